@@ -15,6 +15,7 @@
 #include "display/shadows.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
+#include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
@@ -22,13 +23,18 @@
 #include "shell/errors.h"
 #include "shell/progress.h"
 #include "symbols/instances.h"
+#include "tools/generate/triangulatecore.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/shadecolor.h"
+#include "views/camera.h"
+#include "views/cone.h"
 #include "views/objectdraw.h"
+#include "views/projector.h"
+#include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -87,30 +93,36 @@ double DepthAhead(std::int16_t window, double distance) {
   return p.z;
 }
 
-// Projects the entry's points in place (y negated); 1 when a point lies at or
-// behind the eye plane.
-std::vector<std::uint8_t> gBehind, gBehindExtra;
-
+// Projects the entry's points in place (y negated); 1 when a point lies at or behind
+// the eye plane, and the projection then stopped: the caller reloads the world points
+// and clips in homogeneous space.
 std::int16_t ProjectScenePoints(std::int16_t window, SceneObject* entry) {
-  std::int16_t behind = 0;
-  gBehind.assign(entry->points.size(), 0);
-  gBehindExtra.assign(entry->extraPoints.size(), 0);
-  for (std::size_t i = 0; i < entry->points.size(); ++i) {
-    ModelPoint& p = entry->points[i];
-    gBehind[i] = static_cast<std::uint8_t>(ProjectToView(window, &p));
-    behind |= gBehind[i];
-    p.y = -p.y;
-  }
-  for (std::size_t i = 0; i < entry->extraPoints.size(); ++i) {
-    ModelPoint& p = entry->extraPoints[i];
-    gBehindExtra[i] = static_cast<std::uint8_t>(ProjectToView(window, &p));
-    behind |= gBehindExtra[i];
-    p.y = -p.y;
-  }
-  return behind;
+  const views::Projector projector(gWindowRecords[window], window);
+  for (std::vector<ModelPoint>* points : {&entry->points, &entry->extraPoints})
+    for (ModelPoint& p : *points) {
+      if (projector.Project(&p)) return 1;
+      p.y = -p.y;
+    }
+  return 0;
 }
 
-void LoadWorldPoints(std::int16_t window, SceneObject* entry) { ReloadScenePoints(window, entry); }
+// The entry's points in world coordinates again, when they were projected.
+// What a resolution of intersections leaves the compose: a failure is its memory
+// failure (90, 3), -1; an abort, 1; else 0.
+std::int16_t EndOfResolution(std::int16_t result) {
+  if (result < 0) {
+    ReportMemoryError(90, 3);
+    return -1;
+  }
+  return result == 1 ? 1 : 0;
+}
+
+void LoadWorldPoints(std::int16_t window, SceneObject* entry) {
+  if (entry->inView)
+    ReloadScenePoints(window, entry);
+  else
+    RestoreExtraPoints(entry);
+}
 
 void SetFacing(ScenePolygon* p, bool twoSided, bool open) {
   if (p->facing == 2 && !(twoSided && open)) {
@@ -136,7 +148,8 @@ void ComputeFaceNormals(SceneObject* entry) {
   std::vector<std::uint8_t> done(entry->faceNormals.size(), 0);
   for (std::int32_t j = 0; j <= entry->lastPolygon; ++j) {
     ScenePolygon* p = entry->polygon(j);
-    if (p->lastVertex < 0 || p->faceSlot < 0 || static_cast<std::size_t>(p->faceSlot) >= done.size() ||
+    // Face polygons only: copies and pieces may stand on view-space points.
+    if (p->lastVertex < 0 || !(p->flags & kPolyFace) || (p->flags & kPolyClippedCopy) || p->faceSlot < 0 || static_cast<std::size_t>(p->faceSlot) >= done.size() ||
         done[static_cast<std::size_t>(p->faceSlot)])
       continue;
     done[static_cast<std::size_t>(p->faceSlot)] = 1;
@@ -177,46 +190,100 @@ void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObj
   ShadeSceneFaces(window, entry, sun);
 }
 
-std::int16_t BuildSceneEntry(std::int16_t, std::int32_t entryIndex, const ObjectRecord& o) {
-  HiddenScene* s = gScene;
-  SceneObject* e = s->object(entryIndex);
-  if (UserAborted()) return 1;
-  if (e->lastFace != o.lastFace || e->lastPoint() != o.lastPoint) {
-    FreeFaceArrays(e);
-    if (AllocateFaceArrays(e, o.lastFace, o.lastPoint) != 0) return -1;
-  }
-  e->transparent = ObjectTransparent(o) ? 1 : 0;
-  // One polygon per face whose first outline is closed, its ring the outline's loop.
+bool LoadScenePoints(const ObjectRecord& o, SceneObject* e) {
+  const std::size_t own = static_cast<std::size_t>(std::max<std::int32_t>(o.lastPoint + 1, 0));
+  const std::size_t held = e->points.size();
+  if (held != own && held != 2 * own) return false;
+  for (std::size_t half = 0; half < held; half += own)
+    std::copy_n(o.points, own, e->points.begin() + static_cast<std::ptrdiff_t>(half));
+  return true;
+}
+
+std::int16_t BuildScenePolygons(SceneObject* e, const ObjectRecord& f, std::uint8_t pointSource, std::int32_t firstPoint,
+                                std::int32_t face, std::int16_t flags, std::vector<ScenePolygon*>* made) {
   std::vector<RingVertex> ring;
   try {
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-      if (FirstOutlineOpen(o, f)) continue;
-      const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+    for (std::int32_t k = 0; k <= f.lastFace; ++k) {
+      const std::int32_t outline = f.faces[k].firstOutline;
+      if (outline < 0 || outline > f.lastOutline) continue;
+      const std::int32_t first = f.outlines[outline].firstSegment;
+      if (first < 0 || first > f.lastSegment || f.segments[first].previous < 0) continue;
       ring.clear();
-      for (std::int32_t seg = first, guard = 0; guard <= o.lastSegment; ++guard) {
-        ring.push_back(RingVertex{o.segments[seg].startPoint, 0, 0, kFromPoints, 1, 1});
-        seg = o.segments[seg].next;
-        if (seg == first || seg < 0) break;
+      bool closed = false, corner = false;
+      for (std::int32_t seg = first, steps = 0; steps <= f.lastSegment; ++steps) {
+        const SegmentRecord& r = f.segments[seg];
+        if (r.startPoint < 0 || r.startPoint > f.lastPoint) break;
+        if (ring.size() + 1 >= static_cast<std::size_t>(kSceneListLimit)) {
+          gInternalLimitFlag = 1;
+          return -1;
+        }
+        RingVertex v{firstPoint + r.startPoint, 0, 0, kFromClipPoints, static_cast<std::int8_t>(r.ring ? 1 : 0),
+                     static_cast<std::uint8_t>(r.mate ? 1 : 0)};
+        if (pointSource == kFromPoints) {
+          const bool extra = r.startPoint > firstPoint;
+          v.point = extra ? r.startPoint - firstPoint - 1 : r.startPoint;
+          v.source = extra ? kFromExtraPoints : kFromPoints;
+        }
+        ring.push_back(v);
+        corner = corner || r.mate;
+        seg = r.next;
+        if (seg == first) {
+          closed = true;
+          break;
+        }
+        if (seg < 0 || seg > f.lastSegment) break;
       }
-      if (ring.size() < 3 || ring.size() >= static_cast<std::size_t>(kSceneListLimit)) continue;
+      ++gPhaseCounter;
+      // A ring without a corner has nothing to draw.
+      if (!closed || !corner) continue;
       ScenePolygon* p = NewPolygonSlot(e);
       if (!p) return -1;
       SetRingFromOrder(p, ring);
-      p->face = f;
-      p->faceSlot = f;
-      p->flags = static_cast<std::int16_t>(kPolyDrawable | kPolyFace | (e->transparent ? kPolyTransparent : 0));
-      ++gPhaseCounter;
-      if (f % 64 == 0 && UserAborted()) return 1;
+      p->face = pointSource == kFromPoints ? f.outlines[outline].face : face;
+      p->faceSlot = pointSource == kFromPoints && p->face >= 0 && p->face <= e->lastFace ? p->face : 0;
+      p->flags = flags;
+      if (made) made->push_back(p);
+      if (k % 64 == 0 && UserAborted()) return 1;
     }
   } catch (const std::bad_alloc&) {
     return -1;
   }
-  for (std::int32_t i = 0; i <= o.lastPoint; ++i) e->points[static_cast<std::size_t>(i)] = o.points[i];
-  e->savedLastExtraPoint = -1;
+  return 0;
+}
+
+std::int16_t BuildSceneEntry(std::int16_t window, std::int32_t entryIndex, const ObjectRecord& o) {
+  if (UserAborted()) return 1;
+  // The faces as drawable pieces: non-convex faces and faces with holes cut into convex
+  // pieces along edges that are no model edges, a surface shown from both sides with
+  // points of its own per side.
+  ObjectRecord* faces = nullptr;
+  std::int32_t ownLastPoint = o.lastPoint;
+  const std::int16_t triangulated = TriangulateFaces(window, &o, 1, &faces, -1, 0, 2, 1, 7, &ownLastPoint, nullptr);
+  if (triangulated != 0) return triangulated;
+  const ObjectRecord& f = *faces;
+  if (ownLastPoint < o.lastPoint || ownLastPoint > f.lastPoint) ownLastPoint = f.lastPoint;
+  SceneObject* e = gScene->object(entryIndex);
+  FreeFaceArrays(e);
+  std::vector<ModelPoint>().swap(e->clipPoints);
+  if (AllocateFaceArrays(e, o.lastFace, ownLastPoint) != 0) return -1;
+  e->transparent = ObjectTransparent(o) ? 1 : 0;
+  std::copy_n(f.points, ownLastPoint + 1, e->points.begin());
+  // The points the triangulation added (where an outline crosses itself).
+  const std::int32_t added = f.lastPoint - ownLastPoint;
+  if (added > 0) {
+    if (GrowExtraPoints(e, added) != 0) return -1;
+    e->extraPoints.assign(f.points + ownLastPoint + 1, f.points + f.lastPoint + 1);
+    if (SaveExtraPoints(e) != 0) return -1;
+  }
+  e->savedLastExtraPoint = static_cast<std::int16_t>(added > 0 ? added - 1 : -1);
+  e->pointCountChanged = added > 0 ? 1 : 0;
+  e->inView = 0;
+  const auto flags = static_cast<std::int16_t>(kPolyDrawable | kPolyFace | (e->transparent ? kPolyTransparent : 0));
+  const std::int16_t built = BuildScenePolygons(e, f, kFromPoints, ownLastPoint, 0, flags, nullptr);
+  if (built != 0) return built;
   ComputeFaceNormals(e);
   if (UserAborted()) return 1;
   if (!e->openEdges) e->openEdges = ObjectHasOpenEdges(&o) ? 1 : 0;
-  e->pointCountChanged = 0;
   std::copy_n(e->bounds, 6, e->previousBounds);
   double* b = e->bounds;
   for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
@@ -345,7 +412,8 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
     if (level == 3) {
       SceneObject* e = s->object(entry);
       e->changed = 1;
-      if (e->pointCountChanged || e->lastPoint() != o.lastPoint) {
+      const std::size_t own = static_cast<std::size_t>(o.lastPoint + 1);
+      if (e->pointCountChanged || (e->points.size() != own && e->points.size() != 2 * own)) {
         level = 2;
       } else {
         ReloadScenePoints(window, e);
@@ -422,9 +490,11 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
     std::copy_n(light->location, 3, sunPosition);
     std::copy_n(light->centreOfInterest, 3, sunTarget);
   }
-  // 2.
-  s->composed = 0;
+  // 2. A compose that did not finish (an abort, a failure) left a list that cannot be
+  // kept: everything is composed again.
   std::int16_t full = w.sceneChanged;
+  if (!s->composed) full = 1;
+  s->composed = 0;
   double signature[24];
   ViewSignature(w, signature);
   const bool viewMoved = !s->viewSignatureSet || std::memcmp(signature, s->viewSignature, sizeof signature) != 0;
@@ -435,7 +505,8 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   s->twoSided = twoSided ? 1 : 0;
   std::int16_t rebuild = 0, reresolve = 0;
   if (backFacesOfTransparent != s->backFacesOfTransparent || skipTransparent != s->skipTransparent) rebuild = 1;
-  if (kind != s->composeKind) rebuild = reresolve = 1;
+  const bool kindChanged = kind != s->composeKind;
+  if (kindChanged) rebuild = reresolve = 1;
   // 3-4.
   const bool perspective = (w.projectionKind & kPerspective) != 0;
   const bool clip = w.clipHitherYon != 0;
@@ -478,19 +549,23 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
     }
     undone = true;
   }
-  // 10.
+  // 10. Another way of resolving: the pieces of the old way go from every entry, and
+  // "Preresolve" resolves every entry again, in world coordinates.
+  if (kindChanged)
+    for (std::int32_t i = 0; i <= s->lastObject; ++i) {
+      SceneObject* e = s->object(i);
+      if (e->key < 0 || e->lastPolygon < 0 || e->changed) continue;
+      ReloadScenePoints(window, e);
+      e->changed = 1;
+    }
   if (reresolve) {
     if (!undone) UndoAllPainterSplits();
     if (kind == 1) MarkNeighboursOfChanged(window);
     UndoChangedAdditions();
     ClearDepthList();
     if (kind == 1) {
-      result = ResolveIntersections();
-      if (result < 0) {
-        ReportMemoryError(90, 3);
-        return -1;
-      }
-      if (result == 1) return 1;
+      result = EndOfResolution(ResolveIntersections());
+      if (result != 0) return result;
     }
   } else if (kind == 1) {
     BeginPhase(1, kResolvingIntersections);
@@ -548,6 +623,7 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   gPendingInsertions.clear();
   ClearCapEdges();
   for (std::int32_t i = 0; i <= s->lastObject; ++i) s->object(i)->projection = 0;
+  if (perspective) SetHomogeneousVolume(box, w.wideWindowMatrix, clip ? w.hither : kWideHither, clip ? w.yon : 0);
   // Front faces are clipped everywhere; back faces only in depth, for the cap's edges.
   auto clipToView = [&](ScenePolygon* p) -> std::int16_t {
     std::int16_t lastPlane;
@@ -573,32 +649,53 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
     }
     bool reshade = false;
     const bool project = full == 1 || e->changed;
+    auto setFacing = [&](ScenePolygon* p) {
+      const std::int8_t before = p->facing;
+      SetFacing(p, twoSided, e->openEdges != 0);
+      if ((before == 2) != (p->facing == 2)) reshade = true;
+    };
     if (project) {
-      if (!e->changed) LoadWorldPoints(window, e);
-      RestoreExtraPoints(e);
-      e->projection = ProjectScenePoints(window, e) ? 2 : 1;
-      for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
-        ScenePolygon* p = e->polygon(j);
-        if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
-        const std::int8_t before = p->facing;
-        SetFacing(p, twoSided, e->openEdges != 0);
-        if ((before == 2) != (p->facing == 2)) reshade = true;
-        ComputePolygonBounds(p);
-        // Polygons reaching behind the eye are not drawn.
-        if (e->projection == 2) {
-          bool behind = false;
-          for (std::int16_t k = 0; k <= p->lastVertex && !behind; ++k) {
-            const RingVertex& v = p->ring[static_cast<std::size_t>(k)];
-            const auto& flags = v.source == kFromExtraPoints ? gBehindExtra : gBehind;
-            behind = v.source != kFromClipPoints && static_cast<std::size_t>(v.point) < flags.size() &&
-                     flags[static_cast<std::size_t>(v.point)];
-          }
-          if (behind) {
-            p->flags = static_cast<std::int16_t>(p->flags + 255);
-            continue;
+      // Projected from world coordinates, whatever the last compose left in the points.
+      UndoPainterSplits(e);
+      UndoViewClipping(e);
+      LoadWorldPoints(window, e);
+      const bool eyePlane = ProjectScenePoints(window, e) != 0;
+      e->inView = 1;
+      e->projection = eyePlane ? 2 : 1;
+      if (eyePlane) {
+        // A point at or behind the eye: the polygons are clipped before the division.
+        ReloadScenePoints(window, e);
+        const std::int32_t firstEdge = CapEdgeCount();
+        if (TransformObjectHomogeneous(e, w.wideViewProjection) != 0) {
+          ReportMemoryError(90, 4);
+          return -1;
+        }
+        for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+          ScenePolygon* p = e->polygon(j);
+          if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
+          if (ClipPolygonHomogeneous(p, clip ? 0 : 1) < 0) {
+            DivideAndMapObject(e);
+            ReportMemoryError(90, 4);
+            return -1;
           }
         }
-        if (clipToView(p) < 0) return -1;
+        DivideAndMapObject(e);
+        e->inView = 1;
+        MapCapEdges(firstEdge);
+        for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+          ScenePolygon* p = e->polygon(j);
+          if (p->lastVertex < 0 || !(p->flags & kPolyDrawable)) continue;
+          setFacing(p);
+          ComputePolygonBounds(p);
+        }
+      } else {
+        for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+          ScenePolygon* p = e->polygon(j);
+          if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
+          setFacing(p);
+          ComputePolygonBounds(p);
+          if (clipToView(p) < 0) return -1;
+        }
       }
     } else if (full == 2) {
       for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
@@ -613,7 +710,9 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
         if (p->lastVertex < 0 || !(p->flags & kPolyDrawable)) continue;
         if (p->facing > 0 || (backFacesOfTransparent && (p->flags & kPolyTransparent))) ComputePolygonPlane(p);
       }
-      if (BuildHitherCap(window) != 0) {
+      const std::int16_t capped = BuildHitherCap(window);
+      if (capped == 1) return 1;
+      if (capped != 0) {
         ReportMemoryError(90, 5);
         return -1;
       }
@@ -621,7 +720,7 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
       e = s->object(i);
     }
     if (project) {
-      if (kind == 1) e->changed = 0;
+      e->changed = 0;
       if (reshade && e->partNumber > 0)
         ShadeSceneFaces(window, e, sun);
       else if (reshade && w.project.lastObject && e->key <= *w.project.lastObject)
@@ -646,7 +745,10 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   FlushDepthInsertions();
   // 20.
   FinishProgressPhase();
-  if (kind == 0) ResolveIntersectionsInDepthList();
+  if (kind == 0) {
+    result = EndOfResolution(ResolveIntersectionsInDepthList());
+    if (result != 0) return result;
+  }
   // 21.
   w.sceneChanged = 0;
   std::copy_n(signature, 24, s->viewSignature);
@@ -666,6 +768,15 @@ std::int16_t ComposeHiddenScene(std::int16_t window) {
   SpinBusyCursor(0);
   MakeSceneCurrent(window);
   if (!gScene) return -1;
+  // Hither and yon fitted to the model, unless the cone of vision's preview holds the
+  // camera it shows.
+  if ((w.projectionKind & kPerspective) && w.clipHitherYon && window != gConePreviewSlot) {
+    CameraBlock camera;
+    GetCameraBlock(&w, &camera);
+    FitHitherYon(window, &camera);
+    SetCameraBlock(&w, &camera);
+    BuildViewMatrices(&w);
+  }
   OpenSceneProgress(window);
   std::int16_t result;
   const std::uint8_t hidden = w.modeOptions[kHiddenLineOptionsByte];
@@ -676,6 +787,7 @@ std::int16_t ComposeHiddenScene(std::int16_t window) {
   else
     result = ComposeScene(window, 0, kind, (surface & kSurfaceShadows) ? 1 : 0, (surface & kSurfaceTransparentSolid) ? 0 : 1);
   CloseProgressWindow(0);
+  FreeScratchObject();
   HiddenScene* s = gScene;
   WindowRecord& after = gWindowRecords[window];
   if (result == 0 && (!s->head || s->head->next == s->tail)) {

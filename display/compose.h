@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "display/scene.h"
 
@@ -19,8 +20,24 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
 std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std::int32_t objectIndex,
                               const double sunDirection[3]);
 // An entry's polygons, points, normals and bounds from an object in world
-// coordinates (its shades are the caller's): 0, 1 aborted, -1 memory.
+// coordinates (its shades are the caller's): the faces triangulated into convex pieces
+// with holes bridged, the pieces' points the object's (both sides' copies of a
+// two-sided surface), the points triangulation added kept as extra points. 0, 1
+// aborted, -1 memory, or an error of the triangulation.
 std::int16_t BuildSceneEntry(std::int16_t window, std::int32_t entryIndex, const ObjectRecord& object);
+// One polygon per face of a triangulated object (display use) whose first outline is
+// closed: its vertices the outline's loop, each with the edge flag and corner mark the
+// triangulation gave its segment. With kFromPoints the polygon's face is the model face
+// it is a piece of and points after firstPoint are the entry's extra points; with
+// kFromClipPoints every point is clip point firstPoint + its index and the polygons
+// take the face given. The new polygons are added to made when given. 0, 1 aborted, -1
+// memory or a ring past the limit.
+std::int16_t BuildScenePolygons(SceneObject* entry, const ObjectRecord& faces, std::uint8_t pointSource,
+                                std::int32_t firstPoint, std::int32_t face, std::int16_t flags,
+                                std::vector<ScenePolygon*>* made);
+// The object's points into the entry's (the second half too when the entry holds both
+// sides of a two-sided surface); false when the counts do not fit, nothing copied.
+bool LoadScenePoints(const ObjectRecord& object, SceneObject* entry);
 // The shades of an entry's faces from the colours it holds.
 void ShadeSceneFaces(std::int16_t window, SceneObject* entry, const double sunDirection[3]);
 void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObject* entry,

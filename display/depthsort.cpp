@@ -22,8 +22,8 @@ struct SortGrid {
   std::vector<std::vector<ScenePolygon*>> cells;
 
   void CellRange(const double* b, int* i0, int* i1, int* j0, int* j1) const {
-    auto clampX = [&](double x) { return std::clamp(static_cast<int>(std::floor((x - x0) / cw)), 0, nx - 1); };
-    auto clampY = [&](double y) { return std::clamp(static_cast<int>(std::floor((y - y0) / ch)), 0, ny - 1); };
+    auto clampX = [&](double x) { return GridCell(x, x0, cw, nx); };
+    auto clampY = [&](double y) { return GridCell(y, y0, ch, ny); };
     *i0 = clampX(b[0] - kTouch), *i1 = clampX(b[2] + kTouch);
     *j0 = clampY(b[1] - kTouch), *j1 = clampY(b[3] + kTouch);
   }

@@ -10,8 +10,10 @@
 
 #include "display/depthsort.h"
 #include "display/images.h"
+#include "display/viewclip.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "shell/errors.h"
@@ -22,23 +24,32 @@
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/drawhelpers.h"
+#include "platform/win32/user.h"
 #include "views/objectdraw.h"
+#include "views/projector.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 
 namespace {
 
 double gTolerance = 1e-6;
+std::size_t gGridEntries = 0;
+
+// A polygon over more cells than this is kept in one list of large polygons instead,
+// so that the grid's memory stays in proportion to the polygons.
+constexpr int kCellsPerPolygon = 64;
 
 // The polygons of the depth list in a grid over x and y; each cell lists its polygons
 // in list order (ascending greatest depth), so the nearer ones are found by a search.
+// Polygons that reach over many cells are listed once, in the same order, in large.
 struct LineGrid {
   double x0 = 0, y0 = 0, cw = 1, ch = 1;
   int nx = 1, ny = 1;
   std::vector<std::vector<ScenePolygon*>> cells;
+  std::vector<ScenePolygon*> large;
 
-  int CellX(double x) const { return std::clamp(static_cast<int>(std::floor((x - x0) / cw)), 0, nx - 1); }
-  int CellY(double y) const { return std::clamp(static_cast<int>(std::floor((y - y0) / ch)), 0, ny - 1); }
+  int CellX(double x) const { return GridCell(x, x0, cw, nx); }
+  int CellY(double y) const { return GridCell(y, y0, ch, ny); }
 };
 
 struct Run {
@@ -47,6 +58,7 @@ struct Run {
   double cosineLimit = -2;
   std::vector<EdgeSegment> stack;
   std::vector<ScenePolygon*> candidates;
+  std::vector<ModelPoint> crossings;
   LineGrid grid;
   std::uint32_t stamp = 1;
   std::FILE* image = nullptr;
@@ -234,7 +246,9 @@ std::int16_t SplitSegmentAtOutline(const ScenePolygon* p, const EdgeSegment& seg
   const double dx = e.x - s.x, dy = e.y - s.y;
   const bool alongY = std::fabs(dx) < std::fabs(dy);
   const double t = gTolerance;
-  ModelPoint found[64];
+  // Room for a crossing with every edge of the outline.
+  std::vector<ModelPoint>& found = gRun->crossings;
+  found.clear();
   int count = 0;
   const std::int16_t firstCorner = FirstCorner(p);
   if (firstCorner < 0) return 0;
@@ -266,16 +280,18 @@ std::int16_t SplitSegmentAtOutline(const ScenePolygon* p, const EdgeSegment& seg
         if (std::fabs(found[k].x - x) <= t && std::fabs(found[k].y - y) <= t) return false;
       return true;
     }();
-    if (keep && count < 64) {
+    if (keep) {
       const double along = alongY ? (y - s.y) / dy : (x - s.x) / dx;
       const ModelPoint point{x, y, s.z + along * (e.z - s.z)};
-      if (p->lastVertex < 1 || SideOfPolygonPlane(VertexPoint(p, 0), VertexPoint(p, 1), p->plane, point) >= 0)
-        found[count++] = point;
+      if (p->lastVertex < 1 || SideOfPolygonPlane(VertexPoint(p, 0), VertexPoint(p, 1), p->plane, point) >= 0) {
+        found.push_back(point);
+        ++count;
+      }
     }
     if (c == firstCorner) break;
   }
   if (count == 0) return 0;
-  std::sort(found, found + count, [&](const ModelPoint& a, const ModelPoint& b) {
+  std::sort(found.begin(), found.end(), [&](const ModelPoint& a, const ModelPoint& b) {
     return alongY ? std::fabs(a.y - s.y) < std::fabs(b.y - s.y) : std::fabs(a.x - s.x) < std::fabs(b.x - s.x);
   });
   if (!Reserve(static_cast<std::size_t>(count + 1))) return -1;
@@ -296,23 +312,22 @@ void Candidates(const EdgeSegment& seg, double xMin, double xMax, double yMin, d
   out.clear();
   const double limit = seg.firstOccluder ? seg.firstOccluder->rank : -1;
   const std::uint32_t stamp = ++gRun->stamp;
+  // Ranks ascend along a cell; so do greatest depths.
+  auto take = [&](const std::vector<ScenePolygon*>& cell) {
+    auto hi = std::upper_bound(cell.begin(), cell.end(), limit, [](double r, const ScenePolygon* p) { return r < p->rank; });
+    auto lo = std::lower_bound(cell.begin(), hi, zMin, [](const ScenePolygon* p, double z) { return p->bounds[5] < z; });
+    for (auto it = lo; it != hi; ++it) {
+      ScenePolygon* p = *it;
+      if (p->stamp == stamp) continue;
+      p->stamp = stamp;
+      if (p->bounds[0] > xMax || p->bounds[2] < xMin || p->bounds[1] > yMax || p->bounds[3] < yMin) continue;
+      out.push_back(p);
+    }
+  };
   const int i0 = g.CellX(xMin), i1 = g.CellX(xMax), j0 = g.CellY(yMin), j1 = g.CellY(yMax);
   for (int j = j0; j <= j1; ++j)
-    for (int i = i0; i <= i1; ++i) {
-      const auto& cell = g.cells[static_cast<std::size_t>(j * g.nx + i)];
-      // Ranks ascend along a cell; so do greatest depths.
-      auto hi = std::upper_bound(cell.begin(), cell.end(), limit,
-                                 [](double r, const ScenePolygon* p) { return r < p->rank; });
-      auto lo = std::lower_bound(cell.begin(), hi, zMin,
-                                 [](const ScenePolygon* p, double z) { return p->bounds[5] < z; });
-      for (auto it = lo; it != hi; ++it) {
-        ScenePolygon* p = *it;
-        if (p->stamp == stamp) continue;
-        p->stamp = stamp;
-        if (p->bounds[0] > xMax || p->bounds[2] < xMin || p->bounds[1] > yMax || p->bounds[3] < yMin) continue;
-        out.push_back(p);
-      }
-    }
+    for (int i = i0; i <= i1; ++i) take(g.cells[static_cast<std::size_t>(j * g.nx + i)]);
+  if (!g.large.empty()) take(g.large);
   std::sort(out.begin(), out.end(), [](const ScenePolygon* a, const ScenePolygon* b) { return a->rank > b->rank; });
 }
 
@@ -352,11 +367,60 @@ void BuildGrid() {
   g.cw = n ? std::max((b[2] - b[0]) / side, 1e-9) : 1;
   g.ch = n ? std::max((b[3] - b[1]) / side, 1e-9) : 1;
   g.cells.assign(static_cast<std::size_t>(side * side), {});
+  g.large.clear();
+  gGridEntries = 0;
   for (ScenePolygon* p = s->head->next; p != s->tail; p = p->next) {
     const int i0 = g.CellX(p->bounds[0]), i1 = g.CellX(p->bounds[2]), j0 = g.CellY(p->bounds[1]), j1 = g.CellY(p->bounds[3]);
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) > kCellsPerPolygon) {
+      g.large.push_back(p);
+      ++gGridEntries;
+      continue;
+    }
     for (int j = j0; j <= j1; ++j)
       for (int i = i0; i <= i1; ++i) g.cells[static_cast<std::size_t>(j * side + i)].push_back(p);
+    gGridEntries += static_cast<std::size_t>((i1 - i0 + 1) * (j1 - j0 + 1));
   }
+}
+
+// An open shape's segment from world to view space (y as the scene keeps it), cut
+// where it leaves the view volume in depth: in perspective at the eye plane, or at
+// hither and yon with "Clip Hither/Yon", before the division; in a parallel view at
+// hither and yon with "Clip Hither/Yon". False when nothing of it is left.
+bool ProjectOpenSegment(std::int16_t window, ModelPoint* a, ModelPoint* b) {
+  const WindowRecord& w = gWindowRecords[window];
+  std::int16_t moved[2];
+  if (w.projectionKind & kPerspective) {
+    const Matrix4& m = w.clipHitherYon ? w.viewProjection : w.wideViewProjection;
+    double p[4], q[4];
+    for (int c = 0; c < 4; ++c) {
+      p[c] = views::Homogeneous(m, a->x, a->y, a->z, c);
+      q[c] = views::Homogeneous(m, b->x, b->y, b->z, c);
+    }
+    if (!ClipSegmentHomogeneousDepth(p, q, moved)) return false;
+    // Into the view space of the scene, which the wide pair maps: the pairs share x, y
+    // and w and differ in z only.
+    Matrix4 wide;
+    SetIdentityMatrix(&wide);
+    MakePerspectiveMatrix(&wide, w.viewAngle, kWideYon, kWideHither, 1);
+    for (auto [h, out] : {std::pair{p, a}, std::pair{q, b}}) {
+      const double hw = h[3] > 0x1p-126 ? h[3] : 0x1p-126;
+      const double x = h[0] / hw, y = h[1] / hw, z = -(wide.m[2][2] * h[3] + wide.m[3][2]) / hw;
+      const Matrix4& v = w.wideWindowMatrix;
+      *out = ModelPoint{views::Homogeneous(v, x, y, z, 0), views::Homogeneous(v, x, y, z, 1),
+                        views::Homogeneous(v, x, y, z, 2)};
+    }
+  } else {
+    ProjectToView(window, a);
+    ProjectToView(window, b);
+    if (w.clipHitherYon) {
+      ModelPoint eye = w.viewPoint;
+      ProjectToView(window, &eye);
+      if (!ClipSegmentDepth(eye.z - w.hither, eye.z - w.yon, a, b, moved)) return false;
+    }
+  }
+  if (!ClipSegmentToView(window, a, b)) return false;
+  a->y = -a->y, b->y = -b->y;
+  return true;
 }
 
 // The open outlines of the next object that has some, projected and cut at the
@@ -377,10 +441,7 @@ std::int16_t CollectOpenShapeSegments() {
       bool pushed = true;
       EmitInstanceSceneLines(window, index, [&](const ModelPoint& start, const ModelPoint& end, std::int16_t colour) {
         ModelPoint a = start, b = end;
-        ProjectToView(window, &a);
-        ProjectToView(window, &b);
-        if (!pushed || !ClipSegmentToView(window, &a, &b)) return;
-        a.y = -a.y, b.y = -b.y;
+        if (!pushed || !ProjectOpenSegment(window, &a, &b)) return;
         pushed = Push(EdgeSegment{a, b, static_cast<std::int16_t>(index), static_cast<std::int16_t>(-std::max<std::int16_t>(colour, 1)),
                                   nullptr, LastPolygon()});
       });
@@ -396,10 +457,7 @@ std::int16_t CollectOpenShapeSegments() {
         ModelPoint a = o.points[o.segments[seg].startPoint];
         ModelPoint b = o.points[o.segments[next].startPoint];
         seg = next;
-        ProjectToView(window, &a);
-        ProjectToView(window, &b);
-        if (!ClipSegmentToView(window, &a, &b)) continue;
-        a.y = -a.y, b.y = -b.y;
+        if (!ProjectOpenSegment(window, &a, &b)) continue;
         if (!Push(EdgeSegment{a, b, static_cast<std::int16_t>(index), static_cast<std::int16_t>(f), nullptr, LastPolygon()}))
           return 1;
       }
@@ -429,10 +487,20 @@ std::int16_t CollectOpenShapeSegments() {
   return 0;
 }
 
+// Lets the system in once per polygon: its events are taken and what has been drawn
+// is shown. It does not wait for a message: a wait per polygon would make a large scene
+// take minutes.
+void YieldToSystem() {
+  // A range nobody posts to: nothing is looked for but the host's own events.
+  win32::MSG m;
+  win32::PeekMessageA(&m, nullptr, win32::WM_USER, win32::WM_USER, win32::PM_NOREMOVE);
+}
+
 std::int16_t TraceVisibleSegments() {
   HiddenScene* s = gScene;
   ScenePolygon* current = s->head->next;
   int openShapes = (gRun->options & kHiddenIncludeOpenShapes) ? 1 : 0;
+  bool drawingStopped = false;
   for (;;) {
     if (current == s->tail || openShapes >= 2) {
       if (!openShapes) break;
@@ -443,26 +511,41 @@ std::int16_t TraceVisibleSegments() {
     } else if (!CollectPolygonEdges(current)) {
       return -1;
     }
+    YieldToSystem();
     while (!gRun->stack.empty()) {
       const EdgeSegment seg = gRun->stack.back();
       gRun->stack.pop_back();
       const int visible = TestSegment(seg);
       if (visible < 0) return -1;
       if (visible && !Emit(seg)) {
-        gRun->stopped = true;
-        return 1;
+        drawingStopped = true;
+        break;
       }
+      // The user's stop takes effect after this segment.
+      if (UserAborted()) {
+        gRun->stopped = true;
+        break;
+      }
+      SpinBusyCursor(0);
     }
+    if (drawingStopped || gRun->stopped) break;
     if (UserAborted()) {
       gRun->stopped = true;
-      return 1;
+      break;
     }
-    SpinBusyCursor(0);
     if (openShapes < 2) current = current->next;
   }
-  if (!FlushOutput()) gRun->stopped = true;
+  // What the buffer holds is drawn, unless the drawing itself was stopped.
+  if (drawingStopped) gRun->stopped = true;
+  else if (!FlushOutput()) gRun->stopped = true;
   return gRun->stopped ? 1 : 0;
 }
+
+}  // namespace
+
+std::size_t HiddenLineGridEntries() { return gGridEntries; }
+
+namespace {
 
 // Calls visit(corner, start, end) for each edge of the polygon's outline from its first
 // corner, stopping early when visit returns true.
@@ -595,6 +678,9 @@ std::int16_t RemoveHiddenLines(std::int16_t window, std::int16_t keepMode, std::
     if (saved) SetPort(saved);
     return 0;
   }
+  // The image is rewritten: until it is closed whole it is no valid picture, whatever
+  // an earlier run left.
+  if (toImage) w.imageValid = 0;
   if (toImage && (CreateDisplayBufferFile(window) != 0 || OpenDisplayBufferFile(window, &run.image) != 0))
     run.image = nullptr;
   SetDisplayListMapping(window);
@@ -605,15 +691,16 @@ std::int16_t RemoveHiddenLines(std::int16_t window, std::int16_t keepMode, std::
   }
   std::int16_t code = 0;
   gRun = &run;
+  std::int16_t largest = 0;
+  for (ScenePolygon* p = s->head->next; p != s->tail; p = p->next) largest = std::max(largest, p->lastVertex);
   try {
-    std::int16_t largest = 0;
-    for (ScenePolygon* p = s->head->next; p != s->tail; p = p->next) largest = std::max(largest, p->lastVertex);
     run.stack.reserve(static_cast<std::size_t>(2 * largest + 2));
   } catch (const std::bad_alloc&) {
     code = 2;
   }
   if (!code) {
     try {
+      run.crossings.reserve(static_cast<std::size_t>(largest) + 1);
       BuildGrid();
     } catch (const std::bad_alloc&) {
       code = 3;

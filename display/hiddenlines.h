@@ -4,6 +4,7 @@
 // it; the visible segments also become the window's vector image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "display/scene.h"
@@ -31,3 +32,6 @@ std::int16_t SideOfPolygonPlane(const ModelPoint& c0, const ModelPoint& c1, cons
 std::int16_t SegmentHiddenByPolygon(const EdgeSegment& segment, const ScenePolygon* polygon);
 // The tolerance of the outline tests: a ten-thousandth of a pixel in view units.
 void SetHiddenLineTolerance(std::int16_t window);
+// The entries the last run's polygon grid held, its cells' and the large polygons'
+// together (what its memory grows with).
+std::size_t HiddenLineGridEntries();

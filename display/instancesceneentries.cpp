@@ -15,6 +15,7 @@
 #include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/instancescenes.h"
+#include "symbols/instancewalk.h"
 #include "symbols/library/symboldata.h"
 
 namespace {
@@ -86,12 +87,13 @@ bool InstancePartBuilt(std::int32_t entry) {
 void TakeInstancePart(std::int16_t window, std::int32_t entry, const ObjectRecord* object, const SymbolLevel* level,
                       bool full, void* viewData) {
   SceneObject* e = InstancePartEntry(entry);
-  if (full || e->lastPoint() != object->lastPoint) {
+  // Points added by the triangulation belong to the old place: the part is built anew.
+  if (full || e->pointCountChanged || !LoadScenePoints(*object, e)) {
     BuildInstancePart(window, entry, object, level, viewData);
     return;
   }
-  std::copy_n(object->points, object->lastPoint + 1, e->points.begin());
   e->worldPoints = e->points;
+  e->inView = 0;
   e->changed = 1;
 }
 
@@ -211,4 +213,18 @@ std::int16_t EmitInstanceSceneLines(
   const std::int16_t r = EmitInstanceLines(window, object);
   gInstanceLineReceiver = nullptr;
   return r;
+}
+
+std::int32_t CountInstanceFaces(std::int16_t window, std::int32_t object) {
+  ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!o.symbol) return 0;
+  // The levels in memory only: the count sets a progress range, it loads nothing.
+  InstanceWalkOptions options;
+  std::int32_t faces = 0;
+  auto visit = [&](const InstanceWalkItem& item) -> std::int16_t {
+    if (item.object->lastFace >= 0 && InstancePartLayerShown(window, item.object->layer)) faces += item.object->lastFace + 1;
+    return 0;
+  };
+  WalkInstanceObjects(window, &o, 0, options, nullptr, -1, visit);
+  return faces;
 }

@@ -21,6 +21,9 @@ void ShadeInstanceSceneObjects(std::int16_t window, std::int32_t head, std::int3
 // With "Definition Layers": parts on hidden layers release their polygons (bit 0 when
 // some did), bit 1 when parts on shown layers have none yet.
 std::int16_t UpdateInstanceSceneLayers(std::int16_t window, std::int32_t head, std::int32_t object);
+// The faces of the instance's definition level that are shown, nested instances
+// counted through their own levels; levels not in memory count nothing.
+std::int32_t CountInstanceFaces(std::int16_t window, std::int32_t object);
 // Clears the entries chained after the head and unlinks them.
 void ClearScenePartChain(SceneObject* head);
 // The segments of the open outlines inside the instance, world ends and colour: 0

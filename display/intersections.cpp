@@ -5,10 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "display/compose.h"
 #include "display/depthsort.h"
 #include "display/scenememory.h"
 #include "display/sceneclip.h"
 #include "files/stringlists.h"
+#include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "shell/progress.h"
@@ -204,6 +206,11 @@ std::int16_t SplitAlongCrossings(ScenePolygon* polygon, std::int16_t toClipPoint
       ring[0].edge = chord[0].flagAfter;
     }
     if (ring.size() < 3) return 0;
+    // Rings are numbered in 16 bits.
+    if (ring.size() >= static_cast<std::size_t>(kSceneListLimit)) {
+      gInternalLimitFlag = 1;
+      return -1;
+    }
     ScenePolygon* piece = NewPolygonSlot(owner);
     if (!piece) return -1;
     try {
@@ -247,14 +254,14 @@ void ReloadScenePoints(std::int16_t window, SceneObject* entry) {
     std::copy_n(entry->worldPoints.begin(), std::min(entry->points.size(), entry->worldPoints.size()),
                 entry->points.begin());
     RestoreExtraPoints(entry);
+    entry->inView = 0;
     return;
   }
   const WindowRecord& w = gWindowRecords[window];
   if (!w.project.lastObject || entry->key > *w.project.lastObject) return;
-  const ObjectRecord& o = w.project.objects[entry->key];
-  const std::size_t n = std::min<std::size_t>(entry->points.size(), static_cast<std::size_t>(o.lastPoint + 1));
-  for (std::size_t i = 0; i < n; ++i) entry->points[i] = o.points[i];
+  if (!LoadScenePoints(w.project.objects[entry->key], entry)) return;
   RestoreExtraPoints(entry);
+  entry->inView = 0;
 }
 
 void MarkNeighboursOfChanged(std::int16_t window) {
@@ -285,8 +292,8 @@ struct PolygonGrid {
   int n = 1;
   std::vector<std::vector<ScenePolygon*>> cells;
   void Range(const double* b, int* i0, int* i1, int* j0, int* j1) const {
-    auto cx = [&](double x) { return std::clamp(static_cast<int>(std::floor((x - x0) / cw)), 0, n - 1); };
-    auto cy = [&](double y) { return std::clamp(static_cast<int>(std::floor((y - y0) / ch)), 0, n - 1); };
+    auto cx = [&](double x) { return GridCell(x, x0, cw, n); };
+    auto cy = [&](double y) { return GridCell(y, y0, ch, n); };
     *i0 = cx(b[0]), *i1 = cx(b[2]), *j0 = cy(b[1]), *j1 = cy(b[3]);
   }
   void Add(ScenePolygon* p) {
@@ -544,6 +551,7 @@ std::int16_t ResolveIntersectionsInDepthList() {
           HidePolygon(p, kPolyPainterPiece, 15);
           p = previous;
           changed = true;
+          SetProgressPhaseRange(0, ++total);
           break;
         }
         if (o) {

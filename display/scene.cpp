@@ -7,6 +7,7 @@
 
 #include "display/depthsort.h"
 #include "display/hiddenlines.h"
+#include "display/instancesceneentries.h"
 #include "display/images.h"
 #include "display/scenedraw.h"
 #include "display/scenememory.h"
@@ -242,7 +243,7 @@ void RemoveCoincidentVertices(ScenePolygon* polygon) {
         if (f.corner == 255 || !Coincide(VertexPoint(polygon->owner, v), VertexPoint(polygon->owner, f))) break;
         if (!v.corner) {
           v.corner = 255;
-          f.edge = v.edge ? v.edge : f.edge;
+          f.edge = v.edge;
           break;
         }
         if (!f.corner) f.corner = 255;
@@ -344,8 +345,11 @@ std::int32_t CountVisibleFaces(std::int16_t window) {
   const WindowRecord& w = gWindowRecords[window];
   if (!w.project.lastObject) return 0;
   std::int32_t n = 0;
-  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i)
-    if (w.project.objects[i].lastFace >= 0 && ObjectShown(window, i)) n += w.project.objects[i].lastFace + 1;
+  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if ((o.lastFace < 0 && !o.symbol) || !ObjectShown(window, i)) continue;
+    n += o.symbol ? CountInstanceFaces(window, i) : o.lastFace + 1;
+  }
   return n;
 }
 

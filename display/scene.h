@@ -106,6 +106,7 @@ struct SceneObject {
   std::vector<ModelPoint> worldPoints;  // a part's points before projection
   std::int16_t openEdges = 0;
   std::uint8_t transparent = 0;  // the object's OATR transparency at the build
+  std::uint8_t inView = 0;       // the points are projected, no longer world coordinates
 
   std::int32_t lastPoint() const { return static_cast<std::int32_t>(points.size()) - 1; }
   std::int32_t lastExtraPoint() const { return static_cast<std::int32_t>(extraPoints.size()) - 1; }
@@ -180,6 +181,14 @@ std::int16_t PreviousCorner(const ScenePolygon* p, std::int16_t i);
 std::int16_t NextCorner(const ScenePolygon* p, std::int16_t i);
 // The first corner of the ring from element 0 along next; -1 when none.
 std::int16_t FirstCorner(const ScenePolygon* p);
+
+// The cell of a coordinate in a grid of count cells of the given size from origin,
+// clamped before the conversion: a coordinate read from a file may be huge or NaN.
+inline int GridCell(double v, double origin, double size, int count) {
+  const double c = (v - origin) / size;
+  if (!(c >= 1)) return 0;
+  return c >= count - 1 ? count - 1 : static_cast<int>(c);
+}
 
 // Numbers the depth list's polygons in order (their rank) and gives the extent of
 // their x, y bounds (x min, y min, x max, y max); the count.

@@ -208,6 +208,7 @@ void FreeFaceArrays(SceneObject* entry) {
   std::vector<ModelPoint>().swap(entry->faceNormals);
   std::vector<FaceShade>().swap(entry->faceShades);
   entry->lastFace = -1;
+  entry->inView = 0;
 }
 
 void FreePolygon(ScenePolygon* polygon) {

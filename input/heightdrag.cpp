@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "input/picking.h"
 #include "input/preview.h"
 #include "input/snapping.h"
 #include "input/transformdrag.h"
@@ -81,8 +82,9 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       figure.pointLinks[i] = 0;
     }
   }
-  if (BeginDragFigure(window, &figure, clickX, clickY) != 0) {
-    EndDynamicPreview(window);
+  // The first frame's interrupt check measures the mouse from the click, in the window.
+  const Point click = WindowLocalPoint(window, clickX, clickY);
+  if (BeginDragFigure(window, &figure, click.h, click.v) != 0) {
     FreePreviewBuffer(&figure);
     ReportMemoryError(15, 2);
     return 0;

@@ -270,6 +270,7 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
   if (closedOut) *closedOut = 0;
   if (startDoubleOut) *startDoubleOut = 0;
   if (!ValidSlot(window) || !list) return 0;
+  if (startDoubleOut) *startDoubleOut = gClickCount == 2 ? 1 : 0;
   if (gToolInputKind == kTwoPointPlacement || gToolInputKind == kFourPointPlacement)
     return TrackSymbolPlacement(window, h, v, list, keepPlaneTools);
   LineInput in;
@@ -291,7 +292,6 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
     }
     DimPaletteTool(0, 79, 1, 1);
   }
-  if (startDoubleOut) *startDoubleOut = gClickCount == 2 ? 1 : 0;
   in.e0 = FirstInputPoint(window, h, v);
   ++gPromptPointNumber;
   gMarkerQueue.on = 1;

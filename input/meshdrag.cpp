@@ -20,6 +20,7 @@
 #include "ui/units.h"
 #include "views/feedback.h"
 #include "views/planes.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ constexpr int kMeshControlKey = 35;  // Ctrl+Alt
 ModelPoint MeshPlanePoint(const ReferencePlane* plane, ModelPoint p) {
   WorldToPlane(plane, &p, false);
   return p;
+}
+
+// Whether the other slot shows the window's project.
+bool InProjectRing(std::int16_t window, std::int16_t other) {
+  if (other < 0 || other >= gWindowSlotCount || !gWindowRecords[other].window) return false;
+  std::int16_t s = gWindowRecords[window].nextWindow;
+  for (std::int16_t n = 0; n < gWindowSlotCount && s >= 0 && s < gWindowSlotCount && s != window; ++n) {
+    if (s == other) return true;
+    s = gWindowRecords[s].nextWindow;
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,11 +81,13 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
   ModelPoint movedAtChange = *P;  // P' when the modifiers last changed
   ModelPoint reference = *Q;      // the cursor when the modifiers last changed
   double a0 = angle, s0 = scale, remembered = gProfileScale, m0 = 0;
-  bool scaling = false, begun = false, cancelled = false, first = true;
+  bool scaling = false, begun = false, pastFirstFrame = false, cancelled = false, first = true;
   std::int16_t lastPlane = -1, lastModifiers = -1, step = 0, shown = 0;
   ModelPoint cursor = *Q;
+  // The first frame's interrupt check measures the mouse from the second point's pixel.
+  Point where{};
+  WorldToWindowPoint(window, Q, &where);
   for (;;) {
-    Point where{};
     std::int16_t result = kInputPoint;
     bool clicked = false;
     if (first) {
@@ -89,6 +103,18 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
       break;
     }
     if (result != kInputPoint) continue;
+    if (gCurrentWindow != window && InProjectRing(window, gCurrentWindow)) {
+      // The mouse went into another window of the project: the point is taken there.
+      WindowRecord& other = gWindowRecords[gCurrentWindow];
+      Point mouse{};
+      GrafPtr saved = CurrentPort();
+      SetPort(other.window);
+      GetMouse(&mouse);
+      LocalToGlobal(&mouse);
+      if (saved) SetPort(saved);
+      gLastCursorPoint = Point{mouse.h + 1, mouse.v + 1};
+      TrackCursorPoint(gCurrentWindow, mouse.h, mouse.v, 0, nullptr, nullptr, &cursor);
+    }
     KeyMap keys;
     GetKeys(keys);
     const bool option = (keys[kMeshOptionKey >> 3] >> (kMeshOptionKey & 7)) & 1;
@@ -144,19 +170,21 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
         moved = m;
       }
     }
-    if (!previewing) {
-      if (step >= 3) break;
-      continue;
-    }
-    if (!begun) {
-      if (BeginDragFigure(window, &mesh, where.h, where.v) != 0) {
+    if (!pastFirstFrame) {
+      // The first frame: the step advances and the constraint comes back with or
+      // without a figure.
+      pastFirstFrame = true;
+      if (previewing && BeginDragFigure(window, &mesh, where.h, where.v) != 0) {
         ShowError(128, 2);
         previewing = false;
-        continue;
       }
-      begun = true;
+      begun = previewing;
       w.directionSnap = savedDirection;
       step = 2;
+      continue;
+    }
+    if (!previewing) {
+      if (step >= 3) break;
       continue;
     }
     const std::int16_t next = static_cast<std::int16_t>(1 - shown);

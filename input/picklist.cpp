@@ -185,12 +185,7 @@ void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
   list->last = -1;
   if (gTransformCopyMode == kMacroRecording) {
     gTransformCopyMode = static_cast<std::int16_t>(gLastCopyMode);
-    if (gFloatingPalettes && gFloatingPalettes[0].window) {
-      Rect rect{};
-      GetPortRect(&rect, gFloatingPalettes[0].window);
-      SelectPaletteTool(gFloatingPalettes[0].window, &rect, gCurrentWindowKind,
-                        static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode), 0);
-    }
+    SelectToolsPaletteTool(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
   }
   UpdateSelectionMenuItems();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
@@ -243,8 +238,8 @@ void NormalizePickList(PickList* list) {
       continue;
     }
     QuickSortRange(i, d, PartitionPickListByKind);
-    if (e[d].kind == kPickObject) {
-      // The whole object is picked: its entry stands for the run.
+    // An object picked whole, also by area at the area-object level, stands for the run.
+    if (e[d].kind == kPickObject || e[d].kind == kPickAreaObject) {
       e[i] = e[d];
       const std::int16_t removed = static_cast<std::int16_t>(d - i);
       for (std::int16_t k = static_cast<std::int16_t>(d + 1); k <= list->last; ++k) e[k - removed] = e[k];

@@ -202,7 +202,7 @@ std::int16_t PickListSuitsTool(WindowRecord* window) {
     if (pass == 0 ? text : symbols) continue;
     for (std::int16_t i = 0; i <= list->last; ++i) {
       const PickEntry& e = list->entries[i];
-      if (e.kind != kPickObject || e.object < 0 || e.object >= count) continue;
+      if ((e.kind != kPickObject && e.kind != kPickAreaObject) || e.object < 0 || e.object >= count) continue;
       const ObjectRecord& o = window->project.objects[e.object];
       const bool refused = pass == 0 ? o.text && (o.text->kind & 0x3F) < 2 : o.symbol != nullptr;
       if (!refused) continue;

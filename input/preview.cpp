@@ -89,10 +89,11 @@ void DrawEntry(std::int16_t slot, const PreviewBuffer& b, std::int16_t point, st
   }
 }
 
-// The plain drawing of entries 0 to last; answers the entry reached when stopped, else -2.
+// Draws entries 0 to last; stop(i) after entry i ends the drawing. Answers the entry
+// reached when stopped, else -2.
+template <class Stop>
 std::int32_t DrawEntries(std::int16_t slot, const PreviewBuffer& b, const std::int16_t* points,
-                         const std::int16_t* commands, std::int32_t last, bool check, WindowPtr mousePort,
-                         std::int32_t mx, std::int32_t my) {
+                         const std::int16_t* commands, std::int32_t last, Stop stop) {
   const std::int32_t lastPoint = LastPoint(b);
   std::int16_t previous = -1;
   for (std::int32_t i = 0; i <= last; ++i) {
@@ -101,9 +102,18 @@ std::int32_t DrawEntries(std::int16_t slot, const PreviewBuffer& b, const std::i
       DrawEntry(slot, b, p, commands[i], previous);
       previous = p;
     }
-    if (check && i >= kFirstCheck && i % kCheckEvery == 0 && MouseInterrupts(mousePort, mx, my)) return i;
+    if (stop(i)) return i;
   }
   return -2;
+}
+
+// The plain drawing's check: after 140 entries, every 20th.
+std::int32_t DrawEntries(std::int16_t slot, const PreviewBuffer& b, const std::int16_t* points,
+                         const std::int16_t* commands, std::int32_t last, bool check, WindowPtr mousePort,
+                         std::int32_t mx, std::int32_t my) {
+  return DrawEntries(slot, b, points, commands, last, [&](std::int32_t i) {
+    return check && i >= kFirstCheck && i % kCheckEvery == 0 && MouseInterrupts(mousePort, mx, my);
+  });
 }
 
 // The bounding box figure: a single line when flat, else the sides and both diagonals.
@@ -310,8 +320,18 @@ void DrawPreviewDuplicateFree(std::int16_t window, PreviewBuffer* buffer, std::i
     if (!keepGoing()) return stop();
   }
   if (boxShown) DrawBoxFigure(xmin, ymin, xmax, ymax);
-  const std::int32_t reached = DrawEntries(window, b, points.get(), commands.get(), last, false, mousePort, mouseX, mouseY);
+  // The figure itself, with the same mouse check every 21 ticks: a stop keeps exactly
+  // what was drawn erasable.
+  const std::int32_t reached = DrawEntries(window, b, points.get(), commands.get(), last, [&](std::int32_t) {
+    if (!check) return false;
+    const std::int64_t now = TickCount64();
+    if (now - tc < kCheckTicks) return false;
+    if (MouseInterrupts(mousePort, mouseX, mouseY)) return true;
+    tc = now;
+    return false;
+  });
   if (b.lastCell) *b.lastCell = static_cast<std::int16_t>(reached == -2 ? last : reached);
+  if (reached != -2) stop();
   (void)drawPort;
 }
 

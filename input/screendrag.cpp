@@ -15,8 +15,10 @@
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/drawhelpers.h"
@@ -51,6 +53,13 @@ void SmallX(std::int32_t x, std::int32_t y) {
 }
 
 bool InRect(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
+
+// The part of the current window's drawing area no floating palette covers.
+bool InUncoveredDrawingArea(const WindowRecord& w, Point p) {
+  UpdatePaletteClipRegion();
+  if (gDrawingAreaRegion && !EmptyRgn(gDrawingAreaRegion)) return win32::PtInRegion(gDrawingAreaRegion, p.h, p.v) != 0;
+  return InRect(w.drawingRect, p);
+}
 
 // Switches off the cursor feedback and object snapping of a window for a drag, and back.
 struct DragFeedback {
@@ -105,7 +114,7 @@ std::int16_t TrackScreenRectangle(std::int16_t window, Rect* rectOut, std::int16
       WindowRecord& w = gWindowRecords[window];
       bool clicked = gClickCount != 0;
       if (clicked && insideOnly) {
-        if (clicks == 0 && !InRect(w.drawingRect, where)) {
+        if (clicks == 0 && !InUncoveredDrawingArea(w, where)) {
           cancelled = true;
           break;
         }

@@ -543,9 +543,12 @@ void CriteriaCommand(DialogPtr d, std::int16_t item) {
       SelectAllLayerRows(d, true);
       break;
     case kItemNone: {
+      // The apply-to choice and the instances' layer display stay.
       const std::uint8_t applyTo = c.applyTo;
+      const std::int32_t layers = c.symbol.wanted & kWantedDefinitionLayers;
       ResetSelectionCriteria(&c);
       c.applyTo = applyTo;
+      c.symbol.wanted = (c.symbol.wanted & ~kWantedDefinitionLayers) | layers;
       SelectAllLayerRows(d, false);
       break;
     }

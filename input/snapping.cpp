@@ -32,8 +32,8 @@
 
 std::int16_t gSnapTargetUnderCursor = 0;
 std::int32_t gSnapExcludedObject = -1;
-SnapRecord gCurrentSnap{0, 0, -1, -1};
-SnapRecord gPreviousSnap{0, 0, -1, -1};
+SnapRecord gCurrentSnap{0, 0, -1, -1, -1};
+SnapRecord gPreviousSnap{0, 0, -1, -1, -1};
 std::int32_t gSnapHistoryCount = 0;
 
 namespace {
@@ -120,10 +120,23 @@ struct EdgeFoot {
 bool EdgeModeSnap(std::int16_t slot, std::int16_t mode, const ModelPoint* view, const ModelPoint& A,
                   const ModelPoint& B, const EdgeFoot& foot, ModelPoint* snap, bool* atStart) {
   switch (mode) {
-    case 2:
-      *atStart = std::hypot(foot.fx - foot.ax, foot.fy - foot.ay) < std::hypot(foot.fx - foot.bx, foot.fy - foot.by);
+    case 2: {
+      const bool inX = foot.fx >= std::min(foot.ax, foot.bx) && foot.fx <= std::max(foot.ax, foot.bx);
+      const bool inY = foot.fy >= std::min(foot.ay, foot.by) && foot.fy <= std::max(foot.ay, foot.by);
+      if ((gWindowRecords[slot].projectionKind & kPerspective) && (inX || inY)) {
+        // In perspective the edge's middle on the screen is its 3D midpoint's projection.
+        ModelPoint middle{(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
+        Point m{};
+        WorldToWindowPoint(slot, &middle, &m);
+        auto strictlyBetween = [](double v, double a, double b) { return v > std::min(a, b) && v < std::max(a, b); };
+        *atStart = !strictlyBetween(foot.fx, m.h, foot.bx) && !strictlyBetween(foot.fy, m.v, foot.by);
+      } else {
+        *atStart =
+            std::hypot(foot.fx - foot.ax, foot.fy - foot.ay) < std::hypot(foot.fx - foot.bx, foot.fy - foot.by);
+      }
       *snap = *atStart ? A : B;
       return true;
+    }
     case 3:
       *snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
       return true;
@@ -673,11 +686,26 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     ClearPreHighlight(slot, 1);
   }
   gCurrentSnap = SnapRecord{static_cast<std::int16_t>(snapped ? 1 : 0), mode, snapped ? object : -1,
-                            snapped ? entity : -1};
+                            snapped ? entity : -1, slot};
   if (gSnapHistoryCount != 0) SnapFacePlane(&w);
   if (snapped) {
     ModelPoint projected = *point;
     ProjectToView(slot, &projected);
     *view = projected;
   }
+}
+
+std::int16_t ApplyPendingSnap(std::int16_t window, std::int16_t* previousCode) {
+  if (!ValidSlot(window)) return 0;
+  WindowRecord& w = gWindowRecords[window];
+  const SnapRecord& c = gCurrentSnap;
+  if (w.kind != kModelWindowKind || (w.objectSnap != 7 && w.objectSnap != 8)) return 0;
+  if (!c.snapped || c.window != window || (c.mode != 7 && c.mode != 8)) return 0;
+  if (c.object < 0 || c.object > LastObject(w)) return 0;
+  const ObjectRecord& o = w.project.objects[c.object];
+  if (!ObjectSlotInUse(&o) || c.entity < 0 || c.entity > o.lastFace) return 0;
+  const std::int32_t outline = o.faces[c.entity].firstOutline;
+  if (outline < 0 || outline > o.lastOutline) return 0;
+  SetTempPlaneOnFace(window, &o, outline, previousCode);
+  return 1;
 }

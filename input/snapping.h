@@ -22,6 +22,7 @@ struct SnapRecord {
   std::int16_t mode;
   std::int32_t object;
   std::int32_t entity;  // the point or segment for modes 1-6, the face for 7-8
+  std::int16_t window;  // where it was found
 };
 extern SnapRecord gCurrentSnap;
 extern SnapRecord gPreviousSnap;
@@ -64,3 +65,8 @@ void FaceCentroidOfOutline(const ObjectRecord* object, std::int32_t outline, Mod
 void RecordSnapHistory(WindowRecord* window, std::int32_t command);
 // The face the current and the previous snap share becomes the temporary input plane.
 void SnapFacePlane(WindowRecord* window);
+// With the window's snap mode 7 or 8 and a face of one of its objects under the cursor's
+// snap, that face's plane becomes the temporary reference plane and the active one (the
+// arbitrary plane saved, previousCode the code to restore with RestoreReferencePlanes):
+// 1. Else 0, nothing changed.
+std::int16_t ApplyPendingSnap(std::int16_t window, std::int16_t* previousCode);

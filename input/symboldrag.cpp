@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "input/lineinput.h"
+#include "input/picking.h"
 #include "input/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
@@ -18,6 +19,9 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "symbols/definitions.h"
+#include "symbols/instances.h"
+#include "symbols/library/references.h"
+#include "symbols/library/symboldata.h"
 #include "symbols/symboltools.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
@@ -80,16 +84,42 @@ Point PlacementMouseNow() {
   return now;
 }
 
-// The wire frame of a temporary instance of the level in a new object slot, released after.
-std::int16_t AddTemporaryInstancePreview(std::int16_t window, SymbolLevel* level, PreviewBuffer* buffer,
+// The window's library and definition indices of the active definition, false when it
+// is not the one given.
+bool ActiveDefinitionIndices(std::int16_t window, const SymbolDefinition* definition, std::int16_t* library,
+                             std::int16_t* index) {
+  const SymbolLibraryTable* table = LibraryTableOf(window);
+  const SymbolLibrary* open = table ? OpenLibrary(window, table->currentLibrary) : nullptr;
+  if (!open || LiveDefinition(window, table->currentLibrary, open->currentDefinition) != definition) return false;
+  *library = table->currentLibrary;
+  *index = open->currentDefinition;
+  return true;
+}
+
+// The wire frame of a temporary instance of the definition's level, at the identity
+// placement, in a new object slot released after; its box when the definition cannot
+// be referred to.
+std::int16_t AddTemporaryInstancePreview(std::int16_t window, const SymbolDefinition* definition,
+                                         std::int16_t levelIndex, PreviewBuffer* buffer,
                                          std::int16_t* duplicateFreeOut) {
   WindowRecord& w = gWindowRecords[window];
+  SymbolLevel* level = const_cast<SymbolLevel*>(&definition->levels[levelIndex]);
   if (!w.project.lastObject || GrowObjectArray(window, 1) != 0) return 1;
   auto* instance = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
   if (!instance) return 1;
   InitSymbolInstanceRecord(instance);
   instance->boxMinimum = level->boxMinimum;
   instance->boxMaximum = level->boxMaximum;
+  std::int16_t library = -1, shown = -1, entry = -1;
+  if (ActiveDefinitionIndices(window, definition, &library, &shown) &&
+      FindOrAddReferenceByIndex(window, library, shown, &entry) == 0) {
+    instance->reference = entry;
+    instance->flags = levelIndex;
+    // The level's objects are read now, not in the middle of building the figure.
+    SymbolDefinition* found = nullptr;
+    GetInstanceDefinition(window, instance, 1, &found, 0);
+    level = found ? &found->levels[levelIndex] : level;
+  }
   const std::int32_t index = *w.project.lastObject + 1;
   w.project.objects[index].symbol = instance;
   ++*w.project.lastObject;
@@ -164,7 +194,7 @@ std::int16_t BuildSymbolPreview(std::int16_t window, const SymbolDefinition* def
     }
     return 0;
   }
-  return AddTemporaryInstancePreview(window, l, buffer, duplicateFreeOut);
+  return AddTemporaryInstancePreview(window, definition, level, buffer, duplicateFreeOut);
 }
 
 ModelPoint ComputePlacementScale(std::int16_t method, std::int16_t stage, const ReferencePlane* plane,
@@ -177,7 +207,9 @@ ModelPoint ComputePlacementScale(std::int16_t method, std::int16_t stage, const 
   ModelPoint s = kept ? *kept : ModelPoint{1, 1, 1};
   if (method == kTwoPointPlacement) {
     if (keepDefault & 1) return ModelPoint{d[0], d[1], d[2]};
-    const double f = PlacementDistance(*C, *I) / ex;
+    // The placed instance is scaled by the distance over its scale point's x offset
+    // (signed: a scale point left of the origin mirrors), which the caller passes here.
+    const double f = PlacementDistance(*C, *I) / (std::fabs(extents->x) >= kPlacementTiny ? extents->x : 1.0);
     return ModelPoint{f, f, f};
   }
   const ModelPoint i = PlacementPlanePoint(plane, *I), c = PlacementPlanePoint(plane, *C);
@@ -238,6 +270,12 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   SaveReferencePlanesNested(window);
   const std::int16_t savedInputPlane = w->inputPlane;
   w->shapeInput = keepPlaneTools ? 2 : 1;
+  // A plane seen edge-on is drawn on as itself meanwhile (the saved code comes back).
+  if (w->activePlane >= 4 && w->activePlane <= 7) {
+    w->activePlane = static_cast<std::int16_t>(w->activePlane - 4);
+    gLastCursorPoint = Point{h + 1, v + 1};
+    BuildViewMatrices(w);
+  }
   if (model) {
     if (!keepPlaneTools) {
       DimPaletteTool(1, -1, 1, 1);
@@ -281,7 +319,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
     WindowRecord& win = gWindowRecords[window];
     PlacementDrawMode mode(duplicateFree != 0);
     if (!begun) {
-      if (BeginDynamicPreview(window, *symbol.pointCapacity, 1) != 0) {
+      if (BeginDynamicPreview(window, FigureCapacity(&symbol), 1) != 0) {
         EndDynamicPreview(window);
         previewing = false;
         return;
@@ -326,6 +364,11 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   };
 
   rebuild(0);
+  // Two points scale the instance by the level's scale point, as the placing does.
+  if (method == kTwoPointPlacement && definition && level >= 0 && level < kSymbolLevelCount) {
+    const SymbolLevel& l = definition->levels[level];
+    if (std::fabs(l.scalePoint.x - l.origin.x) >= kPlacementTiny) extents.x = l.scalePoint.x - l.origin.x;
+  }
   bool cancelled = false, finished = false, first = true;
   Point where{};
   while (!cancelled && !finished) {
@@ -337,7 +380,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
     bool clicked = false;
     if (first) {
       first = false;
-      where = Point{h, v};
+      where = WindowLocalPoint(window, h, v);
     } else {
       result = TrackToolInput(window, 0, 1, gToolInputKind, &where, nullptr, &C);
       clicked = result == kInputPoint && gClickCount >= 1;

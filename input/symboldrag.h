@@ -39,7 +39,8 @@ std::int16_t BuildSymbolPreview(std::int16_t window, const SymbolDefinition* def
                                 ModelPoint* extentsOut, std::int16_t* duplicateFreeOut);
 // The scale factors for the cursor C (I the insertion point, X and Y the second and third
 // points) in plane coordinates of the placement plane; kept holds the factors of the
-// stages already done; keepDefault as gPlacementKeepDefault.
+// stages already done; keepDefault as gPlacementKeepDefault. The two-point method divides
+// by extents->x, which the placement sets to the level's signed scale point offset.
 ModelPoint ComputePlacementScale(std::int16_t method, std::int16_t stage, const ReferencePlane* plane,
                                  const ModelPoint* I, const ModelPoint* X, const ModelPoint* Y, const ModelPoint* C,
                                  const ModelPoint* extents, double angle, const ModelPoint* kept,

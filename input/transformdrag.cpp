@@ -6,6 +6,7 @@
 
 #include "display/lights.h"
 #include "input/mirrorinput.h"
+#include "input/picking.h"
 #include "input/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
@@ -21,6 +22,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "symbols/instances.h"
+#include "symbols/instancewalk.h"
 #include "text/plaintext.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -244,10 +246,53 @@ std::int16_t AddFacePreview(std::int16_t window, std::int32_t object, std::int32
   return kPreviewBuilt;
 }
 
-std::int16_t AddObjectPreview(std::int16_t window, std::int32_t object, PreviewBuffer* buffer, const Point* mouseStart,
-                              std::int16_t mode) {
-  const ObjectRecord* o = TransformObjectAt(window, object);
-  if (!o || !buffer->lastPoint) return kPreviewBuilt;
+namespace {
+
+std::int16_t AddObjectFigure(std::int16_t window, const ObjectRecord* o, PreviewBuffer* buffer,
+                             const Point* mouseStart, std::int16_t mode);
+
+// The twelve edges of an instance's box.
+std::int16_t AddInstanceBoxFigure(std::int16_t window, const SymbolInstanceRecord* instance, PreviewBuffer* buffer) {
+  ModelPoint c[8];
+  InstanceBoxCorners(window, instance, c);
+  if (!TransformPreviewRoom(buffer, 18)) return kPreviewNoMemory;
+  const std::int32_t base = *buffer->lastPoint + 1;
+  for (const ModelPoint& p : c) AppendTransformPoint(buffer, p, 1);
+  // Corners as the box table numbers them (the bottom ring, then the top one): both
+  // rings, then the uprights.
+  const int order[16][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {0, 1}, {4, 1}, {5, 1}, {6, 1},
+                            {7, 1}, {4, 1}, {1, 0}, {5, 1}, {2, 0}, {6, 1}, {3, 0}, {7, 1}};
+  for (const auto& e : order) AppendTransformEntry(buffer, base + e[0], static_cast<std::int16_t>(e[1]));
+  return kPreviewBuilt;
+}
+
+// An instance as its definition's objects placed by it (nested instances inside), or as
+// its box when the window shows instances so or its level holds nothing to show.
+std::int16_t AddInstanceFigure(std::int16_t window, const ObjectRecord* o, PreviewBuffer* buffer,
+                               const Point* mouseStart, std::int16_t mode) {
+  if (WindowShowsInstanceBoxes(window)) return AddInstanceBoxFigure(window, o->symbol, buffer);
+  ObjectRecord instance = *o;
+  InstanceWalkOptions options;
+  options.transform = true;
+  options.boxes = true;
+  std::int16_t result = kPreviewBuilt;
+  bool any = false;
+  WalkInstanceObjects(window, &instance, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+    any = true;
+    // Each definition object has its own segments to flag.
+    if (FillScratchBuffer(item.object->lastSegment + 1, 1) != 0) {
+      result = kPreviewNoMemory;
+      return 1;
+    }
+    result = AddObjectFigure(window, item.object, buffer, mouseStart, mode);
+    return result == kPreviewBuilt ? 0 : 1;
+  });
+  if (result != kPreviewBuilt || any) return result;
+  return AddInstanceBoxFigure(window, o->symbol, buffer);
+}
+
+std::int16_t AddObjectFigure(std::int16_t window, const ObjectRecord* o, PreviewBuffer* buffer,
+                             const Point* mouseStart, std::int16_t mode) {
   if (TextShownAsText(o)) {
     ModelPoint c[4];
     if (!TextFrameCorners(o, c, 1)) return kPreviewBuilt;
@@ -258,19 +303,7 @@ std::int16_t AddObjectPreview(std::int16_t window, std::int32_t object, PreviewB
     for (const auto& e : order) AppendTransformEntry(buffer, base + e[0], static_cast<std::int16_t>(e[1]));
     return kPreviewBuilt;
   }
-  if (o->symbol) {
-    ModelPoint c[8];
-    InstanceBoxCorners(window, o->symbol, c);
-    if (!TransformPreviewRoom(buffer, 18)) return kPreviewNoMemory;
-    const std::int32_t base = *buffer->lastPoint + 1;
-    for (const ModelPoint& p : c) AppendTransformPoint(buffer, p, 1);
-    // Corners as the box table numbers them (the bottom ring, then the top one): both
-    // rings, then the uprights.
-    const int order[16][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {0, 1}, {4, 1}, {5, 1}, {6, 1},
-                              {7, 1}, {4, 1}, {1, 0}, {5, 1}, {2, 0}, {6, 1}, {3, 0}, {7, 1}};
-    for (const auto& e : order) AppendTransformEntry(buffer, base + e[0], static_cast<std::int16_t>(e[1]));
-    return kPreviewBuilt;
-  }
+  if (o->symbol) return AddInstanceFigure(window, o, buffer, mouseStart, mode);
   // Every point and up to a move and a line per edge; a figure past the 16-bit limits
   // is refused here so that the caller falls back on the box.
   const std::int32_t points = o->lastPoint + 1, segments = o->lastSegment + 1;
@@ -293,6 +326,15 @@ std::int16_t AddObjectPreview(std::int16_t window, std::int32_t object, PreviewB
     ClearTransformScratch(o, s);
   }
   return kPreviewBuilt;
+}
+
+}  // namespace
+
+std::int16_t AddObjectPreview(std::int16_t window, std::int32_t object, PreviewBuffer* buffer, const Point* mouseStart,
+                              std::int16_t mode) {
+  const ObjectRecord* o = TransformObjectAt(window, object);
+  if (!o || !buffer->lastPoint) return kPreviewBuilt;
+  return AddObjectFigure(window, o, buffer, mouseStart, mode);
 }
 
 // ---------------------------------------------------------------- boxes
@@ -389,7 +431,8 @@ std::int16_t BuildPickListBoxPreview(std::int16_t window, PreviewBuffer* buffer)
         for (std::int32_t k = 0; k <= o->lastOutline; ++k)
           if (o->outlines[k].face == e.subEntity) ExtendBoxByOutline(&state, &mn, &mx, o, k);
         break;
-      case 4:
+      case kPickObject:
+      case kPickAreaObject:
         ExtendBoxByObject(window, &state, &mn, &mx, o);
         break;
       default:
@@ -466,13 +509,15 @@ std::int16_t BuildPickListPreview(std::int16_t window, std::int16_t mode, Previe
       case 3:
         result = AddFacePreview(window, e.object, e.subEntity, buffer);
         break;
-      case 4:
+      case kPickObject:
+      case kPickAreaObject:
         result = AddObjectPreview(window, e.object, buffer, &start, mode);
         break;
       default:
         break;
     }
-    if (weight < 16) weight += e.kind == 0 ? 1 : e.kind == 1 ? 2 : e.kind == 4 ? 16 : 4;
+    const bool whole = e.kind == kPickObject || e.kind == kPickAreaObject;
+    if (weight < 16) weight += e.kind == 0 ? 1 : e.kind == 1 ? 2 : whole ? 16 : 4;
     if (result == kPreviewBuilt) {
       const bool interrupted =
           (mode != 0 && TransformClickWaits()) || (watchMouse && TransformMouseMoved(start));
@@ -486,8 +531,7 @@ std::int16_t BuildPickListPreview(std::int16_t window, std::int16_t mode, Previe
     if (InitPreviewBuffer(buffer) != 0) return kPreviewNoMemory;
     if (BuildPickListBoxPreview(window, buffer) != kPreviewBuilt) return kPreviewNoMemory;
   }
-  // The selected lights have no figure of their own yet.
-  return kPreviewBuilt;
+  return AddSelectedLightsToPreview(window, buffer) != 0 ? kPreviewNoMemory : kPreviewBuilt;
 }
 
 // ---------------------------------------------------------------- point transformations
@@ -597,11 +641,36 @@ void SetDragMirror(std::int16_t window, const ModelPoint* first, const ModelPoin
 
 // ---------------------------------------------------------------- the drag
 
+namespace {
+
+// The figure's interrupt checks read the mouse in the port current at the draw: the
+// window's, in which the caller's mouse position is given.
+struct DragFigurePort {
+  GrafPtr saved;
+  explicit DragFigurePort(std::int16_t window) : saved(CurrentPort()) {
+    if (gWindowRecords[window].window) SetPort(gWindowRecords[window].window);
+  }
+  ~DragFigurePort() {
+    if (saved) SetPort(saved);
+  }
+};
+
+}  // namespace
+
+std::int16_t FigureCapacity(const PreviewBuffer* figure) {
+  // A figure's entries can outnumber its points: the drag buffers hold both.
+  return std::max(*figure->pointCapacity, *figure->segmentCapacity);
+}
+
 std::int16_t BeginDragFigure(std::int16_t window, const PreviewBuffer* figure, std::int32_t h, std::int32_t v) {
-  if (BeginDynamicPreview(window, *figure->pointCapacity, 1) != 0) return 1;
+  if (BeginDynamicPreview(window, FigureCapacity(figure), 1) != 0) {
+    EndDynamicPreview(window);
+    return 1;
+  }
   WindowRecord& w = gWindowRecords[window];
   StorePreviewGeometry(window, figure);
   *w.dragPreview.active = 1;
+  DragFigurePort port(window);
   DrawDynamicPreview(window, 0, srcXor, 1, h, v);
   return 0;
 }
@@ -609,6 +678,7 @@ std::int16_t BeginDragFigure(std::int16_t window, const PreviewBuffer* figure, s
 std::int16_t SwapDragFigure(std::int16_t window, std::int16_t shown, std::int32_t h, std::int32_t v) {
   WindowRecord& w = gWindowRecords[window];
   const std::int16_t next = static_cast<std::int16_t>(1 - shown);
+  DragFigurePort port(window);
   *w.dragPreview.active = 0;
   DrawDynamicPreview(window, shown, srcXor);
   *w.dragPreview.active = 1;
@@ -674,25 +744,26 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
   ModelPoint base{basePoint ? basePoint[0] : 0, basePoint ? basePoint[1] : 0, basePoint ? basePoint[2] : 0};
   ModelPoint reference{0, 0, 0}, cursor{0, 0, 0};
   double startAngle = 0, angle = 0, shownAngle = 1e300, referenceLength = 0;
-  bool begun = false, cancelled = false, first = true, finished = false;
+  bool begun = false, pastFirstFrame = false, cancelled = false, first = true, finished = false;
   std::int16_t shown = 0;
-  Point where{};
+  // The first frame's interrupt check measures the mouse from the click.
+  Point where = WindowLocalPoint(window, clickX, clickY);
   auto draw = [&](bool changed) {
-    if (!previewing) return;
-    if (!begun) {
+    if (!pastFirstFrame) {
       if (step < q) return;
-      if (BeginDragFigure(window, &figure, where.h, where.v) != 0) {
+      // The step advances and the constraint comes back whether or not a figure shows.
+      pastFirstFrame = true;
+      if (previewing && BeginDragFigure(window, &figure, where.h, where.v) != 0) {
         ShowError(128, 2);
         previewing = false;
-        return;
       }
-      begun = true;
+      begun = previewing;
       shown = 0;
       if (step == q) ++step;
       w.directionSnap = savedDirection;
       return;
     }
-    if (!changed) return;
+    if (!begun || !changed) return;
     const std::int16_t next = static_cast<std::int16_t>(1 - shown);
     PreviewBuffer& target = next == 0 ? w.dragPreview : w.sharedPreview;
     if (mirrorPoint >= 0) {
@@ -868,6 +939,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
   // End: the figure off, the buffers and markers released, the window as it was.
   if (begun) EndDragFigure(window, shown);
   FreePreviewBuffer(&figure);
+  FreeLightPreviewRecords();
   gCoordinateReadout = savedReadout;
   DrawQueuedMarkers(5, 4, 2);
   gMarkerQueue.on = savedQueue;

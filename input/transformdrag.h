@@ -71,6 +71,8 @@ void SetDragMirror(std::int16_t window, const ModelPoint* first, const ModelPoin
 // when the mouse leaves h, v), 1 when they could not be made; SwapDragFigure erases the
 // shown view and draws the other re-projected, returning the one now shown;
 // EndDragFigure erases the shown view and releases the buffers.
+// Room the drag buffers need for the figure's points and entries.
+std::int16_t FigureCapacity(const PreviewBuffer* figure);
 std::int16_t BeginDragFigure(std::int16_t window, const PreviewBuffer* figure, std::int32_t h, std::int32_t v);
 std::int16_t SwapDragFigure(std::int16_t window, std::int16_t shown, std::int32_t h, std::int32_t v);
 void EndDragFigure(std::int16_t window, std::int16_t shown);

@@ -39,12 +39,14 @@ std::int16_t GetShaderEntry(std::int16_t component, std::int16_t kind, ShaderTab
 }
 
 std::int16_t InitShaderLayer(ShaderLayer* layer, std::int16_t component, std::int16_t kind, std::int16_t version) {
+  // A shader the table does not hold leaves the layer as it was: a caller that goes on
+  // keeps its old parameters rather than a block of zeros.
+  ShaderTableEntry* entry = nullptr;
+  if (GetShaderEntry(component, kind, &entry) < 0 || !entry) return 1003;
   layer->component = component;
   layer->kind = kind;
   layer->version = version;
   std::memset(layer->parameters, 0, sizeof layer->parameters);
-  ShaderTableEntry* entry = nullptr;
-  if (GetShaderEntry(component, kind, &entry) < 0 || !entry) return 1003;
   std::memcpy(layer->parameters, entry->layers[0].parameters, static_cast<std::size_t>(entry->totalBytes));
   return 0;
 }

@@ -28,7 +28,8 @@ void GetShaderParameterVersion(std::int16_t component, std::int16_t kind, std::i
 struct ShaderTableEntry;
 // The shader table's entry of (component, kind): its index, negative when the kind has none.
 std::int16_t GetShaderEntry(std::int16_t component, std::int16_t kind, ShaderTableEntry** entry);
-// The three words, then the entry's default parameters; 0, or 1003 when the table has no entry.
+// The three words, then the entry's default parameters; 0, or 1003 when the table has no
+// entry, the layer then left as it was.
 std::int16_t InitShaderLayer(ShaderLayer* layer, std::int16_t component, std::int16_t kind, std::int16_t version);
 
 constexpr int kStylePreviewSize = 64 * 64 * 3;

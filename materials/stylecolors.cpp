@@ -169,6 +169,17 @@ void InitStyleFromColor(const RGBColor* rgb, SurfaceStyle* style) {
   std::memcpy(style->colour.parameters, c, sizeof c);
 }
 
+void RenewStyleLayerDefaults(SurfaceStyle* style) {
+  ShaderLayer* layers[4] = {&style->colour, &style->reflectance, &style->transparency, &style->displacement};
+  for (ShaderLayer* layer : layers) {
+    const ShaderLayer stored = *layer;
+    std::int16_t version = 0;
+    GetShaderParameterVersion(stored.component, stored.kind, &version);
+    if (InitShaderLayer(layer, stored.component, stored.kind, version) != 0) continue;
+    if (layer == &style->colour && stored.kind == 0) std::memcpy(layer->parameters, stored.parameters, 3 * sizeof(float));
+  }
+}
+
 void SetStyleColorFromRGB(const RGBColor* color, void* style) {
   InitStyleFromColor(color, static_cast<SurfaceStyle*>(style));
 }

@@ -22,6 +22,9 @@ void ComputeStyleColor(const SurfaceStyle* style, RGBColor* rgb);
 void SetPaletteColorFromStyle(WindowColorTable* palette, std::int16_t index, const SurfaceStyle* style);
 // The default layers with the plain colour from the 16-bit colour; the rest left as it is.
 void InitStyleFromColor(const RGBColor* rgb, SurfaceStyle* style);
+// Each layer takes the running kernel's default parameters for the shader it names; a
+// plain colour keeps its colour, and a shader the kernel lacks keeps its stored block.
+void RenewStyleLayerDefaults(SurfaceStyle* style);
 // One style per colour in use; 0 or the first failure.
 std::int16_t CreatePaletteSurfaceStyles(WindowColorTable* palette, NamedList* styles);
 // With saved, styles from first on take its entries from 0; without, every style's

@@ -144,6 +144,7 @@ void FreeObjectData(ObjectRecord* object) {
 
 void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
   if (index < 0 || index > *gWindowRecords[slot].project.lastObject) return;
+  GrafPtr savedPort = CurrentPort();
   std::int16_t w = slot;
   for (std::int16_t k = 0; k < gWindowSlotCount; ++k) {
     WindowRecord& win = gWindowRecords[w];
@@ -152,19 +153,23 @@ void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
     if (cached) {
       if (erase) {
         InvalidateDisplayImages(w, 0);
-        if (win.displayMode == kDisplayWireFrame || w != gCurrentWindow) {
-          win32::RECT r = win.projections[index].bounds;
-          r.left -= 1, r.top -= 1, r.right += 1, r.bottom += 1;
-          AddRedrawBufferDirtyRect(win.redrawBuffer, &r);
-        } else {
-          win.recomputeDisplay = 1;
-          bool whole = (win.displayMode == kDisplaySurfaceRender && (win.surfaceRenderOptions & 2)) ||
-                       (win.displayMode == kDisplayQuickPaint && (win.quickPaintOptions & 16)) ||
-                       win.displayMode == kDisplayShadedRender;
-          if (whole)
-            InvalidateViewRect(win.redrawBuffer, &win.drawingRect);
-          else
-            InvalidateObjectArea(w, index);
+        if (win.window) {
+          SetPort(win.window);
+          if (win.displayMode == kDisplayWireFrame || w != gCurrentWindow) {
+            // The area is drawn again without the object, from the model and into the buffer.
+            win32::RECT r = win.projections[index].bounds;
+            r.left -= 1, r.top -= 1, r.right += 1, r.bottom += 1;
+            InvalidateViewRect(win.redrawBuffer, &r);
+          } else {
+            win.recomputeDisplay = 1;
+            bool whole = (win.displayMode == kDisplaySurfaceRender && (win.surfaceRenderOptions & 2)) ||
+                         (win.displayMode == kDisplayQuickPaint && (win.quickPaintOptions & 16)) ||
+                         win.displayMode == kDisplayShadedRender;
+            if (whole)
+              InvalidateViewRect(win.redrawBuffer, &win.drawingRect);
+            else
+              InvalidateObjectArea(w, index);
+          }
         }
       }
       FreeProjectionRecord(w, index);
@@ -173,6 +178,7 @@ void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
     if (w == slot || w < 0 || w >= gWindowSlotCount) break;
   }
   FreeObjectData(&gWindowRecords[slot].project.objects[index]);
+  if (savedPort) SetPort(savedPort);
 }
 
 void DeleteAllObjects(std::int16_t slot, std::int16_t keepNodes) {

@@ -38,6 +38,7 @@
 #include "tools/options/snappickdialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
@@ -223,8 +224,8 @@ const SettingRow kMainOptionRows[] = {
     FlagRow<&gOpenSourceSurfaceOption>(85, 1),
     FlagRow<&gZoomProportional, 1>(86, 1),
     ByteRow<&gSeparateMode, 0, 3, 0>(89, 1),
-    FlagRow<&gMeshXYZLock>(96, 1),
-    FlagRow<&gMeshTriangulate, 1>(97, 1),
+    FlagRow<&gMeshXYZLock, 1>(96, 1),
+    FlagRow<&gMeshTriangulate>(97, 1),
     FlagRow<&gMeshDirection>(98, 1),
     FlagRow<&gHelixOptions.triangulate>(104, 2),
     FlagRow<&gRevolutionOpenSourceSurface>(105, 2),
@@ -471,7 +472,7 @@ const SettingRow kMainOptionRows[] = {
     WordRow<&gMoveMeshKind, 0, 2, 0>(2170, 16),
     WordRow<&gKeepBackup, 0, 1, 1>(2172, 16),
     WordRow<&gCompressProjectFiles, 0, 1, 0>(2174, 16),
-    ByteRow<&gPromptCoordinateFormat, 0, 7, 1>(2400, 16),
+    ByteRow<&gPromptCoordinateFormat, 0, 7, 0>(2400, 16),
     FlagRow<&gPromptTrackingDefault, 1>(2401, 16),
     ByteRow<&gBusyCursorStyle, 0, 1, 1>(2402, 16),
     FlagRow<&gAllowIntersectingLines>(2403, 16),
@@ -501,6 +502,8 @@ const SettingRow kMainOptionRows[] = {
     ByteRow<&gObjectDirectionsMode, 0, 3, 1>(2427, 16),
     ByteRow<&gTrimSplitStitchMode, 0, 10, 0>(2428, 16),
     FlagRow<&gStitchRoundOption>(2429, 16),
+    FlagRow<&gDuplicationOffsetLock>(2430, 16),
+    FlagRow<&gMoveMeshSpare>(2431, 16),
     {3050, 4, 16, GetSetting<&gWarningOptions, std::uint32_t>, SetSetting<&gWarningOptions, std::uint32_t>},
     WordRow<&gConvertAllValues, 0, 1, 0>(2176, 16),
     RealRow<&gEnglishConversionAccuracy, 0.00001, kAnyReal, 1.0>(1572, 16),

@@ -41,7 +41,7 @@
 #include "views/viewcontrol.h"
 
 std::uint8_t gCoordinateReadout = 0;
-std::uint8_t gPromptCoordinateFormat = 1;
+std::uint8_t gPromptCoordinateFormat = 0;
 std::uint8_t gPromptTracking = 1;
 std::uint8_t gPromptTrackingDefault = 1;
 ModelPoint gRelativeOrigin{0, 0, 0};
@@ -81,6 +81,7 @@ constexpr std::int16_t kTrackLabel = 1;
 constexpr std::int16_t kHeaderHeight = 12;
 constexpr std::int16_t kBoxColumnWidth = 40;
 constexpr std::int16_t kBoxSize = 14;
+constexpr std::int16_t kTextInset = 2;  // text edit's first line below its destination's top
 constexpr std::size_t kTitleLimit = kTitleTextSize - 1;
 constexpr std::int16_t kWorkingUnitsDialog = 5022;
 constexpr int kKeyCtrlShift = 34;
@@ -362,22 +363,33 @@ std::string ActiveToolTitle() {
   return title;
 }
 
+// Whole lines of the transcript in its view: text edit lays the first line a little
+// below the top of its destination.
 std::int16_t VisibleLines() {
   if (!gPrompts.transcript || gPrompts.lineHeight <= 0) return 1;
   Rect view{};
   TEGetViewRect(gPrompts.transcript, &view);
-  return static_cast<std::int16_t>(std::max<std::int32_t>(1, (view.bottom - view.top) / gPrompts.lineHeight));
+  return static_cast<std::int16_t>(
+      std::max<std::int32_t>(1, (view.bottom - view.top - kTextInset) / gPrompts.lineHeight));
 }
 
-// The input field starts where the transcript's last text ends, on its line.
+// Lines of the transcript as laid out, a prompt too long for the width counting twice.
+std::int16_t LaidOutLines() {
+  return static_cast<std::int16_t>(std::max<std::int32_t>(gPrompts.lines, TEGetLineCount(gPrompts.transcript)));
+}
+
+// The input field starts where the transcript's last text ends, on its line: its text
+// then stands level with the prompt's.
 void PlaceInputField() {
   if (!gPromptField || !gPrompts.transcript) return;
-  Rect view{};
+  Rect view{}, dest{};
   TEGetViewRect(gPrompts.transcript, &view);
+  TEGetDestRect(gPrompts.transcript, &dest);
   const std::int32_t length = TEGetTextLength(gPrompts.transcript);
   const std::int32_t end = gPrompts.lines > 0 ? std::max<std::int32_t>(0, length - 2) : 0;
   Point at = TEGetPoint(end, gPrompts.transcript);
-  std::int32_t top = gPrompts.lines > 0 ? at.v - gPrompts.lineHeight : view.top;
+  const std::int32_t lastLine = std::max<std::int32_t>(0, TEGetLineCount(gPrompts.transcript) - 1);
+  std::int32_t top = gPrompts.lines > 0 ? dest.top + lastLine * gPrompts.lineHeight : view.top;
   top = std::clamp<std::int32_t>(top, view.top, std::max<std::int32_t>(view.top, view.bottom - gPrompts.lineHeight));
   std::int32_t left = gPrompts.lines > 0 ? at.h + 2 : view.left;
   left = std::min<std::int32_t>(left, view.right - 8);
@@ -388,7 +400,7 @@ void PlaceInputField() {
 
 void ScrollToLast() {
   const std::int16_t visible = VisibleLines();
-  const std::int16_t first = static_cast<std::int16_t>(std::max(0, gPrompts.lines - visible));
+  const std::int16_t first = static_cast<std::int16_t>(std::max(0, LaidOutLines() - visible));
   if (first != gPrompts.firstVisible) {
     ScrollPrompts(static_cast<std::int16_t>((first - gPrompts.firstVisible) * gPrompts.lineHeight));
     gPrompts.firstVisible = first;

@@ -322,12 +322,7 @@ void RunTool(std::int16_t window, Point where) {
   }
 }
 
-void ReleaseToolIcon(std::int16_t id) {
-  if (!gFloatingPalettes || !gFloatingPalettes[0].window) return;
-  Rect rect{};
-  GetPortRect(&rect, gFloatingPalettes[0].window);
-  SelectPaletteTool(gFloatingPalettes[0].window, &rect, gCurrentWindowKind, id, 0);
-}
+void ReleaseToolIcon(std::int16_t id) { SelectToolsPaletteTool(gCurrentWindowKind, id); }
 
 }  // namespace
 

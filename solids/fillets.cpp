@@ -8,6 +8,7 @@
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "shell/errors.h"
+#include "solids/offsetlines.h"
 #include "solids/roundrecord.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
@@ -266,6 +267,61 @@ void FilletCrossSection(std::int16_t useDistance, double value, double angle, do
   }
 }
 
+std::int16_t FindInwardFacePoint(std::int16_t, const ObjectRecord* o, std::int32_t segment, std::int32_t outline,
+                                 ModelPoint* probe, ModelPoint* result) {
+  gRoundingError = kFilletNoRoom;
+  if (outline < 0 || outline > o->lastOutline || segment < 0 || segment > o->lastSegment) return 0;
+  StitchFacePlane plane;
+  if (!plane.Set(o, o->outlines[outline].face)) return 0;
+  // This outline first, then the face's others (across a hole lies the face's outer outline).
+  std::vector<std::int32_t> outlines{outline};
+  {
+    std::vector<std::int32_t> ring;
+    RoundingFaceOutlines(o, o->outlines[outline].face, &ring);
+    for (std::int32_t k : ring)
+      if (k != outline) outlines.push_back(k);
+  }
+  ModelPoint start = o->points[o->segments[segment].startPoint];
+  plane.ToPlane(&start);
+  ModelPoint p = *probe;
+  plane.ToPlane(&p);
+  std::vector<std::int32_t> ring;
+  for (int tries = 0; tries < 10; ++tries) {
+    double ls = 0, lc = 0;
+    PerpendicularAtEnd2D(2, start.x, start.y, p.x, p.y, &ls, &lc);
+    for (std::int32_t k : outlines) {
+      FilletOutlineRing(o, k, &ring);
+      for (std::int32_t g : ring) {
+        const std::int32_t next = o->segments[g].next;
+        if (g == segment || next < 0) continue;
+        ModelPoint a = o->points[o->segments[g].startPoint], b = o->points[o->segments[next].startPoint];
+        plane.ToPlane(&a);
+        plane.ToPlane(&b);
+        double s = 0, c = 0, x = 0, y = 0;
+        std::int16_t kind = 0;
+        LineThroughPoints2D(a.x, a.y, b.x, b.y, &s, &c, &kind);
+        if (IntersectSlopeLines2D(ls, lc, s, c, &x, &y) < 0) continue;
+        const double slack = 1e-9 * (1 + std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
+        if (x < std::min(a.x, b.x) - slack || x > std::max(a.x, b.x) + slack || y < std::min(a.y, b.y) - slack ||
+            y > std::max(a.y, b.y) + slack)
+          continue;
+        ModelPoint across{x, y, 0};
+        if (OrientationInCoordinatePlane(kPlaneXY, &start, &p, &across) <= 0) continue;
+        plane.ToWorld(&across);
+        plane.ToWorld(&p);
+        *result = across;
+        *probe = p;
+        gRoundingError = 0;
+        return 1;
+      }
+    }
+    p = {start.x + 0.99 * (p.x - start.x), start.y + 0.99 * (p.y - start.y), start.z + 0.99 * (p.z - start.z)};
+  }
+  plane.ToWorld(&p);
+  *probe = p;
+  return 0;
+}
+
 std::int16_t ComputeEdgeFillet(const ObjectRecord* shape, const double* normals, std::int32_t s, double value,
                                std::int16_t useDistance, EdgeFillet* out) {
   *out = EdgeFillet{};
@@ -280,7 +336,17 @@ std::int16_t ComputeEdgeFillet(const ObjectRecord* shape, const double* normals,
   if (FilletUnit(d) <= 0) return kFilletNoRoom;
   double across[3];
   FilletCross(nf, ng, across);
-  if (FilletDot(across, across) < 1e-12) return kFilletCoplanar;
+  // Faces of one plane (a face without a plane of its own is no such face).
+  if (FilletDot(nf, nf) > 0.5 && FilletDot(ng, ng) > 0.5 && FilletDot(across, across) < 1e-12) return kFilletCoplanar;
+  // Room across both faces from the edge's middle.
+  {
+    const ModelPoint& a = shape->points[seg.startPoint];
+    const ModelPoint& b = shape->points[shape->segments[seg.next].startPoint];
+    ModelPoint probe{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, pointA{}, pointB{};
+    if (!FindInwardFacePoint(0, shape, s, seg.outline, &probe, &pointA) ||
+        !FindInwardFacePoint(0, shape, m, shape->segments[m].outline, &probe, &pointB))
+      return kFilletNoRoom;
+  }
   double uf[3], ug[3], back[3] = {-d[0], -d[1], -d[2]};
   FilletCross(nf, d, uf);
   FilletCross(ng, back, ug);

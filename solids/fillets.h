@@ -47,8 +47,16 @@ struct RoundingBuild {
 void RoundingFaceOutlines(const ObjectRecord* object, std::int32_t face, std::vector<std::int32_t>* outlines);
 // Unit normal of the face's outer outline by Newell's sum; 0 when degenerate.
 std::int16_t RoundingFaceNormal(const ObjectRecord* object, std::int32_t face, double n[3]);
+// The point of the face across from the probe (a point on the segment, normally its
+// middle): the first crossing, in outline order, of the perpendicular to the segment
+// at the probe with an edge of the outline, on the face's side of the segment; a
+// segment of a hole finds it on the face's other outlines. When no edge is met the
+// probe moves towards the segment's start (to 0.99 of its distance, ten tries in all)
+// and is handed back moved. 1, or 0 with gRoundingError 4 (R.4).
+std::int16_t FindInwardFacePoint(std::int16_t window, const ObjectRecord* object, std::int32_t segment,
+                                 std::int32_t outline, ModelPoint* probe, ModelPoint* result);
 // The fillet of the segment's edge with the given value; 0, or the error's index in
-// list 138 (4 no face across, 7 coplanar faces, 22 too wide an angle).
+// list 138 (4 no point across a face, 7 coplanar faces, 22 too wide an angle).
 std::int16_t ComputeEdgeFillet(const ObjectRecord* shape, const double* normals, std::int32_t segment, double value,
                                std::int16_t useDistance, EdgeFillet* out);
 // A radius or distance gives a circle tangent to both faces of the edge: the set-back of

@@ -11,6 +11,7 @@
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/undo.h"
+#include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "shell/errors.h"
@@ -172,7 +173,7 @@ std::int16_t RoundPickedPoints(std::int16_t window, ObjectRecord* unrounded, Obj
   std::int32_t failed = 0, done = 0;
   for (std::int32_t p = 0; p <= last; ++p) {
     if (r->pointItems[p] == -1) continue;
-    const std::int16_t ok = RoundVertex(window, object, index, p, nullptr, p == last ? 1 : 0, density, 1, 0);
+    const std::int16_t ok = RoundVertex(window, object, index, p, nullptr, p == last ? 1 : 0, density, 0, 0);
     (ok ? done : failed) += 1;
     if (!ok && p == last) CompactObjectTopology(object);
   }
@@ -409,35 +410,50 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   const ObjectRecord* judged = former ? objectAt(picked)->rounding->shape : objectAt(picked);
   if (!FacesArePlanar(window, judged) && AskKeepDubiousResult(kAskNonPlanar) != 1) return 0;
   std::int32_t index = picked;
-  if (!former) {
-    index = DuplicateObject(window, picked);
-    if (index < 0) return -1;
-    DrawNewObjectInViews(window, index);
-    ObjectRecord* copy = objectAt(index);
-    if (NewRoundingRecord(copy, objectAt(picked)->lastPoint + 1)) return -1;
-    RoundingRecord* r = copy->rounding;
-    copy->rounding = nullptr;
-    const std::int16_t copied = CopyObject(objectAt(picked), r->shape);
-    copy->rounding = r;
-    if (!copied) return -1;
-    for (std::int32_t s = 0; s <= r->shape->lastSegment; ++s) r->shape->segments[s].ring = -1;
-    CopyRoundingOptionsToRecord(r);
-    r->options[kRoundTriangulate] = 0;
-  } else {
-    RecordUndoStep(window, kStepObjectChanged, index);
-  }
   auto dropCopy = [&] {
     ObjectRecord* copy = objectAt(index);
     if (copy->groupNode >= 0) RemoveGroupNode(project.groupNodes, copy->groupNode);
     DeleteObject(window, index, 1);
     if (index == *project.lastObject) --*project.lastObject;
   };
+  if (!former) {
+    index = DuplicateObject(window, picked);
+    if (index < 0) return -1;
+    DrawNewObjectInViews(window, index);
+    ObjectRecord* copy = objectAt(index);
+    // A copy that cannot be given its record is not left behind.
+    if (NewRoundingRecord(copy, objectAt(picked)->lastPoint + 1)) {
+      dropCopy();
+      return -1;
+    }
+    RoundingRecord* r = copy->rounding;
+    copy->rounding = nullptr;
+    const std::int16_t copied = CopyObject(objectAt(picked), r->shape);
+    copy->rounding = r;
+    if (!copied) {
+      dropCopy();
+      return -1;
+    }
+    for (std::int32_t s = 0; s <= r->shape->lastSegment; ++s) r->shape->segments[s].ring = -1;
+    CopyRoundingOptionsToRecord(r);
+    r->options[kRoundTriangulate] = 0;
+  } else {
+    RecordUndoStep(window, kStepObjectChanged, index);
+  }
   gRoundingPreviewValid = 0;
   gRoundingObject = index;
+  // Cancelled (or not run): a first rounding leaves no copy, an edited object comes
+  // back from the step recorded for it, previews and all.
   const std::int32_t result = RunDialog(kRoundingPreviewDialog);
   if (result == 0) {
-    if (!former) dropCopy();
-    else DiscardLastUndoStep(window);
+    if (!former) {
+      dropCopy();
+    } else {
+      WindowRecord& w = gWindowRecords[window];
+      UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 1);
+      RefreshUndoMenuText(window);
+      ClearRedoJournal();
+    }
     SpinBusyCursor(2);
     return -2;
   }

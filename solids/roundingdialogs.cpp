@@ -11,6 +11,7 @@
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
+#include "shell/errors.h"
 #include "solids/fillets.h"
 #include "solids/rounding.h"
 #include "solids/roundrecord.h"
@@ -147,8 +148,18 @@ struct RoundingPreviewState {
   std::vector<RoundingItem> items;
   std::int16_t selectedKind = 0;  // 0 none, 1 point, 2 edge (Edit mode)
   std::int32_t selectedIndex = -1;
+  std::uint8_t showErrors = 1;  // gShowErrorsImmediately outside the dialog
 };
 RoundingPreviewState gRoundingPreviewState;
+
+// Whichever way the dialog closes: the pane's points go and the errors are shown as before.
+void RoundingPreviewClose() {
+  RoundingPreviewState& s = gRoundingPreviewState;
+  s.selectedKind = 0;
+  gPreviewPoints.clear();
+  gPreviewPoints.shrink_to_fit();
+  gShowErrorsImmediately = s.showErrors;
+}
 
 ObjectRecord* RoundingPreviewObject() {
   if (gCurrentWindow < 0 || gRoundingObject < 0) return nullptr;
@@ -276,10 +287,15 @@ void RoundingPreviewOpen(DialogPtr d, std::int32_t) {
   SetFocusedField(d, kPrevValue);
   s.selectedKind = 0;
   s.selectedIndex = -1;
+  // Size checks refused while the dialog runs are shown at once.
+  s.showErrors = gShowErrorsImmediately;
+  gShowErrorsImmediately = 1;
+  // Opened from another dialog (Query Object), the object cannot be made plain here.
+  if (GetDialogLevel(d) > 0) SetItemActive(d, kPrevMakePlain, false);
   try {
     gPreviewPoints.assign(2 * static_cast<std::size_t>(r->shape->lastPoint + 1), 0);
   } catch (const std::bad_alloc&) {
-    SysBeep(2 * 30);
+    SysBeep(2);
     win32::PostMessageA(d, win32::WM_COMMAND, 2, 0);
     return;
   }
@@ -328,10 +344,17 @@ void RoundingPreviewClick(DialogPtr d, std::int16_t item) {
       o->rounding = nullptr;
       const bool copied = CopyObject(kept->shape, o) != 0;
       o->rounding = kept;
-      if (copied) BuildRoundedObject(gCurrentWindow, o, gRoundingObject, 1);
+      const bool built = copied && BuildRoundedObject(gCurrentWindow, o, gRoundingObject, 1) != 0;
+      SpinBusyCursor(2);
+      if (!built) {
+        // The dialog ends as cancelled, the record as the dialog left it.
+        RoundingPreviewClose();
+        SetDialogResult(GetDialogLevel(d), 0);
+        EndDialogOnItem(d, 2);
+        return;
+      }
       gRoundingPreviewValid = 1;
       RoundingPaneRedraw(d);  // the pane shows the object as now built
-      SpinBusyCursor(2);
       break;
     }
     case kPrevUseRadius:
@@ -366,9 +389,7 @@ std::int16_t RoundingPreviewFinish(DialogPtr d, std::int16_t accepted) {
   if (accepted && !CommitRoundingEdit(d)) return 1;
   ObjectRecord* o = RoundingPreviewObject();
   RoundingPreviewState& s = gRoundingPreviewState;
-  s.selectedKind = 0;
-  gPreviewPoints.clear();
-  gPreviewPoints.shrink_to_fit();
+  RoundingPreviewClose();
   if (o && !accepted) {
     // The option bytes and the last item came back with the saved settings; the item
     // values come back from the copy.
@@ -379,8 +400,7 @@ std::int16_t RoundingPreviewFinish(DialogPtr d, std::int16_t accepted) {
     gRoundingPreviewValid = 0;
   }
   s.items.clear();
-  // 0 stays for a dialog that could not run.
-  SetDialogResult(gDialogDepth, accepted ? 1 : 2);
+  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
   return 0;
 }
 

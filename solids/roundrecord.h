@@ -19,11 +19,13 @@ extern std::uint8_t gRoundingHighDensityOption;
 extern std::uint8_t gRoundingTriangulateOption;
 extern double gRoundingRadiusOption;
 extern std::int16_t gRoundingPointsOption;
+// Round Stitch (the rounding tool's third type).
 extern double gStitchDistanceOption;
 extern std::int16_t gStitchPointsOption;
-extern std::uint8_t gStitchRoundOption;  // the stitch tool rounds its seam
-// The stitch tool's own seam rounding (Trim, Split & Stitch Options), which it puts in
-// place of the rounding tool's stitch values while it rounds.
+// The trim/split/stitch tool's seam: gStitchRoundOption rounds the seam of stitched
+// results by its own distance and (even) point count, apart from Round Stitch's. The
+// Stitch operation has Round Stitch work with them while it rounds its seam.
+extern std::uint8_t gStitchRoundOption;
 extern double gStitchRoundDistance;
 extern std::int16_t gStitchRoundPoints;
 struct StitchRoundValuesInForce {

@@ -7,6 +7,7 @@
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/undo.h"
+#include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "solids/contours.h"
@@ -61,35 +62,44 @@ std::vector<std::int32_t> StitchSegments() {
   return out;
 }
 
-// The chosen child of the row just expanded; else back up to the nearest row on
-// the path that still has an untried candidate, dropping the rows below it.
+// The chosen row after the current one; else back up from the last row to the nearest
+// parent with an untried child, which is taken (its last untried one), the rows after
+// that parent's children dropped.
 std::int32_t NextStitchCandidate() {
-  const StitchRow& c = gStitchTable[gStitchCurrentRow];
-  if (c.firstChild >= 0)
-    for (std::int32_t r = c.firstChild; r <= c.lastChild; ++r)
-      if (gStitchTable[r].state == 1) return gStitchCurrentRow = r;
-  std::int32_t row = gStitchCurrentRow;
-  for (std::int32_t p = gStitchTable[row].parent; p >= 0; row = p, p = gStitchTable[p].parent) {
+  for (std::int32_t r = gStitchCurrentRow + 1; r <= gStitchLastRow; ++r)
+    if (gStitchTable[r].state == 1) return gStitchCurrentRow = r;
+  std::int32_t row = gStitchLastRow;
+  for (std::int32_t p = row >= 0 ? gStitchTable[row].parent : -1; p >= 0; row = p, p = gStitchTable[p].parent) {
     StitchRow& parent = gStitchTable[p];
-    if (parent.firstChild < 0) continue;
-    std::int32_t best = -1;
+    if (parent.firstChild < 0 || parent.lastChild <= parent.firstChild) continue;
+    std::int32_t taken = -1;
     for (std::int32_t r = parent.firstChild; r <= parent.lastChild; ++r) {
       StitchRow& child = gStitchTable[r];
       if (child.state > 0) child.state = 0;
-      if (child.state < 0 && (best < 0 || child.angle > gStitchTable[best].angle)) best = r;
+      if (child.state < 0) taken = r;
     }
-    if (best >= 0) {
-      StitchRow& chosen = gStitchTable[best];
-      chosen.state = 1;
-      chosen.firstChild = chosen.lastChild = -1;
-      gStitchLastRow = parent.lastChild;
-      for (std::int32_t r = parent.firstChild; r <= parent.lastChild; ++r)
-        if (r != best && gStitchTable[r].state != 0) gStitchTable[r].firstChild = gStitchTable[r].lastChild = -1;
-      return gStitchCurrentRow = best;
-    }
+    if (taken < 0) continue;
+    for (std::int32_t r = parent.firstChild; r <= parent.lastChild; ++r)
+      gStitchTable[r].firstChild = gStitchTable[r].lastChild = -1;
+    gStitchTable[taken].state = 1;
+    gStitchLastRow = parent.lastChild;
+    return gStitchCurrentRow = taken;
   }
   return -1;
 }
+
+namespace {
+
+// Marks the path from the first row to the closing row's parent as the stitch.
+void MarkStitchPath(std::int32_t closing) {
+  for (std::int32_t r = 0; r <= gStitchLastRow; ++r)
+    if (gStitchTable[r].state == 2) gStitchTable[r].state = 1;
+  gStitchTable[closing].state = 0;
+  gStitchTable[closing].firstChild = gStitchTable[closing].lastChild = -1;
+  for (std::int32_t r = gStitchTable[closing].parent; r >= 0; r = gStitchTable[r].parent) gStitchTable[r].state = 2;
+}
+
+}  // namespace
 
 std::int16_t IdentifyStitch(std::int16_t window, std::int32_t object, std::int32_t segment, std::int16_t* notFound) {
   *notFound = 0;
@@ -105,8 +115,7 @@ std::int16_t IdentifyStitch(std::int16_t window, std::int32_t object, std::int32
   gStitchCurrentRow = 0;
   // A search that keeps backtracking over a large mesh is given up.
   const std::int32_t rowLimit = 8 * (o.lastSegment + 1) + 50;
-  std::int32_t closing = -1;
-  for (std::int32_t steps = 0; closing < 0; ++steps) {
+  for (std::int32_t steps = 0;; ++steps) {
     if (steps > rowLimit * 4 || gStitchLastRow > rowLimit) {
       *notFound = 1;
       return 0;
@@ -114,53 +123,56 @@ std::int16_t IdentifyStitch(std::int16_t window, std::int32_t object, std::int32
     const std::int32_t c = gStitchCurrentRow;
     const std::int32_t cs = gStitchTable[c].segment;
     const std::int32_t next = o.segments[cs].next;
-    gStitchTable[c].firstChild = gStitchLastRow + 1;
     if (next < 0) {
+      // The end of an open outline: the stitch closes only if the last parent's
+      // candidates held the first segment.
+      gStitchTable[c].firstChild = gStitchTable[c].lastChild = -1;
+      const std::int32_t parent = gStitchLastRow > 0 ? gStitchTable[gStitchLastRow].parent : -1;
+      if (parent >= 0)
+        for (std::int32_t r = gStitchTable[parent].firstChild; r <= gStitchTable[parent].lastChild; ++r)
+          if (r > 0 && gStitchTable[r].segment == gStitchTable[0].segment) {
+            MarkStitchPath(r);
+            return 1;
+          }
+      *notFound = 1;
+      return 0;
+    }
+    gStitchTable[c].firstChild = gStitchLastRow + 1;
+    const ModelPoint& v0 = o.points[o.segments[cs].startPoint];
+    const ModelPoint& v1 = o.points[o.segments[next].startPoint];
+    std::int32_t best = -1;
+    std::int32_t current = cs;
+    for (std::int32_t guard = 0; guard <= o.lastSegment; ++guard) {
+      const std::int32_t n = o.segments[current].next;
+      if (n < 0) break;
+      const std::int32_t m = o.segments[n].mate;
+      if (m < 0 || m == cs) break;
+      const double angle = AngleAtPoint(window, &v0, &v1, &o.points[o.segments[m].startPoint]);
+      if (angle > kStitchMinAngle) {
+        if (!appendStitchRow({n, c, -1, -1, -1, angle})) return 0;
+        if (best < 0 || angle > gStitchTable[best].angle) best = gStitchLastRow;
+      }
+      current = m;
+    }
+    if (best < 0) {
       gStitchTable[c].firstChild = gStitchTable[c].lastChild = -1;
     } else {
-      const ModelPoint& v0 = o.points[o.segments[cs].startPoint];
-      const ModelPoint& v1 = o.points[o.segments[next].startPoint];
-      std::int32_t best = -1;
-      std::int32_t current = cs;
-      for (std::int32_t guard = 0; guard <= o.lastSegment; ++guard) {
-        const std::int32_t n = o.segments[current].next;
-        if (n < 0) break;
-        const std::int32_t m = o.segments[n].mate;
-        if (m < 0 || m == cs) break;
-        const double angle = AngleAtPoint(window, &v0, &v1, &o.points[o.segments[m].startPoint]);
-        if (angle > kStitchMinAngle) {
-          if (!appendStitchRow({n, c, -1, -1, -1, angle})) return 0;
-          if (best < 0 || angle > gStitchTable[best].angle) best = gStitchLastRow;
+      gStitchTable[best].state = 1;
+      gStitchTable[c].lastChild = gStitchLastRow;
+      const std::int32_t firstChild = gStitchTable[c].firstChild;
+      for (std::int32_t r = firstChild; r <= gStitchLastRow; ++r) {
+        const std::int32_t s = gStitchTable[r].segment;
+        if (s == gStitchTable[0].segment) {
+          MarkStitchPath(r);
+          return 1;
         }
-        current = m;
-      }
-      if (best < 0) {
-        gStitchTable[c].firstChild = gStitchTable[c].lastChild = -1;
-      } else {
-        gStitchTable[best].state = 1;
-        gStitchTable[c].lastChild = gStitchLastRow;
-        for (std::int32_t r = gStitchTable[c].firstChild; r <= gStitchLastRow && closing < 0; ++r) {
-          const std::int32_t s = gStitchTable[r].segment;
-          if (s == gStitchTable[0].segment) {
-            closing = r;
-            break;
+        // A continuation onto a segment the search has been on already: the edges
+        // cross themselves, and there is no proper stitch.
+        for (std::int32_t k = 1; k < firstChild; ++k)
+          if (gStitchTable[k].segment == s) {
+            *notFound = 1;
+            return 0;
           }
-          // A continuation that comes back onto the path crosses itself: no proper stitch.
-          for (std::int32_t k = gStitchTable[r].parent; k > 0; k = gStitchTable[k].parent)
-            if (gStitchTable[k].segment == s) {
-              gStitchTable[r].state = 0;
-              if (r == best) best = -1;
-              break;
-            }
-        }
-        if (closing >= 0) break;
-        if (best < 0) {
-          // Choose the straightest continuation still open, else the row is a dead end.
-          for (std::int32_t r = gStitchTable[c].firstChild; r <= gStitchTable[c].lastChild; ++r)
-            if (gStitchTable[r].state < 0 && (best < 0 || gStitchTable[r].angle > gStitchTable[best].angle)) best = r;
-          if (best >= 0) gStitchTable[best].state = 1;
-          else gStitchTable[c].firstChild = gStitchTable[c].lastChild = -1;
-        }
       }
     }
     if (NextStitchCandidate() < 0) {
@@ -168,12 +180,6 @@ std::int16_t IdentifyStitch(std::int16_t window, std::int32_t object, std::int32
       return 0;
     }
   }
-  // The path from the first row to the closing row's parent is the stitch.
-  for (std::int32_t r = 0; r <= gStitchLastRow; ++r)
-    if (gStitchTable[r].state == 2) gStitchTable[r].state = 1;
-  gStitchTable[closing].state = 0;
-  for (std::int32_t r = gStitchTable[closing].parent; r >= 0; r = gStitchTable[r].parent) gStitchTable[r].state = 2;
-  return 1;
 }
 
 std::int16_t RoundStitch(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t mode) {
@@ -212,9 +218,11 @@ std::int16_t RoundStitch(std::int16_t window, std::int32_t h, std::int32_t v, st
     const ModelPoint start = o.points[o.segments[stitch.front()].startPoint];
     gStitchObject1 = gStitchObject2 = e.object;
     if (RoundStitchSeam(window, e.object, 0, mode, &start) < 0) {
-      // The engine has put the object back; its step goes with it.
-      DiscardLastUndoStep(window);
+      // The object comes back from the step just recorded, whatever the engine managed.
+      WindowRecord& journalled = gWindowRecords[window];
+      UndoLastStep(window, journalled.journal, journalled.journalEnd, journalled.journalNewest, 1);
       --gUndoStepCount;
+      RefreshUndoMenuText(window);
       ClearRedoJournal();
       break;
     }

@@ -13,6 +13,7 @@
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "ui/busy.h"
+#include "views/planes.h"
 
 namespace {
 
@@ -141,24 +142,10 @@ std::int16_t VertexAddFace(ObjectRecord* o, const std::vector<std::int32_t>& poi
   return 1;
 }
 
-// Closes a ring of points with one face (three) or a fan round their centroid moved a
-// fifth of the way towards the vertex.
+// Closes a ring of points with one face (three) or a fan round their centre.
 std::int16_t VertexCloseRing(ObjectRecord* o, const std::vector<std::int32_t>& ring, const ModelPoint& vertex) {
   if (ring.size() <= 3) return VertexAddFace(o, ring);
-  ModelPoint c{0, 0, 0};
-  for (std::int32_t p : ring) {
-    c.x += o->points[p].x;
-    c.y += o->points[p].y;
-    c.z += o->points[p].z;
-  }
-  const double k = 1.0 / static_cast<double>(ring.size());
-  c = {c.x * k, c.y * k, c.z * k};
-  c = {c.x + 0.2 * (vertex.x - c.x), c.y + 0.2 * (vertex.y - c.y), c.z + 0.2 * (vertex.z - c.z)};
-  const std::int32_t centre = AddObjectPoint(o, &c);
-  if (centre < 0) return 0;
-  for (std::size_t i = 0; i < ring.size(); ++i)
-    if (!VertexAddFace(o, {ring[i], ring[(i + 1) % ring.size()], centre})) return 0;
-  return 1;
+  return FanCapAroundCentre(o, vertex, ring);
 }
 
 // High density: a flatter ring about a second centre beyond C, 1.8 times as far from the
@@ -207,8 +194,14 @@ std::int16_t VertexIsConvex(const ObjectRecord* shape, std::int32_t point, std::
     if (shape->segments[s].startPoint != point) continue;
     ++*count;
     const std::int32_t before = shape->segments[s].previous, after = shape->segments[s].next;
-    if (before < 0 || after < 0) continue;
-    const VertexVec n = VertexOutlineNormal(shape, shape->segments[s].outline);
+    const std::int32_t outline = shape->segments[s].outline;
+    if (before < 0 || after < 0 || outline < 0) continue;
+    // The turn is judged against the face's outer outline: a hole runs the other way
+    // round, so a corner that is convex in the hole is concave in the face.
+    const std::int32_t outer = shape->faces[shape->outlines[outline].face].firstOutline;
+    const std::int32_t first = outer >= 0 ? shape->outlines[outer].firstSegment : -1;
+    if (first < 0 || shape->segments[first].previous < 0) continue;
+    const VertexVec n = VertexOutlineNormal(shape, outer);
     const ModelPoint& p = shape->points[shape->segments[before].startPoint];
     const ModelPoint& v = shape->points[point];
     const ModelPoint& q = shape->points[shape->segments[after].startPoint];
@@ -216,6 +209,218 @@ std::int16_t VertexIsConvex(const ObjectRecord* shape, std::int32_t point, std::
     if (turn < -1e-9 * VertexLength(n)) convex = 0;
   }
   return convex;
+}
+
+std::int16_t CutEdgesAtVertex(ObjectRecord* o, VertexWork* work) {
+  const std::size_t k = work->ring.size();
+  // Every edge is cut at the radius from the vertex; the shortest edge limits it.
+  double shortest = -1;
+  std::vector<double> lengths(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::int32_t next = o->segments[work->ring[i]].next;
+    lengths[i] = VertexLength(VertexDiff(o->points[o->segments[next].startPoint], work->vertex));
+    if (shortest < 0 || lengths[i] < shortest) shortest = lengths[i];
+  }
+  if (!(shortest * 0.999 > work->r)) {
+    if (gRoundingFlags.adjust) {
+      work->r = shortest * 0.95;
+    } else if (std::fabs(shortest - work->r) < 0.001) {
+      work->r = shortest * 0.995;
+    } else {
+      gRoundingError = kVertexShortEdge;
+      return 0;
+    }
+  }
+  work->cuts.assign(k, -1);
+  for (std::size_t i = 0; i < k; ++i) {
+    const ModelPoint end = o->points[o->segments[o->segments[work->ring[i]].next].startPoint];
+    const ModelPoint at = VertexMove(work->vertex, VertexScaled(VertexDiff(end, work->vertex), work->r / lengths[i]));
+    if (!SplitEdgeAtPoint(o, work->ring[i], &at)) {
+      gRoundingError = -1;
+      return 0;
+    }
+    work->cuts[i] = o->segments[o->segments[work->ring[i]].next].startPoint;
+  }
+  // The vertex leaves every face: the segment before it runs on to the next cut, from
+  // cut i + 1 to cut i, as the face's cutting segment.
+  work->cutting.assign(k, -1);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::int32_t s = work->ring[i];
+    work->cutting[i] = o->segments[s].previous;
+    LinkSegments(o, work->cutting[i], o->segments[s].next);
+    o->segments[work->cutting[i]].mate = -1;
+  }
+  for (std::size_t i = 0; i < k; ++i) DeleteSegmentRecord(o, work->ring[i]);
+  return 1;
+}
+
+std::int16_t CloseCutVertex(ObjectRecord* o, const VertexWork& work, std::int16_t compact) {
+  if (!VertexCloseRing(o, work.cuts, work.vertex)) return 0;
+  LinkMateSegments(o);
+  if (compact) CompactObjectTopology(o);
+  return 1;
+}
+
+std::int16_t BuildVertexArcs(ObjectRecord* o, VertexWork* work) {
+  const std::size_t k = work->ring.size();
+  const std::int32_t n = work->n;
+  work->arcs.assign(k, {});
+  work->rings.assign(k, {});
+  work->uniform = true;
+  std::vector<ModelPoint> inner, ringAt;
+  const bool dense = work->density == 3 && n > 3;
+  // Into the solid: every cut point off a face lies on this side of it (the vertex is convex).
+  VertexVec cutSum{0, 0, 0};
+  for (std::size_t i = 0; i < k; ++i) {
+    const VertexVec d = VertexDiff(o->points[work->cuts[i]], work->vertex);
+    cutSum = {cutSum.x + d.x, cutSum.y + d.y, cutSum.z + d.z};
+  }
+  double firstSweep = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::int32_t cs = work->cutting[i];
+    const std::int32_t before = o->segments[cs].previous, after = o->segments[o->segments[cs].next].next;
+    const ModelPoint a = o->points[work->cuts[(i + 1) % k]], b = o->points[work->cuts[i]];
+    const ModelPoint e = o->points[o->segments[before].startPoint], f = o->points[o->segments[after].startPoint];
+    const VertexVec normal = VertexCross(VertexDiff(a, work->vertex), VertexDiff(b, work->vertex));
+    ModelPoint c;
+    if (!VertexLinesMeet(a, VertexCross(normal, VertexDiff(a, e)), b, VertexCross(normal, VertexDiff(b, f)), &c)) {
+      gRoundingError = kVertexParallel;
+      return 0;
+    }
+    // The arc's sweep about its centre (at most half a turn); the arcs are uniform while
+    // every face's sweep is the first's.
+    const VertexVec ca = VertexDiff(a, c), cb = VertexDiff(b, c);
+    const double la = VertexLength(ca), lb = VertexLength(cb);
+    const double sweep = la > 0 && lb > 0 ? std::acos(std::fmax(-1.0, std::fmin(1.0, VertexDot(ca, cb) / (la * lb)))) : 0;
+    if (i == 0) firstSweep = sweep;
+    else if (std::fabs(sweep - firstSweep) > 1e-6) work->uniform = false;
+    VertexArcPoints(a, b, c, n, &inner);
+    if (inner.size() != static_cast<std::size_t>(n - 1)) {
+      gRoundingError = kVertexParallel;
+      return 0;
+    }
+    ringAt.clear();
+    if (dense) {
+      const double ln = VertexLength(normal);
+      VertexVec down = ln > 0 ? VertexScaled(normal, 1 / ln) : VertexVec{0, 0, 0};
+      if (VertexDot(down, cutSum) < 0) down = VertexScaled(down, -1);
+      AddHighDensityDome(a, b, c, n, work->r, down, &inner, &ringAt);
+    }
+    std::vector<std::int32_t>& arc = work->arcs[i];
+    arc.push_back(work->cuts[(i + 1) % k]);
+    for (const ModelPoint& p : inner) {
+      const std::int32_t index = AddObjectPoint(o, &p);
+      if (index < 0) {
+        gRoundingError = -1;
+        return 0;
+      }
+      arc.push_back(index);
+    }
+    arc.push_back(work->cuts[i]);
+    for (const ModelPoint& p : ringAt) {
+      const std::int32_t index = AddObjectPoint(o, &p);
+      if (index < 0) {
+        gRoundingError = -1;
+        return 0;
+      }
+      work->rings[i].push_back(index);
+    }
+    // The face keeps the arc, or with a ring its first and last inner points round the ring.
+    std::vector<std::int32_t> outline;
+    if (work->rings[i].empty()) {
+      outline.assign(arc.begin() + 1, arc.end() - 1);
+    } else {
+      outline.push_back(arc[1]);
+      outline.insert(outline.end(), work->rings[i].begin(), work->rings[i].end());
+      outline.push_back(arc[static_cast<std::size_t>(n - 1)]);
+    }
+    std::int32_t tail = cs;
+    for (std::int32_t index : outline)
+      if ((tail = InsertSegmentAfter(index, o, tail, 1)) < 0) {
+        gRoundingError = -1;
+        return 0;
+      }
+  }
+  return 1;
+}
+
+std::int16_t BuildVertexStrips(ObjectRecord* o, const VertexWork& work) {
+  const std::size_t k = work.arcs.size();
+  const std::int32_t n = work.n, half = n / 2;
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::vector<std::int32_t>& a = work.arcs[i];
+    const std::vector<std::int32_t>& b = work.arcs[(i + 1) % k];
+    if (!VertexAddFace(o, {a[1], a[0], b[static_cast<std::size_t>(n - 1)]})) return 0;
+    for (std::int32_t j = 1; j < half; ++j) {
+      const std::int32_t p = a[static_cast<std::size_t>(j + 1)], q = a[static_cast<std::size_t>(j)];
+      const std::int32_t r = b[static_cast<std::size_t>(n - j)], t = b[static_cast<std::size_t>(n - j - 1)];
+      // Arcs of unequal sweeps do not keep their rows in one plane: two triangles.
+      if (work.uniform) {
+        if (!VertexAddFace(o, {p, q, r, t})) return 0;
+      } else if (!VertexAddFace(o, {p, q, r}) || !VertexAddFace(o, {p, r, t})) {
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+std::int16_t BuildVertexCap(ObjectRecord* o, const VertexWork& work) {
+  std::vector<std::int32_t> middle;
+  const std::size_t half = static_cast<std::size_t>(std::max<std::int32_t>(work.n / 2, 1));
+  for (const std::vector<std::int32_t>& arc : work.arcs) middle.push_back(arc[half]);
+  return VertexCloseRing(o, middle, work.vertex);
+}
+
+std::int16_t FanCapAroundCentre(ObjectRecord* o, const ModelPoint& position, const std::vector<std::int32_t>& points) {
+  ModelPoint c{0, 0, 0};
+  for (std::int32_t p : points) {
+    c.x += o->points[p].x;
+    c.y += o->points[p].y;
+    c.z += o->points[p].z;
+  }
+  const double k = 1.0 / static_cast<double>(points.size());
+  c = {c.x * k, c.y * k, c.z * k};
+  c = {c.x + 0.2 * (position.x - c.x), c.y + 0.2 * (position.y - c.y), c.z + 0.2 * (position.z - c.z)};
+  const std::int32_t centre = AddObjectPoint(o, &c);
+  if (centre < 0) {
+    gRoundingError = -1;
+    return 0;
+  }
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!VertexAddFace(o, {points[i], points[(i + 1) % points.size()], centre})) return 0;
+  return 1;
+}
+
+std::int32_t AppendTriangleFace(std::int16_t, ObjectRecord* o, const ModelPoint& p1, const ModelPoint& p2,
+                                const ModelPoint& p3) {
+  if (GrowObjectPoints(o, 3)) {
+    ReportMemoryError(kPartPoints, o->lastPoint);
+    return -1;
+  }
+  const std::int32_t points[3] = {AddObjectPoint(o, &p1), AddObjectPoint(o, &p2), AddObjectPoint(o, &p3)};
+  if (points[0] < 0 || points[1] < 0 || points[2] < 0 || !AddFace(o, 3, points)) return -1;
+  return o->lastOutline;
+}
+
+std::int16_t EdgeLengthsAtLeast(std::int16_t, const ReferencePlane* plane, const ObjectRecord* o,
+                                std::int32_t segment, double length) {
+  const SegmentRecord* g = o->segments;
+  auto start = [&](std::int32_t s) { return s < 0 ? -1 : g[s].startPoint; };
+  auto far = [&](std::int32_t a, std::int32_t b) {
+    if (a < 0 || b < 0) return false;
+    ModelPoint p = o->points[a], q = o->points[b];
+    WorldToPlane(plane, &p, false);
+    WorldToPlane(plane, &q, false);
+    return std::hypot(p.x - q.x, p.y - q.y) >= length;
+  };
+  const std::int32_t next = g[segment].next, mate = g[segment].mate;
+  if (next < 0 || mate < 0) return 0;
+  const std::int32_t mateNext = g[mate].next;
+  return far(start(next), start(g[next].next)) && far(start(mate), start(g[mate].previous)) &&
+                 far(start(segment), start(g[segment].previous)) && far(start(mateNext), start(mateNext < 0 ? -1 : g[mateNext].next))
+             ? 1
+             : 0;
 }
 
 std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32_t point, const ModelPoint* position,
@@ -230,8 +435,10 @@ std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32
   if (!record || !record->shape || point < 0 || point > record->shape->lastPoint || !record->pointItems) return fail(-1);
   const std::int32_t item = record->pointItems[point];
   if (item < 0 || item > record->lastItem) return fail(-1);
-  const std::int32_t n = std::max<std::int32_t>(2, record->items[item].pointCount);
-  double r = record->items[item].radius;
+  VertexWork work;
+  work.n = std::max<std::int32_t>(2, record->items[item].pointCount);
+  work.r = record->items[item].radius;
+  work.density = density;
   SpinBusyCursor(1);
   std::int32_t count = 0;
   if (!VertexIsConvex(record->shape, point, &count)) return fail(kVertexMixed);
@@ -246,7 +453,7 @@ std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32
     v = point;
   }
   if (v < 0) return fail(-1);
-  const ModelPoint vertex = o->points[v];
+  work.vertex = o->points[v];
   std::vector<std::int32_t> starting;
   for (std::int32_t s = 0; s <= o->lastSegment; ++s)
     if (o->segments[s].startPoint == v) starting.push_back(s);
@@ -254,122 +461,28 @@ std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32
   if (starting.size() == 1) {
     const std::int32_t s = starting[0];
     if (o->segments[s].previous < 0 || o->segments[s].next < 0) return fail(-1);
-    if (!RoundOutlineCorner(o, s, r, n, density)) return fail(0);
+    if (!RoundOutlineCorner(o, s, work.r, work.n, density)) return fail(0);
     if (compact) CompactObjectTopology(o);
     return 1;
   }
   // Round the vertex: each next segment is the mate of the one before's previous.
-  std::vector<std::int32_t> ring{starting[0]};
+  work.ring.push_back(starting[0]);
   for (std::size_t guard = 0; guard <= starting.size(); ++guard) {
-    const std::int32_t before = o->segments[ring.back()].previous;
+    const std::int32_t before = o->segments[work.ring.back()].previous;
     const std::int32_t next = before >= 0 ? o->segments[before].mate : -1;
     if (next < 0) return fail(-1);
-    if (next == ring[0]) break;
-    ring.push_back(next);
+    if (next == work.ring[0]) break;
+    work.ring.push_back(next);
   }
-  if (ring.size() != starting.size()) return fail(-1);
-  const std::size_t k = ring.size();
-  // Cut every edge at distance r from the vertex.
-  double shortest = -1;
-  std::vector<double> lengths(k);
-  for (std::size_t i = 0; i < k; ++i) {
-    const std::int32_t next = o->segments[ring[i]].next;
-    lengths[i] = VertexLength(VertexDiff(o->points[o->segments[next].startPoint], vertex));
-    if (shortest < 0 || lengths[i] < shortest) shortest = lengths[i];
-  }
-  if (!(shortest * 0.999 > r)) {
-    if (o->rounding->options[kRoundAdjust]) r = shortest * 0.95;
-    else if (std::fabs(shortest - r) < 0.001) r = shortest * 0.995;
-    else return fail(kVertexShortEdge);
-  }
-  std::vector<std::int32_t> cuts(k);
-  for (std::size_t i = 0; i < k; ++i) {
-    const ModelPoint end = o->points[o->segments[o->segments[ring[i]].next].startPoint];
-    const ModelPoint at = VertexMove(vertex, VertexScaled(VertexDiff(end, vertex), r / lengths[i]));
-    if (!SplitEdgeAtPoint(o, ring[i], &at)) return fail(-1);
-    cuts[i] = o->segments[o->segments[ring[i]].next].startPoint;
-  }
-  // Take the vertex out of every face: its cutting segment runs from cut i + 1 to cut i.
-  std::vector<std::int32_t> cutting(k);
-  for (std::size_t i = 0; i < k; ++i) {
-    const std::int32_t s = ring[i];
-    cutting[i] = o->segments[s].previous;
-    LinkSegments(o, cutting[i], o->segments[s].next);
-    o->segments[cutting[i]].mate = -1;
-  }
-  for (std::size_t i = 0; i < k; ++i) DeleteSegmentRecord(o, ring[i]);
-  std::vector<std::int32_t> ringPoints;
+  if (work.ring.size() != starting.size()) return fail(-1);
+  if (!CutEdgesAtVertex(o, &work)) return fail(0);
   if (density == 1) {
-    for (std::size_t i = 0; i < k; ++i) ringPoints.push_back(cuts[i]);
-    if (!VertexCloseRing(o, ringPoints, vertex)) return fail(0);
-  } else {
-    // One arc per face from its cut point A (cut i + 1) to B (cut i).
-    std::vector<std::vector<std::int32_t>> arcs(k), rings(k);
-    std::vector<ModelPoint> inner, ringAt;
-    const bool dense = density == 3 && n > 3;
-    // Into the solid: every cut point off a face lies on this side of it (the vertex is convex).
-    VertexVec cutSum{0, 0, 0};
-    for (std::size_t i = 0; i < k; ++i) {
-      const VertexVec d = VertexDiff(o->points[cuts[i]], vertex);
-      cutSum = {cutSum.x + d.x, cutSum.y + d.y, cutSum.z + d.z};
-    }
-    for (std::size_t i = 0; i < k; ++i) {
-      const std::int32_t cs = cutting[i];
-      const std::int32_t before = o->segments[cs].previous, after = o->segments[o->segments[cs].next].next;
-      const ModelPoint a = o->points[cuts[(i + 1) % k]], b = o->points[cuts[i]];
-      const ModelPoint e = o->points[o->segments[before].startPoint], f = o->points[o->segments[after].startPoint];
-      const VertexVec normal = VertexCross(VertexDiff(a, vertex), VertexDiff(b, vertex));
-      ModelPoint c;
-      if (!VertexLinesMeet(a, VertexCross(normal, VertexDiff(a, e)), b, VertexCross(normal, VertexDiff(b, f)), &c))
-        return fail(kVertexParallel);
-      VertexArcPoints(a, b, c, n, &inner);
-      if (inner.size() != static_cast<std::size_t>(n - 1)) return fail(kVertexParallel);
-      ringAt.clear();
-      if (dense) {
-        const double ln = VertexLength(normal);
-        VertexVec down = ln > 0 ? VertexScaled(normal, 1 / ln) : VertexVec{0, 0, 0};
-        if (VertexDot(down, cutSum) < 0) down = VertexScaled(down, -1);
-        AddHighDensityDome(a, b, c, n, r, down, &inner, &ringAt);
-      }
-      arcs[i].push_back(cuts[(i + 1) % k]);
-      for (const ModelPoint& p : inner) {
-        const std::int32_t index = AddObjectPoint(o, &p);
-        if (index < 0) return fail(-1);
-        arcs[i].push_back(index);
-      }
-      arcs[i].push_back(cuts[i]);
-      for (const ModelPoint& p : ringAt) {
-        const std::int32_t index = AddObjectPoint(o, &p);
-        if (index < 0) return fail(-1);
-        rings[i].push_back(index);
-      }
-      // The face keeps the arc, or with a ring its first and last inner points round the ring.
-      std::vector<std::int32_t> outline;
-      if (rings[i].empty()) {
-        outline.assign(arcs[i].begin() + 1, arcs[i].end() - 1);
-      } else {
-        outline.push_back(arcs[i][1]);
-        outline.insert(outline.end(), rings[i].begin(), rings[i].end());
-        outline.push_back(arcs[i][n - 1]);
-      }
-      std::int32_t tail = cs;
-      for (std::int32_t index : outline)
-        if ((tail = InsertSegmentAfter(index, o, tail, 1)) < 0) return fail(-1);
-    }
-    // Strips between neighbouring faces' arcs, then the cap.
-    const std::int32_t half = n / 2;
-    for (std::size_t i = 0; i < k; ++i) {
-      const std::vector<std::int32_t>& a = arcs[i];
-      const std::vector<std::int32_t>& b = arcs[(i + 1) % k];
-      if (!VertexAddFace(o, {a[1], a[0], b[n - 1]})) return fail(0);
-      for (std::int32_t j = 1; j < half; ++j)
-        if (!VertexAddFace(o, {a[j + 1], a[j], b[n - j], b[n - j - 1]})) return fail(0);
-      ringPoints.push_back(a[half]);
-    }
-    if (!VertexCloseRing(o, ringPoints, vertex)) return fail(0);
-    for (std::size_t i = 0; i < k; ++i)
-      if (!AddHighDensityFaces(o, arcs[i], rings[i])) return fail(0);
+    if (!CloseCutVertex(o, work, compact)) return fail(0);
+    return 1;
   }
+  if (!BuildVertexArcs(o, &work) || !BuildVertexStrips(o, work) || !BuildVertexCap(o, work)) return fail(0);
+  for (std::size_t i = 0; i < work.arcs.size(); ++i)
+    if (!AddHighDensityFaces(o, work.arcs[i], work.rings[i])) return fail(0);
   LinkMateSegments(o);
   if (compact) CompactObjectTopology(o);
   return 1;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include <new>
+
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
@@ -106,9 +108,10 @@ std::vector<std::size_t> cutCorners(const RoundingLine& line) {
 }
 
 // The line rebuilt through the merged entries: its own vertices where it has them,
-// points interpolated by parameter between them elsewhere.
-bool cutResampleAtParameters(RoundingLine* line, const std::vector<CutMergedEntry>& entries, int column,
-                             double total) {
+// points interpolated by parameter between them elsewhere; false when entries come
+// before its first vertex.
+bool ResampleLineAtParameters(RoundingLine* line, const std::vector<CutMergedEntry>& entries, int column,
+                              double total) {
   const std::vector<ModelPoint> points = line->points;
   const std::vector<std::int32_t> links = line->links;
   std::vector<std::size_t> own;
@@ -283,7 +286,7 @@ std::int16_t AlignRoundingLines(const ObjectRecord* object, RoundingLine* lineB,
       if (e.vertex[i] >= 0) e.parameter = u[i][static_cast<std::size_t>(e.vertex[i])];
     std::stable_sort(entries.begin(), entries.end(),
                      [](const CutMergedEntry& a, const CutMergedEntry& b) { return a.parameter < b.parameter; });
-    if (!cutResampleAtParameters(lines[i], entries, i, total[1])) return 0;
+    if (!ResampleLineAtParameters(lines[i], entries, i, total[1])) return 0;
   }
   for (int i = 0; i < 2; ++i)
     if (reversed[i]) ReverseLineLinks(object, sides[i]);
@@ -332,6 +335,18 @@ std::int16_t SplitEdgesAtLinePoints(ObjectRecord* o, RoundingLine* line) {
   return 1;
 }
 
+std::int16_t RunInsideFace(const ObjectRecord* o, std::int32_t outline, const ModelPoint& p1, const ModelPoint& p2) {
+  const std::int32_t face = o->outlines[outline].face;
+  StitchFacePlane plane;
+  if (!plane.Set(o, face) || !LoadFaceOutlines(o, face)) return 0;
+  for (FaceOutlineEntry& e : gFaceOutlineTable) plane.ToPlane(&e.point);
+  ModelPoint a = p1, b = p2;
+  plane.ToPlane(&a);
+  plane.ToPlane(&b);
+  if (std::fabs(a.z) > 1 || std::fabs(b.z) > 1) return 0;
+  return PointInFaceOutline((a.x + b.x) / 2, (a.y + b.y) / 2) == 1 ? 1 : 0;
+}
+
 std::int32_t FindFaceForRun(const ObjectRecord* o, const std::vector<ModelPoint>& run) {
   if (run.size() < 2) return -1;
   std::int32_t ends[2] = {-1, -1};
@@ -341,49 +356,59 @@ std::int32_t FindFaceForRun(const ObjectRecord* o, const std::vector<ModelPoint>
       if (cutSame(o->points[k], p, 1e-7)) ends[e] = k;
     if (ends[e] < 0) return -1;
   }
-  // Faces reached from both ends.
-  std::vector<std::int32_t> atFirst, candidates;
+  // The face-hit table: the faces reached from the first end; a face reached from the
+  // other end too is a candidate.
+  std::vector<std::int32_t> hits, tried;
+  hits.reserve(10);
   for (std::int32_t s = 0; s <= o->lastSegment; ++s)
-    if (cutLive(o, s) && o->segments[s].startPoint == ends[0]) atFirst.push_back(o->outlines[o->segments[s].outline].face);
+    if (cutLive(o, s) && o->segments[s].startPoint == ends[0]) hits.push_back(o->outlines[o->segments[s].outline].face);
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
     if (!cutLive(o, s) || o->segments[s].startPoint != ends[1]) continue;
     const std::int32_t f = o->outlines[o->segments[s].outline].face;
-    if (std::find(atFirst.begin(), atFirst.end(), f) != atFirst.end() &&
-        std::find(candidates.begin(), candidates.end(), f) == candidates.end())
-      candidates.push_back(f);
-  }
-  // The run's first step must lie inside the face.
-  ModelPoint mid;
-  Midpoint3D(&run[0], &run[1], &mid);
-  for (std::int32_t f : candidates) {
-    Plane plane{};
-    OutlinePlane(o, o->faces[f].firstOutline, &plane);
-    const double off = plane.a * mid.x + plane.b * mid.y + plane.c * mid.z - plane.d;
-    if (std::fabs(off) < 1 && PointInObjectFace(o, f, mid) == 1) return f;
+    if (std::find(hits.begin(), hits.end(), f) == hits.end() || std::find(tried.begin(), tried.end(), f) != tried.end())
+      continue;
+    tried.push_back(f);
+    if (RunInsideFace(o, o->faces[f].firstOutline, run[0], run[1])) return f;
   }
   return -1;
 }
 
-namespace {
+std::int16_t CopyLineRun(const RoundingLine& line, std::size_t first, std::size_t last, std::vector<ModelPoint>* run) {
+  run->clear();
+  const std::size_t n = line.points.size();
+  if (n == 0) return 0;
+  try {
+    run->reserve(10);
+    for (std::size_t k = first;; k = (k + 1) % n) {
+      run->push_back(line.points[k]);
+      if (k == last && run->size() > 1) break;
+      if (run->size() > n + 1) return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(9090, 5);
+    return 0;
+  }
+  return 1;
+}
 
-// The face's segment starting at a point within 1e-6 of p, or -1.
-std::int32_t cutSegmentAtPoint(const ObjectRecord* o, std::int32_t face, const ModelPoint& p) {
+std::int16_t FindSegmentAtPoint(const ObjectRecord* o, std::int32_t face, const ModelPoint& p, std::int32_t* segment) {
+  *segment = -1;
   for (std::int32_t s = 0; s <= o->lastSegment; ++s)
     if (cutLive(o, s) && o->outlines[o->segments[s].outline].face == face &&
-        cutSame(o->points[o->segments[s].startPoint], p, 1e-6))
-      return s;
-  return -1;
+        cutSame(o->points[o->segments[s].startPoint], p, 1e-6)) {
+      *segment = s;
+      return 1;
+    }
+  return 0;
 }
 
-// Splices the run between e0 and e1 as two chains running against each other; the
-// face's ring becomes two loops.
-bool cutInsertRun(ObjectRecord* o, std::int32_t e0, std::int32_t e1, const std::vector<ModelPoint>& run) {
+std::int16_t InsertRunIntoFace(ObjectRecord* o, std::int32_t e0, std::int32_t e1, const std::vector<ModelPoint>& run) {
   const std::int32_t v0 = o->segments[e0].startPoint, v1 = o->segments[e1].startPoint;
   const std::int32_t outline = o->segments[e0].outline;
   std::vector<std::int32_t> inner;
   for (std::size_t k = 1; k + 1 < run.size(); ++k) {
     const std::int32_t p = AddObjectPoint(o, &run[k]);
-    if (p < 0) return false;
+    if (p < 0) return 0;
     inner.push_back(p);
   }
   auto chain = [&](const std::vector<std::int32_t>& starts, std::int32_t* first, std::int32_t* last) {
@@ -405,7 +430,7 @@ bool cutInsertRun(ObjectRecord* o, std::int32_t e0, std::int32_t e1, const std::
   forward.push_back(v1);
   backward.push_back(v0);
   std::int32_t f0 = -1, f1 = -1, b0 = -1, b1 = -1;
-  if (!chain(forward, &f0, &f1) || !chain(backward, &b0, &b1)) return false;
+  if (!chain(forward, &f0, &f1) || !chain(backward, &b0, &b1)) return 0;
   const std::int32_t after0 = o->segments[e0].next, after1 = o->segments[e1].next;
   LinkSegments(o, e0, f0);
   LinkSegments(o, f1, after1);
@@ -420,12 +445,10 @@ bool cutInsertRun(ObjectRecord* o, std::int32_t e0, std::int32_t e1, const std::
     o->segments[t[1]].mate = m >= 0 ? -1 : m;
     o->segments[t[0]].mate = -1;
   }
-  return true;
+  return 1;
 }
 
-// Each outline of the face claims its own loop; outlines left without one go, and
-// the loops are regrouped into faces with their holes.
-bool cutSplitFaceAlongRun(std::int16_t window, std::int32_t object, std::int32_t face, std::int16_t axis) {
+std::int16_t SplitFaceAlongRun(std::int16_t window, std::int32_t object, std::int32_t face, std::int16_t axis) {
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
   const std::vector<std::int32_t> outlines = cutFaceOutlines(o, face);
   // Every segment of the face's loops, spliced chains included, is unclaimed.
@@ -450,8 +473,10 @@ bool cutSplitFaceAlongRun(std::int16_t window, std::int32_t object, std::int32_t
     }
   }
   std::int32_t f = face, made = face;
-  return SplitFaceByLoops(window, object, &f, &made, axis, 0) == 1;
+  return SplitFaceByLoops(window, object, &f, &made, axis, 0) == 1 ? 1 : 0;
 }
+
+namespace {
 
 // Whether a live edge joins the two points already.
 bool cutEdgeBetween(const ObjectRecord* o, const ModelPoint& p, const ModelPoint& q) {
@@ -471,10 +496,11 @@ std::int32_t CutFaceByRun(std::int16_t window, std::int32_t object, std::int32_t
   OutlinePlane(o, o->faces[face].firstOutline, &plane);
   const double normal[3] = {plane.a, plane.b, plane.c};
   const std::int16_t axis = DominantAxis(normal);
-  const std::int32_t e0 = cutSegmentAtPoint(o, face, run.front()), e1 = cutSegmentAtPoint(o, face, run.back());
-  if (e0 < 0 || e1 < 0 || e0 == e1) return -1;
-  if (!cutInsertRun(o, e0, e1, run)) return -1;
-  if (!cutSplitFaceAlongRun(window, object, face, axis)) return -1;
+  std::int32_t e0 = -1, e1 = -1;
+  if (!FindSegmentAtPoint(o, face, run.front(), &e0) || !FindSegmentAtPoint(o, face, run.back(), &e1) || e0 == e1)
+    return -1;
+  if (!InsertRunIntoFace(o, e0, e1, run)) return -1;
+  if (!SplitFaceAlongRun(window, object, face, axis)) return -1;
   LinkMateSegments(&gWindowRecords[window].project.objects[object]);
   return object;
 }
@@ -482,22 +508,28 @@ std::int32_t CutFaceByRun(std::int16_t window, std::int32_t object, std::int32_t
 std::int16_t RemoveStripFaces(ObjectRecord* o, const RoundingLine& line) {
   const std::size_t n = line.points.size();
   std::vector<char> marked(static_cast<std::size_t>(o->lastFace + 1), 0);
-  std::vector<std::int32_t> front;
+  std::vector<std::int32_t> front, bounds;
   for (std::size_t i = 0; i < n; ++i) {
     const ModelPoint& p = line.points[i];
     const ModelPoint& q = line.points[(i + n - 1) % n];
     if (cutSame(p, q, 1e-8)) continue;
-    for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+    // Each step of the line bounds the strip; one without its edge would let the flood
+    // across the line into faces that stay.
+    std::int32_t bound = -1;
+    for (std::int32_t s = 0; s <= o->lastSegment && bound < 0; ++s) {
       if (!cutLive(o, s)) continue;
       const std::int32_t e = cutEnd(o, s);
-      if (e < 0 || !cutSame(o->points[o->segments[s].startPoint], p, 1e-8) || !cutSame(o->points[e], q, 1e-8))
-        continue;
-      const std::int32_t f = o->outlines[o->segments[s].outline].face;
-      if (!marked[static_cast<std::size_t>(f)]) front.push_back(f);
-      marked[static_cast<std::size_t>(f)] = 1;
-      o->segments[s].mate = kStitchCutLineEdge;
-      break;
+      if (e >= 0 && cutSame(o->points[o->segments[s].startPoint], p, 1e-8) && cutSame(o->points[e], q, 1e-8))
+        bound = s;
     }
+    if (bound < 0) return 0;
+    bounds.push_back(bound);
+  }
+  for (std::int32_t s : bounds) {
+    const std::int32_t f = o->outlines[o->segments[s].outline].face;
+    if (!marked[static_cast<std::size_t>(f)]) front.push_back(f);
+    marked[static_cast<std::size_t>(f)] = 1;
+    o->segments[s].mate = kStitchCutLineEdge;
   }
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
     const std::int32_t e = cutLive(o, s) ? cutEnd(o, s) : -1;
@@ -563,13 +595,9 @@ std::int16_t CutFacesAlongLine(std::int16_t window, std::int32_t object, Roundin
     if (line->links[i] >= 0) linked.push_back(i);
   if (linked.size() < 2) return 0;
   if (!SplitEdgesAtLinePoints(o, line)) return 0;
+  std::vector<ModelPoint> run;
   for (std::size_t j = 0; j < linked.size(); ++j) {
-    const std::size_t from = linked[j], to = linked[(j + 1) % linked.size()];
-    std::vector<ModelPoint> run;
-    for (std::size_t k = from;; k = (k + 1) % n) {
-      run.push_back(line->points[k]);
-      if (k == to && run.size() > 1) break;
-    }
+    if (!CopyLineRun(*line, linked[j], linked[(j + 1) % linked.size()], &run)) return 0;
     o = &gWindowRecords[window].project.objects[object];
     if (run.size() == 2 && cutEdgeBetween(o, run[0], run[1])) continue;  // the line runs along an edge
     const std::int32_t face = FindFaceForRun(o, run);

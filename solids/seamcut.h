@@ -46,7 +46,7 @@ void ReverseRoundingLine(RoundingLine* line);
 // stitch (the faces holding the object's edges that run against the line). A line
 // closed in one face instead moves each linked edge's start onto its point. The
 // edges of the stitch carry negative mates and bound the strip. 1, or 0 when a run
-// of the line found no face holding both its ends.
+// of the line found no face holding both its ends or the strip was not bounded.
 std::int16_t CutFacesAlongLine(std::int16_t window, std::int32_t object, RoundingLine* line, bool closed);
 // Inserts each linked point into its edge (and the edge's mate), points on one edge
 // farthest first. 1, or 0 for a free edge or after a memory report.
@@ -57,11 +57,28 @@ std::int32_t InsertPointIntoEdge(ObjectRecord* object, std::int32_t s, const Mod
 // The face holding both ends of the run (vertices of its outlines) with the run's
 // first step inside it, or -1.
 std::int32_t FindFaceForRun(const ObjectRecord* object, const std::vector<ModelPoint>& run);
+// Whether the middle of p1 and p2 lies inside the face of the outline, both points
+// within 1 of its plane.
+std::int16_t RunInsideFace(const ObjectRecord* object, std::int32_t outline, const ModelPoint& p1, const ModelPoint& p2);
+// The line's points from first to last (walking on, wrapping round): 1, or 0 after
+// the memory alert (9090, 5).
+std::int16_t CopyLineRun(const RoundingLine& line, std::size_t first, std::size_t last, std::vector<ModelPoint>* run);
+// The face's segment starting at a point within 1e-6 of p: 1, or 0 when none.
+std::int16_t FindSegmentAtPoint(const ObjectRecord* object, std::int32_t face, const ModelPoint& p,
+                                std::int32_t* segment);
+// The run from the start of e0 to the start of e1 spliced into their face as two chains
+// running against each other; the face's ring becomes two loops. 1, or 0.
+std::int16_t InsertRunIntoFace(ObjectRecord* object, std::int32_t e0, std::int32_t e1,
+                               const std::vector<ModelPoint>& run);
+// Each outline of the face claims its loop, an outline whose loop another claimed goes,
+// and the loops are regrouped into faces with their holes. 1, or 0.
+std::int16_t SplitFaceAlongRun(std::int16_t window, std::int32_t object, std::int32_t face, std::int16_t axis);
 // The run from one vertex of the face to another spliced in as two chains running
 // against each other and the face split into its loops. The object index or -1.
 std::int32_t CutFaceByRun(std::int16_t window, std::int32_t object, std::int32_t face,
                           const std::vector<ModelPoint>& run);
 // Deletes the faces on the strip side of the line and every face reached from
 // them over mated edges, however deep; mates of negative value (the stitch) stop
-// the flood. Marks are kept apart from the faces' records. Answers 1.
+// the flood. Marks are kept apart from the faces' records. 1, or 0 (nothing deleted)
+// when a step of the line has no edge of the object along it.
 std::int16_t RemoveStripFaces(ObjectRecord* object, const RoundingLine& line);

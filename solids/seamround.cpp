@@ -9,6 +9,7 @@
 #include "model/planes.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "solids/fillets.h"
 #include "solids/roundrecord.h"
 #include "solids/offsetlines.h"
 #include "solids/seamcut.h"
@@ -80,12 +81,6 @@ std::int16_t AppendSharedTopology(std::int16_t window, ObjectRecord* destination
 
 namespace {
 
-// The stitch of one pass: its vertices in order, the near side's stitch segments
-// (vertex i to i + 1, marked kStitchEdgeToRound) and the far side's (i + 1 to i).
-struct SeamLoop {
-  std::vector<StitchLoopItem> near, far;
-};
-
 bool seamSame(const ModelPoint& a, const ModelPoint& b) {
   return std::fabs(a.x - b.x) < 1e-7 && std::fabs(a.y - b.y) < 1e-7 && std::fabs(a.z - b.z) < 1e-7;
 }
@@ -95,96 +90,13 @@ std::int32_t seamEndPoint(const ObjectRecord* o, std::int32_t s) {
   return n < 0 ? -1 : o->segments[n].startPoint;
 }
 
-// The side's segments at a vertex, from the one after the arriving stitch segment
-// round to the leaving one; false when the fan is broken by a free edge.
-bool seamFan(const ObjectRecord* o, std::int32_t arriving, std::int32_t leaving, std::vector<std::int32_t>* fan) {
-  fan->clear();
-  std::int32_t n = o->segments[arriving].next;
-  for (std::int32_t g = 0; g <= o->lastSegment && n >= 0; ++g) {
-    fan->push_back(n);
-    if (n == leaving) return true;
-    const std::int32_t m = o->segments[n].mate;
-    if (m < 0) return false;
-    n = o->segments[m].next;
-  }
-  return false;
-}
-
-// Walks the marked stitch from the start point and finds its far side.
-bool LoadStitchRows(const ObjectRecord* o, std::int32_t point, SeamLoop* loop) {
-  std::int32_t first = -1;
-  for (std::int32_t s = 0; s <= o->lastSegment && first < 0; ++s)
-    if (o->segments[s].startPoint == point && o->segments[s].mate == kStitchEdgeToRound) first = s;
-  if (first < 0) return false;
-  std::vector<std::int32_t> near;
-  for (std::int32_t s = first, g = 0;; ++g) {
-    if (g > o->lastSegment) return false;
-    near.push_back(s);
-    const std::int32_t end = seamEndPoint(o, s);
-    std::int32_t next = -1;
-    for (std::int32_t t = 0; t <= o->lastSegment && next < 0; ++t)
-      if (o->segments[t].startPoint == end && o->segments[t].mate == kStitchEdgeToRound) next = t;
-    if (next < 0) return false;
-    if (next == first) break;
-    s = next;
-  }
-  const std::size_t n = near.size();
-  if (n < 3) return false;
-  std::vector<std::int32_t> far(n, -1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t a = o->segments[near[i]].startPoint, b = seamEndPoint(o, near[i]);
-    for (std::int32_t t = 0; t <= o->lastSegment && far[i] < 0; ++t)
-      if (o->segments[t].mate == -1 && o->segments[t].startPoint == b && seamEndPoint(o, t) == a) far[i] = t;
-    if (far[i] < 0) return false;
-  }
-  loop->near.assign(n, {});
-  loop->far.assign(n, {});
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t before = (i + n - 1) % n;
-    StitchLoopItem& r = loop->near[i];
-    r.point = o->segments[near[i]].startPoint;
-    r.segment = near[i];
-    if (!seamFan(o, near[before], near[i], &r.fan)) return false;
-    StitchLoopItem& t = loop->far[i];
-    t.point = r.point;
-    t.segment = far[before];
-    if (!seamFan(o, far[i], far[before], &t.fan)) return false;
-  }
-  return true;
-}
-
 ModelPoint seamBezier(const ModelPoint& a, const ModelPoint& c, const ModelPoint& b, double t) {
   const double u = 1 - t;
   return {u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y,
           u * u * a.z + 2 * u * t * c.z + t * t * b.z};
 }
 
-// The rounding band through the near side line, the stitch and the far side line:
-// rows across it on quadratic arcs whose control points are the stitch vertices.
-bool BuildRoundingBand(ObjectRecord* o, const SeamLoop& loop, std::int32_t across) {
-  const std::size_t n = loop.near.size();
-  std::vector<std::vector<std::int32_t>> grid(n, std::vector<std::int32_t>(static_cast<std::size_t>(across)));
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::int32_t k = 0; k < across; ++k) {
-      const ModelPoint q = seamBezier(loop.near[i].offset, o->points[loop.near[i].point], loop.far[i].offset,
-                                      double(k) / (across - 1));
-      grid[i][k] = AddUniquePoint(o, &q);
-      if (grid[i][k] < 0) return false;
-    }
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::int32_t k = 0; k + 1 < across; ++k) {
-      const std::size_t j = (i + 1) % n;
-      const std::int32_t quad[4] = {grid[i][k], grid[i][k + 1], grid[j][k + 1], grid[j][k]};
-      if (!AddFace(o, 4, quad)) return false;
-    }
-  return true;
-}
-
 double offsetDot(const ModelPoint& a, const ModelPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-ModelPoint seamMidpoint(const ModelPoint& a, const ModelPoint& b) {
-  return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-}
 
 // The first point of the object within 1e-7 of q, or a new one.
 std::int32_t seamSharedPoint(ObjectRecord* o, const ModelPoint& q) {
@@ -202,7 +114,134 @@ bool seamOnSegment(const ModelPoint& p, const ModelPoint& a, const ModelPoint& b
   return std::hypot(a.x + t * ex - p.x, a.y + t * ey - p.y, a.z + t * ez - p.z) < tolerance;
 }
 
+// The next segment without a mate after s round its end vertex: s's next when that has
+// none, else turning round the vertex through mates and nexts (turned set). -1 when
+// the turn meets a broken fan.
+std::int32_t seamNextUnmated(const ObjectRecord* o, std::int32_t s, std::uint8_t* turned) {
+  std::int32_t n = o->segments[s].next;
+  *turned = 0;
+  for (std::int32_t g = 0; n >= 0 && g <= o->lastSegment; ++g) {
+    const std::int32_t m = o->segments[n].mate;
+    if (m < 0) return n;
+    *turned = 1;
+    n = o->segments[m].next;
+  }
+  return -1;
+}
+
 }  // namespace
+
+std::int16_t StitchLineObject(const ObjectRecord* o, std::int32_t point, std::int32_t mark, std::uint8_t* turned,
+                              std::int32_t* firstSegment, RoundingLine* stitch) {
+  stitch->points.clear();
+  stitch->links.clear();
+  *turned = 0;
+  std::int32_t first = -1;
+  for (std::int32_t s = 0; s <= o->lastSegment && first < 0; ++s)
+    if (o->segments[s].startPoint == point && o->segments[s].mate == mark) first = s;
+  if (first < 0) return 0;
+  for (std::int32_t s = first, g = 0;; ++g) {
+    if (g > o->lastSegment || s < 0) return 0;
+    stitch->points.push_back(o->points[o->segments[s].startPoint]);
+    stitch->links.push_back(-1);
+    std::uint8_t turn = 0;
+    s = seamNextUnmated(o, s, &turn);
+    if (turn) *turned = 1;
+    if (s == first) break;
+  }
+  *firstSegment = first;
+  return stitch->points.size() >= 3 ? 1 : 0;
+}
+
+std::int16_t StitchSideSigns(std::int16_t window, const ObjectRecord* o, std::int32_t s, std::int16_t* signT,
+                             std::int16_t* signS, std::int16_t reverse, const RoundingLine& stitch, std::int16_t* planar) {
+  const std::int32_t a = o->segments[s].startPoint, b = seamEndPoint(o, s);
+  if (b < 0) return 0;
+  std::int32_t t = -1;
+  for (std::int32_t k = 0; k <= o->lastSegment && t < 0; ++k)
+    if (o->segments[k].mate == -1 && o->segments[k].startPoint == b && seamEndPoint(o, k) == a) t = k;
+  if (t < 0) return 0;
+  const ModelPoint& pa = o->points[a];
+  const ModelPoint& pb = o->points[b];
+  const ModelPoint middle{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2, (pa.z + pb.z) / 2};
+  ModelPoint probe = middle, pS{}, pT{};
+  if (!FindInwardFacePoint(window, o, s, o->segments[s].outline, &probe, &pS)) return 0;
+  probe = middle;
+  if (!FindInwardFacePoint(window, o, t, o->segments[t].outline, &probe, &pT)) return 0;
+  gRoundingError = 0;
+  // Planar: every point of the stitch within 1.1 of its plane.
+  const ModelPoint n = offsetDot(RoundingLineNormal(stitch.points), RoundingLineNormal(stitch.points)) > 0
+                           ? RoundingLineNormal(stitch.points)
+                           : ModelPoint{0, 0, 0};
+  const double length = std::sqrt(offsetDot(n, n));
+  *planar = length > 0 ? 1 : 0;
+  const ModelPoint unit = length > 0 ? ModelPoint{n.x / length, n.y / length, n.z / length} : ModelPoint{0, 0, 0};
+  for (const ModelPoint& p : stitch.points)
+    if (std::fabs(offsetDot(unit, {p.x - stitch.points[0].x, p.y - stitch.points[0].y, p.z - stitch.points[0].z})) >
+        1.1)
+      *planar = 0;
+  auto height = [](const ModelPoint& normal, const ModelPoint& on, const ModelPoint& p) {
+    return offsetDot(normal, {p.x - on.x, p.y - on.y, p.z - on.z});
+  };
+  if (*planar) {
+    *signT = height(unit, stitch.points[0], pT) <= 0 ? -1 : 1;
+    *signS = height(unit, stitch.points[0], pS) <= 0 ? -1 : 1;
+  } else {
+    const ModelPoint ns = OutlineNormal(o, o->segments[s].outline), nt = OutlineNormal(o, o->segments[t].outline);
+    *signT = height(ns, pa, pT) <= 0 ? -1 : 1;
+    *signS = height(nt, pa, pS) <= 0 ? -1 : 1;
+    if (reverse) *signS = static_cast<std::int16_t>(-*signS);
+  }
+  return 1;
+}
+
+std::int16_t LoadStitchRows(const ObjectRecord* object, std::int32_t point, std::int32_t mark, std::int16_t planar,
+                            const Plane& plane, std::int16_t* offPlane, std::size_t capacity,
+                            std::vector<StitchLoopItem>* rows) {
+  ObjectRecord* o = const_cast<ObjectRecord*>(object);
+  rows->clear();
+  *offPlane = 0;
+  std::int32_t first = -1;
+  for (std::int32_t s = 0; s <= o->lastSegment && first < 0; ++s)
+    if (o->segments[s].startPoint == point && o->segments[s].mate == mark) first = s;
+  if (first < 0) {
+    ShowError(kSeamErrors, kSeamNoStitch);
+    return 0;
+  }
+  const std::int32_t firstNext = o->segments[first].next;
+  std::uint8_t turned = firstNext >= 0 && o->segments[firstNext].mate >= 0 ? 1 : 0;
+  for (std::int32_t s = first;;) {
+    o->segments[s].mate = kStitchEdgeWalked;
+    if (rows->size() + 1 > capacity) {
+      ShowError(kSeamErrors, kSeamNoStitch);
+      return 0;
+    }
+    StitchLoopItem r;
+    r.point = o->segments[s].startPoint;
+    r.segment = s;
+    r.outline = o->segments[s].outline;
+    r.turned = turned;
+    r.at = o->points[r.point];
+    rows->push_back(r);
+    s = seamNextUnmated(o, s, &turned);
+    if (s < 0) {
+      ShowError(kSeamErrors, kSeamNoStitch);
+      return 0;
+    }
+    if (s == first) break;
+    o->segments[s].mate = kStitchEdgeWalked;
+  }
+  if (rows->size() < 3) {
+    ShowError(kSeamErrors, kSeamNoStitch);
+    return 0;
+  }
+  if (planar) {
+    Plane own{};
+    OutlinePlane(o, (*rows)[0].outline, &own);
+    *offPlane = ComparePlanes(&own, &plane) == 0 ? 1 : 0;
+  }
+  return 1;
+}
 
 std::int16_t MatchLineToObjectEdges(const ObjectRecord* o, RoundingLine* line) {
   std::size_t linked = 0;
@@ -219,40 +258,67 @@ std::int16_t MatchLineToObjectEdges(const ObjectRecord* o, RoundingLine* line) {
   return linked >= 2 ? 1 : 0;
 }
 
+std::int16_t KeepNearestLoop(std::vector<std::vector<ModelPoint>>* loops, const std::vector<ModelPoint>& stitch) {
+  if (loops->empty() || stitch.empty()) return 0;
+  auto centroid = [](const std::vector<ModelPoint>& l) {
+    ModelPoint c{0, 0, 0};
+    for (const ModelPoint& p : l) c = {c.x + p.x, c.y + p.y, c.z + p.z};
+    const double k = l.empty() ? 0 : 1.0 / static_cast<double>(l.size());
+    return ModelPoint{c.x * k, c.y * k, c.z * k};
+  };
+  auto distance = [](const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); };
+  const ModelPoint centre = centroid(stitch);
+  std::size_t keep = 0;
+  double best = distance(centroid((*loops)[0]), centre);
+  for (std::size_t k = 1; k < loops->size(); ++k) {
+    const double d = distance(centroid((*loops)[k]), centre);
+    if (d < best) best = d, keep = k;
+  }
+  if (keep == 0 && loops->size() > 1) {
+    // The first is nearest by centroids: the loop holding the point nearest the stitch's first.
+    double nearest = 1e6;
+    bool found = false;
+    for (std::size_t k = 0; k < loops->size(); ++k)
+      for (const ModelPoint& p : (*loops)[k])
+        if (distance(p, stitch[0]) < nearest) nearest = distance(p, stitch[0]), keep = k, found = true;
+    if (!found) return 0;
+  }
+  std::vector<ModelPoint> kept = std::move((*loops)[keep]);
+  loops->assign(1, std::move(kept));
+  return 1;
+}
+
 std::int16_t MeshEndBySection(const ObjectRecord* object, const ObjectRecord* sideObject,
-                              const std::vector<ModelPoint>& stitch, const ModelPoint& normal, double offset,
+                              const std::vector<ModelPoint>& stitch, const ModelPoint& normal, std::int16_t sign,
                               RoundingLine* line) {
   line->points.clear();
   line->links.clear();
-  if (stitch.empty()) return 0;
   const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-  if (length < 1e-12) return 0;
-  const Plane plane{normal.x / length, normal.y / length, normal.z / length,
-                    (normal.x * stitch[0].x + normal.y * stitch[0].y + normal.z * stitch[0].z) / length + offset};
-  const double n[3] = {plane.a, plane.b, plane.c};
-  SectionObjectByPlane(sideObject, &plane, DominantAxis(n), 1);
-  ModelPoint centre{0, 0, 0};
-  for (const ModelPoint& p : stitch) centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
-  centre = {centre.x / stitch.size(), centre.y / stitch.size(), centre.z / stitch.size()};
-  // The closed loop of the section whose centroid lies nearest the stitch's.
-  double best = 1e300;
-  for (const SectionChain& c : gSectionChains) {
-    if (!c.closed || c.lastEdge - c.firstEdge < 2) continue;
-    std::vector<ModelPoint> loop;
-    ModelPoint mid{0, 0, 0};
-    for (std::int32_t e = c.firstEdge; e <= c.lastEdge; ++e) {
-      const ModelPoint& p = gSectionEdges[static_cast<std::size_t>(e)].a;
-      loop.push_back(p);
-      mid = {mid.x + p.x, mid.y + p.y, mid.z + p.z};
+  std::vector<std::vector<ModelPoint>> loops;
+  if (!stitch.empty() && length > 1e-12) {
+    // The stitch's plane moved by the rounding distance towards the side.
+    const Plane plane{normal.x / length, normal.y / length, normal.z / length,
+                      (normal.x * stitch[0].x + normal.y * stitch[0].y + normal.z * stitch[0].z) / length +
+                          sign * gStitchWorkDistance};
+    const double n[3] = {plane.a, plane.b, plane.c};
+    SectionObjectByPlane(sideObject, &plane, DominantAxis(n), 1);
+    for (const SectionChain& c : gSectionChains) {
+      if (!c.closed || c.lastEdge - c.firstEdge < 2) continue;
+      loops.emplace_back();
+      for (std::int32_t e = c.firstEdge; e <= c.lastEdge; ++e)
+        loops.back().push_back(gSectionEdges[static_cast<std::size_t>(e)].a);
     }
-    mid = {mid.x / loop.size(), mid.y / loop.size(), mid.z / loop.size()};
-    const double d = std::hypot(mid.x - centre.x, mid.y - centre.y, mid.z - centre.z);
-    if (d < best) best = d, line->points = loop;
+    gSectionEdges.clear();
+    gSectionChains.clear();
   }
-  gSectionEdges.clear();
-  gSectionChains.clear();
-  if (line->points.size() < 3) return 0;
-  return MatchLineToObjectEdges(object, line);
+  if (!loops.empty() && KeepNearestLoop(&loops, stitch)) {
+    line->points = std::move(loops[0]);
+    if (line->points.size() >= 3 && MatchLineToObjectEdges(object, line)) return 1;
+  }
+  line->points.clear();
+  line->links.clear();
+  ShowError(kSeamErrors, kSeamNoSideLine);
+  return -2;
 }
 
 namespace {
@@ -344,8 +410,8 @@ std::int16_t MeshEndByParallelObject(std::int16_t window, std::int32_t object, s
 
 namespace {
 
-// The points a direct side line gained in the lining up go into the shrunk edges
-// between its moved vertices (those linked), so that the band meets them point for point.
+// Points of a closed side line that no edge is linked to go into the shrunk edges
+// between its linked points, so that the band meets the faces point for point.
 bool seamSplitShrunkEdges(ObjectRecord* o, const RoundingLine& line) {
   const std::size_t n = line.points.size();
   for (std::size_t a = 0; a < n; ++a) {
@@ -375,135 +441,24 @@ bool seamSplitShrunkEdges(ObjectRecord* o, const RoundingLine& line) {
   return true;
 }
 
-// The rounding where a side line leaves the faces next to the stitch: that side's
-// line is built face by face and the faces are cut along it; a side whose offset
-// points fitted shrinks its faces onto them. The band runs through the three lines
-// lined up point for point.
-// 1 done; 0 failed (R.26 to report); -1 failed and reported; -3 aborted. parallel:
-// a side found neither way may end on the other side's parallel object.
-std::int16_t RoundAcrossFaces(std::int16_t window, std::int32_t object, SeamLoop* loop, const bool direct[2],
-                              std::int32_t across, bool parallel) {
-  ObjectRecord* o = &gWindowRecords[window].project.objects[object];
-  const std::size_t n = loop->near.size();
-  RoundingLine stitch, lines[2];  // lines[0] the near side (A), lines[1] the far side (B)
-  for (std::size_t i = 0; i < n; ++i) {
-    stitch.points.push_back(o->points[loop->near[i].point]);
-    stitch.links.push_back(-1);
+// The line given more points, each longest edge split in its middle, until it has count.
+void seamResampleLike(RoundingLine* line, std::size_t count) {
+  while (line->points.size() < count && line->points.size() >= 2) {
+    const std::size_t n = line->points.size();
+    std::size_t longest = 0;
+    double best = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const ModelPoint& p = line->points[i];
+      const ModelPoint& q = line->points[(i + 1) % n];
+      const double d = std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+      if (d > best) best = d, longest = i;
+    }
+    const ModelPoint& p = line->points[longest];
+    const ModelPoint& q = line->points[(longest + 1) % n];
+    const ModelPoint m{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
+    line->points.insert(line->points.begin() + static_cast<std::ptrdiff_t>(longest + 1), m);
+    line->links.insert(line->links.begin() + static_cast<std::ptrdiff_t>(longest + 1), -1);
   }
-  const ModelPoint normal = RoundingLineNormal(stitch.points);
-  for (int side = 0; side < 2; ++side) {
-    const std::vector<StitchLoopItem>& rows = side ? loop->far : loop->near;
-    RoundingLine& line = lines[side];
-    if (direct[side]) {
-      // Linked to the row's stitch segment: marks the moved vertices.
-      for (const StitchLoopItem& r : rows) {
-        line.points.push_back(r.offset);
-        line.links.push_back(r.segment);
-      }
-      continue;
-    }
-    // The side's stitch in the direction its faces run it.
-    std::vector<ModelPoint> points;
-    std::vector<std::int32_t> segments;
-    for (std::size_t j = 0; j < n; ++j) {
-      const std::size_t i = side ? (n - j) % n : j;
-      points.push_back(stitch.points[i]);
-      segments.push_back(rows[i].segment);
-    }
-    // A side leaving a planar stitch's plane ends on the section parallel to it.
-    const ModelPoint faceNormal = OutlineNormal(o, o->segments[rows[0].segment].outline);
-    const double unit = std::sqrt(offsetDot(normal, normal));
-    bool planar = unit > 1e-12, offPlane = false;
-    double height = 0;
-    for (const ModelPoint& p : stitch.points)
-      planar = planar && std::fabs(offsetDot(normal, {p.x - stitch.points[0].x, p.y - stitch.points[0].y,
-                                                      p.z - stitch.points[0].z})) < 1e-6 * unit;
-    if (planar) {
-      offPlane = std::fabs(offsetDot(faceNormal, normal)) < unit * (1 - 1e-9);
-      // Which way the side's face leaves the plane.
-      ForEachOutlineSegment(*o, o->segments[rows[0].segment].outline, [&](std::int32_t s) {
-        const ModelPoint& p = o->points[o->segments[s].startPoint];
-        const double h = offsetDot(normal, {p.x - stitch.points[0].x, p.y - stitch.points[0].y,
-                                            p.z - stitch.points[0].z}) / unit;
-        if (std::fabs(h) > std::fabs(height)) height = h;
-        return true;
-      });
-    }
-    if (planar && offPlane && std::fabs(height) > 1e-9 &&
-        MeshEndBySection(o, o, stitch.points, normal, height > 0 ? gStitchWorkDistance : -gStitchWorkDistance,
-                         &line))
-      continue;
-    if (OffsetLineFaceByFace(o, points, segments, gStitchWorkDistance, &line)) continue;
-    if (!parallel) return 0;
-    // Which operand the side's face comes from: the other one is offset.
-    ModelPoint centre{0, 0, 0};
-    std::int32_t corners = 0;
-    ForEachOutlineSegment(*o, o->segments[rows[0].segment].outline, [&](std::int32_t s) {
-      const ModelPoint& p = o->points[o->segments[s].startPoint];
-      centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
-      ++corners;
-      return true;
-    });
-    centre = {centre.x / corners, centre.y / corners, centre.z / corners};
-    const ModelPoint seam = seamMidpoint(stitch.points[0], stitch.points[1]);
-    const ProjectModel& project = gWindowRecords[window].project;
-    const bool ofFirst = seamFaceAt(&project.objects[gStitchObject1], centre) >= 0;
-    if (!ofFirst && seamFaceAt(&project.objects[gStitchObject2], centre) < 0) return 0;
-    const std::int16_t r = MeshEndByParallelObject(window, object, ofFirst ? gStitchObject2 : gStitchObject1,
-                                                   ofFirst ? gStitchObject1 : gStitchObject2, seam, centre, &line);
-    o = &gWindowRecords[window].project.objects[object];
-    if (r != 1) return r == -3 ? -3 : -1;
-  }
-  if (!AlignRoundingLines(o, &lines[1], &stitch, &lines[0], normal, false, false, false, false)) return 0;
-  const std::size_t m = stitch.points.size();
-  if (lines[0].points.size() != m || lines[1].points.size() != m) return 0;
-  std::vector<ModelPoint> band;
-  for (std::size_t i = 0; i < m; ++i)
-    for (std::int32_t k = 0; k < across; ++k)
-      band.push_back(seamBezier(lines[0].points[i], stitch.points[i], lines[1].points[i], double(k) / (across - 1)));
-  // Cut the faces of the face-by-face sides first: their runs are found by position.
-  for (int side = 0; side < 2; ++side) {
-    if (direct[side]) continue;
-    RoundingLine cut = lines[side];
-    // The far side's faces run the stitch the other way.
-    if (side) {
-      ReverseRoundingLine(&cut);
-      ReverseLineLinks(&gWindowRecords[window].project.objects[object], &cut);
-    }
-    if (!CutFacesAlongLine(window, object, &cut, false)) return 0;
-  }
-  o = &gWindowRecords[window].project.objects[object];
-  for (int side = 0; side < 2; ++side) {
-    if (!direct[side]) continue;
-    for (StitchLoopItem& r : side ? loop->far : loop->near) {
-      const std::int32_t p = AddObjectPoint(o, &r.offset);
-      if (p < 0) return 0;
-      for (std::int32_t s : r.fan) o->segments[s].startPoint = p;
-    }
-    if (!seamSplitShrunkEdges(o, lines[side])) return 0;
-  }
-  std::vector<std::int32_t> grid(band.size());
-  for (std::size_t g = 0; g < band.size(); ++g) {
-    grid[g] = seamSharedPoint(o, band[g]);
-    if (grid[g] < 0) return 0;
-  }
-  const std::size_t a = static_cast<std::size_t>(across);
-  for (std::size_t i = 0; i < m; ++i)
-    for (std::size_t k = 0; k + 1 < a; ++k) {
-      const std::size_t j = (i + 1) % m;
-      const std::int32_t quad[4] = {grid[i * a + k], grid[i * a + k + 1], grid[j * a + k + 1], grid[j * a + k]};
-      if (!AddFace(o, 4, quad)) return 0;
-    }
-  return 1;
-}
-
-// The object as it was at the start of the run.
-std::int32_t seamRestore(std::int16_t window, std::int32_t object, std::int32_t result) {
-  ObjectRecord* o = &gWindowRecords[window].project.objects[object];
-  RestoreObjectBackup(o);
-  RelinkAllMateSegments(o);
-  RedrawObjectInViews(window, object, 2);
-  return result;
 }
 
 // Marks one seam chain of the trim/split/stitch tool as a stitch to round.
@@ -517,12 +472,16 @@ bool seamMarkChain(ObjectRecord* o, const std::vector<ModelPoint>& chain, std::i
     points.push_back(found);
   }
   if (points.size() < 3) return false;
+  std::vector<std::int32_t> marked;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::int32_t a = points[i], b = points[(i + 1) % points.size()];
     std::int32_t s = -1;
     for (std::int32_t t = 0; t <= o->lastSegment && s < 0; ++t)
       if (o->segments[t].startPoint == a && seamEndPoint(o, t) == b && o->segments[t].mate >= 0) s = t;
     if (s < 0) return false;
+    marked.push_back(s);
+  }
+  for (std::int32_t s : marked) {
     o->segments[o->segments[s].mate].mate = -1;
     o->segments[s].mate = kStitchEdgeToRound;
   }
@@ -530,74 +489,259 @@ bool seamMarkChain(ObjectRecord* o, const std::vector<ModelPoint>& chain, std::i
   return true;
 }
 
+// The mean of an outline's points; false for an outline without any.
+bool seamOutlineCentre(const ObjectRecord* o, std::int32_t outline, ModelPoint* centre) {
+  ModelPoint sum{0, 0, 0};
+  std::int32_t corners = 0;
+  ForEachOutlineSegment(*o, outline, [&](std::int32_t s) {
+    const ModelPoint& p = o->points[o->segments[s].startPoint];
+    sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
+    ++corners;
+    return true;
+  });
+  if (!corners) return false;
+  *centre = {sum.x / corners, sum.y / corners, sum.z / corners};
+  return true;
+}
+
+// The operand whose surface holds the side's first face (the object itself when it is
+// its own operand or neither holds it): the object a side's section is taken of.
+std::int32_t seamSideObject(std::int16_t window, std::int32_t object, const std::vector<StitchLoopItem>& rows,
+                            std::int32_t* other) {
+  *other = object;
+  const ProjectModel& project = gWindowRecords[window].project;
+  ModelPoint centre{};
+  if (!seamOutlineCentre(&project.objects[object], rows[0].outline, &centre)) return object;
+  for (int k = 0; k < 2; ++k) {
+    const std::int32_t operand = k ? gStitchObject2 : gStitchObject1;
+    const std::int32_t partner = k ? gStitchObject1 : gStitchObject2;
+    if (operand < 0 || operand == object || operand > *project.lastObject ||
+        !ObjectSlotInUse(&project.objects[operand]))
+      continue;
+    if (seamFaceAt(&project.objects[operand], centre) >= 0) {
+      *other = partner >= 0 ? partner : object;
+      return operand;
+    }
+  }
+  return object;
+}
+
+// One side's line: the section parallel to a planar stitch when the side leaves its
+// plane, else the offset line inside the faces, else (a single seam of the trim/split/
+// stitch tool) where the other operand's parallel object meets the side. 1; 0 failed
+// (reported); -3 aborted.
+std::int16_t seamSideLine(std::int16_t window, std::int32_t object, const std::vector<StitchLoopItem>& rows,
+                          const RoundingLine& stitch, const ModelPoint& normal, std::int16_t planar,
+                          std::int16_t offPlane, std::int16_t sign, bool parallel, std::int16_t* closed,
+                          RoundingLine* line) {
+  *closed = 0;
+  std::int32_t other = object;
+  const std::int32_t sideObject = seamSideObject(window, object, rows, &other);
+  const ProjectModel& project = gWindowRecords[window].project;
+  const ObjectRecord* o = &project.objects[object];
+  if (planar && offPlane)
+    return MeshEndBySection(o, &project.objects[sideObject], stitch.points, normal, sign, line) == 1 ? 1 : 0;
+  const std::int16_t found = OffsetLineObject(o, rows, gStitchWorkDistance, closed, line);
+  if (found == 1) return 1;
+  if (found == -1 && parallel && sideObject != object && other != object) {
+    const ModelPoint& a = o->points[rows[0].point];
+    const ModelPoint& b = o->points[rows[1 % rows.size()].point];
+    ModelPoint centre{};
+    seamOutlineCentre(o, rows[0].outline, &centre);
+    const std::int16_t r = MeshEndByParallelObject(window, object, other, sideObject,
+                                                   {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, centre, line);
+    if (r == -3) return -3;
+    return r == 1 ? 1 : 0;
+  }
+  if (found != -2) ShowError(kSeamErrors, kSeamNoSideLine);
+  return 0;
+}
+
 }  // namespace
 
-std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int16_t, std::int16_t mode,
-                             const ModelPoint* start) {
-  gStitchWorkDistance = gStitchDistanceOption;
-  gStitchWorkPoints = gStitchPointsOption;
+void ReverseLineObject(const ObjectRecord* object, RoundingLine* line) {
+  ReverseRoundingLine(line);
+  ReverseLineLinks(object, line);
+}
+
+std::int16_t BuildRoundingMesh(RoundingLine* lineA, RoundingLine* stitch, RoundingLine* lineB, std::int32_t across,
+                               ObjectRecord* mesh) {
+  const std::size_t count = std::max({lineA->points.size(), stitch->points.size(), lineB->points.size()});
+  if (count < 3 || across < 2) return -1;
+  // Lines with fewer points than the fullest are given more.
+  for (RoundingLine* line : {lineA, stitch, lineB}) seamResampleLike(line, count);
+  if (lineA->points.size() != count || stitch->points.size() != count || lineB->points.size() != count) return -1;
+  // Rows across the band are quadratic arcs from side A over the stitch to side B.
+  std::vector<std::int32_t> grid(count * static_cast<std::size_t>(across));
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::int32_t k = 0; k < across; ++k) {
+      const ModelPoint q = seamBezier(lineA->points[i], stitch->points[i], lineB->points[i], double(k) / (across - 1));
+      const std::int32_t p = AddUniquePoint(mesh, &q);
+      if (p < 0) {
+        ReportMemoryError(kPartPoints, mesh->lastPoint);
+        return -2;
+      }
+      grid[i * static_cast<std::size_t>(across) + static_cast<std::size_t>(k)] = p;
+    }
+  const std::size_t a = static_cast<std::size_t>(across);
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t k = 0; k + 1 < a; ++k) {
+      const std::size_t j = (i + 1) % count;
+      const std::int32_t quad[4] = {grid[i * a + k], grid[i * a + k + 1], grid[j * a + k + 1], grid[j * a + k]};
+      if (!AddFace(mesh, 4, quad)) {
+        ReportMemoryError(kPartFaces, mesh->lastFace);
+        return -2;
+      }
+    }
+  LinkMateSegments(mesh);
+  return 1;
+}
+
+namespace {
+
+// Puts the object back as it was before the pass; false when that could not be done.
+// A seam of the trim/split/stitch tool's object, made by this operation, then goes
+// with its node; a Round Stitch's object is left for its caller's undo step.
+bool seamRestore(std::int16_t window, std::int32_t object, std::int16_t mode) {
+  ProjectModel& project = gWindowRecords[window].project;
+  ObjectRecord* o = &project.objects[object];
+  if (!gObjectBackup || !RestoreObjectBackup(o)) {
+    DiscardObjectBackup();
+    if (mode == 1) {
+      if (o->groupNode >= 0) RemoveGroupNode(project.groupNodes, o->groupNode);
+      DeleteObject(window, object, 1);
+    }
+    return false;
+  }
+  RelinkAllMateSegments(o);
+  RedrawObjectInViews(window, object, 2);
+  return true;
+}
+
+// One pass: the stitch from the point (its near side marked kStitchEdgeToRound) rounded.
+// 1 done; 0 failed before the object was changed (reported); -1 failed after; -3 aborted.
+std::int16_t RoundStitchPass(std::int16_t window, std::int32_t object, std::int16_t reverseSecond, std::int32_t point,
+                             bool parallel) {
+  auto objectAt = [&] { return &gWindowRecords[window].project.objects[object]; };
+  RoundingLine stitch, lineA, lineB;
+  std::uint8_t turned = 0;
+  std::int32_t first = -1;
+  if (!StitchLineObject(objectAt(), point, kStitchEdgeToRound, &turned, &first, &stitch)) {
+    ShowError(kSeamErrors, kSeamNoStitch);
+    return 0;
+  }
+  SpinBusyCursor(1);
+  if (UserAborted()) return -3;
+  std::int16_t signT = 1, signS = 1, planar = 0;
+  if (!StitchSideSigns(window, objectAt(), first, &signT, &signS, reverseSecond, stitch, &planar)) {
+    ShowError(kSeamErrors, kSeamNoStitch);
+    return 0;
+  }
+  ModelPoint normal = RoundingLineNormal(stitch.points);
+  {
+    const double l = std::sqrt(offsetDot(normal, normal));
+    if (l > 0) normal = {normal.x / l, normal.y / l, normal.z / l};
+  }
+  const Plane plane{normal.x, normal.y, normal.z, offsetDot(normal, stitch.points[0])};
+  const std::size_t capacity = stitch.points.size() + 1;
+  std::vector<StitchLoopItem> rowsA, rowsB;
+  std::int16_t offPlaneA = 0, offPlaneB = 0, closedA = 0, closedB = 0;
+  if (!LoadStitchRows(objectAt(), point, kStitchEdgeToRound, planar, plane, &offPlaneA, capacity, &rowsA)) return 0;
+  SpinBusyCursor(1);
+  if (UserAborted()) return -3;
+  std::int16_t r =
+      seamSideLine(window, object, rowsA, stitch, normal, planar, offPlaneA, signS, parallel, &closedA, &lineA);
+  if (r != 1) return r == -3 ? -3 : 0;
+  SpinBusyCursor(1);
+  if (UserAborted()) return -3;
+  if (!LoadStitchRows(objectAt(), point, -1, planar, plane, &offPlaneB, capacity, &rowsB)) return 0;
+  r = seamSideLine(window, object, rowsB, stitch, normal, planar, offPlaneB, signT, parallel, &closedB, &lineB);
+  if (r != 1) return r == -3 ? -3 : 0;
+  SpinBusyCursor(1);
+  if (UserAborted()) return -3;
+  if (!AlignRoundingLines(objectAt(), &lineB, &stitch, &lineA, normal, offPlaneB != 0, offPlaneA != 0, closedB != 0,
+                          closedA != 0)) {
+    ShowError(kSeamErrors, kSeamNoSideLine);
+    return 0;
+  }
+  ObjectRecord mesh;
+  InitObjectRecord(&mesh);
   const std::int32_t across = std::max<std::int32_t>(gStitchWorkPoints, 3);
-  if (SaveObjectBackup(&gWindowRecords[window].project.objects[object]) != 1) {
-    RelinkAllMateSegments(&gWindowRecords[window].project.objects[object]);
+  const std::int16_t built = BuildRoundingMesh(&lineA, &stitch, &lineB, across, &mesh);
+  if (built != 1) {
+    FreeObjectData(&mesh);
+    if (built == -1) ShowError(kSeamErrors, kSeamNoSideLine);
+    return 0;
+  }
+  SpinBusyCursor(1);
+  if (UserAborted()) {
+    FreeObjectData(&mesh);
+    return -3;
+  }
+  // From here the object changes: its faces are cut along the two lines.
+  std::int16_t result = 1;
+  if (!CutFacesAlongLine(window, object, &lineA, closedA != 0)) result = -1;
+  if (result == 1 && !closedB) ReverseLineObject(objectAt(), &lineB);
+  if (result == 1 && !CutFacesAlongLine(window, object, &lineB, closedB != 0)) result = -1;
+  if (result == 1 && closedA && !seamSplitShrunkEdges(objectAt(), lineA)) result = -1;
+  if (result == 1 && closedB && !seamSplitShrunkEdges(objectAt(), lineB)) result = -1;
+  if (result == 1) {
+    CompactObjectTopology(objectAt());
+    if (AppendSharedTopology(window, objectAt(), &mesh) != 0) result = -1;
+  }
+  FreeObjectData(&mesh);
+  if (result != 1) {
+    ShowError(kSeamErrors, kSeamNoSideLine);
     return -1;
   }
+  RelinkAllMateSegments(objectAt());
+  SpinBusyCursor(1);
+  return UserAborted() ? -3 : 1;
+}
+
+}  // namespace
+
+std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int16_t reverseSecond, std::int16_t mode,
+                             const ModelPoint* start) {
+  gStitchWorkDistance = mode == 1 ? gStitchRoundDistance : gStitchDistanceOption;
+  gStitchWorkPoints = mode == 1 ? gStitchRoundPoints : gStitchPointsOption;
   const std::size_t passes = mode == 1 ? gStitchSeamPolylines.size() : 1;
+  // A seam of the trim/split/stitch tool's several may fail alone: it is left sharp.
+  const bool parallel = mode == 1 && passes == 1;
   for (std::size_t pass = 0; pass < passes; ++pass) {
     ObjectRecord* o = &gWindowRecords[window].project.objects[object];
+    // Each pass starts from a backup of the object before it (with the caller's marks
+    // of a Round Stitch; a seam of the trim/split/stitch tool is marked after it).
+    const std::int16_t saved = SaveObjectBackup(o);
     std::int32_t point = -1;
+    bool marked = true;
     if (mode == 1) {
-      if (!seamMarkChain(o, gStitchSeamPolylines[pass], &point)) {
-        ShowError(kSeamErrors, kSeamNoStitch);
-        return seamRestore(window, object, -1);
-      }
+      marked = saved == 1 && seamMarkChain(o, gStitchSeamPolylines[pass], &point);
     } else {
       for (std::int32_t k = 0; k <= o->lastPoint && point < 0; ++k)
         if (seamSame(o->points[k], *start)) point = k;
-      if (point < 0) return seamRestore(window, object, -1);
+      marked = point >= 0;
     }
-    SpinBusyCursor(1);
-    if (UserAborted()) return seamRestore(window, object, -3);
-    SeamLoop loop;
-    if (!LoadStitchRows(o, point, &loop)) {
-      ShowError(kSeamErrors, kSeamNoStitch);
-      return seamRestore(window, object, -1);
-    }
-    const bool direct[2] = {ComputeSideOffsets(o, &loop.near, gStitchWorkDistance, false) == 1,
-                            ComputeSideOffsets(o, &loop.far, gStitchWorkDistance, true) == 1};
-    SpinBusyCursor(1);
-    if (UserAborted()) return seamRestore(window, object, -3);
-    if (!direct[0] || !direct[1]) {
-      const bool operands = mode == 1 && passes == 1 && gStitchObject1 >= 0 && gStitchObject2 >= 0 &&
-                            gStitchObject1 != gStitchObject2 && gStitchObject1 != object && gStitchObject2 != object;
-      const std::int16_t r = RoundAcrossFaces(window, object, &loop, direct, across, operands);
-      if (r == -3) return seamRestore(window, object, -3);
-      if (r != 1) {
-        if (r == 0) ShowError(kSeamErrors, kSeamNoSideLine);
-        return seamRestore(window, object, -1);
-      }
-      o = &gWindowRecords[window].project.objects[object];
+    if (saved != 1 || !marked) {
+      if (saved == 1) ShowError(kSeamErrors, kSeamNoStitch);
+      DiscardObjectBackup();
       RelinkAllMateSegments(o);
+      RedrawObjectInViews(window, object, 2);
+      if (mode == 0) return -1;
       continue;
     }
-    // The faces on both sides shrink to their side lines: the strips go.
-    for (std::vector<StitchLoopItem>* side : {&loop.near, &loop.far})
-      for (StitchLoopItem& r : *side) {
-        const std::int32_t p = AddObjectPoint(o, &r.offset);
-        if (p < 0) return seamRestore(window, object, -1);
-        for (std::int32_t s : r.fan) o->segments[s].startPoint = p;
-      }
-    if (!BuildRoundingBand(o, loop, across)) {
-      ReportMemoryError(kPartFaces, o->lastFace);
-      return seamRestore(window, object, -1);
+    const std::int16_t r = RoundStitchPass(window, object, reverseSecond, point, parallel);
+    if (r == 1) {
+      DiscardObjectBackup();
+      continue;
     }
-    SpinBusyCursor(1);
-    if (UserAborted()) return seamRestore(window, object, -3);
-    RelinkAllMateSegments(o);
+    if (!seamRestore(window, object, mode)) return -1;
+    if (r == -3) return -3;
+    if (mode == 0) return -1;
   }
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
   CompactObjectTopology(o);
   RelinkAllMateSegments(o);
-  DiscardObjectBackup();
   RedrawObjectInViews(window, object, 2);
   return object;
 }

@@ -2,13 +2,16 @@
 // of rounded faces. Side lines at the rounding distance from the stitch are found
 // inside the faces on either side (solids/offsetlines.h) or by a section parallel
 // to a planar stitch; the faces are cut along them and the strips between them and
-// the stitch removed (solids/seamcut.h); a controlled mesh through the three lines
-// is generated and merged into the object.
+// the stitch removed (solids/seamcut.h); a mesh through the three lines, quadratic
+// across the seam, is merged into the object.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "model/planes.h"
 #include "model/points.h"
+#include "solids/offsetlines.h"
 #include "solids/seamcut.h"
 
 struct ObjectRecord;
@@ -18,15 +21,19 @@ constexpr std::int32_t kStitchEdgeToRound = -3;
 constexpr std::int32_t kStitchEdgeWalked = -2;
 constexpr std::int32_t kStitchCutLineEdge = -5;
 
-// The settings of the running pass.
+// The settings of the running pass: Round Stitch's (mode 0) or the trim/split/stitch
+// tool's seam rounding (mode 1).
 extern double gStitchWorkDistance;
 extern std::int16_t gStitchWorkPoints;
 
-// mode 0: one stitch from the start point, its edges marked kStitchEdgeToRound;
-// mode 1: one pass per seam chain of the trim/split/stitch tool (start ignored).
-// The object index on success or after a reported failure that left the object as
-// it was; -1 after a failure and -3 after an abort, the object then restored from
-// the backup taken at the start.
+// mode 0: one stitch from the start point, its near side's edges marked
+// kStitchEdgeToRound by the caller; mode 1: one pass per seam chain of the
+// trim/split/stitch tool (start ignored), a chain that cannot be rounded left sharp.
+// reverseSecond turns the second side's sign round when the stitch is not planar.
+// The object index on success (mode 1 also when some seams failed, each reported);
+// -1 after a failure of a Round Stitch (the object put back from the backup taken
+// at the start, or deleted when that could not be done: the caller then brings it
+// back through its undo step) or when the object could not be put back; -3 aborted.
 std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int16_t reverseSecond, std::int16_t mode,
                              const ModelPoint* start);
 // Appends the source's topology to the destination, points within 1e-7 shared;
@@ -34,15 +41,36 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
 // memory report.
 std::int16_t AppendSharedTopology(std::int16_t window, ObjectRecord* destination, const ObjectRecord* source);
 
+// The steps of a pass. StitchLineObject: the stitch as one closed line, walked from the
+// first segment starting at the point whose mate word is mark (turned: the walk turned
+// round a vertex); 1, or 0. StitchSideSigns: with s running A to B on one side and its
+// twin on the other, the side of the stitch's plane (planar: every point within 1.1 of
+// it) each side's face lies on, from the points across the faces at the edge's middle;
+// 1, or 0. LoadStitchRows: one side's rows from the point (mark kStitchEdgeToRound the
+// near side, -1 the far side), their segments' mates marked kStitchEdgeWalked, and
+// whether the side leaves a planar stitch's plane; 1, or 0 after R.32.
+std::int16_t StitchLineObject(const ObjectRecord* object, std::int32_t point, std::int32_t mark, std::uint8_t* turned,
+                              std::int32_t* firstSegment, RoundingLine* stitch);
+std::int16_t StitchSideSigns(std::int16_t window, const ObjectRecord* object, std::int32_t s, std::int16_t* signT,
+                             std::int16_t* signS, std::int16_t reverse, const RoundingLine& stitch,
+                             std::int16_t* planar);
+std::int16_t LoadStitchRows(const ObjectRecord* object, std::int32_t point, std::int32_t mark, std::int16_t planar,
+                            const Plane& plane, std::int16_t* offPlane, std::size_t capacity,
+                            std::vector<StitchLoopItem>* rows);
+
 // Each point of the line linked to an edge of the object it lies on (within 1e-5);
 // 1 when at least two points found one.
 std::int16_t MatchLineToObjectEdges(const ObjectRecord* object, RoundingLine* line);
-// The side line of a planar stitch whose side leaves its plane: the loop of the
-// side object's section by the stitch's plane moved by offset along the normal that
-// lies nearest the stitch, linked to the object's edges. 1, or 0 when no loop was
-// found or matched.
+// Of several loops the one whose centroid lies nearest the stitch's (a later one only
+// when strictly nearer; when the first is nearest, the one holding the point nearest
+// the stitch's first point) is kept. 1, or 0 when there is none.
+std::int16_t KeepNearestLoop(std::vector<std::vector<ModelPoint>>* loops, const std::vector<ModelPoint>& stitch);
+// The side line of a planar stitch whose side leaves its plane: the loop of the side
+// object's section by the stitch's plane (normal a unit vector) moved by sign times
+// the rounding distance, nearest the stitch, linked to the object's edges. 1, or -2
+// after R.26.
 std::int16_t MeshEndBySection(const ObjectRecord* object, const ObjectRecord* sideObject,
-                              const std::vector<ModelPoint>& stitch, const ModelPoint& normal, double offset,
+                              const std::vector<ModelPoint>& stitch, const ModelPoint& normal, std::int16_t sign,
                               RoundingLine* line);
 // The side line where the other side's surface, moved by the rounding distance
 // towards sidePoint (offsetSide's face at seamPoint decides the way), meets the
@@ -51,3 +79,11 @@ std::int16_t MeshEndBySection(const ObjectRecord* object, const ObjectRecord* si
 std::int16_t MeshEndByParallelObject(std::int16_t window, std::int32_t object, std::int32_t offsetSide,
                                      std::int32_t cutSide, const ModelPoint& seamPoint, const ModelPoint& sidePoint,
                                      RoundingLine* line);
+// The line run the other way round (its first point kept), each link now its edge's mate.
+void ReverseLineObject(const ObjectRecord* object, RoundingLine* line);
+// The rounding mesh through side line A, the stitch and side line B (lines with fewer
+// points than the fullest given more): rows of across points on quadratic arcs from A
+// over the stitch to B, as faces of mesh with its mates paired. 1; -1 when the lines
+// cannot make a mesh; -2 after a memory report.
+std::int16_t BuildRoundingMesh(RoundingLine* lineA, RoundingLine* stitch, RoundingLine* lineB, std::int32_t across,
+                               ObjectRecord* mesh);

@@ -205,6 +205,7 @@ std::int32_t StitchObjects(std::int16_t window, std::int32_t first, std::int32_t
     ClearPickList(window, list, 1);
     std::int16_t at = -1;
     AddToPickList(window, list, 0, 0, 0, 0, kPickSegment, index, seam, &at);
+    // Round Stitch runs with the seam's own values in place of its own, kept meanwhile.
     StitchRoundValuesInForce values;
     RoundStitch(window, 0, 0, 0);
   }

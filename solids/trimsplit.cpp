@@ -9,6 +9,7 @@
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/layers.h"
+#include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/undo.h"
@@ -140,6 +141,7 @@ struct TrimPieces {
   std::vector<std::int32_t> side;    // -1 no face
   std::vector<std::int32_t> volume;  // 1, 2, ... within its side
   std::int32_t volumes[2] = {0, 0};
+  bool cut = false;  // some edge of the copy runs along a cut line
 };
 
 template <typename F>
@@ -227,9 +229,14 @@ bool trimSideHasFreeEdge(const ObjectWorkCopy* c, const TrimPieces& p, std::int3
 // be the side without free edges (the part of a sheet inside the other object).
 bool ClassifyTrimPieces(const ObjectWorkCopy* c, std::int32_t seed, bool perVolume, bool sheetRule,
                         TrimPieces* pieces) {
+  // Without the face under the pick point there is no side to keep.
+  if (seed < 0 || seed > c->lastFace || c->faces[seed].firstOutline < 0) return false;
   std::vector<std::uint8_t> cut(static_cast<std::size_t>(c->lastSegment + 1), 0);
-  for (std::int32_t s = 0; s <= c->lastSegment; ++s)
+  pieces->cut = false;
+  for (std::int32_t s = 0; s <= c->lastSegment; ++s) {
     cut[s] = c->segments[s].mate >= 0 && SegmentOnCutLine(c, s) ? 1 : 0;
+    pieces->cut = pieces->cut || cut[s];
+  }
   std::vector<std::int32_t> starts;
   PropagatePieceSides(c, cut, seed, pieces, &starts);
   if (sheetRule) {
@@ -367,7 +374,41 @@ void trimDropMade(std::int16_t window, const std::vector<std::int32_t>& made, st
   for (; gUndoStepCount > steps; --gUndoStepCount) DiscardLastUndoStep(window);
 }
 
-// Faces of the two copies in one plane (or opposite planes) that overlap.
+// A point of a work copy in the coordinate plane of a face's dominant axis.
+void trimProject(const ModelPoint& p, std::int16_t axis, double* u, double* v) {
+  *u = axis == kPlaneYZ ? p.y : p.x;
+  *v = axis == kPlaneXY ? p.y : p.z;
+}
+
+// Whether an edge of face f of a crosses an edge of face g of b inside both (touching at
+// an end does not count: faces side by side share their corners).
+bool CoplanarEdgesCross(const ObjectWorkCopy* a, std::int32_t f, const ObjectWorkCopy* b, std::int32_t g,
+                        std::int16_t axis) {
+  bool crossed = false;
+  trimForEachFaceSegment(a, f, [&](std::int32_t s) {
+    const std::int32_t sn = a->segments[s].next;
+    if (crossed || sn < 0) return;
+    double ax, ay, bx, by;
+    trimProject(a->points[a->segments[s].startPoint], axis, &ax, &ay);
+    trimProject(a->points[a->segments[sn].startPoint], axis, &bx, &by);
+    trimForEachFaceSegment(b, g, [&](std::int32_t t) {
+      const std::int32_t tn = b->segments[t].next;
+      if (crossed || tn < 0) return;
+      double cx, cy, dx, dy, x, y;
+      trimProject(b->points[b->segments[t].startPoint], axis, &cx, &cy);
+      trimProject(b->points[b->segments[tn].startPoint], axis, &dx, &dy);
+      if (IntersectSegments2D(ax, ay, bx, by, cx, cy, dx, dy, kTrimTolerance, &x, &y, 1) != 1) return;
+      auto atEnd = [&](double px, double py) {
+        return std::fabs(x - px) < kTrimTolerance && std::fabs(y - py) < kTrimTolerance;
+      };
+      crossed = !atEnd(ax, ay) && !atEnd(bx, by) && !atEnd(cx, cy) && !atEnd(dx, dy);
+    });
+  });
+  return crossed;
+}
+
+// Faces of the two copies in one plane (or opposite planes) that overlap: a point of
+// one inside the other, or an edge of one crossing an edge of the other.
 bool CheckCoplanarOverlap(const ObjectWorkCopy* c1, const ObjectWorkCopy* c2) {
   for (std::int32_t f = 0; f <= c1->lastFace; ++f) {
     if (c1->faces[f].firstOutline < 0) continue;
@@ -382,7 +423,7 @@ bool CheckCoplanarOverlap(const ObjectWorkCopy* c1, const ObjectWorkCopy* c2) {
         });
         return any;
       };
-      if (inside(c1, f, c2, g) || inside(c2, g, c1, f)) return true;
+      if (inside(c1, f, c2, g) || inside(c2, g, c1, f) || CoplanarEdgesCross(c1, f, c2, g, axis)) return true;
     }
   }
   return false;
@@ -600,6 +641,12 @@ std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::
     }
   }
   if (aborted()) return quit(-3);
+  // A piece of an object the cut lines did not cut is no piece: nothing is made.
+  const bool needA = flags[0] || flags[1];
+  if ((needA && !piecesA.cut) || (needB && !piecesB.cut)) {
+    ShowError(kTrimErrors, kTrimDeriveObjectFailed);
+    return quit(-1);
+  }
   const std::int32_t steps = gUndoStepCount;
   std::vector<std::int32_t> made;
   bool ok = true;
@@ -618,22 +665,27 @@ std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::
     ShowError(kTrimErrors, kTrimDeriveObjectFailed);
     return -1;
   }
+  bool stopped = false;
   if (stitch && gStitchRoundOption) {
     // The operands stay while the seams are rounded: a side line may be found on them.
     gStitchObject1 = first;
     gStitchObject2 = second;
-    StitchRoundValuesInForce values;
     for (std::int32_t index : made) {
       const std::int32_t r = RoundStitchSeam(window, index, 0, 1, nullptr);
-      if (r == -3) return -3;
+      if (r == -3) {
+        stopped = true;
+        break;
+      }
       if (r < 0) ShowError(kTrimErrors, kTrimDeriveObjectFailed);
     }
   }
+  // The objects made stay, also after an abort of their rounding, with their steps.
   for (std::int32_t index : made) {
     if (!ObjectSlotInUse(&trimObject(window, index))) continue;
     DrawNewObjectInViews(window, index);
     ConsolidateTextureMappings(&trimObject(window, index));
   }
+  if (stopped) return -3;
   return made.empty() ? -1 : made.back();
 }
 

@@ -256,6 +256,35 @@ std::int16_t ProjectInstance(std::int16_t window, std::int32_t object, Projectio
   return result;
 }
 
+void AddObjectCounts(const ObjectRecord* object, ObjectCounts* counts) {
+  const ObjectRecord& o = *object;
+  counts->faces += o.lastFace + 1;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f)
+    if (GetFaceAttributeByte(&o, f, kTagFaceSmoothing, 0)) ++counts->smoothFaces;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const SegmentRecord& r = o.segments[s];
+    if (r.startPoint < 0) continue;
+    if (r.mate < 0) counts->wellFormed = false;
+    if (r.next >= 0 && r.mate < s) ++counts->edges;
+  }
+  counts->points += o.lastPoint + 1;
+}
+
+void SymbolInstanceCounts(std::int16_t window, std::int32_t object, ObjectCounts* counts) {
+  *counts = ObjectCounts{};
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
+  ObjectRecord outer = gWindowRecords[window].project.objects[object];
+  if (!outer.symbol) return;
+  InstanceWalkOptions options;
+  options.load = 1;
+  ObjectCounts found;
+  const std::int16_t result = WalkInstanceObjects(window, &outer, options, [&](const InstanceWalkItem& item) {
+    AddObjectCounts(item.object, &found);
+    return static_cast<std::int16_t>(0);
+  });
+  if (result == 0) *counts = found;
+}
+
 std::int16_t DrawInstanceWireframe(std::int16_t window, std::int32_t object, const SymbolInstanceRecord* instance,
                                    std::int16_t color, std::int16_t mode) {
   WindowRecord& w = gWindowRecords[window];

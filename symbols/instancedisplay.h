@@ -48,6 +48,21 @@ std::int16_t MapDefinitionLayer(std::int16_t window, std::int16_t objectLayer, s
 std::int16_t MapDefinitionColor(std::int16_t window, std::int16_t color, std::int16_t colorDisplay,
                                 const SymbolLevel* level, std::int16_t colorIndex);
 
+// What Query Object counts of an object: faces, smooth faces (their FSMT byte set),
+// edges (a segment with a next one whose mate is below it, or with no mate: a shared
+// edge once) and points; well formed unless some segment has no mate.
+struct ObjectCounts {
+  std::int32_t faces = 0;
+  std::int32_t smoothFaces = 0;
+  std::int32_t edges = 0;
+  std::int32_t points = 0;
+  bool wellFormed = true;
+};
+void AddObjectCounts(const ObjectRecord* object, ObjectCounts* counts);
+// The counts of the instance object's definition at its current level, its nested
+// instances' objects included; all 0 and well formed when the definition cannot be had.
+void SymbolInstanceCounts(std::int16_t window, std::int32_t object, ObjectCounts* counts);
+
 // Projects an instance object into the record: its definition objects one after the
 // other (nested instances inside), or its box. The lookup's result, -1 on memory
 // failure, -3 without a symbol block.

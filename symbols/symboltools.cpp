@@ -1,5 +1,7 @@
 #include "symbols/symboltools.h"
 
+#include "input/snapping.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/lineinput.h"
+#include "input/snapping.h"
 #include "input/symboldrag.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -248,6 +251,10 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
   if (!SymbolToolIsModel(window)) return;
   const std::int16_t method = gInstancePlacementOptions.method;
   std::vector<ModelPoint> points;
+  // In the face snap modes the face snapped under the cursor is the plane the instance
+  // stands on.
+  std::int16_t previousCode = -1;
+  const bool onFace = method == 0 && ApplyPendingSnap(window, &previousCode) != 0;
   if (method == 0) {
     // Typed coordinates come first; a plane given by its normal places on the plane itself.
     ModelPoint world{};
@@ -287,6 +294,7 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
     }
   }
   PlaceInstanceAtPoints(window, method, points.data(), static_cast<std::int16_t>(points.size()));
+  if (onFace) RestoreReferencePlanes(window, previousCode);
   VerifyOpenLibraries(window);
 }
 

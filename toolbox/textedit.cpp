@@ -332,6 +332,17 @@ void TESetText(const void* text, std::int32_t length, TEHandle hTE) {
   SetFormatRect(field, format);
 }
 
+namespace {
+
+// The program's own edits leave the text where it stood: a field's text moves only with
+// its destination rectangle, never because an edit carried the caret out of sight.
+void KeepFirstLine(HWND field, LRESULT first) {
+  const LRESULT now = SendMessageA(field, EM_GETFIRSTVISIBLELINE, 0, 0);
+  if (now != first) SendMessageA(field, EM_LINESCROLL, 0, first - now);
+}
+
+}  // namespace
+
 void TEInsert(const void* text, std::int32_t length, TEHandle hTE) {
   HWND field = FieldOf(hTE);
   if (!field || !Stage(text, length)) return;
@@ -339,14 +350,20 @@ void TEInsert(const void* text, std::int32_t length, TEHandle hTE) {
   std::int32_t end = TEGetSelEnd(hTE);
   std::int32_t low = start < end ? start : end;
   RECT format = FormatRect(field);
+  const LRESULT first = SendMessageA(field, EM_GETFIRSTVISIBLELINE, 0, 0);
   SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(low), low);
   SendMessageA(field, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(gStaging.data()));
   SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(start), end);
+  KeepFirstLine(field, first);
   SetFormatRect(field, format);
 }
 
 void TEDelete(TEHandle hTE) {
-  if (HWND field = FieldOf(hTE)) SendMessageA(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+  HWND field = FieldOf(hTE);
+  if (!field) return;
+  const LRESULT first = SendMessageA(field, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageA(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+  KeepFirstLine(field, first);
 }
 
 void TEKey(std::int16_t character, TEHandle hTE) {

@@ -119,7 +119,7 @@ constexpr auto kTable = [] {
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),
       // Tool options and object query.
-      Served(2930, ClipboardDialogProc), Served(2935, UnitConversionDialogProc), Served(2939, ColorPaletteDialogProc), Served(2940, PreferencesDialogProc), Served(2944, WindowSetupDialogProc), Served(2945, SnapOptionsDialogProc),
+      Filtered(2930, ClipboardDialogProc, ClipboardDialogFilter), Served(2935, UnitConversionDialogProc), Served(2939, ColorPaletteDialogProc), Served(2940, PreferencesDialogProc), Served(2944, WindowSetupDialogProc), Served(2945, SnapOptionsDialogProc),
       Served(3002, WarningsDialogProc), Filtered(3010, FontOptionsDialogProc, FontOptionsFilter), Filtered(3021, SystemColorsDialogProc, SystemColorsFilter), Served(5016, WindowSetupDialogProc), Served(5022, WorkingUnitsDialogProc),
       Served(5023, NumericDisplayDialogProc), Served(5024, AngleDisplayDialogProc), Empty(5039), Served(5055, MoveMeshOptionsDialogProc),
       Served(5060, TrimSplitStitchDialogProc),

@@ -775,6 +775,12 @@ void ClickTornOffPalette(std::int16_t floating, std::int32_t h, std::int32_t v) 
   }
 }
 
+void SelectToolsPaletteTool(std::int16_t palette, std::int16_t toolId) {
+  FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+  if (!f || !f->window) return;
+  SelectPaletteTool(f->window, &f->contentRect, palette, toolId, f->orientation);
+}
+
 void RedrawToolPaletteWindow(std::int16_t floating) {
   FloatingPalette* f = FloatingPaletteAt(floating);
   if (!f || !f->window || f->collapsed) return;

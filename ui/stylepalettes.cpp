@@ -20,6 +20,7 @@
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "materials/shaderlayer.h"
+#include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "shell/startup.h"
 #include "toolbox/memory.h"
@@ -573,6 +574,8 @@ std::int16_t BuildDefaultSurfaceStyles(const void* image, std::int32_t imageLeng
       InitSurfaceStyle(style);
       std::memcpy(style, bytes + i * kStoredStyleBytes, kStoredStyleBytes);
       SwapSurfaceStyle(style, 0);
+      // The resource names each layer's shader; its parameters are those of the kernel now running.
+      RenewStyleLayerDefaults(style);
       list->lastIndex = i;
     }
     list->firstItem = 0;

@@ -145,6 +145,8 @@ bool TrackTearOff(Point point, std::int16_t group, const Rect* popout, const Rec
                   std::int16_t flipped, Rect* out);
 void ClickTornOffPalette(std::int16_t floating, std::int32_t h, std::int32_t v);
 void RedrawToolPaletteWindow(std::int16_t floating);
+// SelectPaletteTool in the Tools palette, in the cells where that palette draws them.
+void SelectToolsPaletteTool(std::int16_t palette, std::int16_t toolId);
 bool SizeStripGroupPalette(std::int16_t floating);
 void FitTornOffPalettes();
 void FitToolsPalette();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/restemplates.h"
+#include "platform/win32/user_internal.h"
 
 namespace win32 {
 namespace {
@@ -267,8 +268,38 @@ BOOL DestroyIcon(HICON h) {
   return FALSE;
 }
 
+namespace {
+
+// A cursor drawn where DrawIcon is given one: its opaque pixels over the destination.
+BOOL DrawCursorImage(HDC dc, int x, int y, HCURSOR h) {
+  user::CursorInfo info{};
+  if (!dc || !user::GetCursorInfo(h, &info) || !info.pixels || info.width <= 0 || info.height <= 0) return FALSE;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP dib = TopDownDib(mem, info.width, info.height, &bits);
+  if (!mem || !dib || !bits) {
+    if (dib) DeleteObject(dib);
+    if (mem) DeleteDC(mem);
+    return FALSE;
+  }
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, info.width, info.height, dc, x, y, SRCCOPY);
+  GdiFlush();
+  auto* px = static_cast<std::uint32_t*>(bits);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height); ++i)
+    if (info.pixels[i] >> 24) px[i] = info.pixels[i] & 0x00FFFFFF;
+  BitBlt(dc, x, y, info.width, info.height, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL DrawIcon(HDC dc, int x, int y, HICON h) {
   IconObject* icon = Find(h);
+  if (dc && !icon) return DrawCursorImage(dc, x, y, h);
   if (!dc || !icon) return FALSE;
   int w = icon->width, ht = icon->height;
   void* bits = nullptr;

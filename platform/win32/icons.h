@@ -23,7 +23,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel, const BYTE* andBits,
                  const BYTE* xorBits);
 BOOL DestroyIcon(HICON icon);
-// Draws the icon with its top-left corner at (x, y), at its own size.
+// Draws the icon (or a cursor) with its top-left corner at (x, y), at its own size.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 }  // namespace win32

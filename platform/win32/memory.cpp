@@ -230,6 +230,10 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
 }
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
-void FailGlobalAllocForTesting(int n) { heap().failCountdown = n > 0 ? n : 0; }
+int FailGlobalAllocForTesting(int n) {
+  const int left = heap().failCountdown;
+  heap().failCountdown = n > 0 ? n : 0;
+  return left;
+}
 
 }  // namespace win32

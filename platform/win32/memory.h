@@ -45,7 +45,8 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status);
 // Test hook: when set, every allocation of at least this many bytes fails
 // (0 turns the limit off), so that callers' out-of-memory roads can be tested.
 void SetGlobalAllocLimitForTesting(SIZE_T bytes);
-// Test hook: the n-th allocation from now fails, once (0 turns it off).
-void FailGlobalAllocForTesting(int n);
+// Test hook: the n-th allocation from now fails, once (0 turns it off). Answers how
+// many were still to go (0 when the failure has happened or none was set).
+int FailGlobalAllocForTesting(int n);
 
 }  // namespace win32

@@ -40,6 +40,7 @@ class Errors : public ::testing::Test {
     gStartupComplete = 1;
   }
   void TearDown() override {
+    gShowErrorsImmediately = 1;  // as loaded, for the tests that run after
     SetAlertScript(false);
     DisposeShellTextFields();
     ShutdownToolbox();

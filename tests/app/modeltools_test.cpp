@@ -1001,12 +1001,6 @@ class ShapeInsertTools : public ShellWindowTest {
     });
     Pump();
   }
-  std::vector<std::int32_t> LiveObjects() const {
-    std::vector<std::int32_t> out;
-    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
-      if (ObjectSlotInUse(&W().project.objects[i])) out.push_back(i);
-    return out;
-  }
   static std::int32_t ShapeFaces(const ObjectRecord& o) {
     std::int32_t n = 0;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;

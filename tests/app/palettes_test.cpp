@@ -54,13 +54,7 @@ std::string IconsMenuText() {
 std::int16_t Read(const std::string& text) { return ReadIconsMenu(text.data(), text.size()); }
 
 // The screen point of a point in a window's port.
-win32::POINT ScreenOf(WindowPtr window, Point local) {
-  GrafPtr saved = CurrentPort();
-  SetPort(window);
-  LocalToGlobal(&local);
-  SetPort(saved);
-  return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-}
+win32::POINT ScreenOf(WindowPtr window, Point local) { return apptest::ScreenPoint(window, local); }
 
 win32::POINT ScreenOfGlobal(Point global) { return win32::POINT{global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y}; }
 
@@ -615,6 +609,30 @@ TEST_F(PaletteTest, APopOutChoosesItsEntryAndTearsOffIntoAFloatingPalette) {
   ClosePalette(kFirstTornOffPalette);
   EXPECT_EQ(torn->window, nullptr);
   EXPECT_EQ(group.floatingPalette, -1);
+}
+
+// Choosing a tool from a pop-out releases the old tool's cell where it is: the palette on
+// the screen is then the palette drawn anew.
+TEST_F(PaletteTest, AToolChosenFromAPopOutRedrawsTheCellsWhereTheyAre) {
+  constexpr std::int16_t kGroup = 7;
+  ASSERT_EQ(gActiveToolId, 190);
+  FloatingPalette* tools = FloatingPaletteAt(kToolsPalette);
+  Rect source = GlobalContent(kToolsPalette);
+  const std::int16_t position = PositionOfEntry(kModelingToolSet, 4);
+  win32::POINT press = CellCentre(kToolsPalette, position);
+  Drag(press, {ScreenOfGlobal(Point{source.right + 1 + 15, press.y - gGlobalOrigin.y}),
+               ScreenOfGlobal(Point{source.right + 1 + 31 + 15, press.y - gGlobalOrigin.y})});
+  Pump();
+  EXPECT_EQ(gActiveToolId, gToolPalettes[kGroup].entries[1].toolId);
+  win32::RECT r{};
+  win32::GetWindowRect(tools->window, &r);
+  const std::vector<std::uint32_t> shown = ScreenPixels(r);
+  InvalidatePaletteContent(kToolsPalette);
+  Pump();
+  const std::vector<std::uint32_t> drawn = ScreenPixels(r);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) differ += shown[i] != drawn[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,13 +101,7 @@ class Planes : public ShellTest {
     LocalToGlobal(&local);
     return local;
   }
-  static win32::POINT Screen(WindowPtr port, Point local) {
-    GrafPtr saved = CurrentPort();
-    SetPort(port);
-    LocalToGlobal(&local);
-    SetPort(saved);
-    return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-  }
+  static win32::POINT Screen(WindowPtr port, Point local) { return apptest::ScreenPoint(port, local); }
 
   static std::vector<std::string> Lines() {
     Handle h = nullptr;
@@ -188,6 +182,7 @@ TEST_F(Planes, EveryStepShowsItsPromptWithItsInputKindAndReadout) {
 
 TEST_F(Planes, LinesAreAppendedReplacedOrLeftAloneByTheirCodes) {
   gViewKeyTool = -1;
+  gPromptCoordinateFormat = 1;  // absolute: the prompts read "(x,y,z)"
   SelectTool(230);  // Rectangle: title, then "First Corner Point"
   const std::size_t title = Lines().size() - 2;
   ShowToolPrompt(2, 2);
@@ -219,6 +214,7 @@ TEST_F(Planes, LinesAreAppendedReplacedOrLeftAloneByTheirCodes) {
   ShowToolPrompt(-2, -2);
   ASSERT_EQ(Lines().size(), title + 2);
   EXPECT_EQ(Lines().back(), "First Corner Point (dist,ang,z) :");
+  gPromptCoordinateFormat = 0;
 }
 
 // ---- Named planes -----------------------------------------------------------------------

@@ -719,8 +719,82 @@ TEST_F(RoundingTool, APartlyConcaveCornerIsRefused) {
   gRoundingRadiusOption = 1;
   Pick(kPickPoint, l, 3);
   EXPECT_EQ(RoundNow(), 0);
-  EXPECT_EQ(Errors(), (std::vector<int>{138011, 138023}));
+  // The Corner Point method reports its vertices' failures once, as R.23.
+  EXPECT_EQ(Errors(), (std::vector<int>{138023}));
   EXPECT_EQ(O(l).lastPoint, 11);
+}
+
+// The corner of a square hole through a block is convex in the hole's walls but
+// concave in the top round the hole: partly concave, it is not rounded.
+TEST_F(RoundingTool, AHoleCornerIsPartlyConcaveAndIsNotRounded) {
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  for (double z : {0.0, 10.0})
+    for (const ModelPoint& q : std::vector<ModelPoint>{{4, 4, z}, {6, 4, z}, {6, 6, z}, {4, 6, z}}) p.push_back(q);
+  const std::int32_t block =
+      OrientedSolid(p, {{{0, 0, -1}, {0, 1, 3, 2}, {8, 9, 10, 11}}, {{0, 0, 1}, {4, 5, 7, 6}, {12, 13, 14, 15}},
+                        {{0, -1, 0}, {0, 1, 5, 4}}, {{0, 1, 0}, {2, 3, 7, 6}}, {{-1, 0, 0}, {0, 2, 6, 4}},
+                        {{1, 0, 0}, {1, 3, 7, 5}}, {{0, 1, 0}, {8, 9, 13, 12}}, {{-1, 0, 0}, {9, 10, 14, 13}},
+                        {{0, -1, 0}, {10, 11, 15, 14}}, {{1, 0, 0}, {11, 8, 12, 15}}});
+  ASSERT_TRUE(WellFormed(O(block)));
+  const double volume = Volume(block);
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 0.5;
+  Pick(kPickPoint, block, 12);
+  const std::int32_t steps = *W().journalNewest;
+  EXPECT_EQ(RoundNow(), 0);
+  EXPECT_EQ(Errors(), (std::vector<int>{138023}));
+  EXPECT_EQ(O(block).lastPoint, 15);
+  EXPECT_NEAR(Volume(block), volume, 1e-9);
+  EXPECT_EQ(*W().journalNewest, steps);
+}
+
+// At the 45-degree corner of a triangular prism the three faces' arcs sweep unequal
+// angles: the strips between them are split into triangles.
+TEST_F(RoundingTool, ArcsOfUnequalSweepsAreJoinedByTriangles) {
+  const std::int32_t prism = OrientedSolid(
+      {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {10, 0, 10}, {0, 10, 10}},
+      {{{0, 0, -1}, {0, 1, 2}}, {{0, 0, 1}, {3, 4, 5}}, {{0, -1, 0}, {0, 1, 4, 3}}, {{1, 1, 0}, {1, 2, 5, 4}},
+       {{-1, 0, 0}, {0, 2, 5, 3}}});
+  ASSERT_TRUE(WellFormed(O(prism)));
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 1;
+  Pick(kPickPoint, prism, 1);
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  const ObjectRecord& o = O(prism);
+  EXPECT_TRUE(WellFormed(o));
+  // Five faces, per pair of faces a triangle and a strip row of two triangles, the cap.
+  EXPECT_EQ(o.lastFace + 1, 5 + 3 * 3 + 1);
+  std::int32_t triangles = 0;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+    std::int32_t n = 0;
+    ForEachOutlineSegment(o, o.faces[f].firstOutline, [&](std::int32_t) {
+      ++n;
+      return true;
+    });
+    triangles += n == 3;
+  }
+  // The top, the strips' triangles and the cap (the bottom took its arc).
+  EXPECT_EQ(triangles, 1 + 3 * 3 + 1);
+}
+
+// A face of no width along the rounded edge (its points on one line): no point across
+// it is found, and the size check refuses the edge with R.21.
+TEST_F(RoundingTool, AnEdgeOfAFaceWithoutWidthHasNoRoomAcrossIt) {
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  p.push_back({5, 0, 0});
+  const std::int32_t box = Solid(p, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1, 8}, {2, 3, 7, 6}, {0, 2, 6, 4},
+                                     {1, 5, 7, 3}, {0, 8, 1}});
+  ASSERT_TRUE(WellFormed(O(box)));
+  Pick(kPickSegment, box, SegmentFrom(box, 0, 1));
+  gRoundingRadiusOption = 1;
+  const std::int32_t steps = *W().journalNewest;
+  EXPECT_EQ(RoundNow(), 0);
+  EXPECT_EQ(Errors(), (std::vector<int>{138021}));
+  EXPECT_EQ(O(box).lastPoint, 8);
+  EXPECT_EQ(*W().journalNewest, steps);
 }
 
 }  // namespace

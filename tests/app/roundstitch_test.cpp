@@ -3,8 +3,12 @@
 // object kept as it was whenever the rounding cannot be done or is aborted.
 #include "tests/app/seam_fixture.h"
 
+#include "platform/win32/memory.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
+#include "tests/ui/dialog_script.h"
 #include "tools/options/snappickdialogs.h"
 
 namespace apptest {
@@ -144,6 +148,181 @@ TEST_F(RoundStitchShell, TrimAndStitchWithRoundOnRoundsTheSeam) {
     return !(std::fabs(p.z - 5) < 1e-6 && (std::fabs(p.x) < 1e-6 || std::fabs(p.x - 10) < 1e-6) &&
              (std::fabs(p.y) < 1e-6 || std::fabs(p.y - 10) < 1e-6));
   }));
+}
+
+// Types into a dialog's field as a user does: a click in it, its text selected, the keys.
+void TypeInto(dialogtest::Script* script, std::int32_t dialog, int item, const std::string& text) {
+  script->Add(dialog, [item](win32::HWND d) { dialogtest::ClickItem(d, item); });
+  script->Add(dialog, [item, text](win32::HWND d) {
+    win32::SendDlgItemMessageA(d, item, win32::EM_SETSEL, 0, -1);
+    host::headless::Type(text);
+  });
+}
+
+// Round Stitch takes its distance and points from Rounding Options, the seam of a
+// Trim & Stitch or a Stitch from Trim, Split && Stitch Options; each keeps its own.
+TEST_F(RoundStitchShell, TheSeamRoundsByItsOwnValuesAndRoundStitchByItsOwn) {
+  dialogtest::Script options;
+  options.Add(5028, [](win32::HWND d) { dialogtest::ClickItem(d, 24); });
+  TypeInto(&options, 5028, 22, "1");
+  TypeInto(&options, 5028, 23, "4");
+  options.Add(5028, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  options.Add(5060, [](win32::HWND d) { dialogtest::ClickItem(d, 9); });
+  options.Add(5060, [](win32::HWND d) { dialogtest::ClickItem(d, 27); });
+  TypeInto(&options, 5060, 25, "0.5");
+  TypeInto(&options, 5060, 26, "6");
+  options.Add(5060, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  options.Install();
+  DoMenuCommand(kModelingOptionsMenu, 22);
+  Pump();
+  DoMenuCommand(kModelingOptionsMenu, 33);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(options.Done()) << ::testing::PrintToString(options.failures);
+  ASSERT_EQ(gTrimSplitStitchMode, 2);
+  ASSERT_EQ(gStitchRoundOption, 1);
+
+  // Trim & Stitch: the seam's band has five rows of faces, 0.5 wide on the plate.
+  gActiveToolId = 349;
+  Box(0, 0, 0);
+  Plate(5, -5, 15);
+  const std::int32_t before = Last();
+  ClickOn({{5, 0, 10}, {-5, 14, 5}});
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(WellFormed(O(made[0])));
+  EXPECT_EQ(O(made[0]).lastFace + 1, 6 + 4 * (6 - 1));
+  EXPECT_FALSE(AllPoints(made[0], [](const ModelPoint& p) {
+    return !(std::fabs(p.z - 5) < 1e-6 && std::fabs(p.x - 0.5) < 1e-6 && std::fabs(p.y - 5) > 1);
+  })) << "the band meets the plate 0.5 inside the walls";
+
+  // Round Stitch of the prism's foot: 1 out and 4 points.
+  gActiveToolId = 347;
+  const std::int32_t prism = BoxWithPrism();
+  const std::int32_t faces = O(prism).lastFace + 1;
+  ClickOn({SeamMid(3)});
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(O(prism).lastFace + 1, faces + kSeamSides * (4 - 1));
+  EXPECT_EQ(gStitchDistanceOption, 1);
+  EXPECT_EQ(gStitchRoundDistance, 0.5);
+}
+
+// The offset line of the top round the prism's foot would cut through a small pocket
+// in the top, though none of its points lies in it: no side line is found in the
+// faces, and the object stays as it was.
+TEST_F(RoundStitchShell, AnOffsetLineCrossingAHoleOfItsFaceIsNoSideLine) {
+  // The pocket round the middle of one of the offset line's edges (1 out from the foot).
+  const std::int32_t object = BoxWithPrism(5, {{8.6, 5.85, 10}, {8.9, 5.85, 10}, {8.9, 6.15, 10}, {8.6, 6.15, 10}});
+  ASSERT_TRUE(WellFormed(O(object)));
+  const std::int32_t count = O(object).lastFace + 1, points = O(object).lastPoint + 1;
+  const std::int32_t journal = Newest();
+  ClickOn({SeamMid(3)});
+  EXPECT_EQ(Errors(), std::vector<int>{138026});
+  EXPECT_TRUE(WellFormed(O(object)));
+  EXPECT_EQ(O(object).lastFace + 1, count);
+  EXPECT_EQ(O(object).lastPoint + 1, points);
+  EXPECT_EQ(Newest(), journal);
+}
+
+// A failed allocation anywhere in a Round Stitch that fails never loses the object:
+// when the engine cannot put it back itself, its undo step does.
+TEST_F(RoundStitchShell, AFailedAllocationNeverLosesTheObject) {
+  gStitchDistanceOption = 8;
+  // Each run puts the failure one allocation later, until a run ends before it.
+  for (int nth = 1, left = 0; left == 0 && nth < 400; ++nth) {
+    SCOPED_TRACE(nth);
+    RecordedErrors().clear();
+    RecordedAlerts().clear();
+    const std::int32_t prism = BoxWithPrism();
+    const std::int32_t faces = O(prism).lastFace + 1, points = O(prism).lastPoint + 1;
+    Prepick(kPickSegment, prism,
+            SegmentBetween(prism, {8, 5, 10}, {5 + 3 * std::cos(M_PI / 6), 5 + 3 * std::sin(M_PI / 6), 10}));
+    win32::FailGlobalAllocForTesting(nth);
+    ClickOn({{-40, -40, 0}});
+    left = win32::FailGlobalAllocForTesting(0);
+    ASSERT_TRUE(ObjectSlotInUse(&O(prism)));
+    EXPECT_TRUE(WellFormed(O(prism)));
+    EXPECT_EQ(O(prism).lastFace + 1, faces);
+    EXPECT_EQ(O(prism).lastPoint + 1, points);
+    EXPECT_TRUE(OnFoot(prism));
+    ClearPickList(kSeamSlot, W().pickList, 0);
+    DeleteObject(kSeamSlot, prism, 0);
+  }
+}
+
+// A lasso and a loop on a box's top touching at V: from the lasso's tail the straightest
+// way runs round the loop and back to V, where the straightest way on is the edge the
+// search left V by before. The edges cross themselves there: no proper stitch (R.31),
+// though a way round both loops exists.
+TEST_F(RoundStitchShell, ASearchComingBackOntoItsOwnEdgeFindsNoStitch) {
+  std::vector<ModelPoint> p = BoxPoints(0, 0, 0, 20);
+  auto at = [&p](double x, double y) {
+    p.push_back({x, y, 20});
+    return static_cast<std::int32_t>(p.size() - 1);
+  };
+  const std::int32_t v = at(10, 10);
+  // The loop, anticlockwise from V seen from above: out east, back in from 150 degrees.
+  const std::vector<std::int32_t> loop = {v,          at(12, 10), at(13, 11), at(13, 13), at(12, 14),
+                                          at(10, 14), at(9, 13),  at(8, 12),  at(10 - std::sqrt(3.0), 11)};
+  // The lasso, clockwise from V: out at 260 degrees, back in from the west.
+  const std::vector<std::int32_t> lasso = {
+      v,         at(10 + 2 * std::cos(260 * M_PI / 180), 10 + 2 * std::sin(260 * M_PI / 180)), at(9, 6.6),
+      at(7.5, 5.8), at(6, 6), at(5, 7.5), at(5.5, 9), at(7, 10), at(8, 10)};
+  std::vector<std::vector<std::vector<std::int32_t>>> faces;
+  for (auto& f : BoxFaces(0, {1})) faces.push_back({f});
+  std::vector<std::int32_t> loopFace(loop.rbegin(), loop.rend() - 1);
+  loopFace.insert(loopFace.begin(), v);
+  faces.push_back({loopFace});
+  faces.push_back({lasso});
+  // The top round both: its hole runs round the loop and then round the lasso.
+  std::vector<std::int32_t> hole(loop);
+  hole.push_back(v);
+  hole.insert(hole.end(), lasso.rbegin(), lasso.rend() - 1);
+  faces.push_back({{4, 6, 7, 5}, hole});
+  const std::int32_t object = Build(p, faces);
+  ASSERT_TRUE(WellFormed(O(object)));
+  const std::int32_t count = O(object).lastFace + 1;
+  const std::int32_t journal = Newest();
+  Prepick(kPickSegment, object, SegmentBetween(object, {8, 10, 20}, {10, 10, 20}));
+  ClickOn({{-40, -40, 0}});
+  EXPECT_EQ(Errors(), std::vector<int>{138031});
+  EXPECT_TRUE(WellFormed(O(object)));
+  EXPECT_EQ(O(object).lastFace + 1, count);
+  EXPECT_EQ(Newest(), journal);
+}
+
+// Trim & Stitch of a frame by a plate leaves two seams, round the walls and round the
+// hole. At a distance the plate between them has room for only one band: the other
+// seam is reported and stays sharp, and the first keeps its band.
+TEST_F(RoundStitchShell, OneSeamThatCannotBeRoundedLeavesTheOthersRounded) {
+  gActiveToolId = 349;
+  gTrimSplitStitchMode = 2;
+  gStitchRoundOption = 1;
+  gStitchRoundDistance = 3;
+  gStitchRoundPoints = 4;
+  std::vector<ModelPoint> p = BoxPoints(0, 0, 0, 10);
+  for (double z : {0.0, 10.0})
+    for (const ModelPoint& q : std::vector<ModelPoint>{{4, 4, z}, {6, 4, z}, {6, 6, z}, {4, 6, z}}) p.push_back(q);
+  std::vector<std::vector<std::vector<std::int32_t>>> faces;
+  for (auto& f : BoxFaces(0, {0, 1})) faces.push_back({f});
+  faces.push_back({{0, 1, 3, 2}, {8, 11, 10, 9}});
+  faces.push_back({{4, 6, 7, 5}, {12, 13, 14, 15}});
+  for (int k = 0; k < 4; ++k) {
+    const std::int32_t a = 8 + k, b = 8 + (k + 1) % 4;
+    faces.push_back({{b, b + 4, a + 4, a}});
+  }
+  ASSERT_TRUE(WellFormed(O(Build(p, faces))));
+  Plate(5, -5, 15);
+  const std::int32_t before = Last();
+  ClickOn({{5, 0, 10}, {-5, 14, 5}});
+  EXPECT_EQ(Errors(), std::vector<int>{138026});
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 1u);
+  const ObjectRecord& o = O(made[0]);
+  EXPECT_TRUE(WellFormed(o));
+  // Ten faces stitched, and one band of three rows round one seam of four sides.
+  EXPECT_EQ(o.lastFace + 1, 10 + 4 * 3);
 }
 
 }  // namespace

@@ -108,8 +108,10 @@ class SeamShell : public ShellTest {
   }
   // The 10 box with a 12-sided prism of radius 3 standing on its top face, one
   // object: the seam is the prism's foot, a closed stitch.
+  // pocket: the four corners (anticlockwise from above) of a square pocket 1 deep in
+  // the top, none when empty.
   static constexpr int kSeamSides = 12;
-  static std::int32_t BoxWithPrism(double height = 5) {
+  static std::int32_t BoxWithPrism(double height = 5, const std::vector<ModelPoint>& pocket = {}) {
     std::vector<ModelPoint> p = BoxPoints(0, 0, 0, 10);
     for (int level = 0; level < 2; ++level)
       for (int k = 0; k < kSeamSides; ++k) {
@@ -126,6 +128,17 @@ class SeamShell : public ShellTest {
     faces.push_back({{4, 6, 7, 5}, hole});
     faces.push_back({top});
     for (int k = 0; k < kSeamSides; ++k) faces.push_back({{foot(k), head(k), head(k + 1), foot(k + 1)}});
+    if (pocket.size() == 4) {
+      const std::int32_t first = static_cast<std::int32_t>(p.size());
+      for (double z : {10.0, 9.0})
+        for (const ModelPoint& q : pocket) p.push_back({q.x, q.y, z});
+      faces[5].push_back({first, first + 1, first + 2, first + 3});
+      for (int k = 0; k < 4; ++k) {
+        const std::int32_t a = first + k, b = first + (k + 1) % 4;
+        faces.push_back({{b, a, a + 4, b + 4}});
+      }
+      faces.push_back({{first + 7, first + 6, first + 5, first + 4}});
+    }
     return Build(p, faces);
   }
   static ModelPoint SeamMid(int k) {

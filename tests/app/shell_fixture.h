@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/menus.h"
@@ -21,10 +22,13 @@
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
+#include "shell/prompts.h"
 #include "shell/startup.h"
 #include "shell/toolinput.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
@@ -62,6 +66,24 @@ inline std::string MenuText(std::int16_t menuId, std::int16_t item) {
   unsigned char text[256];
   GetMenuItemText(GetMenuHandle(menuId), item, text);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The screen pixel of a point of a window's port.
+inline win32::POINT ScreenPoint(WindowPtr window, Point local) {
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  LocalToGlobal(&local);
+  SetPort(saved);
+  return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+}
+
+// The text of the Prompts palette's transcript.
+inline std::string PromptsTranscriptText() {
+  Handle h = nullptr;
+  TEGetText(PromptTranscript(), &h);
+  std::string text = h ? std::string(*h) : std::string();
+  TEReleaseText(&h);
+  return text;
 }
 
 // Queues the keys that choose a command the keyboard way: F10 opens the menu bar, the
@@ -299,6 +321,13 @@ class ShellWindowTest : public ShellTest {
   }
 
   WindowRecord& W() const { return gWindowRecords[slot_]; }
+  // The indices of the project's objects that are not deleted.
+  std::vector<std::int32_t> LiveObjects() const {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) out.push_back(i);
+    return out;
+  }
   // The window point of a world point.
   Point Local(ModelPoint p) const {
     Point out{};

@@ -125,13 +125,7 @@ class ToolShell : public ShellTest {
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
     return ids;
   }
-  static std::string Transcript() {
-    Handle h = nullptr;
-    TEGetText(PromptTranscript(), &h);
-    std::string text = h ? std::string(*h) : std::string();
-    TEReleaseText(&h);
-    return text;
-  }
+  static std::string Transcript() { return apptest::PromptsTranscriptText(); }
   static void SetPromptText(const char* text) { TESetText(text, static_cast<std::int32_t>(std::strlen(text)), gPromptField); }
 
   std::int16_t slot_ = -1;
@@ -607,6 +601,53 @@ TEST_F(ToolShell, SetViewInAnIsometricWindowReportsAndRunsNoLoop) {
   EXPECT_EQ(W().viewAngles[2], turn);
   EXPECT_EQ(gViewKeyTool, -1);
   W().projectionKind = kind;
+}
+
+// What the shell refuses, it says in an alert with the message's id and its text.
+TEST_F(ToolShell, RefusalsShowTheirMessages) {
+  struct Case {
+    std::function<void()> act;
+    const char* id;
+    const char* text;
+  };
+  const std::int16_t kind = W().projectionKind;
+  const Case cases[] = {
+      {[this] {
+         ClearPickList(slot_, W().pickList, 0);
+         SelectTool(284);
+       },
+       "S.5", "An entity must be selected before starting to record a transformation macro."},
+      {[] { SelectTool(296); }, "S.12", "No macro has been assigned to this icon."},
+      {[this] {
+         gActiveToolId = -1;
+         ClickAt(Global(0.5, 0.5));
+         Pump();
+       },
+       "S.21", "No active tool selected from the tool palette."},
+      {[this] {
+         for (int i = 0; i < 80 && RecordedAlerts().empty(); ++i) DoWindowStripIcon(-1, -1, 'p', 1);
+       },
+       "S.29",
+       "Unable to zoom in any closer. Reduce the Numeric Accuracy in the Working Units Options dialog to work at "
+       "smaller scales."},
+      {[this, kind] {
+         W().projectionKind = 1;
+         DoWindowStripIcon(0, 0, 'y', 0);
+         W().projectionKind = kind;
+       },
+       "S.38", "The Set View and Rotate View commands can not be used with Isometric or Oblique views."},
+  };
+  for (const Case& c : cases) {
+    RecordedAlerts().clear();
+    c.act();
+    ASSERT_EQ(RecordedAlerts().size(), 1u) << c.id;
+    EXPECT_EQ(RecordedAlerts()[0].texts[1], c.id);
+    EXPECT_EQ(RecordedAlerts()[0].texts[0], c.text) << c.id;
+  }
+  // The groups show their first choices again, and the pick tool is chosen.
+  SelectTool(290);
+  SelectTool(280);
+  SelectTool(190);
 }
 
 // ---------------------------------------------------------------------------

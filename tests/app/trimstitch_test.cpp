@@ -166,6 +166,15 @@ TEST_F(TrimStitch, LinesOfIntersectionAndTheChecks) {
          ClickOn({{0, 0, 5}, {-4, 5, 0}});
        },
        139039},
+      // A strip across the box's top in its plane: no corner of either face lies inside
+      // the other, but their edges cross.
+      {"coplanar faces crossing", 0,
+       [] {
+         Box(0, 0, 0);
+         Build({{-5, 3, 10}, {-5, 7, 10}, {15, 7, 10}, {15, 3, 10}}, Faces({{0, 1, 2, 3}}));
+         ClickOn({{0, 0, 5}, {-5, 5, 10}});
+       },
+       132029},
       {"closed objects to stitch", 10,
        [] {
          Box(0, 0, 0), Box(0, 0, 10);

@@ -148,6 +148,33 @@ class SceneTest : public ::testing::Test {
     BuildViewMatrices(&w);
   }
 
+  // A perspective camera at the eye looking at the target, the view 256 units across.
+  static void Camera(ModelPoint eye, ModelPoint target, bool clip) {
+    WindowRecord& w = window();
+    w.projectionKind = kPerspective;
+    w.viewPoint = eye;
+    w.centreOfInterest = target;
+    w.viewAngle = 0.5;
+    const double rect[4] = {-128, -128, 128, 128};
+    std::memcpy(w.viewRect, rect, sizeof rect);
+    w.hither = 100;
+    w.yon = 400;
+    w.clipHitherYon = clip ? 1 : 0;
+    BuildViewMatrices(&w);
+  }
+
+  // The pixel of a world point in the drawing area.
+  static Point PixelOf(ModelPoint p) {
+    Point out{};
+    WorldToWindowPoint(kSlot, &p, &out);
+    return out;
+  }
+  static std::uint32_t PixelAt(Point p) {
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(window().window, &origin);
+    return host::headless::Pixel(origin.x + p.h, origin.y + p.v) & 0xFFFFFF;
+  }
+
   // Composes and draws the window in the mode on a white ground; the compose's result.
   static std::int16_t Draw(std::uint8_t mode) {
     WindowRecord& w = window();

@@ -1,6 +1,7 @@
 #include "tests/display/scene_fixture.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace scenetest {
 namespace {
@@ -171,25 +172,81 @@ TEST_F(SceneTest, AnEmptyListSortsToNothing) {
 
 // --- Composed scenes --------------------------------------------------------------------------
 
-TEST_F(SceneTest, InterpenetratingCubesShowTheirIntersectionInHiddenLine) {
+std::int32_t CountFlagged(HiddenScene* s, std::int16_t flag) {
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i <= s->lastObject; ++i)
+    for (std::int32_t j = 0; j <= s->object(i)->lastPolygon; ++j) {
+      const ScenePolygon* p = s->object(i)->polygon(j);
+      n += p->lastVertex >= 0 && (p->flags & flag) ? 1 : 0;
+    }
+  return n;
+}
+
+TEST_F(SceneTest, InterpenetratingCubesShowTheirIntersectionPreresolvedOrPerView) {
   Box({-20, -20, -20}, {30, 30, 30}, 5);
   Box({-5, -5, -5}, {30, 30, 30}, 3);
   View(45);
   window().surfaceRenderOptions |= kSurfacePreresolve;
   ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
-  const std::vector<std::uint32_t> preresolve = Pixels();
   ExpectGolden("hiddenline_cubes");
-  std::int32_t pieces = 0;
-  for (std::int32_t i = 0; i <= scene()->lastObject; ++i)
-    for (std::int32_t j = 0; j <= scene()->object(i)->lastPolygon; ++j)
-      pieces += (scene()->object(i)->polygon(j)->flags & kPolyIntersectionPiece) ? 1 : 0;
-  EXPECT_GT(pieces, 0);
+  EXPECT_GT(CountFlagged(scene(), kPolyIntersectionPiece), 0);
+  // Switched to Resolve Per View: the world pieces go, the view's pieces come.
   window().surfaceRenderOptions &= static_cast<std::uint8_t>(~kSurfacePreresolve);
   ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
-  const std::vector<std::uint32_t> perView = Pixels();
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < perView.size(); ++i) differ += perView[i] != preresolve[i];
-  EXPECT_LE(differ, 40u) << "Resolve Per View draws what Preresolve draws";
+  EXPECT_EQ(CountFlagged(scene(), kPolyIntersectionPiece), 0);
+  EXPECT_EQ(CountFlagged(scene(), kPolyHiddenByIntersection), 0);
+  EXPECT_GT(CountFlagged(scene(), kPolyPainterPiece), 0);
+  ExpectGolden("hiddenline_cubes_per_view");
+  const std::vector<std::uint32_t> switched = Pixels();
+  // A scene composed per view from the start draws the same.
+  FreeHiddenScene(scene());
+  ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
+  EXPECT_EQ(CountNonWhite(Pixels()), CountNonWhite(switched));
+  EXPECT_TRUE(Pixels() == switched);
+  // And back: every entry is resolved again in world coordinates.
+  window().surfaceRenderOptions |= kSurfacePreresolve;
+  ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
+  EXPECT_EQ(CountFlagged(scene(), kPolyPainterPiece), 0);
+  ExpectGolden("hiddenline_cubes");
+}
+
+// Per view the entries are projected from world coordinates at every compose: turning
+// the view, zooming and editing draw what a fresh scene draws.
+TEST_F(SceneTest, ResolvePerViewProjectsFromWorldCoordinatesEveryTime) {
+  const std::int32_t box = Box({-20, -20, -20}, {30, 30, 30}, 5);
+  Box({-5, -5, -5}, {30, 30, 30}, 3);
+  window().surfaceRenderOptions &= static_cast<std::uint8_t>(~kSurfacePreresolve);
+  View(45);
+  ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
+  auto fresh = [&] {
+    const std::vector<std::uint32_t> kept = Pixels();
+    FreeHiddenScene(scene());
+    EXPECT_EQ(Draw(kDisplayHiddenLine), 0);
+    return kept;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the view turned", [] { View(45, 1.2, 0.9); }},
+      {"zoomed", [] {
+         const double rect[4] = {-30, -30, 30, 30};
+         std::memcpy(window().viewRect, rect, sizeof rect);
+       }},
+      {"points moved", [&] {
+         for (std::int32_t k = 0; k <= object(box).lastPoint; ++k) object(box).points[k].z += 6;
+         MarkObjectChanged(&object(box).changeWord, 3, 255);
+       }},
+      {"nothing changed", [] {}},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    ASSERT_EQ(Draw(kDisplayHiddenLine), 0) << step.what;
+    const std::vector<std::uint32_t> again = fresh();
+    EXPECT_GT(CountNonWhite(again), 500u) << step.what;
+    EXPECT_TRUE(Pixels() == again) << step.what;
+  }
 }
 
 TEST_F(SceneTest, SurfaceRenderColouredPlainQuickAndAccurate) {
@@ -217,33 +274,317 @@ TEST_F(SceneTest, SurfaceRenderColouredPlainQuickAndAccurate) {
   }
 }
 
-TEST_F(SceneTest, PerspectiveClipHitherShowsAGreyCap) {
-  Box({-20, -20, -20}, {40, 40, 40}, 5);
-  WindowRecord& w = window();
-  w.projectionKind = kPerspective;
-  w.viewPoint = {60, -80, 50};
-  w.centreOfInterest = {0, 0, 0};
-  w.viewAngle = 0.5;
-  const double rect[4] = {-128, -128, 128, 128};
-  std::memcpy(w.viewRect, rect, sizeof rect);
-  w.hither = 100;
-  w.yon = 400;
-  BuildViewMatrices(&w);
-  w.clipHitherYon = 1;
+// The camera stands in the wall of a box that has a square hole through it: the fitted
+// hither plane cuts the wall and the cut is closed by a grey cap, open where the hole is.
+TEST_F(SceneTest, AHitherCutThroughABoxWithAHoleShowsAGreyCapWithTheHole) {
+  fixturehelp::BoxWithHole(kSlot, {-60, -50, -60}, {60, 150, 60}, 15, 5);
+  Camera({30, 0, 0}, {30, 100, 0}, true);
+  window().modeOptions[kDisplayFlagsByte] &= static_cast<std::uint8_t>(~kShowEdgesFlag);
   ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
-  ASSERT_GE(FindSceneObject(-2), 0) << "a cap entry";
-  const std::vector<std::uint32_t> pixels = Pixels();
-  const std::size_t grey = static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), 0x757575u));
-  EXPECT_GT(grey, 100u) << "the cap is grey 30000";
-  ExpectGolden("perspective_cap");
-  // Turning the clip off recomposes everything: no cap.
-  w.clipHitherYon = 0;
-  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
-  EXPECT_LT(FindSceneObject(-2) >= 0 ? CountObjectPolygons(scene()->object(FindSceneObject(-2))) : 0, 1);
+  // The hither plane fitted to the model: 0.9 of the nearest point ahead of the eye.
+  EXPECT_NEAR(window().hither, 135, 1e-6);
+  EXPECT_NEAR(window().yon, 165, 1e-6);
+  const std::int32_t cap = FindSceneObject(-2);
+  ASSERT_GE(cap, 0) << "a cap entry";
+  EXPECT_GT(CountObjectPolygons(scene()->object(cap)), 1) << "the cap in convex pieces";
   for (std::int32_t i = 0; i <= scene()->lastObject; ++i)
     if (scene()->object(i)->key >= 0) {
-      EXPECT_EQ(scene()->object(i)->projection, 1);
+      EXPECT_EQ(scene()->object(i)->projection, 2) << "clipped before the division";
     }
+  const std::vector<std::uint32_t> pixels = Pixels();
+  const std::size_t grey = static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), 0x757575u));
+  EXPECT_GT(grey, 20000u) << "the cap is grey 30000";
+  // Through the middle of the hole the far wall's inside or the ground shows, not the cap.
+  EXPECT_NE(PixelAt(PixelOf({0, 149, 0})), 0x757575u);
+  EXPECT_EQ(PixelAt(PixelOf({55, 136, 55})), 0x757575u);
+  ExpectGolden("perspective_cap");
+  // Turning the clip off recomposes everything: no cap.
+  window().clipHitherYon = 0;
+  Draw(kDisplaySurfaceRender);
+  EXPECT_LT(FindSceneObject(-2) >= 0 ? CountObjectPolygons(scene()->object(FindSceneObject(-2))) : 0, 1);
+}
+
+// The cap of a cut through a C-shaped prism with a hole in its lower arm next to the
+// slot between the arms: convex pieces that cover the cut and neither the slot nor the
+// hole (a bridge from the hole to the nearest corner would cross the slot).
+TEST_F(SceneTest, AHitherCapIsMadeOfConvexPiecesCoveringOnlyTheCut) {
+  const std::vector<std::pair<double, double>> outer = {{0, 0},   {50, 0},  {50, 10}, {10, 10},
+                                                        {10, 13}, {36, 13}, {36, 23}, {0, 23}};
+  const std::vector<std::pair<double, double>> hole = {{30, 6}, {34, 6}, {34, 9}, {30, 9}};
+  std::vector<ModelPoint> points;
+  for (double y : {-50.0, 150.0}) {
+    for (const auto& [x, z] : outer) points.push_back({x, y, z});
+    for (const auto& [x, z] : hole) points.push_back({x, y, z});
+  }
+  // Points 0-7 the outline and 8-11 the hole at y = -50, 12-23 the same at y = 150.
+  std::vector<fixturehelp::SolidFace> faces = {{{0, -1, 0}, {0, 1, 2, 3, 4, 5, 6, 7}, {{8, 9, 10, 11}}},
+                                               {{0, 1, 0}, {12, 13, 14, 15, 16, 17, 18, 19}, {{20, 21, 22, 23}}}};
+  auto sides = [&](const std::vector<std::pair<double, double>>& loop, std::int32_t first, double sign) {
+    const auto n = static_cast<std::int32_t>(loop.size());
+    for (std::int32_t k = 0; k < n; ++k) {
+      const auto [x0, z0] = loop[static_cast<std::size_t>(k)];
+      const auto [x1, z1] = loop[static_cast<std::size_t>((k + 1) % n)];
+      // The loops run anticlockwise in (x, z): outside of the outline is to the right.
+      faces.push_back({{sign * (z1 - z0), 0, sign * -(x1 - x0)},
+                       {first + k, first + (k + 1) % n, first + 12 + (k + 1) % n, first + 12 + k},
+                       {}});
+    }
+  };
+  sides(outer, 0, 1);
+  sides(hole, 8, -1);
+  fixturehelp::Solid(kSlot, points, faces, 5);
+  Camera({5, 0, 5}, {5, 100, 5}, true);
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  ASSERT_NEAR(window().hither, 135, 1e-6);
+  const std::int32_t index = FindSceneObject(-2);
+  ASSERT_GE(index, 0);
+  SceneObject* cap = scene()->object(index);
+  auto at = [](double x, double z) {
+    ModelPoint p{x, 135, z};
+    ProjectToView(kSlot, &p);
+    p.y = -p.y;
+    return p;
+  };
+  std::int32_t pieces = 0, coveringArm = 0, coveringSlot = 0, coveringHole = 0;
+  for (std::int32_t j = 0; j <= cap->lastPolygon; ++j) {
+    const ScenePolygon* p = cap->polygon(j);
+    if (p->lastVertex < 0 || !(p->flags & kPolyDrawable)) continue;
+    ++pieces;
+    for (std::int16_t k = 0; k <= p->lastVertex; ++k) {
+      if (!p->ring[static_cast<std::size_t>(k)].corner) continue;
+      const ModelPoint& q = VertexPoint(p, k);
+      const ModelPoint& a = VertexPoint(p, PreviousCorner(p, k));
+      const ModelPoint& b = VertexPoint(p, NextCorner(p, k));
+      EXPECT_GE((a.y - q.y) * (b.x - q.x) - (b.y - q.y) * (a.x - q.x), -1e-9) << "a convex piece";
+    }
+    coveringArm += PointInPolygonOutline(p, at(40, 5)) == 1;
+    coveringSlot += PointInPolygonOutline(p, at(30, 11.5)) != 0;
+    coveringHole += PointInPolygonOutline(p, at(32, 7.5)) != 0;
+  }
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(coveringArm, 1);
+  EXPECT_EQ(coveringSlot, 0);
+  EXPECT_EQ(coveringHole, 0);
+}
+
+// A floor under the camera reaches behind it: its faces are clipped at the eye plane
+// and drawn, not dropped.
+TEST_F(SceneTest, FacesReachingBehindTheEyeAreClippedAtTheEyePlane) {
+  Box({-40, -60, -20}, {80, 200, 15}, 5);
+  Camera({0, 0, 10}, {0, 100, 0}, false);
+  window().modeOptions[kDisplayFlagsByte] &= static_cast<std::uint8_t>(~kShowEdgesFlag);
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  EXPECT_EQ(window().displayMode, kDisplaySurfaceRender);
+  ASSERT_GE(FindSceneObject(0), 0);
+  EXPECT_EQ(scene()->object(FindSceneObject(0))->projection, 2);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  std::size_t below = 0, above = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      (y > kSize / 2 ? below : above) += pixels[static_cast<std::size_t>(y * kSize + x)] != 0xFFFFFF;
+  EXPECT_GT(below, 20000u) << "the floor fills the lower half";
+  EXPECT_EQ(above, 0u) << "nothing above the horizon";
+  ExpectGolden("perspective_floor");
+  // In Hidden Line its long edges run out of the window at both sides.
+  ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
+  ExpectGolden("perspective_floor_lines");
+  std::size_t left = 0, right = 0;
+  for (int y = 0; y < kSize; ++y) {
+    left += PixelAt(Point{0, static_cast<std::int16_t>(y)}) != 0xFFFFFF;
+    right += PixelAt(Point{kSize - 1, static_cast<std::int16_t>(y)}) != 0xFFFFFF;
+  }
+  EXPECT_GE(left, 1u);
+  EXPECT_GE(right, 1u);
+}
+
+// Faces are drawn as the triangulation's convex pieces: a hole shows, and a face whose
+// outline starts at a reflex corner still faces the viewer.
+TEST_F(SceneTest, AFaceWithAHoleShowsTheHole) {
+  window().modeOptions[kDisplayFlagsByte] &= static_cast<std::uint8_t>(~kShowEdgesFlag);
+  fixturehelp::BoxWithHole(kSlot, {-30, -30, -30}, {30, 30, 30}, 10, 5);
+  View(45, M_PI / 2, 0);  // looking along +y, through the hole
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  EXPECT_EQ(PixelAt(PixelOf({0, -30, 0})), 0xFFFFFFu) << "the ground through the hole";
+  EXPECT_NE(PixelAt(PixelOf({20, -30, 20})), 0xFFFFFFu) << "the end face around it";
+}
+
+TEST_F(SceneTest, AFaceWhoseOutlineStartsAtAReflexCornerFacesTheViewer) {
+  window().modeOptions[kDisplayFlagsByte] &= static_cast<std::uint8_t>(~kShowEdgesFlag);
+  // A U-shaped prism whose top outline starts at the inner corner of the notch (its
+  // bottom's at an outer corner).
+  const std::vector<std::pair<double, double>> u = {{20, 10}, {20, 30}, {30, 30}, {30, 0},
+                                                    {0, 0},   {0, 30},  {10, 30}, {10, 10}};
+  std::vector<ModelPoint> points;
+  for (double z : {0.0, 10.0})
+    for (const auto& [x, y] : u) points.push_back({x - 15, y - 15, z});
+  std::vector<fixturehelp::SolidFace> faces = {{{0, 0, 1}, {8, 9, 10, 11, 12, 13, 14, 15}, {}},
+                                               {{0, 0, -1}, {3, 4, 5, 6, 7, 0, 1, 2}, {}}};
+  for (std::int32_t k = 0; k < 8; ++k) {
+    const auto [x0, y0] = u[static_cast<std::size_t>(k)];
+    const auto [x1, y1] = u[static_cast<std::size_t>((k + 1) % 8)];
+    // Outward: the outline runs clockwise seen from above, so outside is to its left.
+    faces.push_back({{-(y1 - y0), x1 - x0, 0}, {k, (k + 1) % 8, (k + 1) % 8 + 8, k + 8}, {}});
+  }
+  fixturehelp::Solid(kSlot, points, faces, 3);
+  View(30, 0, 0);  // from above
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  EXPECT_NE(PixelAt(PixelOf({-10, 0, 10})), 0xFFFFFFu) << "the left arm's top";
+  EXPECT_NE(PixelAt(PixelOf({0, -10, 10})), 0xFFFFFFu) << "the base's top";
+  EXPECT_EQ(PixelAt(PixelOf({0, 5, 10})), 0xFFFFFFu) << "the notch stays open";
+}
+
+// An open polyline: one face whose outline is open.
+std::int32_t OpenLine(std::initializer_list<ModelPoint> points) {
+  const auto n = static_cast<std::int32_t>(points.size());
+  const std::int32_t index = fixturehelp::NewObject(kSlot, 1, 1, n, n);
+  ObjectRecord& o = gWindowRecords[kSlot].project.objects[index];
+  std::int32_t k = 0;
+  for (const ModelPoint& p : points) {
+    o.points[k] = p;
+    o.segments[k] = SegmentRecord{k, 0, -1, k - 1, k < n - 1 ? k + 1 : -1, 0};
+    ++k;
+  }
+  o.lastPoint = o.lastSegment = n - 1;
+  o.lastFace = o.lastOutline = 0;
+  o.faces[0] = {0, 0, 0};
+  o.outlines[0] = {0, 0, 0, 0, 0};
+  fixturehelp::SetColor(o, 5);
+  return index;
+}
+
+// Dark pixels in the drawing area's columns [from, to).
+std::size_t DarkInColumns(const std::vector<std::uint32_t>& pixels, int from, int to) {
+  std::size_t n = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = from; x < to; ++x) n += pixels[static_cast<std::size_t>(y * kSize + x)] != 0xFFFFFF;
+  return n;
+}
+
+// An open shape reaching behind the eye is cut at the eye plane before the division:
+// it runs from where it is seen out of the window's left side, not towards the side
+// where its end behind the eye lies.
+TEST_F(SceneTest, OpenShapesAreCutAtTheEyePlane) {
+  OpenLine({{5, -100, 0}, {-20, 80, 0}});
+  Camera({0, 0, 10}, {0, 100, 10}, false);
+  window().modeOptions[kHiddenLineOptionsByte] |= kHiddenIncludeOpenShapes;
+  window().displayMode = kDisplayHiddenLine;
+  MakeSceneCurrent(kSlot);
+  InitDepthList();
+  scene()->composed = 1;
+  SetPort(window().window);
+  RGBColor white{65535, 65535, 65535};
+  RGBBackColor(&white);
+  EraseRect(&window().drawingRect);
+  EXPECT_EQ(RemoveHiddenLines(kSlot, 1, 0), 0);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  EXPECT_GT(DarkInColumns(pixels, 0, kSize / 2), 40u) << "to the left edge";
+  EXPECT_EQ(DarkInColumns(pixels, kSize / 2, kSize), 0u) << "nothing right of the middle";
+}
+
+// In a parallel view "Clip Hither/Yon" cuts open shapes at hither and yon too.
+TEST_F(SceneTest, OpenShapesAreCutAtHitherAndYonWithTheClip) {
+  OpenLine({{-20, 0, -100}, {20, 0, 100}});
+  View(30, 0, 0);  // from above: depth is z
+  WindowRecord& w = window();
+  w.viewPoint = {0, 0, 100};
+  w.hither = 50;  // near z 50
+  w.yon = 150;    // far z -50
+  w.modeOptions[kHiddenLineOptionsByte] |= kHiddenIncludeOpenShapes;
+  w.displayMode = kDisplayHiddenLine;
+  MakeSceneCurrent(kSlot);
+  InitDepthList();
+  scene()->composed = 1;
+  SetPort(w.window);
+  RGBColor white{65535, 65535, 65535};
+  RGBBackColor(&white);
+  for (std::uint8_t clip : {0, 1}) {
+    window().clipHitherYon = clip;
+    EraseRect(&window().drawingRect);
+    EXPECT_EQ(RemoveHiddenLines(kSlot, 1, 0), 0);
+    const std::vector<std::uint32_t> pixels = Pixels();
+    const int left = PixelOf({-15, 0, 0}).h, right = PixelOf({15, 0, 0}).h;
+    EXPECT_GT(DarkInColumns(pixels, left + 2, right - 2), 40u) << int(clip);
+    EXPECT_EQ(DarkInColumns(pixels, 0, left) == 0, clip == 1) << int(clip);
+    EXPECT_EQ(DarkInColumns(pixels, right, kSize) == 0, clip == 1) << int(clip);
+  }
+}
+
+// A ring that clipping would take to 32768 vertices fails as memory (the internal
+// limit) instead of wrapping its 16-bit links.
+TEST_F(SceneTest, ARingThatWouldPassTheLimitFailsAsMemory) {
+  SceneObject* e = NewEntry();
+  const int n = kSceneListLimit - 1;
+  std::vector<RingVertex> ring;
+  for (int k = 0; k < n; ++k) {
+    const double t = -2 * M_PI * k / n;  // clockwise
+    e->points.push_back({10 * std::cos(t), 10 * std::sin(t), 0});
+    ring.push_back(RingVertex{k, 0, 0, kFromPoints, 1, 1});
+  }
+  ScenePolygon* p = NewPolygonSlot(e);
+  SetRingFromOrder(p, ring);
+  p->flags = kPolyDrawable | kPolyFace;
+  ComputePolygonBounds(p);
+  gInternalLimitFlag = 0;
+  // Only the vertex at x = 10 lies beyond the box: one vertex off, two cut points on.
+  EXPECT_EQ(ClipPolygonToViewBox(p, ClipBox{-20, -20, 9.9999999, 20}, 0, 0, 2, 6), -1);
+  EXPECT_EQ(gInternalLimitFlag, 1);
+  EXPECT_EQ(p->flags, kPolyDrawable | kPolyFace) << "the polygon stays as it was";
+  gInternalLimitFlag = 0;
+}
+
+// A failed resolution per view ends the compose as a memory failure: alert (90, 3),
+// -1, the scene freed, the window back in wire frame.
+TEST_F(SceneTest, AFailedResolutionPerViewEndsTheComposeAsAMemoryFailure) {
+  // An object of 32767 faces, only the first of them facing the viewer, and a square
+  // through that face: splitting it needs two polygons more than 16 bits number.
+  const int faces = kSceneListLimit - 1, triangles = faces - 1;
+  const std::int32_t many = NewObject(faces, faces, 4 + 3 * triangles, 4 + 3 * triangles);
+  ObjectRecord& m = object(many);
+  m.points[0] = {-40, -40, 0}, m.points[1] = {40, -40, 0}, m.points[2] = {40, 40, 0}, m.points[3] = {-40, 40, 0};
+  for (int k = 0; k < triangles; ++k) {
+    const double x = -40 + (k % 181) * 0.44, y = -40 + (k / 181) * 0.44;
+    m.points[4 + 3 * k] = {x, y, -50}, m.points[5 + 3 * k] = {x + 0.2, y, -50}, m.points[6 + 3 * k] = {x, y + 0.2, -50};
+  }
+  m.lastPoint = 3 + 3 * triangles;
+  AddFace(m, {0, 3, 2, 1});
+  for (int k = 0; k < triangles; ++k) fixturehelp::AddFace(m, {4 + 3 * k, 5 + 3 * k, 6 + 3 * k});
+  SetColor(m, 5);
+  const std::int32_t square = NewObject(1, 1, 4, 4);
+  ObjectRecord& q = object(square);
+  q.points[0] = {0, -20, -20}, q.points[1] = {0, 20, -20}, q.points[2] = {0, 20, 20}, q.points[3] = {0, -20, 20};
+  q.lastPoint = 3;
+  AddFace(q, {0, 3, 2, 1});
+  SetColor(q, 3);
+  *window().project.projectFlags |= kNotDoubleSided;
+  View(60);
+  window().surfaceRenderOptions &= static_cast<std::uint8_t>(~kSurfacePreresolve);
+  window().displayMode = kDisplayHiddenLine;
+  RecordedAlerts().clear();
+  EXPECT_EQ(ComposeHiddenScene(kSlot), -1);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "ID = 90 : 3");
+  EXPECT_EQ(scene()->lastObject, -1) << "the scene freed";
+  EXPECT_EQ(scene()->composed, 0);
+}
+
+// Coordinates from a file may be huge or not numbers: the grids of the painter's sort,
+// hidden-line removal and the intersections keep every cell index in range.
+TEST_F(SceneTest, HugeOrNotANumberCoordinatesKeepTheGridsInRange) {
+  View(45);
+  SceneObject* e = NewEntry();
+  InitDepthList();
+  const double nan = std::nan("");
+  ScenePolygon* polygons[] = {
+      MakePolygon(e, {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}}),
+      MakePolygon(e, {{-1e308, -10, 1}, {1e308, -10, 1}, {1e308, 1e308, 1}}),
+      MakePolygon(e, {{nan, 0, 2}, {5, nan, 2}, {5, 5, nan}}),
+  };
+  for (ScenePolygon* p : polygons) InsertByDepth(p);
+  window().displayMode = kDisplayHiddenLine;
+  RemoveHiddenLines(kSlot, 1, 0);
+  scene()->sortState = 1;
+  PaintersSortAndDraw(kSlot, 1, 0, 0, 1);
+  EXPECT_GE(ResolveBetween(e, e), 0);
 }
 
 TEST_F(SceneTest, ASurfaceSeenFromBehindShowsOnlyWhenDoubleSided) {
@@ -358,6 +699,37 @@ TEST_F(SceneTest, AnEmptySceneWritesAnEmptyImage) {
   EXPECT_EQ(std::filesystem::file_size(scratch_ + "/" + name), 0u);
 }
 
+// Squares stacked in depth, each as wide as the view: the grid lists each once rather
+// than in every cell it covers, and only the nearest one's outline shows.
+TEST_F(SceneTest, HiddenLinesListLargePolygonsOnceAndHideWhatTheyCover) {
+  View(30, 0, 0);
+  SceneObject* e = NewEntry();
+  InitDepthList();
+  const int n = 300;
+  for (int k = 0; k < n; ++k) {
+    const double r = 25 - 0.01 * k, z = -k;  // farther and smaller
+    ScenePolygon* p = MakePolygon(e, {{-r, -r, z}, {-r, r, z}, {r, r, z}, {r, -r, z}});
+    p->face = k;
+    if (PolygonFacing(p) != 1) ReversePolygon(p);
+    ComputePolygonPlane(p);
+    InsertByDepth(p);
+  }
+  scene()->composed = 1;
+  window().displayMode = kDisplayHiddenLine;
+  SetPort(window().window);
+  RGBColor white{65535, 65535, 65535};
+  RGBBackColor(&white);
+  EraseRect(&window().drawingRect);
+  EXPECT_EQ(RemoveHiddenLines(kSlot, 1, 0), 0);
+  EXPECT_LE(HiddenLineGridEntries(), static_cast<std::size_t>(n));
+  // The nearest square's outline alone: four lines 25 units from the middle.
+  const std::vector<std::uint32_t> pixels = Pixels();
+  const std::size_t drawn = CountNonWhite(pixels);
+  EXPECT_GT(drawn, 4u * 200);
+  EXPECT_LT(drawn, 4u * 240);
+  EXPECT_EQ(PixelAt(PixelOf({23, 0, 0})), 0xFFFFFFu) << "a farther square's edge, hidden";
+}
+
 // --- Clear Rendering Memory and aborts --------------------------------------------------------
 
 TEST_F(SceneTest, ClearRenderingMemoryAsksClearsCancelsAndKeepsWhatItShould) {
@@ -418,6 +790,22 @@ TEST_F(SceneTest, EscapeInThePaintersSortOrHiddenLinesLeavesAConsistentScene) {
   gAbortRequested = 0;
   EXPECT_EQ(window().imageValid, 0);
   EXPECT_EQ(window().displayMode, kDisplayHiddenLine);
+}
+
+// Escape during hidden-line removal stops it after the segment being tested, and the
+// lines found by then are drawn.
+TEST_F(SceneTest, EscapeInHiddenLinesStopsAfterASegmentAndDrawsWhatWasFound) {
+  Box({-20, -20, -20}, {40, 40, 40}, 5);
+  View(45);
+  ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
+  const std::size_t whole = CountNonWhite(Pixels());
+  EraseRect(&window().drawingRect);
+  host::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_EQ(RemoveHiddenLines(kSlot, 0, 1), 1);
+  const std::size_t drawn = CountNonWhite(Pixels());
+  EXPECT_GT(drawn, 10u) << "the first visible edge";
+  EXPECT_LT(drawn, whole / 3);
+  EXPECT_EQ(window().imageValid, 0);
 }
 
 }  // namespace

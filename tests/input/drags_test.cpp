@@ -555,16 +555,13 @@ class SymbolPlacementDrag : public DragFeedback {
     // A box 10 x 5 and flat in z, the current definition of an open library.
     SymbolLibraryTable* table = LibraryTableOf(slot_);
     ASSERT_NE(table, nullptr);
-    std::int16_t library = -1, definition = -1;
+    std::int16_t library = -1;
     bool alreadyOpen = false;
     ASSERT_EQ(AddLibrarySlot(slot_, 0, "Crates", &library, &alreadyOpen), 0);
-    ASSERT_EQ(StoreDefinitionRecord(slot_, library, "crate", "", 0, 0, &definition), 0);
-    const ModelPoint origin{0, 0, 0}, scalePoint{1, 1, 1};
+    // The scale point at the box's far x: two points scale by the box's x extent.
     const double box[6] = {0, 0, 0, 10, 5, 0};
-    ASSERT_EQ(SetSymbolLevel(slot_, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
-    table->currentLibrary = library;
-    OpenLibrary(slot_, library)->currentDefinition = definition;
-    definition_ = LiveDefinition(slot_, library, definition);
+    definition_ = AddCurrentTestDefinition(slot_, library, "crate", {0, 0, 0}, {10, 5, 1}, box);
+    ASSERT_NE(definition_, nullptr);
     gSymbolsDetailLevel = 0;
     saved_[0] = gDefaultInstanceScale[0], saved_[1] = gDefaultInstanceScale[1], saved_[2] = gDefaultInstanceScale[2];
     gDefaultInstanceScale[0] = 1, gDefaultInstanceScale[1] = 3, gDefaultInstanceScale[2] = 0.5;

@@ -25,7 +25,9 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/input/window_objects.h"
 #include "tests/model/reported_errors.h"
+#include "tests/ui/dialog_script.h"
 #include "toolbox/palettes.h"
 #include "toolbox/sound.h"
 #include "tools/generate/matelinks.h"
@@ -214,23 +216,7 @@ class Picking : public ShellWindowTest {
   void DragThrough(const std::vector<Point>& locals) {
     std::vector<win32::POINT> path;
     for (Point p : locals) path.push_back(Screen(Global(p)));
-    std::size_t step = 1;
-    host::headless::SetIdleHandler([&] {
-      if (step < path.size()) {
-        host::headless::MoveMouse(path[step].x, path[step].y);
-      } else if (step == path.size()) {
-        host::headless::ReleaseButton();
-      } else {
-        return false;
-      }
-      ++step;
-      return true;
-    });
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(path[0].x, path[0].y);
-    host::headless::PressButton();
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
+    PostedDrag(path, [] { Pump(); });
   }
 
   struct Row {
@@ -411,6 +397,52 @@ TEST_F(Picking, InsideBoundariesTheNearerFaceWinsAndShiftCycles) {
   EXPECT_EQ(shown, (std::vector<std::int32_t>{upper_, lower_, upper_}));
   EXPECT_EQ(Rows(), (std::vector<Row>{{kPickFace, upper_, 0, -1}}));
   EXPECT_NE(ScreenPixel(upperCorner), contrast) << "back in its own colour";
+}
+
+// "Clicking Inside Boundaries" chosen in Options > Pick Options... reaches the Pick tool:
+// a click inside a face picks the nearer face, Shift-clicks walk the faces under the
+// cursor, and at the hole level a click inside the opening picks the hole.
+TEST_F(Picking, PickOptionsInsideBoundariesReachThePickTool) {
+  dialogtest::Script script;
+  script.Add(5052, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });
+  script.Add(5052, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  ASSERT_TRUE(RunMenuScript(&script, "Options", {7}));
+  ASSERT_EQ(gPickFaceMethod, 1);
+
+  SelectTool(kPickToolId);
+  SelectTool(263);  // the face level
+  ASSERT_EQ(gCurrentPickLevel, 3);
+  const Point middle = Local({13.5, 0.5, 0.25});
+  ClickAt(middle);
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickFace, upper_, 0, -1}}));
+  ClearList();
+  // Shift held: the upper square is shown, a Shift-click shows the lower one, a plain
+  // click takes it.
+  int shown = 0;
+  host::headless::SetIdleHandler([&] {
+    if (shown >= 2) return false;
+    ++shown;
+    const win32::POINT at = Screen(Global(middle));
+    host::headless::AdvanceClock(2000);
+    if (shown == 2) host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::Click(at.x, at.y);
+    return true;
+  });
+  ClickAt(middle, true);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickFace, lower_, 0, -1}}));
+  ClearList();
+
+  // The hole level, seen from above: one click inside the opening.
+  WindowRecord& w = W();
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  Frame();
+  SelectTool(266);
+  ASSERT_EQ(gCurrentPickLevel, 6);
+  ClickAt(Local({4.5, 1.5, 1}));
+  ASSERT_EQ(List()->last, 6) << "the hole and its six outlines";
+  EXPECT_TRUE(PickListHasKind(List(), kPickHole));
 }
 
 TEST_F(Picking, InsideTheOpeningFromAboveIsNoFaceButItsOutline) {
@@ -710,6 +742,24 @@ TEST_F(SelectBy, TheCriteriaDialogChecksTheFaceLimitsAndCancelRestores) {
   EXPECT_EQ(criteria_->minimumFaces, 4);
   EXPECT_EQ(criteria_->maximumFaces, 50);
   EXPECT_STREQ(criteria_->name, "Wall");
+}
+
+// "None" clears the criteria but keeps what the objects are applied to and the symbol
+// criteria's layer choice.
+TEST_F(SelectBy, NoneKeepsTheApplyToChoiceAndTheSymbolLayerChoice) {
+  criteria_->applyTo = 2;
+  criteria_->criteriaOn = kCriterionName | kCriterionFaces;
+  criteria_->symbol.wanted = 1 | kWantedDefinitionLayers;
+  dialogtest::Script script;
+  script.Add(kSelectionCriteriaDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 29); });
+  script.Add(kSelectionCriteriaDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Install();
+  EXPECT_EQ(SelectByCriteria(slot_), 1);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(criteria_->criteriaOn, 0);
+  EXPECT_EQ(criteria_->applyTo, 2);
+  EXPECT_EQ(criteria_->symbol.wanted & kWantedDefinitionLayers, kWantedDefinitionLayers);
 }
 
 }  // namespace

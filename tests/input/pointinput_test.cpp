@@ -271,6 +271,41 @@ TEST_F(PointInput, VerticesAtOneDistanceGoToTheLowerObjectAndTheExcludedNeverAtt
   ClearPreHighlight(slot_, 1);
 }
 
+// In perspective the nearer end of an edge is judged against its 3D midpoint's pixel:
+// past the middle of the drawn edge but short of that pixel, the near end still wins.
+TEST_F(PointInput, EdgeEndsInPerspectiveSplitAtTheProjectedMidpoint) {
+  WindowRecord& w = W();
+  // A long strip running away from the eye.
+  Build({{0, 0, 0}, {0, 200, 0}, {2, 200, 0}, {2, 0, 0}}, {{0, 1, 2, 3}});
+  w.projectionKind = kPerspective;
+  w.centreOfInterest = {0, 100, 0};
+  w.viewPoint = {-30, -60, 40};
+  w.spin = 0;
+  w.viewAngle = 0.8;
+  BuildViewMatrices(&w);
+  Redraw(w);
+  w.objectSnap = 2;
+  ObjectSnapTolerance(w) = 6;
+  const Point a = Local({0, 0, 0}), b = Local({0, 200, 0}), m = Local({0, 100, 0});
+  const double along = (m.h - a.h) * double(b.h - a.h) + (m.v - a.v) * double(b.v - a.v);
+  const double length2 = double(b.h - a.h) * (b.h - a.h) + double(b.v - a.v) * (b.v - a.v);
+  ASSERT_GT(along / length2, 0.65) << "the far half is drawn shorter";
+  // 55 % of the way along the drawn edge: nearer the far end on the screen.
+  const Point cursor{static_cast<std::int32_t>(std::lround(a.h + 0.55 * (b.h - a.h))),
+                     static_cast<std::int32_t>(std::lround(a.v + 0.55 * (b.v - a.v)))};
+  ModelPoint p = SnapAtPixel(cursor);
+  ASSERT_EQ(gCurrentSnap.snapped, 1);
+  EXPECT_NEAR(p.y, 0, 1e-9) << "the near end";
+  // Beyond the midpoint's pixel: the far end.
+  const Point beyond{static_cast<std::int32_t>(std::lround(a.h + 0.9 * (b.h - a.h))),
+                     static_cast<std::int32_t>(std::lround(a.v + 0.9 * (b.v - a.v)))};
+  p = SnapAtPixel(beyond);
+  EXPECT_NEAR(p.y, 200, 1e-9);
+  ClearPreHighlight(slot_, 1);
+  w.projectionKind = 0;
+  TopView(w);
+}
+
 TEST_F(PointInput, IntersectionsNeedEdgesThatMeetInSpace) {
   WindowRecord& w = W();
   w.objectSnap = 6;

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "model/groups.h"
+#include "platform/host/headless.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "symbols/library/symboldata.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 
@@ -25,4 +30,48 @@ inline std::int32_t BuildWindowTestObject(std::int16_t slot, const std::vector<M
   EXPECT_EQ(GrowGroupNodes(slot, 1), 0);
   AddNewObjectToGroupTree(slot);
   return index;
+}
+
+// Presses the button at the first screen point, moves through the others while the
+// program waits and releases at the last; pump runs the program's loop meanwhile.
+inline void PostedDrag(const std::vector<win32::POINT>& path, const std::function<void()>& pump) {
+  std::size_t step = 1;
+  host::headless::SetIdleHandler([&] {
+    if (step < path.size()) {
+      host::headless::MoveMouse(path[step].x, path[step].y);
+    } else if (step == path.size()) {
+      host::headless::ReleaseButton();
+    } else {
+      return false;
+    }
+    ++step;
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::MoveMouse(path[0].x, path[0].y);
+  host::headless::PressButton();
+  pump();
+  host::headless::SetIdleHandler(nullptr);
+}
+
+// A definition with level 0 (origin, scale point, box) stored in the open library and
+// made the window's current one: it, or null.
+inline SymbolDefinition* AddCurrentTestDefinition(std::int16_t slot, std::int16_t library, const char* name,
+                                                  ModelPoint origin, ModelPoint scalePoint, const double box[6]) {
+  std::int16_t definition = -1;
+  EXPECT_EQ(StoreDefinitionRecord(slot, library, name, "", 0, 0, &definition), 0);
+  EXPECT_EQ(SetSymbolLevel(slot, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
+  LibraryTableOf(slot)->currentLibrary = library;
+  OpenLibrary(slot, library)->currentDefinition = definition;
+  return LiveDefinition(slot, library, definition);
+}
+
+// The menu command chosen the keyboard way with the script answering its dialogs: true
+// when every step ran.
+inline bool RunMenuScript(dialogtest::Script* script, const std::string& title, std::initializer_list<int> path) {
+  script->Install();
+  const bool queued = apptest::QueueMenuChoice(title, path);
+  if (queued) apptest::ShellTest::Pump();
+  host::headless::SetIdleHandler(nullptr);
+  return queued && script->Done();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "input/facepick.h"
@@ -74,6 +75,8 @@ struct PlacementSquares {
 class MapPlacement : public MaterialsTest {
  protected:
   TextureMapping mapping_{};
+  decltype(gMapPreviewModifiers) savedModifiers_ = nullptr;
+  decltype(gMapPreviewNextClick) savedNextClick_ = nullptr;
 
   void SetUp() override {
     MaterialsTest::SetUp();
@@ -91,13 +94,16 @@ class MapPlacement : public MaterialsTest {
     gPlacementHeld = 0;
     gPlacementClicks.clear();
     gPlacementClicksUsed = 0;
-    gMapPreviewModifiers = PlacementHeldKeys;
-    gMapPreviewNextClick = PlacementScriptedClick;
+    savedModifiers_ = std::exchange(gMapPreviewModifiers, PlacementHeldKeys);
+    savedNextClick_ = std::exchange(gMapPreviewNextClick, PlacementScriptedClick);
     ResetPreviewPlacement();
     gFaceGroupTable.clear();
     gCurrentGroup = 0;
   }
   void TearDown() override {
+    // The next tests read the keys and clicks of the program, not these scripts.
+    gMapPreviewModifiers = savedModifiers_;
+    gMapPreviewNextClick = savedNextClick_;
     gCurrentMapping = nullptr;
     gFaceGroupTable.clear();
     gCurrentGroup = -1;

@@ -471,3 +471,18 @@ TEST_F(StylesTest, MutatedRecordsAreReadOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shader the table does not hold changes nothing: no block of zeros is left behind.
+TEST_F(StylesTest, AShaderLayerOfAnUnknownKindKeepsWhatItHad) {
+  ShaderLayer layer{};
+  std::int16_t version = 0;
+  GetShaderParameterVersion(1, 1, &version);
+  ASSERT_EQ(InitShaderLayer(&layer, 1, 1, version), 0);
+  const ShaderLayer before = layer;
+  EXPECT_EQ(InitShaderLayer(&layer, 1, 99, 0), 1003);
+  EXPECT_EQ(std::memcmp(&layer, &before, sizeof layer), 0);
+}
+
+}  // namespace

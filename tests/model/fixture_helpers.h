@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "model/arrays.h"
 #include "model/attributes.h"
@@ -120,6 +122,23 @@ inline void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points)
   o.lastSegment += n;
 }
 
+// A closed outline through the points as a hole of the face (its outline ring).
+inline void AddHole(ObjectRecord& o, std::int32_t face, std::initializer_list<std::int32_t> points) {
+  const std::int32_t outline = ++o.lastOutline;
+  const std::int32_t first = o.lastSegment + 1;
+  const auto n = static_cast<std::int32_t>(points.size());
+  const std::int32_t head = o.faces[face].firstOutline, tail = o.outlines[head].previous;
+  o.outlines[outline] = {first, 0, tail, head, face};
+  o.outlines[tail].next = outline;
+  o.outlines[head].previous = outline;
+  std::int32_t i = 0;
+  for (std::int32_t p : points) {
+    o.segments[first + i] = {p, 0, -1, first + (i + n - 1) % n, first + (i + 1) % n, outline};
+    ++i;
+  }
+  o.lastSegment += n;
+}
+
 // Links every segment to the one running the other way along its edge.
 inline void MateSegments(ObjectRecord& o) {
   for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
@@ -127,6 +146,90 @@ inline void MateSegments(ObjectRecord& o) {
     for (std::int32_t t = 0; t <= o.lastSegment; ++t)
       if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
   }
+}
+
+// A solid from its points and faces: each face an outer ring and its holes, given with
+// the face's outward normal. Outer rings run clockwise seen from outside, holes the
+// other way; the segments are mated.
+struct SolidFace {
+  ModelPoint outward;
+  std::vector<std::int32_t> outer;
+  std::vector<std::vector<std::int32_t>> holes;
+};
+inline std::int32_t Solid(std::int16_t slot, const std::vector<ModelPoint>& points, const std::vector<SolidFace>& faces,
+                          std::int16_t color) {
+  std::int32_t outlines = 0, segments = 0;
+  for (const SolidFace& f : faces) {
+    outlines += 1 + static_cast<std::int32_t>(f.holes.size());
+    segments += static_cast<std::int32_t>(f.outer.size());
+    for (const auto& h : f.holes) segments += static_cast<std::int32_t>(h.size());
+  }
+  const std::int32_t index = NewObject(slot, static_cast<std::int32_t>(faces.size()), outlines, segments,
+                                       static_cast<std::int32_t>(points.size()));
+  ObjectRecord& o = gWindowRecords[slot].project.objects[index];
+  for (std::size_t i = 0; i < points.size(); ++i) o.points[i] = points[i];
+  o.lastPoint = static_cast<std::int32_t>(points.size()) - 1;
+  // A ring whose right-hand (Newell) normal points along want, or reversed.
+  auto oriented = [&](std::vector<std::int32_t> ring, const ModelPoint& want) {
+    double n[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const ModelPoint& a = points[static_cast<std::size_t>(ring[i])];
+      const ModelPoint& b = points[static_cast<std::size_t>(ring[(i + 1) % ring.size()])];
+      n[0] += (a.y - b.y) * (a.z + b.z), n[1] += (a.z - b.z) * (a.x + b.x), n[2] += (a.x - b.x) * (a.y + b.y);
+    }
+    // Reversed about its first point, which stays first.
+    if (n[0] * want.x + n[1] * want.y + n[2] * want.z < 0) std::reverse(ring.begin() + 1, ring.end());
+    return ring;
+  };
+  auto addRing = [&](const std::vector<std::int32_t>& ring, std::int32_t face) {
+    const std::int32_t outline = ++o.lastOutline, first = o.lastSegment + 1;
+    const auto n = static_cast<std::int32_t>(ring.size());
+    for (std::int32_t i = 0; i < n; ++i)
+      o.segments[first + i] = {ring[static_cast<std::size_t>(i)], 0, -1, first + (i + n - 1) % n, first + (i + 1) % n, outline};
+    o.lastSegment += n;
+    const std::int32_t head = o.faces[face].firstOutline;
+    if (head < 0) {
+      o.faces[face].firstOutline = outline;
+      o.outlines[outline] = {first, 0, outline, outline, face};
+      return;
+    }
+    const std::int32_t tail = o.outlines[head].previous;
+    o.outlines[outline] = {first, 0, tail, head, face};
+    o.outlines[tail].next = outline;
+    o.outlines[head].previous = outline;
+  };
+  for (const SolidFace& f : faces) {
+    const std::int32_t face = ++o.lastFace;
+    o.faces[face] = {-1, 0, 0};
+    const ModelPoint inward{-f.outward.x, -f.outward.y, -f.outward.z};
+    addRing(oriented(f.outer, inward), face);
+    for (const auto& h : f.holes) addRing(oriented(h, f.outward), face);
+  }
+  MateSegments(o);
+  SetColor(o, color);
+  return index;
+}
+
+// A box from min to max with a square hole of half-width h through it along y,
+// centred on the box in x and z: 10 faces, the two ends with their hole.
+inline std::int32_t BoxWithHole(std::int16_t slot, ModelPoint min, ModelPoint max, double h, std::int16_t color) {
+  const double cx = (min.x + max.x) / 2, cz = (min.z + max.z) / 2;
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i)
+    p.push_back({(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z});
+  for (int i = 0; i < 8; ++i) p.push_back({cx + ((i & 1) ? h : -h), (i & 2) ? max.y : min.y, cz + ((i & 4) ? h : -h)});
+  return Solid(slot, p,
+               {{{0, -1, 0}, {0, 1, 5, 4}, {{8, 9, 13, 12}}},
+                {{0, 1, 0}, {2, 3, 7, 6}, {{10, 11, 15, 14}}},
+                {{-1, 0, 0}, {0, 2, 6, 4}, {}},
+                {{1, 0, 0}, {1, 3, 7, 5}, {}},
+                {{0, 0, -1}, {0, 1, 3, 2}, {}},
+                {{0, 0, 1}, {4, 5, 7, 6}, {}},
+                {{1, 0, 0}, {8, 10, 14, 12}, {}},
+                {{-1, 0, 0}, {9, 11, 15, 13}, {}},
+                {{0, 0, 1}, {8, 9, 11, 10}, {}},
+                {{0, 0, -1}, {12, 13, 15, 14}, {}}},
+               color);
 }
 
 }  // namespace fixturehelp

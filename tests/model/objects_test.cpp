@@ -193,15 +193,8 @@ TEST_F(Objects, ErasingSkipsSecondKindWindowsAndWindowsThatNeverProjected) {
   giveCache(3);
   window(3).kind = kSecondWindowKind;
   gCurrentWindow = 4;
-  // Both buffers take what is drawn, as while a window draws into its buffer.
-  for (std::int16_t s : {kSlot, std::int16_t{3}}) window(s).redrawBuffer->flags = kBufferOpen | kBufferRedirected;
+  // Without a port nothing is drawn or invalidated; the projections say which windows erased.
   DeleteObject(kSlot, cube, 1);
-  EXPECT_EQ(window(kSlot).redrawBuffer->dirty, 1);
-  win32::RECT dirty = window(kSlot).redrawBuffer->dirtyRect;
-  EXPECT_EQ(dirty.left, 9);
-  EXPECT_EQ(dirty.bottom, 41);
-  EXPECT_EQ(window(3).redrawBuffer->dirty, 0);
-  for (std::int16_t s : {kSlot, std::int16_t{3}}) window(s).redrawBuffer->flags = 0;
   EXPECT_EQ(window(kSlot).projections[0].lastPoint, -1);
   EXPECT_EQ(window(3).projections[0].lastPoint, 7);
   for (std::int16_t s : {kSlot, std::int16_t{3}}) {

@@ -186,6 +186,27 @@ TEST_F(AttributeTest, ObjectAttributesSmoothingShadowsAndCancelOfQueryObject) {
   EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagObjectFlags), 0);
 }
 
+// The smoothing group of Object Attributes and Smooth Shading Attributes shows on the
+// screen: its box frames the controls without covering them.
+TEST_F(AttributeTest, SmoothingGroupsAreDrawnInsideTheirBoxes) {
+  gQueryObject = Box(10);
+  // Dark pixels (the check box's frame and its title) in an item's rectangle on screen.
+  auto dark = [](win32::HWND d, int item) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if ((host::headless::Pixel(x, y) & 0xFF) < 0x60) ++n;
+    return n;
+  };
+  int attributes = 0, smoothing = 0;
+  Run(6005, {Click(6005, 19), Do(6006, [&](win32::HWND d) { attributes = dark(d, 8); }), Cancel(6006), Cancel(6005)});
+  Run(5205, {Do(5205, [&](win32::HWND d) { smoothing = dark(d, 4); }), Cancel(5205)});
+  EXPECT_GT(attributes, 20) << "Smooth Shade Object is drawn";
+  EXPECT_GT(smoothing, 20);
+}
+
 TEST_F(AttributeTest, ObjectAttributesOpensDecalsForItsObjectAndCancelOfQueryObjectTakesItBack) {
   Box(5);
   const std::int32_t box = Box(10);

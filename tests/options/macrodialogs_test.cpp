@@ -11,6 +11,7 @@
 #include "views/previewpanes.h"
 #include "shell/tooldispatch.h"
 #include "tests/options/options_fixture.h"
+#include "tests/options/query_fixture.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/edit/macros.h"
 #include "tools/options/namedialogs.h"
@@ -284,3 +285,65 @@ TEST_F(ClipboardDialog, ClearEmptiesTheClipboardAndAnEmptyOneOffersNothing) {
 
 }  // namespace
 }  // namespace optionstest
+
+namespace querytest {
+namespace {
+
+// The clipboard's preview pane answers its tools: a box copied the user's way shows in
+// the pane, the zoom tool's button and a click in the pane zoom about it, Ctrl+2 turns
+// it to the second preset view, and the Top view button turns the view and fits it.
+class ClipboardPane : public QueryTest {
+ protected:
+  // The pane's pixels that differ from its background (its inner top-left pixel).
+  static int Drawn(win32::HWND d) {
+    win32::POINT at{gClipboardPreviewRect.left + 2, gClipboardPreviewRect.top + 2};
+    win32::ClientToScreen(d, &at);
+    const std::uint32_t background = host::headless::Pixel(at.x, at.y);
+    int n = 0;
+    for (int y = 0; y < gClipboardPreviewRect.bottom - gClipboardPreviewRect.top - 4; ++y)
+      for (int x = 0; x < gClipboardPreviewRect.right - gClipboardPreviewRect.left - 4; ++x)
+        if (host::headless::Pixel(at.x + x, at.y + y) != background) ++n;
+    return n;
+  }
+  // A click at a dialog point of the pane's dialog.
+  static void ClickAt(win32::HWND d, int h, int v) {
+    win32::POINT p{h, v};
+    win32::ClientToScreen(d, &p);
+    host::headless::Click(p.x, p.y);
+  }
+  static double ViewWidth() { return gPreviewViewRects[1][2] - gPreviewViewRects[1][0]; }
+};
+
+TEST_F(ClipboardPane, ToolsButtonsAndKeysChangeThePreview) {
+  Box(10);
+  DoEditMenu(16);  // Select All UnGhosted
+  DoEditMenu(8);   // Copy
+  ASSERT_GE(*gWindowRecords[kClipboardSlot].project.lastObject, 0);
+  int shown = 0, zoomed = 0, top = 0;
+  double width = 0, zoomedWidth = 0, outWidth = 0, angleA = 0;
+  const Rect& pane = gClipboardPreviewRect;
+  RunWith([] { DoEditMenu(24); },
+          {Do(2930, [&](win32::HWND d) { shown = Drawn(d), width = ViewWidth(); }),
+           Do(2930, [&](win32::HWND d) { ClickAt(d, pane.left + 5 * kPreviewButtonPitch + 9, pane.bottom + 9); }),
+           Do(2930, [&](win32::HWND d) { ClickAt(d, (pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2); }),
+           Do(2930, [&](win32::HWND d) { zoomed = Drawn(d), zoomedWidth = ViewWidth(); }),
+           Do(2930, [&](win32::HWND) {
+             host::headless::KeyDown(win32::VK_CONTROL);
+             host::headless::PressKey('2');
+             host::headless::KeyUp(win32::VK_CONTROL);
+           }),
+           Do(2930, [&](win32::HWND) { outWidth = ViewWidth(), angleA = gPreviewAngles.a; }),
+           Do(2930, [&](win32::HWND d) { ClickAt(d, pane.left + 9, pane.bottom + 9); }),
+           Do(2930, [&](win32::HWND d) { top = Drawn(d); }), Ok(2930)});
+  EXPECT_GT(shown, 20) << "the box is drawn";
+  EXPECT_NEAR(zoomedWidth, width * 0.8, 1e-9 * width);
+  EXPECT_GT(zoomed, shown) << "nearer, the box covers more of the pane";
+  EXPECT_NEAR(angleA, 0.7853981633974483, 1e-9) << "Ctrl+2 turns the pane to 45 by 45 degrees";
+  EXPECT_NE(outWidth, zoomedWidth) << "and fits it";
+  EXPECT_GT(top, 20);
+  EXPECT_NE(top, shown) << "seen from the top";
+  EXPECT_EQ(gCurrentWindow, 2);
+}
+
+}  // namespace
+}  // namespace querytest

@@ -1,6 +1,7 @@
 // The modeling, section and reflection option dialogs: the mesh axes and lock, the
 // triangulation choices, the status of objects, the section fields each choice opens,
 // the contour increment's bound, and the reflection switches.
+#include "shell/viewcommands.h"
 #include "tests/options/options_fixture.h"
 
 namespace optionstest {
@@ -13,6 +14,20 @@ constexpr std::int32_t kTriangulation = 5029;
 constexpr std::int32_t kStatus = 5051;
 constexpr std::int32_t kSection = 5009;
 constexpr std::int32_t kReflection = 5077;
+
+// What the mesh settings hold when the program is loaded, before any test or file changes them.
+const std::uint8_t kMeshLockAtLoad = gMeshXYZLock;
+const std::uint8_t kMeshTriangulateAtLoad = gMeshTriangulate;
+
+TEST_F(Modeling, MeshOptionsOpenWithTheLockOnAndTriangulateOff) {
+  gMeshXYZLock = kMeshLockAtLoad;
+  gMeshTriangulate = kMeshTriangulateAtLoad;
+  bool lock = false, triangulate = true;
+  RunWith([] { DoModelingOptionsMenu(14); },
+          {Do(kMesh, [&](win32::HWND d) { lock = Checked(d, 11), triangulate = Checked(d, 16); }), Ok(kMesh)});
+  EXPECT_TRUE(lock);
+  EXPECT_FALSE(triangulate);
+}
 
 TEST_F(Modeling, MeshAxesShowAllDirectionsAndTheLockMakesTheIncrementsEqual) {
   gMeshAxes[1] = 0;
@@ -35,6 +50,7 @@ TEST_F(Modeling, MeshAxesShowAllDirectionsAndTheLockMakesTheIncrementsEqual) {
 
   // Turning the lock on copies the focused increment; a refused increment keeps the dialog.
   ResetOptionSettings();
+  gMeshXYZLock = 0;
   Run(kMesh, Steps({Fill(kMesh, 8, "30"), {Click(kMesh, 11)}, Fill(kMesh, 7, "0"), {Ok(kMesh), Cancel(kMesh)}}));
   EXPECT_EQ(messages_, std::vector<std::string>{"Invalid Value. Mesh Dimensions Must Be Greater Than 0'-0\"."});
   EXPECT_EQ(gMeshXYZLock, 0) << "cancelled";

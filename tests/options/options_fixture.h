@@ -40,7 +40,7 @@ inline void ResetOptionSettings() {
   gScrewBoltOptions = kDefaultScrewBoltOptions, gParallelOptions = kDefaultParallelOptions;
   gTriangulateAllFaces = 0, gTriangulateStrictPlanarity = 0, gTriangulationMethod = 0, gSplitTypeOption = 0;
   for (int i = 0; i < 3; ++i) gMeshDimensions[i] = kDefaultMeshDimension, gMeshAxes[i] = 1;
-  gMeshAlignment = 0, gMeshXYZLock = 0, gMeshTriangulate = 1, gMeshDirection = 0;
+  gMeshAlignment = 0, gMeshXYZLock = 1, gMeshTriangulate = 0, gMeshDirection = 0;
   gMeshAltitude = gMeshAzimuth = 0.7853981633974483;
   gExtrusionDirection = 0, gOpenSourceSurfaceOption = 0, gNewObjectStatusOption = 1, gOperandStatusOption = 1;
   gSectionType = 0, gContourSpacingMode = 0, gContourStartMode = 0, gOneObjectPerContour = 0, gContoursOnPlane = 0;
@@ -181,6 +181,10 @@ class OptionsTest : public apptest::ShellTest {
   static Step Ok(std::int32_t dialog) { return Click(dialog, ok); }
   static Step Cancel(std::int32_t dialog) { return Click(dialog, cancel); }
   static Step Do(std::int32_t dialog, Act act) { return {dialog, std::move(act)}; }
+  // Reads a dialog item's text into out.
+  static Step Read(std::int32_t dialog, int item, std::string* out) {
+    return Do(dialog, [item, out](win32::HWND d) { *out = Text(d, item); });
+  }
 
   static void ClickItem(win32::HWND dialog, int item) {
     win32::RECT r{};

@@ -12,6 +12,7 @@
 #include "shell/errors.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/prefsdialogs.h"
+#include "ui/dialogkit.h"
 
 namespace optionstest {
 namespace {
@@ -64,6 +65,35 @@ TEST_F(Preferences, SourcesNameTheFileAndCancelPutsEverythingBack) {
   EXPECT_EQ(gContinuousWindowTools, 1);
   EXPECT_EQ(gWarningOptions, warnings) << "Cancel undoes the nested dialog's changes";
   EXPECT_EQ(gShowErrorsImmediately, errors);
+}
+
+// Preferences from the Edit menu: each cursor radio has its set's first busy cursor drawn
+// beside it, in a picture made 16 by 16 pixels.
+TEST_F(Preferences, CursorPicturesShowTheirSets) {
+  int dark[2] = {0, 0}, width[2] = {0, 0};
+  RunWith(
+      [&] {
+        ASSERT_TRUE(apptest::QueueMenuChoice("Edit", {26}));
+        Pump();
+      },
+      {Do(kPrefs,
+          [&](win32::HWND d) {
+            for (int k = 0; k < 2; ++k) {
+              Rect r{};
+              GetDialogItemRect(d, static_cast<std::int16_t>(33 + k), &r);
+              width[k] = r.right - r.left;
+              win32::POINT at{r.left, r.top};
+              win32::ClientToScreen(d, &at);
+              for (int y = 0; y < r.bottom - r.top; ++y)
+                for (int x = 0; x < width[k]; ++x)
+                  if ((host::headless::Pixel(at.x + x, at.y + y) & 0xFF) < 0x40) ++dark[k];
+            }
+          }),
+       Cancel(kPrefs)});
+  EXPECT_EQ(width[0], 16);
+  EXPECT_EQ(width[1], 16);
+  EXPECT_GT(dark[0], 8) << "the first set's cursor is drawn";
+  EXPECT_GT(dark[1], 8) << "the second set's cursor is drawn";
 }
 
 TEST_F(Preferences, SaveWritesTheChosenFileAndALoadCancelledKeepsTheOldOne) {

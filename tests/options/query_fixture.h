@@ -121,10 +121,6 @@ class QueryTest : public optionstest::OptionsTest {
       if (std::abs(static_cast<int>((pixel >> (16 - 8 * k)) & 0xFF) - want[k]) > 2) return false;
     return true;
   }
-  // Reads a dialog item's text into out.
-  static Step Read(std::int32_t dialog, int item, std::string* out) {
-    return Do(dialog, [item, out](win32::HWND d) { *out = Text(d, item); });
-  }
 };
 
 }  // namespace querytest

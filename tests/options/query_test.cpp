@@ -3,10 +3,17 @@
 #include <cmath>
 #include <string>
 
+#include "input/picking.h"
 #include "input/picklist.h"
 #include "model/layers.h"
 #include "tests/options/query_fixture.h"
 #include "model/optblocks.h"
+#include "materials/mapping.h"
+#include "model/namedlists.h"
+#include "shell/tooldispatch.h"
+#include "ui/numericfields.h"
+#include "ui/units.h"
+#include "tools/options/toolstate.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
 #include "tools/edit/ccurve.h"
@@ -16,6 +23,9 @@
 
 namespace querytest {
 namespace {
+
+void QueryPressPopup(win32::HWND d, std::int16_t slot, win32::POINT* at);
+void QueryReleaseOneDown(const win32::POINT& at);
 
 // The text colour a dialog gives one of its static items.
 win32::COLORREF QueryTextColorOf(win32::HWND d, int item) {
@@ -46,11 +56,15 @@ TEST_F(QueryTest, ObjectTypesOfFacesLinesBoxesAndTwoSidedSurfaces) {
 TEST_F(QueryTest, QueryObjectOfACubeCountsMeasuresAndLeavesNoStepWhenUnchanged) {
   const std::int32_t cube = Box(12);
   gQueryObject = cube;
-  std::string faces, edges, points, formed, area, calcBefore;
+  std::string faces, edges, points, formed, area, cubicFeet, gallons, calcBefore;
   bool calculateEnabled = false;
+  win32::POINT at{};
   const std::int32_t before = Newest();
+  // The volume in cubic feet, then in gallons chosen from its pop-up (one item down).
   const auto result = Run(6005, {Read(6005, 40, &faces), Read(6005, 41, &edges), Read(6005, 42, &points),
                                  Read(6005, 16, &formed), Click(6005, 34), Read(6005, 28, &area),
+                                 Read(6005, 31, &cubicFeet), Do(6005, [&](win32::HWND d) { QueryPressPopup(d, 3, &at); }),
+                                 Do(6005, [&](win32::HWND) { QueryReleaseOneDown(at); }), Read(6005, 31, &gallons),
                                  Do(6005, [&](win32::HWND) { calculateEnabled = true; }), Click(6005, 25),
                                  Do(6005, [&](win32::HWND d) { calculateEnabled = Enabled(d, 34); }), Ok(6005)});
   EXPECT_EQ(result, 1);
@@ -60,8 +74,9 @@ TEST_F(QueryTest, QueryObjectOfACubeCountsMeasuresAndLeavesNoStepWhenUnchanged) 
   EXPECT_EQ(formed, "Yes");
   EXPECT_NEAR(gObjectSurfaceArea, 864, 1e-9);
   EXPECT_DOUBLE_EQ(std::stod(area), 6) << area;
-  EXPECT_NEAR(std::fabs(gObjectVolume), 1728, 1e-9);
-  EXPECT_NEAR(std::fabs(gObjectVolume) * 0.004329004329004329, 7.480519, 1e-6);
+  EXPECT_NEAR(std::fabs(std::stod(cubicFeet)), 1, 1e-6) << cubicFeet;
+  EXPECT_NEAR(std::fabs(std::stod(gallons)), 7.480519, 0.0005) << gallons;  // the decimals shown
+  EXPECT_EQ(gObjectVolumeUnit, 3) << "gallons";
   EXPECT_TRUE(calculateEnabled) << "Strict Planarity asks for the count again";
   EXPECT_EQ(Newest(), before) << "OK without a change leaves no step";
   gStrictPlanarity = 0;
@@ -239,7 +254,21 @@ TEST_F(QueryTest, ObjectAndSetAttributesSwatchesShowTheirColours) {
   EXPECT_EQ(window().colorTable->currentColor, 6);
   Run(5206, {Do(5206, [&](win32::HWND d) { PickSwatchColor(d, 9, 2); }), Ok(5206)});
   EXPECT_EQ(window().colorTable->currentColor, 2);
+  ASSERT_GE(window().surfaceStyles->lastIndex, 1);
+  EXPECT_EQ(window().surfaceStyles->currentItem, 1) << "the colour's style is the current one";
   window().colorTable->currentColor = before;
+}
+
+// Cancel in Set Attributes Options puts back the mapping its Texture Map Options edited;
+// OK keeps it.
+TEST_F(QueryTest, SetAttributesCancelRestoresTheTextureMapOptions) {
+  gSetAttributesMask = kAttrTextureMap;
+  const TextureMapping before = gTextureMapOptions;
+  Run(5206, {Click(5206, 27), Click(8049, 22), Ok(8049), Cancel(5206)});
+  EXPECT_EQ(gTextureMapOptions.flags, before.flags);
+  Run(5206, {Click(5206, 27), Click(8049, 22), Ok(8049), Ok(5206)});
+  EXPECT_NE(gTextureMapOptions.flags, before.flags);
+  gTextureMapOptions = before;
 }
 
 TEST_F(QueryTest, ObjectSwatchSetsTheColourCancelAndUndoPutItBack) {
@@ -426,6 +455,29 @@ TEST_F(QueryControls, CurveOptionsOkRebuildsTheCurveInOneStep) {
   EXPECT_EQ(O(curve).lastPoint, 39);
 }
 
+// Object Attributes offers "Always Render C-Meshes Smooth" for a uniform controlled mesh
+// and not for a plain object; turning it off stores SMTH flag 64.
+TEST_F(QueryControls, AlwaysRenderSmoothOfferedForControlledMeshesOnly) {
+  gCMeshLengthMethod = 1, gCMeshLengthSegments = 6, gCMeshDepthMethod = 1, gCMeshDepthSegments = 4;
+  const std::int32_t a = Zigzag(5, 0), b = Zigzag(5, 30), c = Zigzag(5, 60);
+  for (std::int32_t l : {a, b, c}) Pick(l);
+  const std::int32_t mesh = CreateCMeshTool(kQuerySlot, 0, 0, 0);
+  ASSERT_GE(mesh, 0);
+  ClearPickList(kQuerySlot, window().pickList, 0);
+  gQueryObject = mesh;
+  bool offered = false;
+  Run(6005, {Click(6005, 19), Do(6006, [&](win32::HWND d) { offered = IsItemActive(d, 29); }), Click(6006, 29),
+             Ok(6006), Ok(6005)});
+  EXPECT_TRUE(offered);
+  SmoothingOptions stored{};
+  ASSERT_EQ(GetObjectSmoothing(&O(mesh), O(mesh).ring, &stored), 0);
+  EXPECT_TRUE(stored.flags & kSmoothMeshesNotAlways);
+  gQueryObject = Box(10);
+  Run(6005, {Click(6005, 19), Do(6006, [&](win32::HWND d) { offered = IsItemActive(d, 29); }), Cancel(6006),
+             Cancel(6005)});
+  EXPECT_FALSE(offered);
+}
+
 // OK in 5063 rebuilds the mesh; its stored parameters take the depth smoothing chosen
 // there, and one Undo takes the whole change back.
 TEST_F(QueryControls, MeshOptionsOkRebuildsTheMeshAndStoresItsDepthSmoothing) {
@@ -456,6 +508,153 @@ TEST_F(QueryControls, MeshOptionsOkRebuildsTheMeshAndStoresItsDepthSmoothing) {
   UndoOnce();
   EXPECT_EQ(O(mesh).lastFace, faces);
   EXPECT_EQ(O(mesh).controlParameters->curveOption3, 2);
+}
+
+
+// The Query tool chosen from its palette the user's way, with the pick level, and clicks
+// posted at the window pixels of model points.
+class QueryToolTest : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    // Faces are picked by a click inside them (not by two of their edges).
+    savedFaceMethod_ = gPickFaceMethod;
+    gPickFaceMethod = 1;
+    gQueryMode = 0;
+    SelectTool(345);
+    Pump();
+  }
+  void TearDown() override {
+    SelectTool(264);
+    SelectTool(190);
+    gPickFaceMethod = savedFaceMethod_;
+    QueryTest::TearDown();
+  }
+  std::int16_t savedFaceMethod_ = 0;
+  // The screen point of a model point in the window.
+  static Point ScreenOf(ModelPoint p) {
+    for (std::int32_t i = 0; i <= *window().project.lastObject; ++i)
+      if (ObjectSlotInUse(&window().project.objects[i])) UpdateObjectProjection(kQuerySlot, i);
+    Point out{};
+    WorldToWindowPoint(kQuerySlot, &p, &out);
+    SetPort(window().window);
+    LocalToGlobal(&out);
+    return Point{out.h + gGlobalOrigin.x, out.v + gGlobalOrigin.y};
+  }
+  // Clicks at the model point with the pick level chosen and runs the dialogs' steps.
+  void ClickWithQuery(std::int16_t level, ModelPoint at, std::vector<Step> steps) {
+    SelectTool(static_cast<std::int16_t>(260 + level));
+    SelectTool(345);
+    const Point g = ScreenOf(at);
+    RunWith(
+        [&] {
+          host::headless::AdvanceClock(2000);
+          host::headless::MoveMouse(g.h, g.v);
+          host::headless::Click(g.h, g.v);
+          Pump();
+        },
+        std::move(steps));
+  }
+  static void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
+    std::int16_t index = -1;
+    AddToPickList(kQuerySlot, window().pickList, 0, 0, 0, 0, kind, object, sub, &index);
+  }
+  // A length as the query dialogs show it.
+  static std::string AsLength(double value) {
+    char text[kUnitTextSize] = {};
+    FormatValueByKind(&value, text, kValueLengthAligned);
+    return text;
+  }
+};
+
+// A click with nothing picked queries what lies under it and clears that pick after the
+// dialog; a click on empty space opens nothing.
+TEST_F(QueryToolTest, OwnPickIsQueriedAndClearedEmptySpaceOpensNothing) {
+  const std::int32_t face = Square(false);
+  std::string edges;
+  ClickWithQuery(kPickFace, {5, 5, 0}, {Read(6004, 15, &edges), Ok(6004)});
+  EXPECT_EQ(edges, "4");
+  EXPECT_EQ(gQueryObject, face);
+  EXPECT_EQ(window().pickList->last, -1) << "the tool's own pick is cleared";
+  ClickWithQuery(kPickFace, {60, 60, 0}, {});
+  EXPECT_EQ(window().pickList->last, -1);
+}
+
+// A pick list made beforehand is queried in pick order and kept; Cancel in the first
+// dialog leaves the later entries unqueried; a group entry is refused in the log and the
+// entries after it are still queried.
+TEST_F(QueryToolTest, PickListInPickOrderCancelStopsAndGroupsAreRefused) {
+  const std::int32_t face = Square(false), box = Box(10);
+  Pick(kPickFace, face, 0);
+  Pick(kPickPoint, box, 1);
+  std::vector<int> order;
+  ClickWithQuery(kPickFace, {60, 60, 0},
+                 {Do(6004, [&](win32::HWND) { order.push_back(6004); }), Ok(6004),
+                  Do(6001, [&](win32::HWND) { order.push_back(6001); }), Cancel(6001)});
+  EXPECT_EQ(order, (std::vector<int>{6004, 6001}));
+  EXPECT_EQ(window().pickList->last, 1) << "a pick list made beforehand stays";
+  order.clear();
+  ClickWithQuery(kPickFace, {60, 60, 0}, {Do(6004, [&](win32::HWND) { order.push_back(6004); }), Cancel(6004)});
+  EXPECT_EQ(order, (std::vector<int>{6004})) << "Cancel ends the loop before Query Point";
+  ClearPickList(kQuerySlot, window().pickList, 0);
+  Pick(kPickGroup, box, -1);
+  Pick(kPickObject, face, -1);
+  RecordedErrors().clear();
+  ClickWithQuery(kPickFace, {60, 60, 0}, {Cancel(6005)});
+  EXPECT_EQ(Errors(), (std::vector<int>{128031}));
+}
+
+// Query Segment: its two end points edited in place move the shared points, its length
+// follows them, and OK leaves one step that Undo takes back.
+TEST_F(QueryToolTest, QuerySegmentEditsBothEndsAndShowsTheLength) {
+  const std::int32_t box = Box(10);
+  const std::int32_t before = Newest();
+  std::string length, lengthAfter, endX;
+  ClickWithQuery(kPickSegment, {5, 0, 0},
+                 optionstest::Steps({{Read(6002, 19, &length), Read(6002, 14, &endX)},
+                                     Fill(6002, 14, "40"),
+                                     {Click(6002, 15), Read(6002, 19, &lengthAfter), Ok(6002)}}));
+  EXPECT_EQ(length, AsLength(10));
+  ASSERT_EQ(gQueryObject, box);
+  const ObjectRecord& o = O(box);
+  const SegmentRecord& s = o.segments[gQueryEntityIndex];
+  const ModelPoint& a = o.points[s.startPoint];
+  const ModelPoint& b = o.points[o.segments[s.next].startPoint];
+  EXPECT_NEAR(b.x, 40, 1e-9) << "the end point's X";
+  EXPECT_EQ(lengthAfter, AsLength(std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y))));
+  // The point is shared: the other faces' segments at it moved too.
+  std::int32_t users = 0;
+  for (std::int32_t k = 0; k <= o.lastSegment; ++k)
+    if (o.points[o.segments[k].startPoint].x > 39) ++users;
+  EXPECT_EQ(users, 3) << "a box corner starts three segments";
+  EXPECT_NE(Newest(), before);
+  UndoOnce();
+  EXPECT_EQ(Newest(), before);
+  for (std::int32_t k = 0; k <= O(box).lastPoint; ++k) EXPECT_LE(O(box).points[k].x, 10);
+}
+
+// Strict Planarity measures from the first corners of a face: a flat face whose first
+// three points lie on a line is planar, and a solid made of such faces is counted planar
+// and gets its volume.
+TEST_F(QueryToolTest, StrictPlanarityOfFacesWhoseFirstPointsRunStraight) {
+  const std::int32_t face = Build({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{0, 1, 2, 3, 4}}, false);
+  std::string planar;
+  ClickWithQuery(kPickFace, {5, 5, 0}, {Click(6004, 36), Read(6004, 30, &planar), Cancel(6004)});
+  ASSERT_EQ(gQueryObject, face);
+  EXPECT_EQ(planar, "Yes");
+  // A box of side 10 whose bottom and front faces share an edge split at m (point 8).
+  std::vector<ModelPoint> points;
+  for (int i = 0; i < 8; ++i) points.push_back({40 + 10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  points.push_back({45, 0, 0});
+  const std::int32_t box = Build(points, {{0, 8, 1, 3, 2}, {0, 4, 5, 1, 8}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3},
+                                          {4, 6, 7, 5}});
+  std::string count, volume;
+  ClickWithQuery(kPickObject, {50, 5, 0},
+                 {Click(6005, 25), Click(6005, 34), Read(6005, 24, &count), Read(6005, 31, &volume), Cancel(6005)});
+  ASSERT_EQ(gQueryObject, box);
+  EXPECT_EQ(count, "0");
+  EXPECT_NEAR(std::fabs(std::stod(volume)) * 1728, 1000, 1) << volume;  // cubic feet to three decimals
+  EXPECT_EQ(gStrictPlanarity, 0) << "Cancel puts Strict Planarity back";
 }
 
 }  // namespace

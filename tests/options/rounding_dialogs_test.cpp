@@ -19,6 +19,7 @@
 #include "solids/rounding.h"
 #include "solids/roundingdialogs.h"
 #include "solids/roundrecord.h"
+#include "shell/errors.h"
 #include "tests/options/options_fixture.h"
 #include "tools/generate/matelinks.h"
 #include "tools/options/querytool.h"
@@ -44,6 +45,7 @@ class RoundingDialogs : public OptionsTest {
     gRoundingRadiusOption = 1;
   }
   void TearDown() override {
+    gPreviewClickMode = 0;  // a test that leaves Edit mode on would turn the next one's clicks into edits
     gRoundingTypeOption = 1;
     gRoundingMethodOption = 1;
     gRoundingPointsOption = 4;
@@ -52,8 +54,15 @@ class RoundingDialogs : public OptionsTest {
   }
   static ObjectRecord& Obj(std::int32_t i) { return window().project.objects[i]; }
   static std::int32_t LastObject() { return *window().project.lastObject; }
-  // The box [0, 10]^3, faces clockwise from outside, mates paired.
-  static std::int32_t RoundingBox() {
+  // The box [0, 10]^3 (points 0 to 7, then any more given), faces clockwise from
+  // outside, mates paired.
+  static std::int32_t RoundingBox(const std::vector<std::vector<std::int32_t>>& faces = {{0, 1, 3, 2},
+                                                                                         {4, 6, 7, 5},
+                                                                                         {0, 4, 5, 1},
+                                                                                         {2, 3, 7, 6},
+                                                                                         {0, 2, 6, 4},
+                                                                                         {1, 5, 7, 3}},
+                                  const std::vector<ModelPoint>& more = {}) {
     EXPECT_EQ(GrowObjectArray(2, 1), 0);
     const std::int32_t index = ++*window().project.lastObject;
     EXPECT_EQ(ReserveNewObjectArrays(2, index, 1, 1, 1, 1), 0);
@@ -62,9 +71,8 @@ class RoundingDialogs : public OptionsTest {
       const ModelPoint p{10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)};
       AddObjectPoint(&o, &p);
     }
-    const std::vector<std::vector<std::int32_t>> faces = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, 4, f.data()), 1);
+    for (const ModelPoint& p : more) AddObjectPoint(&o, &p);
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, static_cast<std::int32_t>(f.size()), f.data()), 1);
     LinkMateSegments(&o);
     AddNewObjectToGroupTree(2);
     DrawNewObjectInViews(2, index);
@@ -164,6 +172,34 @@ TEST_F(RoundingDialogs, TheDialogsDrawTheirPicturesAndGroupFrames) {
   RoundPicked(box, {Do(kRoundingPreview, [&](win32::HWND d) { previewInk = RoundingItemInk(d, 26); }),
                     Cancel(kRoundingPreview)});
   EXPECT_GT(previewInk, 30);
+}
+
+// The nine view and tool buttons under the preview pane show their pictures, each its own.
+TEST_F(RoundingDialogs, ThePreviewsViewButtonsShowTheirPictures) {
+  const std::int32_t box = RoundingBox();
+  std::vector<std::vector<std::uint32_t>> cells;
+  RoundPicked(box, {Do(kRoundingPreview,
+                       [&](win32::HWND d) {
+                         // The pane is square at the top of its item, the buttons under it.
+                         win32::RECT item{};
+                         win32::GetWindowRect(win32::GetDlgItem(d, 4), &item);
+                         const win32::POINT row{item.left, item.top + gRoundingPaneRect.bottom - gRoundingPaneRect.top};
+                         for (int i = 0; i < 9; ++i) {
+                           std::vector<std::uint32_t> cell;
+                           for (int y = 2; y < 16; ++y)
+                             for (int x = 2; x < 16; ++x)
+                               cell.push_back(host::headless::Pixel(row.x + i * 19 + x, row.y + y) & 0xFFFFFF);
+                           cells.push_back(cell);
+                         }
+                       }),
+                    Cancel(kRoundingPreview)});
+  ASSERT_EQ(cells.size(), 9u);
+  for (int i = 0; i < 9; ++i) {
+    int ink = 0;
+    for (std::uint32_t c : cells[i]) ink += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 200;
+    EXPECT_GT(ink, 10) << "button " << i + 1 << " shows nothing";
+    for (int j = 0; j < i; ++j) EXPECT_NE(cells[i], cells[j]) << "buttons " << j + 1 << " and " << i + 1 << " look alike";
+  }
 }
 
 TEST_F(RoundingDialogs, ControlledRoundingMakesAnEditableCopyAndUnmarkingMakesItPlain) {
@@ -393,6 +429,76 @@ TEST_F(RoundingDialogs, AControlledRecordSurvivesSavingAndRebuildsTheSamePoints)
     EXPECT_NEAR(c.points[i].z, r.points[i].z, 1e-12);
   }
   EXPECT_EQ(c.lastFace, r.lastFace);
+}
+
+// Cancel takes back what the dialog did: a first rounding leaves no object though edges
+// were marked; an edited object comes back as it was, previews and all, and no undo
+// step is left behind.
+TEST_F(RoundingDialogs, CancelTakesBackTheRounding) {
+  const std::int32_t box = RoundingBox();
+  bool plainOffered = false;
+  RoundPicked(box, {EveryEdge(1), Do(kRoundingPreview, [&](win32::HWND d) { plainOffered = Enabled(d, 27); }),
+                    Cancel(kRoundingPreview)});
+  EXPECT_EQ(LastObject(), box) << "no rounded copy";
+  EXPECT_FALSE(GetObjectAttributeShort(&Obj(box), kTagObjectFlags) & kObjectGhosted);
+  EXPECT_TRUE(plainOffered) << "Make Plain Object is offered from the tool";
+
+  RoundPicked(box, {EveryEdge(1), Ok(kRoundingPreview)});
+  const std::int32_t rounded = box + 1;
+  ASSERT_EQ(LastObject(), rounded);
+  const std::int32_t points = Obj(rounded).lastPoint;
+  const std::int32_t journal = *window().journalNewest;
+  RoundPicked(rounded, {Click(kRoundingPreview, 11), Click(kRoundingPreview, 5), Cancel(kRoundingPreview)});
+  ASSERT_NE(Obj(rounded).rounding, nullptr);
+  EXPECT_EQ(Obj(rounded).rounding->options[kRoundBevel], 0);
+  EXPECT_EQ(Obj(rounded).lastPoint, points) << "the bevelled preview is gone";
+  EXPECT_EQ(*window().journalNewest, journal) << "no step left";
+}
+
+// Opened from Query Object the object cannot be made plain there; while the dialog runs
+// a refused size check is shown at once, whatever the setting outside it.
+TEST_F(RoundingDialogs, FromQueryObjectNoPlainObjectAndErrorsShownAtOnce) {
+  const std::int32_t box = RoundingBox();
+  RoundPicked(box, {EveryEdge(1), Ok(kRoundingPreview)});
+  gQueryObject = box + 1;
+  gShowErrorsImmediately = 0;
+  bool plainOffered = true;
+  std::uint8_t shownInside = 0;
+  Run(6005, {Click(6005, 10), Do(kRoundingPreview, [&](win32::HWND d) {
+               plainOffered = Enabled(d, 27);
+               shownInside = gShowErrorsImmediately;
+             }),
+             Cancel(kRoundingPreview), Cancel(6005)});
+  EXPECT_FALSE(plainOffered);
+  EXPECT_EQ(shownInside, 1);
+  EXPECT_EQ(gShowErrorsImmediately, 0) << "back as it was";
+  gShowErrorsImmediately = 1;
+}
+
+// With the size checks delayed, an edge of a face without width (its points on one
+// line) is marked without a check; Preview checks first and refuses it (R.21), and the
+// dialog stays for the user to put the mark right.
+TEST_F(RoundingDialogs, DelayedSizeChecksRunAtPreview) {
+  const std::int32_t index = RoundingBox(
+      {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1, 8}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}, {0, 8, 1}}, {{5, 0, 0}});
+  RecordedErrors().clear();
+  const std::int16_t delay = gDelaySizeChecksOption;
+  RoundPicked(index, {Click(kRoundingPreview, 25), Do(kRoundingPreview, [](win32::HWND) {
+                        ObjectRecord& copy = Obj(gRoundingObject);
+                        const ObjectRecord& shape = *copy.rounding->shape;
+                        for (std::int32_t s = 0; s <= shape.lastSegment; ++s)
+                          if (shape.segments[s].startPoint == 0 &&
+                              shape.segments[shape.segments[s].next].startPoint == 1)
+                            SetRoundingItem(2, &copy, 1, s, 4, 1);
+                      }),
+                      Click(kRoundingPreview, 5), Do(kRoundingPreview, [](win32::HWND) {
+                        ASSERT_FALSE(RecordedErrors().empty());
+                        EXPECT_EQ(RecordedErrors().back().list * 1000 + RecordedErrors().back().index, 138021);
+                        EXPECT_EQ(gRoundingPreviewValid, 0);
+                      }),
+                      Cancel(kRoundingPreview)});
+  gDelaySizeChecksOption = delay;
+  EXPECT_EQ(LastObject(), index) << "no rounded copy";
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ std::vector<Pinned> MainRows() {
       {35, 'b', 1, To(gWindowZoomByCorners)},    {36, 'b', 0, To(gNewObjectStatusOption)},
       {83, 'b', 2, To(gProjection2DType)},       {85, 'b', 1, To(gOpenSourceSurfaceOption)},
       {86, 'b', 0, To(gZoomProportional)},       {89, 'b', 3, To(gSeparateMode)},
-      {96, 'b', 1, To(gMeshXYZLock)},            {97, 'b', 0, To(gMeshTriangulate)},
+      {96, 'b', 0, To(gMeshXYZLock)},            {97, 'b', 1, To(gMeshTriangulate)},
       {98, 'b', 1, To(gMeshDirection)},          {104, 'b', 1, To(h.triangulate)},
       {105, 'b', 1, To(gRevolutionOpenSourceSurface)}, {107, 'b', 3, To(s.sweepType)},
       {144, 'w', 1, To(gExtrusionDirection)},    {146, 'w', 3, To(s.alignment)},
@@ -169,7 +169,7 @@ constexpr UnitPinned kUnitRows[] = {
     {93, 556}, {94, 564}, {105, 572}, {106, 580}, {107, 588},
 };
 
-double Read(const Bytes& block, const Pinned& p) {
+double ReadPinned(const Bytes& block, const Pinned& p) {
   if (p.kind == 'b') return block[p.offset];
   if (p.kind == 'w') return BlockValue<std::int16_t>(block, p.offset);
   return BlockValue<double>(block, p.offset);
@@ -183,7 +183,7 @@ TEST_F(Settings, EverySettingHasItsPlaceAndComesBackFromTheBlocks) {
   Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
   GatherMainOptionBlock(main.data());
   GatherBothUnitSettingsBlocks(english.data(), metric.data());
-  for (const Pinned& p : rows) EXPECT_EQ(Read(main, p), p.value) << "offset " << p.offset;
+  for (const Pinned& p : rows) EXPECT_EQ(ReadPinned(main, p), p.value) << "offset " << p.offset;
   for (const UnitPinned& u : kUnitRows) EXPECT_EQ(BlockValue<double>(english, u.offset), 1000 + u.field) << u.offset;
   EXPECT_EQ(BlockValue<double>(metric, 164), 200) << "the metric mesh increment";
 
@@ -275,7 +275,7 @@ TEST_F(Settings, InputPlacementTerrainMeshPreferenceAndPromptOptionsTravelFromVe
       Travel(2166, 'w', 2, -1, gPlaceMacroIndex),        Travel(2168, 'w', 12, 8, gMeshMoveSides),
       Travel(2170, 'w', 2, 0, gMoveMeshKind),            Travel(2172, 'w', 0, 1, gKeepBackup),
       Travel(2174, 'w', 1, 0, gCompressProjectFiles),    Travel(2176, 'w', 1, 0, gConvertAllValues),
-      Travel(2400, 'b', 6, 1, gPromptCoordinateFormat),  Travel(2401, 'b', 0, 1, gPromptTrackingDefault),
+      Travel(2400, 'b', 6, 0, gPromptCoordinateFormat),  Travel(2401, 'b', 0, 1, gPromptTrackingDefault),
       Travel(2402, 'b', 0, 1, gBusyCursorStyle),         Travel(2403, 'b', 1, 0, gAllowIntersectingLines),
       Travel(2404, 'b', 0, 1, gSmoothLineEnds),          Travel(2405, 'b', 2, 1, gEnclosureJustification),
       Travel(2406, 'b', 4, 1, gEnclosureEnds),           Travel(2407, 'b', 3, 1, gPlaceAlignment),
@@ -290,6 +290,7 @@ TEST_F(Settings, InputPlacementTerrainMeshPreferenceAndPromptOptionsTravelFromVe
       Travel(2424, 'b', 1, 2, gMeshMoveRandom),          Travel(2425, 'b', 1, 0, gMeshMoveInterface),
       Travel(2426, 'b', 1, 0, gMeshMoveAllFaces),        Travel(2427, 'b', 3, 1, gObjectDirectionsMode),
       Travel(2428, 'b', 10, 0, gTrimSplitStitchMode),    Travel(2429, 'b', 1, 0, gStitchRoundOption),
+      Travel(2430, 'b', 1, 0, gDuplicationOffsetLock),    Travel(2431, 'b', 1, 0, gMoveMeshSpare),
       Travel(3050, 'l', 5, 7, gWarningOptions),          Travel(1572, 'd', 0.5, 1, gEnglishConversionAccuracy),
       Travel(1580, 'd', 0.25, 1, gMetricConversionAccuracy),
   };
@@ -298,7 +299,7 @@ TEST_F(Settings, InputPlacementTerrainMeshPreferenceAndPromptOptionsTravelFromVe
   Put<std::int16_t>(main, 2148, 7);  // an odd point count
   Put<std::int16_t>(main, 2168, 2);  // too few sides
   ApplyMainOptionBlock(main.data(), kEnglishUnits);
-  EXPECT_EQ(gPromptCoordinateFormat, 1);
+  EXPECT_EQ(gPromptCoordinateFormat, 0) << "relative, world, cartesian";
   EXPECT_EQ(gTerrainModelType, 2);
   EXPECT_EQ(gStitchRoundPoints, 8);
   EXPECT_EQ(gMeshMoveSides, 8);

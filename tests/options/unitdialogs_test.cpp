@@ -72,6 +72,22 @@ TEST_F(WindowSetup, MatchGridModuleAndAllWindowsAtOk) {
   *second.project.projectFlags = flags;
 }
 
+// Show Axis Marks turned on in Window Setup, chosen from the Options menu, readies the
+// window's 3D cursor preview at OK.
+TEST_F(WindowSetup, ShowAxisMarksReadiesTheCursorPreviewAtOk) {
+  WindowRecord& w = window();
+  ASSERT_FALSE(SnapFlags(w) & kShowCursorPreview);
+  ASSERT_EQ(w.cursorPreview.lastPoint, nullptr);
+  RunWith(
+      [&] {
+        ASSERT_TRUE(apptest::QueueMenuChoice("Options", {1}));
+        Pump();
+      },
+      {Click(kSetup, 23), Ok(kSetup)});
+  EXPECT_TRUE(SnapFlags(w) & kShowCursorPreview);
+  EXPECT_NE(w.cursorPreview.lastPoint, nullptr);
+}
+
 using WorkingUnits = OptionsTest;
 constexpr std::int32_t kUnits = 5022;
 
@@ -132,6 +148,27 @@ TEST_F(WorkingUnits, FractionalAccuracyAndAngleDecimals) {
   Run(5024, {Click(5024, 8), Click(5024, 5), Do(5024, [&](win32::HWND d) { places[2] = Text(d, 23); }), Cancel(5024)});
   EXPECT_EQ(places[2], "14") << "16 at most in Radians";
   EXPECT_EQ(f.angleDecimals, 15) << "Cancel restores the format";
+  f = saved;
+}
+
+// The examples follow the decimal places as they are typed, before the field is left.
+TEST_F(WorkingUnits, ExamplesFollowTheDecimalsWhileTyping) {
+  UnitFormat& f = *window().unitFormat;
+  const UnitFormat saved = f;
+  f.lengthDisplay = 3, f.lengthDecimals = 1, f.lengthTrailingZeros = 1;
+  f.angleDisplay = 1, f.angleDecimals = 1, f.angleTrailingZeros = 1;
+  std::string number[2], angle[2];
+  std::int16_t typed = 0;
+  Run(kUnits, Steps({{Click(kUnits, 16), Read(5023, 10, &number[0])}, Fill(5023, 13, "3"),
+                     {Read(5023, 10, &number[1]), Do(5023, [&](win32::HWND) { typed = f.lengthDecimals; }),
+                      Cancel(5023), Click(kUnits, 19), Read(5024, 10, &angle[0])},
+                     Fill(5024, 23, "4"), {Read(5024, 10, &angle[1]), Cancel(5024), Cancel(kUnits)}}));
+  EXPECT_EQ(typed, 3);
+  EXPECT_EQ(number[0], "[13.6\"]");
+  EXPECT_EQ(number[1], "[13.562\"]");
+  EXPECT_EQ(angle[0], "[13.6\xB0]");
+  EXPECT_EQ(angle[1], "[13.5600\xB0]") << "four places, to the angle accuracy";
+  EXPECT_EQ(f.lengthDecimals, 1) << "Cancel puts the places back";
   f = saved;
 }
 

@@ -238,6 +238,28 @@ TEST_F(Controls, MultiLineEditLinesWrapAndPositions) {
   EXPECT_EQ(Text(edit), "a\r\nb");
 }
 
+// A formatting rectangle moved up scrolls the text by itself: the caret on a line in
+// sight then scrolls nothing more, and one below the client still scrolls just enough.
+TEST_F(Controls, MultiLineEditCountsTheLinesAFormattingRectangleMovedAway) {
+  HWND edit = Make("Edit", ES_MULTILINE | ES_AUTOVSCROLL, 10, 10, 120, 60);
+  SetWindowTextA(edit, "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
+  const int lh = HIWORD(SendMessageA(edit, EM_POSFROMCHAR, 3, 0)) - HIWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0));
+  ASSERT_GT(lh, 0);
+  ASSERT_GE(60 / lh, 2);
+  RECT moved{0, -4 * lh, 120, 32000};
+  SendMessageA(edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&moved));
+  const int lastInSight = 4 + 60 / lh - 1;
+  const LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(lastInSight), 0);
+  SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(start), start);
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(HIWORD(SendMessageA(edit, EM_POSFROMCHAR, static_cast<WPARAM>(start), 0)), (60 / lh - 1) * lh);
+  const LRESULT below = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(lastInSight + 1), 0);
+  SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(below), below);
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+}
+
 TEST_F(Controls, EditClicksPlaceTheCaretAndDragsSelect) {
   HWND edit = Make("Edit", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 300, 24);
   SetWindowTextA(edit, "abcdefghij");

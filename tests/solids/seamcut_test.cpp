@@ -91,6 +91,22 @@ TEST_F(SeamCut, CutFacesAlongLineSplitsTheFacesAndRemovesTheStrip) {
   }
 }
 
+// Each step of the line must have an edge of the object along it to bound the strip: a
+// step across a face bounds nothing, and no face is removed.
+TEST_F(SeamCut, AStripNotBoundedAlongTheWholeLineIsNotRemoved) {
+  const std::int32_t box = OpenBox({0, 5, 10});
+  ObjectRecord& o = object(box);
+  RoundingLine line = LineAt(o, 5);
+  ASSERT_EQ(RemoveStripFaces(&o, line), 1) << "a line along the bands' edges";
+  EXPECT_EQ(LiveFaces(o), 5);
+  const std::int32_t other = OpenBox({0, 5, 10});
+  ObjectRecord& q = object(other);
+  RoundingLine slanted = LineAt(q, 5);
+  slanted.points[1].z = 6;  // the steps to and from this corner run across the walls
+  EXPECT_EQ(RemoveStripFaces(&q, slanted), 0);
+  EXPECT_EQ(LiveFaces(q), 9);
+}
+
 TEST_F(SeamCut, APointAtAnEndOfItsEdgeIsNotInsertedAgain) {
   const std::int32_t box = OpenBox({0, 10});
   ObjectRecord& o = object(box);

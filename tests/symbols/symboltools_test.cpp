@@ -28,6 +28,7 @@
 #include "tools/edit/mirror.h"
 #include "views/planes.h"
 #include "tests/symbols/symbols_fixture.h"
+#include "tools/options/queryobject.h"
 #include "tools/generate/topology.h"
 #include "toolbox/windows.h"
 
@@ -321,6 +322,26 @@ TEST_F(SymbolTools, FacesToDecomposeSkipHiddenObjectsAndCountInstancesThroughThe
   const ModelPoint one{1, 1, 1}, none{0, 0, 0};
   ASSERT_EQ(CreateInstanceObject(kSlot, lib, cube, &none, &one, &none, 0, 0, 0, 0, false, false), 0);
   EXPECT_EQ(CountFacesToDecompose(kSlot), 6 + LiveDefinition(kSlot, lib, cube)->levels[0].objects[0].lastFace + 1);
+}
+
+// Query Object's Info of an instance counts its definition's level: the cube's faces,
+// edges and points, one of its faces smooth; the instance record itself holds none.
+TEST_F(SymbolTools, QueryInfoOfAnInstanceCountsItsDefinitionsLevel) {
+  std::int16_t cube = -1;
+  const std::int16_t lib = LibraryWithCube(&cube);
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, cube, 0, 0, false, false), 0);
+  SetFaceAttributeByte(&LiveDefinition(kSlot, lib, cube)->levels[0].objects[0], 2, 1, kTagFaceSmoothing);
+  const ModelPoint one{1, 1, 1}, none{0, 0, 0};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, cube, &none, &one, &none, 0, 0, 0, 0, false, false), 0);
+  const std::int32_t instance = *project().lastObject;
+  ASSERT_NE(object(instance).symbol, nullptr);
+  bool wellFormed = false;
+  char texts[3][64] = {};
+  FormatObjectInfoTexts(kSlot, &object(instance), &wellFormed, texts);
+  EXPECT_STREQ(texts[0], "6 (5 Flat Shaded/1 Smooth Shaded)");
+  EXPECT_STREQ(texts[1], "12");
+  EXPECT_STREQ(texts[2], "8");
+  EXPECT_TRUE(wellFormed);
 }
 
 TEST_F(SymbolTools, PicksWithoutExtentWriteNothingAndStayPicked) {

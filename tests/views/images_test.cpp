@@ -23,6 +23,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "ui/units.h"
+#include "views/viewcontrol.h"
 
 namespace viewstest {
 namespace {
@@ -488,6 +489,17 @@ TEST_F(Underlays, AMovedImageIsFoundInTheProjectsFolderThenDrawnUnderTheGrid) {
   const double tiny[4] = {-0.2, -0.15, 0.2, 0.15};
   EXPECT_EQ(UnderlayFitsView(kSlot, tiny), 0);
   EXPECT_EQ(UnderlayFitsView(kSlot, window().viewRect), 1);
+  // The zoom that would pass it is refused, and the alert says why.
+  const double before[4] = {window().viewRect[0], window().viewRect[1], window().viewRect[2], window().viewRect[3]};
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  EXPECT_EQ(SetViewRect(kSlot, tiny[0], tiny[1], tiny[2], tiny[3]), 1);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].texts[1], "S.37");
+  EXPECT_EQ(RecordedAlerts()[0].texts[0],
+            "Unable to zoom in any closer because the underlay image can not be scaled any larger. Turn off the "
+            "underlay to zoom in closer.");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(window().viewRect[i], before[i]);
   double box[4] = {0, 0, 1, 1};
   EXPECT_EQ(UnderlayExtents(kSlot, box, 0), 1);
   EXPECT_DOUBLE_EQ(box[0], -80);

@@ -436,7 +436,9 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
   const ObjectRecord& unit = *sphereObject(window, object);
   PreviewBuffer figure{};
   bool preview = InitPreviewBuffer(&figure) == 0;
-  if (preview && AddObjectPreview(window, object, &figure, nullptr, 0) != kPreviewBuilt) {
+  // The figure takes each edge once: the segments still to draw are marked first.
+  if (preview && (FillScratchBuffer(unit.lastSegment + 1, 1) != 0 ||
+                  AddObjectPreview(window, object, &figure, nullptr, 0) != kPreviewBuilt)) {
     const ModelPoint lo{-1, -1, -1}, hi{1, 1, 1};
     *figure.lastPoint = -1, *figure.lastSegment = -1;
     preview = SetBoxPreview(&figure, &lo, &hi) == 0;
@@ -446,7 +448,6 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
     preview = false;
   }
   if (!preview) ShowError(128, 2);
-  (void)unit;
   std::int16_t shown = 0;
 
   origin[0] = first.x, origin[1] = first.y, origin[2] = first.z;

@@ -4,6 +4,10 @@
 
 #include "model/windows.h"
 #include "model/layers.h"
+#include "materials/mapping.h"
+#include "model/namedlists.h"
+#include "shell/listpalettes.h"
+#include "ui/palettewindows.h"
 #include "shell/dialogrunner.h"
 #include "tools/edit/macrodialogs.h"
 #include "toolbox/dialogs.h"
@@ -321,6 +325,7 @@ void Open(DialogPtr d, std::int32_t) {
   SaveOption(d, gTransparencyOption);
   SaveOption(d, gSmoothingOption);
   SaveOption(d, gSetAttributesMask);
+  SaveOption(d, gTextureMapOptions);
   gKeptLayer = w->layers ? w->layers->activeLayer : 0;
   gKeptColor = w->colorTable ? w->colorTable->currentColor : 0;
   SetDialogUserItem(d, kBox, DrawBox);
@@ -376,10 +381,19 @@ void Click(DialogPtr d, std::int16_t item) {
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   RemoveDialogPopups(d);
-  if (!accepted) {
-    if (WindowRecord* w = CurrentWindowRecord()) {
+  if (WindowRecord* w = CurrentWindowRecord()) {
+    if (!accepted) {
       if (w->layers) w->layers->activeLayer = gKeptLayer;
       if (w->colorTable) w->colorTable->currentColor = gKeptColor;
+    } else {
+      // The palettes show the colour and the layer chosen here; each colour has its style.
+      if (w->colorTable && w->colorTable->currentColor != gKeptColor) {
+        InvalidatePaletteWindow(kColorsPalette);
+        const std::int16_t style = static_cast<std::int16_t>(w->colorTable->currentColor - 1);
+        if (w->surfaceStyles && style >= 0 && style <= w->surfaceStyles->lastIndex) w->surfaceStyles->currentItem = style;
+        RefreshListPalette(kStylesListPalette);
+      }
+      if (w->layers && w->layers->activeLayer != gKeptLayer) RefreshListPalette(kLayersListPalette);
     }
   }
   SetDialogResult(AttributeDialogLevel(d), accepted ? 1 : 0);

@@ -4,11 +4,15 @@
 
 #include "model/clipboard.h"
 #include "model/strings.h"
+#include "model/snapsettings.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/library/levelloading.h"
+#include "toolbox/palettes.h"
+#include "toolbox/windows.h"
+#include "ui/colors.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "tools/options/optiondialogs.h"
@@ -16,6 +20,10 @@
 #include "views/objectdraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewtools.h"
+#include "views/viewstate.h"
+#include "views/zoomsettings.h"
+#include "input/pickqueries.h"
+#include "toolbox/events.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "ui/colorpalette.h"
@@ -154,16 +162,38 @@ bool HoldsObjects() {
 
 bool ShowsObjects() { return Clip().kind == kModelWindowKind && HoldsObjects(); }
 
-void Fit() {
-  if (gState.slot < 0 || !ShowsObjects()) return;
-  WindowRecord& w = gWindowRecords[gState.slot];
+// The pane's view type and angles given to the temporary window, and the centre of the
+// clipboard's objects as its view sees it.
+ModelPoint PaneCentre(WindowRecord& w) {
   double a = 0, b = 0;
   GetPreviewViewAngles(&a, &b);
   w.viewAngles[0] = b;
   w.viewAngles[1] = 0;
   w.viewAngles[2] = a;
+  BuildViewMatrices(&w);
+  ModelPoint centre = gPreviewCenter;
+  ProjectToView(gState.slot, &centre);
+  return centre;
+}
+
+// The pane's view is kept about the objects' centre, so that turning it keeps them in
+// sight; the pan and zoom tools move that view (the pane's in gPreviewViewRects[1]).
+void Fit() {
+  if (gState.slot < 0 || !ShowsObjects()) return;
+  WindowRecord& w = gWindowRecords[gState.slot];
+  double box[6] = {};
+  if (GetModelBoundingBox(gState.slot, 1, box, nullptr)) {
+    const ModelPoint middle{(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
+    SetPreviewCenter(&middle);
+  }
+  const ModelPoint centre = PaneCentre(w);
+  // The lights are part of what the pane fits.
+  const std::int16_t options = gZoomFitOptions;
+  gZoomFitOptions = static_cast<std::int16_t>(gZoomFitOptions | kZoomFitLights);
   ZoomToExtents(gState.slot);
-  std::memcpy(gClipboardViewRect, w.viewRect, sizeof gClipboardViewRect);
+  gZoomFitOptions = options;
+  const double shift[4] = {centre.x, centre.y, centre.x, centre.y};
+  for (int i = 0; i < 4; ++i) gClipboardViewRect[i] = w.viewRect[i] - shift[i];
   gClipboardRefit = 1;
 }
 
@@ -171,25 +201,37 @@ void DrawPane(DialogPtr d, std::int16_t) {
   GrafPtr saved = CurrentPort();
   SetPort(d);
   const bool available = ShowsObjects();
-  DrawPreviewViewButtons(d, &gClipboardPreviewRect, available ? 0x1ff : 0);
+  // The eight view buttons; the ninth is never offered.
+  DrawPreviewViewButtons(d, &gClipboardPreviewRect, available ? 0xff : 0);
   const Rect inner = Inset(gClipboardPreviewRect);
+  // The background of the clipboard's colours (palette entry 4).
+  if (available) PmBackColor(4);
   EraseRect(&inner);
+  BackColor(whiteColor);
   if (available && gState.slot >= 0) {
     WindowRecord& w = gWindowRecords[gState.slot];
-    if (gClipboardRefit || std::memcmp(gClipboardViewRect, w.viewRect, sizeof gClipboardViewRect) != 0) {
-      std::memcpy(w.viewRect, gClipboardViewRect, sizeof gClipboardViewRect);
+    if (gClipboardRefit) {
+      std::memcpy(gPreviewViewRects[1], gClipboardViewRect, sizeof gClipboardViewRect);
       gClipboardRefit = 0;
     }
+    const ModelPoint centre = PaneCentre(w);
+    const double shift[4] = {centre.x, centre.y, centre.x, centre.y};
+    for (int i = 0; i < 4; ++i) w.viewRect[i] = gPreviewViewRects[1][i] + shift[i];
+    UpdateViewScale(&w);
     w.recomputeDisplay = 1;
     ClipRect(&inner);
     DrawModelWireframe(gState.slot);
     const Rect all{-32000, -32000, 32000, 32000};
     ClipRect(&all);
   }
+  ForeColor(blackColor);
   FrameRect(&gClipboardPreviewRect);
   ClearPreviewViewButton(&gClipboardPreviewRect);
   SetPort(saved);
 }
+
+void DrawPaneForTool(DialogPtr d, std::int16_t, std::int16_t) { DrawPane(d, kPane); }
+void RefitPane(WindowRecord*, std::int16_t) { Fit(); }
 
 // The palettes show the lists of the window made current.
 void ShowCurrentWindowInPalettes() {
@@ -239,13 +281,25 @@ bool Open(DialogPtr d) {
   ShowCurrentWindowInPalettes();
   gClipboardPreviewWindow = slot;
   GetDialogItemRect(d, kPane, &gClipboardPreviewRect);
+  gPreviewPaneRects[1] = gClipboardPreviewRect;
   WindowRecord& w = gWindowRecords[slot];
+  // No grid, axes or other switches; wire frame on plane 0 with free angles.
+  SnapFlags(w) = 0;
+  for (std::int16_t& grid : w.planeDisplay) grid = 0;
   w.displayMode = kDisplayWireFrame;
   w.activePlane = 0;
+  w.standardView = -1;
   w.recomputeDisplay = 1;
   w.window = d;
   const Rect inner = Inset(gClipboardPreviewRect);
   w.drawingRect = win32::RECT{inner.left, inner.top, inner.right, inner.bottom};
+  // The pane's own proportions, which the fit keeps.
+  const double pane[4] = {static_cast<double>(gClipboardPreviewRect.left), static_cast<double>(gClipboardPreviewRect.top),
+                          static_cast<double>(gClipboardPreviewRect.right), static_cast<double>(gClipboardPreviewRect.bottom)};
+  std::memcpy(w.viewRect, pane, sizeof pane);
+  UpdateViewScale(&w);
+  // The pane draws in the clipboard's colours.
+  if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);
   SetInstanceLevelsShown(kClipboardSlot, gClipboardSymbolDetail);
   ShowCheckBox(d, kBoundingBoxes, gClipboardSymbolDetail == 0);
   ResetPreviewView(gState.remembered >= 0 ? &gWindowRecords[gState.remembered] : nullptr);
@@ -280,6 +334,55 @@ void Command(DialogPtr d, std::int16_t item) {
 
 }  // namespace clipboard
 
+std::int16_t ClipboardDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  using namespace clipboard;
+  if (!event || gState.slot < 0) return DefaultDialogFilter(dialog, event, item);
+  std::int16_t handled = 0;
+  const Rect& pane = gClipboardPreviewRect;
+  if (event->what == updateEvt && EventWindow(*event) == dialog) {
+    // The button row lies under the pane's item: it is drawn with the dialog.
+    BeginUpdate(dialog);
+    DrawDialogTitleRule(dialog);
+    GrafPtr saved = CurrentPort();
+    SetPort(dialog);
+    DrawPreviewViewButtons(dialog, &pane, ShowsObjects() ? 0xff : 0);
+    SetPort(saved);
+    EndUpdate(dialog);
+    return 1;
+  }
+  if (ShowsObjects()) {
+    if (event->what == mouseDown) {
+      const Point p = DialogEventPoint(dialog, event);
+      if (p.h >= pane.left && p.h < pane.right && p.v >= pane.top && p.v < pane.bottom) {
+        // Zoom about the click, or pan or turn by dragging.
+        SelectPreviewPane(1);
+        ClickPreviewPane(dialog, p.h, p.v, &pane, DrawPaneForTool);
+        RedrawUserItem(dialog, kPane);
+        handled = 1;
+      } else if (ClickPreviewViewButton(p.h, p.v, &pane, 0xff)) {
+        ApplyPreviewViewButton(&pane, RefitPane);
+        RedrawUserItem(dialog, kPane);
+        handled = 1;
+      }
+    } else if (event->what == keyDown &&
+               HandlePreviewKey(dialog, event, &pane, RefitPane, DrawPaneForTool)) {
+      RedrawUserItem(dialog, kPane);
+      handled = 1;
+    }
+    Point mouse{};
+    GrafPtr saved = CurrentPort();
+    SetPort(dialog);
+    GetMouse(&mouse);
+    SetPort(saved);
+    TrackPreviewCursor(&gWindowRecords[gState.slot], mouse.h, mouse.v, &pane);
+  }
+  if (handled) {
+    if (item) *item = -1;
+    return 1;
+  }
+  return DefaultDialogFilter(dialog, event, item);
+}
+
 win32::INT_PTR ClipboardDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                    win32::LPARAM lParam) {
   switch (message) {
@@ -295,6 +398,9 @@ win32::INT_PTR ClipboardDialogProc(win32::HWND dialog, win32::UINT message, win3
       SetItemActive(dialog, clipboard::kClear, clipboard::HoldsObjects());
       SetDialogUserItem(dialog, clipboard::kPane, clipboard::DrawPane);
       PositionDialog(dialog);
+      // The button row lies under the pane item: it is drawn with the dialog.
+      SetPort(dialog);
+      InvalidatePreviewButtons(&gClipboardPreviewRect);
       return win32::FALSE;
     case win32::WM_COMMAND:
       if (gIgnoreDialogCommands) return win32::TRUE;

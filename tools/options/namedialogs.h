@@ -37,5 +37,8 @@ extern Rect gClipboardPreviewRect;
 extern std::int16_t gClipboardPreviewWindow;
 extern double gClipboardViewRect[4];
 extern std::uint8_t gClipboardRefit;
+// The clipboard preview's pane tools, view buttons and keys.
+struct EventRecord;
+std::int16_t ClipboardDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 win32::INT_PTR ClipboardDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                    win32::LPARAM lParam);

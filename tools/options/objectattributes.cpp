@@ -7,6 +7,7 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "render/modelgeometry.h"
 #include "shell/dialogrunner.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
@@ -105,7 +106,8 @@ void Open(DialogPtr d, std::int32_t) {
   std::int16_t focus = 0;
   InitSmoothingControls(d, &gAttributes.smoothing, kBase, &focus, true);
   SetFocusedField(d, focus);
-  SetItemActive(d, kMeshSwitch, false);
+  // The switch means something only for a mesh that renders as one curved surface.
+  SetItemActive(d, kMeshSwitch, IsUniformControlledMesh(Target()));
 }
 
 std::int16_t Check(DialogPtr d, std::int16_t field) {

@@ -17,7 +17,11 @@
 #include "shell/startup.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
+#include "platform/win32/icons.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
 #include "tools/edit/macrodialogs.h"
@@ -86,6 +90,19 @@ void ShowFile(DialogPtr d, const DefaultsRecord& r) {
   SetDialogText(d, kFileText, text.c_str());
 }
 
+// Pictures 33 and 34 show the first frame of each busy cursor set.
+void DrawCursorPicture(DialogPtr d, std::int16_t item) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  Rect r{};
+  GetDialogItemRect(d, item, &r);
+  EraseRect(&r);
+  const std::int16_t first = item == kCursorPictures ? kBusyCursorsFirst : kAltBusyCursorsFirst;
+  if (win32::HCURSOR cursor = GetCursor(static_cast<std::int16_t>(first + 1)))
+    win32::DrawIcon(gCurrentPortDC, r.left, r.top, cursor);
+  SetPort(saved);
+}
+
 void ShowSources(DialogPtr d, const DefaultsRecord& r) {
   ShowRadioGroup(d, kSystemFirst, 3, r.systemOptions);
   ShowRadioGroup(d, kProjectFirst, 2, r.projectOptions - 1);
@@ -112,6 +129,14 @@ void Open(DialogPtr d, std::int32_t) {
   if (win32::HWND button = win32::GetDlgItem(d, kDialogPrefs))
     win32::SetWindowPos(button, nullptr, -2000, -2000, 0, 0, win32::SWP_NOSIZE | win32::SWP_NOZORDER);
   ShowRadioGroup(d, kCursorFirst, 2, gBusyCursorStyle);
+  for (std::int16_t item : {kCursorPictures, static_cast<std::int16_t>(kCursorPictures + 1)}) {
+    // The item has its procedure first: a user item without one is not resized.
+    SetDialogUserItem(d, item, DrawCursorPicture);
+    Rect picture{};
+    GetDialogItemRect(d, item, &picture);
+    ResizeRectAroundCenter(&picture, 16, 16);
+    SetDialogItemRect(d, item, &picture);
+  }
   SaveOption(d, gStartupAction);
   SaveOption(d, gShowErrorsImmediately);
   SaveOption(d, r->systemOptions);

@@ -22,6 +22,7 @@
 #include "tools/options/optiondialogs.h"
 #include "tools/options/querytool.h"
 #include "solids/rounding.h"
+#include "symbols/instancedisplay.h"
 #include "symbols/symboltools.h"
 #include "text/texttools.h"
 #include "tools/edit/ccurve.h"
@@ -79,19 +80,17 @@ std::int16_t GetObjectType(const ObjectRecord* object) {
   return 8;
 }
 
-void FormatObjectInfoTexts(std::int16_t, const ObjectRecord* object, bool* wellFormed, char texts[3][64]) {
-  const ObjectRecord& o = *object;
-  const long faces = o.lastFace + 1;
-  long smooth = 0, edges = 0;
-  for (std::int32_t f = 0; f <= o.lastFace; ++f)
-    if (GetFaceAttributeByte(&o, f, kTagFaceSmoothing, 0)) ++smooth;
-  *wellFormed = true;
-  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-    const SegmentRecord& r = o.segments[s];
-    if (r.startPoint < 0) continue;
-    if (r.mate < 0) *wellFormed = false;
-    if (r.next >= 0 && r.mate < s) ++edges;
-  }
+void FormatObjectInfoTexts(std::int16_t window, const ObjectRecord* object, bool* wellFormed, char texts[3][64]) {
+  ObjectCounts counts;
+  // An instance shows its definition's current level.
+  const std::int32_t index =
+      object->symbol && gWindowRecords && window >= 0 ? static_cast<std::int32_t>(object - gWindowRecords[window].project.objects) : -1;
+  if (index >= 0 && index <= *gWindowRecords[window].project.lastObject)
+    SymbolInstanceCounts(window, index, &counts);
+  else
+    AddObjectCounts(object, &counts);
+  const long faces = counts.faces, smooth = counts.smoothFaces, edges = counts.edges;
+  *wellFormed = counts.wellFormed;
   char count[64];
   FormatQueryCount(faces, count, sizeof count);
   std::string note;
@@ -103,7 +102,7 @@ void FormatObjectInfoTexts(std::int16_t, const ObjectRecord* object, bool* wellF
     note = " (" + std::to_string(faces - smooth) + ObjectText(15) + std::to_string(smooth) + ObjectText(16);
   std::snprintf(texts[0], 64, "%s%s", count, note.c_str());
   FormatQueryCount(edges, texts[1], 64);
-  FormatQueryCount(o.lastPoint + 1, texts[2], 64);
+  FormatQueryCount(counts.points, texts[2], 64);
 }
 
 void FormatObjectAttributeTexts(std::int16_t, const ObjectRecord* object, char texts[8][64]) {
@@ -175,9 +174,9 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
   }
   rows[2].color = 12;
   if (gQueryCalculations & 4) {
-    bool wellFormed = true;
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
-      if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) wellFormed = false;
+    ObjectCounts counts;
+    AddObjectCounts(&o, &counts);
+    const bool wellFormed = counts.wellFormed;
     if (wellFormed && planarTested && allPlanar) {
       std::int16_t aborted = 0;
       const double volume = ObjectVolume(&o, &aborted);
@@ -558,14 +557,15 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (std::strcmp(name, " ") != 0) std::memcpy(trimmed, name, sizeof trimmed - 1);
   const bool nameChanged = std::strcmp(trimmed, gObject.name) != 0;
   const std::int16_t flags = GetObjectAttributeShort(o, kTagObjectFlags);
-  const bool same = !nameChanged && flags == gObject.flags && GetObjectAttributeShort(o, kTagColor) == gObject.color &&
-                    o->layer == gObject.layer;
+  const bool colorChanged = GetObjectAttributeShort(o, kTagColor) != gObject.color;
+  const bool same = !nameChanged && flags == gObject.flags && !colorChanged && o->layer == gObject.layer;
   if (same && !gObject.attributesEdited && !gObject.optionsChanged) {
     UnwindQuerySteps(gObject.window, gObject.p0, false);
     gUndoStepCount = 0;
   } else {
-    RedrawObjectInViews(gObject.window, gQueryObject,
-                        gObject.attributesEdited || gObject.optionsChanged || !same ? 2 : 4);
+    // A new name or layer alone needs no new render.
+    const bool render = gObject.attributesEdited || gObject.optionsChanged || colorChanged;
+    RedrawObjectInViews(gObject.window, gQueryObject, render ? 2 : 4);
   }
   if (nameChanged) {
     SetObjectName(o, &o->ring, kTagName, trimmed);

@@ -21,6 +21,7 @@
 #include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "toolbox/resources.h"
+#include "toolbox/sound.h"
 #include "tools/generate/geometry.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/edit/macrodialogs.h"
@@ -74,6 +75,29 @@ bool QueryMetric() { return gCurrentUnitFormat && gCurrentUnitFormat->unitType =
 double QueryAreaInUnit(double area, std::uint8_t unit) {
   if (unit != 2) return area;
   return area * (QueryMetric() ? kSquareMetresPerSquareCentimetre : kSquareFeetPerSquareInch);
+}
+
+// The first three consecutive corners of the outline that are pairwise distinct (1e-5)
+// and not on one line; false when the walk returns to its start or reaches an open end
+// without them.
+bool FirstCorners(const ObjectRecord& o, std::int32_t outline, ModelPoint corners[3]) {
+  if (outline < 0 || outline > o.lastOutline) return false;
+  const std::int32_t start = o.outlines[outline].firstSegment;
+  std::int32_t s = start;
+  for (std::int32_t steps = 0; QueryValidSegment(o, s) && steps <= o.lastSegment; ++steps) {
+    const std::int32_t s1 = o.segments[s].next;
+    const std::int32_t s2 = QueryValidSegment(o, s1) ? o.segments[s1].next : -1;
+    if (!QueryValidSegment(o, s1) || !QueryValidSegment(o, s2)) return false;
+    corners[0] = o.points[o.segments[s].startPoint];
+    corners[1] = o.points[o.segments[s1].startPoint];
+    corners[2] = o.points[o.segments[s2].startPoint];
+    if (QueryPointsDiffer(corners[0], corners[1]) && QueryPointsDiffer(corners[1], corners[2]) &&
+        QueryPointsDiffer(corners[0], corners[2]) && !PointsCollinear(&corners[0], &corners[1], &corners[2]))
+      return true;
+    s = s1;
+    if (s == start) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -148,24 +172,8 @@ double FaceAreaInOwnPlane(std::int16_t window, const ObjectRecord* object, std::
   }
   if (first < 0 || first > o.lastOutline) return 0;
   // The plane of the first three distinct, non-collinear corners of the first outline.
-  const std::int32_t start = o.outlines[first].firstSegment;
-  bool found = false;
   ModelPoint corners[3]{};
-  std::int32_t s = start;
-  for (std::int32_t steps = 0; QueryValidSegment(o, s) && steps <= o.lastSegment && !found; ++steps) {
-    const std::int32_t s1 = o.segments[s].next;
-    const std::int32_t s2 = QueryValidSegment(o, s1) ? o.segments[s1].next : -1;
-    if (!QueryValidSegment(o, s1) || !QueryValidSegment(o, s2)) break;
-    corners[0] = o.points[o.segments[s].startPoint];
-    corners[1] = o.points[o.segments[s1].startPoint];
-    corners[2] = o.points[o.segments[s2].startPoint];
-    if (QueryPointsDiffer(corners[0], corners[1]) && QueryPointsDiffer(corners[1], corners[2]) &&
-        QueryPointsDiffer(corners[0], corners[2]) && !PointsCollinear(&corners[0], &corners[1], &corners[2]))
-      found = true;
-    s = s1;
-    if (s == start) break;
-  }
-  if (!found) return 0;
+  if (!FirstCorners(o, first, corners)) return 0;
   std::int16_t previous = 0;
   SetTempPlaneThroughPoints(window, &corners[1], &corners[0], &corners[2], &previous);
   const ReferencePlane* plane = &gWindowRecords[window].planes[3];
@@ -201,17 +209,18 @@ bool QueryFacePlanar(const ObjectRecord* object, std::int32_t face, bool strict)
   if (first < 0 || first > o.lastOutline) return false;
   Plane plane{};
   if (!strict) return OutlinePlaneChecked(&o, first, &plane) && FaceWithinPlaneNarrow(&o, face, &plane);
-  // The plane of the first three corners, to the accuracy the numbers are shown with.
-  const std::int32_t s0 = o.outlines[first].firstSegment;
-  const std::int32_t s1 = QueryValidSegment(o, s0) ? o.segments[s0].next : -1;
-  const std::int32_t s2 = QueryValidSegment(o, s1) ? o.segments[s1].next : -1;
-  if (!QueryValidSegment(o, s2)) return false;
-  if (!PlaneOfThreePoints(&o.points[o.segments[s0].startPoint], &o.points[o.segments[s1].startPoint],
-                          &o.points[o.segments[s2].startPoint], &plane))
-    return false;
-  const double accuracy = gCurrentUnitFormat ? gCurrentUnitFormat->accuracy : 0.001;
-  return FaceWithinPlaneTolerance(&o, face, &plane, accuracy * 0.0001) != 0;
+  // The plane of the first corners, to the accuracy the numbers are shown with.
+  if (!CornerPlaneOfOutline(&o, first, &plane)) return false;
+  return FaceWithinPlaneTolerance(&o, face, &plane, StrictPlanarityTolerance()) != 0;
 }
+
+std::int16_t CornerPlaneOfOutline(const ObjectRecord* object, std::int32_t outline, Plane* out) {
+  ModelPoint corners[3]{};
+  if (!FirstCorners(*object, outline, corners)) return 0;
+  return PlaneOfThreePoints(&corners[0], &corners[1], &corners[2], out);
+}
+
+double StrictPlanarityTolerance() { return (gCurrentUnitFormat ? gCurrentUnitFormat->accuracy : 0.001) * 0.0001; }
 
 // ---------------------------------------------------------------------------------------------
 // The tool
@@ -250,6 +259,11 @@ void RunQueryTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     gQueryObject = e.object;
     gQueryEntityIndex = e.kind == kPickAreaObject ? -1 : e.subEntity;
     const std::int32_t result = RunDialog(dialog);
+    // The tool's own pick loses its highlight with the dialog.
+    if (own && w.window) {
+      SetPort(w.window);
+      InvalidateObjectArea(window, e.object);
+    }
     if (result != 1) break;
   }
   EditSelectedLights(window);  // the selected lights are queried in Light Parameters
@@ -515,15 +529,8 @@ void SetAreaRow(DialogPtr d, int index, double area, std::uint8_t unit) {
 bool OutlinePlanar(const ObjectRecord& o, std::int32_t outline, bool strict) {
   Plane plane{};
   if (!strict) return OutlinePlaneChecked(&o, outline, &plane) && OutlineWithinPlaneNarrow(&o, outline, &plane);
-  const std::int32_t s0 = o.outlines[outline].firstSegment;
-  const std::int32_t s1 = QueryValidSegment(o, s0) ? o.segments[s0].next : -1;
-  const std::int32_t s2 = QueryValidSegment(o, s1) ? o.segments[s1].next : -1;
-  if (!QueryValidSegment(o, s2)) return false;
-  if (!PlaneOfThreePoints(&o.points[o.segments[s0].startPoint], &o.points[o.segments[s1].startPoint],
-                          &o.points[o.segments[s2].startPoint], &plane))
-    return false;
-  const double accuracy = gCurrentUnitFormat ? gCurrentUnitFormat->accuracy : 0.001;
-  return OutlineWithinPlaneTolerance(&o, outline, &plane, accuracy * 0.0001) != 0;
+  return CornerPlaneOfOutline(&o, outline, &plane) &&
+         OutlineWithinPlaneTolerance(&o, outline, &plane, StrictPlanarityTolerance()) != 0;
 }
 
 void SetPlanarityRows(DialogPtr d) {
@@ -581,6 +588,7 @@ void Open(DialogPtr d, std::int32_t id) {
   }
   gQueryRows = new (std::nothrow) QueryRow[8];
   if (!gQueryRows) {
+    SysBeep(1);
     SetDialogResult(QueryDialogLevel(d), 0);
     EndDialogOnItem(d, cancel);
     return;

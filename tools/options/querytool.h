@@ -48,6 +48,13 @@ double FaceAreaInOwnPlane(std::int16_t window, const ObjectRecord* object, std::
 // Whether a face passes the planarity test (strict: the first corners' plane and the
 // number format's accuracy x 0.0001; else the outline's plane and 0.25).
 bool QueryFacePlanar(const ObjectRecord* object, std::int32_t face, bool strict);
+// The plane through the outline's first three corners: the first three consecutive
+// points that are distinct and not on one line (a flat face whose first points run
+// straight still has its own plane); 0 when the outline has no such corners.
+struct Plane;
+std::int16_t CornerPlaneOfOutline(const ObjectRecord* object, std::int32_t outline, Plane* out);
+// The distance from the corner plane that Strict Planarity allows.
+double StrictPlanarityTolerance();
 // An area or volume value in a row: decimals of the number format, trailing zeros
 // trimmed unless kept, thousands separators, exponent form when it does not fit.
 void FormatQueryNumber(double value, char* text, std::size_t size);

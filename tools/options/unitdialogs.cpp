@@ -1,5 +1,6 @@
 #include "tools/options/unitdialogs.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "model/snapsettings.h"
@@ -24,6 +25,7 @@
 #include "tools/options/snapdialogs.h"
 #include "ui/dialogkit.h"
 #include "views/awaiting.h"
+#include "views/drawhelpers.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
 
@@ -160,6 +162,7 @@ std::int16_t Finish(DialogPtr, std::int16_t accepted) {
   InvalidateRulers(slot, 1);
   w.planeDisplay[(w.activePlane % 4 + 4) % 4] = (SnapFlags(w) & kDotGrid) ? 2 : 1;
   MarkWindowRedraw(slot);
+  if (SnapFlags(w) & kShowCursorPreview) InitCursorPreviewBuffer(slot);
   if (SnapFlags(w) & kGridFollowsScale) {
     for (double& m : w.gridModule) m = w.displayScale;
     MarkWindowRedraw(slot);
@@ -394,8 +397,11 @@ void Bracket(char* text) {
   std::strcat(text, "]");
 }
 
-void InvalidateExamples(DialogPtr d, std::int16_t first) {
-  for (std::int16_t i = 0; i < 4; ++i) InvalidateDialogItem(d, static_cast<std::int16_t>(first + i));
+// The example items read "^1", "^0", "^2", "^3": once the dialog is up their texts are
+// set again directly.
+void ShowExamples(DialogPtr d, std::int16_t first, const char (*examples)[kUnitTextSize]) {
+  static constexpr int kPlaceholder[4] = {1, 0, 2, 3};
+  for (std::int16_t i = 0; i < 4; ++i) SetDialogText(d, static_cast<std::int16_t>(first + i), examples[kPlaceholder[i]]);
 }
 
 // ^0-^3: 13.5625 in each number format; metric units show Engineering and Fractional blank.
@@ -413,7 +419,7 @@ void NumberExamples(DialogPtr d, UnitFormat& f) {
   }
   f.lengthDisplay = saved;
   SetExampleTexts(examples);
-  if (d) InvalidateExamples(d, 7);
+  if (d) ShowExamples(d, 7, examples);
 }
 
 // ^0-^3: 13.5625 degrees in each angle format.
@@ -424,7 +430,7 @@ void AngleExamples(DialogPtr d) {
     Bracket(examples[k - 1]);
   }
   SetExampleTexts(examples);
-  if (d) InvalidateExamples(d, 9);
+  if (d) ShowExamples(d, 9, examples);
 }
 
 std::int16_t ReadDecimals(DialogPtr d, std::int16_t field, std::int16_t& decimals) {
@@ -528,6 +534,23 @@ void ClickAngle(DialogPtr d, std::int16_t item) {
   }
 }
 
+// Each key typed into the decimals field: a count that already reads as 0 to 16 is taken
+// and the examples follow it; anything else waits for the field's check.
+void TypedDecimals(DialogPtr d, std::int16_t field, std::int16_t& decimals, bool angles) {
+  if (FocusedField(d) != field) return;
+  char text[256] = {};
+  GetDialogText(d, field, text);
+  const std::size_t n = std::strlen(text);
+  if (n == 0 || n > 2 || std::strspn(text, "0123456789") != n) return;
+  const int typed = std::atoi(text);
+  if (typed > 16 || typed == decimals) return;
+  decimals = static_cast<std::int16_t>(typed);
+  if (angles)
+    AngleExamples(d);
+  else
+    NumberExamples(d, *Format());
+}
+
 constexpr OptionDialog kNumberDialog = {OpenNumber, CheckNumber, ClickNumber, FinishExamples, kNumberFields};
 constexpr OptionDialog kAngleDialog = {OpenAngle, CheckAngle, ClickAngle, FinishExamples, kAngleFields};
 }  // namespace displayoptions
@@ -585,10 +608,18 @@ win32::INT_PTR WorkingUnitsDialogProc(win32::HWND d, win32::UINT m, win32::WPARA
   return RunOptionDialog(workingunits::kDialog, d, m, w, l);
 }
 win32::INT_PTR NumericDisplayDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
-  return RunOptionDialog(displayoptions::kNumberDialog, d, m, w, l);
+  using namespace displayoptions;
+  if (m == win32::WM_COMMAND && !gIgnoreDialogCommands && win32::LOWORD(w) == kNumberDecimals &&
+      win32::HIWORD(w) == 0 && Format())
+    TypedDecimals(d, kNumberDecimals, Format()->lengthDecimals, false);
+  return RunOptionDialog(kNumberDialog, d, m, w, l);
 }
 win32::INT_PTR AngleDisplayDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
-  return RunOptionDialog(displayoptions::kAngleDialog, d, m, w, l);
+  using namespace displayoptions;
+  if (m == win32::WM_COMMAND && !gIgnoreDialogCommands && win32::LOWORD(w) == kAngleDecimals &&
+      win32::HIWORD(w) == 0 && Format())
+    TypedDecimals(d, kAngleDecimals, Format()->angleDecimals, true);
+  return RunOptionDialog(kAngleDialog, d, m, w, l);
 }
 win32::INT_PTR UnitConversionDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
   return RunOptionDialog(conversion::kDialog, d, m, w, l);

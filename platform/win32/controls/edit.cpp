@@ -258,9 +258,15 @@ void ScrollToCaret(HWND hwnd, EditState& s) {
   DWORD style = StyleOf(hwnd);
   int line = LineOf(s, s.caret);
   if (Multi(hwnd)) {
+    // A formatting rectangle moved above the client area (EM_SETRECT) has already
+    // scrolled those lines out of sight, as the painting counts them.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int lh = LineHeight(s);
+    const int above = s.fmt.top < client.top ? (client.top - s.fmt.top + lh - 1) / lh : 0;
     int visible = VisibleLines(hwnd, s);
-    if (line < s.firstLine) s.firstLine = line;
-    if (line >= s.firstLine + visible) s.firstLine = line - visible + 1;
+    if (line < s.firstLine + above) s.firstLine = line - above;
+    if (line >= s.firstLine + above + visible) s.firstLine = line - above - visible + 1;
     s.firstLine = std::max(0, s.firstLine);
   }
   if (style & ES_AUTOHSCROLL) {

@@ -1,6 +1,7 @@
 // The sixteen default surface styles: QSRF 128 is made here on demand
 // (KELVQ_UPDATE_GOLDEN=1 rewrites resources/defaultstyles.bin from colours 1-16 of
-// QCOL 128, with lit-sphere previews), and the program's copy is loaded back.
+// QCOL 128, each layer with the running kernel's defaults for its shader, with lit-sphere
+// previews), and the program's copy is loaded back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/namedlists.h"
+#include "render/kernelstart.h"
 #include "testpaths.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
@@ -65,12 +67,13 @@ std::vector<std::uint8_t> MakeDefaultStylesBlock() {
   for (int i = 0; i < kDefaultStyleCount; ++i) {
     auto style = std::make_unique<SurfaceStyle>();
     std::memset(style.get(), 0, sizeof(SurfaceStyle));
-    InitSurfaceStyle(style.get());
+    // A layer the kernel's table does not give would be stored without its parameters.
+    EXPECT_EQ(InitSurfaceStyle(style.get()), 0);
     const RGBColor rgb = DefaultStylesTestColour(i + 1);
     InitStyleFromColor(&rgb, style.get());
     std::int16_t version = 0;
     GetShaderParameterVersion(1, 3, &version);
-    InitShaderLayer(&style->reflectance, 1, 3, version);
+    EXPECT_EQ(InitShaderLayer(&style->reflectance, 1, 3, version), 0);
     style->header.previous = static_cast<std::int16_t>(i - 1);
     style->header.next = static_cast<std::int16_t>(i + 1 < kDefaultStyleCount ? i + 1 : -1);
     std::snprintf(style->header.name, sizeof style->header.name, "Default %d", i + 1);
@@ -93,6 +96,7 @@ std::vector<std::uint8_t> MakeDefaultStylesBlock() {
 
 TEST(DefaultSurfaceStyles, TheResourceHoldsStyle1To16) {
   if (std::getenv("KELVQ_UPDATE_GOLDEN")) {
+    ASSERT_EQ(InitRenderKernel(), 0);
     const std::vector<std::uint8_t> block = MakeDefaultStylesBlock();
     ASSERT_FALSE(block.empty());
     std::ofstream out(std::string(KELVQ_SOURCE_DIR) + "/resources/defaultstyles.bin", std::ios::binary);
@@ -124,6 +128,32 @@ TEST(DefaultSurfaceStyles, TheResourceHoldsStyle1To16) {
   }
   std::sort(centres.begin(), centres.end());
   EXPECT_GE(std::unique(centres.begin(), centres.end()) - centres.begin(), 12);
+}
+
+// The default styles as the program loads them, with its kernel running: every layer
+// holds that kernel's defaults for its shader, the colour layer its own colour.
+TEST(DefaultSurfaceStyles, TheLoadedStylesCarryTheRunningKernelsShaderDefaults) {
+  LoadDefaultSurfaceStyles();
+  NamedList* list = gDefaultSurfaceStyleList;
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(CountNamedItems(list), 16);
+  for (std::int16_t i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    const SurfaceStyle* s = StyleAt(list, i);
+    const ShaderLayer* layers[4] = {&s->colour, &s->reflectance, &s->transparency, &s->displacement};
+    for (const ShaderLayer* layer : layers) {
+      ShaderTableEntry* entry = nullptr;
+      ASSERT_GE(GetShaderEntry(layer->component, layer->kind, &entry), 0);
+      const int colour = layer == &s->colour ? 12 : 0;
+      EXPECT_EQ(std::memcmp(layer->parameters + colour, entry->layers[0].parameters + colour,
+                            static_cast<std::size_t>(entry->totalBytes - colour)),
+                0)
+          << "layer of component " << layer->component;
+    }
+    float rgb[3];
+    std::memcpy(rgb, s->colour.parameters, sizeof rgb);
+    EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 0.1f) << "the style keeps its colour";
+  }
 }
 
 TEST(DefaultSurfaceStyles, ShortOrDamagedBlocksAreRefused) {

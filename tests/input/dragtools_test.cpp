@@ -1,0 +1,428 @@
+// Transformation drags through the tools of the started program: the selection is made
+// with the pick tool by posted clicks and frames, the Move tool is clicked and the
+// figure it drags is read back from the window's drag buffers while the tool waits for
+// its next point; the model shows where the selection went.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "display/lights.h"
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "input/preview.h"
+#include "input/snapping.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/projection.h"
+#include "platform/host/headless.h"
+#include "platform/win32/memory.h"
+#include "platform/win32/paths.h"
+#include "render/lightlist.h"
+#include "shell/tooldispatch.h"
+#include "shell/windowstrip.h"
+#include "shell/toolinput.h"
+#include "symbols/instancedialogs.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/definitions.h"
+#include "symbols/instances.h"
+#include "symbols/library/libraryfiles.h"
+#include "symbols/library/symboldata.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/input/window_objects.h"
+#include "tests/model/reported_errors.h"
+#include "tests/ui/dialog_script.h"
+#include "toolbox/files.h"
+#include "toolbox/memory.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "views/objectdraw.h"
+#include "views/redraw.h"
+#include "views/viewstate.h"
+
+namespace apptest {
+namespace {
+
+constexpr std::int16_t kPickTool = 190;
+constexpr std::int16_t kMoveTool = 290;
+constexpr std::int16_t kAreaObjectLevel = 274;  // the pick level icon of area-picked objects (14)
+constexpr std::int16_t kPlaceInstanceTool = 366;
+
+class DragTools : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    WindowRecord& w = W();
+    w.gridSnap = w.objectSnap = w.directionSnap = 0;
+    gPromptCoordinateFormat = 1;
+    gCurrentPickLevel = 4;
+    // No light of the new window shows; a test adds its own.
+    NamedList* lights = w.lights;
+    for (std::int16_t i = 0; lights && i <= lights->lastIndex; ++i) LightAt(lights, i)->flags &= ~kLightVisible;
+    TopView();
+    RecordedErrors().clear();
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    win32::SetGlobalAllocLimitForTesting(0);
+    gCurrentPickLevel = 4;
+    gActiveToolId = kPickTool;
+    ShellWindowTest::TearDown();
+  }
+
+  // 10 pixels to the unit, looking down z.
+  void TopView() {
+    WindowRecord& w = W();
+    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+    w.activePlane = w.inputPlane = 0;
+    const double width = w.drawingRect.right - w.drawingRect.left, height = w.drawingRect.bottom - w.drawingRect.top;
+    w.viewRect[0] = -width / 40, w.viewRect[2] = width * 3 / 40;
+    w.viewRect[1] = -height / 40, w.viewRect[3] = height * 3 / 40;
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+    Redraw();
+  }
+  void Redraw() {
+    WindowRecord& w = W();
+    for (std::int32_t o = 0; w.project.lastObject && o <= *w.project.lastObject; ++o)
+      if (ObjectSlotInUse(&w.project.objects[o])) ReprojectAndDrawObject(slot_, o, 0);
+    SetPort(w.window);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    Pump();
+  }
+
+  ObjectRecord& Obj(std::int32_t i) const { return W().project.objects[i]; }
+  // The cube [x0, x0 + s] x [y0, y0 + s] x [0, s], drawn.
+  std::int32_t Cube(double x0, double y0, double s) {
+    std::vector<ModelPoint> p;
+    for (int i = 0; i < 8; ++i) p.push_back({x0 + s * (i & 1), y0 + s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
+    const std::int32_t index =
+        BuildWindowTestObject(slot_, p, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+    DrawNewObjectInViews(slot_, index);
+    Pump();
+    return index;
+  }
+
+  win32::POINT Screen(Point local) const {
+    SetPort(W().window);
+    LocalToGlobal(&local);
+    return {local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  }
+  // A posted click of the active tool, the loop run until idle.
+  void ClickAt(Point local) {
+    const win32::POINT s = Screen(local);
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(s.x, s.y);
+    Pump();
+  }
+  // A pick-tool frame from one window point to the other.
+  void Frame(Point from, Point to) {
+    PostedDrag({Screen(from), Screen(Point{(from.h + to.h) / 2, (from.v + to.v) / 2}), Screen(to)}, [] { Pump(); });
+  }
+  std::function<void()> MoveTo(Point local) const {
+    return [this, local] {
+      const win32::POINT s = Screen(local);
+      host::headless::MoveMouse(s.x, s.y);
+    };
+  }
+  std::function<void()> ClickTo(Point local) const {
+    return [this, local] {
+      const win32::POINT s = Screen(local);
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(s.x, s.y);
+    };
+  }
+
+  // The figure on the screen: the drag buffer the input shows now.
+  const PreviewBuffer& Shown() const { return gPreviewInput.bufferIndex == 0 ? W().dragPreview : W().sharedPreview; }
+  static int Lines(const PreviewBuffer& b) {
+    int n = 0;
+    for (std::int32_t i = 0; b.lastSegment && i <= *b.lastSegment; ++i) n += b.segmentEnds[i] & 1;
+    return n;
+  }
+  static bool HasPoint(const PreviewBuffer& b, ModelPoint p, double tolerance = 1e-6) {
+    for (std::int32_t i = 0; b.lastPoint && i <= *b.lastPoint; ++i) {
+      const ModelPoint& q = b.worldPoints[i];
+      if (std::fabs(q.x - p.x) < tolerance && std::fabs(q.y - p.y) < tolerance && std::fabs(q.z - p.z) < tolerance)
+        return true;
+    }
+    return false;
+  }
+};
+
+// An object picked by area at the area-object level and a light selected in the same
+// frame are both in the figure the Move tool drags, and both are moved.
+TEST_F(DragTools, AreaPickedObjectsAndSelectedLightsAreDraggedAsFigures) {
+  const std::int32_t cube = Cube(0, 0, 10);
+  const std::int16_t light = AddLightRecord(W().lights, "Key");
+  ASSERT_GE(light, 0);
+  LightRecord* l = LightAt(W().lights, light);
+  l->type = kDistantLight;
+  l->flags = kLightShining | kLightVisible;
+  SetLightPosition(l, {20, 5, 0});
+  SetLightTarget(l, {35, 5, 0});
+  Redraw();
+
+  SelectTool(kPickTool);
+  SelectTool(kAreaObjectLevel);
+  ASSERT_EQ(gCurrentPickLevel, 14);
+  Frame(Local({-5, 15, 0}), Local({40, -5, 0}));
+  ASSERT_EQ(W().pickList->last, 0);
+  EXPECT_EQ(W().pickList->entries[0].kind, kPickAreaObject);
+  ASSERT_TRUE(AnyLightSelected(slot_));
+
+  SelectTool(kMoveTool);
+  bool whole = false, followed = false;
+  RunStepsWhileToolWaits({[&] {
+                            const PreviewBuffer& b = Shown();
+                            whole = b.lastPoint && HasPoint(b, {10, 10, 10}) && HasPoint(b, {0, 0, 0}) &&
+                                    HasPoint(b, {20, 5, 0}) && HasPoint(b, {35, 5, 0}) && Lines(b) >= 12;
+                            MoveTo(Local({5, 3, 0}))();
+                          },
+                          [&] {
+                            const PreviewBuffer& b = Shown();
+                            followed = b.lastPoint && HasPoint(b, {15, 13, 10}) && HasPoint(b, {25, 8, 0}) &&
+                                       HasPoint(b, {40, 8, 0});
+                            ClickTo(Local({5, 3, 0}))();
+                          }},
+                         [&] { ClickAt(Local({0, 0, 0})); });
+  EXPECT_TRUE(whole) << "the cube's corners and the light's two points are in the figure";
+  EXPECT_TRUE(followed) << "the figure follows the mouse";
+  EXPECT_NEAR(Obj(cube).points[7].x, 15, 1e-9);
+  EXPECT_NEAR(Obj(cube).points[7].y, 13, 1e-9);
+  EXPECT_NEAR(LightPosition(LightAt(W().lights, light)).x, 25, 1e-9);
+  EXPECT_EQ(W().dragPreview.lastPoint, nullptr) << "the drag buffers are released";
+}
+
+// Without memory for its figure the move still takes its second click as the end point,
+// and the base point stays where the tool was clicked.
+TEST_F(DragTools, AMoveWithoutAFigureStillEndsAtItsSecondClick) {
+  const std::int32_t cube = Cube(0, 0, 10);
+  SelectTool(kPickTool);
+  ClickAt(Local({5, 0, 0}));
+  ASSERT_EQ(W().pickList->last, 0);
+  SelectTool(kMoveTool);
+  // Every figure block is refused; the small cells of the buffers are not.
+  win32::SetGlobalAllocLimitForTesting(64);
+  RunStepsWhileToolWaits({[&] {
+                            win32::SetGlobalAllocLimitForTesting(0);
+                            MoveTo(Local({3, 2, 0}))();
+                          },
+                          MoveTo(Local({6, 4, 0})), ClickTo(Local({6, 4, 0}))},
+                         [&] { ClickAt(Local({0, 0, 0})); });
+  win32::SetGlobalAllocLimitForTesting(0);
+  bool told = false;
+  for (const ErrorReport& e : RecordedErrors()) told = told || (e.list == 128 && e.index == 2);
+  EXPECT_TRUE(told) << "S.2";
+  EXPECT_NEAR(Obj(cube).points[0].x, 6, 1e-9);
+  EXPECT_NEAR(Obj(cube).points[0].y, 4, 1e-9);
+}
+
+// The first frame of a long figure is drawn whole: its interrupt check measures the mouse
+// from the click, where it still is.
+TEST_F(DragTools, TheFirstFrameOfALongFigureIsDrawnWhole) {
+  // A free view, so that the plain drawing with its interrupt checks draws the figure.
+  W().viewAngles[0] = 0.3;
+  W().viewAngles[2] = 0.2;
+  BuildViewMatrices(&W());
+  ASSERT_LT(W().standardView, 0);
+  for (int i = 0; i < 12; ++i) Cube(12 * (i % 4), 12 * (i / 4), 10);
+  Redraw();
+  SelectTool(kPickTool);
+  Point lo{100000, 100000}, hi{-100000, -100000};
+  for (std::int32_t o = 0; o <= *W().project.lastObject; ++o)
+    for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
+      const Point p = Local(Obj(o).points[k]);
+      lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
+      hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
+    }
+  Frame(Point{lo.h - 10, lo.v - 10}, Point{hi.h + 10, hi.v + 10});
+  ASSERT_EQ(W().pickList->last, 11);
+  SelectTool(kMoveTool);
+  std::int32_t entries = -1, drawn = -1;
+  RunStepsWhileToolWaits({[&] {
+                            const PreviewBuffer& b = W().dragPreview;
+                            if (b.lastSegment) entries = *b.lastSegment;
+                            if (b.lastCell) drawn = *b.lastCell;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [&] { ClickAt(Local({0, 0, 0})); });
+  ASSERT_GT(entries, 160) << "long enough for the interrupt checks";
+  EXPECT_EQ(drawn, entries);
+}
+
+// A symbol instance placed with the Place Symbol Instance tool is dragged as the objects
+// of its definition (a tetrahedron here), or as its box while the window shows
+// instances as boxes.
+class InstanceDrag : public DragTools {
+ protected:
+  void SetUp() override {
+    DragTools::SetUp();
+    SymbolLibraryTable* table = LibraryTableOf(slot_);
+    ASSERT_NE(table, nullptr);
+    // A library file of its own, which the tool finds again after placing.
+    std::int16_t folder = -1;
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(files_.path()) + "\\").c_str(), &folder), noErr);
+    ASSERT_EQ(WriteSymbolLibraryHeader(slot_, folder, "Shapes.qlb"), 0);
+    const double box[6] = {0, 0, 0, 10, 10, 10};
+    SymbolDefinition* tetra = AddCurrentTestDefinition(slot_, table->currentLibrary, "tetra", {0, 0, 0}, {10, 0, 0}, box);
+    ASSERT_NE(tetra, nullptr);
+    SymbolLevel& level = tetra->levels[0];
+    level.objects = reinterpret_cast<ObjectRecord*>(NewPtrClear(sizeof(ObjectRecord)));
+    ASSERT_NE(level.objects, nullptr);
+    ObjectRecord& t = level.objects[0];
+    InitObjectRecord(&t);
+    for (const ModelPoint& p : {ModelPoint{0, 0, 0}, ModelPoint{10, 0, 0}, ModelPoint{0, 10, 0}, ModelPoint{0, 0, 10}})
+      AddObjectPoint(&t, &p);
+    const std::int32_t faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    for (const auto& f : faces) ASSERT_EQ(AddFace(&t, 3, f), 1);
+    LinkMateSegments(&t);
+    level.objectCount = 1;
+    gSymbolsDetailLevel = 0;
+    saved_ = gInstancePlacementOptions;
+    gInstancePlacementOptions.method = 0;
+    for (double& s : gInstancePlacementOptions.scale) s = 1;
+    for (double& r : gInstancePlacementOptions.rotation) r = 0;
+  }
+  void TearDown() override {
+    gInstancePlacementOptions = saved_;
+    DragTools::TearDown();
+  }
+  // The figure the Move tool drags from the instance's origin, read while it waits; the
+  // drag is then given up.
+  void DragFigure(std::int32_t* points, std::int32_t* lines) {
+    SelectTool(kMoveTool);
+    RunStepsWhileToolWaits({[&] {
+                              const PreviewBuffer& b = Shown();
+                              *points = b.lastPoint ? *b.lastPoint + 1 : -1;
+                              *lines = Lines(b);
+                              host::headless::PressKey(win32::VK_ESCAPE);
+                            }},
+                           [&] { ClickAt(Local({20, 20, 0})); });
+  }
+  InstancePlacementOptions saved_{};
+  TempFolder files_;
+};
+
+TEST_F(InstanceDrag, AnInstanceIsDraggedAsItsDefinitionsObjectsOrAsItsBox) {
+  SelectTool(kPlaceInstanceTool);
+  const std::int32_t before = *W().project.lastObject;
+  ClickAt(Local({20, 20, 0}));
+  ASSERT_EQ(*W().project.lastObject, before + 1);
+  const std::int32_t instance = before + 1;
+  ASSERT_NE(Obj(instance).symbol, nullptr);
+  SelectTool(kPickTool);
+  ClickAt(Local({25, 20, 0}));
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].object, instance);
+
+  std::int32_t points = 0, lines = 0;
+  DragFigure(&points, &lines);
+  EXPECT_EQ(points, 4) << "the tetrahedron's corners";
+  EXPECT_EQ(lines, 6) << "its six edges, each once";
+
+  // Options > Display Options..., Wire Frame, "Show As Bounding Volume".
+  auto toggleBoxes = [&] {
+    dialogtest::Script script;
+    script.Add(5021, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });
+    script.Add(5020, [](win32::HWND d) { dialogtest::ClickItem(d, 11); });
+    script.Add(5020, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Add(5021, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    EXPECT_TRUE(RunMenuScript(&script, "Options", {10}));
+  };
+  toggleBoxes();
+  ASSERT_TRUE(W().modeOptions[0] & kShowInstancesAsBoxes);
+  DragFigure(&points, &lines);
+  toggleBoxes();
+  EXPECT_EQ(points, 8);
+  EXPECT_EQ(lines, 12);
+}
+
+// Placing with two points (chosen in Options > Symbols > Placement Options...): while the
+// second point is dragged the definition's own objects are shown turned and scaled, also
+// while the active plane is the XY plane's edge-on orientation.
+TEST_F(InstanceDrag, TwoPointPlacementShowsTheDefinitionsObjects) {
+  dialogtest::Script script;
+  script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });
+  script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  ASSERT_TRUE(RunMenuScript(&script, "Options", {14, 3}));
+  ASSERT_EQ(gInstancePlacementOptions.method, 1);
+
+  for (std::int16_t plane : {0, 4}) {
+    SCOPED_TRACE(plane);
+    W().activePlane = plane;
+    SelectTool(kPlaceInstanceTool);
+    const std::int32_t before = *W().project.lastObject;
+    std::int32_t points = -1, lines = -1;
+    bool placed = false;
+    RunStepsWhileToolWaits({MoveTo(Local({40, 20, 0})),
+                            [&] {
+                              const PreviewBuffer& b = Shown();
+                              points = b.lastPoint ? *b.lastPoint + 1 : -1;
+                              lines = Lines(b);
+                              placed = b.lastPoint && HasPoint(b, {40, 20, 0}, 0.2) && HasPoint(b, {20, 40, 0}, 0.2);
+                              ClickTo(Local({40, 20, 0}))();
+                            }},
+                           [&] { ClickAt(Local({20, 20, 0})); });
+    EXPECT_EQ(points, 4) << "the tetrahedron's corners";
+    EXPECT_EQ(lines, 6);
+    EXPECT_TRUE(placed) << "doubled about the first point";
+    ASSERT_EQ(*W().project.lastObject, before + 1);
+    ASSERT_NE(Obj(before + 1).symbol, nullptr);
+    EXPECT_NEAR(Obj(before + 1).symbol->scale.x, 2, 0.05);
+    EXPECT_EQ(W().activePlane, plane) << "the plane code is put back";
+  }
+
+  // A scale point nearer the origin than the box's far side: the preview is scaled as the
+  // placed instance is, by the distance over the scale point's offset.
+  ActiveSymbolDefinition(slot_)->levels[0].scalePoint = {5, 0, 0};
+  SelectTool(kPlaceInstanceTool);
+  bool doubled = false;
+  RunStepsWhileToolWaits({MoveTo(Local({40, 20, 0})),
+                          [&] {
+                            doubled = HasPoint(Shown(), {60, 20, 0}, 0.3);
+                            ClickTo(Local({40, 20, 0}))();
+                          }},
+                         [&] { ClickAt(Local({20, 20, 0})); });
+  EXPECT_TRUE(doubled) << "the tetrahedron's x corner at 4 x 10 from the first point";
+  EXPECT_NEAR(Obj(*W().project.lastObject).symbol->scale.x, 4, 0.1);
+}
+
+// In the "On Face" snap mode the instance placed at a picked origin stands on the face
+// snapped under the cursor: its z axis along the face's normal, its origin on the face.
+TEST_F(InstanceDrag, PickOriginOnAFaceSnapStandsTheInstanceOnTheFace) {
+  // A ramp rising along x; its slope faces up and back along -x.
+  const std::int32_t ramp = BuildWindowTestObject(
+      slot_, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {10, 0, 10}, {10, 10, 10}},
+      {{0, 3, 2, 1}, {0, 4, 5, 3}, {1, 2, 5, 4}, {0, 1, 4}, {3, 5, 2}});
+  DrawNewObjectInViews(slot_, ramp);
+  Pump();
+  const Point corner = Local({0, 0, 0});
+  DoWindowStripIcon(Screen(corner).x - gGlobalOrigin.x, Screen(corner).y - gGlobalOrigin.y, 'd' + 8, 0);
+  ASSERT_EQ(W().objectSnap, 8);
+  SelectTool(kPlaceInstanceTool);
+  const Point onSlope = Local({4, 5, 0});
+  MoveTo(onSlope)();
+  Pump();
+  ASSERT_EQ(gCurrentSnap.snapped, 1);
+  ASSERT_EQ(gCurrentSnap.object, ramp);
+  const std::int32_t before = *W().project.lastObject;
+  ClickAt(onSlope);
+  ASSERT_EQ(*W().project.lastObject, before + 1);
+  const SymbolInstanceRecord* placed = Obj(before + 1).symbol;
+  ASSERT_NE(placed, nullptr);
+  EXPECT_NEAR(placed->offset.z, placed->offset.x, 1e-6) << "on the slope";
+  Matrix4 m;
+  BuildInstanceMatrix(placed, &m);
+  ModelPoint up{0, 0, 1}, origin{0, 0, 0};
+  TransformPoint(&m, &up);
+  TransformPoint(&m, &origin);
+  const double ux = up.x - origin.x, uy = up.y - origin.y, uz = up.z - origin.z;
+  EXPECT_NEAR(std::fabs(-ux + uz) / std::sqrt(2.0), 1, 1e-6) << "its z axis along the slope's normal";
+  EXPECT_NEAR(uy, 0, 1e-6);
+  EXPECT_EQ(W().activePlane, 0) << "the planes are put back";
+  EXPECT_EQ(W().objectSnap, 8);
+}
+
+}  // namespace
+}  // namespace apptest
