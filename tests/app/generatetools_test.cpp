@@ -3,6 +3,7 @@
 // plan view whose mapping the test reads: the unfold tool on a box, and a hole inserted
 // into a box, picked and copied by the Move tool in Copy mode.
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "input/picking.h"
@@ -37,11 +38,7 @@ class GenerationTools : public ShellWindowTest {
   void SetUp() override {
     ShellWindowTest::SetUp();
     RecordedErrors().clear();
-    WindowRecord& w = W();
-    w.gridSnap = 1;
-    for (double& s : w.snapModule) s = 1;
-    w.objectSnap = w.directionSnap = 0;
-    ShowPlanView(w, -10, 50, 30);
+    ShowGridSnappedPlanView(W(), -10, 50, 30);
     Pump();
     gOperandStatusOption = 0;
     gNewObjectStatusOption = 1;
@@ -100,6 +97,27 @@ class GenerationTools : public ShellWindowTest {
     host::headless::Click(at.h, at.v);
     Pump();
   }
+  // A step for a waiting tool: time passes (no double click with what came before), then
+  // the mouse moves to the point and clicks there, twice for a double click.
+  std::function<void()> ClickStep(ModelPoint p, int count = 1) const {
+    const Point at = ScreenPointOf(slot_, p);
+    return [at, count] {
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(at.h, at.v);
+      for (int i = 0; i < count; ++i) host::headless::Click(at.h, at.v);
+    };
+  }
+  // The face level and the pick tool from the palette, then a click inside the top face of
+  // the box at the origin picks it (faces picked inside their boundaries).
+  void PickTopFace() {
+    gPickFaceMethod = 1;
+    ASSERT_TRUE(ChooseToolFromPalette(263));
+    ASSERT_EQ(gCurrentPickLevel, kPickFace);
+    ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+    ClickAt({5, 5, 10});
+    ASSERT_EQ(W().pickList->last, 0);
+    ASSERT_EQ(W().pickList->entries[0].subEntity, 1) << "the top face";
+  }
   std::vector<std::int32_t> LiveAfter(std::int32_t first) const {
     std::vector<std::int32_t> out;
     for (std::int32_t i = first + 1; i <= *W().project.lastObject; ++i)
@@ -110,26 +128,6 @@ class GenerationTools : public ShellWindowTest {
     std::vector<int> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
     return ids;
-  }
-  static std::int32_t LiveFaces(const ObjectRecord& o) {
-    std::int32_t n = 0;
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
-    return n;
-  }
-  static std::int32_t OutlineCount(const ObjectRecord& o, std::int32_t face) {
-    std::int32_t n = 0;
-    const std::int32_t first = o.faces[face].firstOutline;
-    for (std::int32_t k = first; k >= 0 && n < 100;) {
-      ++n;
-      k = o.outlines[k].next;
-      if (k == first) break;
-    }
-    return n;
-  }
-  static bool Closed(const ObjectRecord& o) {
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
-      if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return false;
-    return o.lastSegment >= 0;
   }
 };
 
@@ -151,7 +149,7 @@ TEST_F(GenerationTools, TheUnfoldToolFromItsPopOutUnfoldsTheBoxWhoseEdgeWasClick
   const std::vector<std::int32_t> made = LiveAfter(before);
   ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(Errors());
   const ObjectRecord& net = Object(made[0]);
-  EXPECT_EQ(LiveFaces(net), 6);
+  EXPECT_EQ(LiveFaceCount(net), 6);
   std::int32_t free = 0;
   for (std::int32_t s = 0; s <= net.lastSegment; ++s) free += net.segments[s].mate < 0;
   EXPECT_EQ(free, 14);
@@ -165,27 +163,14 @@ TEST_F(GenerationTools, AnInsertedHoleIsPickedAndCopiedWithItsLiningFacesAttribu
   // The top face picked, Insert Hole and the rectangle tool from the palette: a 2-square
   // pocket 4 deep (the keyed height) by a Boolean difference.
   const std::int32_t box = Box({0, 0, 0});
-  gPickFaceMethod = 1;
   gCurrentHeight = -4;
   gHeightInputMode = 0;
-  ASSERT_TRUE(ChooseToolFromPalette(263));
-  ASSERT_EQ(gCurrentPickLevel, kPickFace);
-  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
-  ClickAt({5, 5, 10});
-  ASSERT_EQ(W().pickList->last, 0);
-  ASSERT_EQ(W().pickList->entries[0].subEntity, 1) << "the top face";
+  ASSERT_NO_FATAL_FAILURE(PickTopFace());
   ASSERT_TRUE(ChooseToolFromPalette(207));
   ASSERT_EQ(gShapeGenerationMode, 207);
   ASSERT_TRUE(ChooseToolFromPalette(230));
   ASSERT_EQ(gActiveToolId, 230);
-  const Point corner = ScreenPointOf(slot_, {4, 4, 10});
-  RunStepsWhileToolWaits(
-      {[corner] {
-        host::headless::AdvanceClock(2000);
-        host::headless::MoveMouse(corner.h, corner.v);
-        host::headless::Click(corner.h, corner.v);
-      }},
-      [&] { ClickAt({2, 2, 10}); });
+  RunStepsWhileToolWaits({ClickStep({4, 4, 10})}, [&] { ClickAt({2, 2, 10}); });
   ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   const std::vector<std::int32_t> made = LiveAfter(box);
   ASSERT_EQ(made.size(), 1u);
@@ -212,7 +197,7 @@ TEST_F(GenerationTools, AnInsertedHoleIsPickedAndCopiedWithItsLiningFacesAttribu
     SetFaceAttributeShort(&Object(pocket), f, static_cast<std::int16_t>(40 + f), kTagColor);
     SetFaceAttributeByte(&Object(pocket), f, 1, kTagFaceSmoothing);
   }
-  const std::int32_t faces = LiveFaces(o);
+  const std::int32_t faces = LiveFaceCount(o);
 
   // Copy mode and the Move tool: from (0, 0) to (4, 4).
   ASSERT_TRUE(ChooseToolFromPalette(281));
@@ -220,21 +205,11 @@ TEST_F(GenerationTools, AnInsertedHoleIsPickedAndCopiedWithItsLiningFacesAttribu
   ASSERT_TRUE(ChooseToolFromPalette(290));
   ASSERT_EQ(gActiveToolId, 290);
   // In Copy mode the tool goes on copying from there until a double click ends it.
-  const Point to = ScreenPointOf(slot_, {4, 4, 10});
-  const auto click = [to](int count) {
-    return [to, count] {
-      host::headless::AdvanceClock(2000);
-      host::headless::MoveMouse(to.h, to.v);
-      for (int i = 0; i < count; ++i) host::headless::Click(to.h, to.v);
-    };
-  };
-  RunStepsWhileToolWaits(
-      {click(1), click(2)},
-      [&] { ClickAt({0, 0, 10}); });
+  RunStepsWhileToolWaits({ClickStep({4, 4, 10}), ClickStep({4, 4, 10}, 2)}, [&] { ClickAt({0, 0, 10}); });
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   const ObjectRecord& after = Object(pocket);
-  ASSERT_EQ(LiveFaces(after), faces + 5);
-  EXPECT_TRUE(Closed(after));
+  ASSERT_EQ(LiveFaceCount(after), faces + 5);
+  EXPECT_TRUE(ObjectClosed(after));
   EXPECT_NEAR(std::fabs(ObjectVolume(&after, nullptr)), 1000 - 2 * 4 * 4, 1e-6);
   // The copies, in the order of the picked outlines, take their faces' attributes.
   for (std::size_t k = 0; k < lining.size(); ++k) {
@@ -250,30 +225,19 @@ TEST_F(GenerationTools, InsertFaceFromACornerOfThePickedTopFaceRaisesPartOfIt) {
   // the rest) by the keyed height, on a wall along the line.
   const std::int32_t box = Box({0, 0, 0});
   TiltView();
-  gPickFaceMethod = 1;
   gCurrentHeight = 5;
   gHeightInputMode = 0;
-  ASSERT_TRUE(ChooseToolFromPalette(263));
-  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
-  ClickAt({5, 5, 10});
-  ASSERT_EQ(W().pickList->last, 0);
-  ASSERT_EQ(W().pickList->entries[0].subEntity, 1) << "the top face";
+  ASSERT_NO_FATAL_FAILURE(PickTopFace());
   ASSERT_TRUE(ChooseToolFromPalette(204));
   ASSERT_EQ(gShapeGenerationMode, 204);
   ASSERT_TRUE(ChooseToolFromPalette(250));
   ASSERT_EQ(gActiveToolId, 250);
-  const Point end = ScreenPointOf(slot_, {10, 5, 10});
-  RunStepsWhileToolWaits({[] { host::headless::AdvanceClock(2000); },
-                          [end] {
-                            host::headless::MoveMouse(end.h, end.v);
-                            host::headless::Click(end.h, end.v);
-                            host::headless::Click(end.h, end.v);
-                          }},
-                         [&] { ClickAt({0, 0, 10}); });
+  // The line ends with a double click at its second point.
+  RunStepsWhileToolWaits({ClickStep({10, 5, 10}, 2)}, [&] { ClickAt({0, 0, 10}); });
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   const ObjectRecord& o = Object(box);
-  EXPECT_EQ(LiveFaces(o), 8);
-  EXPECT_TRUE(Closed(o));
+  EXPECT_EQ(LiveFaceCount(o), 8);
+  EXPECT_TRUE(ObjectClosed(o));
   const double v = std::fabs(ObjectVolume(&o, nullptr));
   EXPECT_TRUE(std::fabs(v - 1125) < 1e-6 || std::fabs(v - 1375) < 1e-6) << v;
 }

@@ -219,6 +219,27 @@ inline void ShowPlanView(WindowRecord& w, double left, double right, double half
   InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
 }
 
+// The faces an object still has (a deleted face's first outline is -1).
+inline std::int32_t LiveFaceCount(const ObjectRecord& o) {
+  std::int32_t n = 0;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
+  return n;
+}
+// Every live segment has a mate: a closed object.
+inline bool ObjectClosed(const ObjectRecord& o) {
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+    if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return false;
+  return o.lastSegment >= 0;
+}
+
+// The window snapping to the grid alone, with a grid of 1, on that plan view.
+inline void ShowGridSnappedPlanView(WindowRecord& w, double left, double right, double halfHeight) {
+  w.gridSnap = 1;
+  for (double& s : w.snapModule) s = 1;
+  w.objectSnap = w.directionSnap = 0;
+  ShowPlanView(w, left, right, halfHeight);
+}
+
 // The host's screen pixel under a world point of a window.
 inline Point ScreenPointOf(std::int16_t slot, ModelPoint p) {
   Point local{};
