@@ -17,6 +17,7 @@
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/reported_errors.h"
+#include "tests/ui/dialog_script.h"
 #include "tools/generate/matelinks.h"
 #include "model/planes.h"
 #include "tools/generate/insertshape.h"
@@ -25,6 +26,7 @@
 #include "tools/generate/topology.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "views/objectdraw.h"
@@ -51,6 +53,7 @@ class GenerationTools : public ShellWindowTest {
     gCurrentPickLevel = 4;
     gProjection2DType = 0;
     gShapeGenerationMode = 201;
+    gSectionType = 0;
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
@@ -240,6 +243,37 @@ TEST_F(GenerationTools, InsertFaceFromACornerOfThePickedTopFaceRaisesPartOfIt) {
   EXPECT_TRUE(ObjectClosed(o));
   const double v = std::fabs(ObjectVolume(&o, nullptr));
   EXPECT_TRUE(std::fabs(v - 1125) < 1e-6 || std::fabs(v - 1375) < 1e-6) << v;
+}
+
+TEST_F(GenerationTools, TheSectionToolIsTitledByTheTypeChosenInItsOptions) {
+  // The Section Options dialog from Options > Modeling Options > Section...: the type's
+  // radio button, then OK; the Prompts palette then titles the tool by that type.
+  ASSERT_TRUE(ChooseToolFromPalette(216));
+  Pump();
+  const struct {
+    int item;
+    std::uint8_t type;
+    const char* title;
+  } cases[] = {{6, 2, "Contour Section Of Solid"}, {5, 1, "3D Section Of Solid"}, {4, 0, "2D Section Of Solid"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    dialogtest::Script script;
+    script.Add(5009, [&c](win32::HWND d) { dialogtest::ClickItem(d, c.item); });
+    script.Add(5009, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, 24}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(script.Done()) << (script.failures.empty() ? "" : script.failures[0]);
+    EXPECT_EQ(gSectionType, c.type);
+    ASSERT_TRUE(ChooseToolFromPalette(216));
+    Pump();
+    const std::string text = PromptsTranscriptText();
+    const std::size_t at = text.rfind(c.title);
+    ASSERT_NE(at, std::string::npos) << text;
+    for (const auto& other : cases)
+      if (&other != &c) EXPECT_EQ(text.find(other.title, at + 1), std::string::npos) << "no other title after it";
+  }
 }
 
 }  // namespace
