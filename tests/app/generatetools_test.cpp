@@ -54,6 +54,7 @@ class GenerationTools : public ShellWindowTest {
     gProjection2DType = 0;
     gShapeGenerationMode = 201;
     gSectionType = 0;
+    gTriangulateAllFaces = 0;
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
@@ -120,6 +121,27 @@ class GenerationTools : public ShellWindowTest {
     ClickAt({5, 5, 10});
     ASSERT_EQ(W().pickList->last, 0);
     ASSERT_EQ(W().pickList->entries[0].subEntity, 1) << "the top face";
+  }
+  // The Triangulation or Section Options dialog from Options > Modeling Options, its items
+  // clicked in turn, then OK.
+  void SetOptionsThroughMenu(int dialog, int menuItem, std::initializer_list<int> items) {
+    dialogtest::Script script;
+    for (int item : items) script.Add(dialog, [item](win32::HWND d) { dialogtest::ClickItem(d, item); });
+    script.Add(dialog, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, menuItem}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(script.Done()) << (script.failures.empty() ? "" : script.failures[0]);
+  }
+  // The pick tool drags a frame from one world point to the other.
+  void FrameWith(ModelPoint from, ModelPoint to) {
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&Object(i))) UpdateObjectProjection(slot_, i);
+    const Point a = ScreenPointOf(slot_, from), b = ScreenPointOf(slot_, to);
+    host::headless::AdvanceClock(2000);
+    DragOnScreen({a.h, a.v}, {{(a.h + b.h) / 2, (a.v + b.v) / 2}, {b.h, b.v}});
+    Pump();
   }
   std::vector<std::int32_t> LiveAfter(std::int32_t first) const {
     std::vector<std::int32_t> out;
@@ -257,14 +279,7 @@ TEST_F(GenerationTools, TheSectionToolIsTitledByTheTypeChosenInItsOptions) {
   } cases[] = {{6, 2, "Contour Section Of Solid"}, {5, 1, "3D Section Of Solid"}, {4, 0, "2D Section Of Solid"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    dialogtest::Script script;
-    script.Add(5009, [&c](win32::HWND d) { dialogtest::ClickItem(d, c.item); });
-    script.Add(5009, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
-    script.Install();
-    ASSERT_TRUE(QueueMenuChoice("Options", {17, 24}));
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_TRUE(script.Done()) << (script.failures.empty() ? "" : script.failures[0]);
+    SetOptionsThroughMenu(5009, 24, {c.item});
     EXPECT_EQ(gSectionType, c.type);
     ASSERT_TRUE(ChooseToolFromPalette(216));
     Pump();
@@ -274,6 +289,39 @@ TEST_F(GenerationTools, TheSectionToolIsTitledByTheTypeChosenInItsOptions) {
     for (const auto& other : cases)
       if (&other != &c) EXPECT_EQ(text.find(other.title, at + 1), std::string::npos) << "no other title after it";
   }
+}
+
+TEST_F(GenerationTools, ObjectsFramedAtTheAreaObjectLevelAreTriangulatedAndCutIntoContours) {
+  // Objects picked by a frame at the area-object level are whole objects to the tools.
+  const std::int32_t box = Box({0, 0, 0});
+  SetOptionsThroughMenu(5029, 32, {5});  // Triangulate All Faces
+  ASSERT_EQ(gTriangulateAllFaces, 1);
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  // The modeling set shows no cell for that level: the tool chooser its cell would call.
+  SelectTool(274);
+  ASSERT_EQ(gCurrentPickLevel, kPickAreaObject);
+  FrameWith({-3, -3, 0}, {13, 13, 0});
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].kind, kPickAreaObject);
+  ASSERT_TRUE(ChooseToolFromPalette(346));
+  ClickAt({30, 0, 0});
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(LiveFaceCount(Object(box)), 12) << "each square face cut in two";
+  EXPECT_TRUE(ObjectClosed(Object(box)));
+  EXPECT_EQ(W().pickList->last, -1);
+
+  // Contours of the framed box: with the increment of 24 its one level, at its base, is
+  // cut just above the base.
+  SetOptionsThroughMenu(5009, 24, {6});
+  ASSERT_EQ(gSectionType, 2);
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  FrameWith({-3, -3, 0}, {13, 13, 0});
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_TRUE(ChooseToolFromPalette(216));
+  ClickAt({30, 0, 0});
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(LiveAfter(box).size(), 1u);
+  EXPECT_EQ(Object(LiveAfter(box)[0]).lastFace, 0) << "one square loop";
 }
 
 }  // namespace

@@ -424,6 +424,7 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
         break;
       }
       case kPickObject:
+      case kPickAreaObject:
         break;
       default:
         continue;
@@ -445,7 +446,7 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
         } else if (undo) {
           ++steps;
         }
-      } else if (e.kind == kPickObject) {
+      } else if (PickKindIsObject(e.kind)) {
         if (!run.objectShown) ShowError(kTriangulateMessages, 42);
         run.objectShown = true;
       } else {
