@@ -410,9 +410,10 @@ char CityOtherCase(char c) {
   return 0;
 }
 
+// Not below both values: a typed letter finds a name in either case.
 bool CityNameQualifies(const char* name, char c, char other) {
   const auto first = static_cast<signed char>(name && name[0] ? name[0] : 0);
-  return first >= static_cast<signed char>(c) && first >= static_cast<signed char>(other);
+  return first >= static_cast<signed char>(c) || first >= static_cast<signed char>(other);
 }
 
 }  // namespace

@@ -169,6 +169,71 @@ std::int16_t ConeDepthClip(std::int16_t slot, bool perspective, const ModelPoint
   return ClipSegmentDepth(nearDepth, farDepth, p, q, moved);
 }
 
+// The vertex a kept edge gives the perspective area: its clipped first end when the eye
+// plane cut that end, else its second end. False when the edge lies behind the eye.
+bool ConeEdgeVertex(std::int16_t slot, const ObjectRecord& o, std::int32_t from, std::int32_t to, ModelPoint* vertex) {
+  ModelPoint a = o.points[from], b = o.points[to];
+  const std::int16_t r = ClipProjectSegment(slot, &a, &b, nullptr, nullptr);
+  if (r == 0) return false;
+  *vertex = r == 1 ? a : b;
+  return true;
+}
+
+// The signed area of an outline seen through the perspective, in view-plane
+// coordinates: 100 for an open outline, -100 when no edge lies before the eye. The walk
+// starts at the first visible edge, passes over edges behind the eye and closes on that
+// edge again.
+double ConePerspectiveOutlineArea(std::int16_t slot, const ObjectRecord& o, std::int32_t start) {
+  std::int32_t s = start;
+  ModelPoint first{};
+  bool found = false;
+  for (std::int32_t n = 0; n <= o.lastSegment; ++n) {
+    const std::int32_t previous = o.segments[s].previous;
+    if (previous < 0) return 100;
+    if (ConeEdgeVertex(slot, o, o.segments[previous].startPoint, o.segments[s].startPoint, &first)) {
+      found = true;
+      break;
+    }
+    s = o.segments[s].next;
+    if (s < 0) return 100;
+    if (s == start) break;
+  }
+  if (!found) return -100;
+  const std::int32_t firstVisible = s;
+  std::int32_t from = o.segments[s].startPoint;
+  ModelPoint previous = first;
+  double area = 0;
+  for (std::int32_t n = 0; n <= o.lastSegment; ++n) {
+    s = o.segments[s].next;
+    if (s < 0) return 100;
+    ModelPoint vertex{};
+    // The edge back onto the first visible edge's end closes the sum.
+    if (ConeEdgeVertex(slot, o, from, o.segments[s].startPoint, &vertex)) {
+      area += vertex.x * previous.y - vertex.y * previous.x;
+      previous = vertex;
+      from = o.segments[s].startPoint;
+    }
+    if (s == firstVisible) break;
+  }
+  return area;
+}
+
+// The signed area of an outline from the pixel buffer (y down): 100 for an open outline.
+double ConeParallelOutlineArea(const ObjectRecord& o, std::int32_t start) {
+  double area = 0;
+  std::int32_t s = start;
+  for (std::int32_t n = 0; n <= o.lastSegment; ++n) {
+    const std::int32_t next = o.segments[s].next;
+    if (next < 0) return 100;
+    const Point& a = gConeBuffers.pixels[static_cast<std::size_t>(o.segments[s].startPoint)];
+    const Point& b = gConeBuffers.pixels[static_cast<std::size_t>(o.segments[next].startPoint)];
+    area += static_cast<double>(b.v) * a.h - static_cast<double>(b.h) * a.v;
+    s = next;
+    if (s == start) break;
+  }
+  return area;
+}
+
 }  // namespace
 
 std::int16_t AllocConeDrawingBuffers(std::int16_t window) {
@@ -362,37 +427,8 @@ std::int16_t DrawConeWireframe(std::int16_t window, std::uint8_t clipHitherYon, 
       const std::int32_t start = o.outlines[firstOutline].firstSegment;
       if (start < 0 || start > o.lastSegment) continue;
       // The signed area of the outer outline: negative is a back face.
-      double area = 0;
-      if (perspective || backfaces) {
-        bool open = false;
-        std::int32_t s = start;
-        ModelPoint previous{};
-        bool havePrevious = false, anyVisible = false;
-        for (std::int32_t n = 0; n <= o.lastSegment; ++n) {
-          const std::int32_t next = o.segments[s].next;
-          if (next < 0) {
-            open = true;
-            break;
-          }
-          if (perspective) {
-            ModelPoint a = o.points[o.segments[s].startPoint], b = o.points[o.segments[next].startPoint];
-            if (ClipProjectSegment(window, &a, &b, nullptr, nullptr)) {
-              if (havePrevious) area += b.x * previous.y - b.y * previous.x;
-              previous = b, havePrevious = true, anyVisible = true;
-            }
-          } else {
-            const Point& a = gConeBuffers.pixels[static_cast<std::size_t>(o.segments[s].startPoint)];
-            const Point& b = gConeBuffers.pixels[static_cast<std::size_t>(o.segments[next].startPoint)];
-            area += static_cast<double>(b.v) * a.h - static_cast<double>(b.h) * a.v;
-          }
-          s = next;
-          if (s == start) break;
-        }
-        if (open)
-          area = 100;
-        else if (perspective && !anyVisible)
-          area = -100;
-      }
+      const double area = perspective ? ConePerspectiveOutlineArea(window, o, start)
+                                      : backfaces ? ConeParallelOutlineArea(o, start) : 0;
       if (area < 0 && ((perspective && area == -100) || (backfaces && !clipHitherYon))) continue;
       if (clipHitherYon) {
         DrawFaceClippedToDepth(window, i, f, perspective ? 1 : 0, nearDepth, farDepth,
@@ -439,6 +475,11 @@ std::int16_t DrawConeWireframe(std::int16_t window, std::uint8_t clipHitherYon, 
       if (f % 10 == 0 && ConeShouldStop(track, mouseX, mouseY)) stopped = 1;
     }
     if (!stopped && ConeShouldStop(track, mouseX, mouseY)) stopped = 1;
+    // What is drawn so far shows at the buffer's own pace.
+    if (!stopped && w.redrawBuffer && (w.redrawBuffer->flags & kBufferRedirected)) {
+      AddRedrawBufferDirtyRect(w.redrawBuffer, &w.drawingRect);
+      FlushRedrawBuffer(w.window, w.redrawBuffer, 0);
+    }
   }
   SpinBusyCursor(2);
   return stopped;

@@ -84,12 +84,10 @@ double Side(const ModelPoint& a, const ModelPoint& b, const ModelPoint& p) {
 
 bool Different(double u, double v) { return (u < 1e-9 && v > -1e-9) || (v < 1e-9 && u > -1e-9); }
 
+// Edges that touch or run along each other count as crossing: the projections are
+// then taken to overlap and the exact test decides.
 bool EdgesCross(const ModelPoint& p0, const ModelPoint& p1, const ModelPoint& q0, const ModelPoint& q1) {
-  const double a = Side(p0, p1, q0), b = Side(p0, p1, q1);
-  const double c = Side(q0, q1, p0), d = Side(q0, q1, p1);
-  // Strictly on different sides both ways (a value exactly on the line counts for neither).
-  return ((a < 0 && b > 0) || (a > 0 && b < 0)) && ((c < 0 && d > 0) || (c > 0 && d < 0)) && Different(a, b) &&
-         Different(c, d);
+  return Different(Side(p0, p1, q0), Side(p0, p1, q1)) && Different(Side(q0, q1, p0), Side(q0, q1, p1));
 }
 
 bool PlaneZ(const FacePlane& f, double x, double y, double* z) {
@@ -316,6 +314,8 @@ std::int16_t PaintersSortAndDraw(std::int16_t window, std::int16_t draw, std::in
       resetVisited();
       continue;
     }
+    // A long run of swaps and splits places nothing: the user can still stop it.
+    if (UserAborted()) return finish(1);
     const bool cycle = isVisited(q) || std::find(gCycleList.begin(), gCycleList.end(), front->sequence) != gCycleList.end();
     if (!cycle) {
       if (isVisited(front)) {

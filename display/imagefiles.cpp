@@ -189,6 +189,8 @@ std::int16_t CreateDisplayBufferFile(std::int16_t window) {
     if (deleted != noErr && deleted != fnfErr) return deleted;
     Create(pascal, gScratchFolder, kCreator, kImageFileType);
   }
+  // The old base image is gone: until the new one is closed whole, nothing is to replay.
+  if (w.currentImageNumber == 0) w.imageValid = 0;
   w.imageDisplayMode = w.displayMode;
   for (int i = 0; i < 4; ++i) w.imageViewRect[i] = w.viewRect[i];
   double extent[4] = {0, 0, 0, 0};

@@ -161,6 +161,7 @@ struct ModelingDisplayEdit {
   std::int32_t flags = 0;
   double range = 0;
   double intensity = 0;
+  std::uint8_t surface = 0;
 };
 ModelingDisplayEdit gModelingDisplayEdit;
 
@@ -186,6 +187,7 @@ void OpenModelingDisplayOptions(DialogPtr d, std::int32_t) {
   gModelingDisplayEdit.flags = DisplayProjectFlags(w);
   gModelingDisplayEdit.range = w.colorTable ? w.colorTable->shadeSpan : 0;
   gModelingDisplayEdit.intensity = ModelingIntensity(w);
+  gModelingDisplayEdit.surface = w.surfaceRenderOptions;
   if (w.sceneState) {
     SaveOption(d, w.sceneState->memoryBytes);
     SaveOption(d, w.sceneState->shadowIntensity);
@@ -257,6 +259,14 @@ std::int16_t FinishModelingDisplayOptions(DialogPtr d, std::int16_t accepted) {
   if (w.colorTable && std::fabs(w.colorTable->shadeSpan - gModelingDisplayEdit.range) > 0.001) change |= 1;
   const bool intensityMoved = (flags & kShadowUsesIntensity) && std::fabs(ModelingIntensity(w) - gModelingDisplayEdit.intensity) * 100 > 0.001;
   if ((flags != gModelingDisplayEdit.flags || intensityMoved) && WindowShowsShadows(w)) change |= 4;
+  // Another way of resolving intersecting objects is another scene.
+  if ((w.surfaceRenderOptions ^ gModelingDisplayEdit.surface) & kSurfacePreresolve) {
+    SetProjectModified(&w);
+    if (w.displayMode == kDisplayHiddenLine || w.displayMode == kDisplaySurfaceRender) {
+      w.recomputeDisplay = 1;
+      if (w.window) InvalidateWindowDrawing(slot);
+    }
+  }
   if (!change) return 0;
   std::int16_t other = slot;
   do {

@@ -133,10 +133,12 @@ bool ProjectOrderOutline(std::int16_t window, std::int32_t i) {
         ReportMemoryError(1100, 3);
         return false;
       }
+      // The clipped points are view points of the wide pair: the same depth shift.
+      const double shift = perspective ? kWideYon - kWideHither : 0;
       for (std::int32_t k = 0; k <= last; ++k) {
         b.polygon[3 * k] = static_cast<float>(polygon[k].x);
         b.polygon[3 * k + 1] = static_cast<float>(polygon[k].y);
-        b.polygon[3 * k + 2] = static_cast<float>(polygon[k].z);
+        b.polygon[3 * k + 2] = static_cast<float>(polygon[k].z + shift);
       }
       b.lastVertex = last;
     }
@@ -158,7 +160,7 @@ bool ProjectOrderOutline(std::int16_t window, std::int32_t i) {
   s = first;
   for (std::int32_t k = 0; k < count; ++k) {
     ModelPoint p = o.points[o.segments[s].startPoint];
-    ProjectToView(window, &p);
+    QuickPaintViewPoint(window, &p);
     b.polygon[3 * k] = static_cast<float>(p.x);
     b.polygon[3 * k + 1] = static_cast<float>(p.y);
     b.polygon[3 * k + 2] = static_cast<float>(p.z);
@@ -259,6 +261,12 @@ std::int16_t RefineQuickPaintOrder(std::int16_t window) {
       return 0;
     }
   }
+  const std::int16_t result = ReorderFaceRecords();
+  FreeOrderOutlines();
+  return result;
+}
+
+std::int16_t ReorderFaceRecords() {
   ClearSwapMarks(0);
   std::int32_t i = 0;
   while (i <= gLastFaceDepthRecord) {
@@ -281,12 +289,8 @@ std::int16_t RefineQuickPaintOrder(std::int16_t window) {
     }
     ClearSwapMarks(i + 1);
     SpinBusyCursor(0);
-    if (UserAborted()) {
-      FreeOrderOutlines();
-      return -2;
-    }
+    if (UserAborted()) return -2;
     ++i;
   }
-  FreeOrderOutlines();
   return 0;
 }

@@ -53,6 +53,16 @@ win32::COLORREF QuickPaintColourRef(const RGBColor& c) {
                     static_cast<win32::BYTE>(c.blue >> 8));
 }
 
+// The colour table's colour number c (1-based, held within the table), as the shading
+// takes it.
+RGBColor QuickPaintTableColour(std::int16_t window, std::int16_t colour) {
+  const WindowColorTable* table = gWindowRecords[window].colorTable;
+  if (!table) return RGBColor{0, 0, 0};
+  const std::int16_t count = table->colorMode == 240 ? table->colorCount : table->colorMode;
+  const int c = std::clamp<int>(colour, 1, std::clamp<int>(count, 1, kMaxColors));
+  return table->colors[c - 1];
+}
+
 RGBColor QuickPaintPaletteEntry(std::int16_t window, std::int16_t slot) {
   const WindowColorTable* table = gWindowRecords[window].colorTable;
   return table ? GetEntryColor(table->palette, slot) : RGBColor{0, 0, 0};
@@ -247,6 +257,11 @@ std::int16_t PaintShadowsOnFace(std::int16_t window, std::int32_t object, std::i
   return 1;
 }
 
+void QuickPaintViewPoint(std::int16_t window, ModelPoint* point) {
+  ProjectToView(window, point);
+  if (gWindowRecords[window].projectionKind & kPerspective) point->z += kWideYon - kWideHither;
+}
+
 bool QuickPaintsObject(std::int16_t window, std::int32_t object, bool includeTransparent) {
   const WindowRecord& w = gWindowRecords[window];
   const ObjectRecord& o = w.project.objects[object];
@@ -296,8 +311,20 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
     SpinBusyCursor(0);
     const ObjectRecord& o = gWindowRecords[window].project.objects[i];
     const ProjectionRecord* record = i <= gWindowRecords[window].lastProjection ? &gWindowRecords[window].projections[i] : nullptr;
-    view.assign(o.points, o.points + (o.lastPoint + 1));
-    for (ModelPoint& p : view) ProjectToView(window, &p);
+    // Without room for the copy each point is projected where it is needed.
+    bool copied = true;
+    try {
+      view.assign(o.points, o.points + (o.lastPoint + 1));
+      for (ModelPoint& p : view) QuickPaintViewPoint(window, &p);
+    } catch (const std::bad_alloc&) {
+      copied = false;
+    }
+    const auto viewPoint = [&](std::int32_t k) {
+      if (copied) return view[static_cast<std::size_t>(k)];
+      ModelPoint p = o.points[k];
+      QuickPaintViewPoint(window, &p);
+      return p;
+    };
     const bool twoSided = !cullAll && ObjectHasOpenEdges(&o);
     const std::int32_t base = gLastFaceDepthRecord + 1;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) {
@@ -317,7 +344,7 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
       const std::int32_t f = o.outlines[seg.outline].face;
       if (f < 0 || f > o.lastFace) continue;
       if (!twoSided && record && FaceBitSet(record, f)) continue;
-      const ModelPoint& p = view[static_cast<std::size_t>(seg.startPoint)];
+      const ModelPoint p = viewPoint(seg.startPoint);
       FaceDepthRecord& r = gFaceDepthRecords[base + f];
       r.depth = std::min(r.depth, static_cast<float>(p.z));
       if (gFaceBoundsRecords) {
@@ -340,8 +367,8 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
         for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
           const std::int32_t next = o.segments[s].next;
           if (next < 0) break;
-          const ModelPoint& p = view[static_cast<std::size_t>(o.segments[s].startPoint)];
-          const ModelPoint& q = view[static_cast<std::size_t>(o.segments[next].startPoint)];
+          const ModelPoint p = viewPoint(o.segments[s].startPoint);
+          const ModelPoint q = viewPoint(o.segments[next].startPoint);
           anchor = p;
           n[0] += (p.z + q.z) * (q.y - p.y);
           n[1] += (p.x + q.x) * (q.z - p.z);
@@ -413,6 +440,8 @@ void FreeQuickPaintRecords(std::int16_t window) {
 
 std::int16_t ComposeQuickPaint(std::int16_t window) {
   WindowRecord& w = gWindowRecords[window];
+  // The shading takes the depth of the screen under the window.
+  NoteScreenDepth(window);
   QuickPaintSun(window);
   const std::uint8_t options = w.quickPaintOptions;
   const bool transparent = (options & kQuickTransparentSolid) != 0;
@@ -440,10 +469,9 @@ std::int16_t ComposeQuickPaint(std::int16_t window) {
     if (QuickPaintsObject(window, i, transparent)) count += w.project.objects[i].lastFace + 1;
   if (AllocateFaceDepthRecords(count, (options & kQuickBetter) != 0) != 0) return fail();
   if (computeShadows) {
-    static std::int32_t shadowPhase = 0;
-    shadowPhase = 0;
+    gShadowSweepCount = 0;
     SetProgressLabel(4, GetIndCString(kQuickPaintStrings, kCalculatingShadowsString));
-    BeginProgressPhase(0, 1, &shadowPhase, nullptr);
+    BeginProgressPhase(0, 1, &gShadowSweepCount, nullptr);
     if (CalculateQuickPaintShadows(window, transparent, viewRect) != 0) {
       FreeShadowPolygons();
       return fail();
@@ -531,7 +559,7 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
       const std::int16_t index = GetFaceAttributeShort(&o, r.face, kTagColor, 1);
       if (withShadows && c <= 0) {
         if (intensityFlag) {
-          RGBColor base = w.colorTable ? GetEntryColor(w.colorTable->palette, index) : RGBColor{0, 0, 0};
+          const RGBColor base = QuickPaintTableColour(window, index);
           fill = RGBColor{static_cast<std::uint16_t>(base.red * intensity), static_cast<std::uint16_t>(base.green * intensity),
                           static_cast<std::uint16_t>(base.blue * intensity)};
         } else {

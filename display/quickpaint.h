@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/points.h"
+
 struct FaceDepthRecord {
   std::int16_t twoSided;  // painted from both sides
   std::int32_t object;
@@ -50,6 +52,11 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
 // Fills the face's shadow polygons of the shadow table in the colour; 0 when the
 // face has no entry.
 std::int16_t PaintShadowsOnFace(std::int16_t window, std::int32_t object, std::int32_t face, std::uint32_t colour);
+// A point's view coordinates as Quick Paint orders them. A perspective view's depth
+// through the wide pair is -yon + hither + yon * hither / distance: a float keeps none of
+// its last term, so it is taken relative to -yon + hither (the same shift for every
+// point: order and planes are kept).
+void QuickPaintViewPoint(std::int16_t window, ModelPoint* point);
 // Whether an object is painted: closed outlines, a face, not ghosted, not transparent
 // unless asked, and shown by its layer.
 bool QuickPaintsObject(std::int16_t window, std::int32_t object, bool includeTransparent);

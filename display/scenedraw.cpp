@@ -13,6 +13,7 @@
 #include "toolbox/quickdraw.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
+#include "ui/shadecolor.h"
 
 namespace {
 
@@ -109,9 +110,12 @@ void DrawSceneShadowsWithin(std::int16_t window, std::int32_t object, std::int32
   win32::HRGN clip = win32::CreateRectRgn(0, 0, 0, 0);
   if (win32::GetClipRgn(dc, clip) == 1) win32::CombineRgn(within, within, clip, win32::RGN_AND);
   win32::SelectClipRgn(dc, within);
-  win32::HGDIOBJ pen = win32::SelectObject(dc, win32::GetStockObject(win32::NULL_PEN));
+  // Framed in their own colour, as the faces are: no hairline gaps between them.
+  win32::HPEN framePen = win32::CreatePen(static_cast<int>(win32::PS_SOLID), 1, colour);
+  win32::HGDIOBJ pen = win32::SelectObject(dc, framePen);
   PaintShadowsOnFace(window, object, face, colour);
   win32::SelectObject(dc, pen);
+  win32::DeleteObject(framePen);
   win32::RestoreDC(dc, saved);
   win32::DeleteObject(clip);
   win32::DeleteObject(within);
@@ -168,23 +172,26 @@ void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int
   const FaceShade shade = polygon->faceSlot >= 0 && static_cast<std::size_t>(polygon->faceSlot) < polygon->owner->faceShades.size()
                               ? polygon->owner->faceShades[static_cast<std::size_t>(polygon->faceSlot)]
                               : FaceShade{32768, 32768, 32768, 1};
-  win32::COLORREF face;
-  if (showColor) {
-    if (!inShadow) {
-      face = ToColorRef(shade.red, shade.green, shade.blue);
+  // The colour of a face turned from the sun, and of the shadows on a lit one.
+  const double k = intensityFlag && s ? s->shadowIntensity : ambient;
+  win32::COLORREF shadow = 0;
+  if (!withShadows) {
+  } else if (showColor) {
+    if (intensityFlag && s) {
+      shadow = ToColorRef(static_cast<std::uint16_t>(shade.red * k), static_cast<std::uint16_t>(shade.green * k),
+                          static_cast<std::uint16_t>(shade.blue * k));
     } else {
-      const double k = intensityFlag && s ? s->shadowIntensity : ambient;
-      face = ToColorRef(static_cast<std::uint16_t>(shade.red * k), static_cast<std::uint16_t>(shade.green * k),
-                        static_cast<std::uint16_t>(shade.blue * k));
+      const RGBColor c = ShadeColorAtBrightness(window, ambient, shade.colour);
+      shadow = ToColorRef(c.red, c.green, c.blue);
     }
-  } else if (inShadow) {
-    double value = intensityFlag && s ? s->shadowIntensity : ambient;
-    if (PickByBackgroundLightness(window, 1) == 1) value = 1 - value;
-    const auto grey = static_cast<std::uint16_t>(std::clamp(value, 0.0, 1.0) * 65535);
-    face = ToColorRef(grey, grey, grey);
   } else {
-    face = PaletteColour(window, PickByBackgroundLightness(window, 1));
+    const double value = PickByBackgroundLightness(window, 1) == 1 ? 1 - k : k;
+    const auto grey = static_cast<std::uint16_t>(std::clamp(value, 0.0, 1.0) * 65535);
+    shadow = ToColorRef(grey, grey, grey);
   }
+  const win32::COLORREF face = inShadow    ? shadow
+                               : showColor ? ToColorRef(shade.red, shade.green, shade.blue)
+                                           : PaletteColour(window, PickByBackgroundLightness(window, 1));
   UseColour(face);
   RingPixels(polygon);
   win32::HDC dc = gCurrentPortDC;
@@ -195,23 +202,24 @@ void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int
   } else {
     win32::Polygon(dc, gFill.points.data(), static_cast<int>(gFill.points.size()));
   }
-  if (withShadows && !inShadow && polygon->owner && polygon->owner->key >= 0 && polygon->owner->partNumber < 0) {
-    const double k = intensityFlag && s ? s->shadowIntensity : ambient;
-    win32::COLORREF shadow;
-    if (showColor) {
-      shadow = ToColorRef(static_cast<std::uint16_t>(shade.red * k), static_cast<std::uint16_t>(shade.green * k),
-                          static_cast<std::uint16_t>(shade.blue * k));
-    } else {
-      const double value = PickByBackgroundLightness(window, 1) == 1 ? 1 - k : k;
-      const auto grey = static_cast<std::uint16_t>(std::clamp(value, 0.0, 1.0) * 65535);
-      shadow = ToColorRef(grey, grey, grey);
-    }
-    DrawSceneShadowsWithin(window, polygon->owner->key, polygon->face, shadow);
-  }
   SpinBusyCursor(0);
+  const auto edge = [&] {
+    return showColor ? PaletteColour(window, 1) : PaletteColour(window, PickByBackgroundLightness(window, 0));
+  };
+  if (withShadows && !inShadow && polygon->owner && polygon->owner->key >= 0 && polygon->owner->partNumber < 0 &&
+      FindShadowEntry(polygon->owner->key, polygon->face)) {
+    // The edges in the face colour go under the shadows, the marked edges over them.
+    if (quickEdges) EdgePass(polygon, 0);
+    DrawSceneShadowsWithin(window, polygon->owner->key, polygon->face, shadow);
+    if (quickEdges) {
+      UseEdgePen(edge());
+      EdgePass(polygon, 1);
+    }
+    return;
+  }
   if (quickEdges) {
     EdgePass(polygon, 0);
-    UseEdgePen(showColor ? PaletteColour(window, 1) : PaletteColour(window, PickByBackgroundLightness(window, 0)));
+    UseEdgePen(edge());
     EdgePass(polygon, 1);
   }
 }

@@ -1,6 +1,7 @@
 #include "display/shadows.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "display/displaygeom.h"
 #include "display/modes.h"
+#include "display/quickorder.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
 #include "materials/attributes.h"
@@ -15,11 +17,13 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "shell/progress.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 #include "ui/busy.h"
 
 ShadowTable gShadowTable;
+std::int32_t gShadowSweepCount = 0;
 
 namespace {
 
@@ -231,6 +235,79 @@ struct ShadowFace {
   bool casts;
 };
 
+// "Better": the far-depth order along the sun corrected as Quick Paint corrects its own,
+// on the faces' first outlines seen from the sun. False when the user stopped it; when
+// the tables cannot be had the plain order stays.
+bool RefineShadowOrder(std::int16_t window, std::vector<ShadowFace>& faces, const ShadowSunFrame& frame) {
+  const auto n = static_cast<std::int32_t>(faces.size());
+  if (n < 2) return true;
+  FaceDepthRecord* const savedDepths = gFaceDepthRecords;
+  FaceBoundsRecord* const savedBounds = gFaceBoundsRecords;
+  const std::int32_t savedLast = gLastFaceDepthRecord;
+  gFaceDepthRecords = new (std::nothrow) FaceDepthRecord[static_cast<std::size_t>(n)];
+  gFaceBoundsRecords = new (std::nothrow) FaceBoundsRecord[static_cast<std::size_t>(n)];
+  bool kept = true;
+  if (gFaceDepthRecords && gFaceBoundsRecords) {
+    const WindowRecord& w = gWindowRecords[window];
+    gLastFaceDepthRecord = n - 1;
+    bool filled = true;
+    for (std::int32_t k = 0; k < n; ++k) {
+      const ShadowFace& f = faces[static_cast<std::size_t>(k)];
+      const ObjectRecord& o = w.project.objects[f.object];
+      gFaceDepthRecords[k] = FaceDepthRecord{0, f.object, f.face, static_cast<float>(f.depth)};
+      FaceBoundsRecord& b = gFaceBoundsRecords[k];
+      b = FaceBoundsRecord{{0, 0, 0, 0}, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, nullptr, -1, -1};
+      double normal[3];
+      FaceNewellNormal(o, f.face, normal);
+      const double plane[3] = {ShadowDot(normal, frame.u), ShadowDot(normal, frame.v), ShadowDot(normal, frame.w)};
+      std::vector<float> outline;
+      const std::int32_t first = o.outlines[o.faces[f.face].firstOutline].firstSegment;
+      std::int32_t s = first;
+      for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
+        const ModelPoint& p = o.points[o.segments[s].startPoint];
+        const double m[3] = {p.x, p.y, p.z};
+        const float x = static_cast<float>(ShadowDot(m, frame.u)), y = static_cast<float>(ShadowDot(m, frame.v));
+        const float z = static_cast<float>(ShadowDot(m, frame.w));
+        outline.insert(outline.end(), {x, y, z});
+        b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
+        b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+        b.maxZ = std::max(b.maxZ, z);
+        s = o.segments[s].next;
+        if (s == first) break;
+      }
+      if (outline.size() < 9) continue;  // no outline to test: it may go first
+      for (int c = 0; c < 3; ++c) b.plane[c] = static_cast<float>(plane[c]);
+      b.plane[3] = -(b.plane[0] * outline[0] + b.plane[1] * outline[1] + b.plane[2] * outline[2]);
+      b.polygon = new (std::nothrow) float[outline.size()];
+      if (!b.polygon) {
+        filled = false;
+        break;
+      }
+      std::copy(outline.begin(), outline.end(), b.polygon);
+      b.lastVertex = static_cast<std::int32_t>(outline.size() / 3) - 1;
+    }
+    if (filled && ReorderFaceRecords() != 0) {
+      kept = false;
+    } else if (filled) {
+      std::vector<ShadowFace> ordered;
+      ordered.reserve(faces.size());
+      for (std::int32_t k = 0; k < n; ++k) {
+        const FaceDepthRecord& r = gFaceDepthRecords[k];
+        const bool casts = !(GetObjectAttributeShort(&w.project.objects[r.object], kTagObjectFlags) & kObjectCastsNoShadows);
+        ordered.push_back({r.object, r.face, r.depth, casts});
+      }
+      faces.swap(ordered);
+    }
+    for (std::int32_t k = 0; k < n; ++k) delete[] gFaceBoundsRecords[k].polygon;
+  }
+  delete[] gFaceDepthRecords;
+  delete[] gFaceBoundsRecords;
+  gFaceDepthRecords = savedDepths;
+  gFaceBoundsRecords = savedBounds;
+  gLastFaceDepthRecord = savedLast;
+  return kept;
+}
+
 // The sweep over the faces, nearest the sun first.
 std::int16_t SweepQuickPaintShadows(std::int16_t window, const std::vector<ShadowFace>& faces, const ShadowSunFrame& frame) {
   std::vector<ShadowLoop> outline, cut, united;
@@ -259,6 +336,7 @@ std::int16_t SweepQuickPaintShadows(std::int16_t window, const std::vector<Shado
       // A failed union costs only this face's contribution.
       if (it->casts && RunShadowBoolean(loops, outline, 0, &united) && !united.empty()) outline.swap(united);
     }
+    ++gShadowSweepCount;
     SpinBusyCursor(0);
     if (UserAborted()) return kShadowAborted;
   }
@@ -346,7 +424,10 @@ void CheckQuickPaintShadowCache(std::int16_t window, const double sunPosition[3]
   t.window = window;
 }
 
-std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTransparent, const double*) {
+namespace {
+
+// The table for the window's sun; refine: the sweep order corrected beyond far depth.
+std::int16_t CalculateShadowTable(std::int16_t window, bool includeTransparent, bool refine, bool progress) {
   FreeShadowPolygons();
   ShadowTable& t = gShadowTable;
   t.computed = true;
@@ -389,7 +470,11 @@ std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTranspa
     ReportMemoryError(kShadowOutlinePart, kShadowOutlineTable);
     return kShadowTablesFailed;
   }
+  gShadowSweepCount = 0;
+  if (progress) SetProgressPhaseRange(0, static_cast<std::int32_t>(faces.size()));
   if (faces.empty()) return 0;
+  // A refinement the user stopped leaves the drawing without shadows.
+  if (refine && !RefineShadowOrder(window, faces, frame)) return 0;
   if (!AllocPolygonBuffers()) return kShadowTablesFailed;
   if (!AllocContourTables()) {
     FreePolygonBuffers();
@@ -407,13 +492,21 @@ std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTranspa
   return result;
 }
 
+}  // namespace
+
+std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTransparent, const double*) {
+  return CalculateShadowTable(window, includeTransparent, (gWindowRecords[window].quickPaintOptions & kQuickBetter) != 0,
+                              true);
+}
+
 std::int16_t CalculateSceneShadows(std::int16_t window) {
   HiddenScene* s = gWindowRecords[window].sceneState;
   if (!s) return 0;
   const bool includeTransparent = s->skipTransparent == 0;
   CheckQuickPaintShadowCache(window, s->sunPosition, s->sunTarget, includeTransparent);
   if (!ShadowPolygonsExist()) {
-    const std::int16_t result = CalculateQuickPaintShadows(window, includeTransparent, gWindowRecords[window].viewRect);
+    // The scene's own sort is exact: its shadows take the corrected order.
+    const std::int16_t result = CalculateShadowTable(window, includeTransparent, true, false);
     if (result != 0) {
       FreeShadowPolygons();
       s->hasShadows = 0;

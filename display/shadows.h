@@ -42,6 +42,9 @@ struct ShadowTable {
 };
 
 extern ShadowTable gShadowTable;
+// The faces swept so far, the counter of the "Calculating Shadows..." phase, whose range
+// a calculation sets to the faces turned to the sun.
+extern std::int32_t gShadowSweepCount;
 
 // Error codes of a calculation.
 constexpr std::int16_t kShadowKernelFailed = -1;

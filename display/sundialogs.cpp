@@ -555,15 +555,14 @@ win32::INT_PTR GeographicPositionDialogProc(win32::HWND dialog, win32::UINT mess
     }
     case win32::WM_COMMAND: {
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
-      const auto note = win32::HIWORD(wParam);
       if (!gGeo.open) return win32::TRUE;
       switch (item) {
-        case kGeoList:
-          if (note == win32::LBN_SELCHANGE) {
-            const auto row = static_cast<std::int16_t>(GeoList(dialog, win32::LB_GETCURSEL));
-            if (row != gGeo.row) SelectGeographicRow(dialog, row);
-          }
+        case kGeoList: {
+          // The list reports its clicks and typed choices as item hits: the row is read back.
+          const auto row = static_cast<std::int16_t>(GeoList(dialog, win32::LB_GETCURSEL));
+          if (row != gGeo.row) SelectGeographicRow(dialog, row);
           break;
+        }
         case kGeoByCity:
         case kGeoByCountry: {
           const std::uint8_t by = item == kGeoByCountry ? 1 : 0;
@@ -946,8 +945,7 @@ win32::INT_PTR CountryDialogProc(win32::HWND dialog, win32::UINT message, win32:
       return win32::TRUE;
     case win32::WM_COMMAND: {
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
-      const auto note = win32::HIWORD(wParam);
-      if (item == kCountryList && note == win32::LBN_SELCHANGE) {
+      if (item == kCountryList) {
         const auto row = static_cast<std::int16_t>(CountryList(dialog, win32::LB_GETCURSEL));
         if (row >= 0 && row <= gCountries.last && gCountryWork) gCountryWork->countryId = gCountries.items[row].id;
       } else if (item == kCountryNew) {
@@ -965,18 +963,28 @@ win32::INT_PTR CountryDialogProc(win32::HWND dialog, win32::UINT message, win32:
 
 namespace {
 
-// Typing in a list chooses a row by its first letter; other keys go to the dialog kit.
+// The dialogs hear of their items only by hits, not by the list's own notifications: a
+// click in the list is handed to it and then reported as a hit of the list, and typing
+// in it chooses a row by its first letter; other keys go to the dialog kit.
 std::int16_t TypeSelectInList(DialogPtr dialog, EventRecord* event, std::int16_t* item, std::int16_t list,
                               bool cities) {
-  if (!event || (event->what != keyDown && event->what != autoKey)) return 0;
-  if (win32::GetFocus() != win32::GetDlgItem(dialog, list)) return DialogKeyFilter(dialog, event, item);
+  if (!event) return 0;
+  const win32::HWND listWindow = win32::GetDlgItem(dialog, list);
+  if (event->what == mouseDown || event->what == mouseUp) {
+    if (!listWindow || event->platformMessage.hwnd != listWindow) return 0;
+    win32::MSG m = event->platformMessage;
+    win32::DispatchMessageA(&m);
+    if (item) *item = list;
+    return 1;
+  }
+  if (event->what != keyDown && event->what != autoKey) return 0;
+  if (win32::GetFocus() != listWindow) return DialogKeyFilter(dialog, event, item);
   const char c = static_cast<char>(event->message & 0xFF);
   if (c == '\r' || c == 3 || c == 27 || c == '\t') return DialogKeyFilter(dialog, event, item);
   const std::int16_t row = cities ? TypeSelectCityRow(c) : TypeSelectCountryRow(c);
   if (row >= 0 && row != win32::SendDlgItemMessageA(dialog, list, win32::LB_GETCURSEL, 0, 0)) {
     win32::SendDlgItemMessageA(dialog, list, win32::LB_SETCURSEL, static_cast<win32::WPARAM>(row), 0);
-    win32::PostMessageA(dialog, win32::WM_COMMAND, win32::MAKEWPARAM(static_cast<win32::WORD>(list), win32::LBN_SELCHANGE),
-                        reinterpret_cast<win32::LPARAM>(win32::GetDlgItem(dialog, list)));
+    if (item) *item = list;
   }
   return 1;
 }

@@ -21,6 +21,8 @@
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/stdfile.h"
@@ -155,6 +157,31 @@ void DrawUnderlay(std::int16_t slot, std::int16_t pass) {
   ForeColor(blackColor);
   BackColor(whiteColor);
   CopyBits(GetPortBitMap(u->image), GetPortBitMap(w.window), &source, &destination, srcCopy, nullptr);
+}
+
+std::int16_t DrawWindowUnderlay(std::int16_t slot) {
+  if (!ValidWindow(slot)) return 0;
+  WindowRecord& w = gWindowRecords[slot];
+  const UnderlayRecord* u = WindowUnderlay(w.underlay);
+  if (!u || !u->show || u->state != kUnderlayLoaded || !u->image) return 0;
+  if ((u->views == kUnderlayInProjection) != IsProjectionView(w)) return 0;
+  const bool inProjection = u->views == kUnderlayInProjection;
+  if (inProjection) {
+    PmBackColor(4);
+    EraseRect(&w.drawingRect);
+  }
+  const Rect destination = inProjection ? ExtentInWindow(slot, *u) : w.drawingRect;
+  if (!DrawableRect(destination)) return 1;
+  // Into the current port: drawing may go to the window's redraw buffer.
+  CGrafPtr port = nullptr;
+  win32::HDC device = nullptr;
+  GetGWorld(&port, &device);
+  Rect source{};
+  GetPortRect(&source, u->image);
+  ForeColor(blackColor);
+  BackColor(whiteColor);
+  CopyBits(GetPortBitMap(u->image), GetPortBitMap(port), &source, &destination, srcCopy, nullptr);
+  return 1;
 }
 
 std::int16_t UnderlayFitsView(std::int16_t slot, const double viewRect[4]) {

@@ -413,7 +413,6 @@ std::int16_t CheckShaderField(DialogPtr dialog, std::int16_t item) {
     if (k >= 0) {
       if (SliderControl* c = s.sliders[k]) c->realValue = std::clamp(v, c->realMinimum, c->realMaximum);
       SetShaderRealAt(i, static_cast<float>(v * s.factors[k]));
-      if (k >= 0) InvalidateDialogItem(dialog, static_cast<std::int16_t>(6 + s.n + k));
     } else if (!ShaderLayerIsReflectance()) {
       SetShaderRealAt(i, static_cast<float>(v * 0.01));
     } else {
@@ -421,7 +420,8 @@ std::int16_t CheckShaderField(DialogPtr dialog, std::int16_t item) {
     }
     after = ShaderRealAt(i);
   }
-  if (k >= 0) InvalidateDialogItem(dialog, static_cast<std::int16_t>(6 + s.n + k));
+  // The slider shows the value at once, as it does while it is dragged.
+  if (k >= 0 && s.sliders[k]) DrawSliderControl(dialog, s.sliders[k]);
   if (item == s.currentField) GetDialogTextLimited(dialog, item, s.currentText, sizeof s.currentText);
   const char* pname = ShaderParameterName(i);
   if (std::fabs(after - before) > 1e-6 && s.preview > 0 && std::strcmp(pname, "scale") != 0 &&
@@ -794,7 +794,12 @@ win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::
         FinishShaderDialog(dialog, cancel, 2);
         return win32::TRUE;
       }
-      // A field is clicked into when it takes the focus.
+      // A field left is checked, so that its slider follows what was typed; a field is
+      // clicked into when it takes the focus.
+      if (ShaderFieldItem(item) && code == win32::EN_KILLFOCUS && item == s.currentField) {
+        if (CheckShaderField(dialog, item) < 0) SelectShaderField(dialog);
+        return win32::TRUE;
+      }
       if (ShaderFieldItem(item) && code != win32::EN_SETFOCUS) return win32::TRUE;
       if (ShaderDialogItem(item, 1) == 3) {
         FillShaderItems(dialog);

@@ -84,7 +84,7 @@ inline constexpr ShaderFamilyMember kShaderFamily[] = {
   {8063, "Grid Bump Options", 6, 0, 0, {shaderfamily::S(4), shaderfamily::S(5), shaderfamily::kEnd}, 15, -1, 0, true, false},
   {8064, "Stripes Bump Options", 6, 0, 0, {shaderfamily::S(2), shaderfamily::S(3), shaderfamily::S(4), shaderfamily::kAngle, shaderfamily::kEnd}, 17, -1, 0, true, true},
   {8065, "Neon Options", 2, 0, 0x2, {shaderfamily::S(0), shaderfamily::kEnd}, 11, 9, 406, false, false},
-  {8067, "Center-Edge Options", 3, 0, 0x4, {shaderfamily::S(0), shaderfamily::S(1), shaderfamily::kEnd}, 11, 8, 406, false, false},
+  {8067, "Center-Edge Options", 3, 0, 0x4, {shaderfamily::S(0), shaderfamily::S(1), shaderfamily::kEnd}, 11, 12, 406, false, false},
   {8072, "Simple Transparency Options", 1, 0, 0, {shaderfamily::S(0), shaderfamily::kEnd}, 10, -1, 0, false, false},
   {8073, "Simple Marble Transparency Options", 4, 0, 0, {shaderfamily::S(1, 0.1), shaderfamily::S(2), shaderfamily::S(3), shaderfamily::kEnd}, 14, -1, 0, true, false},
   {8074, "Textured Marble Transparency Options", 7, 0, 0, {shaderfamily::S(1, 0.1), shaderfamily::S(2), shaderfamily::S(3), shaderfamily::S(4, 0.02), shaderfamily::S(5, 0.02), shaderfamily::kEnd}, 19, -1, 0, true, false},

@@ -348,9 +348,13 @@ void InitWindowTemplate() {
   const std::int16_t viewWords[5] = {355, 12, 10, -1, -1};
   std::memcpy(t.viewWords, viewWords, sizeof viewWords);
   t.displayMode = kDisplayWireFrame;
-  t.surfaceRenderOptions = 5;  // "Preresolve", "Render Transparent Objects Solid"
   const std::uint8_t options[15] = {1, 2, 4, 0, 4, 5, 7, 0, 255, 0, 0, 0, 0, 1, 0};
   std::memcpy(t.modeOptions, options, sizeof options);
+  // Option bytes 5 and 6 live in their own fields: "Preresolve" and "Render Transparent
+  // Objects Solid"; Quick Paint's "Show Color", "Render Transparent Objects Solid" and
+  // "Show Edges".
+  t.surfaceRenderOptions = options[5];
+  t.quickPaintOptions = options[6];
   t.displayFloat = 12.0f;
   const double doubles[5] = {0.7853981633974483, 1.0, 1.0, 0.5235987755982988, 24.0};
   std::memcpy(t.displayDoubles, doubles, sizeof doubles);

@@ -53,7 +53,6 @@ constexpr std::int16_t kLightsImportBits = 32;  // the lights of another project
 constexpr std::int16_t kLightsAmbientSlider = 14;
 constexpr std::int16_t kLightsAmbientSwatch = 17;
 constexpr std::int16_t kLightParameters = 3005;
-constexpr std::int16_t kLightsRowHeight = 12;
 
 struct LightsEdit {
   std::int16_t slot = -1;
@@ -82,8 +81,6 @@ void RemoveLight(NamedList* list, std::int16_t light) {
   if (list->currentItem == light || !LightLive(list, list->currentItem)) list->currentItem = list->firstItem;
 }
 
-void RedrawLightsList(DialogPtr d) { InvalidateDialogItem(d, kLightsList); }
-
 void FinishLights(DialogPtr d, std::int16_t item, std::int32_t result) {
   if (gLightsEdit.backup) DisposeLightList(&gLightsEdit.backup);
   DisposeSliderControl(&gLightsEdit.ambient);
@@ -107,8 +104,20 @@ void ShowLightsMessage(std::int16_t index, const char* value) {
 void DrawLightsList(DialogPtr d) {
   Rect r{};
   GetDialogItemRect(d, kLightsList, &r);
+  // Drawn over itself the current row's inversion would undo its text: the list starts blank.
+  Rect inside{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  EraseRect(&inside);
   DrawLightList(d, &r, 0, nullptr);
   FrameRect(&r);
+}
+
+// The list drawn again at once, as a click in it is seen at once.
+void RedrawLightsList(DialogPtr d) {
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  DrawLightsList(d);
+  SetPort(saved);
 }
 
 // The ambient level shown in the field and the slider.
@@ -339,8 +348,14 @@ std::int16_t LightsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16
   GetDialogItemRect(dialog, kLightsList, &r);
   if (p.h < r.left || p.h >= r.right - 16 || p.v < r.top || p.v >= r.bottom) return 0;
   NamedList* list = Lights();
-  const std::int16_t row = static_cast<std::int16_t>((p.v - r.top) / kLightsRowHeight);
-  const std::int16_t light = NamedItemAtPosition(list, row);
+  // The rows lie as the list draws them, below its header.
+  std::int16_t row = -1;
+  for (std::int16_t k = 0; list && k <= list->lastIndex && row < 0; ++k) {
+    const Rect cell = LightCellRect(r, k, 0);
+    if (cell.bottom <= cell.top) break;
+    if (p.v >= cell.top && p.v < cell.bottom) row = k;
+  }
+  const std::int16_t light = row < 0 ? -1 : NamedItemAtPosition(list, row);
   if (LightLive(list, light)) {
     list->currentItem = light;
     const std::int16_t column = LightListColumn(p.h, r.left, r.right);

@@ -181,16 +181,11 @@ void DrawWindow(std::int16_t slot) {
       }
       break;
     case kDisplayQuickPaint: {
-      Point topLeft{drawing.left, drawing.top};
-      Point bottomRight{drawing.right, drawing.bottom};
-      LocalToGlobal(&topLeft);
-      LocalToGlobal(&bottomRight);
-      Rect global{topLeft.h, topLeft.v, bottomRight.h, bottomRight.v};
-      if (!w->recomputeDisplay) {
-        Rect pending{};
-        GetWindowUpdateBox(w->window, &pending);
-        if (RectsMeet(pending, global)) ComposeQuickPaintScene(slot);
-      } else {
+      // The update box is in the window's own coordinates, as the drawing rectangle is;
+      // the faces turned away are known only from a fresh projection.
+      Rect pending{};
+      if (!w->recomputeDisplay) GetWindowUpdateBox(w->window, &pending);
+      if (w->recomputeDisplay || RectsMeet(pending, drawing)) {
         ReprojectAllObjects(slot);
         ComposeQuickPaintScene(slot);
       }

@@ -445,7 +445,8 @@ void DoViewMenu(std::int16_t item) {
       break;
     }
     case 21:
-      if (!IsometricOrOblique(w)) SetEyeAndTargetFromView(slot);
+      // A perspective view has its own eye and target: only a parallel view derives them.
+      if (!IsometricOrOblique(w) && !Perspective(w)) SetEyeAndTargetFromView(slot);
       if (!ViewParametersDialog(w.projectionKind, 0)) return;
       if (!IsometricOrOblique(w) && !Perspective(w)) SetViewFromEyeAndTarget(slot);
       break;
@@ -520,6 +521,9 @@ void ApplyViewChange(std::int16_t window) {
   if (!ValidWindow(window)) return;
   WindowRecord& w = gWindowRecords[window];
   UpdateViewMenuItems();
+  // The Display menu's items that hang on the projection follow at once: their key
+  // equivalents may come before the window is drawn again.
+  UpdateRenderMenuItems();
   BuildViewMatrices(&w);
   MarkWindowRedraw(window);
   InvalidateDrawing(window);

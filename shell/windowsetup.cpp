@@ -102,9 +102,12 @@ struct Transfer {
     }
     if (r >= 2) {
       STEP(t.I16s(&w.viewWords[1], 2));                     // 18
-      STEP(t.Bytes(&w.modeOptions[3], 3));                  // 19
+      // Bytes 5 and 6 are the surface render and Quick Paint options the dialogs set.
+      STEP(t.Bytes(&w.modeOptions[3], 2));                  // 19
+      STEP(t.U8(&w.surfaceRenderOptions));
       if (r < 14) STEP(t.U8(&dropped));                     // 20
-      STEP(t.Bytes(&w.modeOptions[6], 2));                  // 21
+      STEP(t.U8(&w.quickPaintOptions));                     // 21
+      STEP(t.U8(&w.modeOptions[7]));
       STEP(t.Bytes(&w.modeOptions[10], 4));
       STEP(t.Reals(&w.displayDoubles[3], 2));               // 22
       STEP(t.Bytes(d.sceneOptions, 3));                     // 23
@@ -190,6 +193,8 @@ void CopySetupFields(const WindowRecord& from, WindowRecord& to, bool withExtent
   std::memcpy(to.viewWords, from.viewWords, 3 * sizeof(std::int16_t));
   to.defaultWindowRect = from.defaultWindowRect;
   std::memcpy(to.modeOptions, from.modeOptions, sizeof to.modeOptions);
+  to.surfaceRenderOptions = from.surfaceRenderOptions;
+  to.quickPaintOptions = from.quickPaintOptions;
   to.hither = from.hither;
   to.yon = from.yon;
   to.viewAngle = from.viewAngle;

@@ -453,11 +453,24 @@ std::int16_t ClickSymbolsPalette(WindowPtr port, const Rect* rect, Point where, 
   return result;
 }
 
+namespace {
+constexpr GridSizeTable kOneRow{{1, 1, 1}, {1, 1, 1}};
+}  // namespace
+
 void RedrawSymbolsPalette() {
   const FloatingPalette* f = FloatingPaletteAt(kSymbolsPalette);
   if (!f || !f->window) return;
   Rect port{};
   GetPortRect(&port, f->window);
+  // A palette too short for one row of its view grows to fit its cells; the row would
+  // otherwise run into the bottom strip (the palette opens at the style palette's size).
+  Rect oneRow = port;
+  SizeGridPalette(&oneRow, gSymbolsPaletteView, kSymbolsPaletteExtraHeight, &kOneRow);
+  if (oneRow.bottom - oneRow.top > port.bottom - port.top) {
+    SetGridPaletteMode(f->window, f->scrollBar, kSymbolsPalette, -1, gSymbolsPaletteView, &gStylePaletteMinimum,
+                       kSymbolsPaletteExtraHeight, &gStylePaletteMinimum, CountCurrentLibraryDefinitions);
+    GetPortRect(&port, f->window);
+  }
   // Without a current window the layout leaves the scroll bar at range 0.
   LayoutGridPalette(&port, f->scrollBar, kSymbolsPalette, gSymbolsPaletteView, kSymbolsPaletteExtraHeight,
                     CountCurrentLibraryDefinitions);

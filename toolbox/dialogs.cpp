@@ -420,7 +420,20 @@ void SetIText(ItemHandle item, ConstStr255Param text) {
   char buffer[256];
   std::memcpy(buffer, text + 1, text[0]);
   buffer[text[0]] = 0;
-  SetWindowTextA(static_cast<HWND>(item), buffer);
+  auto w = static_cast<HWND>(item);
+  // A field shown again (after the check of another one) keeps what the user selected in
+  // it: an unchanged text is left alone, and a field wholly selected stays so.
+  bool selectAll = false;
+  if (IsClass(w, "Edit")) {
+    char current[256] = {};
+    GetWindowTextA(w, current, sizeof current);
+    if (std::strcmp(current, buffer) == 0) return;
+    DWORD start = 0, end = 0;
+    SendMessageA(w, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    selectAll = GetFocus() == w && start == 0 && end == std::strlen(current);
+  }
+  SetWindowTextA(w, buffer);
+  if (selectAll) SendMessageA(w, EM_SETSEL, 0, -1);
 }
 
 void SelIText(DialogPtr dialog, std::int16_t item, std::int16_t start, std::int16_t end) {

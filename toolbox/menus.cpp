@@ -601,6 +601,23 @@ std::int16_t DeleteMenu(std::int16_t menuId) {
   return 1;
 }
 
+namespace {
+
+// The menu id and the item of a pop-up's choice. The item is the chosen entry's place in the
+// pop-up itself: items after a deleted one move up and keep their command ids.
+std::int32_t PopUpChoice(MenuHandle menu, w::HMENU list, std::uint32_t command) {
+  const int count = ItemCount(list);
+  for (int i = 0; i < count; ++i) {
+    if (IsSeparator(list, i) || w::GetMenuItemID(list, i) != command) continue;
+    std::int32_t id = GetMenuIDOfHandle(menu);
+    if (id == 0) id = static_cast<std::int32_t>(command / 64);
+    return (id << 16) | (i + 1);
+  }
+  return static_cast<std::int32_t>(((command / 64) << 16) | (command & 63));
+}
+
+}  // namespace
+
 std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t left, std::int16_t item) {
   w::HMENU list = MenuItemList(menu);
   if (!list) return 0;
@@ -666,8 +683,7 @@ std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t lef
   w::MSG msg;
   while (w::PeekMessageA(&msg, nullptr, 0, 0, w::PM_REMOVE)) {
     if (msg.message == w::WM_COMMAND && msg.hwnd == gFrameWindow && w::HIWORD(msg.wParam) == 0 && msg.lParam == 0) {
-      std::uint32_t c = w::LOWORD(msg.wParam);
-      result = static_cast<std::int32_t>(((c / 64) << 16) | (c & 63));
+      result = PopUpChoice(menu, list, w::LOWORD(msg.wParam));
       break;
     }
     w::TranslateMessage(&msg);
@@ -937,7 +953,15 @@ bool TranslateMenuKey(const w::MSG* msg) {
   }
   w::GlobalUnlock(block);
   if (fire < 0) return false;
-  int position = BarPosition(MenuItemList(GetMenuHandle(static_cast<std::int16_t>(fire >> 6))));
+  // A key equivalent does what its item would do, no more: a greyed item takes the key and
+  // nothing runs.
+  w::HMENU items = MenuItemList(GetMenuHandle(static_cast<std::int16_t>(fire >> 6)));
+  for (int i = 0; i < ItemCount(items); ++i) {
+    if (IsSeparator(items, i) || w::GetMenuItemID(items, i) != static_cast<w::UINT>(fire)) continue;
+    if (ItemState(items, i) & (w::MF_GRAYED | w::MF_DISABLED)) return true;
+    break;
+  }
+  int position = BarPosition(items);
   HiliteTitle(position, true);
   w::PostMessageA(gFrameWindow, w::WM_COMMAND, static_cast<w::WPARAM>(w::MAKELONG(static_cast<w::WORD>(fire), 1)), 0);
   HiliteTitle(position, false);

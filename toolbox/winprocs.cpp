@@ -1,5 +1,6 @@
 #include "toolbox/winprocs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -465,11 +466,16 @@ std::string WindowText(HWND window) {
 // The dialog an item window belongs to, and the level of that dialog.
 HWND ItemDialog(HWND item) { return GetParent(item); }
 
-// A click on an enabled item (title starting 'e') reports the item to its dialog; picture items
-// send at once, user items post so the dialog handles it after the click.
-void ReportEnabledClick(HWND item, bool post) {
+// Whether a picture or user item reports its clicks (its title starts with 'e').
+bool ReportsClicks(HWND item) {
   std::string text = WindowText(item);
-  if (text.empty() || text[0] != 'e') return;
+  return !text.empty() && text[0] == 'e';
+}
+
+// A click on an enabled item reports the item to its dialog; picture items send at once, user
+// items post so the dialog handles it after the click.
+void ReportEnabledClick(HWND item, bool post) {
+  if (!ReportsClicks(item)) return;
   HWND dialog = ItemDialog(item);
   auto id = static_cast<WPARAM>(GetDlgCtrlID(item));
   auto from = reinterpret_cast<LPARAM>(item);
@@ -830,6 +836,10 @@ LRESULT PictureItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
       ReportEnabledClick(window, false);
       break;
+    case WM_NCHITTEST:
+      // A picture that only draws lets clicks through to the items and the dialog beneath.
+      if (!ReportsClicks(window)) return HTTRANSPARENT;
+      break;
     default:
       break;
   }
@@ -855,6 +865,11 @@ LRESULT UserItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN:
       ReportEnabledClick(window, true);
+      break;
+    case WM_NCHITTEST:
+      // A user item that only draws (a frame round other items, a preview) lets clicks
+      // through to the items and the dialog beneath; the dialog's filter still sees them.
+      if (!ReportsClicks(window)) return HTTRANSPARENT;
       break;
     default:
       break;
@@ -892,10 +907,17 @@ LRESULT DefaultWithState(HWND window, std::int16_t level, UINT message, WPARAM w
   return r;
 }
 
-bool IsEditItem(HWND item) {
+bool IsItemOfClass(HWND item, const char* cls) {
   char name[32] = {};
   GetClassNameA(item, name, sizeof name);
-  return lstrcmpiA(name, "Edit") == 0;
+  return lstrcmpiA(name, cls) == 0;
+}
+
+bool IsEditItem(HWND item) { return IsItemOfClass(item, "Edit"); }
+
+// A row chosen or double-clicked in a list box.
+bool IsListChoice(HWND item, WORD notification) {
+  return (notification == LBN_SELCHANGE || notification == LBN_DBLCLK) && IsItemOfClass(item, "ListBox");
 }
 
 void RemoveSelection(HWND edit) { SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0); }
@@ -917,10 +939,12 @@ LRESULT DialogCommand(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
     return r;
   }
   if (edit && notification == EN_KILLFOCUS) {
+    // The dialog checks the field it leaves; it may select the text again to show a fault.
     RemoveSelection(control);
-    return 0;
+    return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   }
-  if (notification == 0) return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
+  if (notification == 0 || (control && IsListChoice(control, notification)))
+    return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   return 0;
 }
 
@@ -972,10 +996,46 @@ void ResetDialogBelow(HWND window, bool erase) {
   InvalidateRect(below, nullptr, erase ? TRUE : FALSE);
 }
 
+// A scroll bar of the dialog's own (an item of its template) that no TrackControl follows:
+// its messages go to the dialog's procedure, and when that leaves them the bar follows the
+// mouse by itself, a line, a tenth of its range or to the thumb's place at a time.
+LRESULT TemplateScrollBarMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::int16_t level = GetDialogLevel(window);
+  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+  INT_PTR handled = 0;
+  if (proc && level >= 0 && level == gDialogDepth && gDialogLevels[level].state == kDialogRunning) {
+    gDialogLevels[level].state = kDialogDefaultProcessing;
+    handled = proc(window, message, wParam, lParam);
+    if (gDialogLevels[level].state == kDialogDefaultProcessing) gDialogLevels[level].state = kDialogRunning;
+  }
+  auto bar = reinterpret_cast<HWND>(lParam);
+  if (handled || !IsWindow(bar)) return 0;
+  int low = 0, high = 0;
+  GetScrollRange(bar, SB_CTL, &low, &high);
+  int position = GetScrollPos(bar, SB_CTL);
+  const int page = std::max(1, (high - low) / 10);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: position -= 1; break;
+    case SB_LINEDOWN: position += 1; break;
+    case SB_PAGEUP: position -= page; break;
+    case SB_PAGEDOWN: position += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: position = static_cast<SHORT>(HIWORD(wParam)); break;
+    case SB_TOP: position = low; break;
+    case SB_BOTTOM: position = high; break;
+    default: return 0;
+  }
+  SetScrollPos(bar, SB_CTL, std::clamp(position, low, high), TRUE);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
+  if ((message == WM_VSCROLL || message == WM_HSCROLL) && !gControlTracking && !gDialogs.scrollActionGiven &&
+      lParam && GetWindowKind(reinterpret_cast<HWND>(lParam)) < 0)
+    return TemplateScrollBarMessage(window, message, wParam, lParam);
   if (message != WM_SYSCOMMAND &&
       SharedFrameRules(window, message, wParam, lParam, gDialogs, true, DefaultDialogProcessing, &result))
     return result;
@@ -1030,11 +1090,19 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       // Labels, check boxes and radio buttons stand on the dialog's own background, unless
-      // the dialog's procedure colours them; a read-only field keeps the platform's grey.
+      // the dialog's procedure colours them with a brush of its own (one that only sets the
+      // text's colour answers the platform's grey); a read-only field keeps the grey.
       auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(window, DWLP_DLGPROC));
-      if (INT_PTR own = proc ? proc(window, message, wParam, lParam) : 0) return own;
-      if (IsEditItem(reinterpret_cast<HWND>(lParam))) break;
-      return ControlColors(wParam);
+      const INT_PTR own = proc ? proc(window, message, wParam, lParam) : 0;
+      const auto grey = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_3DFACE));
+      if (own && own != grey) return own;
+      if (IsEditItem(reinterpret_cast<HWND>(lParam))) {
+        if (own) return own;
+        break;
+      }
+      if (!own) return ControlColors(wParam);
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(gWindowColorBrush);
     }
     case WM_SYSCOLORCHANGE:
       if (gWindowColorBrush) DeleteObject(gWindowColorBrush);

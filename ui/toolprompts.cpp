@@ -250,7 +250,7 @@ Cell ModelingTool(std::int32_t step) {
     case 303: return PickThenClick(step, 70, 71);
     case 305: {
       static constexpr std::int16_t kFirst[4] = {75, 247, 249, 251};
-      const std::int16_t mode = gSeparateMode >= 0 && gSeparateMode <= 3 ? gSeparateMode : 0;
+      const std::int16_t mode = gSeparateMode <= 3 ? gSeparateMode : 0;
       return PickThenClick(step, kFirst[mode], static_cast<std::int16_t>(mode == 0 ? 76 : kFirst[mode] + 1));
     }
     case 340: return PickThenClick(step, 84, 85);

@@ -431,21 +431,30 @@ bool ConeHasObjects(const WindowRecord& w) {
   return false;
 }
 
-// The preview in wire frame through the working camera; true when the user gave up.
-// A live redraw during a drag keeps the composed flag for the put-down to decide.
-bool ConeDrawPreview(bool keepComposed = false) {
+// The preview in wire frame through the working camera; true when the user gave up or,
+// while dragging (at the mouse's window point), moved the mouse on. A live redraw during
+// a drag keeps the composed flag for the put-down to decide and leaves hither and yon
+// unclipped.
+bool ConeDrawPreview(bool keepComposed = false, const Point* dragMouse = nullptr) {
   if (gConePreviewSlot < 0 || !gConeWindow) return false;
   SetPort(gConeWindow);
-  const Rect quadrant = ConeQuadrant(3).drawingRect;
+  WindowRecord& p = ConeQuadrant(3);
+  const Rect quadrant = p.drawingRect;
   ClipRect(&quadrant);
-  EraseRect(&gConeFrame);
-  const std::uint8_t clip = ConeSlotValid(gConeModelSlot) ? gWindowRecords[gConeModelSlot].clipHitherYon : 0;
+  const std::uint8_t clip =
+      !dragMouse && ConeSlotValid(gConeModelSlot) ? gWindowRecords[gConeModelSlot].clipHitherYon : 0;
   CameraBlock camera = gConeCamera;
-  const bool gaveUp = DrawConePreview(gConePreviewSlot, &camera, &gConeFrame, clip) != 0;
-  ConeQuadrant(3).drawingRect = quadrant;
+  // The model window's underlay lies behind the preview; the record stays the model's.
+  void* const ownUnderlay = p.underlay;
+  if (!ownUnderlay && ConeSlotValid(gConeModelSlot)) p.underlay = gWindowRecords[gConeModelSlot].underlay;
+  const bool gaveUp = DrawConePreview(gConePreviewSlot, &camera, &gConeFrame, clip, dragMouse ? 1 : 0,
+                                      dragMouse ? dragMouse->h : 0, dragMouse ? dragMouse->v : 0) != 0;
+  p.underlay = ownUnderlay;
+  p.drawingRect = quadrant;
   if (!keepComposed) gConePreviewComposed = 0;
   ClipRect(&quadrant);
   PenNormal();
+  BackColor(whiteColor);
   return gaveUp;
 }
 
@@ -1508,7 +1517,7 @@ void EditConeOfVision(std::int16_t model) {
       last = world;
       ConeRedrawOverlay();
       ConeQuadrant(3).sceneChanged = 1;
-      if (kind <= 3 || kind == 8) interrupted = ConeDrawPreview(true) || interrupted;
+      if (kind <= 3 || kind == 8) interrupted = ConeDrawPreview(true, &where) || interrupted;
     }
     if (clicked) {
       PushConeUndo();

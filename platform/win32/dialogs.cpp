@@ -200,6 +200,8 @@ void PressDefault(HWND dialog) {
 void PressCancel(HWND dialog) {
   HWND button = GetDlgItem(dialog, IDCANCEL);
   if (button && !IsWindowEnabled(button)) return;
+  // An item numbered as Cancel that is no push button (a check box) is not pressed by Escape.
+  if (button && !IsPushButton(button)) return;
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 

@@ -30,17 +30,19 @@ constexpr FT_Matrix kOblique = {0x10000, 0x0366A, 0, 0x10000};
 constexpr FT_Int32 kMonoLoad = FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
 constexpr FT_Int32 kGrayLoad = FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
 
-struct OutlineEntry {
-  bool ok = false;
-  GLYPHMETRICS metrics{};
-  std::vector<std::uint8_t> data;
-};
-
 bool gAntialias = false;
 
 int Round(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
+
+// A glyph's native outline, kept by its face (named outside the file's private namespace,
+// as the face is).
+struct OutlineEntry {
+  bool ok = false;
+  GLYPHMETRICS metrics{};
+  std::vector<std::uint8_t> data;
+};
 
 class Face {
  public:

@@ -73,6 +73,9 @@ BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT item, UINT hilite);
 // The window's copy of the system menu (made on first use); revert TRUE drops the copy.
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
+// The screen rectangle of an item (by position) of a pop-up being shown, or of a title of the
+// window's menu bar; FALSE when it is not shown.
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, LPRECT rect);
 
 // ---------------------------------------------------------------------------------------------
 // Accelerator tables

@@ -394,6 +394,7 @@ class Tracker {
   UINT chosen = 0;
   bool chosenSystem = false;
   bool pressed = false;  // a mouse button is held
+  POINT last{-32768, -32768};  // where the cursor was last seen
   std::vector<std::unique_ptr<Popup>> stack;
 
   ~Tracker() { CloseFrom(0); }
@@ -568,7 +569,15 @@ class Tracker {
     return {-2, -1};
   }
 
+  // A move to where the cursor already was (the one that comes with the click that opened the
+  // menu) selects nothing, so that releasing that click leaves the menu open.
   void MouseMove(POINT pt) {
+    if (pt.x == last.x && pt.y == last.y) return;
+    last = pt;
+    Hover(pt);
+  }
+
+  void Hover(POINT pt) {
     auto [level, index] = Hit(pt);
     if (level >= 0) {
       std::size_t l = static_cast<std::size_t>(level);
@@ -602,7 +611,7 @@ class Tracker {
     pressed = true;
     auto [level, index] = Hit(pt);
     if (level >= 0) {
-      if (index >= 0) MouseMove(pt);
+      if (index >= 0) Hover(pt);
       return;
     }
     if (level == -1 && index >= 0) {
@@ -630,7 +639,8 @@ class Tracker {
         OpenSubmenu(static_cast<std::size_t>(level), false);
         return;
       }
-      Choose(p.menu, index);
+      // Only the item the mouse has highlighted is chosen.
+      if (p.sel == index) Choose(p.menu, index);
       return;
     }
     if (level == -1 && index >= 0 && index == barSel) {
@@ -848,6 +858,7 @@ UINT Finish(Tracker& t) {
 
 void Begin(Tracker& t, HMENU initMenu) {
   gActive = &t;
+  GetCursorPos(&t.last);
   SendMessageA(t.owner, WM_ENTERMENULOOP, t.popupOnly ? TRUE : FALSE, 0);
   if (t.notify && IsWindow(t.owner)) SendMessageA(t.owner, WM_INITMENU, reinterpret_cast<WPARAM>(initMenu), 0);
 }
@@ -1003,6 +1014,27 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
   UINT chosen = menu::Finish(t);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
   return TRUE;
+}
+
+BOOL GetMenuItemRect(HWND hwnd, HMENU h, UINT position, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (hwnd && h && GetMenu(hwnd) == h) {
+    // A title of the window's menu bar.
+    RECT screen = menu::BarScreenRect(hwnd);
+    std::vector<RECT> rects;
+    menu::BarLayout(h, screen.right - screen.left, &rects);
+    if (position >= rects.size()) return FALSE;
+    *rect = rects[position];
+    OffsetRect(rect, screen.left, screen.top);
+    return TRUE;
+  }
+  if (!menu::gActive) return FALSE;
+  for (const auto& p : menu::gActive->stack) {
+    if (p->menu != h || !p->wnd || position >= p->rects.size()) continue;
+    *rect = menu::gActive->ItemScreenRect(*p, static_cast<int>(position));
+    return TRUE;
+  }
+  return FALSE;
 }
 
 }  // namespace win32

@@ -633,7 +633,7 @@ TEST_F(OpenProject, AProjectWhoseSecondWindowCannotOpenLeavesTheEarlierWindowCur
     EXPECT_EQ(gCurrentWindow, previous);
     EXPECT_EQ(gWindowsMenuCount, withWindow ? 1 : 0);
     for (std::int16_t s = kFirstDocumentSlot; s < gWindowSlotCount; ++s)
-      if (s != previous) EXPECT_EQ(gWindowRecords[s].slotState, kSlotFree) << s;
+      if (s != previous) { EXPECT_EQ(gWindowRecords[s].slotState, kSlotFree) << s; }
     EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kFileMenu), 6), withWindow);
     Pump();
   }
@@ -689,7 +689,7 @@ TEST_F(OpenProject, DamagedOrUnreadableUnderlaysAreReportedAndTheProjectOpens) {
       EXPECT_TRUE(alerts.empty());
     } else {
       ASSERT_EQ(alerts.size(), 1u);
-      if (c.cause[0]) EXPECT_EQ(alerts[0].texts[1], c.cause);
+      if (c.cause[0]) { EXPECT_EQ(alerts[0].texts[1], c.cause); }
     }
     if (read && read->show) {
       EXPECT_NE(read->state, kUnderlayLoaded);

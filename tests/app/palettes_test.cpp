@@ -360,7 +360,7 @@ void WalkPalettes() {
     for (std::int16_t at = 0; at < shown; ++at) {
       const std::int16_t e = EntryAtPosition(p, at);
       ASSERT_TRUE(e >= -1 && e < palette.entryCount) << p << "/" << at;
-      if (e >= 0) ASSERT_EQ(PositionOfEntry(p, e), at) << p << "/" << e;
+      if (e >= 0) { ASSERT_EQ(PositionOfEntry(p, e), at) << p << "/" << e; }
     }
     for (std::int16_t e = 0; e < palette.entryCount; ++e) {
       const ToolEntry& entry = palette.entries[e];

@@ -99,7 +99,7 @@ class RoundingTool : public ShellTest {
   struct OutwardFace {
     ModelPoint outward;
     std::vector<std::int32_t> points;
-    std::vector<std::int32_t> hole;  // none when empty
+    std::vector<std::int32_t> hole = {};  // none when empty
   };
   static std::int32_t OrientedSolid(const std::vector<ModelPoint>& points, std::vector<OutwardFace> faces) {
     // true when the ring runs anticlockwise seen from outward
@@ -525,7 +525,7 @@ TEST_F(RoundingTool, ConcaveCornersCloseWithBlendedPatches) {
   };
   gRoundingRadiusOption = 1;
   for (const Case& c : cases)
-    for (const auto [method, n] : {std::pair<std::uint8_t, std::int16_t>{1, 2}, {1, 4}, {2, 4}}) {
+    for (const auto& [method, n] : {std::pair<std::uint8_t, std::int16_t>{1, 2}, {1, 4}, {2, 4}}) {
         SCOPED_TRACE(testing::Message() << c.what << ", method " << int(method) << ", n " << n);
         gRoundingMethodOption = method;
         gRoundingPointsOption = n;

@@ -18,6 +18,8 @@
 #include "platform/win32/paths.h"
 #include "platform/host/headless.h"
 #include "shell/prompts.h"
+#include "symbols/library/symboldata.h"
+#include "symbols/symbolspalette.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/textedit.h"
 #include "tests/app/shell_fixture.h"
@@ -55,6 +57,16 @@ void RunSteps(std::vector<std::function<void()>> steps, const std::function<void
   ShellTest::Pump();
   host::headless::SetIdleHandler(nullptr);
   EXPECT_TRUE(queue.empty()) << queue.size() << " steps left";
+}
+
+// The file type a file dialog shows.
+std::string FileTypeShown(win32::HWND dialog) {
+  char text[128] = "";
+  const auto at = win32::SendDlgItemMessageA(dialog, win32::cmb1, win32::CB_GETCURSEL, 0, 0);
+  if (at >= 0)
+    win32::SendDlgItemMessageA(dialog, win32::cmb1, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(at),
+                               reinterpret_cast<win32::LPARAM>(text));
+  return std::string(text);
 }
 
 // The started program with the model window it opens.
@@ -209,6 +221,23 @@ class ScreenSteps : public ShellTest {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]) ? 1 : 0;
     return n;
+  }
+
+  // A new library made through Options > Symbols > Symbol Libraries... and its New...
+  // button; answers the file type the save dialog offered.
+  std::string NewLibrary(const std::string& folder, const char* name) {
+    constexpr int kOptionsTitle = 6, kSymbolsItem = 13, kLibrariesItem = 0, kNewLibrary = 4, kOk = 1;
+    const std::string path = win32::WindowsPath(folder) + "\\" + name;
+    std::string type;
+    ChooseMenuItem(kOptionsTitle, {kSymbolsItem, kLibrariesItem},
+                   {ClickDialogItem(kNewLibrary), [&] {
+                      const win32::HWND dialog = win32::GetActiveWindow();
+                      type = FileTypeShown(dialog);
+                      win32::SetDlgItemTextA(dialog, win32::edt1, path.c_str());
+                      win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
+                    },
+                    ClickDialogItem(kOk)});
+    return type;
   }
 
   std::int16_t slot_ = -1;
@@ -395,34 +424,66 @@ TEST_F(ScreenSteps, HelpNamesTheActiveToolEvenWithoutATopicOfItsOwn) {
 }
 
 TEST_F(ScreenSteps, SaveAsOffersTheProjectTypeAfterALibraryWasMade) {
-  constexpr int kOptionsTitle = 6, kSymbolsItem = 13, kLibrariesItem = 0, kNewLibrary = 4, kOk = 1;
   constexpr int kFileTitle = 0, kSaveAsItem = 7;
   TempFolder folder;
-  const std::string library = win32::WindowsPath(folder.path()) + "\\Parts.qlb";
   auto active = [] { return win32::GetActiveWindow(); };
-  auto typeShown = [](win32::HWND dialog) {
-    char text[128] = "";
-    const auto at = win32::SendDlgItemMessageA(dialog, win32::cmb1, win32::CB_GETCURSEL, 0, 0);
-    if (at >= 0)
-      win32::SendDlgItemMessageA(dialog, win32::cmb1, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(at),
-                                 reinterpret_cast<win32::LPARAM>(text));
-    return std::string(text);
-  };
-  std::string libraryType, projectType;
-  ChooseMenuItem(kOptionsTitle, {kSymbolsItem, kLibrariesItem},
-                 {ClickDialogItem(kNewLibrary), [&] {
-                    libraryType = typeShown(active());
-                    win32::SetDlgItemTextA(active(), win32::edt1, library.c_str());
-                    win32::PostMessageA(active(), win32::WM_COMMAND, win32::IDOK, 0);
-                  },
-                  ClickDialogItem(kOk)});
+  std::string projectType;
+  const std::string libraryType = NewLibrary(folder.path(), "Parts.qlb");
   ASSERT_TRUE(std::filesystem::exists(folder.path() + "/Parts.qlb"));
   ChooseMenuItem(kFileTitle, {kSaveAsItem}, {[&] {
-                   projectType = typeShown(active());
+                   projectType = FileTypeShown(active());
                    win32::PostMessageA(active(), win32::WM_COMMAND, win32::IDCANCEL, 0);
                  }});
   EXPECT_NE(libraryType.find("qlb"), std::string::npos) << libraryType;
   EXPECT_NE(projectType.find("kvq"), std::string::npos) << projectType;
+}
+
+// The Symbols palette opens in large icons at the size of the other grid palette: the
+// first definition made shows its whole picture and name above the palette's bottom strip.
+TEST_F(ScreenSteps, ANewSymbolShowsWholeInTheSymbolsPalette) {
+  constexpr int kPalettesTitle = 7, kSymbolsPaletteItem = 8, kNameOk = 1;
+  TempFolder folder;
+  NewLibrary(folder.path(), "Parts.qlb");
+  ChooseMenuItem(kPalettesTitle, {kSymbolsPaletteItem});
+  FloatingPalette* palette = FloatingPaletteAt(kSymbolsPalette);
+  ASSERT_TRUE(palette->window && win32::IsWindowVisible(palette->window));
+
+  ChooseTool(200);
+  ChooseTool(230);
+  RunSteps({Pause(), MoveLocal(At(380, 360)), Pause(), ClickLocal(At(420, 380))}, ClickLocal(At(300, 300)));
+  ASSERT_EQ(ObjectCount(), 1);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('A');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  ChooseTool(365);
+  RunSteps({Pause(), ClickDialogItem(kNameOk)}, ClickLocal(At(500, 200)));
+  ASSERT_GE(LibraryTableOf(slot_)->currentLibrary, 0);
+  ASSERT_EQ(CountCurrentLibraryDefinitions(slot_), 1);
+
+  Rect port{};
+  GetPortRect(&port, palette->window);
+  ASSERT_EQ(gSymbolsPaletteView, 1);
+  // A large icon: its 64-pixel picture 32 below the top, then a 12-pixel name strip.
+  const std::int32_t nameBottom = port.top + 32 + 64 + 12, strip = port.bottom - 15;
+  EXPECT_LE(nameBottom, strip) << "the name strip ends " << nameBottom << ", the bottom strip starts " << strip;
+}
+
+// View > View Parameters... in a perspective view opens on the camera as it is: OK with
+// nothing changed leaves the eye and the target where they were.
+TEST_F(ScreenSteps, ViewParametersKeepAPerspectiveCamera) {
+  constexpr int kViewTitle = 4, kPerspectiveItem = 18, kParametersItem = 20, kOk = 1;
+  ChooseMenuItem(kViewTitle, {kPerspectiveItem});
+  ASSERT_TRUE(W().projectionKind & 2) << "in perspective";
+  W().viewPoint = ModelPoint{300, -400, 250};
+  W().centreOfInterest = ModelPoint{20, 30, 10};
+  ChooseMenuItem(kViewTitle, {kParametersItem}, {ClickDialogItem(kOk)});
+  EXPECT_NEAR(W().viewPoint.x, 300, 1e-6);
+  EXPECT_NEAR(W().viewPoint.y, -400, 1e-6);
+  EXPECT_NEAR(W().viewPoint.z, 250, 1e-6);
+  EXPECT_NEAR(W().centreOfInterest.x, 20, 1e-6);
+  EXPECT_NEAR(W().centreOfInterest.y, 30, 1e-6);
+  EXPECT_NEAR(W().centreOfInterest.z, 10, 1e-6);
 }
 
 TEST_F(ScreenSteps, ASideViewTileLabelsItsAxesOnce) {

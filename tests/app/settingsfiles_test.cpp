@@ -416,6 +416,8 @@ TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsA
   gCircleSegments = 37, gPolygonSegments = 9, gQueryMode = 3, gReflectionMode = 2, gSplitTypeOption = 0;
   std::strcpy(gDefaultObjectName, "Thing");
   w.viewAngles[0] = 0.25, w.gridModule[1] = 7.5, w.hither = 0.125, w.projectionKind = 2, w.modeOptions[9] = 4;
+  // The surface render and Quick Paint bytes as their dialogs set them.
+  w.surfaceRenderOptions = 3, w.quickPaintOptions = 17;
   w.planes[1].equations[0][2] = 0.5;
   w.colorTable->colors[3] = RGBColor{100, 200, 300};
   AddNamedItems(w.lights, {"Sun", "Fill"});
@@ -452,6 +454,8 @@ TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsA
   EXPECT_EQ(t.hither, 0.125);
   EXPECT_EQ(t.projectionKind, 2);
   EXPECT_EQ(t.modeOptions[9], 4);
+  EXPECT_EQ(t.surfaceRenderOptions, 3);
+  EXPECT_EQ(t.quickPaintOptions, 17);
   EXPECT_EQ(t.planes[1].equations[0][2], 0.5);
   EXPECT_EQ(std::memcmp(t.viewBlocks, saved.viewBlocks, sizeof t.viewBlocks), 0);
   EXPECT_EQ(gDefaultColorTable->colors[3].blue, 300);

@@ -14,6 +14,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
+#include "model/undonames.h"
 #include "platform/host/headless.h"
 #include "shell/errors.h"
 #include "shell/extcursor.h"
@@ -228,8 +229,10 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
   EXPECT_EQ(Wait(), kInputCancelled);
   EXPECT_EQ(gToolInputActive, 0);
 
-  // Edit > Undo while a line takes points: take back the last point, go on asking.
+  // Edit > Undo while a line takes points: take back the last point, go on asking. The line
+  // enables the item once it holds a point to take back.
   gToolInputKind = 4;
+  EnableItem(GetMenuHandle(kEditMenuId), kEditUndo);
   host::headless::KeyDown(win32::VK_CONTROL);
   host::headless::PressKey('Z');
   host::headless::KeyUp(win32::VK_CONTROL);

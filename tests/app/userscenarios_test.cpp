@@ -429,16 +429,28 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
     }
     EXPECT_GE(seen.size(), 2u) << when;
   };
-  // Quick paint shows the faces' own colours once its options say so.
+  // Quick paint shows the faces' own colours at once: a new window starts with "Show Color" on.
   CtrlKey('T');
-  RunDialogs([] { DoMenuCommand(kOptionsMenu, 10); }, {{5021, 6}, {5065, 4}, {5065, ok}, {5021, ok}});
+  check("quick paint, as it starts");
+  RunDialogs([] { DoMenuCommand(kOptionsMenu, 10); },
+             {{5021, 6},
+              {5065, ok, [](win32::HWND d) { EXPECT_EQ(win32::IsDlgButtonChecked(d, 4), 1u) << "Show Color"; }},
+              {5021, ok}});
   check("quick paint");
   for (const char mode : {'R', 'L', 'K'}) {
     CtrlKey(mode);
     check(std::string("mode ") + mode);
   }
-  // LumenField in each projection the View menu offers: axonometric, isometric, oblique, perspective.
-  for (std::int16_t item : {17, 18, 19, 16}) {
+  // LumenField in the projections that offer it, perspective and axonometric; in isometric
+  // and oblique its item is greyed and Ctrl+K leaves the window as it is.
+  for (std::int16_t item : {17, 18}) {
+    DoMenuCommand(kViewMenu, item);
+    const std::uint8_t mode = W().displayMode;
+    CtrlKey('K');
+    Pump();
+    EXPECT_EQ(W().displayMode, mode) << "View item " << item;
+  }
+  for (std::int16_t item : {19, 16}) {
     DoMenuCommand(kViewMenu, item);
     CtrlKey('F');
     CtrlKey('K');

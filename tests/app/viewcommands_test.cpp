@@ -62,6 +62,9 @@ TEST_F(ViewCommands, DisplayModesRecomputeOrOnlyInvalidate) {
       {7, kDisplayQuickPaint, 1, 120},  {7, kDisplayQuickPaint, 0, 120},  // already quick paint
       {10, kDisplayShadedRender, 1, 0}, {11, kDisplayLumenField, 1, 0},
   };
+  // Quick Paint recomputes on the way in only while its "Show Color" (bit 0) is off.
+  const std::uint8_t quick = w().quickPaintOptions;
+  w().quickPaintOptions = 0;
   for (const Case& c : cases) {
     w().recomputeDisplay = 0;
     SetProgressShowDelay(120);
@@ -74,6 +77,13 @@ TEST_F(ViewCommands, DisplayModesRecomputeOrOnlyInvalidate) {
       EXPECT_EQ(w().addedImageCount, 0) << "item " << c.item << ": the added images are dropped";
     }
   }
+  w().quickPaintOptions = quick | 1;
+  w().displayMode = kDisplayWireFrame;
+  w().recomputeDisplay = 0;
+  DoDisplayMenu(7);
+  EXPECT_EQ(w().displayMode, kDisplayQuickPaint);
+  EXPECT_EQ(w().recomputeDisplay, 0) << "with Show Color on";
+  w().quickPaintOptions = quick;
   // A waiting tool is only interrupted by the render items.
   w().displayMode = kDisplayWireFrame;
   gToolInputActive = 1;

@@ -224,6 +224,15 @@ TEST_F(CitiesTest, SortsAndDisplayTexts) {
   EXPECT_EQ(byCity[1], wantCity[1]);
   EXPECT_EQ(byCity[2], wantCity[2]);
   EXPECT_EQ(byCity[4], wantCity[4]);
+  // Typing selects the first name not below the letter in either case; past the end, the last row.
+  gCityListBy = 0;
+  EXPECT_EQ(TypeSelectCityRow('o'), 1);
+  EXPECT_EQ(TypeSelectCityRow('P'), 3);
+  EXPECT_EQ(TypeSelectCityRow('z'), 4);
+  gCityListBy = 1;  // listed by country the key is the country: the first city of Norway
+  EXPECT_EQ(TypeSelectCityRow('n'), 2);
+  EXPECT_EQ(TypeSelectCountryRow('c'), 0);
+  EXPECT_EQ(TypeSelectCountryRow('n'), 1);
   SortCities(1);
   std::vector<std::string> byCountry;
   for (std::int16_t i = 0; i <= gCities.last; ++i) {

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "display/conedrawing.h"
+#include "display/conepreview.h"
+#include "views/camera.h"
+#include "views/redraw.h"
 #include "model/optblocks.h"
 #include "toolbox/memory.h"
 #include "views/cone.h"
@@ -132,6 +135,86 @@ TEST_F(ConeDrawingTest, AnInstanceShowsAsItsBoxAndKeepsItsRecordThroughAnAbort) 
   EXPECT_EQ(DrawConeWireframe(scenetest::kSlot, 0, 1, -30000, -30000), 1);
   EXPECT_TRUE(intact());
   EXPECT_EQ(AllocConeDrawingBuffers(scenetest::kSlot), 1);
+}
+
+// A perspective preview with "Eliminate Backfaces": a box well off the sight line has
+// view-plane corners far from the origin, where a face's area is small beside each
+// corner's cross term. Every edge of a face turned to the eye is drawn, the three edges
+// between faces turned away are not.
+TEST_F(ConeDrawingTest, PerspectiveBackFacesOffTheSightLineAreLeftOut) {
+  WindowRecord& w = window();
+  w.projectionKind = kPerspective;
+  w.viewPoint = {0, -400, 0};
+  w.centreOfInterest = {0, 0, 0};
+  w.viewAngle = 0.6;
+  const double rect[4] = {-128, -128, 128, 128};
+  std::memcpy(w.viewRect, rect, sizeof rect);
+  w.hither = 1, w.yon = 1000;
+  BuildViewMatrices(&w);
+  w.modeOptions[kDisplayFlagsByte] |= 1;
+  const ModelPoint at{60, -20, 40}, size{30, 30, 30};
+  const std::int32_t box = Box(at, size, 3);
+  gConeDetail = 0;
+  White();
+  ASSERT_EQ(DrawConeWireframe(scenetest::kSlot, 0, 0, 0, 0), 0);
+  const ObjectRecord& o = object(box);
+  // Each face's outward normal (its outlines run clockwise seen from outside) against the eye.
+  const auto facesEye = [&](std::int32_t f) {
+    const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+    double n[3] = {0, 0, 0};
+    std::int32_t s = first;
+    do {
+      const ModelPoint& p = o.points[o.segments[s].startPoint];
+      const ModelPoint& q = o.points[o.segments[o.segments[s].next].startPoint];
+      n[0] += (p.y - q.y) * (p.z + q.z), n[1] += (p.z - q.z) * (p.x + q.x), n[2] += (p.x - q.x) * (p.y + q.y);
+      s = o.segments[s].next;
+    } while (s != first);
+    const ModelPoint& p = o.points[o.segments[first].startPoint];
+    return n[0] * (w.viewPoint.x - p.x) + n[1] * (w.viewPoint.y - p.y) + n[2] * (w.viewPoint.z - p.z) < 0;
+  };
+  std::int32_t hidden = 0;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const std::int32_t mate = o.segments[s].mate;
+    if (mate < s) continue;
+    const bool shown = facesEye(o.outlines[o.segments[s].outline].face) || facesEye(o.outlines[o.segments[mate].outline].face);
+    const ModelPoint& p = o.points[o.segments[s].startPoint];
+    const ModelPoint& q = o.points[o.segments[o.segments[s].next].startPoint];
+    const std::uint32_t pixel = At({(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2});
+    EXPECT_EQ(pixel != 0xFFFFFFu, shown) << "edge " << s;
+    hidden += shown ? 0 : 1;
+  }
+  EXPECT_EQ(hidden, 3);
+}
+
+// A preview pane with an open redraw buffer draws into the buffer and copies it to the
+// window when done; without an underlay the frame is erased with palette entry 4 first.
+TEST_F(ConeDrawingTest, PreviewDrawsThroughTheRedrawBufferOnPaletteEntryFour) {
+  WindowRecord& w = window();
+  w.redrawSettings->flags |= kRedrawBuffersActive;
+  SetPort(w.window);
+  OpenRedrawBuffer(&w, w.redrawBuffer);
+  ASSERT_NE(w.redrawBuffer->flags & kBufferOpen, 0);
+  Box({-50, -50, 0}, {30, 30, 30}, 3);
+  SetEyeAndTargetFromView(scenetest::kSlot);
+  CameraBlock camera{};
+  GetCameraBlock(&w, &camera);
+  const Rect frame = w.drawingRect;
+  // Something on the screen that the erase must take away.
+  const RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  PaintRect(&frame);
+  gConeDetail = 0;
+  ASSERT_EQ(DrawConePreview(scenetest::kSlot, &camera, &frame, 0, 0, 0, 0), 0);
+  const std::uint32_t wire = ConeSlotRgb(ColorSlotOfColor(w.colorTable, 3));
+  const std::uint32_t ground = ConeSlotRgb(4);
+  EXPECT_EQ(At({-50, -50, 0}), wire);
+  EXPECT_EQ(At({50, 50, 0}), ground);
+  // The screen wiped, the buffer alone brings the drawing back.
+  White();
+  ASSERT_EQ(At({-50, -50, 0}), 0xFFFFFFu);
+  FlushRedrawBuffer(w.window, w.redrawBuffer, 2);
+  EXPECT_EQ(At({-50, -50, 0}), wire);
+  CloseRedrawBuffer(w.redrawBuffer);
 }
 
 }  // namespace

@@ -102,6 +102,27 @@ TEST_F(ImageFiles, ARenderIsStoredInBandsShownAsDeliveredAndReplayedIdentically)
   EXPECT_EQ(WindowPixels(), shown) << "a replay leaves the framebuffer byte-identical";
 }
 
+// A new base image replaces the old one as soon as its file is made: a render whose
+// stream then fails leaves nothing valid to replay, while a failed added image keeps
+// the base image.
+TEST_F(ImageFiles, ABaseImageThatFailsAfterItsFileWasMadeIsNotValid) {
+  window().displayMode = kDisplayShadedRender;
+  std::uint8_t progress = 0;
+  ASSERT_EQ(Render(&progress), 0);
+  ASSERT_EQ(window().imageValid, 1);
+  for (const std::int16_t slot : {-1, 0}) {
+    SCOPED_TRACE(slot);
+    window().addedImageCount = 0;
+    Rect rect{0, 0, 100, 50};
+    ASSERT_EQ(OpenImageStreamForWriting(kSlot, &stream_, &rect, 24, 3, 25, slot, 0), 0);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(stream_.bytesPerRow), 0x80);
+    stream_.rowsInBand = 26;  // more rows than the band holds: the stream's own error
+    EXPECT_EQ(AddRowToBand(&stream_, row.data()), -108);
+    CloseImageStream(kSlot, &stream_);
+    EXPECT_EQ(window().imageValid, slot == 0 ? 0 : 1);
+  }
+}
+
 TEST_F(ImageFiles, BandsAreWrittenOnlyWithRowsAndCountedAsTheyComplete) {
   struct Case {
     int height, rows;  // image rows, rows delivered (-1: all, finished)

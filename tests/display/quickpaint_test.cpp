@@ -10,7 +10,9 @@
 #include "model/optblocks.h"
 #include "toolbox/memory.h"
 #include "tests/display/scene_fixture.h"
+#include "ui/colors.h"
 #include "ui/shadecolor.h"
+#include "views/projectpoints.h"
 
 namespace scenetest {
 namespace {
@@ -72,16 +74,23 @@ TEST_F(QuickPaintTest, ACubeOnAPlateColouredPlainAndEdged) {
     EXPECT_EQ(gLastFaceDepthRecord, -1) << "the records live for one drawing";
     ExpectGolden(c.golden);
   }
-  // The cube's top: ShadeColor of max(N.L, ambient) with N = +z.
-  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
-  const std::vector<std::uint32_t> pixels = Pixels();
+  // The cube's top: ShadeColor of max(N.L, ambient) with N = +z, on the deep screen
+  // under the window even when a palette screen was the last one noted.
   double l[3] = {300, -400, 1000};
   const double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+  const std::uint32_t cubeTop = Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 3));
+  const std::uint32_t plateTopColour = Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 5));
+  const std::int16_t depth = gWindowScreenDepth;
+  gWindowScreenDepth = 8;
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  EXPECT_EQ(gWindowScreenDepth, depth);
+  gWindowScreenDepth = depth;
+  const std::vector<std::uint32_t> pixels = Pixels();
   const Point top = PixelOf({0, 0, 20});
-  EXPECT_EQ(At(pixels, top.h, top.v), Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 3)));
+  EXPECT_EQ(At(pixels, top.h, top.v), cubeTop);
   // The plate's bottom is culled; its top shows beside the cube.
   const Point plateTop = PixelOf({-35, -35, 0});
-  EXPECT_EQ(At(pixels, plateTop.h, plateTop.v), Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 5)));
+  EXPECT_EQ(At(pixels, plateTop.h, plateTop.v), plateTopColour);
 }
 
 TEST_F(QuickPaintTest, FacesTurnedFromTheSunTakeTheShadowColourWithShadowsOn) {
@@ -108,7 +117,7 @@ TEST_F(QuickPaintTest, FacesTurnedFromTheSunTakeTheShadowColourWithShadowsOn) {
   grey = static_cast<std::uint16_t>(0.25 * 65535);
   EXPECT_EQ(At(Pixels(), top.h, top.v), Packed(RGBColor{grey, grey, grey}));
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
-  const RGBColor base = GetEntryColor(window().colorTable->palette, 3);
+  const RGBColor base = window().colorTable->colors[3 - 1];  // the table's colour number 3
   EXPECT_EQ(At(Pixels(), top.h, top.v),
             Packed(RGBColor{static_cast<std::uint16_t>(base.red * 0.25), static_cast<std::uint16_t>(base.green * 0.25),
                             static_cast<std::uint16_t>(base.blue * 0.25)}));
@@ -192,6 +201,74 @@ TEST_F(QuickPaintTest, BetterFixesAPairOrderedWrongByFarDepth) {
   EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
 }
 
+// In perspective a box far from the eye and one a little farther still: their view
+// depths differ only past a float's reach when taken through the wide pair as they are,
+// and the farther box was painted over the nearer one. Both orders keep the nearer on top.
+TEST_F(QuickPaintTest, PerspectiveFacesFarFromTheEyeKeepTheirOrder) {
+  WindowRecord& w = window();
+  w.projectionKind = kPerspective;
+  w.viewPoint = {600, -800, 500};
+  w.centreOfInterest = {0, 0, 0};
+  w.viewAngle = 0.05;
+  const double rect[4] = {-128, -128, 128, 128};
+  std::memcpy(w.viewRect, rect, sizeof rect);
+  w.hither = 1, w.yon = 2000;
+  BuildViewMatrices(&w);
+  // The farther box behind the nearer along the sight line, a little to the side.
+  const std::int32_t farther = Box({1 - 36, -5 + 48, -5 - 30}, {10, 10, 10}, 5);
+  Box({-5, -5, -5}, {10, 10, 10}, 3);
+  const Point centre = PixelOf({0, 0, 0});
+  for (std::uint8_t options : {kQuickShowColor, static_cast<std::uint8_t>(kQuickShowColor | kQuickBetter)}) {
+    object(farther).lastFace = -1;  // out of the drawing: the nearer box alone
+    ASSERT_EQ(QuickPaint(options), 0);
+    const std::vector<std::uint32_t> alone = Pixels();
+    object(farther).lastFace = 5;
+    ASSERT_EQ(QuickPaint(options), 0);
+    const std::vector<std::uint32_t> pixels = Pixels();
+    EXPECT_EQ(At(pixels, centre.h, centre.v), At(alone, centre.h, centre.v)) << (options & kQuickBetter ? "Better" : "Normal");
+    EXPECT_NE(pixels, alone) << "the farther box shows beside";
+  }
+}
+
+// The sun straight above a steep plane that lies over a small flat square: by far depth
+// along the sun the square comes nearer, though the plane covers it from the sun. With
+// "Better" the sweep takes the plane first and the square receives its shadow; Esc in
+// that refinement leaves the drawing without shadows.
+TEST_F(QuickPaintTest, BetterOrdersTheShadowSweepToo) {
+  const std::int32_t steep = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(steep);
+    o.points[0] = {-20, -20, 0}, o.points[1] = {20, -20, 10}, o.points[2] = {-20, 20, 0}, o.points[3] = {20, 20, 10};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 3);
+  }
+  const std::int32_t square = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(square);
+    o.points[0] = {10, -5, 1}, o.points[1] = {15, -5, 1}, o.points[2] = {10, 5, 1}, o.points[3] = {15, 5, 1};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 5);
+  }
+  LightRecord* sun = Sun();
+  sun->location[0] = 0, sun->location[1] = 0, sun->location[2] = 1000;
+  View(30, 0, 0);
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_NE(FindShadowEntry(steep, 0), nullptr) << "far depth: the square shadows the plane";
+  EXPECT_EQ(FindShadowEntry(square, 0), nullptr);
+  FreeShadowPolygons();
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows | kQuickBetter), 0);
+  EXPECT_EQ(FindShadowEntry(steep, 0), nullptr);
+  EXPECT_NE(FindShadowEntry(square, 0), nullptr) << "Better: the plane shadows the square";
+  FreeShadowPolygons();
+  gAbortRequested = 1;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows | kQuickBetter), 0);
+  gAbortRequested = 0;
+  EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+  EXPECT_EQ(gShadowTable.last, -1) << "no shadows after Esc in the refinement";
+}
+
 TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {
   constexpr std::int32_t kCount = 80000;
   for (int reversed = 0; reversed < 2; ++reversed) {
@@ -205,8 +282,9 @@ TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {
     bool ascending = true;
     for (std::int32_t i = 1; i < kCount; ++i) ascending = ascending && gFaceDepthRecords[i - 1].depth <= gFaceDepthRecords[i].depth;
     EXPECT_TRUE(ascending) << (reversed ? "reverse-sorted" : "presorted");
-    if (gFaceBoundsRecords)
+    if (gFaceBoundsRecords) {
       EXPECT_EQ(static_cast<std::int32_t>(gFaceBoundsRecords[0].maxZ), gFaceDepthRecords[0].object) << "bounds follow";
+    }
     FreeQuickPaintRecords(-1);
   }
 }
@@ -403,13 +481,12 @@ TEST_F(QuickPaintShadowTest, SurfaceRenderShowsTheSameShadows) {
   const Point shaded = PixelOf({18, -18, 0});
   const Point sunny = PixelOf({-30, 30, 0});
   EXPECT_NE(At(pixels, shaded.h, shaded.v), At(pixels, sunny.h, sunny.v));
-  // The plate's shade scaled by the ambient level, as faces turned from the sun.
+  // The plate's colour at the ambient level, as Quick Paint shows it and as faces turned
+  // from the sun show.
   const double ambient = window().lightSettings->level;
-  const double l[3] = {-500, 500, 700};
-  const RGBColor lit = ShadeColorAtBrightness(kSlot, std::max(l[2] / std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]), ambient), 5);
-  EXPECT_EQ(At(pixels, shaded.h, shaded.v),
-            Packed(RGBColor{static_cast<std::uint16_t>(lit.red * ambient), static_cast<std::uint16_t>(lit.green * ambient),
-                            static_cast<std::uint16_t>(lit.blue * ambient)}));
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 5)));
+  const Point turned = PixelOf({40, -20, -2});  // the plate's side turned from the sun
+  EXPECT_EQ(At(pixels, turned.h, turned.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 5)));
   window().surfaceRenderOptions &= ~kSurfaceShadows;
   ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
   EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), At(Pixels(), sunny.h, sunny.v)) << "without shadows the plate is lit alike";
@@ -511,6 +588,19 @@ TEST_F(QuickPaintShadowTest, SymbolInstancesPaintAndCastAsTheirBoxes) {
   EXPECT_EQ(object(mirrored).points, before.points);
   EXPECT_EQ(object(mirrored).segments, before.segments);
   flags = saved;
+}
+
+// Deleting the cube (as undoing its creation does) takes its shadow off the plate.
+TEST_F(QuickPaintShadowTest, ADeletedObjectTakesItsShadowsAlong) {
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  const Point shaded = PixelOf({18, -18, 0});
+  const Point lit = PixelOf({-30, 30, 0});
+  ASSERT_NE(At(Pixels(), shaded.h, shaded.v), At(Pixels(), lit.h, lit.v));
+  DeleteObject(kSlot, cube_, 1);
+  EXPECT_FALSE(ShadowPolygonsExist());
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), At(pixels, lit.h, lit.v));
 }
 
 TEST_F(QuickPaintShadowTest, EscInTheSweepLeavesWireFrameAndNoShadows) {

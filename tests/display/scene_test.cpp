@@ -163,6 +163,94 @@ TEST_F(SceneTest, PiercingPolygonsAreSplitAndTheListResorted) {
   EXPECT_EQ(SplitForPainter(back, a, back), 1);
 }
 
+// Three strips each over the next around a cycle, as the composer links them: the sort
+// swaps, meets a moved polygon again and splits instead of swapping back, re-sorts what
+// follows and ends in an order every pair agrees with.
+TEST_F(SceneTest, TheSortSplitsACycleItselfAndEndsInAnAgreedOrder) {
+  SceneObject* e = NewEntry();
+  InitDepthList();
+  const auto strip = [&](std::initializer_list<ModelPoint> corners, double a, double b, double c) {
+    std::vector<ModelPoint> points;
+    for (ModelPoint p : corners) points.push_back({p.x, p.y, a * p.x + b * p.y + c});
+    ScenePolygon* p = MakePolygon(e, {points[0], points[1], points[2], points[3]});
+    if (PolygonFacing(p) != 1) ReversePolygon(p);
+    ComputePolygonPlane(p);
+    InsertByDepth(p);
+    return p;
+  };
+  // A over C near the origin, B over A near (9, 1), C over B near (9, 9).
+  strip({{0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {0, 2, 0}}, -0.2, 0, 3);
+  strip({{8, 0, 0}, {10, 0, 0}, {10, 10, 0}, {8, 10, 0}}, 0, -0.2, 3);
+  strip({{-1, 1, 0}, {1, -1, 0}, {11, 9, 0}, {9, 11, 0}}, 0.05, 0.05, 1);
+  scene()->sortState = 1;
+  ASSERT_EQ(PaintersSortAndDraw(kSlot, 0, 0, 0, 1), 0);
+  std::int32_t pieces = 0, hidden = 0, n = 0;
+  for (ScenePolygon* p = scene()->head->next; p != scene()->tail; p = p->next, ++n) {
+    pieces += (p->flags & kPolyPainterPiece) ? 1 : 0;
+    for (ScenePolygon* q = p->next; q != scene()->tail; q = q->next) EXPECT_TRUE(PolygonMayPrecede(p, q));
+  }
+  for (std::int32_t i = 0; i <= e->lastPolygon; ++i) hidden += (e->polygon(i)->flags & kPolyHiddenByPainter) ? 1 : 0;
+  EXPECT_GE(hidden, 1) << "a strip was split";
+  EXPECT_EQ(n, 3 - hidden + pieces);
+  EXPECT_EQ(ListLength(true), n);
+  UndoAllPainterSplits();
+}
+
+// A square and, farther back, a triangle in its corner whose corners lie on the
+// square's outline, the square first in the list: no corner counts as inside the other
+// polygon and no edge strictly crosses one, yet they overlap. Edges that touch count as
+// crossing, so the exact test puts the triangle first.
+TEST_F(SceneTest, PolygonsThatOnlyTouchAtTheirOutlinesStillOverlap) {
+  SceneObject* e = NewEntry();
+  InitDepthList();
+  ScenePolygon* square = MakePolygon(e, {{-2, 2, 5}, {2, 2, 5}, {2, -2, 5}, {-2, -2, 5}});
+  ScenePolygon* corner = MakePolygon(e, {{-2, 2, 0}, {-2, -1, 0}, {1, 2, 0}});
+  for (ScenePolygon* p : {square, corner}) {
+    if (PolygonFacing(p) != 1) ReversePolygon(p);
+    ComputePolygonPlane(p);
+  }
+  InsertAfterInDepthList(scene()->head, corner);
+  InsertAfterInDepthList(scene()->head, square);
+  EXPECT_FALSE(PolygonMayPrecede(square, corner));
+  EXPECT_TRUE(PolygonMayPrecede(corner, square));
+  scene()->sortState = 1;
+  ASSERT_EQ(PaintersSortAndDraw(kSlot, 0, 0, 0, 1), 0);
+  EXPECT_EQ(scene()->head->next, corner);
+  EXPECT_EQ(corner->next, square);
+}
+
+// Esc while the sort is busy swapping and splitting stops it there, before the first
+// polygon is placed: nothing is painted and the list stays whole.
+TEST_F(SceneTest, EscDuringSwapsAndSplitsStopsTheSortBeforeAnythingIsPainted) {
+  View(4);
+  SceneObject* e = NewEntry();
+  InitDepthList();
+  ScenePolygon* a = MakePolygon(e, {{-2, 0.5, 0}, {2, 0.5, 0}, {2, -0.5, 0}, {-2, -0.5, 0}});
+  ScenePolygon* b = MakePolygon(e, {{-0.5, 2, 2}, {0.5, 2, 2}, {0.5, -2, -2}, {-0.5, -2, -2}});
+  for (ScenePolygon* p : {a, b}) {
+    if (PolygonFacing(p) != 1) ReversePolygon(p);
+    ComputePolygonPlane(p);
+    InsertByDepth(p);
+  }
+  ASSERT_FALSE(PolygonMayPrecede(scene()->head->next, scene()->head->next->next)) << "the first front conflicts";
+  SetPort(window().window);
+  RGBColor white{65535, 65535, 65535};
+  RGBBackColor(&white);
+  EraseRect(&window().drawingRect);
+  SetDisplayListMapping(kSlot);
+  scene()->sortState = 1;
+  gAbortRequested = 1;
+  EXPECT_EQ(PaintersSortAndDraw(kSlot, 1, 0, 0, 1), 1);
+  gAbortRequested = 0;
+  EXPECT_EQ(CountNonWhite(Pixels()), 0u);
+  EXPECT_EQ(ListLength(), 2);
+  EXPECT_EQ(ListLength(true), 2);
+  // Run to its end, the sort paints both.
+  ASSERT_EQ(PaintersSortAndDraw(kSlot, 1, 0, 0, 1), 0);
+  EXPECT_GT(CountNonWhite(Pixels()), 0u);
+  UndoAllPainterSplits();
+}
+
 TEST_F(SceneTest, AnEmptyListSortsToNothing) {
   NewEntry();
   InitDepthList();

@@ -155,3 +155,49 @@ TEST_F(SunDialogsTest, LatitudesNeedTheirLetterAndARange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on a row of the city list, or a typed letter, shows that city in the fields
+// and makes Delete and Edit... usable.
+TEST_F(SunDialogsTest, AClickedOrTypedCityShowsInTheFields) {
+  SunRecord r = Record();
+  r.location = -1, r.dateSet = 1;
+  SetRecord(r);
+  std::string clicked, typed;
+  RunSun({Click(2950, 7), Do(2949, [](win32::HWND d) {
+            EXPECT_EQ(Text(d, 5), "<None>");
+            EXPECT_FALSE(Enabled(d, 14));
+          }),
+          Click(2949, 23), Read(2949, 5, &clicked), Do(2949, [](win32::HWND d) {
+            EXPECT_TRUE(Enabled(d, 14)) << "Delete";
+            EXPECT_TRUE(Enabled(d, 17)) << "Edit...";
+            EXPECT_NE(Text(d, 9), "") << "latitude";
+            host::headless::Type("p");
+          }),
+          Read(2949, 5, &typed), Cancel(2949), Cancel(2950)});
+  EXPECT_NE(clicked, "<None>");
+  EXPECT_FALSE(clicked.empty());
+  EXPECT_EQ(typed.substr(0, 1), "P") << typed;
+}
+
+// In the Country dialog a clicked country becomes the new city's country.
+TEST_F(SunDialogsTest, AClickedCountryBecomesTheCitysCountry) {
+  SunRecord r = Record();
+  r.location = -1, r.dateSet = 1;
+  SetRecord(r);
+  std::string before, after, row;
+  RunSun({Click(2950, 7), Click(2949, 13), Read(2951, 13, &before), Click(2951, 14), Click(3020, 5),
+          Do(3020, [&row](win32::HWND d) {
+            const auto at = win32::SendDlgItemMessageA(d, 5, win32::LB_GETCURSEL, 0, 0);
+            char text[256] = {};
+            if (at >= 0) win32::SendDlgItemMessageA(d, 5, win32::LB_GETTEXT, static_cast<win32::WPARAM>(at),
+                                                    reinterpret_cast<win32::LPARAM>(text));
+            row = text;
+          }),
+          Ok(3020), Read(2951, 13, &after), Cancel(2951), Cancel(2949), Cancel(2950)});
+  EXPECT_FALSE(row.empty());
+  EXPECT_EQ(after, row) << "before: " << before;
+}
+
+}  // namespace

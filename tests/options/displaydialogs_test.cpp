@@ -31,6 +31,18 @@ TEST_F(DisplayDialogs, QueryOptionsSetsTheModeAndCancelRestoresIt) {
   gQueryMode = 0;
 }
 
+// A new window takes the built-in Quick Paint byte: Show Color, transparent objects
+// solid and edges, by the normal sort, without shadows.
+TEST_F(DisplayDialogs, ANewWindowStartsWithTheBuiltInQuickPaintOptions) {
+  EXPECT_EQ(window().quickPaintOptions, kQuickShowColor | kQuickTransparentSolid | kQuickShowEdges);
+  Run(5065, {Do(5065,
+                [](win32::HWND d) {
+                  for (int item : {4, 5, 6, 8}) EXPECT_TRUE(Checked(d, item)) << item;
+                  for (int item : {9, 10}) EXPECT_FALSE(Checked(d, item)) << item;
+                }),
+             Cancel(5065)});
+}
+
 TEST_F(DisplayDialogs, QuickPaintOptionsSetTheByteAndRecomputeOnlyWhenItChanged) {
   const std::uint8_t saved = window().quickPaintOptions;
   window().quickPaintOptions = 0;
@@ -210,6 +222,32 @@ TEST_F(DisplayDialogs, ResolvePerViewAndSurfaceShadowsRefuseEachOther) {
                           "Options Dialog.");
   EXPECT_EQ(w.surfaceRenderOptions & kSurfaceShadows, 0);
   w.surfaceRenderOptions = surface;
+}
+
+// "Intersecting Objects" of the Modeling Display Options makes another scene: a window
+// showing one is recomputed, a wire frame one only keeps the choice.
+TEST_F(DisplayDialogs, IntersectingObjectsChoiceRecomputesAHiddenSceneWindow) {
+  WindowRecord& w = window();
+  const std::uint8_t surface = w.surfaceRenderOptions, mode = w.displayMode;
+  struct Case {
+    std::uint8_t mode, surface;
+    std::int16_t item, recompute;
+  };
+  const Case cases[] = {
+      {kDisplayHiddenLine, kSurfacePreresolve, 25, 1}, {kDisplaySurfaceRender, 0, 24, 1},
+      {kDisplayHiddenLine, kSurfacePreresolve, 24, 0}, {kDisplayWireFrame, 0, 24, 0},
+  };
+  for (const Case& c : cases) {
+    w.displayMode = c.mode;
+    w.surfaceRenderOptions = c.surface;
+    w.recomputeDisplay = 0;
+    Run(5021, {Click(5021, c.item), Ok(5021)});
+    EXPECT_EQ(w.surfaceRenderOptions & kSurfacePreresolve, c.item == 24 ? kSurfacePreresolve : 0);
+    EXPECT_EQ(w.recomputeDisplay, c.recompute) << "mode " << int(c.mode) << ", item " << c.item;
+  }
+  w.surfaceRenderOptions = surface;
+  w.displayMode = mode;
+  w.recomputeDisplay = 0;
 }
 
 TEST_F(DisplayDialogs, SurfaceAndHiddenLineRecomputeOnlyWhenTheChangeNeedsIt) {

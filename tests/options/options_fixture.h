@@ -20,6 +20,7 @@
 
 #include "shell/dialogrunner.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
@@ -186,23 +187,13 @@ class OptionsTest : public apptest::ShellTest {
     return Do(dialog, [item, out](win32::HWND d) { *out = Text(d, item); });
   }
 
-  static void ClickItem(win32::HWND dialog, int item) {
-    win32::RECT r{};
-    win32::GetWindowRect(win32::GetDlgItem(dialog, item), &r);
-    host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  }
-  static std::string Text(win32::HWND dialog, int item) {
-    char text[512] = {};
-    win32::GetDlgItemTextA(dialog, item, text, sizeof text);
-    return text;
-  }
-  static bool Checked(win32::HWND dialog, int item) {
-    return win32::SendDlgItemMessageA(dialog, item, win32::BM_GETCHECK, 0, 0) == win32::BST_CHECKED;
-  }
+  static void ClickItem(win32::HWND dialog, int item) { dialogtest::ClickItem(dialog, item); }
+  static std::string Text(win32::HWND dialog, int item) { return dialogtest::ItemText(dialog, item); }
+  static bool Checked(win32::HWND dialog, int item) { return dialogtest::ItemChecked(dialog, item); }
   static bool Enabled(win32::HWND dialog, int item) {
     return win32::IsWindowEnabled(win32::GetDlgItem(dialog, item)) != 0;
   }
-  static bool Focused(win32::HWND dialog, int item) { return win32::GetFocus() == win32::GetDlgItem(dialog, item); }
+  static bool Focused(win32::HWND dialog, int item) { return dialogtest::ItemFocused(dialog, item); }
   // The screen as it stands, next to the test program.
   static void Snapshot(const std::string& name) {
     EXPECT_TRUE(host::headless::SavePng(apptest::BuildFolder() + "/" + name + ".png"));

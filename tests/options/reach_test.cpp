@@ -135,7 +135,7 @@ TEST_F(ReachTest, AMetricProjectStartsWithMetricDefaultsAndEachSystemKeepsItsCha
   for (const UnitDefaultRow& r : kInstalledDefaults)
     for (int f = r.first; f <= r.last; ++f) EXPECT_EQ(UnitSetting(f), r.metric) << "metric field " << f;
   EXPECT_EQ(gProfileTable.unitSystem, 1) << "the profiles follow the units";
-  if (gProfileTable.last >= 0) EXPECT_NEAR(gProfileTable.profiles[0].width, profileWidth * kEnglishToMetric, 1e-9);
+  if (gProfileTable.last >= 0) { EXPECT_NEAR(gProfileTable.profiles[0].width, profileWidth * kEnglishToMetric, 1e-9); }
 
   // A metric wall width from the 3D Enclosure Options; the current height from the Heights menu.
   Menu("Options", {17, 10}, Steps({Fill(5043, 10, "33"), {Ok(5043)}}));

@@ -232,6 +232,37 @@ TEST_F(Dialogs, ATemplateNamesTheProgramsDialogClass) {
   EXPECT_GT(gClassMessages, 5);
 }
 
+// Escape presses Cancel: an item numbered as Cancel that is no push button (a check box) is no
+// Cancel, and Escape leaves it alone.
+TEST_F(Dialogs, EscapeLeavesACheckBoxNumberedAsCancelAlone) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.cx = 120;
+  t.cy = 40;
+  t.caption = "Libraries";
+  DialogItemTemplate ok, box;
+  ok.className = box.className = "Button";
+  ok.text = "OK";
+  ok.id = IDOK;
+  ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+  ok.x = 60, ok.y = 12, ok.cx = 50, ok.cy = 14;
+  box.text = "Sorted";
+  box.id = IDCANCEL;
+  box.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+  box.x = 4, box.y = 12, box.cx = 50, box.cy = 10;
+  t.items = {ok, box};
+  bool checked = true;
+  OnIdle({[&] { host::headless::PressKey(VK_ESCAPE); },
+          [&] {
+            HWND dlg = GetActiveWindow();
+            checked = IsDlgButtonChecked(dlg, IDCANCEL) == BST_CHECKED;
+            host::headless::PressKey(VK_RETURN);
+          }});
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, frame_, RecordingProc, 0), 100);
+  EXPECT_FALSE(checked);
+  EXPECT_FALSE(Clicked(IDCANCEL));
+}
+
 // The hook of a modal dialog's loop sees its messages with MSGF_DIALOGBOX and can take them.
 std::vector<int> gHookCodes;
 HHOOK gHook = nullptr;

@@ -172,6 +172,37 @@ TEST_F(Menus, TrackPopupMenuAnswersOrPostsTheChoice) {
   DestroyMenu(popup);
 }
 
+// A pop-up opened by a click under the cursor stays open when that click is released on an
+// item: only an item the mouse has highlighted is chosen, so a second click picks it.
+TEST_F(Menus, APopUpOpenedByAClickStaysOpenUntilAnItemIsClicked) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING, 601, "One");
+  AppendMenuA(popup, MF_STRING, 602, "Two");
+  AppendMenuA(popup, MF_STRING, 603, "Three");
+  RECT first{}, third{};
+  bool shownAfterRelease = false;
+  OnIdle({[&] {
+            ASSERT_TRUE(GetMenuItemRect(nullptr, popup, 0, &first));
+            shownAfterRelease = true;
+            RECT r{};
+            ASSERT_TRUE(GetMenuItemRect(nullptr, popup, 2, &third));
+            EXPECT_FALSE(GetMenuItemRect(nullptr, popup, 3, &r));
+            ClickAt(POINT{(third.left + third.right) / 2, (third.top + third.bottom) / 2});
+          }});
+  // The press that opens it is over the first item, and its release follows at once.
+  host::headless::MoveMouse(305, 305);
+  host::headless::PressButton();
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  host::headless::ReleaseButton();
+  EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 300, 300, 0, frame_, nullptr), 603);
+  EXPECT_TRUE(shownAfterRelease);
+  EXPECT_TRUE(first.top <= 305 && 305 < first.bottom);
+  RECT gone{};
+  EXPECT_FALSE(GetMenuItemRect(nullptr, popup, 0, &gone)) << "not shown any more";
+  DestroyMenu(popup);
+}
+
 TEST_F(Menus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   HMENU popup = CreatePopupMenu();
   AppendMenuA(popup, MF_OWNERDRAW, 601, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(77)));

@@ -268,6 +268,34 @@ TEST_F(Input, CaptureTakesAllMouseMessagesAsClientMessages) {
   EXPECT_EQ(Of(b, WM_MOUSEMOVE).size(), 1u);
 }
 
+// The focus has moved when the window losing it hears of it: a window that takes the focus
+// back then (a field that finds its text wrong) keeps it, and the other one is not told it
+// has it.
+TEST_F(Input, AWindowTakingTheFocusBackWhileLosingItKeepsIt) {
+  HWND frame = Frame();
+  HWND field = Child(frame, 10, 10, 100, 20);
+  HWND next = Child(frame, 10, 40, 100, 20);
+  SetFocus(field);
+  HWND focusWhenLeaving = nullptr;
+  bool takeBack = true;
+  gAnswer = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == field && msg == WM_KILLFOCUS && takeBack) {
+      takeBack = false;
+      focusWhenLeaving = GetFocus();
+      SetFocus(field);
+      return 0;
+    }
+    return std::nullopt;
+  };
+  Settle();
+  SetFocus(next);
+  gAnswer = nullptr;
+  EXPECT_EQ(focusWhenLeaving, next);
+  EXPECT_EQ(GetFocus(), field);
+  EXPECT_TRUE(Of(next, WM_SETFOCUS).empty());
+  EXPECT_EQ(Of(field, WM_SETFOCUS).size(), 1u);
+}
+
 TEST_F(Input, WheelGoesToTheFocusAndChildrenPassItUp) {
   HWND frame = Frame();
   HWND c = Child(frame, 0, 0, 100, 100, WS_CHILD | WS_VISIBLE);

@@ -76,6 +76,39 @@ TEST_F(Queue, QuitEndsGetMessageAfterThePostedMessages) {
   EXPECT_TRUE(host::headless::QuitSeen());
 }
 
+// A loop that takes only mouse messages (a palette's tracking) waits for new input: what
+// it leaves queued and has already looked at (a paint, a key, a due timer) does not end
+// the wait, what arrives afterwards does.
+TEST_F(Queue, WaitMessageWaitsForWhatArrivesAfterTheLastLook) {
+  HWND frame = Frame();
+  SetFocus(frame);
+  Settle();
+  InvalidateRect(frame, nullptr, FALSE);
+  host::headless::PressKey('Q');
+  SetTimer(frame, 1, 10, nullptr);
+  host::headless::AdvanceClock(20);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+  RECT r{};
+  GetWindowRect(frame, &r);
+  int waits = 0;
+  host::headless::SetIdleHandler([&] {
+    ++waits;
+    host::headless::MoveMouse((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return true;
+  });
+  EXPECT_TRUE(WaitMessage());
+  EXPECT_EQ(waits, 1) << "the queued paint, key and timer were seen: the wait went to the host";
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_MOUSEMOVE));
+  // Something posted after the look ends the wait at once.
+  PostMessageA(frame, WM_USER, 0, 0);
+  EXPECT_TRUE(WaitMessage());
+  EXPECT_EQ(waits, 1);
+  host::headless::SetIdleHandler(nullptr);
+  KillTimer(frame, 1);
+}
+
 TEST_F(Queue, WaitingMovesTheVirtualClockOnToTheNextTimer) {
   HWND frame = Frame();
   Settle();

@@ -267,7 +267,7 @@ TEST_F(ShadingRoutines, UniformDecalTransparenciesRunOnceAtPreparation) {
       component = LwFindShaderComponent(&gLwTransparencyShaders.list, c.shader);
       ASSERT_NE(component, nullptr);
       block = LwMakeShaderParameters(component);
-      if (c.parameter) ASSERT_TRUE(LwSetShaderParameter(component, block, c.parameter, c.value));
+      if (c.parameter) { ASSERT_TRUE(LwSetShaderParameter(component, block, c.parameter, c.value)); }
       d.transparency = {component->evaluate_full, component->prepare, block};
     } else {
       gShadingDecalSetups[0].opacity = 0.4f;

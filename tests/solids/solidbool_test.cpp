@@ -476,8 +476,6 @@ std::string Describe(const Corners& c) {
   return s;
 }
 
-}  // namespace
-
 TEST_F(SolidBoolean, RandomBoxPairsGiveClosedSolidsOfTheRightVolume) {
   Draws draws(20240611);
   constexpr int kPairs = 320;
@@ -536,3 +534,5 @@ TEST_F(SolidBoolean, RandomBoxPairsGiveClosedSolidsOfTheRightVolume) {
     }
   }
 }
+
+}  // namespace

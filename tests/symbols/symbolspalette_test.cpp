@@ -337,7 +337,7 @@ TEST_F(SymbolsPalette, ListViewMatchesItsGolden) {
   const std::string written = "symbols_palette_list.png";
   ASSERT_TRUE(testpng::WritePng(written, pixels, kPaneWidth, kPaneHeight));
   const std::string path = std::string(KELVQ_TEST_DATA_DIR) + "/symbols/palette_list.png";
-  if (std::getenv("KELVQ_UPDATE_GOLDEN")) ASSERT_TRUE(testpng::WritePng(path, pixels, kPaneWidth, kPaneHeight));
+  if (std::getenv("KELVQ_UPDATE_GOLDEN")) { ASSERT_TRUE(testpng::WritePng(path, pixels, kPaneWidth, kPaneHeight)); }
   int width = 0, height = 0;
   const std::vector<std::uint32_t> golden = testpng::ReadPng(path, &width, &height);
   ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;

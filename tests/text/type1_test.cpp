@@ -414,7 +414,7 @@ TEST_F(Type1, DeclaredCountsBeyondTheTextAllocateOnlyWhatItCanHold) {
                            std::string{static_cast<char>(0x80), 3};
   // 30000 glyph records would take far more than 64 KB.
   win32::SetGlobalAllocLimitForTesting(64 << 10);
-  const std::int16_t result = LoadMade(file, "\xC1F");
+  const std::int16_t result = LoadMade(file, "\xC1" "F");
   win32::SetGlobalAllocLimitForTesting(0);
   ASSERT_EQ(result, 0);
   EXPECT_EQ(font().glyphCount, 6);
@@ -571,7 +571,7 @@ TEST_F(Type1, MutatedFontsReadOrAreRefused) {
       const std::int16_t g = GlyphOf(code);
       if (g < 0) continue;
       const Type1GlyphRecord& glyph = font().glyphs[g];
-      if (glyph.firstPath >= 0) ASSERT_LE(glyph.firstPath + glyph.pathCount - 1, font().lastPath);
+      if (glyph.firstPath >= 0) { ASSERT_LE(glyph.firstPath + glyph.pathCount - 1, font().lastPath); }
       const std::int16_t flat = FlattenType1Glyph(&font(), code, 4);
       ASSERT_TRUE(flat == 0 || flat == -1);
     }

@@ -2,6 +2,7 @@
 // Macintosh text conversion.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "toolbox/menus.h"
 #include "toolbox_fixture.h"
@@ -32,6 +33,16 @@ struct P {
   }
   operator const unsigned char*() const { return s; }
 };
+
+// Presses one step's keys each time a pop-up waits; then lets the wait end.
+void PressKeysWhileWaiting(std::vector<std::vector<win32::UINT>> steps) {
+  host::headless::SetIdleHandler([steps = std::move(steps), next = std::size_t{0}]() mutable {
+    if (next >= steps.size()) return false;
+    for (win32::UINT vk : steps[next]) host::headless::PressKey(vk);
+    ++next;
+    return true;
+  });
+}
 
 class MenuTest : public ToolboxTest {
  protected:
@@ -193,6 +204,16 @@ TEST_F(MenuTest, KeyEquivalentsFireOnlyWithTheirExactModifiers) {
   EXPECT_EQ(e.platformMessage.message, kMsgMenuCommand);
   EXPECT_EQ(win32::LOWORD(e.platformMessage.wParam), 8322);
   Drain();
+  // The key of a greyed item is taken and runs nothing; enabled again, it fires.
+  DisableItem(GetMenuHandle(129), 1);
+  got = KeyEvent('N', true, false, &e);
+  EXPECT_FALSE(got && e.what == platformEvt && e.platformMessage.message == kMsgMenuCommand);
+  EXPECT_FALSE(got && (e.what == keyDown || e.what == autoKey)) << "not a typed key either";
+  Drain();
+  EnableItem(GetMenuHandle(129), 1);
+  ASSERT_TRUE(KeyEvent('N', true, false, &e));
+  EXPECT_EQ(e.platformMessage.message, kMsgMenuCommand);
+  Drain();
   // Suspended key equivalents are plain keys.
   EnableMenuKeys(0);
   got = KeyEvent('N', true, false, &e);
@@ -317,11 +338,7 @@ TEST_F(MenuTest, APopUpDismissedWithoutAChoiceAnswersZeroAndKeepsItsItems) {
   for (int i = 0; i < 60; ++i) AppendMenu(heights, P(i == 30 ? "-" : "Level && more\tx"));
   CheckItem(heights, 5, true);
   DisableItem(heights, 7);
-  host::headless::SetIdleHandler([step = 0]() mutable {
-    if (step++ > 0) return false;
-    host::headless::PressKey(win32::VK_ESCAPE);
-    return true;
-  });
+  PressKeysWhileWaiting({{win32::VK_ESCAPE}});
   EXPECT_EQ(PopUpMenuSelect(heights, 100, 120, 40), 0);
   host::headless::SetIdleHandler(nullptr);
   ASSERT_EQ(CountMItems(heights), 60);
@@ -338,24 +355,27 @@ TEST_F(MenuTest, APopUpChoiceAnswersTheMenuIdAndTheItem) {
   MenuHandle heights = GetMenu(134);
   InsertMenu(heights, -1);
   AppendMenu(heights, P("one;two;three"));
-  host::headless::SetIdleHandler([step = 0]() mutable {
-    switch (step++) {
-      case 0:
-        host::headless::PressKey(win32::VK_DOWN);
-        host::headless::PressKey(win32::VK_DOWN);
-        return true;
-      case 1:
-        host::headless::PressKey(win32::VK_RETURN);
-        return true;
-      default:
-        return false;
-    }
-  });
+  PressKeysWhileWaiting({{win32::VK_DOWN, win32::VK_DOWN}, {win32::VK_RETURN}});
   std::int32_t chosen = PopUpMenuSelect(heights, 100, 120, 2);
   host::headless::SetIdleHandler(nullptr);
   EXPECT_EQ(chosen >> 16, 134);
   EXPECT_EQ(chosen & 0xFFFF, 2) << "two steps down from no highlight";
   EXPECT_EQ(Text(heights, 2), "two");
+}
+
+// The item of a choice is its place in the pop-up, not the number its command id was made
+// with: items after a deleted one move up and keep their ids.
+TEST_F(MenuTest, APopUpChoiceAfterADeletedItemAnswersItsPlace) {
+  MenuHandle heights = GetMenu(134);
+  InsertMenu(heights, -1);
+  AppendMenu(heights, P("one;two;three;four"));
+  DeleteMenuItem(heights, 2);
+  ASSERT_EQ(Text(heights, 3), "four");
+  PressKeysWhileWaiting({{win32::VK_UP}, {win32::VK_RETURN}});  // from no highlight: the last item
+  const std::int32_t chosen = PopUpMenuSelect(heights, 100, 120, 1);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(chosen >> 16, 134);
+  EXPECT_EQ(chosen & 0xFFFF, 3);
 }
 
 TEST_F(MenuTest, MenuSelectAndMenuKeyAnswerNothing) {

@@ -56,7 +56,7 @@ class TriangulateTest : public ToolsTest {
       for (std::int32_t k : f) p.push_back(gScratchObject.points[k]);
       area += std::fabs(RingArea2D(p));
       const double cx = (p[0].x + p[1].x + p[2].x) / 3, cy = (p[0].y + p[1].y + p[2].y) / 3;
-      if (checkOuter) ASSERT_TRUE(InsideRing2D(rings[0], cx, cy));
+      if (checkOuter) { ASSERT_TRUE(InsideRing2D(rings[0], cx, cy)); }
       for (std::size_t h = 1; h < rings.size(); ++h) ASSERT_FALSE(InsideRing2D(rings[h], cx, cy)) << "hole " << h;
     }
     double expected = std::fabs(RingArea2D(rings[0]));

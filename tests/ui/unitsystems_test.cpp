@@ -79,7 +79,7 @@ TEST_F(UnitSystemsTest, BothRecordsHoldTheirDefaultsAndInstallingOneFeedsItsSett
   EXPECT_EQ(gStitchDistanceOption, 50) << "field 65 feeds the stitch distance";
   EXPECT_EQ(gUnitSettingAddress[12], nullptr) << "the accuracy goes to windows, not to a setting";
   for (double* extra : gUnitRenderExtraAddress)
-    if (extra) EXPECT_EQ(*extra, 0.0);
+    if (extra) { EXPECT_EQ(*extra, 0.0); }
   // Each Heights list: the seven heights, then the same negated, smallest magnitude first.
   ASSERT_EQ(gHeightLists[0].last, 13);
   ASSERT_EQ(gHeightLists[1].last, 13);

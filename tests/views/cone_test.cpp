@@ -314,6 +314,21 @@ TEST_F(ConeWindow, DraggingTheEyeInTopMovesTheCameraWrittenBack) {
   EXPECT_EQ(window().displayMode, kDisplayWireFrame);
 }
 
+// While the eye is carried the preview is drawn at the mouse's point and stops once the
+// mouse has moved on in both axes (the scripted points are not where the mouse is): the
+// drag reports the preview unfinished, and the put-down composes the Quick Paint preview
+// afresh instead of leaving the unfinished wire frame.
+TEST_F(ConeWindow, APreviewThatTheMouseOutrunsStopsAndIsComposedAtThePutDown) {
+  gConeAlso = [] { DoConeOfVisionCommand(5); };
+  gConeScript = {{kInputPoint, 1, {0, 0}}, {kInputPoint, 0, {10, 10}}, {kInputPoint, 1, {10, 10}},
+                 {kInputCancelled, 0, {0, 0}}};
+  gConePreviewComposed = 0;
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_EQ(gConePreviewComposed, 1);
+  gConePreviewComposed = 0;
+}
+
 TEST_F(ConeWindow, EscWhileCarryingRestoresThePickUp) {
   gConeScript = {{kInputPoint, 1, {0, 0}}, {kInputPoint, 0, {30, 5}}, {kInputCancelled, 0, {0, 0}},
                  {kInputCancelled, 0, {0, 0}}};
@@ -581,7 +596,7 @@ TEST_F(ConeWindow, AClickOffTheHandlesPicksNothingAndTheEditGoesOn) {
   EXPECT_NEAR(Camera().viewPoint.x - gConeSeen.opening.viewPoint.x, 10 * gConeSeen.topScale, 1.5 * gConeSeen.topScale);
 }
 
-TEST_F(ConeWindow, ComposedPreviewLiesOnTheModelWindowsUnderlay) {
+TEST_F(ConeWindow, PreviewLiesOnTheModelWindowsUnderlay) {
   // A red image filling 3D views, on the model window.
   void*& cell = window().underlay;
   ASSERT_EQ(InitUnderlay(&cell), 1);
@@ -615,7 +630,7 @@ TEST_F(ConeWindow, ComposedPreviewLiesOnTheModelWindowsUnderlay) {
   gConeScript = {{kInputCancelled, 0, {0, 0}}};
   EditConeOfVision(viewstest::kSlot);
   ASSERT_TRUE(gConeSeen.open);
-  EXPECT_EQ(wire, 0xFFFFFFu) << "wire frame draws no underlay";
+  EXPECT_EQ(wire, 0xFF0000u) << "the wire preview lies on it too";
   EXPECT_EQ(quick, 0xFF0000u);
   // The record is still the model window's alone.
   EXPECT_EQ(window().underlay, cell);

@@ -241,6 +241,12 @@ class SdlHost : public user::Host {
   }
 
   void Text(const char* utf8) {
+    // A key pressed with Ctrl (not AltGr, which is Ctrl with Alt) types nothing of its own:
+    // its character, if it has one, comes from the key's translation.
+    if ((GetAsyncKeyState(VK_CONTROL) & 0x8000) && !(GetAsyncKeyState(VK_MENU) & 0x8000)) {
+      expectedCharacter = 0;
+      return;
+    }
     for (char c : Utf8ToCp1252(utf8)) {
       BYTE ch = static_cast<BYTE>(c);
       if (ch == expectedCharacter) {

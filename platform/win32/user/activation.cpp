@@ -133,11 +133,13 @@ HWND SetFocus(HWND hwnd) {
     if (!W(hwnd)) return old;
   }
   if (old == hwnd) return old;
+  // The focus moves before the old window hears of it, so that a window that takes it back
+  // while losing it (a field that finds its text wrong) keeps it.
+  s.focus = hwnd;
   if (Window* o = W(old)) {
     Send(o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (!W(hwnd)) return old;
+    if (!W(hwnd) || s.focus != hwnd) return old;
   }
-  s.focus = hwnd;
   Send(W(hwnd), WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }

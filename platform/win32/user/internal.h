@@ -212,6 +212,11 @@ void AppActivation(bool active);
 void RemoveWindowMessages(HWND hwnd);
 void KillWindowTimers(HWND hwnd);
 bool NextTimerDue(DWORD& wait);  // milliseconds until the next timer, false without timers
+// Milliseconds until the first timer that was not yet due at `since`; false without one.
+bool NextTimerDueAfter(DWORD since, DWORD& wait);
+// Something new reached the queue (a posted message, input, a paint): WaitMessage returns
+// for what arrived since the last look at the queue, not for what a loop leaves there.
+void WakeQueue();
 void ResetQueue();
 void ResetTimers();
 void ResetHooks();

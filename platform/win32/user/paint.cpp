@@ -213,6 +213,7 @@ void InvalidateWindowRegion(Window* w, const Region& area, bool erase, bool fram
   Region r = area & (frame ? RECT{0, 0, w->Width(), w->Height()} : w->client);
   if (!r.Empty()) {
     w->update |= r;
+    WakeQueue();
     if (erase) w->needErase = true;
     if (frame && !(r - ClientArea(w)).Empty()) w->needNcPaint = true;
   }
@@ -470,7 +471,10 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
     InvalidateWindowRegion(w, area, (flags & RDW_ERASE) != 0, frame, childFlags);
     if (frame && !rect && !region && VisibleChain(w)) w->needNcPaint = true;
   }
-  if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+  if (flags & RDW_INTERNALPAINT) {
+    w->internalPaint = true;
+    WakeQueue();
+  }
   if (flags & RDW_VALIDATE) {
     ValidateWindowRegion(w, area, frame, childFlags);
     if (flags & RDW_NOERASE) w->needErase = false;

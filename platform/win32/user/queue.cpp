@@ -15,6 +15,8 @@ struct QueueState {
   int quitCode = 0;
   POINT lastPos{0, 0};
   DWORD lastTime = 0;
+  bool woken = false;     // something arrived since the last look at the queue
+  DWORD lookedAt = 0;     // the tick count of that look
 };
 
 QueueState& Q() {
@@ -69,6 +71,9 @@ bool Peek(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
     }
   }
   if (!found && InRange(WM_TIMER, min, max)) found = FindDueTimer(filter, min, max, remove, &m);
+  // What is in the queue now has been seen, whatever this look took.
+  q.woken = false;
+  q.lookedAt = GetTickCount();
   if (!found) return false;
   q.lastPos = m.pt;
   q.lastTime = m.time;
@@ -106,7 +111,12 @@ void ResetQueue() {
   q.quitCode = 0;
 }
 
-void PostInternal(const MSG& m) { Q().posted.push_back(m); }
+void PostInternal(const MSG& m) {
+  Q().posted.push_back(m);
+  WakeQueue();
+}
+
+void WakeQueue() { Q().woken = true; }
 
 int NextModalMessage(MSG* msg, int code) {
   for (;;) {
@@ -133,10 +143,17 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   return TRUE;
 }
 
+// As Windows does, only what arrived since the queue was last looked at ends the wait: a
+// message a tracking loop leaves queued (a paint, a key) does not make it spin.
 BOOL WaitMessage() {
-  if (Peek(nullptr, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+  QueueState& q = Q();
+  CurrentHost().Poll();
+  if (q.woken || HasRawInput()) return TRUE;
+  DWORD wait = 0xFFFFFFFF;
+  if (!NextTimerDueAfter(q.lookedAt, wait)) wait = 0xFFFFFFFF;
+  if (wait == 0) return TRUE;
   CurrentHost().Present();
-  if (!CurrentHost().Wait(TimeToNextTimer(), true)) throw NoMoreInput();
+  if (!CurrentHost().Wait(wait, true)) throw NoMoreInput();
   return TRUE;
 }
 
@@ -156,6 +173,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   Q().posted.push_back(Make(hwnd, msg, wParam, lParam));
+  WakeQueue();
   return TRUE;
 }
 
@@ -165,12 +183,14 @@ BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     return FALSE;
   }
   Q().posted.push_back(Make(nullptr, msg, wParam, lParam));
+  WakeQueue();
   return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
   Q().quit = true;
   Q().quitCode = exitCode;
+  WakeQueue();
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

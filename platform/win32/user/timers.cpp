@@ -55,6 +55,19 @@ bool NextTimerDue(DWORD& wait) {
   return true;
 }
 
+bool NextTimerDueAfter(DWORD since, DWORD& wait) {
+  DWORD now = GetTickCount();
+  int best = 0x7FFFFFFF;
+  bool any = false;
+  for (const Timer& t : Timers()) {
+    if (Until(t.due, since) <= 0) continue;  // already due when the queue was looked at
+    best = std::min(best, Until(t.due, now));
+    any = true;
+  }
+  if (any) wait = best < 0 ? 0 : static_cast<DWORD>(best);
+  return any;
+}
+
 TIMERPROC TimerProcFor(HWND hwnd, UINT_PTR id, LPARAM proc) {
   for (const Timer& t : Timers())
     if (t.hwnd == hwnd && t.id == id && reinterpret_cast<LPARAM>(t.proc) == proc) return t.proc;

@@ -170,6 +170,32 @@ TEST_F(SdlHost, DesktopEventsBecomeWindowMessages) {
   EXPECT_EQ(scan, 0x1Eu);
   EXPECT_EQ(chars, "a\xE9");
 
+  // The text the desktop reports for a key pressed with Ctrl is not typed: Ctrl+1 gives no
+  // character.
+  gSeen.clear();
+  auto key = [](SDL_Scancode code, SDL_Keycode sym, bool down) {
+    SDL_Event k{};
+    k.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    k.key.keysym.scancode = code;
+    k.key.keysym.sym = sym;
+    SDL_PushEvent(&k);
+  };
+  key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, true);
+  key(SDL_SCANCODE_1, SDLK_1, true);
+  std::snprintf(t.text.text, sizeof t.text.text, "1");
+  SDL_PushEvent(&t);
+  key(SDL_SCANCODE_1, SDLK_1, false);
+  key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, false);
+  Pump();
+  bool keyed = false;
+  chars.clear();
+  for (const MSG& m : gSeen) {
+    if (m.hwnd == child && m.message == WM_KEYDOWN && m.wParam == '1') keyed = true;
+    if (m.hwnd == child && m.message == WM_CHAR) chars += static_cast<char>(m.wParam);
+  }
+  EXPECT_TRUE(keyed);
+  EXPECT_EQ(chars, "");
+
   // A new size of the desktop window: the frame follows.
   e = SDL_Event{};
   e.type = SDL_WINDOWEVENT;
