@@ -324,5 +324,19 @@ TEST_F(GenerationTools, ObjectsFramedAtTheAreaObjectLevelAreTriangulatedAndCutIn
   EXPECT_EQ(Object(LiveAfter(box)[0]).lastFace, 0) << "one square loop";
 }
 
+TEST_F(GenerationTools, TheTerrainToolsSitePickCancelledEndsWithoutAMessage) {
+  // A click on an object takes it as the contour; Escape while the tool waits for the
+  // site ends the tool quietly. A click on nothing is no pick: "L.1".
+  const std::int32_t box = Box({0, 0, 0});
+  ASSERT_TRUE(ChooseToolFromPalette(344));
+  RunStepsWhileToolWaits({[] { host::headless::PressKey(win32::VK_ESCAPE); }}, [&] { ClickAt({5, 0, 10}); });
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(W().pickList->last, -1);
+  EXPECT_TRUE(LiveAfter(box).empty());
+  ClickAt({30, 5, 0});
+  EXPECT_EQ(Errors(), std::vector<int>{139001});
+  EXPECT_TRUE(LiveAfter(box).empty());
+}
+
 }  // namespace
 }  // namespace apptest

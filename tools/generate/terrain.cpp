@@ -391,12 +391,11 @@ std::int16_t PrepareTerrainContours(std::int16_t window, std::int16_t objectSite
 std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int32_t v) {
   WindowRecord& w = gWindowRecords[window];
   const std::int16_t before = static_cast<std::int16_t>(w.pickList->last + 1);
-  if (before > 0)
-    PickEntitiesFromClick(window, h, v, 0, 1, -1);
-  else
-    PickEntitiesFromClick(window, h, v, 1, 1, -1);
+  const std::int16_t picked = PickEntitiesFromClick(window, h, v, before > 0 ? 0 : 1, 1, -1);
+  // The site's pick cancelled after the contour's: nothing to tell the user.
+  const bool cancelled = before == 0 && !picked && w.pickList->last >= 0;
   if (w.pickList->last < 1 || w.pickList->last + 1 < before) {
-    ShowError(kTerrainToolMessages, 1);
+    if (!cancelled) ShowError(kTerrainToolMessages, 1);
     if (before == 0) ClearPickList(window, w.pickList, 1);
     return 0;
   }
