@@ -313,6 +313,8 @@ win32::INT_PTR FogDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
         return win32::TRUE;
       }
       ShowFogMode(dialog);
+      LowerDialogFrames(dialog);
+      GiveDialogWindowPalette(dialog);
       PositionDialog(dialog);
       return win32::TRUE;
     }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "files/stringlists.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"
+#include "model/windows.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
@@ -18,9 +20,11 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
+#include "toolbox/palettes.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
@@ -36,7 +40,7 @@ constexpr std::int16_t kShaderPresetSlot = 4;
 constexpr std::int16_t kStripeAngleItem = 11;
 constexpr std::int16_t kStripeHorizontal = 22;
 constexpr std::int16_t kStripeVertical = 23;
-constexpr std::int16_t kMaxShaderSliders = 6;
+constexpr std::int16_t kMaxShaderSliders = kMaxShaderFamilySliders;
 constexpr std::int16_t kShaderValueList = 8040;
 constexpr std::int16_t kShaderValueIndex = 7;
 constexpr double kShaderNoLowerBound = -1e30;
@@ -308,6 +312,34 @@ std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int
   return 1;
 }
 
+void GiveDialogWindowPalette(DialogPtr dialog) {
+  if (!dialog || !gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return;
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  if (w.colorTable && w.colorTable->palette) SetPalette(dialog, w.colorTable->palette, 0);
+}
+
+void LowerDialogFrames(DialogPtr dialog) {
+  if (!dialog) return;
+  std::vector<win32::HWND> frames;
+  for (win32::HWND child = win32::GetWindow(dialog, win32::GW_CHILD); child;
+       child = win32::GetWindow(child, win32::GW_HWNDNEXT)) {
+    char name[32] = {};
+    win32::GetClassNameA(child, name, sizeof name);
+    if (std::strcmp(name, kUserItemClass) == 0 && win32::GetWindowLongA(child, win32::GWL_USERDATA) == 0)
+      frames.push_back(child);
+  }
+  for (win32::HWND frame : frames)
+    win32::SetWindowPos(frame, win32::HWND_BOTTOM, 0, 0, 0, 0,
+                        win32::SWP_NOMOVE | win32::SWP_NOSIZE | win32::SWP_NOACTIVATE | win32::SWP_NOREDRAW);
+}
+
+void DeliverDeferredItem(DialogPtr dialog, std::int16_t* item, bool field) {
+  if (!dialog || !item || *item < 0) return;
+  const auto code = static_cast<win32::WORD>(field ? win32::EN_SETFOCUS : 0);
+  win32::PostMessageA(dialog, win32::WM_COMMAND, win32::MAKEWPARAM(static_cast<win32::WORD>(*item), code), 0);
+  *item = -1;
+}
+
 bool MoveToDialogField(DialogPtr dialog, std::int16_t* current, std::int16_t item,
                        std::int16_t (*check)(DialogPtr dialog, std::int16_t item)) {
   if (item == *current) return false;
@@ -335,6 +367,15 @@ Rect ResizeShaderDialogItem(DialogPtr dialog, std::int16_t item, std::int16_t wi
   ResizeRectAroundCenter(&box, width, height);
   SetDItem(dialog, item, kind, handle, &box);
   return box;
+}
+
+std::int16_t IsShaderParameterDialog(std::int32_t dialog) {
+  for (std::int16_t e = 0; gShaderTable && e < gShaderEntryCount; ++e) {
+    const ShaderTableEntry& entry = gShaderTable[e];
+    if (entry.dialogId == dialog && (entry.dialogProc == ShaderDialogProc || entry.dialogProc == FogDialogProc))
+      return 1;
+  }
+  return 0;
 }
 
 void ResetShaderDialogState() {
@@ -474,7 +515,20 @@ std::int16_t ResetShaderParameters(DialogPtr dialog, std::int16_t item, ShaderTa
   return 3;
 }
 
+namespace {
+std::uint8_t AnswerShaderItem(std::int16_t item, std::int16_t act);
+}  // namespace
+
 std::uint8_t ShaderDialogItem(std::int16_t item, std::int16_t act) {
+  const std::uint8_t answer = AnswerShaderItem(item, act);
+  // The poll took the click from the dialog: it is delivered once the render stops.
+  if (act == 0 && answer != 0 && SD().open) SD().deferredItem = item;
+  return answer;
+}
+
+namespace {
+
+std::uint8_t AnswerShaderItem(std::int16_t item, std::int16_t act) {
   ShaderDialogState& s = SD();
   if (!s.open) return 0;
   DialogPtr d = s.dialog;
@@ -553,6 +607,8 @@ std::uint8_t ShaderDialogItem(std::int16_t item, std::int16_t act) {
   return 0;
 }
 
+}  // namespace
+
 void DrawShaderDialog(DialogPtr dialog) {
   ShaderDialogState& s = SD();
   DrawDialogTitleRule(dialog);
@@ -595,10 +651,7 @@ std::int16_t ShaderDialogFilter(DialogPtr dialog, EventRecord* event, std::int16
     if (s.open && EventWindow(*event) == dialog && s.nesting == 0 && s.preview > 0 && (gPreviewPass.stale & 2) &&
         gDialogDepth >= 0 && gDialogWindows[gDialogDepth] == dialog) {
       RenderShaderPreview(dialog);
-      if (s.deferredItem >= 0 && item) {
-        *item = s.deferredItem;
-        s.deferredItem = -1;
-      }
+      DeliverDeferredItem(dialog, &s.deferredItem, ShaderFieldItem(s.deferredItem));
     }
   } else if (event->what == keyDown || event->what == autoKey) {
     handled = DialogKeyFilter(dialog, event, item);
@@ -719,7 +772,8 @@ win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::
       std::memcpy(s.saved, layer->parameters, sizeof s.saved);
       gPreviewRestart = 0;
       s.skipMask = member->skipMask;
-      s.sliderCount = static_cast<std::int16_t>(ShaderFamilySliderCount(*member));
+      // The state holds at most six sliders, as the family's table does.
+      s.sliderCount = static_cast<std::int16_t>(std::min(ShaderFamilySliderCount(*member), int{kMaxShaderSliders}));
       for (std::int16_t k = 0; k < s.sliderCount; ++k) {
         const ShaderFamilySlider& sl = member->sliders[k];
         s.sliderParameter[k] = sl.parameter;
@@ -758,9 +812,10 @@ win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::
       SetUpPreviewScene(75, r.left, r.top, flat3 ? 3 : 1);
       LabelShaderItems(dialog);
       if (!FillShaderItems(dialog)) {
-        FinishShaderDialog(dialog, cancel, 2);
+        FinishShaderDialog(dialog, cancel, -2);
         return win32::TRUE;
       }
+      GiveDialogWindowPalette(dialog);
       SelectShaderField(dialog);
       PositionDialog(dialog);
       InstallRenderDialogHooks(ShaderDialogFilter, ShaderDialogItem);

@@ -27,6 +27,16 @@ Rect ResizeShaderDialogItem(DialogPtr dialog, std::int16_t item, std::int16_t wi
 std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int16_t* item,
                                   void (*decorate)(DialogPtr dialog));
 
+// The current window's palette given to a dialog.
+void GiveDialogWindowPalette(DialogPtr dialog);
+// Puts the dialog's user items that draw nothing themselves (group frames, pictures the
+// filter draws) beneath every other item, so that clicks on the buttons and fields
+// framed by them reach those.
+void LowerDialogFrames(DialogPtr dialog);
+// Posts the click a preview's poll took during a render (item, -1 none) to the dialog:
+// a field as taking the focus, anything else as clicked.
+void DeliverDeferredItem(DialogPtr dialog, std::int16_t* item, bool field);
+
 // A field taking the focus becomes current once the current field passes its
 // check (0 accepted); a refusal selects the current field again. True when moved.
 bool MoveToDialogField(DialogPtr dialog, std::int16_t* current, std::int16_t item,
@@ -70,6 +80,9 @@ void DrawShaderDialog(DialogPtr dialog);
 void ChooseShaderPreset(DialogPtr dialog, std::int16_t chosen);
 // Resets the shared dialog state; the dialog dispatch calls it before a member opens.
 void ResetShaderDialogState();
+// 1 when a shader-table entry has this dialog with ShaderDialogProc or FogDialogProc
+// (the dialogs drawn by the family's update), else 0.
+std::int16_t IsShaderParameterDialog(std::int32_t dialog);
 // The three reals (0 to 1) the colour picker edits.
 extern void* gShaderColor;
 // Edits the colour at gShaderColor: 1 when it changed. The table form marks the

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// The most sliders a member has (the dialogs hold no more).
+constexpr int kMaxShaderFamilySliders = 6;
+
 struct ShaderFamilySlider {
   std::int8_t parameter;  // -1 ends the list
   double factor;          // the parameter is the slider's value times this
@@ -21,7 +24,7 @@ struct ShaderFamilyMember {
   std::int16_t count;        // parameters
   std::uint16_t colourMask;  // bit i: parameter i is a colour swatch
   std::uint16_t skipMask;    // bit i: parameter i has no field (a pop-up shows it)
-  ShaderFamilySlider sliders[7];
+  ShaderFamilySlider sliders[kMaxShaderFamilySliders + 1];  // ended by kEnd
   std::int16_t preview;      // the preview item
   std::int16_t popupItem;    // the preset or falloff pop-up's item, -1 none
   std::int16_t popupMenu;
@@ -104,8 +107,16 @@ inline const ShaderFamilyMember* FindShaderFamilyMember(std::int32_t dialog) {
   return nullptr;
 }
 
-inline int ShaderFamilySliderCount(const ShaderFamilyMember& m) {
+inline constexpr int ShaderFamilySliderCount(const ShaderFamilyMember& m) {
   int k = 0;
-  while (k < 7 && m.sliders[k].parameter >= 0) ++k;
+  while (k < kMaxShaderFamilySliders && m.sliders[k].parameter >= 0) ++k;
   return k;
 }
+
+// Every member's slider list ends within the sliders a dialog holds.
+inline constexpr bool ShaderFamilySlidersEnd() {
+  for (const ShaderFamilyMember& m : kShaderFamily)
+    if (m.sliders[ShaderFamilySliderCount(m)].parameter >= 0) return false;
+  return true;
+}
+static_assert(ShaderFamilySlidersEnd());

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "display/modes.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/shaderdialogs.h"
@@ -52,6 +53,8 @@ constexpr std::int16_t kStyleLinkPicture = 37;
 constexpr std::int16_t kStyleSolidSize = 38;
 constexpr std::int16_t kStyleObjectSlot = 5;
 constexpr std::int16_t kStylePassesSlot = 6;
+// The project flag of the Display menu's choice to free rendering memory as modes change.
+constexpr std::int32_t kProjectClearsRenderingMemory = 0x800;
 
 struct StyleDialogState {
   bool open = false;
@@ -105,6 +108,15 @@ void DrawStylePopups(DialogPtr d) {
   DrawDialogPopup(d, kStylePassesSlot, gPreviewPass.passes, 0);
 }
 
+// A project that keeps no rendering memory between its uses loses it as the dialog closes.
+void ClearRenderingMemoryOnRequest() {
+  const std::int16_t slot = gCurrentWindow;
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  const WindowRecord& w = gWindowRecords[slot];
+  if (w.project.projectFlags && (*w.project.projectFlags & kProjectClearsRenderingMemory))
+    ClearRenderingMemory(slot, 0, 0);
+}
+
 void FinishStyleDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   StyleDialogState& s = gStyleDialog;
   InstallRenderDialogHooks(nullptr, nullptr);
@@ -113,6 +125,7 @@ void FinishStyleDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   gPreviewBlockSize = 1;
   s.open = false;
   gEditedSurfaceStyle = nullptr;
+  ClearRenderingMemoryOnRequest();
   RefreshSurfaceStylePalette();
   SetDialogResult(FindDialogLevel(d), result);
   EndDialogOnItem(d, item);
@@ -302,7 +315,24 @@ void ChooseStylePopup(DialogPtr dialog, std::int16_t slot, std::int16_t choice) 
   gPreviewInterrupt = 1;
 }
 
+namespace {
+std::uint8_t AnswerStyleItem(std::int16_t item, std::int16_t act);
+
+bool StyleFieldItem(std::int16_t item) {
+  return item == kStyleName || item == kStyleSizeS || item == kStyleSizeT || item == kStyleSolidSize;
+}
+}  // namespace
+
 std::uint8_t StyleDialogItem(std::int16_t item, std::int16_t act) {
+  const std::uint8_t answer = AnswerStyleItem(item, act);
+  // The poll took the click from the dialog: it is delivered once the render stops.
+  if (act == 0 && answer != 0 && gStyleDialog.open) gStyleDialog.deferredItem = item;
+  return answer;
+}
+
+namespace {
+
+std::uint8_t AnswerStyleItem(std::int16_t item, std::int16_t act) {
   StyleDialogState& s = gStyleDialog;
   if (item == ok || item == cancel) return 1;
   if (!s.open || item > kStyleSolidSize) return 0;
@@ -365,6 +395,8 @@ std::uint8_t StyleDialogItem(std::int16_t item, std::int16_t act) {
   }
 }
 
+}  // namespace
+
 void DrawStyleDialog(DialogPtr dialog) {
   StyleDialogState& s = gStyleDialog;
   DrawDialogTitleRule(dialog);
@@ -403,10 +435,7 @@ std::int16_t StyleDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_
     RenderStylePreviewPasses(static_cast<std::int16_t>(s.preview.left + 1), static_cast<std::int16_t>(s.preview.top + 1),
                              s.style, 1, mode, 1, 96);
     SetPort(saved);
-    if (s.deferredItem >= 0 && item) {
-      *item = s.deferredItem;
-      s.deferredItem = -1;
-    }
+    DeliverDeferredItem(dialog, &s.deferredItem, StyleFieldItem(s.deferredItem));
     return handled;
   }
   if (event->what == keyDown || event->what == autoKey) {
@@ -444,6 +473,7 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       NamedList* list = gWindowRecords && slot >= 0 && slot < gWindowSlotCount ? gWindowRecords[slot].surfaceStyles
                                                                                : nullptr;
       if (!list || !IsLiveStyle(list, list->currentItem)) {
+        ClearRenderingMemoryOnRequest();
         SetDialogResult(FindDialogLevel(dialog), -2);
         EndDialogOnItem(dialog, -2);
         return win32::TRUE;
@@ -488,6 +518,8 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       gPreviewPass.stale = 1;
       gPreviewStopRow = -2;
       s.open = true;
+      LowerDialogFrames(dialog);
+      GiveDialogWindowPalette(dialog);
       InstallRenderDialogHooks(StyleDialogFilter, StyleDialogItem);
       RenderErrorLatch(kLatchClear, 0, 0);
       s.passes = gPreviewPass.passes;
@@ -513,8 +545,7 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
         FinishStyleDialog(dialog, cancel, 2);
         return win32::TRUE;
       }
-      const bool field = item == kStyleName || item == kStyleSizeS || item == kStyleSizeT || item == kStyleSolidSize;
-      if (field && code != win32::EN_SETFOCUS) return win32::TRUE;
+      if (StyleFieldItem(item) && code != win32::EN_SETFOCUS) return win32::TRUE;
       if (StyleDialogItem(item, 1) == 1) InvalidateDialogItem(dialog, kStylePreviewItem);
       return win32::TRUE;
     }

@@ -55,6 +55,9 @@ constexpr std::int16_t kStylesCopy = 13;
 constexpr std::int16_t kStyleParametersDialog = 8010;
 constexpr std::int16_t kSelectStyleDialog = 8047;
 constexpr std::int16_t kSelectGrid = 4;
+constexpr std::int16_t kStyleMessageGrowth = 16;  // pixels a caller's message adds
+constexpr std::int16_t kGridDialogMode = 1;        // the grid click handler's Surface Styles mode
+constexpr std::int16_t kGridPickerMode = 2;        // its Select Surface Style mode: no adding or editing
 
 std::string gStyleDialogMessage;
 
@@ -100,6 +103,7 @@ struct StylesEdit {
   StyleDialogColours colours;
   bool modified = false;
   bool coloursChanged = false;
+  ControlHandle bar = nullptr;
 };
 StylesEdit gStylesEdit;
 
@@ -107,11 +111,50 @@ WindowRecord& StylesWindow() { return gWindowRecords[gStylesEdit.slot]; }
 
 void StylesEnable(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, -1, on ? 0 : 255); }
 
+// The style grid: the user item inset by 1 pixel, its top raised by 12 for the header.
 Rect StyleGridRect(DialogPtr d, std::int16_t item) {
   Rect r{};
   GetDialogItemRect(d, item, &r);
-  r.left += 1, r.top += 1, r.right -= 1, r.bottom -= 1;
+  r.left += 1, r.top += 1 - 12, r.right -= 1, r.bottom -= 1;
   return r;
+}
+
+// The grid's scroll bar, laid out with the grid in the shared view mode and scrolled
+// to the current style.
+ControlHandle OpenStyleGrid(DialogPtr d, std::int16_t item, std::int16_t slot) {
+  const Rect r = StyleGridRect(d, item);
+  const Rect bounds{static_cast<std::int16_t>(r.right - 15), static_cast<std::int16_t>(r.top + 11), r.right,
+                    static_cast<std::int16_t>(r.bottom - 15)};
+  ControlHandle bar = NewControl(d, &bounds, nullptr, true, 0, 0, 0, scrollBarProc, 0);
+  SetGridListMode(d, bar, -1, &r, gStylePaletteMode, 0, &gStyleDialogListSizes, CountSurfaceStyles);
+  ScrollToCurrentStyle(slot, &r, d, bar);
+  return bar;
+}
+
+// The grid after its list changed: laid out again and redrawn.
+void RelayStyleGrid(DialogPtr d, std::int16_t item, ControlHandle bar) {
+  const Rect r = StyleGridRect(d, item);
+  LayoutGridPalette(&r, bar, -1, gStylePaletteMode, 0, CountSurfaceStyles);
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  InvalRect(&r);
+  SetPort(saved);
+}
+
+void CloseStyleGrid(ControlHandle* bar) {
+  if (*bar) DisposeControl(*bar);
+  *bar = nullptr;
+}
+
+void DrawStyleGrid(DialogPtr d, std::int16_t item, ControlHandle bar) {
+  const Rect r = StyleGridRect(d, item);
+  DrawSurfaceStylePalette(d, &r, 1, bar);
+}
+
+// A click in the grid or its scroll bar (the click area: below the header, grown by 1).
+bool InStyleGrid(DialogPtr d, std::int16_t item, Point p) {
+  const Rect r = StyleGridRect(d, item);
+  return p.h >= r.left - 1 && p.h <= r.right && p.v >= r.top + 11 && p.v <= r.bottom;
 }
 
 // A style slot back to free: unlinked and released.
@@ -122,29 +165,11 @@ void DropStyle(NamedList* list, std::int16_t index) {
 
 void FinishSurfaceStyles(DialogPtr d, std::int16_t item, std::int32_t result) {
   gSurfaceStylesDialogOpen = 0;
+  CloseStyleGrid(&gStylesEdit.bar);
   if (gStylesEdit.backup) DisposeSurfaceStyleList(&gStylesEdit.backup);
   SetDialogResult(FindDialogLevel(d), result);
   gStylesEdit.slot = -1;
   EndDialogOnItem(d, item);
-}
-
-// The list position under a dialog-local point of a grid, -1 none.
-std::int16_t StyleGridHit(DialogPtr d, std::int16_t gridItem, Point p, std::int16_t slot) {
-  const Rect r = StyleGridRect(d, gridItem);
-  if (p.h < r.left || p.h >= r.right || p.v < r.top || p.v >= r.bottom) return -1;
-  const std::int16_t count = CountSurfaceStyles(slot);
-  const GridPaletteLayout layout =
-      ComputeGridPaletteLayout(r.right - r.left, r.bottom - r.top, gStylePaletteMode, 0, count);
-  std::int16_t column = 0;
-  return StylePaletteHit(r, p, gStylePaletteMode, layout, 0, count, &column);
-}
-
-void SelectStyleAt(std::int16_t slot, std::int16_t position) {
-  WindowRecord& w = gWindowRecords[slot];
-  const std::int16_t index = NamedItemAtPosition(w.surfaceStyles, position);
-  if (index < 0) return;
-  w.surfaceStyles->currentItem = index;
-  if (w.colorTable) w.colorTable->currentColor = static_cast<std::int16_t>(index + 1);
 }
 
 }  // namespace
@@ -213,8 +238,25 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
         return win32::TRUE;
       }
       if (w.colorTable) SaveStyleDialogColours(w.colorTable, &gStylesEdit.colours);
-      if (!gStyleDialogMessage.empty()) SetDialogText(dialog, 3, gStyleDialogMessage.c_str());
+      if (!gStyleDialogMessage.empty()) {
+        // The message takes a second line: the dialog grows and the items move down.
+        Rect frame{};
+        GetPortRect(&frame, dialog);
+        SizeWindow(dialog, static_cast<std::int16_t>(frame.right - frame.left),
+                   static_cast<std::int16_t>(frame.bottom - frame.top + kStyleMessageGrowth), 1);
+        for (std::int16_t item = 1; item <= kStylesCopy; ++item) {
+          if (item == 3) continue;
+          std::int16_t kind = 0;
+          ItemHandle handle{};
+          Rect r{};
+          GetDItem(dialog, item, &kind, &handle, &r);
+          OffsetRect(&r, 0, kStyleMessageGrowth);
+          SetDItem(dialog, item, kind, nullptr, &r);
+        }
+        SetDialogText(dialog, 3, gStyleDialogMessage.c_str());
+      }
       gStyleDialogMessage.clear();
+      gStylesEdit.bar = OpenStyleGrid(dialog, kStylesGrid, slot);
       EnableSurfaceStylesDialogItems(dialog);
       PositionDialog(dialog);
       return win32::TRUE;
@@ -235,7 +277,13 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
         case cancel:
           CopyNamedList(gStylesEdit.backup, list);
           if (w.colorTable) RestoreStyleDialogColours(w.colorTable, gStylesEdit.colours);
-          if (gStylesEdit.coloursChanged) InvalidateProjectWindows(gStylesEdit.slot, 1, 0, 0);
+          if (gStylesEdit.coloursChanged) {
+            if (w.colorTable) {
+              LoadBaseColors(w.colorTable);
+              BuildColorShades(w.colorTable);
+            }
+            InvalidateProjectWindows(gStylesEdit.slot, 1, 0, 0);
+          }
           FinishSurfaceStyles(dialog, cancel, 0);
           return win32::TRUE;
         case kStylesNew: {
@@ -314,7 +362,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
           return win32::TRUE;
       }
       EnableSurfaceStylesDialogItems(dialog);
-      InvalidateDialogItem(dialog, kStylesGrid);
+      RelayStyleGrid(dialog, kStylesGrid, gStylesEdit.bar);
       return win32::TRUE;
     }
     default:
@@ -329,16 +377,32 @@ std::int16_t SurfaceStylesDialogFilter(DialogPtr dialog, EventRecord* event, std
     return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
       DrawDialogTitleRule(d);
       if (gStylesEdit.slot < 0) return;
-      const Rect r = StyleGridRect(d, kStylesGrid);
-      DrawSurfaceStylePalette(d, &r, 0, nullptr);
+      DrawStyleGrid(d, kStylesGrid, gStylesEdit.bar);
     });
+  if (event->what == mouseUp) RecordMouseUp(event);
   if (event->what != mouseDown || gStylesEdit.slot < 0) return 0;
+  RecordMouseDown(event);
   const Point p = DialogEventPoint(dialog, event);
-  const std::int16_t position = StyleGridHit(dialog, kStylesGrid, p, gStylesEdit.slot);
-  if (position < 0) return 0;
-  SelectStyleAt(gStylesEdit.slot, position);
+  if (!InStyleGrid(dialog, kStylesGrid, p)) return 0;
+  // Selecting, scrolling, switching the view, adding after the last style and editing
+  // by a double click are the grid's; what changed the list marks the dialog's flags.
+  NamedList* list = StylesWindow().surfaceStyles;
+  const std::int16_t count = CountNamedItems(list), current = list->currentItem;
+  SurfaceStyle before{};
+  if (IsLiveStyle(list, current)) before = *StyleAt(list, current);
+  const Rect r = StyleGridRect(dialog, kStylesGrid);
+  SurfaceStylePaletteClick(dialog, &r, p, event, gStylesEdit.bar, nullptr, kGridDialogMode);
+  if (CountNamedItems(list) != count) {
+    gStylesEdit.modified = gStylesEdit.coloursChanged = true;
+  } else if (list->currentItem == current && IsLiveStyle(list, current)) {
+    const SurfaceStyle* after = StyleAt(list, current);
+    if (!SurfaceStylesEqual(&before, after))
+      gStylesEdit.modified = gStylesEdit.coloursChanged = true;
+    else if (std::strcmp(before.header.name, after->header.name) != 0)
+      gStylesEdit.modified = true;
+  }
   EnableSurfaceStylesDialogItems(dialog);
-  InvalidateDialogItem(dialog, kStylesGrid);
+  RelayStyleGrid(dialog, kStylesGrid, gStylesEdit.bar);
   if (item) *item = -1;
   return 1;
 }
@@ -349,6 +413,7 @@ namespace {
 
 struct SelectEdit {
   std::int16_t slot = -1;
+  ControlHandle bar = nullptr;
   std::uint8_t mode = 0;
   std::int16_t current = -1;
   std::int16_t colour = 0;
@@ -356,6 +421,7 @@ struct SelectEdit {
 SelectEdit gSelectEdit;
 
 void FinishSelectStyle(DialogPtr d, std::int16_t item, std::int32_t result) {
+  CloseStyleGrid(&gSelectEdit.bar);
   if (gSelectEdit.slot >= 0) {
     WindowRecord& w = gWindowRecords[gSelectEdit.slot];
     gStylePaletteMode = gSelectEdit.mode;
@@ -386,6 +452,7 @@ win32::INT_PTR SelectSurfaceStyleDialogProc(win32::HWND dialog, win32::UINT mess
       gSelectEdit.colour = w.colorTable ? w.colorTable->currentColor : 0;
       if (!gStyleDialogMessage.empty()) SetDialogText(dialog, 3, gStyleDialogMessage.c_str());
       gStyleDialogMessage.clear();
+      gSelectEdit.bar = OpenStyleGrid(dialog, kSelectGrid, slot);
       PositionDialog(dialog);
       return win32::TRUE;
     }
@@ -412,15 +479,24 @@ std::int16_t SelectSurfaceStyleFilter(DialogPtr dialog, EventRecord* event, std:
     return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
       DrawDialogTitleRule(d);
       if (gSelectEdit.slot < 0) return;
-      const Rect r = StyleGridRect(d, kSelectGrid);
-      DrawSurfaceStylePalette(d, &r, 0, nullptr);
+      DrawStyleGrid(d, kSelectGrid, gSelectEdit.bar);
     });
+  if (event->what == mouseUp) RecordMouseUp(event);
   if (event->what != mouseDown || gSelectEdit.slot < 0) return 0;
+  RecordMouseDown(event);
   const Point p = DialogEventPoint(dialog, event);
-  const std::int16_t position = StyleGridHit(dialog, kSelectGrid, p, gSelectEdit.slot);
-  if (position < 0) return 0;
-  SelectStyleAt(gSelectEdit.slot, position);
-  InvalidateDialogItem(dialog, kSelectGrid);
+  if (!InStyleGrid(dialog, kSelectGrid, p)) return 0;
+  const NamedList* list = gWindowRecords[gSelectEdit.slot].surfaceStyles;
+  const std::int16_t current = list->currentItem;
+  const Rect r = StyleGridRect(dialog, kSelectGrid);
+  const std::int16_t position =
+      SurfaceStylePaletteClick(dialog, &r, p, event, gSelectEdit.bar, nullptr, kGridPickerMode);
+  RelayStyleGrid(dialog, kSelectGrid, gSelectEdit.bar);
+  // A double click on the chosen style picks it.
+  if (position >= 0 && list->currentItem == current && gClickCount == 2) {
+    if (item) *item = ok;
+    return 1;
+  }
   if (item) *item = -1;
   return 1;
 }
@@ -906,6 +982,7 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
       SetDialogUserItem(dialog, kMaterialPreviewItem, DrawMaterialEditedPreview);
       EnableMaterialDialogItems(dialog);
       ShowMaterialState(dialog);
+      GiveDialogWindowPalette(dialog);
       PositionDialog(dialog);
       InstallRenderDialogHooks(MaterialDialogFilter, DoMaterialDialogItem);
       return win32::TRUE;

@@ -217,6 +217,8 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
       std::uint8_t alpha;
       std::int16_t bytes;
     };
+    // The "Use Alpha Channel" bit of the layer's flags, the word-th word after its image:
+    // the transparency map's first, the bump map's fifth (after crop, scale and amplitude).
     auto optionBit = [](const ShaderLayer& l, int word) {
       std::int32_t v = 0;
       std::memcpy(&v, l.parameters + kImageMapReferenceSize + 4 * word, 4);
@@ -225,7 +227,7 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
     const std::uint8_t transparencyAlpha = optionBit(style->transparency, 0);
     const Check checks[3] = {{&style->colour, 1, 0, 3},
                              {&style->transparency, 2, transparencyAlpha, static_cast<std::int16_t>(transparencyAlpha ? 1 : 3)},
-                             {&style->displacement, 3, optionBit(style->displacement, 5), 1}};
+                             {&style->displacement, 3, optionBit(style->displacement, 4), 1}};
     bool missing = false;
     for (const Check& c : checks) {
       ShaderTableEntry* entry = nullptr;

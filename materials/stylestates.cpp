@@ -18,6 +18,8 @@
 #include "render/modelgeometry.h"
 #include "render/scenecache.h"
 #include "shell/errors.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/library/symboldata.h"
 #include "symbols/libraries.h"
 #include "toolbox/memory.h"
 #include "ui/busy.h"
@@ -67,18 +69,22 @@ void ApplyLayer(ShaderLayer& layer, LiState* state, SetShader setShader, SetPara
   for (int i = 0; i < entry->count && offset + entry->sizes[i] <= kShaderParameterBlockSize; ++i) {
     const char* name = gShaderParameterNames[entry->nameIndex[i]];
     if (i == 0 && mapKind >= 0) {
+      // The kernel takes the very texture the cache holds for this layer's alpha flag and
+      // bytes per pixel: the purge keeps it while the style is used.
       void* pixels = nullptr;
-      (void)preview;
-      if (GetStyleTexture(layer.parameters, &pixels, mapKind, 1, preview ? mapKind + 1 : 0, alpha, bytes, 1) == 0) {
-        std::int32_t handle = 0, width = 0, height = 0;
-        if (GetStyleTextureHandle(layer.parameters, mapKind, &handle, &width, &height) == 0)
-          setParameter(state, name, &handle);
-      }
+      std::int32_t handle = 0, width = 0, height = 0;
+      if (GetStyleTexture(layer.parameters, &pixels, mapKind, 1, preview ? mapKind + 1 : 0, alpha, bytes, 1) == 0 &&
+          TextureHandleOf(pixels, &handle, &width, &height) == 0)
+        setParameter(state, name, &handle);
     } else {
       setParameter(state, name, layer.parameters + offset);
     }
     offset += entry->sizes[i];
   }
+}
+
+bool StyleUsesImages(const SurfaceStyle& s) {
+  return s.colour.kind == 1 || s.transparency.kind == 2 || s.displacement.kind == 1;
 }
 
 void MarkStyle(NamedList* styles, std::int32_t colourNumber) {
@@ -103,7 +109,8 @@ void MarkUsedSurfaceStyles(std::int16_t slot, NamedList* styles) {
   for (std::int32_t k = 0; k <= *w.project.lastObject; ++k) {
     const ObjectRecord& o = w.project.objects[k];
     if (!ObjectTakesPart(w, o)) continue;
-    if (o.symbol && (o.symbol->flags & 0x3)) continue;
+    // An instance in its definition's colours marks through the symbols' levels above.
+    if (o.symbol && (o.symbol->flags & kInstanceColorMask)) continue;
     MarkStyle(styles, GetObjectAttributeShort(&o, kTagColor));
     for (std::int32_t f = 0; f <= o.lastFace; ++f) MarkStyle(styles, GetFaceAttributeShort(&o, f, kTagColor, 1));
     // A style only a decal names still needs its state built for the render.
@@ -184,10 +191,20 @@ std::int16_t BuildSurfaceStyleStates(std::int16_t slot, NamedList* styles, Rende
       RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
       break;
     }
+    // The libraries' copy of a style with images follows the references its images
+    // were found under.
+    NamedList* libraryStyles = gWindowRecords[slot].symbolLibraries ? gWindowRecords[slot].symbolLibraries->styles
+                                                                     : nullptr;
+    std::int16_t libraryIndex = -1;
+    SurfaceStyle before;
+    if (libraryStyles && StyleUsesImages(*style) && (libraryIndex = FindEqualSurfaceStyle(libraryStyles, style)) >= 0)
+      std::memcpy(&before, style, sizeof before);
     if (style->flags & kStyleUsedInRender) {
       gStyleUsedBySymbol = IsStyleUsedBySymbols(slot, 1, static_cast<std::int16_t>(i + 1)) ? 1 : 0;
       ApplySurfaceStyleToState(style, c->styleStates[i], 0, nullptr, nullptr, nullptr, nullptr);
     }
+    if (libraryIndex >= 0 && !SurfaceStylesEqual(style, &before))
+      CopySurfaceStyle(style, StyleAt(libraryStyles, libraryIndex), 0);
     const float sizes[3] = {static_cast<float>(style->textureSizeS), static_cast<float>(style->textureSizeT),
                             static_cast<float>(style->solidTextureSize)};
     LiSetTextureSpaceParameter(c->styleSpaces[i], "scale s", &sizes[0]);

@@ -678,7 +678,9 @@ void AddTextureCacheEntry(const std::uint8_t* stored, std::int16_t useClass, std
 
 std::int16_t GetStyleTexture(std::uint8_t* stored, void** pixels, std::int16_t kind, std::int16_t purge,
                              std::int16_t progress, std::uint8_t alpha, std::int16_t bytes, std::int16_t create) {
-  if (pixels) *pixels = nullptr;
+  void* handedOut = nullptr;
+  if (!pixels) pixels = &handedOut;
+  *pixels = nullptr;
   ImageMapReference r;
   ReadImageMapReference(stored, &r);
   std::int16_t folder = -1;
@@ -740,20 +742,17 @@ std::int16_t GetStyleTexture(std::uint8_t* stored, void** pixels, std::int16_t k
       result = p ? 0 : -1;
     }
   }
-  if (purge) PurgeTextureCache();
+  // The texture handed out now stays through this purge: a style no window holds (a
+  // material's swatch) is being rendered with it.
+  if (purge) PurgeTextureCacheExcept(*pixels);
   return result;
 }
 
-std::int16_t GetStyleTextureHandle(std::uint8_t* stored, std::int16_t kind, std::int32_t* handle, std::int32_t* width,
-                                   std::int32_t* height) {
-  void* pixels = nullptr;
-  const bool raw = CacheClassOf(kind) == 1;
-  const std::int16_t result = GetStyleTexture(stored, &pixels, kind, 0, 0, 0, 3, 1);
-  if (result != 0 || !pixels) return result ? result : -1;
-  PixelBlock* b = BlockOf(pixels);
+std::int16_t TextureHandleOf(void* pixels, std::int32_t* handle, std::int32_t* width, std::int32_t* height) {
+  PixelBlock* b = pixels ? BlockOf(pixels) : nullptr;
   if (!b) return -1;
   if (!b->handle) {
-    const long bytes = raw ? static_cast<long>(b->width) * b->height * b->bytesPerPixel : 1;
+    const long bytes = b->raw ? static_cast<long>(b->width) * b->height * b->bytesPerPixel : 1;
     b->handle = LiNewHandle(pixels, bytes);
   }
   *handle = b->handle;
@@ -762,16 +761,26 @@ std::int16_t GetStyleTextureHandle(std::uint8_t* stored, std::int16_t kind, std:
   return b->handle ? 0 : -1;
 }
 
+std::int16_t GetStyleTextureHandle(std::uint8_t* stored, std::int16_t kind, std::int32_t* handle, std::int32_t* width,
+                                   std::int32_t* height, std::uint8_t alpha, std::int16_t bytes) {
+  void* pixels = nullptr;
+  const std::int16_t result = GetStyleTexture(stored, &pixels, kind, 0, 0, alpha, bytes, 1);
+  if (result != 0 || !pixels) return result ? result : -1;
+  return TextureHandleOf(pixels, handle, width, height);
+}
+
 void FreeTextureCacheEntry(TextureCacheEntry* e) {
   if (e->pixels && e->pixels != gDefaultTexture && e->pixels != gDefaultRaw) FreePixels(e->pixels, e->useClass == 1);
   std::memset(e, 0, sizeof *e);
   e->useClass = -1;
 }
 
-void PurgeTextureCache() {
+void PurgeTextureCache() { PurgeTextureCacheExcept(nullptr); }
+
+void PurgeTextureCacheExcept(const void* keep) {
   for (std::int16_t i = 0; gTextureCache && i <= gTextureCacheLast; ++i) {
     TextureCacheEntry& e = gTextureCache[i];
-    if (e.useClass < 0) continue;
+    if (e.useClass < 0 || (keep && e.pixels == keep)) continue;
     bool used = false;
     for (std::int16_t s = kFirstDocumentSlot; !used && gWindowRecords && s <= gHighestWindowSlot; ++s) {
       WindowRecord& w = gWindowRecords[s];

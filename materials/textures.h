@@ -94,10 +94,17 @@ std::int16_t GetStyleTexture(std::uint8_t* reference, void** pixels, std::int16_
                              std::int16_t progress, std::uint8_t alpha, std::int16_t bytesPerPixel,
                              std::int16_t create);
 // The texture as the kernel's shaders take it: a handle naming the texture map (or
-// raw block, kind 4) and the size of its crop. 0, else the failure of GetStyleTexture.
+// raw block, kind 4) and the size of its crop, made with the alpha flag and bytes per
+// pixel given. 0, else the failure of GetStyleTexture.
 std::int16_t GetStyleTextureHandle(std::uint8_t* reference, std::int16_t kind, std::int32_t* handle,
-                                   std::int32_t* width, std::int32_t* height);
+                                   std::int32_t* width, std::int32_t* height, std::uint8_t alpha = 0,
+                                   std::int16_t bytesPerPixel = 3);
+// The handle of pixels GetStyleTexture gave, and their size; 0, or -1 when they are
+// no longer held (a purge freed them).
+std::int16_t TextureHandleOf(void* pixels, std::int32_t* handle, std::int32_t* width, std::int32_t* height);
 // Frees the entries no open window's style or background uses.
 void PurgeTextureCache();
+// The same, keeping the entry whose pixels are keep.
+void PurgeTextureCacheExcept(const void* keep);
 // Frees an entry's pixels and marks it free.
 void FreeTextureCacheEntry(TextureCacheEntry* entry);

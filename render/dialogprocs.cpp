@@ -2,7 +2,6 @@
 
 #include "materials/decaldialog.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderfamily.h"
 #include "materials/mapoptions.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/texturemapdialog.h"
@@ -84,7 +83,7 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
       f = ImageDialogFilter;
       break;
     default:
-      if (FindShaderFamilyMember(id)) {
+      if (IsShaderParameterDialog(id)) {
         ResetShaderDialogState();
         p = ShaderDialogProc;
         f = ShaderDialogFilter;

@@ -464,9 +464,19 @@ void DrawDialog(DialogPtr dialog) {
     EraseRect(&box);
     if (saved) SetPort(saved);
   }
-  RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+  // Inside an update only its area is drawn again: items drawn through the dialog's port
+  // are clipped to that area, so erasing beyond it would leave them blank.
+  const bool partial = box.right > box.left && box.bottom > box.top;
+  const RECT area{box.left, box.top, box.right, box.bottom};
+  RedrawWindow(dialog, partial ? &area : nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (GetWindowKind(child) == kKindList) continue;
+    if (partial) {
+      RECT r{}, common{};
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+      if (!IntersectRect(&common, &r, &area)) continue;
+    }
     RedrawWindow(child, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
   }
 }

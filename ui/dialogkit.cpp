@@ -705,9 +705,14 @@ void DrawGroupFrame(const Rect* frame, const Rect* title) {
 }
 
 void DrawDialogGroupBox(DialogPtr dialog, std::int16_t boxItem, std::int16_t titleItem) {
+  // The box is most often a user item without a procedure: it only marks the place, so it
+  // counts when the item exists, whatever its handle.
+  if (!dialog || !win32::GetDlgItem(dialog, boxItem)) return;
   ItemInfo box = Item(dialog, boxItem), title = Item(dialog, titleItem);
-  if (box.kind < 0) return;
-  WithPort(dialog, [&] { DrawGroupFrame(&box.box, title.kind >= 0 ? &title.box : nullptr); });
+  GetDItem(dialog, boxItem, &box.kind, &box.handle, &box.box);
+  const bool titled = win32::GetDlgItem(dialog, titleItem) != nullptr;
+  if (titled) GetDItem(dialog, titleItem, &title.kind, &title.handle, &title.box);
+  WithPort(dialog, [&] { DrawGroupFrame(&box.box, titled ? &title.box : nullptr); });
 }
 
 void DrawCachedPicture(DialogPtr dialog, std::int16_t index, std::int16_t x, std::int16_t y) {

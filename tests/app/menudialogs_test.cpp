@@ -203,5 +203,30 @@ TEST_F(MenuDialogs, TheUnderlayAndPreferencesDialogsHaveTitlesAndOneBackground) 
   }
 }
 
+// The Underlay dialog frames its settings under the "Show Underlay" check box: the frame's
+// left side shows between the dialog's edge and the items.
+TEST_F(MenuDialogs, TheUnderlayDialogFramesItsSettings) {
+  constexpr int kFrameItem = 23;
+  std::uint32_t background = 0;
+  int inked = 0;
+  dialogtest::Script script;
+  script.Add(2926, [&](win32::HWND d) {
+    win32::POINT corner{4, 4};
+    win32::ClientToScreen(d, &corner);
+    background = host::headless::Pixel(corner.x, corner.y);
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, kFrameItem), &r);
+    for (int y = (r.top + r.bottom) / 2 - 10; y < (r.top + r.bottom) / 2 + 10; ++y)
+      for (int x = r.left - 1; x <= r.left + 1; ++x) inked += host::headless::Pixel(x, y) != background;
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, static_cast<win32::WPARAM>(kEditMenuId * 64 + 25), 0);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_GE(inked, 5) << "the frame's left side";
+}
+
 }  // namespace
 }  // namespace apptest

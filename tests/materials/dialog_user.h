@@ -3,6 +3,8 @@
 // answerNo is set) and its texts kept.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 
 struct MaterialDialogUser {
@@ -53,3 +56,14 @@ struct MaterialDialogUser {
     return false;
   }
 };
+
+// Runs dialog id with the user answering it; every step the user missed or found no
+// dialog for fails the test. The dialog's result.
+inline std::int32_t RunDialogWithUser(MaterialDialogUser& user, std::int32_t id) {
+  host::headless::SetIdleHandler([&user] { return user.Idle(); });
+  const std::int32_t result = RunDialog(id);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : user.failures) ADD_FAILURE() << f;
+  EXPECT_EQ(user.next, user.steps.size());
+  return result;
+}

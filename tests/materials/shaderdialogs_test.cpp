@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/modes.h"
 #include "files/imageviewer.h"
 #include "materials/attributes.h"
 #include "materials/materialfiles.h"
@@ -36,11 +37,13 @@
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/world_pixels.h"
+#include "tests/ui/dialog_script.h"
 #include "tests/views/golden_png.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"
+#include "toolbox/palettes.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/units.h"
@@ -121,14 +124,7 @@ class ShaderDialogsTest : public MaterialsTest {
     EXPECT_EQ(user.next, user.steps.size());
     return result;
   }
-  std::int32_t Run(ShaderDialogUser& user, std::int32_t id) {
-    host::headless::SetIdleHandler([&user] { return user.Idle(); });
-    const std::int32_t result = RunDialog(id);
-    host::headless::SetIdleHandler(nullptr);
-    for (const std::string& f : user.failures) ADD_FAILURE() << f;
-    EXPECT_EQ(user.next, user.steps.size());
-    return result;
-  }
+  std::int32_t Run(ShaderDialogUser& user, std::int32_t id) { return RunDialogWithUser(user, id); }
   std::int16_t styleIndex_ = -1, otherIndex_ = -1;
 };
 
@@ -365,6 +361,85 @@ TEST_F(ShaderDialogsTest, ButtonsPresetsAndMatching) {
   EXPECT_EQ(RunLayer(same, kShaderTransparency, Style()), 1);
 }
 
+// Return pressed while the preview renders is taken by the preview's poll; the dialog
+// still ends with OK once the render is done.
+TEST_F(ShaderDialogsTest, ReturnDuringThePreviewActsAfterTheRender) {
+  SetLayer(&Style()->reflectance, kShaderReflectance, 1);  // matte2
+  PreviewRowCounter counter;
+  counter.stopBlock = gPreviewBlockSize;
+  counter.stopAfterRow = 4;
+  ShaderDialogUser user;
+  user.Add(8016, [&](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
+    TypeInto(d, 6, "37");
+    CheckShaderField(d, 6);
+    counter.stop = [] {
+      host::headless::PressKey(win32::VK_RETURN);
+      for (int poll = 0; poll < 4; ++poll) PreviewPoll();
+      return 0;
+    };
+    win32::InvalidateRect(d, nullptr, win32::TRUE);
+    win32::UpdateWindow(d);
+    EXPECT_TRUE(counter.stopped) << "Return came during the render";
+  });
+  EXPECT_EQ(RunLayer(user, kShaderReflectance, Style()), 1);
+  counter.stop = nullptr;
+  EXPECT_FLOAT_EQ(Real(Style()->reflectance, kShaderReflectance, 0), 0.37f);
+}
+
+// The same in Surface Style Parameters: Return during its first preview closes it after the render.
+TEST_F(ShaderDialogsTest, ReturnDuringTheStylePreviewActsAfterTheRender) {
+  PreviewRowCounter counter;
+  counter.stopBlock = 1;
+  counter.stopAfterRow = 4;
+  counter.stop = [] {
+    host::headless::PressKey(win32::VK_RETURN);
+    for (int poll = 0; poll < 4; ++poll) PreviewPoll();
+    return 0;
+  };
+  ShaderDialogUser user;
+  EXPECT_EQ(Run(user, 8010), 1);
+  EXPECT_TRUE(counter.stopped) << "Return came during the render";
+  counter.stop = nullptr;
+}
+
+// Every enabled button, check box and field of the dialogs with group frames takes the clicks
+// that fall on its middle (the frames lie beneath); "Options..." in Surface Style
+// Parameters, clicked, opens the layer's dialog.
+TEST_F(ShaderDialogsTest, FramedItemsTakeTheirClicks) {
+  W().hither = 1;
+  W().yon = 101;
+  SetLayer(&W().renderSettings.depthEffect, kShaderForeground, 2);
+  auto everyItemOnTop = [](win32::HWND d) {
+    for (win32::HWND child = win32::GetWindow(d, win32::GW_CHILD); child;
+         child = win32::GetWindow(child, win32::GW_HWNDNEXT)) {
+      char name[32] = {};
+      win32::GetClassNameA(child, name, sizeof name);
+      if ((std::strcmp(name, "Button") != 0 && std::strcmp(name, "Edit") != 0) || !win32::IsWindowVisible(child) ||
+          !win32::IsWindowEnabled(child))
+        continue;
+      win32::RECT r{};
+      win32::GetWindowRect(child, &r);
+      const win32::POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      EXPECT_EQ(win32::WindowFromPoint(middle), child) << "item " << win32::GetDlgCtrlID(child);
+    }
+  };
+  ShaderDialogUser cue;
+  cue.Add(8042, [&](win32::HWND d) {
+    everyItemOnTop(d);
+    Press(d, cancel);
+  });
+  RunLayer(cue, 4, nullptr);
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) {
+    everyItemOnTop(d);
+    dialogtest::ClickItem(d, 18);  // the reflection layer's "Options..."
+  });
+  user.Add(8016, [](win32::HWND d) { Press(d, cancel); });
+  user.Add(8010, [](win32::HWND d) { Press(d, cancel); });
+  EXPECT_EQ(Run(user, 8010), 2);
+}
+
 // ---- Surface Style Parameters ----
 
 std::vector<int> gStyleDialogPassWidths;
@@ -425,6 +500,25 @@ TEST_F(ShaderDialogsTest, StyleLayersRememberTheirParametersAndCancelRestoresEve
   EXPECT_EQ(std::memcmp(s, &opening, sizeof opening), 0);
   EXPECT_EQ(gPreviewPass.passes, 1);
   EXPECT_EQ(gPreviewPass.multiPass, 0);
+}
+
+// A project that frees rendering memory as its display changes frees it when Surface
+// Style Parameters closes; another keeps it.
+TEST_F(ShaderDialogsTest, ClosingStyleParametersFreesRenderingMemoryWhenTheProjectAsks) {
+  ASSERT_NE(W().project.projectFlags, nullptr);
+  for (const bool asks : {true, false}) {
+    SCOPED_TRACE(asks);
+    if (asks)
+      *W().project.projectFlags |= 0x800;
+    else
+      *W().project.projectFlags &= ~0x800;
+    RecordedRenderingClears().clear();
+    ShaderDialogUser user;
+    user.Add(8010, [](win32::HWND d) { Press(d, cancel); });
+    EXPECT_EQ(Run(user, 8010), 2);
+    EXPECT_EQ(RecordedRenderingClears(), asks ? std::vector<std::int16_t>{kSlot} : std::vector<std::int16_t>{});
+  }
+  *W().project.projectFlags &= ~0x800;
 }
 
 TEST_F(ShaderDialogsTest, StyleNamesAndSizesAreChecked) {
@@ -501,7 +595,9 @@ TEST_F(ShaderDialogsTest, FogAndDepthCueKeepPercentagesAndDistancesInStep) {
   RenderSettings& r = W().renderSettings;
   SetLayer(&r.depthEffect, kShaderForeground, 1);
   ShaderDialogUser fog;
+  ASSERT_TRUE(W().colorTable && W().colorTable->palette);
   fog.Add(8041, [](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
     TypeInto(d, 6, "25");
     Press(d, 15);  // "Distance From View Point"
   });
@@ -522,7 +618,10 @@ TEST_F(ShaderDialogsTest, FogAndDepthCueKeepPercentagesAndDistancesInStep) {
   // A depth-cue distance beyond yon is more than 100 %.
   SetLayer(&r.depthEffect, kShaderForeground, 2);
   ShaderDialogUser cue;
-  cue.Add(8042, [](win32::HWND d) { Press(d, 24); });
+  cue.Add(8042, [](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
+    Press(d, 24);
+  });
   cue.Add(8042, [](win32::HWND d) {
     win32::SetFocus(win32::GetDlgItem(d, 10));
     TypeInto(d, 10, "151\"");
@@ -668,6 +767,7 @@ TEST_F(ShaderDialogsTest, PredefinedMaterialShowsTheEditedStylesPreview) {
     Press(d, 35);
   });
   user.Add(8046, [&](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
     win32::UpdateWindow(win32::GetDlgItem(d, 13));
     EXPECT_FALSE(gPreviewPass.stale & 1);
     ASSERT_GE(gPreviewWorldTop, 0);

@@ -3,9 +3,13 @@
 // glass, and the environment map made once.
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "kernel/kernel.h"
+#include "materials/attributes.h"
 #include "materials/stylecolors.h"
+#include "materials/stylestates.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
@@ -15,6 +19,7 @@
 #include "files/filetypes.h"
 #include "materials/textures.h"
 #include "render/scenecache.h"
+#include "symbols/library/symboldata.h"
 #include "testpaths.h"
 #include "tests/render/style_records.h"
 
@@ -182,6 +187,91 @@ TEST_F(StylePreviewsTest, AMissingTextureIsMadeByTheStyleUpdatePanel) {
   EXPECT_FALSE(gPreviewPass.stale & 1);
   PopPreviewWorld(0);
   gPreviewPass = PreviewPassState{1, -1, 0, 0, 1, 0, 0, 0};
+  EmptyTextureCache();
+}
+
+// A style whose transparency and bump maps read their images' alpha channel: the
+// render's states take the one texture the cache made for that channel, a single
+// byte a pixel, and a purge keeps it while the window's style uses it. The symbol
+// libraries' copy of the style follows the references its images were found under.
+TEST_F(StylePreviewsTest, AlphaMapsReachTheKernelAsTheCachedChannel) {
+  EmptyTextureCache();
+  const std::int16_t index = AddStyles(1)[0];
+  ASSERT_GE(index, 0);
+  SurfaceStyle* s = StyleAt(W().surfaceStyles, index);
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  std::int16_t version = 0;
+  GetShaderParameterVersion(2, Kind(2, "wrapped image"), &version);
+  ASSERT_EQ(InitShaderLayer(&s->transparency, 2, Kind(2, "wrapped image"), version), 0);
+  GetShaderParameterVersion(3, Kind(3, "wrapped bump map"), &version);
+  ASSERT_EQ(InitShaderLayer(&s->displacement, 3, Kind(3, "wrapped bump map"), version), 0);
+  PointReferenceAtBmp(s->transparency.parameters, folder, "bricks.bmp");
+  PointReferenceAtBmp(s->displacement.parameters, folder, "bricks.bmp");
+  for (std::uint8_t* reference : {s->transparency.parameters, s->displacement.parameters}) {
+    // As a style keeps it once its image was read: the whole 64 x 64 image.
+    ImageMapReference r;
+    ReadImageMapReference(reference, &r);
+    r.width = r.height = r.crop[2] = r.crop[3] = 64;
+    r.date = 0;
+    WriteImageMapReference(r, reference);
+  }
+  // "Use Alpha Channel": the transparency map's options word, the bump map's fifth parameter.
+  auto setBit = [](std::uint8_t* at) {
+    std::int32_t word = 0;
+    std::memcpy(&word, at, 4);
+    word |= 0x10;
+    std::memcpy(at, &word, 4);
+  };
+  setBit(s->transparency.parameters + kImageMapReferenceSize);
+  setBit(s->displacement.parameters + kImageMapReferenceSize + 16);
+  const std::int32_t object = NewObject(1);
+  SetObjectAttributeShort(&O(object), static_cast<std::int16_t>(index + 1), kTagColor);
+  // The symbol libraries hold the same style, its images not found yet.
+  ASSERT_TRUE(W().symbolLibraries && W().symbolLibraries->styles);
+  SurfaceStyle* library = AppendStyleRecord(W().symbolLibraries->styles, "Library");
+  ASSERT_NE(library, nullptr);
+  CopySurfaceStyle(s, library, 0);
+  ImageMapReference found;
+  ReadImageMapReference(s->transparency.parameters, &found);
+  ASSERT_EQ(found.date, 0u);
+
+  RenderSceneCache cache;
+  InitRenderSceneCache(&cache);
+  ASSERT_EQ(BuildSurfaceStyleStates(kSlot, W().surfaceStyles, &cache), 0);
+  auto liveEntries = [] {
+    std::vector<const TextureCacheEntry*> live;
+    for (std::int16_t i = 0; i <= gTextureCacheLast; ++i)
+      if (gTextureCache[i].useClass >= 0) live.push_back(&gTextureCache[i]);
+    return live;
+  };
+  auto kernelHandle = [&](void (*table)(LiState*, LI_TABLE_OUTS)) {
+    const char* component = nullptr;
+    int count = 0;
+    const char** names = nullptr;
+    int* types = nullptr;
+    void** values = nullptr;
+    table(cache.styleStates[index], &component, &count, &names, &types, &values);
+    std::int32_t handle = 0;
+    if (count > 0) std::memcpy(&handle, values[0], 4);
+    return handle;
+  };
+  // Finding the images dated them; the libraries' copy follows.
+  ReadImageMapReference(s->transparency.parameters, &found);
+  EXPECT_NE(found.date, 0u);
+  EXPECT_EQ(SurfaceStylesEqual(library, s), 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "after a purge" : "built");
+    const auto live = liveEntries();
+    ASSERT_EQ(live.size(), 1u) << "one texture: the alpha channel, one byte a pixel";
+    EXPECT_EQ(live[0]->alpha, 1);
+    EXPECT_EQ(live[0]->bytesPerPixel, 1);
+    std::int32_t handle = 0, width = 0, height = 0;
+    ASSERT_EQ(TextureHandleOf(live[0]->pixels, &handle, &width, &height), 0);
+    EXPECT_EQ(kernelHandle(LiGetTransparencyParameterTable), handle);
+    EXPECT_EQ(kernelHandle(LiGetDisplacementParameterTable), handle);
+    PurgeTextureCache();
+  }
+  FreeRenderSceneCacheArrays(&cache);
   EmptyTextureCache();
 }
 

@@ -85,14 +85,7 @@ class MapDialogsTest : public MaterialsTest {
     gCurrentMapping = nullptr;
     MaterialsTest::TearDown();
   }
-  std::int32_t Run(MapDialogUser& user, std::int32_t id) {
-    host::headless::SetIdleHandler([&user] { return user.Idle(); });
-    const std::int32_t result = RunDialog(id);
-    host::headless::SetIdleHandler(nullptr);
-    for (const std::string& f : user.failures) ADD_FAILURE() << f;
-    EXPECT_EQ(user.next, user.steps.size());
-    return result;
-  }
+  std::int32_t Run(MapDialogUser& user, std::int32_t id) { return RunDialogWithUser(user, id); }
   // A square of four faces whose corners lie 10 / 1.05 from the z axis: its cylindrical
   // frame box (with its 5 % margin) is 20 wide about an origin at 0.
   std::int32_t RoundSquare() {

@@ -12,6 +12,7 @@
 #include "shell/errors.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/prefsdialogs.h"
+#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace optionstest {
@@ -94,6 +95,19 @@ TEST_F(Preferences, CursorPicturesShowTheirSets) {
   EXPECT_EQ(width[1], 16);
   EXPECT_GT(dark[0], 8) << "the first set's cursor is drawn";
   EXPECT_GT(dark[1], 8) << "the second set's cursor is drawn";
+}
+
+// A click on a busy cursor's picture chooses its set, as a click on its radio button does.
+TEST_F(Preferences, AClickOnACursorPictureChoosesItsSet) {
+  const std::uint8_t saved = gBusyCursorStyle;
+  gBusyCursorStyle = 0;
+  bool second = false;
+  Run(kPrefs, {Click(kPrefs, 34),
+               Do(kPrefs, [&](win32::HWND d) { second = win32::IsDlgButtonChecked(d, 32) == win32::BST_CHECKED; }),
+               Ok(kPrefs)});
+  EXPECT_TRUE(second) << "the second set's radio button";
+  EXPECT_EQ(gBusyCursorStyle, 1);
+  gBusyCursorStyle = saved;
 }
 
 TEST_F(Preferences, SaveWritesTheChosenFileAndALoadCancelledKeepsTheOldOne) {

@@ -361,6 +361,17 @@ TEST_F(Controls, ListBoxScrollsAndKeepsItsBarWhenAsked) {
   EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0), 20);
 }
 
+// Without LBS_DISABLENOSCROLL the bar hides while every row fits and comes back once they
+// do not: a list made empty and filled later scrolls.
+TEST_F(Controls, ListBoxBarComesBackWhenRowsOutgrowTheList) {
+  HWND list = Make("ListBox", WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 10, 10, 150, 80, 5);
+  EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL) << "nothing to scroll yet";
+  for (int i = 0; i < 20; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
+  EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL) << "twenty rows outgrow the list";
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+}
+
 TEST_F(Controls, ListBoxesShowWholeRowsUnlessTold) {
   HWND fitted = Make("ListBox", WS_BORDER, 10, 10, 150, 107);
   HWND free = Make("ListBox", WS_BORDER | LBS_NOINTEGRALHEIGHT, 200, 10, 150, 107);

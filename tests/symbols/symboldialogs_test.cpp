@@ -1037,6 +1037,34 @@ TEST_F(LibrariesDialogWindow, DeleteCurrentLevelOnlyDeletesTheLevelChosenInThePa
   EXPECT_EQ(LoadSymbolLevelObjects(2, Current(), cube, 0, 0, false, false), 0);
 }
 
+// The library list keeps its rows while the pane's level buttons change the level and the
+// buttons below follow it.
+TEST_F(LibrariesDialogWindow, TheLibraryListStaysDrawnWhenTheLevelChanges) {
+  BuildLibrary();
+  auto levelButton = [](std::int16_t level) {
+    return Point{gDefinitionPaneRect.left + 15 * (level + 3) + 7, gDefinitionPaneRect.bottom - 8};
+  };
+  // Dark pixels of the list's first row (the current library, inverted).
+  auto rowInk = [](win32::HWND d) {
+    win32::POINT a{gLibraryListRect.left + 2, gLibraryListRect.top + 2};
+    win32::ClientToScreen(d, &a);
+    int n = 0;
+    for (int y = 0; y < kLibraryRowHeight - 4; ++y)
+      for (int x = 0; x < gLibraryListRect.right - gLibraryListRect.left - 20; ++x)
+        n += (host::headless::Pixel(a.x + x, a.y + y) & 0xFF) < 0x80;
+    return n;
+  };
+  std::vector<int> ink;
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081, [&](win32::HWND d) { ink.push_back(rowInk(d)), ClickAt(d, levelButton(2)); }),
+           Do(5081, [&](win32::HWND d) { ink.push_back(rowInk(d)), ClickAt(d, levelButton(0)); }),
+           Do(5081, [&](win32::HWND d) { ink.push_back(rowInk(d)); }), Ok(5081)});
+  ASSERT_EQ(ink.size(), 3u);
+  EXPECT_GT(ink[0], 40) << "the current library's row, inverted";
+  EXPECT_GT(ink[1], 40) << "after level 3 was chosen";
+  EXPECT_GT(ink[2], 40) << "after level 1 was chosen again";
+}
+
 // Duplicate shows its reading and writing in a progress window, closed when it ends.
 TEST_F(LibrariesDialogWindow, DuplicatingShowsItsLevelsInAProgressWindow) {
   const std::int16_t lib = BuildLibrary();

@@ -28,6 +28,7 @@ struct ListBoxState {
   bool focused = false;
   bool tracking = false;
   bool noRedraw = false;
+  bool scrolls = false;    // made with WS_VSCROLL: the bar hides while the rows fit, and comes back
   std::vector<bool> base;  // selection when an extending drag began (Control held)
 };
 
@@ -51,7 +52,7 @@ int Visible(HWND hwnd, const ListBoxState& s) {
 int MaxTop(HWND hwnd, const ListBoxState& s) { return std::max(0, Count(s) - Visible(hwnd, s)); }
 
 void UpdateScroll(HWND hwnd, ListBoxState& s) {
-  if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
+  if (!s.scrolls) return;
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -280,6 +281,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetStateOf(hwnd, st);
       st->itemHeight = ItemHeightFromFont(hwnd, nullptr);
       st->noRedraw = (StyleOf(hwnd) & LBS_NOREDRAW) != 0;
+      st->scrolls = (StyleOf(hwnd) & WS_VSCROLL) != 0;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     case WM_NCDESTROY:
