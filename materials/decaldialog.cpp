@@ -17,6 +17,7 @@
 #include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingplacement.h"
+#include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
 #include "materials/parametricgrid.h"
 #include "materials/shaderdialogs.h"
@@ -256,6 +257,7 @@ void DcRefresh(DialogPtr d) {
     for (std::int16_t b : kButtons) DcEnableButton(d, b, true);
     DcEnableButton(d, kDcNew, gEditDecals.count < kMaxDecals);
   } else {
+    DcShowPercent(d, false);
     for (std::int16_t f : kValueFields) SetDialogText(d, f, "");
     for (const auto& [item, bit] : kDcFlagBits) SetDialogControl(d, static_cast<std::int16_t>(item), 0, 255);
     for (std::int16_t r : {kDcInfiniteAcross, kDcInfiniteUp}) SetDialogControl(d, r, 1, 255);
@@ -484,6 +486,7 @@ std::uint8_t DcStyleDialog(DialogPtr d, bool choose) {
     RefreshSurfaceStylePalette();
     UpdateLockMenu(d, DcStyleIndex(), kDecalLockSlot);
     if (s.work.flags & kMappingLockSize) ApplyMappingSizeLock(d, s.object, DcStyleIndex(), 0, 0, true);
+    SetPreviewPrimitivesTwoSided(&gWindowRecords[s.window], s.object);
     InvalidateDecalDialogParts(d, true, 1 | 8);
   }
   list->currentItem = current;
@@ -669,27 +672,7 @@ void DcDrawSwatch(DialogPtr d) {
   FrameRect(&sw);
 }
 
-void DcDrawTypeBox() {
-  const Rect box = DcTypeBox();
-  EraseRect(&box);
-  FrameRect(&box);
-  // One mark per type: a frame, a grid, a filled square.
-  Rect inner{static_cast<std::int16_t>(box.left + 5), static_cast<std::int16_t>(box.top + 5),
-             static_cast<std::int16_t>(box.right - 5), static_cast<std::int16_t>(box.bottom - 5)};
-  if (gPreviewType == kPreviewRendered) {
-    PaintRect(&inner);
-  } else {
-    FrameRect(&inner);
-    if (gPreviewType == kPreviewTiled) {
-      const std::int16_t mh = static_cast<std::int16_t>((inner.left + inner.right) / 2);
-      const std::int16_t mv = static_cast<std::int16_t>((inner.top + inner.bottom) / 2);
-      HookMoveTo(mh, inner.top);
-      HookLineTo(mh, static_cast<std::int16_t>(inner.bottom - 1));
-      HookMoveTo(inner.left, mv);
-      HookLineTo(static_cast<std::int16_t>(inner.right - 1), mv);
-    }
-  }
-}
+void DcDrawTypeBox() { DrawPreviewTypeBox(gDecalDlg.dialog, DcTypeBox()); }
 
 void DcCheckPreviewMenu(DialogPtr d) {
   MenuHandle menu = nullptr;
@@ -749,6 +732,22 @@ Rect DecalListRowRect(std::int16_t row) {
   return r;
 }
 
+namespace {
+
+win32::WNDPROC gDecalListProc = nullptr;
+
+// Every press in the list is the dialog's click, a quick second one too: the list box
+// would take a double click itself and select a row the decals do not follow.
+win32::LRESULT DecalListWindowProc(win32::HWND w, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+  if (message == win32::WM_LBUTTONDBLCLK) {
+    win32::PostMessageA(w, win32::WM_LBUTTONDOWN, wParam, lParam);
+    return 0;
+  }
+  return gDecalListProc ? win32::CallWindowProcA(gDecalListProc, w, message, wParam, lParam) : 0;
+}
+
+}  // namespace
+
 ListHandle CreateDecalList(DialogPtr d, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
   GrafPtr saved = nullptr;
   GetPort(&saved);
@@ -764,6 +763,9 @@ ListHandle CreateDecalList(DialogPtr d, std::int16_t left, std::int16_t top, std
     return nullptr;
   }
   SetListSelectionFlags(list, lOnlyOne);
+  if (win32::HWND w = ListWindow(list))
+    gDecalListProc = reinterpret_cast<win32::WNDPROC>(
+        win32::SetWindowLongA(w, win32::GWL_WNDPROC, reinterpret_cast<win32::LONG_PTR>(DecalListWindowProc)));
   gDecalDlg.list = list;
   for (std::int16_t r = 0; r < gEditDecals.count; ++r) DcSetRowName(r);
   DcSelectRow(gCurrentDecal);
@@ -1065,6 +1067,12 @@ void DrawDecalsDialog(DialogPtr d) {
   DrawDialogTitleRule(d);
   drawingDecalsDialog = !outermost;
   if (!s.open) return;
+  // The list's window shows from the dialog's first drawing on and redraws with it.
+  if (s.list) LUpdate(nullptr, s.list);
+  DrawMappingGroupFrame(d, 32, {4, 5, 6, 35, 53, 28}, 4);      // Origin
+  DrawMappingGroupFrame(d, 54, {10, 11, 12, 30}, 4);           // Rotation
+  DrawMappingGroupFrame(d, 36, {16, 60, 43, 44, 45, 48}, 4);   // Horizontal
+  DrawMappingGroupFrame(d, 58, {20, 40, 62, 61, 46, 47}, 4);   // Vertical
   DcDrawSwatch(d);
   if (s.popups) DcDrawPopups(d);
   DcCheckPreviewMenu(d);
@@ -1374,8 +1382,10 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
     return DialogKeyFilter(d, event, item);
   }
   if (event->what == nullEvent) {
-    // A mouse move: the edge under it may light up.
-    UpdateDecalHover(d, DialogEventPoint(d, event));
+    // A mouse move: the edge under it may light up, the cursor shows what a click grabs.
+    const Point at = DialogEventPoint(d, event);
+    UpdateDecalHover(d, at);
+    TrackMapPreviewCursor(d, at, &s.pane);
     return 0;
   }
   if (event->what != mouseDown) return 0;

@@ -1,6 +1,8 @@
 #include "materials/itemlayout.h"
 
 #include "platform/win32/dialogs.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/user.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
@@ -19,6 +21,11 @@ void EraseItemLayoutArea(DialogPtr dialog, Rect r, std::int16_t grow, bool erase
   SetPort(dialog);
   if (erase) EraseRect(&r);
   InvalRect(&r);
+  // The erase also wiped the controls there: they draw themselves again.
+  win32::POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  win32::LPtoDP(gCurrentPortDC, corners, 2);
+  const win32::RECT device{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  win32::RedrawWindow(dialog, &device, nullptr, win32::RDW_INVALIDATE | win32::RDW_ALLCHILDREN);
   SetPort(saved);
 }
 

@@ -1,19 +1,30 @@
 #include "materials/mappingdialogcommon.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mappingfields.h"
 #include "materials/mappingplacement.h"
 #include "materials/parametricgrid.h"
+#include "materials/previewclip.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
+#include "model/strings.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/palettes.h"
+#include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
+#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 void MappingObjectCentre(std::int16_t window, const ObjectRecord* o, double centre[3]) {
@@ -44,6 +55,7 @@ void ShowMappingDialog(DialogPtr d, std::int16_t window, DialogFilterProc filter
 void CloseMappingDialog(DialogPtr d, bool popups) {
   InstallRenderDialogHooks(nullptr, nullptr);
   FreeParametricGrid();
+  FreePreviewClipBuffers();
   gPreviewFacePlanes.clear();
   if (!popups) return;
   RemoveDialogPopups(d);
@@ -70,4 +82,74 @@ std::int16_t ClickMappingPopups(DialogPtr d, Point p, std::initializer_list<std:
     return slot;
   }
   return 0;
+}
+
+void DrawMappingGroupFrame(DialogPtr d, std::int16_t titleItem, std::initializer_list<std::int16_t> items,
+                           std::int16_t margin) {
+  if (!d) return;
+  Rect title{};
+  GetDialogItemRect(d, titleItem, &title);
+  if (title.right <= title.left || title.left >= kParkedItemOffset) return;
+  Rect frame{title.left, title.top, title.right, title.bottom};
+  for (const std::int16_t item : items) {
+    Rect r{};
+    GetDialogItemRect(d, item, &r);
+    if (r.left >= kParkedItemOffset || r.right <= r.left) continue;
+    frame.left = std::min(frame.left, r.left);
+    frame.right = std::max(frame.right, r.right);
+    frame.bottom = std::max(frame.bottom, r.bottom);
+  }
+  frame.left = static_cast<std::int16_t>(frame.left - margin);
+  frame.right = static_cast<std::int16_t>(frame.right + margin);
+  frame.bottom = static_cast<std::int16_t>(frame.bottom + margin);
+  frame.top = static_cast<std::int16_t>((title.top + title.bottom) / 2);
+  // The gap holds the title's text, not its whole item.
+  Rect gap = title;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  char text[256] = {};
+  GetDialogTextLimited(d, titleItem, text, sizeof text);
+  unsigned char pascal[256];
+  CToPascalString(text, pascal);
+  const std::int16_t width = StringWidth(pascal);
+  gap.left = static_cast<std::int16_t>(title.left - 2);
+  gap.right = static_cast<std::int16_t>(title.left + width + 2);
+  DrawGroupFrame(&frame, &gap);
+  SetPort(saved);
+}
+
+// A small picture of the current preview type: a wire cube, a tiled square, a shaded ball.
+void DrawPreviewTypeBox(DialogPtr d, const Rect& box) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  EraseRect(&box);
+  PmForeColor(1);
+  FrameRect(&box);
+  const std::int32_t l = box.left, t = box.top;
+  switch (gPreviewType) {
+    case kPreviewTiled: {
+      const Rect square{l + 4, t + 4, l + 16, t + 16};
+      FrameRect(&square);
+      for (std::int32_t k = 8; k <= 12; k += 4) {
+        HookMoveTo(l + k, t + 4), HookLineTo(l + k, t + 15);
+        HookMoveTo(l + 4, t + k), HookLineTo(l + 15, t + k);
+      }
+      break;
+    }
+    case kPreviewRendered: {
+      const Rect ball{l + 4, t + 4, l + 16, t + 16};
+      PaintOval(&ball);
+      break;
+    }
+    default: {
+      const Rect front{l + 4, t + 7, l + 13, t + 16}, back{l + 7, t + 4, l + 16, t + 13};
+      FrameRect(&front);
+      FrameRect(&back);
+      HookMoveTo(l + 4, t + 7), HookLineTo(l + 7, t + 4);
+      HookMoveTo(l + 12, t + 7), HookLineTo(l + 15, t + 4);
+      HookMoveTo(l + 12, t + 15), HookLineTo(l + 15, t + 12);
+      break;
+    }
+  }
+  SetPort(saved);
 }

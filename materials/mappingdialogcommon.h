@@ -35,3 +35,12 @@ std::int16_t ClickMappingPopups(DialogPtr dialog, Point point, std::initializer_
                                 const std::function<std::int16_t(std::int16_t slot)>& current,
                                 const std::function<void(std::int16_t slot, std::int16_t entry)>& choose,
                                 std::int16_t pictureSlot);
+
+// A grey frame round the given items (those parked out of sight left out) with the title
+// item in a gap of its top edge, margin pixels clear of the items; in the dialog's port.
+void DrawMappingGroupFrame(DialogPtr dialog, std::int16_t titleItem, std::initializer_list<std::int16_t> items,
+                           std::int16_t margin);
+
+// The box under the preview pane with a picture of the current preview type: a wire
+// cube, a tiled square, a shaded ball.
+void DrawPreviewTypeBox(DialogPtr dialog, const Rect& box);

@@ -143,6 +143,9 @@ void NameTextureGroup(const ObjectRecord* o, std::int32_t self, char* name) {
   }
 }
 
+// An area pick at the object level stores its own kind but stands for the object.
+bool IsObjectPick(std::int16_t kind) { return kind == kPickObject || kind == kPickAreaObject; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -171,7 +174,7 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   for (std::int16_t i = 0; i <= list->last && !bad; ++i) {
     const PickEntry& e = list->entries[i];
     if (e.kind == kPickGroup) continue;
-    const ObjectRecord* o = e.kind == kPickObject ? MapToolObject(window, e.object) : nullptr;
+    const ObjectRecord* o = IsObjectPick(e.kind) ? MapToolObject(window, e.object) : nullptr;
     if (!o) {
       bad = kMapToolInappropriate;
     } else if (o->symbol && (o->symbol->flags & kInstanceColorMask)) {
@@ -193,7 +196,7 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   gCurrentMapping = &work;
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry e = list->entries[i];
-    if (e.kind != kPickObject) continue;
+    if (!IsObjectPick(e.kind)) continue;
     ObjectRecord* o = MapToolObject(window, e.object);
     if (!o) continue;
     DropInvalidParametricMapping(o);

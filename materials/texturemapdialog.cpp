@@ -17,7 +17,6 @@
 #include "materials/mappingplacement.h"
 #include "materials/mappingpreview.h"
 #include "materials/parametricgrid.h"
-#include "materials/previewclip.h"
 #include "materials/tilecurves.h"
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"
@@ -94,6 +93,7 @@ struct TextureDialogState {
   std::int16_t shownStyle = 0;
   bool stylesChanged = false;
   bool changed = false;  // the rendered preview is out of date
+  bool rendering = false;  // a rendered preview runs (its poll runs this dialog)
   bool uniformMesh = false;
   bool renderFailed = false;  // Rendered is disabled after a render error
 };
@@ -322,7 +322,6 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   TextureDialogState& s = gTexDialog;
   FreeTextureGroups();
   FreeMappingPoints();
-  FreePreviewClipBuffers();
   ReleaseTexturePreview();
   FreePreviewGeometry();
   gCurrentGroup = -1;
@@ -366,6 +365,8 @@ void TexStylesTouched(DialogPtr d, std::int16_t keep) {
   CollectGroupStyles(d, s.object, keep);
   UpdateLockMenu(d, TexShownStyleIndex(), kTextureLockSlot);
   ApplyMappingSizeLock(d, s.object, TexShownStyleIndex(), 0, 0, true);
+  // A style that became see-through shows both sides in the rendered preview.
+  SetPreviewPrimitivesTwoSided(&gWindowRecords[s.window], s.object);
   InvalidateMapDialogAreas(d, true, 1 | 8);
 }
 
@@ -496,8 +497,9 @@ void DrawTextureSwatch(DialogPtr d) {
   char counter[64];
   const int count = static_cast<int>(s.styles.size());
   std::snprintf(counter, sizeof counter, GetIndCString(8048, 4), count ? s.shownStyle + 1 : 0, count);
-  const Rect text{static_cast<std::int16_t>(sw.left - 20), static_cast<std::int16_t>(sw.bottom + 3),
-                  static_cast<std::int16_t>(sw.right + 20), static_cast<std::int16_t>(sw.bottom + 17)};
+  // Between the two arrows, which its box would otherwise paint over.
+  const Rect text{static_cast<std::int16_t>(sw.left + 7), static_cast<std::int16_t>(sw.bottom + 3),
+                  static_cast<std::int16_t>(sw.right - 7), static_cast<std::int16_t>(sw.bottom + 17)};
   DrawDialogTextBox(d, &text, 0, counter, 0, 0, 0, 1, 0);
 }
 
@@ -585,42 +587,9 @@ Rect TexPreviewTypeBox(const Rect& pane) {
               static_cast<std::int16_t>(pane.bottom + 20)};
 }
 
-// A small picture of the current preview type: a wire cube, a tiled square, a shaded ball.
 void TexDrawPreviewTypeBox(DialogPtr d) {
   Rect box{};
-  if (!GetDialogPopupBox(d, kTexturePreviewSlot, &box)) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(d);
-  EraseRect(&box);
-  PmForeColor(1);
-  FrameRect(&box);
-  const std::int32_t l = box.left, t = box.top;
-  switch (gPreviewType) {
-    case kPreviewTiled: {
-      const Rect square{l + 4, t + 4, l + 16, t + 16};
-      FrameRect(&square);
-      for (std::int32_t k = 8; k <= 12; k += 4) {
-        HookMoveTo(l + k, t + 4), HookLineTo(l + k, t + 15);
-        HookMoveTo(l + 4, t + k), HookLineTo(l + 15, t + k);
-      }
-      break;
-    }
-    case kPreviewRendered: {
-      const Rect ball{l + 4, t + 4, l + 16, t + 16};
-      PaintOval(&ball);
-      break;
-    }
-    default: {
-      const Rect front{l + 4, t + 7, l + 13, t + 16}, back{l + 7, t + 4, l + 16, t + 13};
-      FrameRect(&front);
-      FrameRect(&back);
-      HookMoveTo(l + 4, t + 7), HookLineTo(l + 7, t + 4);
-      HookMoveTo(l + 12, t + 7), HookLineTo(l + 15, t + 4);
-      HookMoveTo(l + 12, t + 15), HookLineTo(l + 15, t + 12);
-      break;
-    }
-  }
-  SetPort(saved);
+  if (GetDialogPopupBox(d, kTexturePreviewSlot, &box)) DrawPreviewTypeBox(d, box);
 }
 
 // A render error falls back to the wire frame and leaves Rendered disabled.
@@ -650,10 +619,13 @@ std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
                     static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
   const std::int16_t prepared =
       continuing && !gTexturePreviewPrimitives.empty() ? 0 : PrepareTexturePreview(window, s.object, s.objectMapping);
+  s.rendering = prepared == 0;
   const std::int16_t rendered = prepared == 0 ? RenderTexturePreview(window, inside, continuing) : -1;
+  s.rendering = false;
   if (rendered == 1) {
-    // Stopped by an item: a change it made starts the next render afresh.
-    if (s.changed) DropTexturePreviewContinuation();
+    // Stopped by an item: a change it made starts the next render afresh; Ctrl+'.' left
+    // the wire frame, with nothing to go on with.
+    if (s.changed || gPreviewType != kPreviewRendered) DropTexturePreviewContinuation();
     return TexturePreviewPending() ? 1 : 0;
   }
   if (prepared != 0 || rendered != 0) {
@@ -958,6 +930,10 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
   switch (item) {
     case kTexGroupCentre: {
       double c[3] = {s.centre[0], s.centre[1], s.centre[2]};
+      // With the button reading "Texture Group Center" the group's own faces give the centre.
+      ModelPoint faces{};
+      if ((gMapPreviewModifiers() & kMapOption) && gCurrentGroup >= 0 && TextureGroupCenter(o, &faces) == 0)
+        c[0] = faces.x, c[1] = faces.y, c[2] = faces.z;
       if (std::fabs(c[0] - m->origin[0]) <= 1e-6 && std::fabs(c[1] - m->origin[1]) <= 1e-6 &&
           std::fabs(c[2] - m->origin[2]) <= 1e-6)
         return 0;
@@ -1106,6 +1082,12 @@ void DrawTextureMapDialog(DialogPtr d) {
   DrawDialogTitleRule(d);
   drawingTexMapDialog = !outermost;
   if (!s.open) return;
+  DrawMappingGroupFrame(d, 32, {4, 5, 6, 43, 44, 28}, 4);           // Origin
+  DrawMappingGroupFrame(d, 54, {10, 11, 12, 30}, 4);                // Rotation
+  DrawMappingGroupFrame(d, 36, {16, 18, 31, 34}, 4);                // Horizontal Tiling
+  DrawMappingGroupFrame(d, 58, {20, 21, 55, 56}, 4);                // Vertical Tiling
+  DrawMappingGroupFrame(d, 38, {16, 18, 31, 34, 20, 21, 55, 56, 22}, 8);  // Wrapped Textures
+  DrawMappingGroupFrame(d, 53, {39, 40, 41, 42, 35}, 4);            // Texture Groups
   TextureMapping* m = TexCurrent();
   DrawDialogPopup(d, kTextureKindSlot, static_cast<std::int16_t>(m->kind + 1), 0);
   DrawDialogPopup(d, kTextureGroupSlot, TexGroupEntry(), s.object->symbol ? -1 : 0);
@@ -1197,6 +1179,13 @@ bool TexPlacementClick(DialogPtr d, Point p, std::int16_t modifiers) {
 
 void TexFitView(WindowRecord*, std::int16_t) { FitPreviewToMapping(gTexDialog.window, false); }
 
+// A view key's standard view names the axis as its button does.
+void TexKeyView(WindowRecord* w, std::int16_t pane) {
+  TexFitView(w, pane);
+  const std::uint8_t view = gPreviewViewType;
+  if (view != 0) gPreviewAxis = view == 3 || view == 4 ? 0 : view == 5 || view == 6 ? 1 : 2;
+}
+
 // A standard view also names the axis the mapping turns about: right or left X, back or
 // front Y, top or bottom Z; the axonometric view and Fit leave it.
 void TexApplyViewButton(DialogPtr d) {
@@ -1217,6 +1206,14 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   if (event->what == updateEvt) return MaterialDialogUpdate(d, event, item, DrawTextureMapDialog);
   if (!s.open) return 0;
   if (event->what == keyDown || event->what == autoKey) {
+    // Ctrl+'.' stops a running render and goes back to the wire frame rather than cancelling.
+    if ((event->modifiers & cmdKey) && static_cast<char>(event->message & 0xFF) == '.' && s.rendering) {
+      gPreviewInterrupt = 2;
+      gPreviewType = kPreviewWireframe;
+      InvalidateMapDialogAreas(d, false, 1 | 2);
+      if (item) *item = -1;
+      return 1;
+    }
     if (const std::int16_t type = PreviewTypeShortcut(event)) {
       ChooseTextureMapPopup(d, kTexturePreviewSlot, type);
       if (item) *item = -1;
@@ -1228,7 +1225,18 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
       if (item) *item = -1;
       return 1;
     }
+    if (HandlePreviewKey(d, event, &s.pane, TexKeyView, nullptr)) {
+      InvalidateMappingPopup(d, kTextureAxisSlot);
+      InvalidateMapDialogAreas(d, false, 1);
+      if (item) *item = -1;
+      return 1;
+    }
     return DialogKeyFilter(d, event, item);
+  }
+  if (event->what == nullEvent) {
+    // A mouse move: the cursor shows what a click in the pane would grab.
+    TrackMapPreviewCursor(d, DialogEventPoint(d, event), &s.pane);
+    return 0;
   }
   if (event->what != mouseDown) return 0;
   const Point p = DialogEventPoint(d, event);

@@ -366,7 +366,8 @@ std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane, bool co
   gPreviewWorldTop = keptTop;
   PmForeColor(1);
   if (RenderErrorLatch(kLatchQuery, 0, 0) != 0) {
-    RenderErrorLatch(kLatchClear, 0, 0);
+    // The user hears of what the kernel met; the dialog then falls back to the wire frame.
+    RenderErrorLatch(kLatchReport, 0, 0);
     DropTexturePreviewContinuation();
     return -1;
   }

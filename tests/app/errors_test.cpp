@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "files/filetypes.h"
 #include "model/arrays.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
@@ -117,13 +118,16 @@ TEST_F(Errors, FileErrorsNameTheOperationAndTheCause) {
   ReportFileError(9, -41);
   EXPECT_EQ(LastAlert().texts[1], "Memory full (open) or file will not fit (load).");
   EXPECT_EQ(gMemoryCushionSize, kMemoryCushionSize);
-  // For a kind of file: -1 stands for -41, the text names the operation on that kind.
+  // For a kind of file: -1 stands for -41, the text names the operation on that kind (by
+  // its row's label once an earlier test in the process registered the file types).
+  const FileTypeRow* row = GetFileTypeRow(-1, 5);
+  const std::string label = row ? row->label : "";
   ReportFileErrorForFile(5, 1, -1);
-  EXPECT_EQ(LastAlert().texts[0], "Unable to save  file.");
+  EXPECT_EQ(LastAlert().texts[0], "Unable to save " + label + " file.");
   EXPECT_EQ(LastAlert().texts[2], "-41  ");
   EXPECT_EQ(LastAlert().texts[1], "Unknown Error");
   ReportFileErrorForFile(5, 0, -43);
-  EXPECT_EQ(LastAlert().texts[0], "Unable to open  file.");
+  EXPECT_EQ(LastAlert().texts[0], "Unable to open " + label + " file.");
   EXPECT_EQ(LastAlert().texts[1], "File not found.");
 }
 

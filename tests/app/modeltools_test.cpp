@@ -28,6 +28,7 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/undo.h"
+#include "model/undonames.h"
 #include "files/windowsetup.h"
 #include "toolbox/files.h"
 #include "files/openproject.h"
@@ -48,6 +49,7 @@
 #include "tools/edit/edittools.h"
 #include "tools/edit/lineedit.h"
 #include "ui/dialogkit.h"
+#include "ui/units.h"
 #include "tools/options/editoptions.h"
 #include "tools/options/viewdialogs.h"
 #include "tools/options/deformoptions.h"
@@ -375,6 +377,51 @@ TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSav
   EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), original, 1e-12));
   ASSERT_EQ(UndoTransform(), 1);
   EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[copy]));
+}
+
+// Interactive Point To Point with the Query tool draws a vector line from the click and
+// shows its length while the mouse moves, whatever line kind the palette had before.
+TEST_F(ModelTransformTools, PointToPointMeasuresAVectorLineWhateverTheLineKind) {
+  gQueryMode = 2;
+  for (std::int16_t kind : {std::int16_t(-1), std::int16_t(7)}) {
+    SCOPED_TRACE(kind);
+    gToolInputKind = kind;
+    char shown[256] = {0};
+    RunCurveToolSteps({CurveToolMove(Local({80, -20, 0})),
+                       [&] {
+                         ReadInputField(shown);
+                         host::headless::PressKey(win32::VK_ESCAPE);
+                       }},
+                      [&] { ClickWithTool(345, Local({50, -20, 0})); });
+    double length = NAN;
+    ParseLength(shown, &length);
+    EXPECT_NEAR(length, 30, 1e-9) << shown << ::testing::PrintToString(CurveToolErrors());
+    EXPECT_EQ(gToolInputKind, kind) << "the palette's line kind stays";
+  }
+  gQueryMode = 0;
+  gToolInputKind = -1;
+}
+
+// The Delete key on an object picked with the Pick tool after another operation: the
+// step that deletes it is named Delete, and undoing it brings the object back.
+TEST_F(ModelTransformTools, TheDeleteKeyNamesAWholeObjectDeletionDelete) {
+  const std::int32_t box = TransformBox({10, 10, 0});
+  PickBox(box);
+  RunCurveToolSteps({CurveToolClick(Local({40, 30, 0}))}, [&] { ClickWithTool(290, Local({10, 10, 0})); });
+  const std::string moved = MenuText(kEditMenu, kEditUndo);
+  ASSERT_EQ(moved.find("Undo Delete"), std::string::npos) << moved;
+  PickBox(box);
+  host::headless::PressKey(win32::VK_BACK);
+  Pump();
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[box]));
+  EXPECT_EQ(MenuText(kEditMenu, kEditUndo).rfind("Undo Delete", 0), 0u) << MenuText(kEditMenu, kEditUndo);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('Z');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(ObjectSlotInUse(&W().project.objects[box]));
+  EXPECT_EQ(MenuText(kEditMenu, kEditRedo).rfind("Redo Delete", 0), 0u) << MenuText(kEditMenu, kEditRedo);
+  EXPECT_EQ(MenuText(kEditMenu, kEditUndo), moved) << "the move is next to undo";
 }
 
 }  // namespace

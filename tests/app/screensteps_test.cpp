@@ -82,41 +82,7 @@ class ScreenSteps : public ShellTest {
   // Chooses a tool of the modeling set in the Tools palette: a click on its cell, or a
   // press on its group's cell and a release on its cell of the pop-out.
   void ChooseTool(std::int16_t toolId) {
-    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
-    const ToolPalette& set = gToolPalettes[kModelingToolSet];
-    for (std::int16_t i = 0; i < set.entryCount; ++i) {
-      const ToolEntry& e = set.entries[i];
-      std::int16_t k = -1;
-      if (e.state == kGroupEntry) {
-        const ToolPalette& group = gToolPalettes[e.toolId];
-        for (std::int16_t j = 0; j < group.entryCount; ++j)
-          if (group.entries[j].toolId == toolId) k = j;
-        if (k < 0) continue;
-      } else if (e.toolId != toolId) {
-        continue;
-      }
-      Rect c{};
-      LocalCellRect(f->contentIndex, &f->contentRect, PositionOfEntry(kModelingToolSet, i), f->orientation, &c);
-      const win32::POINT press = ScreenPointOf(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
-      const win32::POINT right = ScreenPointOf(f->window, Point{f->contentRect.right, 0});
-      std::vector<std::function<void()>> path;
-      for (std::int16_t j = 0; j <= k; ++j) {
-        const win32::POINT cell{right.x + 1 + j * 31 + 15, press.y};
-        path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
-      }
-      path.push_back([] { host::headless::ReleaseButton(); });
-      host::headless::AdvanceClock(2000);  // no double click with an earlier press
-      Pump();
-      RunSteps(path, [press] {
-        host::headless::MoveMouse(press.x, press.y);
-        host::headless::PressButton();
-      });
-      // An object type is a choice of the group, not a tool of its own.
-      const ToolEntry* chosen = FindPaletteEntry(e.state == kGroupEntry ? e.toolId : kModelingToolSet, toolId);
-      ASSERT_TRUE(chosen && (gActiveToolId == toolId || chosen->state == -kShownEntry)) << toolId;
-      return;
-    }
-    FAIL() << "no cell for tool " << toolId;
+    ASSERT_TRUE(ChooseToolInPalette(toolId, [] { Pump(); })) << "no cell for tool " << toolId;
   }
 
   // Chooses a menu item with the keyboard as a user can: Alt, the title by arrows, then

@@ -25,6 +25,7 @@
 #include "shell/prompts.h"
 #include "shell/startup.h"
 #include "shell/toolinput.h"
+#include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
@@ -382,6 +383,53 @@ inline void RunStepsWhileToolWaits(std::vector<std::function<void()>> steps, con
   host::headless::SetIdleHandler(nullptr);
   EXPECT_EQ(next, steps.size()) << "steps left";
   EXPECT_FALSE(overran) << "the tool kept waiting";
+}
+
+// Chooses a tool of the modeling set in the Tools palette as a user does: a click on
+// its cell, or a press on its group's cell and a release on its cell of the pop-out.
+// The loop runs meanwhile (Pump is the shell's loop runner); false when no cell holds the tool.
+inline bool ChooseToolInPalette(std::int16_t toolId, const std::function<void()>& pump) {
+  FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+  if (!f || !f->window) return false;
+  const ToolPalette& set = gToolPalettes[kModelingToolSet];
+  for (std::int16_t i = 0; i < set.entryCount; ++i) {
+    const ToolEntry& e = set.entries[i];
+    std::int16_t k = -1;
+    if (e.state == kGroupEntry) {
+      const ToolPalette& group = gToolPalettes[e.toolId];
+      for (std::int16_t j = 0; j < group.entryCount; ++j)
+        if (group.entries[j].toolId == toolId) k = j;
+      if (k < 0) continue;
+    } else if (e.toolId != toolId) {
+      continue;
+    }
+    Rect c{};
+    LocalCellRect(f->contentIndex, &f->contentRect, PositionOfEntry(kModelingToolSet, i), f->orientation, &c);
+    const win32::POINT press = ScreenPoint(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+    const win32::POINT right = ScreenPoint(f->window, Point{f->contentRect.right, 0});
+    std::vector<std::function<void()>> path;
+    for (std::int16_t j = 0; j <= k; ++j) {
+      const win32::POINT cell{right.x + 1 + j * 31 + 15, press.y};
+      path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
+    }
+    path.push_back([] { host::headless::ReleaseButton(); });
+    host::headless::AdvanceClock(2000);  // no double click with an earlier press
+    pump();
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (next >= path.size()) return false;
+      path[next++]();
+      return true;
+    });
+    host::headless::MoveMouse(press.x, press.y);
+    host::headless::PressButton();
+    pump();
+    host::headless::SetIdleHandler(nullptr);
+    // An object type is a choice of the group, not a tool of its own.
+    const ToolEntry* chosen = FindPaletteEntry(e.state == kGroupEntry ? e.toolId : kModelingToolSet, toolId);
+    return next == path.size() && chosen && (gActiveToolId == toolId || chosen->state == -kShownEntry);
+  }
+  return false;
 }
 
 }  // namespace apptest

@@ -94,10 +94,7 @@ class DragTools : public ShellWindowTest {
   ObjectRecord& Obj(std::int32_t i) const { return W().project.objects[i]; }
   // The cube [x0, x0 + s] x [y0, y0 + s] x [0, s], drawn.
   std::int32_t Cube(double x0, double y0, double s) {
-    std::vector<ModelPoint> p;
-    for (int i = 0; i < 8; ++i) p.push_back({x0 + s * (i & 1), y0 + s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
-    const std::int32_t index =
-        BuildWindowTestObject(slot_, p, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+    const std::int32_t index = BuildWindowTestCube(slot_, x0, y0, s);
     DrawNewObjectInViews(slot_, index);
     Pump();
     return index;

@@ -32,6 +32,13 @@ inline std::int32_t BuildWindowTestObject(std::int16_t slot, const std::vector<M
   return index;
 }
 
+// The cube [x0, x0 + s] x [y0, y0 + s] x [0, s], its faces turned outwards.
+inline std::int32_t BuildWindowTestCube(std::int16_t slot, double x0, double y0, double s) {
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i) p.push_back({x0 + s * (i & 1), y0 + s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
+  return BuildWindowTestObject(slot, p, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+}
+
 // Presses the button at the first screen point, moves through the others while the
 // program waits and releases at the last; pump runs the program's loop meanwhile.
 inline void PostedDrag(const std::vector<win32::POINT>& path, const std::function<void()>& pump) {

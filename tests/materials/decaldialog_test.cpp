@@ -17,7 +17,9 @@
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
+#include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
+#include "materials/previewclip.h"
 #include "materials/stylestates.h"
 #include "materials/styles.h"
 #include "materials/texturedialogstate.h"
@@ -54,12 +56,6 @@ void DecalPress(win32::HWND d, int item) {
 }
 
 void DecalType(win32::HWND d, int item, const char* text) { win32::SetDlgItemTextA(d, item, text); }
-
-void DecalCtrlKey(win32::UINT key) {
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::PressKey(key);
-  host::headless::KeyUp(win32::VK_CONTROL);
-}
 
 // Presses at a dialog point, moves to another and lets go there.
 void DecalDrag(win32::HWND d, Point from, Point to) {
@@ -404,22 +400,81 @@ TEST_F(DecalDialogTest, FacesOfASmoothSurfaceStayEqualOrAskAndPaneClicksToggleTh
   EXPECT_EQ(Run(user, index), 0);
 }
 
+// The decal list shows beside New... from the start; without a decal the "%" signs of
+// parametric decals are out of sight, and a new flat decal keeps them so.
+TEST_F(DecalDialogTest, TheListIsShownAndPercentSignsOnlyForParametricDecals) {
+  const std::int32_t index = WithDecals(NewObject(2), 0);
+  MaterialDialogUser user;
+  const auto listShown = [](win32::HWND d) {
+    const Rect r = DecalListRect();
+    const win32::POINT inside{r.left + 4, r.top + 4};
+    win32::HWND child = win32::ChildWindowFromPointEx(d, inside, win32::CWP_SKIPINVISIBLE);
+    char name[32] = {};
+    if (child && child != d) win32::GetClassNameA(child, name, sizeof name);
+    return std::string(name) == "ListBox";
+  };
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_TRUE(listShown(d));
+    for (int item : {35, 53, 60, 40}) EXPECT_TRUE(IsDialogItemParked(d, static_cast<std::int16_t>(item))) << item;
+    DecalPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) { DecalPress(d, ok); });
+  user.Add(8071, [&](win32::HWND d) {
+    ASSERT_EQ(gEditDecals.count, 1);
+    EXPECT_TRUE(listShown(d));
+    for (int item : {35, 53, 60, 40}) EXPECT_TRUE(IsDialogItemParked(d, static_cast<std::int16_t>(item))) << item;
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+// The decal's pop-ups pressed and let go on another item: Mapping Type and Opacity.
+TEST_F(DecalDialogTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  {
+    DecalList list{};
+    ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &list), 0);
+    list.decals[0].flags |= kDecalHasTransparency;
+    list.decals[0].kind = kMappingCubic;
+    ASSERT_EQ(SetObjectDecals(&O(index), &O(index).ring, &list), 0);
+  }
+  MaterialDialogUser user;
+  win32::POINT at{};
+  int pitch = 0;
+  user.Add(8071, [&](win32::HWND d) { at = PressDialogPopupBox(d, kDecalKindSlot, &pitch); });
+  user.Add(8071, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, -1); });  // Cubic to Flat
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.decals[0].kind, kMappingFlat);
+    at = PressDialogPopupBox(d, kDecalOpacitySlot, &pitch);
+  });
+  user.Add(8071, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 1); });  // Opacity to Transparency
+  user.Add(8071, [&](win32::HWND d) { DecalPress(d, ok); });
+  EXPECT_EQ(Run(user, index), 1);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.decals[0].kind, kMappingFlat);
+  EXPECT_TRUE(stored.decals[0].flags & kDecalTransparencyFilters);
+}
+
 TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
   const std::int32_t index = WithDecals(NewObject(2), 1);
+  // The analytic clipper (Win32s's road) draws the tiles: its arrays last until the dialog closes.
+  gPreviewAnalyticClip = true;
   MaterialDialogUser user;
   user.Add(8071, [&](win32::HWND) {
     gDecalDialogTypesDrawn = 0;
-    DecalCtrlKey('T');
+    PressCtrlKey('T');
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_TRUE(gDecalDialogTypesDrawn & (1 << kPreviewTiled));
+    EXPECT_GT(gPreviewClip.pointRoom, 0);
     EXPECT_EQ(gPreviewType, kPreviewWireframe);
     DecalPress(d, 37);  // Auto Preview
   });
   user.Add(8071, [&](win32::HWND) {
     EXPECT_TRUE(gTextureDialogOptions & kTextureAutoPreview);
     gDecalDialogTypesDrawn = 0;
-    DecalCtrlKey('T');
+    PressCtrlKey('T');
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewType, kPreviewTiled);
@@ -427,7 +482,9 @@ TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
     DecalPress(d, ok);
   });
   EXPECT_EQ(Run(user, index), 1);
+  gPreviewAnalyticClip = false;
   EXPECT_TRUE(gDecalPreviewOptions & kTextureAutoPreview);
+  EXPECT_EQ(gPreviewClip.pointRoom, 0) << "the clipper's arrays are freed with the dialog";
 }
 
 TEST_F(DecalDialogTest, RevertReloadsTheStoredDecalsAndViewKeysTurnTheAxisOfRotation) {
@@ -445,12 +502,12 @@ TEST_F(DecalDialogTest, RevertReloadsTheStoredDecalsAndViewKeysTurnTheAxisOfRota
     EXPECT_STREQ(gEditDecals.decals[0].name, "D0");
     EXPECT_EQ(gCurrentDecal, 0);
     EXPECT_GT(DecalListRowRect(1).bottom, 0);
-    DecalCtrlKey('8');  // the right view looks along x
+    PressCtrlKey('8');  // the right view looks along x
   });
   user.Add(8071, [&](win32::HWND) {
     EXPECT_EQ(gPreviewViewType, 3);
     EXPECT_EQ(gPreviewAxis, 0);
-    DecalCtrlKey('0');  // the back view looks along y
+    PressCtrlKey('0');  // the back view looks along y
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewAxis, 1);
@@ -605,18 +662,14 @@ TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
   int pollAnswer = -1;
   counter.stop = [&] {
     running = DecalPreviewPassRunning();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(win32::VK_OEM_PERIOD);
-    host::headless::KeyUp(win32::VK_CONTROL);
-    int stopped = 0;
-    for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+    const int stopped = CtrlPeriodThroughPreviewPoll();
     pollAnswer = stopped ? gPreviewInterrupt : -1;
     return stopped;
   };
   MaterialDialogUser user;
   user.Add(8071, [&](win32::HWND) {
     EXPECT_TRUE(counter.rows.empty()) << "no pass for the wire frame";
-    DecalCtrlKey('R');
+    PressCtrlKey('R');
   });
   user.Add(8071, [&](win32::HWND) {
     EXPECT_TRUE(counter.stopped);
@@ -625,9 +678,7 @@ TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
     EXPECT_FALSE(DecalPreviewPassRunning());
     EXPECT_EQ(gPreviewType, kPreviewWireframe);
     // No pass runs now: Ctrl+'.' is Cancel.
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(win32::VK_OEM_PERIOD);
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey(win32::VK_OEM_PERIOD);
   });
   EXPECT_EQ(Run(user, index), 0);
   counter.stop = nullptr;
@@ -745,7 +796,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
       wire = PreviewPanePixels(d);
       size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
                       gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
-      DecalCtrlKey('R');
+      PressCtrlKey('R');
     });
     user.Add(8071, [&](win32::HWND d) {
       rendered = PreviewPanePixels(d);
@@ -769,7 +820,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
         DecalsDialogEventFilter(d, &e, &item);
         return gPreviewInterrupt != 0 ? 1 : 0;
       };
-      DecalCtrlKey('R');
+      PressCtrlKey('R');
     });
     if (on) {
       user.Add(8071, [&](win32::HWND) {
@@ -777,7 +828,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
         EXPECT_EQ(gPreviewType, kPreviewWireframe);
         EXPECT_TRUE(TexturePreviewPending()) << "the stopped pass keeps its picture";
         EXPECT_LT(counter.rows.size(), static_cast<std::size_t>(size / 2 + size));
-        DecalCtrlKey('R');
+        PressCtrlKey('R');
       });
       user.Add(8071, [&](win32::HWND d) {
         EXPECT_FALSE(TexturePreviewPending());

@@ -14,8 +14,11 @@
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
+#include "render/displaydriver.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/quickdraw.h"
+#include "ui/popups.h"
 
 struct MaterialDialogUser {
   std::vector<std::pair<std::int32_t, std::function<void(win32::HWND)>>> steps;
@@ -56,6 +59,47 @@ struct MaterialDialogUser {
     return false;
   }
 };
+
+// Presses in a dialog pop-up's box (the menu opens with the current item under the
+// mouse); the screen point pressed and, in pitch, the height of one item of the menu
+// (the dialog port's font).
+inline win32::POINT PressDialogPopupBox(win32::HWND d, std::int16_t slot, int* pitch) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  win32::SIZE size{};
+  win32::GetTextExtentPointA(gCurrentPortDC, "X", 1, &size);
+  SetPort(saved);
+  *pitch = size.cy;
+  Rect box{};
+  GetDialogPopupBox(d, slot, &box);
+  win32::POINT at{box.left + 6, (box.top + box.bottom) / 2};
+  win32::ClientToScreen(d, &at);
+  host::headless::MoveMouse(at.x, at.y);
+  host::headless::PressButton();
+  return at;
+}
+
+// Lets go of the open menu the given number of items below the one it opened on.
+inline void ReleasePopupItemsBelow(const win32::POINT& at, int pitch, int items) {
+  host::headless::MoveMouse(at.x, at.y + pitch * items);
+  host::headless::ReleaseButton();
+}
+
+// A key pressed with Ctrl held.
+inline void PressCtrlKey(win32::UINT key) {
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(key);
+  host::headless::KeyUp(win32::VK_CONTROL);
+}
+
+// Ctrl+'.' typed while a rendered preview runs, taken by the preview's poll as it would
+// between rows: the poll's answer (nonzero stops the render).
+inline int CtrlPeriodThroughPreviewPoll() {
+  PressCtrlKey(win32::VK_OEM_PERIOD);
+  int stopped = 0;
+  for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+  return stopped;
+}
 
 // Runs dialog id with the user answering it; every step the user missed or found no
 // dialog for fails the test. The dialog's result.

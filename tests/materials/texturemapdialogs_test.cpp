@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "materials/attributes.h"
+#include "render/kernelstart.h"
+#include "model/attributes.h"
+#include "materials/shaderlayer.h"
+#include "materials/styles.h"
+#include "kernel/shading.h"
 #include "model/namedlists.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
@@ -29,8 +34,10 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
+#include "render/errorlatch.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "ui/dialogkit.h"
@@ -105,6 +112,18 @@ class MapDialogsTest : public MaterialsTest {
     EXPECT_EQ(GrowControlRecords(&o, 2), 0);
     o.lastControl = 1;
     for (int i = 0; i < 2; ++i) o.controls[i].curveType = 0, o.controls[i].degree = 2;
+    return index;
+  }
+  static TextureMapping FlatMapping() {
+    TextureMapping m;
+    InitTextureMapping(&m);
+    m.kind = kMappingFlat;
+    return m;
+  }
+  // Two unit squares side by side: the fixture's crossed quads give the renderer no polygon.
+  std::int32_t TwoSquares() {
+    const std::int32_t index = NewObject(2);
+    for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
     return index;
   }
   // Runs Texture Map Controls on the object with a working mapping as the tool leaves it.
@@ -201,6 +220,24 @@ TEST_F(MapDialogsTest, OptionsMetricSizesRetypedTextAndCancel) {
   EXPECT_FALSE(user.alerts.empty());
 }
 
+// The size fields of Texture Map Options take a click and what is typed there: the
+// frames of the tiling groups lie under them.
+TEST_F(MapDialogsTest, OptionsSizeFieldsTakeAClickAndTyping) {
+  gTextureMapOptions.kind = kMappingFlat;
+  gTextureMapOptions.flags &= ~kMappingLockSize;
+  MapDialogUser user;
+  user.Add(8049, [&](win32::HWND d) { dialogtest::ClickItem(d, kMapItemUSize); });
+  user.Add(8049, [&](win32::HWND d) {
+    EXPECT_EQ(win32::GetDlgCtrlID(win32::GetFocus()), kMapItemUSize);
+    host::headless::PressKey(win32::VK_END);
+    for (int i = 0; i < 12; ++i) host::headless::PressKey(win32::VK_BACK);
+    host::headless::Type("30");
+  });
+  user.Add(8049, [&](win32::HWND d) { MapPress(d, ok); });
+  EXPECT_EQ(Run(user, 8049), 1);
+  EXPECT_NEAR(gTextureMapOptions.uSize, 30, 1e-9);
+}
+
 // ---- Item layout ----
 
 TEST_F(MapDialogsTest, ItemsParkOnceUnparkOnlyWhenParkedAndResizedFieldsStaySelected) {
@@ -247,9 +284,7 @@ TEST_F(MapDialogsTest, ItemsParkOnceUnparkOnlyWhenParkedAndResizedFieldsStaySele
 
 TEST_F(MapDialogsTest, ControlsConvertSizesBetweenKindsAndRefuseZeros) {
   const std::int32_t index = RoundSquare();
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   work.uSize = work.vSize = 10;
   work.uTiles = work.vTiles = 2;
   work.flags &= ~kMappingLockSize;
@@ -287,9 +322,7 @@ TEST_F(MapDialogsTest, ControlsConvertSizesBetweenKindsAndRefuseZeros) {
 
 TEST_F(MapDialogsTest, ControlsParametricRoundTripAndGroupsOfACMesh) {
   const std::int32_t index = ControlledMesh();
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   work.flags &= ~(kMappingLockSize | kMappingOriginAtCentre);
   work.uSize = 10, work.vSize = 8;
   work.origin[0] = 1, work.origin[1] = 2, work.origin[2] = 3;
@@ -351,9 +384,7 @@ TEST_F(MapDialogsTest, ControlsGroupsStoreOneSharedValueOnOk) {
     MenuHandle kinds = nullptr;
     ASSERT_EQ(GetDialogPopup(d, kTextureKindSlot, &kinds, nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(IsMenuItemEnabled(kinds, kMappingParametric + 1));
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('A');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('A');
   });
   user.Add(8008, [&](win32::HWND d) {
     ASSERT_EQ(gFaceGroupTable.size(), 3u);
@@ -393,9 +424,7 @@ TEST_F(MapDialogsTest, ControlsRevertAnsweredNoAndCancelLeaveEverything) {
     EXPECT_TRUE(work.flags & kMappingFlip);
     // Ctrl+T draws one tiled preview; without "Auto Preview" the next one is a wire frame.
     ResetTextureDrawPointers();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('T');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('T');
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewTiled));
@@ -458,9 +487,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnErro
     user.Add(8008, [&](win32::HWND d) {
       wire = PreviewPanePixels(d);
       ResetTextureDrawPointers();
-      host::headless::KeyDown(win32::VK_CONTROL);
-      host::headless::PressKey('R');
-      host::headless::KeyUp(win32::VK_CONTROL);
+      PressCtrlKey('R');
     });
     user.Add(8008, [&](win32::HWND d) {
       const std::vector<win32::COLORREF> shown = PreviewPanePixels(d);
@@ -499,6 +526,47 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnErro
 
 namespace {
 
+// A see-through style assigned with Assign... makes the rendered preview's faces two-sided.
+TEST_F(MapDialogsTest, ControlsAssignedGlassRendersBothSides) {
+  const std::int32_t index = NewObject(2);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+  const std::vector<std::int16_t> styles = AddStyles(2);
+  SurfaceStyle* glass = StyleAt(W().surfaceStyles, styles[1]);
+  std::int16_t glassKind = -1;
+  for (std::int16_t k = 0; k < ShaderKindCount(1); ++k)
+    if (const char* n = ShaderKindName(1, k); n && !std::strcmp(n, "glass")) glassKind = k;
+  ASSERT_GE(glassKind, 0);
+  InitShaderLayer(&glass->reflectance, 1, glassKind, 0);
+  SetObjectAttributeShort(&O(index), static_cast<std::int16_t>(styles[0] + 1), kTagColor);
+  TextureMapping work = FlatMapping();
+  const auto twoSided = [] {
+    int on = -1;
+    if (!gTexturePreviewPrimitives.empty()) LiGetPrimitiveTwoSided(gTexturePreviewPrimitives[0], &on);
+    return on;
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    PressCtrlKey('R');
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(twoSided(), 0);
+    dialogtest::ClickItem(d, 40);  // Assign...
+  });
+  user.Add(8003, [&](win32::HWND d) {
+    W().surfaceStyles->currentItem = styles[1];
+    MapPress(d, ok);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(twoSided(), 1);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+}  // namespace
+
+namespace {
+
 // A press at one pane pixel (dialog coordinates) and a release at another, posted.
 void MapDragInPane(win32::HWND d, Point from, Point to) {
   win32::POINT a{from.h, from.v}, b{to.h, to.v};
@@ -525,15 +593,44 @@ Point MapPanePixel(ModelPoint p) {
   return Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
 }
 
+// Moving the mouse over the pane: over the mapping's origin the cursor offers the drag,
+// away from it the arrow comes back.
+TEST_F(MapDialogsTest, ControlsCursorOverTheOriginOffersItsDrag) {
+  const std::int32_t index = NewObject(3);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+    for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
+  TextureMapping work = FlatMapping();
+  gPreviewTool = 9;
+  MapDialogUser user;
+  const auto moveTo = [](win32::HWND d, Point at) {
+    win32::POINT p{at.h, at.v};
+    win32::ClientToScreen(d, &p);
+    host::headless::MoveMouse(p.x, p.y);
+  };
+  user.Add(8008, [&](win32::HWND d) {
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);  // the arrow tool of the pane
+  });
+  user.Add(8008, [&](win32::HWND d) { moveTo(d, MapPanePixel(ModelPoint{work.origin[0], work.origin[1], work.origin[2]})); });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gMapPreviewCursor, kMapOriginCursor);
+    const Rect& pane = gPreviewPaneRects[1];
+    moveTo(d, Point{static_cast<std::int16_t>(pane.left + 3), static_cast<std::int16_t>(pane.bottom - 3)});
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gMapPreviewCursor, 0);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
 TEST_F(MapDialogsTest, ControlsPaneButtonsAndClicksDragTheOriginAndToggleAFaceInTheGroup) {
   const std::int32_t index = NewObject(3);
   // Plain squares side by side in the ground plane, facing up (clockwise seen from above).
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
   gPreviewAxis = 2;  // kept between openings
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   ModelPoint start{};
   Point from{};
   MapDialogUser user;
@@ -651,9 +748,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
   o.outlines[0].next = o.outlines[0].previous = 1;
   o.outlines[1].next = o.outlines[1].previous = 0;
   o.outlines[1].face = 0;
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND d) {
     const Point top = MapPaneButton(1);
@@ -662,9 +757,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
   user.Add(8008, [&](win32::HWND) {
     EXPECT_EQ(gPreviewViewType, 1);
     ResetTextureDrawPointers();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
@@ -688,15 +781,68 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
   EXPECT_EQ(RunControls(user, index, &work), 0);
 }
 
+// A kernel message during the rendered preview (out of texture memory here) is reported
+// once the render returns, and the preview falls back to the wire frame.
+TEST_F(MapDialogsTest, ControlsRenderedPreviewReportsWhatTheKernelMet) {
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
+  PreviewRowCounter counter;
+  counter.stopBlock = 1;
+  counter.stopAfterRow = 4;
+  counter.stop = [] {
+    RenderErrorLatch(kLatchSet, 1004, 0);
+    return 0;
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    PressCtrlKey('R');
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(counter.stopped);
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0) << "reported and cleared";
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  ASSERT_EQ(user.alerts.size(), 1u);
+  EXPECT_NE(user.alerts[0].find("RW.4"), std::string::npos) << user.alerts[0];
+}
+
+// Ctrl+'.' while the rendered preview runs stops the render and keeps the dialog open
+// with the wire frame; with no render running it is Cancel.
+TEST_F(MapDialogsTest, ControlsCtrlPeriodStopsARenderAndOtherwiseCancels) {
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
+  PreviewRowCounter counter;
+  counter.stopBlock = 2;
+  counter.stopAfterRow = 4;
+  int pollAnswer = -1;
+  counter.stop = [&] {
+    const int stopped = CtrlPeriodThroughPreviewPoll();
+    pollAnswer = stopped ? gPreviewInterrupt : -1;
+    return stopped;
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    PressCtrlKey('R');
+  });
+  user.Add(8008, [&](win32::HWND) {
+    EXPECT_TRUE(counter.stopped);
+    EXPECT_EQ(pollAnswer, 2) << "the render is told to stop, the dialog stays";
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    EXPECT_FALSE(TexturePreviewPending());
+    PressCtrlKey(win32::VK_OEM_PERIOD);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  counter.stop = nullptr;
+}
+
 // A rendered preview stopped by an item (interrupt 2) goes on at the next draw from the
 // row after its last finished one: no row is rendered twice, and the picture is the one
 // an uninterrupted render makes.
 TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
-  const std::int32_t index = NewObject(2);
-  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
   PreviewRowCounter counter;
   counter.stopBlock = 1;
   counter.stopAfterRow = 10;
@@ -710,9 +856,7 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   user.Add(8008, [&](win32::HWND) {
     size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
                     gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     // The stopped render went on by itself at the next update and finished.
@@ -726,9 +870,7 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
     }
     continued = PreviewPanePixels(d);
     counter.rows.clear();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(counter.rows.size(), static_cast<std::size_t>(size / 2 + size)) << "rendered afresh, not stopped";
@@ -743,14 +885,12 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   EXPECT_FALSE(TexturePreviewPending());
 }
 
-TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftAndPlaceTheTypeBox) {
+TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheGroupAndPlaceTheTypeBox) {
   const std::int32_t index = NewObject(3);
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
   gPreviewAxis = 2;
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND d) {
     // The preview-type box: 20 x 20 at the pane's lower right corner, clear of the view buttons.
@@ -799,9 +939,93 @@ TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftAndPlaceTheT
     EXPECT_NEAR(m->origin[0], 2.5, 1e-9);
     EXPECT_NEAR(m->origin[1], 0.5, 1e-9);
     EXPECT_NEAR(m->origin[2], 0, 1e-9);
+    // Face 0 leaves the group: face 2 alone is the group.
+    const Point inside = MapPanePixel(ModelPoint{0.25, 0.25, 0});
+    MapDragInPane(d, inside, inside);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
+    dialogtest::ClickItem(d, 28);  // the object's centre
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_NEAR(gTextureGroups[0].origin[0], 1.5, 1e-9);
+    EXPECT_NEAR(gTextureGroups[0].origin[1], 0.5, 1e-9);
+    // With Ctrl+Shift the button reads "Texture Group Center" and takes the group's faces.
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::KeyDown(win32::VK_SHIFT);
+    dialogtest::ClickItem(d, 28);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    EXPECT_NEAR(gTextureGroups[0].origin[0], 2.5, 1e-9);
+    EXPECT_NEAR(gTextureGroups[0].origin[1], 0.5, 1e-9);
+    EXPECT_NEAR(gTextureGroups[0].origin[2], 0, 1e-9);
     MapPress(d, cancel);
   });
   EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up menus of Texture Map Controls and Texture Map Options, pressed and let go
+// on an item below the current one, as a user picks them; a view key of the pane names
+// the axis as its view button does.
+TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
+  const std::int32_t index = RoundSquare();
+  TextureMapping work = FlatMapping();
+  work.uSize = work.vSize = 10;
+  work.flags &= ~kMappingLockSize;
+  std::memset(work.origin, 0, sizeof work.origin);
+  MapDialogUser user;
+  win32::POINT at{};
+  int pitch = 0;
+  user.Add(8008, [&](win32::HWND d) { at = PressDialogPopupBox(d, kTextureKindSlot, &pitch); });
+  user.Add(8008, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 2); });  // Flat to Cylindrical
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(work.kind, kMappingCylindrical);
+    EXPECT_NEAR(work.uSize, 1, 1e-9) << "the length became an angle over the preview's span";
+    at = PressDialogPopupBox(d, kTextureLockSlot, &pitch);
+  });
+  user.Add(8008, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 2); });  // None to Current Proportions
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(work.flags & kMappingLockSize);
+    EXPECT_EQ(MappingLockKind(work), kLockCurrentProportions);
+    at = PressDialogPopupBox(d, kTextureAxisSlot, &pitch);
+  });
+  user.Add(8008, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, -2); });  // Z / XY to X / YZ
+  user.Add(8008, [&](win32::HWND) {
+    EXPECT_EQ(gPreviewAxis, 0);
+    // The pane's view keys: the back view looks along y.
+    PressCtrlKey('0');
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewAxis, 1);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  gPreviewAxis = 2;
+
+  // Texture Map Options: Cubic to Cylindrical makes the horizontal size 30 degrees; Square
+  // Tile to Current Proportions.
+  InitTextureMapping(&gTextureMapOptions);
+  MapDialogUser options;
+  options.Add(8049, [&](win32::HWND d) { at = PressDialogPopupBox(d, 1, &pitch); });
+  options.Add(8049, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 1); });
+  options.Add(8049, [&](win32::HWND d) {
+    EXPECT_EQ(gTextureMapOptions.kind, kMappingCylindrical);
+    EXPECT_NEAR(gTextureMapOptions.uSize, kMapDialogPi / 6, 1e-9);
+    at = PressDialogPopupBox(d, 4, &pitch);
+  });
+  options.Add(8049, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 1); });
+  options.Add(8049, [&](win32::HWND d) {
+    EXPECT_EQ(MappingLockKind(gTextureMapOptions), kLockCurrentProportions);
+    MapPress(d, ok);
+  });
+  EXPECT_EQ(Run(options, 8049), 1);
+  EXPECT_EQ(gTextureMapOptions.kind, kMappingCylindrical);
 }
 
 }  // namespace

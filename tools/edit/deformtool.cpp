@@ -6,6 +6,8 @@
 
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "input/planepoint.h"
+#include "input/preview.h"
 #include "input/transformdrag.h"
 #include "model/groups.h"
 #include "model/lines2d.h"
@@ -41,11 +43,11 @@ bool FrameKey(const KeyMap keys, int bit) { return (keys[bit >> 3] >> (bit & 7))
 
 std::int16_t FramePointsPerLine(std::int16_t kind) { return kind == kDeformShear || kind == kDeformTaper ? 3 : 19; }
 
-// The base plane: a copy of one of the window's planes.
+// The base plane: a copy of one of the window's planes, the input plane for Active Plane.
 void CopyDeformBasePlane(std::int16_t window, ReferencePlane* plane) {
   const WindowRecord& w = gWindowRecords[window];
-  const std::int16_t index = gDeformBasePlane == 0 ? static_cast<std::int16_t>(w.activePlane & 3)
-                                                   : static_cast<std::int16_t>(gDeformBasePlane - 1);
+  const std::int16_t input = w.inputPlane >= 0 && w.inputPlane <= 3 ? w.inputPlane : static_cast<std::int16_t>(w.activePlane & 3);
+  const std::int16_t index = gDeformBasePlane == 0 ? input : static_cast<std::int16_t>(gDeformBasePlane - 1);
   *plane = *WindowReferencePlane(window, index);
 }
 
@@ -75,6 +77,15 @@ void SetFrameDragPlane(std::int16_t window, std::int16_t type, std::int16_t edge
   w.activePlane = kPlaneCodeArbitrary;
   w.inputPlane = kPlaneCodeArbitrary;
   BuildViewMatrices(&w);
+}
+
+// The point under a window pixel on the active plane (the drag plane once it is set).
+ModelPoint PointOnDragPlane(std::int16_t window, Point where) {
+  ModelPoint p{0, 0, 0};
+  WindowToViewPoint(window, where.h, where.v, &p);
+  p.z = 0;
+  ViewToPlanePoint(window, &p);
+  return p;
 }
 
 struct FrameHit {
@@ -190,6 +201,11 @@ struct FrameDrag {
   double dh = 0, dv = 0;
   ModelPoint start{0, 0, 0};
   bool firstAngle = true;
+  // Typed values stand until the click that accepts them; a typed bend angle is the
+  // bend itself, not a drag to be doubled or turned by the grabbed level.
+  bool typed = false;
+  bool typedBend = false;
+  double bend = 0;
 };
 
 // The parameters of the drag as it stands.
@@ -226,6 +242,7 @@ void FillFrameParameters(const FrameDrag& d, const double centre[3], const doubl
       if (throughCenter) phi *= 2;
       if (d.edge < 4) phi = -phi;
       phi = std::clamp(phi, -kFrameTwoPi, kFrameTwoPi);
+      if (d.typedBend) phi = d.bend;
       p->block[0] = phi;
       p->block[1] = std::fabs(phi) >= kFrameTiny ? H / phi : 0;
       break;
@@ -243,6 +260,73 @@ void FillFrameParameters(const FrameDrag& d, const double centre[3], const doubl
       break;
     }
     default:
+      break;
+  }
+}
+
+// The readout of a deformation drag, as a typed value would give it: the offsets of
+// Shear and Bezier Bend, the scales of Taper, the factors of Bulge and Radial Shear,
+// the angles of Twist and Radial Bend.
+void ShowFrameReadout(const FrameDrag& d, const DeformationParameters& p) {
+  const double H = p.box[5] - p.box[2];
+  const double xmax = p.box[3], ymax = p.box[4], cx = p.centre[0], cy = p.centre[1];
+  ModelPoint shown{0, 0, 0};
+  switch (d.kind) {
+    case kDeformShear:
+      shown = {d.dx, d.dy, 0};
+      break;
+    case kDeformTaper:
+      shown = {std::fabs(xmax - cx) > 0 ? 1 + d.fx * d.dx / (xmax - cx) : 1,
+               std::fabs(ymax - cy) > 0 ? 1 + d.fy * d.dy / (ymax - cy) : 1, 0};
+      break;
+    case kDeformBulge:
+    case kDeformRadialShear:
+      shown = {d.fx ? d.fx * d.dx / H : 0, d.fy ? d.fy * d.dy / H : 0, 0};
+      break;
+    case kDeformTwist:
+      shown = {-d.angle, 0, 0};
+      break;
+    case kDeformRadialBend:
+      shown = {-p.block[0], 0, 0};
+      break;
+    case kDeformBezierBend:
+      shown = {d.dh, d.dv, 0};
+      break;
+    default:
+      return;
+  }
+  const ModelPoint origin{0, 0, 0};
+  ShowCursorCoordinates(&shown, &origin, 1);
+}
+
+// Typed values of a deformation drag, read as its readout shows them.
+void TakeFrameTypedValues(FrameDrag* d, const double values[3], const double centre[3], const double box[6]) {
+  const double H = box[5] - box[2];
+  d->typed = true;
+  switch (d->kind) {
+    case kDeformShear:
+      d->dx = values[0], d->dy = values[1];
+      break;
+    case kDeformBezierBend:
+      d->dh = values[0], d->dv = values[1];
+      break;
+    case kDeformTaper:
+      // The scale of either side: the offset runs outward from it.
+      d->dx = d->fx * (values[0] - 1) * (box[3] - centre[0]);
+      d->dy = d->fy * (values[1] - 1) * (box[4] - centre[1]);
+      break;
+    case kDeformTwist:
+      d->angle = -values[0];
+      break;
+    case kDeformRadialBend:
+      d->typedBend = true;
+      d->bend = -values[0];
+      break;
+    default:
+      // Bulge and Radial Shear: the factor is the tangent of the arc's angle, the same
+      // outward swell on either side.
+      if (d->fx) d->dx = d->fx * values[0] * H;
+      if (d->fy) d->dy = d->fy * values[1] * H;
       break;
   }
 }
@@ -316,19 +400,18 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     FreePreviewBuffer(&figure);
     return -1;
   }
-  // Segments: the two level rectangles and the five lines.
+  // Entries (a point and a move 0 or line 1 to it): the two level rectangles, then the
+  // five lines.
   std::int16_t seg = -1;
-  auto link = [&](std::int16_t a, std::int16_t b) {
+  auto entry = [&](int point, std::int16_t command) {
     ++seg;
-    figure.segmentStarts[seg] = a;
-    figure.segmentEnds[seg] = b;
+    figure.segmentStarts[seg] = static_cast<std::int16_t>(point);
+    figure.segmentEnds[seg] = command;
   };
   for (int level = 0; level < 2; ++level)
-    for (int k = 0; k < 4; ++k)
-      link(static_cast<std::int16_t>(k * n + (level ? n - 1 : 0)),
-           static_cast<std::int16_t>(((k + 1) % 4) * n + (level ? n - 1 : 0)));
+    for (int k = 0; k <= 4; ++k) entry((k % 4) * n + (level ? n - 1 : 0), k == 0 ? 0 : 1);
   for (int line = 0; line < 5; ++line)
-    for (int j = 0; j + 1 < n; ++j) link(static_cast<std::int16_t>(line * n + j), static_cast<std::int16_t>(line * n + j + 1));
+    for (int j = 0; j < n; ++j) entry(line * n + j, j == 0 ? 0 : 1);
   *figure.lastSegment = seg;
   *figure.lastPoint = static_cast<std::int16_t>(5 * n - 1);
   std::vector<ModelPoint> local(static_cast<std::size_t>(5 * n));
@@ -344,6 +427,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     if (deforming) {
       FillFrameParameters(drag, centre, box, throughCenter, keys, &p);
       for (ModelPoint& q : local) DeformPoint(kind, p, FrameKey(keys, kFrameCapsKey), &q);
+      if (!drag.typed) ShowFrameReadout(drag, p);
     }
     for (std::size_t i = 0; i < local.size(); ++i) {
       ModelPoint q = local[i];
@@ -360,6 +444,8 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     ShowError(128, 2);
     return -1;
   }
+  // A redraw of the window while the frame is up draws it again.
+  InstallPreviewRedrawHook(window, 0, nullptr);
   std::int16_t shown = 0;
   auto redraw = [&](bool deforming, Point where) {
     rebuild(deforming);
@@ -383,8 +469,23 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
   double clickBox[6] = {0};
   double clickY = 0;
   bool upperLimit = false;
+  bool limitTyped = false, rotationTyped = false;
+  // The limit moved by d from where it was at the click, never past the other one.
+  auto moveLimit = [&](double d) {
+    if (upperLimit)
+      box[5] = std::max(box[2], clickBox[5] + d);
+    else
+      box[2] = std::min(box[5], clickBox[2] + d);
+  };
   std::int16_t result = 0;
   bool cursorSet = false;
+  // The wait also ends when Shift, Caps Lock, Option, Control or Command changes, so
+  // the preview and the cursor follow the keys without a move of the mouse.
+  const std::int16_t savedKind = gToolInputKind;
+  const std::uint32_t savedMask = gWatchedKeyMask;
+  gToolInputKind = 16;
+  gWatchedKeyMask = (1u << (kFrameShiftKey - 32)) | (1u << (kFrameCapsKey - 32)) | (1u << (kFrameOptionKey - 32)) |
+                    (1u << (kFrameControlKey - 32)) | (1u << (kFrameCommandKey - 32));
   for (;;) {
     Point where{};
     ModelPoint cursor{0, 0, 0};
@@ -395,31 +496,17 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       if (!TakeTypedCoordinates(values)) continue;
       if (state == kRotateDrag) {
         rotationAngle = -values[0];
+        rotationTyped = true;
         rotate(rotationAngle);
         redraw(false, where);
-        continue;
+      } else if (state == kLimitDrag) {
+        limitTyped = true;
+        moveLimit(values[0]);
+        redraw(false, where);
+      } else if (state == kDeformDrag) {
+        TakeFrameTypedValues(&drag, values, centre, box);
+        redraw(true, where);
       }
-      if (state != kDeformDrag) continue;
-      switch (kind) {
-        case kDeformShear:
-        case kDeformBezierBend:
-          if (kind == kDeformShear) drag.dx = values[0], drag.dy = values[1];
-          else drag.dh = values[0], drag.dv = values[1];
-          break;
-        case kDeformTaper:
-          drag.dx = (values[0] - 1) * (box[3] - centre[0]);
-          drag.dy = (values[1] - 1) * (box[4] - centre[1]);
-          break;
-        case kDeformTwist:
-        case kDeformRadialBend:
-          drag.angle = -values[0];
-          break;
-        default:
-          drag.dx = values[0] * (box[5] - box[2]);
-          drag.dy = values[1] * (box[5] - box[2]);
-          break;
-      }
-      redraw(true, where);
       continue;
     }
     if (input == kInputTakeBack || input == kInputViewChanged) continue;
@@ -430,14 +517,15 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     }
     const bool clicked = gClickCount >= 1;
     if (state == kLimitDrag) {
-      ModelPoint c = cursor;
-      WorldToPlane(WindowReferencePlane(window, kPlaneCodeArbitrary), &c, false);
-      const double d = c.y - clickY;
-      if (upperLimit)
-        box[5] = std::max(box[2], clickBox[5] + d);
-      else
-        box[2] = std::min(box[5], clickBox[2] + d);
-      ShowReadoutLength(d);
+      if (!limitTyped) {
+        ModelPoint c = cursor;
+        WorldToPlane(WindowReferencePlane(window, kPlaneCodeArbitrary), &c, false);
+        const double d = c.y - clickY;
+        moveLimit(d);
+        ShowReadoutLength(d);
+      }
+      redraw(false, where);
+    } else if (state == kRotateDrag && rotationTyped) {
       redraw(false, where);
     } else if (state == kRotateDrag) {
       ModelPoint u = cursor;
@@ -449,6 +537,10 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       // Shown as it would be typed: a typed t turns by -t.
       ShowReadoutAngle(-rotationAngle);
       redraw(false, where);
+    } else if (state == kDeformDrag && drag.typed) {
+      // Typed values stand; Shift and Caps Lock still change the preview.
+      throughCenter = (gDeformThroughCenter != 0) != FrameKey(keys, kFrameShiftKey);
+      redraw(true, where);
     } else if (state == kDeformDrag) {
       throughCenter = (gDeformThroughCenter != 0) != FrameKey(keys, kFrameShiftKey);
       ModelPoint u = cursor;
@@ -524,6 +616,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
         rotationCentre[0] = centre[0], rotationCentre[1] = centre[1];
         rotationAngle = rotationPrevious = 0;
         rotationFirst = true;
+        rotationTyped = false;
         ShowToolPrompt(6, -1);
         SetFrameDragPlane(window, 2, 0, box, centre, plane);
         state = kRotateDrag;
@@ -533,9 +626,11 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       ShowToolPrompt(upperLimit ? 5 : 4, -1);
       for (int i = 0; i < 6; ++i) clickBox[i] = box[i];
       SetFrameDragPlane(window, 5, hit.edge < 0 ? 0 : hit.edge, box, centre, plane);
-      ModelPoint c = cursor;
+      // The click measured on the drag plane itself, as the moves that follow are.
+      ModelPoint c = PointOnDragPlane(window, where);
       WorldToPlane(WindowReferencePlane(window, kPlaneCodeArbitrary), &c, false);
       clickY = c.y;
+      limitTyped = false;
       state = kLimitDrag;
       continue;
     }
@@ -547,20 +642,40 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     SetFrameDragPlane(window, type, hit.edge, box, centre, plane);
     drag.firstAngle = true;
     drag.angle = 0;
+    drag.dx = drag.dy = drag.dh = drag.dv = 0;
+    drag.typed = drag.typedBend = false;
     ShowToolPrompt(7, -1);
     state = kDeformDrag;
-    // The first move starts from the click itself.
+    // The angles and the Bezier offsets count from the click itself, taken on the drag plane.
     if (kind == kDeformTwist || kind == kDeformRadialBend || kind == kDeformBezierBend) {
-      ModelPoint u = cursor;
+      const ModelPoint u = PointOnDragPlane(window, where);
       if (kind == kDeformTwist) {
-        WorldToPlane(plane, &u, false);
-        const double ctr[2] = {centre[0], centre[1]}, cur[2] = {u.x, u.y};
+        ModelPoint b = u;
+        WorldToPlane(plane, &b, false);
+        const double ctr[2] = {centre[0], centre[1]}, cur[2] = {b.x, b.y};
         AccumulateDragAngle(true, &drag.angle, &drag.previousAngle, ctr, cur);
-        drag.firstAngle = false;
+      } else {
+        const ReferencePlane* dragPlane = WindowReferencePlane(window, kPlaneCodeArbitrary);
+        ModelPoint c2 = u;
+        WorldToPlane(dragPlane, &c2, false);
+        if (kind == kDeformBezierBend) {
+          drag.start = c2;
+        } else {
+          const double zPivot = throughCenter ? (box[2] + box[5]) / 2 : drag.edge >= 4 ? box[2] : box[5];
+          ModelPoint pivot{centre[0], centre[1], zPivot};
+          PlaneToWorld(plane, &pivot);
+          WorldToPlane(dragPlane, &pivot, false);
+          const double ctr[2] = {pivot.x, pivot.y}, cur[2] = {c2.x, c2.y};
+          AccumulateDragAngle(true, &drag.angle, &drag.previousAngle, ctr, cur);
+        }
       }
+      drag.firstAngle = false;
     }
   }
+  gToolInputKind = savedKind;
+  gWatchedKeyMask = savedMask;
   if (cursorSet) ShowFrameCursor(FrameHit{}, &cursorSet);
+  RemovePreviewRedrawHook();
   EndDragFigure(window, shown);
   FreePreviewBuffer(&figure);
   if (result != 0) {
@@ -652,7 +767,9 @@ std::int16_t DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t
         objects.push_back(e.object);
       }
       if (objects.empty() || !DeformAsk(window, objects)) continue;
-      result = DeformObjectSet(window, h, v, objects.data(), static_cast<std::int32_t>(objects.size()), &plane);
+      // A frame turned for one set stays with that set: each starts on the base plane.
+      ReferencePlane own = plane;
+      result = DeformObjectSet(window, h, v, objects.data(), static_cast<std::int32_t>(objects.size()), &own);
     }
   }
   if (result != 0 && gUndoStepCount > 0) {

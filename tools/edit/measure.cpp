@@ -13,6 +13,8 @@
 #include "shell/errors.h"
 #include "toolbox/resources.h"
 #include "shell/dialogrunner.h"
+#include "shell/toolinput.h"
+#include "shell/tooldispatch.h"
 #include "tools/edit/operandpicks.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr std::int16_t kMeasureErrors = 128;
 constexpr std::int16_t kMeasureTexts = 1054;
 constexpr std::int16_t kMeasureAlert = 5217;
+constexpr std::int16_t kVectorLineInput = 4;
 
 std::string MeasureSentence(std::int16_t list, std::int16_t index) {
   unsigned char text[256];
@@ -187,10 +190,16 @@ void MeasurePointToPointTool(std::int16_t window, std::int32_t h, std::int32_t v
     ShowError(kMeasureErrors, 48);
     return;
   }
+  // A vector line, whatever line kind the palette last chose; that choice comes back after.
+  const std::int16_t savedKind = gToolInputKind, savedCount = gShapePointCount;
+  gToolInputKind = kVectorLineInput;
+  gShapePointCount = 1;
   PointPairList list{-1, 0, nullptr, nullptr};
   std::int32_t startDouble = 0, closed = 0;
   TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 0);
   FreePointPairArrays(&list);
+  gToolInputKind = savedKind;
+  gShapePointCount = savedCount;
 }
 
 void MeasureDistanceTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t kind) {

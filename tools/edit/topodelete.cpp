@@ -1,5 +1,6 @@
 #include "tools/edit/topodelete.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,6 +52,9 @@ constexpr std::int16_t kControlledQuestion = 11;
 // Set when a routine answers 0 after changing the object and could not put it back
 // (no backup was held): the caller then undoes the object's step instead of dropping it.
 bool sChangedUnrestored = false;
+// Set while the backup held is the one this deletion took: a backup left by another
+// tool is some other state of the object, never put back here.
+bool sOwnBackup = false;
 
 ObjectRecord& ObjectAt(std::int16_t window, std::int32_t index) { return gWindowRecords[window].project.objects[index]; }
 
@@ -74,7 +78,7 @@ std::int16_t ClassifyMateLinks(const ObjectRecord& o) {
 }
 
 std::int16_t RollBack(ObjectRecord& o) {
-  if (!gObjectBackup || !RestoreObjectBackup(&o)) sChangedUnrestored = true;
+  if (!sOwnBackup || !gObjectBackup || !RestoreObjectBackup(&o)) sChangedUnrestored = true;
   return 0;
 }
 
@@ -299,15 +303,21 @@ std::int16_t CutOpenOutlineAtSegment(std::int16_t window, std::int32_t object, s
       return RollBack(ObjectAt(window, object));
     }
     made = ++*w.project.lastObject;
-    if (ReserveNewObjectArrays(window, made, 1, 1, count, count)) return RollBack(ObjectAt(window, object));
+    // A failure gives the new slot back before the old object is put back.
+    auto fail = [&] {
+      DeleteObject(window, made, 0);
+      if (made == *w.project.lastObject) --*w.project.lastObject;
+      return RollBack(ObjectAt(window, object));
+    };
+    if (ReserveNewObjectArrays(window, made, 1, 1, count, count)) return fail();
     o = &ObjectAt(window, object);
     ObjectRecord& r = ObjectAt(window, made);
     for (std::int32_t t : part) {
       const std::int32_t p = AddObjectPoint(&r, &o->points[o->segments[t].startPoint]);
-      if (p < 0) return RollBack(*o);
+      if (p < 0) return fail();
       points.push_back(p);
     }
-    if (!AddFace(&r, count, points.data())) return RollBack(*o);
+    if (!AddFace(&r, count, points.data())) return fail();
     const std::int32_t first = r.outlines[r.lastOutline].firstSegment;
     const std::int32_t end = r.segments[first].previous;
     r.segments[first].previous = -1;
@@ -577,7 +587,9 @@ void DeletePickedEntities(std::int16_t window, std::int16_t journal) {
           result = 0;
           break;
         }
+        sOwnBackup = backup == 1;
         result = DeleteSegmentFromObject(window, e.object, e.subEntity);
+        sOwnBackup = false;
         DiscardObjectBackup();
         break;
       }
@@ -597,10 +609,18 @@ void DeletePickedEntities(std::int16_t window, std::int16_t journal) {
     if (result > 0 && !whole) FreeObjectBlocks(&ObjectAt(window, e.object), kBlockAll);
     if (result < 0) {
       if (journal) {
-        if (result == -1)
+        if (result == -1) {
           UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 0);
-        else
+        } else {
+          // Dropping the step takes the names back to the operation before; the
+          // deletion of the object is still this operation's.
+          std::uint8_t names[kPreviousRedoName + 1];
+          std::copy(w.undoNames, w.undoNames + kPreviousRedoName + 1, names);
           DiscardLastUndoStep(window);
+          std::copy(names, names + kPreviousRedoName + 1, w.undoNames);
+          SetUndoMenuText(window, w.undoNames[kUndoName]);
+          SetRedoMenuText(window, w.undoNames[kRedoName]);
+        }
         RecordUndoStep(window, kStepObjectRemoved, e.object);
       }
       RemoveGroupNode(w.project.groupNodes, ObjectAt(window, e.object).groupNode);
