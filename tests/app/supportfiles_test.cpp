@@ -366,6 +366,8 @@ class ExtensionsFileTest : public HeightsFileTest {
   void TearDown() override {
     FreeMacroTable(&gMacroTable);
     FreeProfileTable(&gProfileTable);
+    // The icons name macros of the table just freed.
+    for (std::int16_t& slot : gMacroIconTable) slot = -1;
     HeightsFileTest::TearDown();
   }
   // The state a fresh start has before the file is read.
