@@ -20,7 +20,7 @@ constexpr std::int16_t kPickGroup = 5;
 constexpr std::int16_t kPickHole = 6;
 // An area pick at this level stores this kind and otherwise acts as kind 4.
 constexpr std::int16_t kPickAreaObject = 14;
-inline bool PickKindIsObject(std::int16_t kind) { return kind == kPickObject || kind == kPickAreaObject; }
+inline bool IsObjectPick(std::int16_t kind) { return kind == kPickObject || kind == kPickAreaObject; }
 
 // The colour slot of picked entities.
 constexpr std::int16_t kHighlightColor = 5;

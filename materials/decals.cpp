@@ -458,7 +458,7 @@ void RunDecalTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
     if (e.kind == kPickGroup) continue;
-    const bool object = e.kind == kPickObject && w.project.lastObject && e.object >= 0 &&
+    const bool object = IsObjectPick(e.kind) && w.project.lastObject && e.object >= 0 &&
                         e.object <= *w.project.lastObject && ObjectSlotInUse(&w.project.objects[e.object]);
     std::int16_t bad = 0;
     if (!object)
@@ -474,7 +474,7 @@ void RunDecalTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   std::int32_t steps = 0;
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry e = list->entries[i];
-    if (e.kind != kPickObject) continue;
+    if (!IsObjectPick(e.kind)) continue;
     gTextureMapObject = e.object;
     gTextureDialogObject = &w.project.objects[e.object];
     RecordUndoStep(window, kStepObjectChanged, e.object);

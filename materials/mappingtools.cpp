@@ -143,9 +143,6 @@ void NameTextureGroup(const ObjectRecord* o, std::int32_t self, char* name) {
   }
 }
 
-// An area pick at the object level stores its own kind but stands for the object.
-bool IsObjectPick(std::int16_t kind) { return kind == kPickObject || kind == kPickAreaObject; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

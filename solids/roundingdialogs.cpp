@@ -663,12 +663,7 @@ std::int16_t RoundingPreviewCursorAt(std::int32_t h, std::int32_t v) {
 
 std::int16_t RoundingPreviewFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (dialog && event && RoundingPreviewObject()) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    Point p{};
-    GetMouse(&p);
-    SetPort(saved);
-    UpdatePreviewHover(p, 2, 1);
+    const Point p = TrackPreviewPaneMouse(dialog);
     const WindowRecord* w = &gWindowRecords[gCurrentWindow];
     if (gPreviewTool == 9 && RoundingPaneContains(gRoundingPaneRect, p.h, p.v))
       RoundingPaneCursor(RoundingPreviewCursorAt(p.h, p.v));

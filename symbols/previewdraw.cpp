@@ -335,12 +335,3 @@ bool SymbolPreviewPaneHit(const Rect& pane, Point p) {
   return p.h >= pane.left && p.h < right && p.v >= pane.top && p.v < buttonRowBottom;
 }
 
-Point TrackPreviewPaneMouse(DialogPtr dialog) {
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  Point p{};
-  GetMouse(&p);
-  SetPort(saved);
-  UpdatePreviewHover(p, 2, 1);
-  return p;
-}

@@ -61,10 +61,6 @@ void DrawInstanceOriginCross(std::int16_t window, const ObjectRecord* object, Gr
 // A point in the pane's pixels.
 void PreviewPixelOf(const ModelPoint& world, std::int32_t* h, std::int32_t* v);
 
-// The mouse in the dialog's coordinates, with the preview pane's hover state brought up to
-// date; the caller then sets the cursor (TrackPreviewCursor).
-Point TrackPreviewPaneMouse(DialogPtr dialog);
-
 // A temporary instance object appended to the project for a dialog's preview, on the
 // active layer (a layer past the list would send redraws beyond it): its index, or -1
 // after the memory alert. Dropping frees its block and lowers the last object index.

@@ -365,6 +365,16 @@ void TrackPreviewCursor(const WindowRecord* window, std::int32_t h, std::int32_t
   }
 }
 
+Point TrackPreviewPaneMouse(DialogPtr dialog) {
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Point p{};
+  GetMouse(&p);
+  SetPort(saved);
+  UpdatePreviewHover(p, 2, 1);
+  return p;
+}
+
 std::int16_t UpdatePreviewHover(Point point, std::int16_t paneMask, std::int16_t mode) {
   if (mode == 0) {
     const bool had = gPreviewHover != 0;

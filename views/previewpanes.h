@@ -76,6 +76,9 @@ void PreviewPaneDragStep(std::int32_t hStart, std::int32_t vStart, std::int32_t 
                          double startA, double startB, const double startView[4], double scale, bool shift);
 void TrackPreviewCursor(const WindowRecord* window, std::int32_t h, std::int32_t v, const Rect* pane);
 std::int16_t UpdatePreviewHover(Point point, std::int16_t paneMask, std::int16_t mode);
+// The mouse in the dialog's coordinates, with the preview pane's hover state brought up to
+// date; the caller then sets the cursor (TrackPreviewCursor).
+Point TrackPreviewPaneMouse(DialogPtr dialog);
 void ClearPreviewViewButton(const Rect* pane);
 void ResetPreviewToolButton(const Rect* pane);
 void InvalidatePreviewButtons(const Rect* pane);

@@ -195,6 +195,16 @@ class DeformTool : public ShellWindowTest {
 
 // Dragging a frame edge shows the drag's value in the prompts palette for every kind,
 // under the kind's own prompt: offsets, scales, factors and angles.
+// The tool's title names the kind chosen in Deformation Options, in the dialog's order.
+TEST_F(DeformTool, TheTitleNamesTheChosenKind) {
+  const char* const kinds[] = {"Shear", "Taper", "Twist", "Bulge", "Radial Shear", "Radial Bend", "Bezier Bend"};
+  for (std::int16_t k = 0; k < 7; ++k) {
+    gDeformKind = k;
+    ShowActiveToolTitle();
+    EXPECT_EQ(ActiveToolName(), std::string("Deformation: ") + kinds[k]) << k;
+  }
+}
+
 TEST_F(DeformTool, EveryKindShowsItsValueWhileTheEdgeIsDragged) {
   struct Case {
     std::int16_t kind;

@@ -1,5 +1,5 @@
-// The Texture Map tool in the started program: objects framed with the pick tool at the
-// area-object level are taken by the tool as objects, each opening Texture Map Controls.
+// The Texture Map and Decals tools in the started program: objects framed with the pick tool at the
+// area-object level are taken by the tools as objects, each opening the tool's dialog.
 #include <vector>
 
 #include "input/picking.h"
@@ -25,6 +25,7 @@ namespace {
 constexpr std::int16_t kPickTool = 190;
 constexpr std::int16_t kAreaObjectLevel = 274;
 constexpr std::int16_t kTextureMapToolId = 319;
+constexpr std::int16_t kDecalToolId = 328;
 
 class TextureMapToolShell : public ShellWindowTest {
  protected:
@@ -87,6 +88,32 @@ TEST_F(TextureMapToolShell, AreaPickedObjectsAreMappedThroughTheControlsDialog) 
   EXPECT_TRUE(RecordedErrors().empty()) << "no refusal of the area picks";
   EXPECT_TRUE(Mapped(a));
   EXPECT_TRUE(Mapped(b));
+}
+
+// The Decals tool takes area-picked objects as objects too: a Decals dialog for each.
+TEST_F(TextureMapToolShell, AreaPickedObjectsOpenTheDecalsDialog) {
+  Cube(0, 10), Cube(20, 10);
+  SelectTool(kPickTool);
+  SelectTool(kAreaObjectLevel);
+  const win32::POINT from = Screen(Local({-5, 15, 0})), to = Screen(Local({40, -5, 0}));
+  PostedDrag({from, {(from.x + to.x) / 2, (from.y + to.y) / 2}, to}, [] { Pump(); });
+  ASSERT_EQ(W().pickList->last, 1);
+  SelectTool(kDecalToolId);
+  int decalDialogs = 0;
+  dialogtest::Script script;
+  for (int i = 0; i < 2; ++i)
+    script.Add(8071, [&](win32::HWND d) {
+      ++decalDialogs;
+      dialogtest::ClickItem(d, 1);
+    });
+  script.Install();
+  const win32::POINT at = Screen(Local({5, 5, 0}));
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(at.x, at.y);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(RecordedErrors().empty()) << "no refusal of the area picks";
+  EXPECT_EQ(decalDialogs, 2);
 }
 
 }  // namespace

@@ -49,6 +49,24 @@ class QuickPaintTest : public SceneTest {
   static std::uint32_t Packed(const RGBColor& c) {
     return (static_cast<std::uint32_t>(c.red >> 8) << 16) | (static_cast<std::uint32_t>(c.green >> 8) << 8) | (c.blue >> 8);
   }
+  // A steep plane (colour 3) over a small flat square (colour 5): the plane's far point is
+  // deeper, yet above the square it is nearer.
+  static void SteepPlaneOverASquare(std::int32_t* steep, std::int32_t* square) {
+    *steep = NewObject(1, 1, 4, 4);
+    {
+      ObjectRecord& o = object(*steep);
+      o.points[0] = {-20, -20, 0}, o.points[1] = {20, -20, 10}, o.points[2] = {-20, 20, 0}, o.points[3] = {20, 20, 10};
+      o.lastPoint = 3;
+      AddFace(o, {0, 2, 3, 1});
+      SetColor(o, 3);
+    }
+    *square = NewObject(1, 1, 4, 4);
+    ObjectRecord& o = object(*square);
+    o.points[0] = {10, -5, 1}, o.points[1] = {15, -5, 1}, o.points[2] = {10, 5, 1}, o.points[3] = {15, 5, 1};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 5);
+  }
   // A pixel of a world point.
   static Point PixelOf(ModelPoint p) {
     Point out{};
@@ -173,22 +191,8 @@ TEST_F(QuickPaintTest, AnOpenSurfaceIsTwoSidedUnlessProjectFlag16) {
 TEST_F(QuickPaintTest, BetterFixesAPairOrderedWrongByFarDepth) {
   // A steep plane over a small flat square: the plane's far point is deeper, yet above
   // the square it is nearer.
-  const std::int32_t steep = NewObject(1, 1, 4, 4);
-  {
-    ObjectRecord& o = object(steep);
-    o.points[0] = {-20, -20, 0}, o.points[1] = {20, -20, 10}, o.points[2] = {-20, 20, 0}, o.points[3] = {20, 20, 10};
-    o.lastPoint = 3;
-    AddFace(o, {0, 2, 3, 1});
-    SetColor(o, 3);
-  }
-  const std::int32_t square = NewObject(1, 1, 4, 4);
-  {
-    ObjectRecord& o = object(square);
-    o.points[0] = {10, -5, 1}, o.points[1] = {15, -5, 1}, o.points[2] = {10, 5, 1}, o.points[3] = {15, 5, 1};
-    o.lastPoint = 3;
-    AddFace(o, {0, 2, 3, 1});
-    SetColor(o, 5);
-  }
+  std::int32_t steep = -1, square = -1;
+  SteepPlaneOverASquare(&steep, &square);
   View(30, 0, 0);
   const Point over = PixelOf({12.5, 0, 1});
   const Point plane = PixelOf({-10, 0, 2.5});
@@ -235,22 +239,8 @@ TEST_F(QuickPaintTest, PerspectiveFacesFarFromTheEyeKeepTheirOrder) {
 // "Better" the sweep takes the plane first and the square receives its shadow; Esc in
 // that refinement leaves the drawing without shadows.
 TEST_F(QuickPaintTest, BetterOrdersTheShadowSweepToo) {
-  const std::int32_t steep = NewObject(1, 1, 4, 4);
-  {
-    ObjectRecord& o = object(steep);
-    o.points[0] = {-20, -20, 0}, o.points[1] = {20, -20, 10}, o.points[2] = {-20, 20, 0}, o.points[3] = {20, 20, 10};
-    o.lastPoint = 3;
-    AddFace(o, {0, 2, 3, 1});
-    SetColor(o, 3);
-  }
-  const std::int32_t square = NewObject(1, 1, 4, 4);
-  {
-    ObjectRecord& o = object(square);
-    o.points[0] = {10, -5, 1}, o.points[1] = {15, -5, 1}, o.points[2] = {10, 5, 1}, o.points[3] = {15, 5, 1};
-    o.lastPoint = 3;
-    AddFace(o, {0, 2, 3, 1});
-    SetColor(o, 5);
-  }
+  std::int32_t steep = -1, square = -1;
+  SteepPlaneOverASquare(&steep, &square);
   LightRecord* sun = Sun();
   sun->location[0] = 0, sun->location[1] = 0, sun->location[2] = 1000;
   View(30, 0, 0);

@@ -152,7 +152,7 @@ void ProjectObjectsFlat(std::int16_t window, std::int32_t h, std::int32_t v, std
   bool improper = false;
   for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
     const PickEntry entry = w.pickList->entries[e];
-    if (!PickKindIsObject(entry.kind) || entry.object < 0) {
+    if (!IsObjectPick(entry.kind) || entry.object < 0) {
       improper = true;
       continue;
     }

@@ -433,12 +433,7 @@ win32::INT_PTR SweepPreviewDialogProc(win32::HWND dialog, win32::UINT message, w
 
 std::int16_t SweepPreviewFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (dialog && event && gSweepPreview.window >= 0) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    Point p{};
-    GetMouse(&p);
-    SetPort(saved);
-    UpdatePreviewHover(p, 2, 1);
+    const Point p = TrackPreviewPaneMouse(dialog);
     TrackPreviewCursor(&gWindowRecords[gSweepPreview.window], p.h, p.v, &gSweepPreview.pathPane);
     if (event->what == keyDown &&
         HandlePreviewKey(dialog, event, &gSweepPreview.pathPane, FitSweepPreview, DrawSweepPreview)) {

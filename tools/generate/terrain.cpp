@@ -405,7 +405,7 @@ std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int3
   const PickEntry site = w.pickList->entries[w.pickList->last];
   std::int16_t ok = 0, planeSet = 0, previousCode = 0;
   std::int32_t siteCopy = -1, block = -1;
-  const std::int16_t objectSite = PickKindIsObject(site.kind) ? 1 : 0;
+  const std::int16_t objectSite = IsObjectPick(site.kind) ? 1 : 0;
   std::int32_t siteFace = -1;
   auto finish = [&]() -> std::int16_t {
     if (planeSet) {
@@ -439,7 +439,7 @@ std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int3
       return finish();
     }
     siteCopy = terrainFaceCopy(window, site.object, siteFace);
-  } else if (PickKindIsObject(site.kind)) {
+  } else if (IsObjectPick(site.kind)) {
     if (SegmentMateState(&siteObject) != 0) {
       ShowError(kTerrainToolMessages, 3);
       return finish();

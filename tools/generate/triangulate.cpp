@@ -446,7 +446,7 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
         } else if (undo) {
           ++steps;
         }
-      } else if (PickKindIsObject(e.kind)) {
+      } else if (IsObjectPick(e.kind)) {
         if (!run.objectShown) ShowError(kTriangulateMessages, 42);
         run.objectShown = true;
       } else {

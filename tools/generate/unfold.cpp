@@ -566,7 +566,7 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
   SpinBusyCursor(0);
   for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
     const PickEntry entry = w.pickList->entries[e];
-    if (!PickKindIsObject(entry.kind) || entry.object < 0) {
+    if (!IsObjectPick(entry.kind) || entry.object < 0) {
       ShowError(kGenerationMessages, 22);
       continue;
     }
