@@ -135,7 +135,7 @@ void RegisterFileTypes() {
       {-13, 0, 0, {0, 0, 133}, 0, 0, 0, 0, 29, FourCC("LWFN"), FourCC("APSF"), 1},
   };
   const std::int16_t spare[2] = {0, 0};
-  // A second start in one process builds the table again rather than doubling it.
+  // A second start in the same process registers the table afresh, not twice over.
   gLastFileTypeRow = -1;
   for (const Entry& e : entries)
     AddFileType(e.id, e.mask, e.errorList, e.words, 0, spare, e.labelList, e.labelIndex, e.kindList, e.kindIndex,

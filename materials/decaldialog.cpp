@@ -28,6 +28,7 @@
 #include "materials/texturepreviewrender.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
+#include "platform/win32/user.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -116,6 +117,7 @@ struct DecalDialogState {
   bool stepRecorded = false;  // the dialog's own undo step is in the journal
   bool mappingAdded = false;  // the default mapping the start added
   bool passRunning = false;   // a rendered preview pass is drawing into the pane
+  bool redrawAfterPass = false;  // the pane was invalidated while the pass ran
   std::int32_t hoverEdge = -1;  // the edge highlighted under the cursor, -1 none
 };
 DecalDialogState gDecalDlg;
@@ -472,6 +474,12 @@ std::uint8_t DcStyleDialog(DialogPtr d, bool choose) {
   if (!list || !r) return 0;
   const std::int16_t current = list->currentItem;
   if (r->style >= 0 && r->style <= list->lastIndex) list->currentItem = r->style;
+  // The nested dialogs run previews of their own and set the window's current colour.
+  WindowRecord& w = gWindowRecords[s.window];
+  const std::uint8_t interrupt = gPreviewInterrupt;
+  const bool redraw = s.redrawAfterPass;
+  const std::int16_t worldTop = gPreviewWorldTop;
+  const std::int16_t colour = w.colorTable ? w.colorTable->currentColor : 0;
   std::int32_t answer = 0;
   if (choose) {
     SetStyleDialogMessage(GetIndCString(8041, 11));
@@ -486,10 +494,18 @@ std::uint8_t DcStyleDialog(DialogPtr d, bool choose) {
     RefreshSurfaceStylePalette();
     UpdateLockMenu(d, DcStyleIndex(), kDecalLockSlot);
     if (s.work.flags & kMappingLockSize) ApplyMappingSizeLock(d, s.object, DcStyleIndex(), 0, 0, true);
-    SetPreviewPrimitivesTwoSided(&gWindowRecords[s.window], s.object);
+    SetPreviewPrimitivesTwoSided(&w, s.object);
     InvalidateDecalDialogParts(d, true, 1 | 8);
+    DropTexturePreviewContinuation();
+  } else {
+    gPreviewInterrupt = interrupt;
+    s.redrawAfterPass = redraw;
   }
+  // The rendered scene takes the styles as they are now at its next pass.
+  s.rerender = true;
+  gPreviewWorldTop = worldTop;
   list->currentItem = current;
+  if (w.colorTable) w.colorTable->currentColor = colour;
   return answer == 1 ? 1 : 0;
 }
 
@@ -717,6 +733,9 @@ std::int32_t UpdateDecalHover(DialogPtr d, Point p) {
 
 bool DecalPreviewPassRunning() { return gDecalDlg.passRunning; }
 
+// A rendered pass runs, or was stopped by a click and waits to go on.
+bool DcPassPending() { return gDecalDlg.passRunning || TexturePreviewPending(); }
+
 Rect DecalListRect() {
   const DecalDialogState& s = gDecalDlg;
   if (!s.list) return Rect{};
@@ -893,14 +912,45 @@ std::int16_t ClickDecalList(DialogPtr d, Point p, std::int16_t) {
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPort(d);
+  // The row under the mouse is marked by a grey frame drawn in exclusive-or mode.
+  Rect marked{0, 0, 0, 0};
+  auto toggle = [](const Rect& r) {
+    if (r.right <= r.left) return;
+    PenMode(patXor);
+    PenPat(&qd.gray);
+    FrameRect(&r);
+    PenNormal();
+  };
+  auto mark = [&](std::int16_t r) {
+    Rect cell{0, 0, 0, 0};
+    if (r >= 0 && r < gEditDecals.count) {
+      LRect(&cell, Cell{0, r}, s.list);
+      cell.top = std::max(cell.top, view.top), cell.bottom = std::min(cell.bottom, view.bottom);
+      if (cell.bottom <= cell.top) cell = Rect{0, 0, 0, 0};
+    }
+    if (cell.left == marked.left && cell.top == marked.top && cell.right == marked.right && cell.bottom == marked.bottom)
+      return;
+    toggle(marked);
+    marked = cell;
+    toggle(marked);
+  };
   Point now = p;
+  mark(row);
   while (StillDown()) {
     GetMouse(&now);
-    if (now.v < view.top) LScroll(0, -1, s.list);
-    if (now.v >= view.bottom) LScroll(0, 1, s.list);
+    const bool scrolling = now.v < view.top || now.v >= view.bottom;
+    if (scrolling) {
+      // The list moves under the frame: take the frame off first.
+      mark(-1);
+      LScroll(0, now.v < view.top ? -1 : 1, s.list);
+    }
     LRect(&first, Cell{0, 0}, s.list);
     target = rowAt(now);
+    mark(target);
+    // Held still inside the list, the drag waits for the mouse rather than spinning.
+    if (!scrolling) win32::WaitMessage();
   }
+  mark(-1);
   GetMouse(&now);
   target = rowAt(now);
   SetPort(saved);
@@ -1020,7 +1070,14 @@ void InvalidateDecalDialogParts(DialogPtr d, bool rerender, std::int16_t parts) 
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPort(d);
-  if (parts & 1) {
+  if ((parts & 1) && s.passRunning) {
+    // An item acted from the pass's poll: the pass stops, and the pane is redrawn once it
+    // has, never from inside it.
+    gPreviewInterrupt = 2;
+    s.redrawAfterPass = true;
+    if (s.popups) InvalidateMappingPopup(d, kDecalAxisSlot);
+    if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
+  } else if (parts & 1) {
     Rect r{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
            static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
     InvalRect(&r);
@@ -1105,6 +1162,14 @@ void DrawDecalsDialog(DialogPtr d) {
   // A pass stopped by a dialog event keeps the type it chose.
   if (!stopped && !(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
   if (!stopped) s.rerender = false;
+  if (s.redrawAfterPass) {
+    s.redrawAfterPass = false;
+    const Rect box = DcTypeBox();
+    Rect r = s.pane;
+    r.bottom = std::max(r.bottom, box.bottom);
+    r.right = std::max(r.right, box.right);
+    RedrawTexturePreviewLater(d, r);
+  }
   if (s.hoverEdge >= 0) {
     SelectPreviewPane(1);
     DrawPreviewEdge(s.window, s.object, s.hoverEdge, 5);
@@ -1253,6 +1318,10 @@ std::uint8_t DecalsDialogItemHit(std::int16_t item, std::int16_t validate) {
         SetDialogControl(d, kDcSnap, -1, (gTextureDialogOptions & kTextureShowObject) ? 0 : 255);
       if (item == kDcAutoPreview) {
         EnableDecalFields(d, gCurrentDecal, m.kind, o);
+        if (DcPassPending()) {
+          if (s.passRunning) gPreviewInterrupt = 2;
+          InvalidateDecalDialogParts(d, false, 1);
+        }
         return 1;
       }
       InvalidateDecalDialogParts(d, false, 1);
@@ -1261,6 +1330,7 @@ std::uint8_t DecalsDialogItemHit(std::int16_t item, std::int16_t validate) {
     case kDcSnap:
       gTextureDialogOptions ^= kTextureSnap;
       SetDialogControl(d, kDcSnap, (gTextureDialogOptions & kTextureSnap) ? 1 : 0, -1);
+      if (DcPassPending()) InvalidateDecalDialogParts(d, false, 1);
       return 1;
     case kDcObjectCentre: {
       if (!DcCurrent()) return 0;

@@ -94,6 +94,7 @@ struct TextureDialogState {
   bool stylesChanged = false;
   bool changed = false;  // the rendered preview is out of date
   bool rendering = false;  // a rendered preview runs (its poll runs this dialog)
+  bool redrawAfterRender = false;  // the pane was invalidated while the render ran
   bool uniformMesh = false;
   bool renderFailed = false;  // Rendered is disabled after a render error
 };
@@ -159,6 +160,9 @@ void RefreshTextureFields(DialogPtr d) {
 void TexSetEditable(DialogPtr d, std::int16_t item, bool editable) { EnableDialogEditItem(d, item, editable); }
 
 void TexEnableButton(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, -1, on ? 0 : 255); }
+
+// A rendered preview runs, or was stopped by a click and waits to go on.
+bool TexRenderPending() { return gTexDialog.rendering || TexturePreviewPending(); }
 
 // Moves the focus to item after committing the focused field; false when refused.
 bool TexMoveFocus(DialogPtr d, std::int16_t item) {
@@ -677,7 +681,13 @@ void InvalidateMapDialogAreas(DialogPtr d, bool markChanged, std::int16_t parts)
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPort(d);
-  if (parts & 1) {
+  if ((parts & 1) && s.rendering) {
+    // An item acted from the render's poll: the render stops, and the pane is redrawn
+    // once it has, never from inside it.
+    gPreviewInterrupt = 2;
+    s.redrawAfterRender = true;
+    if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
+  } else if (parts & 1) {
     Rect r = s.pane;
     r.bottom = static_cast<std::int16_t>(r.bottom + 20);
     InvalRect(&r);
@@ -947,6 +957,7 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
     case kTexSnap:
       gTextureDialogOptions ^= kTextureSnap;
       SetDialogControl(d, kTexSnap, (gTextureDialogOptions & kTextureSnap) ? 1 : 0, -1);
+      if (TexRenderPending()) InvalidateMapDialogAreas(d, false, 1);
       return 0;
     case kTexReset:
       if (std::fabs(m->rotation[0]) <= 1e-6 && std::fabs(m->rotation[1]) <= 1e-6 && std::fabs(m->rotation[2]) <= 1e-6)
@@ -988,6 +999,12 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
         SetDialogControl(d, kTexSnap, -1, (gTextureDialogOptions & kTextureShowObject) ? 0 : 255);
       if (item == kTexAutoPreview) {
         EnableMappingFields(d, m, m->kind, o);
+        // The render waiting to go on is redrawn in the type it was drawing.
+        if (TexRenderPending()) {
+          const std::int16_t type = gPreviewType;
+          InvalidateMapDialogAreas(d, false, 1);
+          gPreviewType = type;
+        }
         return 0;
       }
       InvalidateMapDialogAreas(d, false, 1);
@@ -1098,6 +1115,8 @@ void DrawTextureMapDialog(DialogPtr d) {
   TexDrawPreviewTypeBox(d);
   DrawTextureSwatch(d);
   if (!outermost) return;
+  // An update taken by the render's poll: the render's own rows fill the pane.
+  if (s.rendering) return;
   const bool stopped = DrawPreviewWireframe(d, s.window) == 1;
   gTextureDialogTypesDrawn |= 1 << gPreviewType;
   if (stopped && gPreviewType == kPreviewRendered) {
@@ -1106,6 +1125,13 @@ void DrawTextureMapDialog(DialogPtr d) {
     gPreviewType = kPreviewWireframe;
   }
   s.changed = false;
+  // An item changed the preview while the render ran: drawn again once this update is over.
+  if (s.redrawAfterRender) {
+    s.redrawAfterRender = false;
+    Rect r = s.pane;
+    r.bottom = static_cast<std::int16_t>(r.bottom + 20);
+    RedrawTexturePreviewLater(d, r);
+  }
 }
 
 namespace {

@@ -158,7 +158,26 @@ void TexRenderContinueNow(win32::HWND dialog, win32::UINT, win32::UINT_PTR id, w
   SetPort(saved);
 }
 
+constexpr win32::UINT_PTR kTexRedrawTimer = 0x7E59;
+Rect gTexRedrawPane{};
+
+void TexRedrawNow(win32::HWND dialog, win32::UINT, win32::UINT_PTR id, win32::DWORD) {
+  win32::KillTimer(dialog, id);
+  if (!win32::IsWindow(dialog)) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  InvalRect(&gTexRedrawPane);
+  SetPort(saved);
+}
+
 }  // namespace
+
+void RedrawTexturePreviewLater(DialogPtr dialog, const Rect& pane) {
+  if (!dialog) return;
+  gTexRedrawPane = pane;
+  if (win32::SetTimer(dialog, kTexRedrawTimer, 0, TexRedrawNow))
+    win32::PostMessageA(dialog, win32::WM_TIMER, kTexRedrawTimer, reinterpret_cast<win32::LPARAM>(TexRedrawNow));
+}
 
 void ContinueTexturePreviewLater(DialogPtr dialog) {
   if (!dialog || !TexturePreviewPending()) return;

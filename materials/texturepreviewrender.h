@@ -42,6 +42,8 @@ bool TexturePreviewPending();
 // Asks for the pane to be drawn again once the current update is over, so a stopped
 // render goes on (an invalidation made while an update is drawn is dropped with it).
 void ContinueTexturePreviewLater(DialogPtr dialog);
+// Asks for the pane to be drawn again once the current update is over.
+void RedrawTexturePreviewLater(DialogPtr dialog, const Rect& pane);
 // Forgets the stopped render: the next one starts afresh.
 void DropTexturePreviewContinuation();
 // Copies the kept picture of a stopped render into the pane (a preview pane's drawing

@@ -531,6 +531,8 @@ void ApplyViewChange(std::int16_t window) {
   w.recomputeDisplay = 1;
   for (std::int16_t& changed : w.viewChanged) changed = 1;
   ReattachExtendedCursor(window);
+  // The named view's mark stays only while the view is the one it names.
+  ClearCurrentNamedView(window);
   RefreshViewsPalette(window);
 }
 

@@ -25,6 +25,7 @@
 #include "ui/toolpalettes.h"
 #include "views/camera.h"
 #include "views/namedplanes.h"
+#include "views/namedviews.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
@@ -364,6 +365,7 @@ void RunViewKeyTool(std::int32_t, std::int32_t) {
           BuildViewMatrices(&w);
           RedrawView(slot);
           gWindowRecords[slot].sceneChanged = 1;
+          ClearCurrentNamedView(slot);
           RefreshViewsPalette(slot);
         }
       }

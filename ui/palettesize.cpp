@@ -16,6 +16,7 @@
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "views/namedviews.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ void RelayoutPaletteContent(std::int16_t index) {
     case kViewsPalette:
       if (window) {
         UpdateListPaletteScroll(index, &port, f->scrollBar);
+        if (index == kViewsPalette) SetViewsScrollRange(&port, f->scrollBar);
         CommitActivePaletteEdit(index);
       }
       break;

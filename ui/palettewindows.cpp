@@ -36,6 +36,7 @@
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "views/drawhelpers.h"
+#include "views/namedviews.h"
 #include "views/planespalette.h"
 #include "views/viewcontrol.h"
 
@@ -220,8 +221,6 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
   Rect port{};
   GetPortRect(&port, f.window);
   if (f.hasGrowBox) DrawGrowBox(port);
-  // Views and profiles are drawn by their owners once those land; their bodies stay
-  // empty meanwhile.
   switch (type) {
     case kToolsPalette:
       DrawToolPalette(f.contentIndex, &f.contentRect, -1, f.orientation);
@@ -257,6 +256,9 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
       break;
     case kPlanesPalette:
       DrawPlanesList(f.window, port.left, port.top, port.right, port.bottom, 1, f.scrollBar);
+      break;
+    case kViewsPalette:
+      DrawViewsList(f.window, &port, 1, f.scrollBar);
       break;
     case kLightsPalette:
       DrawLightList(f.window, &port, 1, f.scrollBar);
@@ -552,6 +554,11 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
         GetPortRect(&port, f->window);
         std::int16_t zone = 0;
         ClickPlanesList(f->window, port.left, port.top, port.right, port.bottom, e.where, f->scrollBar, &zone);
+      } else if (type == kViewsPalette) {
+        Rect port{};
+        GetPortRect(&port, f->window);
+        std::int16_t zone = 0;
+        ClickViewsList(f->window, port.left, port.top, port.right, port.bottom, e.where, f->scrollBar, &zone);
       } else if (type == kSymbolsPalette) {
         Rect port{};
         GetPortRect(&port, f->window);

@@ -16,6 +16,7 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
 #include "ui/swatches.h"
 
 namespace {
@@ -272,9 +273,12 @@ SwatchGridLayout LayoutColorSwatchGrid(std::int16_t colorMode, std::int16_t colo
   if (columns) {
     g.columns = columns;
   } else {
-    // The extended palette (and any other count) shrinks its cells until the grid
-    // fits inside the window with 8 pixels to spare.
-    const std::int16_t wanted = std::min<std::int16_t>(16, g.count);
+    // The extended palette takes the Colors palette's own column count (16 before that
+    // palette is laid out) and shrinks its cells until the grid fits inside the window
+    // with 8 pixels to spare.
+    const FloatingPalette* colors = FloatingPaletteAt(kColorsPalette);
+    const std::int16_t own = colors ? static_cast<std::int16_t>(colors->contentIndex & 0xFF) : 0;
+    const std::int16_t wanted = std::min<std::int16_t>(own > 0 ? own : 16, g.count);
     for (g.size = 20; g.size > 0; --g.size) {
       const std::int32_t fit = (window.right - 8 - left - 3) / g.size;
       g.columns = static_cast<std::int16_t>(std::clamp<std::int32_t>(fit, 1, wanted));

@@ -6,9 +6,11 @@
 #include <new>
 
 #include "shell/errors.h"
+#include "shell/listpalettes.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
+#include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
@@ -67,12 +69,26 @@ void DrawSliderThumbPicture(const Rect& r) {
 
 void DrawSliderTrack(const Rect& track, bool enabled) {
   EraseRect(&track);
-  if (enabled) {
-    PenPat(&qd.gray);
-    PaintRoundRect(&track, 8, 8);
-    PenNormal();
-  }
+  // Grey while enabled; a disabled track takes the port's own pattern and is greyed later.
+  if (enabled) PenPat(&qd.gray);
+  PaintRoundRect(&track, 8, 8);
+  PenNormal();
   FrameRoundRect(&track, 8, 8);
+}
+
+// The thumb's rectangle in the background world.
+Rect SliderBackgroundBounds() { return Rect{0, 0, kSliderThumbWidth, kSliderThumbHeight}; }
+
+// Copies the port's pixels under the thumb into the background world (save) or back.
+void SliderBackground(SliderControl* s, const Rect& thumb, bool save) {
+  GrafPtr port = CurrentPort();
+  auto* world = static_cast<GWorldPtr>(s->background);
+  if (!port || !world) return;
+  const Rect local = SliderBackgroundBounds();
+  if (save)
+    CopyBits(GetPortBitMap(port), GetPortBitMap(world), &thumb, &local, srcCopy, nullptr);
+  else
+    CopyBits(GetPortBitMap(world), GetPortBitMap(port), &local, &thumb, srcCopy, nullptr);
 }
 
 bool SliderRectsMeet(const Rect& a, const Rect& b) {
@@ -85,6 +101,7 @@ void DrawSliderTrackAndThumb(SliderControl* s) {
              static_cast<std::int16_t>(s->item.bottom - 5)};
   DrawSliderTrack(track, s->enabled != 0);
   s->thumb = SliderThumbRect(s);
+  SliderBackground(s, s->thumb, true);
   DrawSliderThumbPicture(s->thumb);
 }
 
@@ -134,6 +151,14 @@ SliderControl* NewSliderControl(DialogPtr dialog, std::int16_t item, std::uint32
     if (maximum) std::memcpy(&s->realMaximum, maximum, 8);
     if (value) std::memcpy(&s->realValue, value, 8);
   }
+  GWorldPtr world = nullptr;
+  const Rect bounds = SliderBackgroundBounds();
+  if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != 0 || !world) {
+    delete s;
+    ReportMemoryError(-1, -1);
+    return nullptr;
+  }
+  s->background = world;
   CopySliderLabel(s->labels[0], label1);
   CopySliderLabel(s->labels[1], label2);
   CopySliderLabel(s->labels[2], label3);
@@ -149,6 +174,7 @@ SliderControl* NewSliderControl(DialogPtr dialog, std::int16_t item, std::uint32
 
 void DisposeSliderControl(SliderControl** slider) {
   if (!slider || !*slider) return;
+  if ((*slider)->background) DisposeGWorld(static_cast<GWorldPtr>((*slider)->background));
   delete *slider;
   *slider = nullptr;
 }
@@ -222,16 +248,19 @@ std::int16_t TrackSliderControl(DialogPtr dialog, SliderControl* s, Point point)
   while (StillDown()) {
     Point now{};
     GetMouse(&now);
-    if (now.h == last.h) continue;
+    if (now.h == last.h) {
+      AwaitTrackingInput();
+      continue;
+    }
     const std::int32_t moved = std::clamp<std::int32_t>(left + now.h - last.h, travelStart, travelEnd);
     last = now;
     if (moved == left) continue;
     left = moved;
-    if (s->thumb.left != -1) EraseRect(&s->thumb);
-    Rect track{r.left, static_cast<std::int16_t>(r.bottom - 12), r.right, static_cast<std::int16_t>(r.bottom - 5)};
-    DrawSliderTrack(track, true);
+    // What lay under the thumb comes back; the thumb moves over what it now covers.
+    if (s->thumb.left != -1) SliderBackground(s, s->thumb, false);
     s->thumb = Rect{static_cast<std::int16_t>(left), static_cast<std::int16_t>(r.bottom - kSliderThumbHeight),
                     static_cast<std::int16_t>(left + kSliderThumbWidth), r.bottom};
+    SliderBackground(s, s->thumb, true);
     DrawSliderThumbPicture(s->thumb);
     if (s->callback) {
       SetSliderValueFromThumb(s, left);

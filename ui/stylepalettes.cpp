@@ -24,6 +24,7 @@
 #include "materials/styles.h"
 #include "shell/startup.h"
 #include "toolbox/memory.h"
+#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/swatches.h"
@@ -297,69 +298,107 @@ std::int16_t StylePaletteHit(const Rect& r, Point p, std::int16_t mode, const Gr
   return position < count ? static_cast<std::int16_t>(position) : -1;
 }
 
+namespace {
+
+// The name cut while it is at least limit pixels wide: its last kept character becomes
+// a full stop and one more goes.
+std::string ShortenedStyleName(const char* text, std::int32_t limit) {
+  std::string name = text;
+  while (name.size() > 1 && LightListTextWidth(name.c_str()) >= limit) {
+    name.pop_back();
+    name.back() = '.';
+  }
+  return name;
+}
+
+}  // namespace
+
+void DrawGridModeButtons(const Rect* rect, const Rect*, std::int16_t mode, std::int16_t secondMode) {
+  if (!rect) return;
+  HookMoveTo(rect->left, rect->bottom - 15);
+  HookLineTo(rect->right - 16, rect->bottom - 15);
+  auto group = [&](std::int16_t firstBitmap, std::int16_t chosen, std::int32_t from) {
+    for (std::int16_t m = 0; m < 3; ++m) {
+      Rect button{rect->left + from + 1 + 15 * m, rect->bottom - 14, rect->left + from + 15 + 15 * m, rect->bottom};
+      const int index = firstBitmap + 2 * m + (m == chosen ? 1 : 0);
+      if (index < kButtonBitmapCount && gButtonBitmaps[index]) {
+        DrawBitmapInRect(&button, gButtonBitmaps[index]);
+      } else {
+        EraseRect(&button);
+        FrameRect(&button);
+        if (m == chosen) {
+          Rect inner{button.left + 3, button.top + 3, button.right - 3, button.bottom - 3};
+          PaintRect(&inner);
+        }
+      }
+    }
+  };
+  group(16, mode, 0);
+  if (!(secondMode & 0x80)) group(22, secondMode, 45);
+}
+
 void DrawSurfaceStylePalette(WindowPtr window, const Rect* rect, std::int16_t withButtons, ControlHandle bar) {
   if (!window || !rect) return;
   WindowRecord* w = StylePaletteWindowRecord(gCurrentWindow);
   NamedList* styles = w ? w->surfaceStyles : nullptr;
   GrafPtr saved = CurrentPort();
   SetPort(window);
+  SavedTextStyle style;
+  SavePortTextStyle(window, &style);
   const std::int16_t mode = gStylePaletteMode;
-  const std::int16_t count = styles ? CountNamedItems(styles) : 0;
-  const GridPaletteLayout g =
-      ComputeGridPaletteLayout(rect->right - rect->left, rect->bottom - rect->top, mode, 0, count);
-  const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
+  const std::int32_t width = rect->right - rect->left;
   const std::int16_t current = styles ? styles->currentItem : -1;
+  if (withButtons) {
+    DrawGridModeButtons(rect, nullptr, mode, -1);
+    if (styles && current >= 0) {
+      const auto* s = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, current));
+      DrawLightListText(rect->left + 48, rect->bottom - 4, ShortenedStyleName(s->header.name, width - 64).c_str());
+    }
+  }
+  const std::int16_t count = styles ? CountNamedItems(styles) : 0;
+  const GridPaletteLayout g = ComputeGridPaletteLayout(width, rect->bottom - rect->top, mode, 0, count);
+  const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
   for (std::int16_t k = 0; styles && k < g.columns * g.rows; ++k) {
     const std::int16_t row = static_cast<std::int16_t>(k / g.columns), col = static_cast<std::int16_t>(k % g.columns);
     const std::int32_t position = mode == 0 ? scroll + row : (scroll + row) * g.columns + col;
     if (position >= count) break;
     const std::int16_t item = NamedItemAtPosition(styles, static_cast<std::int16_t>(position));
     if (item < 0) break;
-    const auto* style = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, item));
+    const auto* s = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, item));
     if (mode == 0) {
-      const std::int32_t y = rect->top + 12 + 12 * row;
-      DrawLightListText(rect->left + 15, y + 10, style->header.name);
+      DrawLightListText(rect->left + 3, rect->top + 21 + 12 * row, ShortenedStyleName(s->header.name, width - 18).c_str());
       if (item == current) {
-        HookMoveTo(rect->left + 4, y + 6);
-        HookLineTo(rect->left + 9, y + 6);
+        Rect band{rect->left, rect->top + 12 + 12 * row, rect->right - 15, rect->top + 24 + 12 * row};
+        win32::InvertRect(gCurrentPortDC, &band);
       }
       continue;
     }
     const std::int16_t cw = GridCellWidth(mode), side = mode == 1 ? 64 : 32;
     const std::int32_t x = rect->left + 4 + col * cw, y = rect->top + 16 + row * GridCellHeight(mode);
     Rect swatch{x + 2, y, x + 2 + side, y + side};
-    DrawSwatch(style->preview, &swatch);
-    if (item == current) {
-      Rect frame{swatch.left - 2, swatch.top - 2, swatch.right + 2, swatch.bottom + 2};
-      FrameRect(&frame);
-    }
+    DrawSwatch(s->preview, &swatch);
+    Rect frame{swatch.left - 1, swatch.top - 1, swatch.right + 1, swatch.bottom + 1};
+    Rect strip{swatch.left, swatch.bottom + 1, swatch.right, swatch.bottom + 12};
     if (mode == 1) {
-      std::string name = style->header.name;
-      while (!name.empty() && LightListTextWidth(name.c_str()) > cw - 4) name.pop_back();
-      DrawLightListText(x + 2, y + side + 11, name.c_str());
+      frame.bottom += 12;
+      const std::string name = ShortenedStyleName(s->header.name, 64);
+      DrawLightListText((swatch.left + swatch.right - LightListTextWidth(name.c_str())) / 2, swatch.bottom + 9,
+                        name.c_str());
+    }
+    if (item == current) {
+      PenSize(2, 2);
+      Rect outer{frame.left - 1, frame.top - 1, frame.right + 1, frame.bottom + 1};
+      FrameRect(&outer);
+      PenSize(1, 1);
+      if (mode == 1) win32::InvertRect(gCurrentPortDC, &strip);
+    } else {
+      if (mode == 1) PenPat(&qd.gray);
+      FrameRect(&frame);
+      PenNormal();
     }
   }
-  if (withButtons) {
-    HookMoveTo(rect->left, rect->bottom - 15);
-    HookLineTo(rect->right - 16, rect->bottom - 15);
-    for (std::int16_t m = 0; m < 3; ++m) {
-      Rect button{rect->left + 1 + 15 * m, rect->bottom - 14, rect->left + 15 + 15 * m, rect->bottom};
-      const int index = 16 + 2 * m + (m == mode ? 1 : 0);
-      if (gButtonBitmaps[index]) {
-        DrawBitmapInRect(&button, gButtonBitmaps[index]);
-      } else {
-        EraseRect(&button);
-        FrameRect(&button);
-        if (m == mode) {
-          Rect inner{button.left + 3, button.top + 3, button.right - 3, button.bottom - 3};
-          PaintRect(&inner);
-        }
-      }
-    }
-    if (styles && current >= 0)
-      DrawLightListText(rect->left + 48, rect->bottom - 4,
-                        reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, current))->header.name);
-  }
+  PenNormal();
+  RestorePortTextStyle(&style);
   SetPort(saved);
 }
 
@@ -821,7 +860,10 @@ void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const 
   const std::int16_t row = header ? -1 : static_cast<std::int16_t>((point.v - list->top - 24) / kLightRowHeight);
   const std::int16_t light = header ? -1 : NamedItemAtPosition(lights, static_cast<std::int16_t>(scroll + row));
   if (header) {
+    // Every light may change: the busy cursor meanwhile.
+    SpinBusyCursor(0);
     ApplyLightHeaderClick(lights, sun, column, option);
+    SpinBusyCursor(2);
     if (!option) {
       // Every light changed as by a click in its row: the same redraws follow.
       for (std::int16_t i = lights->firstItem; i >= 0; i = LightAt(lights, i)->header.next)

@@ -67,6 +67,9 @@ std::int16_t ScrollValueForPosition(std::int16_t position, const GridPaletteLayo
 // the last column); column gets the clicked column.
 std::int16_t StylePaletteHit(const Rect& rect, Point point, std::int16_t mode, const GridPaletteLayout& layout,
                              std::int16_t scroll, std::int16_t count, std::int16_t* column);
+// The rule above the bottom strip and the three view-mode buttons of a grid palette (the
+// selected one for mode), and a second group for secondMode unless it has bit 7 set.
+void DrawGridModeButtons(const Rect* rect, const Rect* list, std::int16_t mode, std::int16_t secondMode);
 // Draws the styles as names or swatches from the scroll bar's value on, with the mode
 // buttons and the current style's name along the bottom when asked.
 void DrawSurfaceStylePalette(WindowPtr window, const Rect* rect, std::int16_t withButtons, ControlHandle scrollBar);

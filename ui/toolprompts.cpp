@@ -144,7 +144,7 @@ Cell Deformation(std::int32_t step) {
       if (gMoveMeshKind == 1) {
         return Column(step, Picked() ? C(89) : C(92), C(kPointPrompt, 1), push, Empty());
       }
-      return Column(step, SkipIfPicked(C(93), 2), SkipIfMany(C(94), 3), C(95), C(95));
+      return Column(step, SkipIfPicked(C(93), 2), SkipIfMany(C(94), 3), C(95), push);
     }
     case 1:
       return PickThenClick(step, 253, 254);

@@ -11,6 +11,7 @@
 #include "shell/extcursor.h"
 #include "display/conedrawing.h"
 #include "display/conepreview.h"
+#include "display/lightpicking.h"
 #include "display/lights.h"
 #include "display/modes.h"
 #include "display/scene.h"
@@ -1400,6 +1401,9 @@ void EditConeOfVision(std::int16_t model) {
   if (!ConeSlotValid(model) || !gWindowRecords[model].window) return;
   WindowRecord& m = gWindowRecords[model];
   const std::int16_t savedPlane = m.activePlane, savedKind = m.projectionKind, savedStandard = m.standardView;
+  const std::int16_t savedInputPlane = m.inputPlane;
+  // Selected lights would follow the transformation tools' clicks in the quadrants.
+  DeselectAllLights(model, 0);
   const std::int16_t savedCurrent = gCurrentWindow;
   EventHandler savedHandler = gEventHandler;
   if (!(m.projectionKind & kPerspective)) SetEyeAndTargetFromView(model);
@@ -1539,6 +1543,7 @@ void EditConeOfVision(std::int16_t model) {
   // The views as scrolled and zoomed are kept for the next edit.
   if (m.coneViewsSet)
     for (int q = 0; q < 3; ++q) std::memcpy(m.coneViewRects[q], ConeQuadrant(q).viewRect, sizeof m.coneViewRects[q]);
+  DeselectAllLights(model, 0);
   CloseConeOfVisionWindow();
   gToolInputKind = savedInputKind;
   gEventHandler = savedHandler ? savedHandler : DoEvent;
@@ -1549,6 +1554,7 @@ void EditConeOfVision(std::int16_t model) {
   if (coordinatesShown) *coordinatesShown = coordinatesWasShown;
   SetCameraBlock(&m, &gConeCamera);
   m.activePlane = savedPlane;
+  m.inputPlane = savedInputPlane;
   SetProjectModified(&m);
   // The projection is the model window's own unless Perspective in the menu changed it.
   if (!(m.projectionKind & kPerspective)) SetViewFromEyeAndTarget(model);
@@ -1563,7 +1569,8 @@ void EditConeOfVision(std::int16_t model) {
   m.recomputeDisplay = 1;
   if (m.window) {
     SetPort(m.window);
-    InvalRect(&m.drawingRect);
+    // Through the redraw buffer, so that it does not show the camera of before.
+    InvalidateViewRect(m.redrawBuffer, &m.drawingRect);
     ClipRect(&m.drawingRect);
   }
   UpdatePaletteClipRegion();

@@ -104,8 +104,10 @@ std::int16_t WriteNamedPlane(std::int16_t slot, std::int16_t index, std::int16_t
   ViewListHeader* list = PlanesOf(slot);
   if (!list || p < 0 || p > 3) return 0;
   if (index == -1) {
-    // The grower reports its own failure.
-    if (GrowNamedPlaneList(list, 1) != 0) return 0;
+    if (GrowNamedPlaneList(list, 1) != 0) {
+      ReportMemoryError(120, 0);
+      return 0;
+    }
     index = ++list->lastIndex;
     NamedPlane* item = NamedPlaneAt(list, index);
     std::memset(item->name, 0, sizeof item->name);
@@ -286,6 +288,7 @@ void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_
     if (w.activePlane >= 4) SetStripIconState(slot, kOtherOrientationIcon, 0);
     w.activePlane = 3;
     SetDisplayFlags(w, 3);
+    if (w.projectionKind & kPerspective) ResyncPerspectiveFromAngles(slot);
   }
   BuildViewMatrices(&w);
   gLastCursorPoint.h += 1;

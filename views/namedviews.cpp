@@ -288,16 +288,34 @@ void ClearCurrentNamedView(std::int16_t slot) {
   if (!Valid(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
   if (w.namedViews && w.namedViews->currentItem != -1) {
+    const std::int16_t old = w.namedViews->currentItem;
     w.namedViews->currentItem = -1;
-    if (slot == gCurrentWindow) RefreshListPalette(kViewsListPalette);
+    if (slot == gCurrentWindow) InvalidateViewsPaletteCheck(old);
   }
 }
 
 void SetCurrentNamedView(std::int16_t slot, std::int16_t view, std::int16_t redraw) {
   if (!Valid(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
-  if (w.namedViews && view >= -1 && view <= w.namedViews->lastIndex) w.namedViews->currentItem = view;
-  if (redraw) RefreshListPalette(kViewsListPalette);
+  if (!w.namedViews || view < -1 || view > w.namedViews->lastIndex) return;
+  const std::int16_t old = w.namedViews->currentItem;
+  w.namedViews->currentItem = view;
+  if (redraw && slot == gCurrentWindow) {
+    InvalidateViewsPaletteCheck(old);
+    InvalidateViewsPaletteCheck(view);
+  }
+}
+
+void InvalidateViewsPaletteCheck(std::int16_t item) {
+  WindowPtr palette = ListPaletteWindow(kViewsListPalette);
+  if (!palette || item < 0) return;
+  Rect port{};
+  GetPortRect(&port, palette);
+  GrafPtr saved = CurrentPort();
+  SetPort(palette);
+  ControlHandle bar = ListPaletteScrollBar(kViewsListPalette);
+  InvalidateViewListCell(&port, static_cast<std::int16_t>(item - (bar ? GetControlValue(bar) : 0)), kViewZoneCheck);
+  if (saved) SetPort(saved);
 }
 
 void ViewNameOrDefault(const WindowRecord* window, std::int16_t view, std::int16_t* row, char* name) {
@@ -324,8 +342,9 @@ std::int16_t StoreViewFromPalette(std::int16_t slot, std::int16_t view, const ch
     if (index < 0) return -1;
     ++list->word;
     list->currentItem = index;
+    // The new row stays in sight when the list outgrows the palette.
+    ScrollViewsPaletteToEnd();
     SetProjectModified(&w);
-    UpdateViewsPaletteScrollBar();
     return 0;
   }
   if (std::uint8_t* item = NamedViewAt(list, view)) {
@@ -357,7 +376,7 @@ void MoveNamedView(WindowRecord* window, std::int16_t from, std::int16_t to) {
     ++c;
 }
 
-void DeleteNamedView(std::int16_t slot, std::int16_t view, const Rect*, WindowPtr, ControlHandle) {
+void DeleteNamedView(std::int16_t slot, std::int16_t view, const Rect* listRect, WindowPtr, ControlHandle scrollBar) {
   if (!Valid(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
   ViewListHeader* list = w.namedViews;
@@ -370,7 +389,8 @@ void DeleteNamedView(std::int16_t slot, std::int16_t view, const Rect*, WindowPt
     list->currentItem = -1;
   else if (list->currentItem > view)
     --list->currentItem;
-  if (w.modified) SetProjectModified(&w);
+  if (listRect && scrollBar && slot == gCurrentWindow) SetViewsScrollRange(listRect, scrollBar);
+  SetProjectModified(&w);
 }
 
 const char* NamedViewTypeLabel(const std::uint8_t* item) {
@@ -397,6 +417,8 @@ void DrawViewsList(WindowPtr port, const Rect* area, std::int16_t withHeader, Co
     DrawCachedPicture(port, kCheckPicture, static_cast<std::int16_t>(left + 6), static_cast<std::int16_t>(top + 18));
     DrawListLabel(left + 15, top + 21, GetIndCString(kTitles, kViewNameTitle));
     DrawListLabel(right - 40, top + 21, GetIndCString(kTitles, kTypeTitle));
+    DrawingHooks.MoveTo(gCurrentPortDC, left, top + 23, nullptr);
+    DrawingHooks.LineTo(gCurrentPortDC, right - 16, top + 23);
   }
   ViewListHeader* list = Valid(gCurrentWindow) ? gWindowRecords[gCurrentWindow].namedViews : nullptr;
   if (list) {
@@ -424,11 +446,11 @@ void DrawViewsList(WindowPtr port, const Rect* area, std::int16_t withHeader, Co
     DrawingHooks.LineTo(gCurrentPortDC, x, bottom);
   }
   PenNormal();
+  // An open name edit stays on top of the redrawn rows.
+  if (port == ListPaletteWindow(kViewsListPalette)) UpdatePaletteNameField(kViewsListPalette);
   SetPort(saved);
 }
 
-void UpdateViewsPaletteScrollBar() { RefreshListPalette(kViewsListPalette); }
-
 void RefreshViewsPalette(std::int16_t slot) {
-  if (slot == gCurrentWindow) RefreshListPalette(kViewsListPalette);
+  if (slot == gCurrentWindow) UpdateViewsPaletteScrollBar();
 }

@@ -304,7 +304,7 @@ void CopyReferencePlane(const ReferencePlane* source, ReferencePlane* destinatio
   std::memcpy(destination->gridExtents, source->gridExtents, sizeof destination->gridExtents);
 }
 
-std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize) {
+std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize, bool report) {
   std::int32_t growth = SixteenBitGrowth(list->lastIndex, list->capacity, n, kNamedPlaneChunk);
   if (growth < 0) return 1;
   if (growth == 0) return 0;
@@ -312,7 +312,7 @@ std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_
   auto* items = static_cast<std::uint8_t*>(static_cast<void*>(NewPtrClear(static_cast<std::uint32_t>(capacity * itemSize))));
   if (!items) {
     MemError();
-    ReportMemoryError(-11, 2);
+    if (report) ReportMemoryError(-11, 2);
     return 1;
   }
   if (list->items) {
@@ -325,7 +325,8 @@ std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_
 }
 
 std::int16_t GrowNamedPlaneList(ViewListHeader* list, std::int16_t n) {
-  return GrowViewListItems(list, n, static_cast<std::int32_t>(sizeof(NamedPlane)));
+  // Silent: the callers name the failure in their own report.
+  return GrowViewListItems(list, n, static_cast<std::int32_t>(sizeof(NamedPlane)), false);
 }
 
 NamedPlane* NamedPlaneAt(ViewListHeader* list, std::int16_t index) {

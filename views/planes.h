@@ -112,9 +112,10 @@ void RestoreReferencePlanesNested(std::int16_t slot);
 // The view and window points of three axis lines from their world points.
 void ProjectAxisLines(std::int16_t slot, AxisLineRecord axes[3]);
 
-// Room for n more named planes (chunks of 10, 16-bit count): 0, or non-zero after
-// the memory alert or with the internal-limit flag raised.
+// Room for n more named planes (chunks of 10, 16-bit count): 0, or non-zero with no
+// alert shown (the internal-limit flag raised at the 16-bit limit); the caller reports.
 std::int16_t GrowNamedPlaneList(ViewListHeader* list, std::int16_t n);
-// The same for a plain item list of the given item size.
-std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize);
+// The same for a plain item list of the given item size; report shows the memory
+// alert when the allocation fails.
+std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize, bool report = true);
 NamedPlane* NamedPlaneAt(ViewListHeader* list, std::int16_t index);

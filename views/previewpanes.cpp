@@ -426,8 +426,17 @@ std::int16_t PanePointToPlane(Point* pixel, ModelPoint* viewPoint, const ModelPo
   const double sx = m.viewWidth / m.pixelWidth, sy = m.viewHeight / m.pixelHeight;
   const ModelPoint p0{(pixel->h - ch) * sx, (cv - pixel->v) * sy, 0};
   if (viewPoint) *viewPoint = p0;
-  // Back from view to world directions: the transpose of the axonometric rotation.
+  // Back from view to world directions: the inverse of the view type's transform.
   auto toWorld = [](const ModelPoint& p) {
+    switch (gPreviewViewType) {
+      case 1: return ModelPoint{p.x, p.y, p.z};
+      case 2: return ModelPoint{-p.x, p.y, -p.z};
+      case 3: return ModelPoint{p.z, p.x, p.y};
+      case 4: return ModelPoint{-p.z, -p.x, p.y};
+      case 5: return ModelPoint{p.x, -p.z, p.y};
+      case 6: return ModelPoint{-p.x, p.z, p.y};
+      default: break;
+    }
     const PreviewAngles& a = gPreviewAngles;
     // x' = x cA + y sA; y' = z sB + g cB; d = g sB - z cB, with g = y cA - x sA.
     const double g = p.y * a.cosB + p.z * a.sinB;

@@ -202,7 +202,8 @@ Layout MakeLayout(std::int16_t slot, bool horizontal) {
     }
   }
   l.module = module;
-  l.valueToLength = module / factor;
+  // Labels read in the ruler's own scale: plot scale and direction stay in.
+  l.valueToLength = module;
   l.first = lo / module;
   l.last = hi / module;
   return l;
@@ -389,11 +390,15 @@ void Run(std::int16_t slot, int side, bool draw, std::vector<RulerTick>* ticks, 
     const double stepPixels = step * std::fabs(perValue);
     // Labels: as deep as the widest label fits with 5 pixels to spare.
     d.widest = 0;
-    for (double t = v; t <= end; t += step) {
+    // Bounded: far from the origin a step can be too small to change the value.
+    double t = v;
+    for (int guard = 0; t <= end && guard < 1000; ++guard) {
       unsigned char p[256];
       CToPascalString(d.Text(t).c_str(), p);
       d.widest = std::max<int>(d.widest, StringWidth(p));
-      if (end - v > 1000 * step) break;
+      const double next = t + step;
+      if (!(next > t)) break;
+      t = next;
     }
     const bool text = (w.rulers.flags & kRulerShowText) != 0;
     // Labels go as deep as the widest label fits its spacing with 5 pixels to spare.
@@ -522,6 +527,11 @@ void DrawRulers(std::int16_t slot, std::int16_t mode) {
   PenState pen;
   GetPenState(&pen);
   PenNormal();
+  RGBColor savedFore{}, savedBack{};
+  GetForeColor(&savedFore);
+  GetBackColor(&savedBack);
+  RgnHandle savedClip = NewRgn();
+  if (savedClip) GetClip(savedClip);
   const RGBColor fore = w.colorTable ? GetEntryColor(w.colorTable->palette, 1) : RGBColor{0, 0, 0};
   const RGBColor back = w.colorTable ? GetEntryColor(w.colorTable->palette, 0) : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
   RGBForeColor(&fore);
@@ -555,9 +565,16 @@ void DrawRulers(std::int16_t slot, std::int16_t mode) {
   corner((f & kRulerTop) && (f & kRulerRight), {a.right - kRulerStep, a.top, a.right, a.top + kRulerStep});
   corner((f & kRulerRight) && (f & kRulerBottom), {a.right - kRulerStep, a.bottom - kRulerStep, a.right, a.bottom});
   corner((f & kRulerBottom) && (f & kRulerLeft), {a.left, a.bottom - kRulerStep, a.left + kRulerStep, a.bottom});
-  ClipRect(&w.drawingRect);
+  if (savedClip) {
+    SetClip(savedClip);
+    DisposeDrawingObject(savedClip);
+  } else {
+    ClipRect(&w.drawingRect);
+  }
   TextSize(size);
   TextFont(font);
+  RGBForeColor(&savedFore);
+  RGBBackColor(&savedBack);
   SetPenState(&pen);
   SetPort(saved);
 }

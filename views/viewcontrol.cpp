@@ -15,6 +15,7 @@
 #include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/layers.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/projection.h"
@@ -23,6 +24,9 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/menubar.h"
+#include "shell/startup.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/instancewalk.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/controls.h"
@@ -281,6 +285,26 @@ void ObjectViewExtents(std::int16_t slot, std::int32_t object, double rect[4], s
     }
   }
   if (o.symbol) {
+    // An instance showing its definition's layers counts the definition objects it
+    // shows, placed by it (nested instances where they stand); any other its box.
+    if (InstanceShowsDefinitionLayers(o.symbol) && w.kind == kModelWindowKind) {
+      ObjectRecord outer = o;
+      InstanceWalkOptions options;
+      options.transform = true;
+      options.boxes = true;
+      const std::int16_t r = WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) {
+        const std::int16_t layer =
+            item.box ? outer.layer : MapDefinitionLayer(slot, outer.layer, 1, item.level, item.object->layer);
+        if (LayerDisplayState(w.layers, layer) != 1) return std::int16_t{0};
+        ModelPoint corners[4];
+        if (item.object->text && TextFrameCorners(item.object, corners, 1))
+          ExtendViewExtents(slot, rect, 4, corners, first);
+        else if (item.object->lastPoint >= 0)
+          ExtendViewExtents(slot, rect, item.object->lastPoint + 1, item.object->points, first);
+        return std::int16_t{0};
+      });
+      if (r == 0) return;
+    }
     ModelPoint corners[8];
     InstanceBoxCorners(slot, o.symbol, corners);
     ExtendViewExtents(slot, rect, 8, corners, first);
@@ -318,7 +342,8 @@ void ZoomToExtents(std::int16_t slot) {
         if (!ObjectExists(w, i)) continue;
         const ObjectRecord& o = w.project.objects[i];
         const bool ghosted = GetObjectAttributeShort(&o, kTagObjectFlags) & 1;
-        if ((!ghosted && ObjectLayerState(slot, i) == 1) || o.symbol) ObjectViewExtents(slot, i, r, &first);
+        if ((!ghosted && ObjectLayerState(slot, i) == 1) || (o.symbol && InstanceShowsDefinitionLayers(o.symbol)))
+          ObjectViewExtents(slot, i, r, &first);
         SpinBusyCursor(0);
       }
     } else if (w.pickList) {
@@ -515,12 +540,18 @@ void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t int
 
 namespace {
 
+// Pending updates go to the running event handler at once, so that the window is
+// repaired before the next mouse event is taken.
 void HandleUpdatesNow() {
   EventRecord e;
   for (int i = 0; i < 64 && GetNextEvent(updateMask, &e); ++i) {
     if (e.what != updateEvt) continue;
-    BeginUpdate(EventWindow(e));
-    EndUpdate(EventWindow(e));
+    if (gEventHandler) {
+      gEventHandler(&e);
+    } else {
+      BeginUpdate(EventWindow(e));
+      EndUpdate(EventWindow(e));
+    }
   }
 }
 
@@ -889,6 +920,7 @@ void ZoomWindowBox(std::int16_t slot, std::int16_t part) {
   w.viewHistoryIndex = -1;
   ShowPen();
   InvalRect(&after);
+  CheckWindowScreenDepth(slot);
   Modified(w);
   SetPort(saved);
 }
@@ -1052,8 +1084,14 @@ void PerspectiveModelExtents(std::int16_t slot, double rect[4]) {
   const std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
   for (std::int32_t i = 0; i <= last; ++i) {
     if (!ObjectExists(w, i) || ObjectLayerState(slot, i) != 1) continue;
-    const ObjectRecord& o = w.project.objects[i];
-    if (GetObjectAttributeShort(&o, kTagObjectFlags) & 1) continue;
+    if (GetObjectAttributeShort(&w.project.objects[i], kTagObjectFlags) & 1) continue;
+    // A symbol instance counts by its bounding box, an object of its own for the walk.
+    ObjectRecord box;
+    if (w.project.objects[i].symbol) {
+      box = w.project.objects[i];
+      if (MakeInstanceBoxObject(slot, box.symbol, &box) != 0) continue;
+    }
+    const ObjectRecord& o = w.project.objects[i].symbol ? box : w.project.objects[i];
     for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
       const SegmentRecord& seg = o.segments[s];
       if (seg.startPoint < 0 || seg.next < 0 || seg.next > o.lastSegment) continue;

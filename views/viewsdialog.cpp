@@ -337,6 +337,17 @@ std::int16_t ViewsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_
     if (item) *item = -1;
     return done(1);
   }
+  // A drag in the name column reorders the rows; the mark stays on its view.
+  const std::int32_t typeLeft = ((a.right & 1) ? a.right - 1 : a.right) - 16 - 20;
+  if (local.h > a.left + 11 && local.h < typeLeft && StillDown()) {
+    std::int32_t moved = -1;
+    if (DragListPaletteRow(kViewsListPalette, &a, index, kHeader, FirstShown(), local, dialog, gViews.bar, &moved)) {
+      gViews.selected = static_cast<std::int16_t>(moved);
+      Refresh();
+      if (item) *item = -1;
+      return done(1);
+    }
+  }
   gViews.selected = static_cast<std::int16_t>(index);
   // The check column moves the mark; the view follows on OK.
   if (local.h < a.left + 12) list->currentItem = gViews.selected;

@@ -184,7 +184,7 @@ void TiltPlane(std::int16_t slot, std::int16_t q, std::int16_t t, double g, cons
   }
   if (q != 3) {
     if (w.activePlane != 3 && w.activePlane != 7 && w.window) SetStripIconState(slot, kArbitraryPlaneIcon, 1);
-    if (w.activePlane >= 4 && w.activePlane <= 7 && w.window) SetStripIconState(slot, kOtherOrientationIcon, 1);
+    if (w.activePlane >= 4 && w.activePlane <= 7 && w.window) SetStripIconState(slot, kOtherOrientationIcon, 0);
     w.activePlane = 3;
     SetDisplayFlags(w, 3);
     if (w.projectionKind & kPerspective) ResyncPerspectiveFromAngles(slot);

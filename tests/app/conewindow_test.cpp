@@ -2,6 +2,7 @@
 // opens the cone window over the model window, a click picks up the eye in the Top
 // view, the mouse carries it, a second click puts it down and Esc closes the window,
 // writing the camera back.
+#include "display/lightpicking.h"
 #include "platform/host/headless.h"
 #include "shell/drawwindow.h"
 #include "shell/startup.h"
@@ -85,6 +86,32 @@ TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
   EXPECT_NEAR(after.viewPoint.x - gConeRun.opening.viewPoint.x, 30 * gConeRun.scale, 2 * gConeRun.scale);
   EXPECT_NEAR(after.viewPoint.y, gConeRun.opening.viewPoint.y, 2 * gConeRun.scale);
   EXPECT_EQ(gConeUndoIndex, 1);
+}
+
+bool gLightSelectedInCone = true;
+
+void EndConeAtOnce() {
+  gLightSelectedInCone = IsLightSelected(gConeModelSlot, gWindowRecords[gConeModelSlot].lights->firstItem);
+  host::headless::PressKey(win32::VK_ESCAPE);
+}
+
+// The cone edit starts and ends with the model window's lights deselected: the clicks in
+// its quadrants must not carry them.
+TEST_F(ShellWindowTest, TheConeEditDeselectsTheLights) {
+  ASSERT_NE(W().lights, nullptr);
+  const std::int16_t light = W().lights->firstItem;
+  ASSERT_GE(light, 0);
+  SetLightSelection(slot_, light, 1);
+  ASSERT_TRUE(IsLightSelected(slot_, light));
+  gConeEditStartedHook = EndConeAtOnce;
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('E');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  gConeEditStartedHook = nullptr;
+  EXPECT_FALSE(gLightSelectedInCone);
+  EXPECT_FALSE(IsLightSelected(slot_, light));
+  EXPECT_EQ(gConeOfVisionList.active, 0);
 }
 
 }  // namespace

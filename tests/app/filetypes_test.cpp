@@ -10,7 +10,10 @@ namespace {
 class FileTypesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (gLastFileTypeRow < 0) RegisterFileTypes();
+    // A program started earlier in this process registered its rows already; the
+    // table is read here as one start leaves it.
+    gLastFileTypeRow = -1;
+    RegisterFileTypes();
   }
   static void TearDownTestSuite() {
     DisposeMenu(gFileFormatMenu);

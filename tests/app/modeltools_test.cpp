@@ -4,6 +4,7 @@
 // controlled mesh that undo takes away again. The transformation and mirror tools move,
 // copy and reflect a box by posted clicks, and the result survives saving.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -49,10 +50,13 @@
 #include "tools/edit/edittools.h"
 #include "tools/edit/lineedit.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "ui/units.h"
 #include "tools/options/editoptions.h"
 #include "tools/options/viewdialogs.h"
 #include "tools/options/deformoptions.h"
+#include "tools/generate/meshmove.h"
+#include "tools/generate/profiles.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "views/objectdraw.h"
@@ -758,6 +762,15 @@ class ModelMeshTools : public ModelCurveTools {
     Pump();
     return index;
   }
+  // The view turned from the plan to look at the box from an angle.
+  void TurnView() {
+    WindowRecord& w = W();
+    w.viewAngles[0] = 0.6, w.viewAngles[1] = 0.5, w.viewAngles[2] = 0;
+    BuildViewMatrices(&w);
+    SetPort(w.window);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    Pump();
+  }
   static bool MeshToolClosed(const ObjectRecord& o) {
     for (std::int32_t s = 0; s <= o.lastSegment; ++s)
       if (o.segments[s].mate < 0 || o.segments[o.segments[s].mate].mate != s) return false;
@@ -828,11 +841,7 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
   const std::int32_t box = MeshToolBox();
   gCurrentPickLevel = 4;
   WindowRecord& w = W();
-  w.viewAngles[0] = 0.6, w.viewAngles[1] = 0.5, w.viewAngles[2] = 0;
-  BuildViewMatrices(&w);
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  Pump();
+  TurnView();
   const Point low = Local({288, 0, 0}), high = Local({288, 0, 48});
   ASSERT_GT(std::abs(low.v - high.v) + std::abs(low.h - high.h), 20) << "the corner line is seen";
   const std::vector<ModelPoint> before(w.project.objects[box].points, w.project.objects[box].points + 8);
@@ -872,6 +881,204 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].y, before[i].y) << i;
   }
   EXPECT_EQ(*W().journalNewest, journal) << "no step";
+}
+
+// The Move Mesh mode of the Deformation tool: a tent profile 192 wide and 96 high made
+// with the Define Profile tool beside the box, whose top is meshed in cells of 96; the
+// options are put back afterwards.
+class ModelMeshMove : public ModelMeshTools {
+ protected:
+  void SetUp() override {
+    ModelMeshTools::SetUp();
+    saved_ = {gMeshMoveInterface, gMeshMovePoints, gMeshMoveAllFaces, gMeshMoveRandom, gMeshMoveRelativeTo};
+    savedShape_ = gMeshMoveShape, savedMode_ = gDeformMode, savedSides_ = gMeshMoveSides;
+    savedMin_ = gMeshMoveRandomMin, savedMax_ = gMeshMoveRandomMax;
+    const std::vector<ModelPoint> tent = {{400, 0, 0}, {496, 96, 0}, {592, 0, 0}};
+    CurveToolLine(tent);
+    ClickWithTool(341, OnLine(tent));
+    ASSERT_GE(gProfileTable.current, 0) << ::testing::PrintToString(CurveToolErrors());
+    ASSERT_NEAR(gProfileTable.profiles[gProfileTable.current].width, 192, 1e-9);
+  }
+  void TearDown() override {
+    gMeshMoveInterface = saved_[0], gMeshMovePoints = saved_[1], gMeshMoveAllFaces = saved_[2];
+    gMeshMoveRandom = saved_[3], gMeshMoveRelativeTo = saved_[4];
+    gMeshMoveShape = savedShape_, gDeformMode = savedMode_, gMeshMoveSides = savedSides_;
+    gMeshMoveRandomMin = savedMin_, gMeshMoveRandomMax = savedMax_;
+    FreeProfileTable(&gProfileTable);
+    ModelMeshTools::TearDown();
+  }
+  // The box with its top meshed; its points as they are then.
+  std::int32_t MeshedBox(std::vector<ModelPoint>* before) {
+    const std::int32_t box = MeshToolBox();
+    EXPECT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, 1, nullptr), 1);
+    ClickWithTool(340, Local({130, 150, 48}));
+    const ObjectRecord& o = W().project.objects[box];
+    if (before) before->assign(o.points, o.points + o.lastPoint + 1);
+    return box;
+  }
+  // The top point at x, y, or -1.
+  std::int32_t TopPoint(std::int32_t box, double x, double y) const {
+    const ObjectRecord& o = W().project.objects[box];
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i)
+      if (o.points[i].x == x && o.points[i].y == y && o.points[i].z == 48) return i;
+    return -1;
+  }
+  // The options of a run, and the top point at (96, 96) picked as the base point.
+  void PickBasePoint(std::int32_t box, std::int16_t shape, std::uint8_t interface, std::uint8_t points,
+                     std::uint8_t allFaces, std::uint8_t random) {
+    gDeformMode = 0, gMeshMoveShape = shape, gMeshMoveInterface = interface, gMeshMovePoints = points;
+    gMeshMoveAllFaces = allFaces, gMeshMoveRandom = random, gMeshMoveType = 0;
+    const std::int32_t base = TopPoint(box, 96, 96);
+    ASSERT_GE(base, 0);
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickPoint, box, base, nullptr), 1);
+  }
+  std::array<std::uint8_t, 5> saved_{};
+  std::int16_t savedShape_ = 0, savedMode_ = 0, savedSides_ = 8;
+  double savedMin_ = 0, savedMax_ = 0;
+};
+
+// Radial Move Mesh, generated directly: the footprint drawn about the picked point, the
+// points within the profile's width of it rise by the profile's height at their
+// distance (an octagon reaches the width along the axes and the diagonals).
+TEST_F(ModelMeshMove, RadialMeshMoveLiftsByTheProfileAboutThePickedPoint) {
+  std::vector<ModelPoint> before;
+  const std::int32_t box = MeshedBox(&before);
+  // Front faces only: the box's floor, under the footprint too, stays.
+  gMeshMoveSides = 8;
+  PickBasePoint(box, 0, 1, 0, 0, 2);
+  // The click on the picked point starts the footprint; the next gives its corner.
+  RunCurveToolSteps({CurveToolClick(Local({160, 96, 48}))}, [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& r = W().project.objects[box];
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    if (b.z != 48) {
+      EXPECT_DOUBLE_EQ(r.points[i].z, b.z) << i;
+      continue;
+    }
+    const double d = std::hypot(b.x - 96, b.y - 96), u = d / 192;
+    const double lift = u < 0.5 ? 2 * u : std::max(0.0, 2 * (1 - u));
+    EXPECT_NEAR(r.points[i].z, 48 + 96 * lift, 1e-6) << b.x << "," << b.y;
+    EXPECT_DOUBLE_EQ(r.points[i].x, b.x);
+  }
+}
+
+// A three-sided footprint points its first corner along the movement plane's x axis,
+// which for a level face is the world's x whether the plane follows the reference
+// plane or the picked point's normal: along +x it reaches the whole width, along -x
+// half of it.
+TEST_F(ModelMeshMove, RadialFootprintCornerFollowsThePlanesXAxis) {
+  for (std::uint8_t relative = 0; relative <= 1; ++relative) {
+    SCOPED_TRACE(relative ? "perpendicular to the base point" : "reference plane");
+    const std::int32_t box = MeshedBox(nullptr);
+    const std::int32_t east = TopPoint(box, 192, 96), west = TopPoint(box, 0, 96);
+    ASSERT_TRUE(east >= 0 && west >= 0);
+    gMeshMoveSides = 3, gMeshMoveRelativeTo = relative;
+    PickBasePoint(box, 0, 1, 0, 0, 2);
+    RunCurveToolSteps({CurveToolClick(Local({160, 96, 48}))}, [&] { ClickWithTool(342, Local({96, 96, 48})); });
+    EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+    const ObjectRecord& r = W().project.objects[box];
+    // East: halfway to the corner, the tent's peak; west: on the far edge, nothing.
+    EXPECT_NEAR(r.points[east].z, 144, 1e-6);
+    EXPECT_NEAR(r.points[west].z, 48, 1e-6);
+    ClearPickList(slot_, W().pickList, 0);
+  }
+}
+
+// Radial Move Mesh, edited: the drawn footprint sets the size the edit starts from. An
+// edit accepted as it stands moves nothing but the disturbance of the moved points,
+// which shows the points within the footprint.
+TEST_F(ModelMeshMove, RadialMeshMoveEditStartsFromTheDrawnFootprint) {
+  std::vector<ModelPoint> before;
+  const std::int32_t box = MeshedBox(&before);
+  gMeshMoveSides = 8, gMeshMoveRandomMin = gMeshMoveRandomMax = 5;
+  PickBasePoint(box, 0, 0, 1, 0, 3);
+  // A footprint 100 across its corner, narrower than the profile's 192.
+  const Point corner = Local({196, 96, 48});
+  std::string prompts;
+  RunCurveToolSteps({CurveToolClick(corner),
+                     [&] {
+                       prompts = PromptsTranscriptText();
+                       CurveToolClick(corner)();
+                     }},
+                    [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  // The edit asks for the profile's form.
+  EXPECT_NE(prompts.rfind("Stretch Profile Into Desired Form"), std::string::npos) << prompts;
+  const ObjectRecord& r = W().project.objects[box];
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    if (b.z != 48) continue;
+    // 96 away along the axes lies inside; the diagonal neighbours, 136 away, outside.
+    const bool inside = std::hypot(b.x - 96, b.y - 96) < 100;
+    EXPECT_NEAR(r.points[i].z, inside ? 53 : 48, 1e-9) << b.x << "," << b.y;
+  }
+}
+
+// With the active plane seen along its normal (codes 4 to 7) the movement plane is made
+// active the same way (7), and the window's own plane comes back after the move.
+TEST_F(ModelMeshMove, AnActivePlaneSeenAlongItsNormalKeepsThatViewOfTheMovementPlane) {
+  const std::int32_t box = MeshedBox(nullptr);
+  gMeshMoveSides = 8, gMeshMoveRandomMin = gMeshMoveRandomMax = 5;
+  PickBasePoint(box, 0, 0, 1, 0, 3);
+  W().activePlane = 4;
+  BuildViewMatrices(&W());
+  std::int16_t during = -1;
+  const Point corner = Local({196, 96, 48});
+  RunCurveToolSteps({CurveToolClick(corner),
+                     [&] {
+                       during = W().activePlane;
+                       CurveToolClick(corner)();
+                     }},
+                    [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_EQ(during, 7);
+  EXPECT_EQ(W().activePlane, 4);
+}
+
+// Every shape's edit step asks for the profile's form, stretched or pushed.
+TEST_F(ModelMeshMove, EachShapesEditStepAsksForTheProfilesForm) {
+  gDeformMode = 0;
+  gActiveToolId = 342;
+  struct Case {
+    std::int16_t shape;
+    std::int32_t step;
+  };
+  for (const Case c : {Case{0, 3}, Case{1, 3}, Case{2, 4}})
+    for (std::uint8_t push : {0, 1}) {
+      gMeshMoveShape = c.shape, gMeshMoveType = push;
+      const PromptChoice p = ChooseToolPrompt(c.step);
+      EXPECT_EQ(p.list, 1032) << c.shape;
+      EXPECT_EQ(p.items[0], push ? 91 : 90) << c.shape;
+    }
+}
+
+// Move Mesh along a drawn line, edited: the profile is defined with its tool, the line
+// drawn from the picked point, and the drag upward raises the profile along the
+// plane's normal, lifting the points beside the line.
+TEST_F(ModelMeshMove, LinearMeshMoveRaisesTheProfileByTheDrag) {
+  std::vector<ModelPoint> before;
+  const std::int32_t box = MeshedBox(&before);
+  PickBasePoint(box, 1, 0, 1, 1, 2);
+  WindowRecord& w = W();
+  // Seen from an angle, so that the drag can go up the normal.
+  TurnView();
+  RunCurveToolSteps({[&] { CurveToolClick(Local({96, 240, 48}), 2)(); }, [&] { CurveToolMove(Local({96, 96, 72}))(); },
+                     [&] { CurveToolMove(Local({96, 96, 96}))(); }, [&] { CurveToolClick(Local({96, 96, 96}))(); }},
+                    [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& r = W().project.objects[box];
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    if (b.z != 48) continue;
+    // 96 across a band 192 wide: the tent's peak, as high as the drag went; on the
+    // line, past its ends and beyond the band nothing rises. The row of the picked
+    // point lies on the band's square end, where a pixel decides.
+    const double expected = b.y == 192 && (b.x == 0 || b.x == 192) ? 96 : 48;
+    if (b.y != 96) {
+      EXPECT_NEAR(r.points[i].z, expected, 2.0) << b.x << "," << b.y;
+    }
+  }
+  EXPECT_EQ(w.activePlane, 0) << "the plane code comes back";
 }
 
 // The Terrain Model tool (344) in the started program: three contour lines

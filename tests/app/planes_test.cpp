@@ -18,6 +18,7 @@
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
 #include "tests/app/shell_fixture.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
@@ -30,6 +31,7 @@
 #include "views/planes.h"
 #include "views/planespalette.h"
 #include "views/viewstate.h"
+#include "views/viewtools.h"
 
 namespace apptest {
 namespace {
@@ -566,6 +568,71 @@ TEST_F(Planes, ThePerpendicularPlaneStandsOnAnAxisOfTheActivePlane) {
   ASSERT_EQ(RecordedErrors().size(), 1u);
   EXPECT_EQ(RecordedErrors()[0].index, 18);
   EXPECT_EQ(W().activePlane, 0);
+
+  // In perspective the camera follows the new plane and the named view is no longer current.
+  RecordedErrors().clear();
+  W().projectionKind = static_cast<std::int16_t>(W().projectionKind | kPerspective);
+  ResyncPerspectiveFromAngles(kSlot);
+  W().namedViews->currentItem = 0;
+  W().sceneChanged = 0;
+  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
+  const Point onY = Global(Pixel(ModelPoint{0, 8, 0}));
+  DefinePerpendicularPlaneTool(kSlot, onY.h, onY.v);
+  W().projectionKind = static_cast<std::int16_t>(W().projectionKind & ~kPerspective);
+  EXPECT_TRUE(RecordedErrors().empty());
+  EXPECT_EQ(W().activePlane, 3);
+  EXPECT_EQ(W().namedViews->currentItem, -1);
+  EXPECT_EQ(W().sceneChanged, 1);
+  W().activePlane = 0;
+}
+
+TEST_F(Planes, ATiltFromAZInputPlaneReleasesTheOtherOrientationButton) {
+  W().activePlane = 4;
+  W().standardView = -1;
+  const double extents[6] = {-10, -10, -10, 10, 10, 10};
+  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
+  BuildViewMatrices(&W());
+  SetStripIconState(kSlot, 79, 1);
+  const ToolEntry* other = FindPaletteEntry(gWindowStripPaletteIndex, 79);
+  ASSERT_NE(other, nullptr);
+  ASSERT_LT(other->state, 0);
+  const Point onX = Global(Pixel(ModelPoint{8, 0, 0}));
+  ScriptedInputs().assign({{kInputPoint, 1, Pixel(ModelPoint{5, 5, 0})}, {kInputPoint, 1, Pixel(ModelPoint{5, -5, 0})}});
+  ASSERT_EQ(MovePlaneOrRotateView(kSlot, onX.h, onX.v, nullptr, 2, 0), 1);
+  EXPECT_EQ(W().activePlane, 3);
+  EXPECT_GE(other->state, 0) << "the 'O' button is released with the z input";
+  const ToolEntry* arbitrary = FindPaletteEntry(gWindowStripPaletteIndex, 73);
+  ASSERT_NE(arbitrary, nullptr);
+  EXPECT_LT(arbitrary->state, 0);
+  W().activePlane = 0;
+}
+
+TEST_F(Planes, RotateViewFromTheStripForgetsTheNamedView) {
+  W().standardView = 0;
+  W().viewAngles[0] = W().viewAngles[1] = W().viewAngles[2] = 0;
+  BuildViewMatrices(&W());
+  W().namedViews->currentItem = 0;
+  gContinuousWindowTools = 0;
+  ScriptedInputs().assign({{kInputPoint, 1, Pixel(ModelPoint{1, 0, 0})}, {kInputPoint, 1, Pixel(ModelPoint{0, 1, 0})}});
+  DoWindowStripIcon(0, 0, 'x', 1);
+  EXPECT_TRUE(ScriptedInputs().empty());
+  EXPECT_NEAR(std::fabs(W().viewAngles[2]), M_PI / 2, 0.02) << "to the pixel";
+  EXPECT_EQ(W().namedViews->currentItem, -1);
+}
+
+TEST_F(Planes, ANamedPlaneListAtItsLimitIsReportedAndLeftAlone) {
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  const std::int16_t last = Named()->lastIndex;
+  const std::int16_t counter = Named()->word;
+  Named()->lastIndex = 32767;
+  EXPECT_EQ(WriteNamedPlane(kSlot, -1, 0, "full"), 0);
+  Named()->lastIndex = last;
+  SetAlertScript(false);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "ID = 120 : 0");
+  EXPECT_EQ(RecordedAlerts()[0].texts[1], "Internal Limit Exceeded");
+  EXPECT_EQ(Named()->word, counter);
 }
 
 }  // namespace

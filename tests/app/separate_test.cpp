@@ -5,6 +5,8 @@
 
 #include "tools/edit/separate.h"
 #include "tools/options/generationdialogs.h"
+#include "toolbox/dialogs.h"
+#include "platform/win32/memory.h"
 
 namespace apptest {
 namespace {
@@ -144,6 +146,125 @@ TEST_F(Separate, WrongEntitiesAreRefusedAndEveryCutObjectStaysWellFormed) {
   EXPECT_TRUE(WellFormed(O(a)));
   EXPECT_FALSE(Ghosted(a));
   EXPECT_TRUE(Ghosted(b));
+}
+
+// Along Selected Segments with picks on two objects: each object's picks cut that
+// object's own edges; the last entry's object is split, the other keeps its mates.
+TEST_F(Separate, SegmentsPickedOnTwoObjectsCutEachInItsOwnObject) {
+  gSeparateMode = 2;
+  const std::int32_t prism = BoxWithPrism();
+  // Two squares side by side sharing the edge x = 50 from (50, 0) to (50, 10).
+  const std::int32_t pair =
+      Build({{40, 0, 0}, {40, 10, 0}, {50, 10, 0}, {50, 0, 0}, {60, 10, 0}, {60, 0, 0}}, Faces({{0, 1, 2, 3}, {3, 2, 4, 5}}));
+  std::vector<std::int32_t> prismMates;
+  for (std::int32_t s = 0; s <= O(prism).lastSegment; ++s) prismMates.push_back(O(prism).segments[s].mate);
+  for (int k = 0; k < kSeamSides; ++k) {
+    const double a0 = 2 * M_PI * k / kSeamSides, a1 = 2 * M_PI * (k + 1) / kSeamSides;
+    Prepick(kPickSegment, prism,
+            SegmentBetween(prism, {5 + 3 * std::cos(a0), 5 + 3 * std::sin(a0), 10}, {5 + 3 * std::cos(a1), 5 + 3 * std::sin(a1), 10}));
+  }
+  const std::int32_t shared = SegmentBetween(pair, {50, 10, 0}, {50, 0, 0});
+  ASSERT_GE(shared, 0);
+  ASSERT_GT(O(prism).lastSegment, O(pair).lastSegment) << "the prism's segment numbers lie past the pair's";
+  Prepick(kPickSegment, pair, shared);
+  const std::int32_t before = Last();
+  ClickOn({{-40, -40, 0}});
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 2u) << "the pair split at its shared edge";
+  for (std::int32_t m : made) EXPECT_EQ(O(m).lastFace, 0);
+  for (std::int32_t s = 0; s <= O(prism).lastSegment; ++s) EXPECT_EQ(O(prism).segments[s].mate, prismMates[s]) << s;
+  EXPECT_FALSE(Ghosted(prism));
+  EXPECT_TRUE(Ghosted(pair));
+}
+
+// The Derivative Surface tool from the whole pick list, in the started program.
+class DerivedSurfaceTool : public SeamShell {
+ protected:
+  void SetUp() override {
+    SeamShell::SetUp();
+    gActiveToolId = 218;
+  }
+  void TearDown() override {
+    win32::SetGlobalAllocLimitForTesting(0);
+    gDerivativeSurfaceSource = 0;
+    gNewObjectsStatus = 0;
+    SeamShell::TearDown();
+  }
+};
+
+// An open outline's face copies as an open outline, a closed one as a ring.
+TEST_F(DerivedSurfaceTool, SelectedFacesKeepOpenOutlinesOpen) {
+  gDerivativeSurfaceSource = 4;
+  gNewObjectsStatus = 0;
+  const std::int32_t wire = Build({{0, 0, 0}, {10, 0, 0}, {20, 5, 0}, {30, 0, 0}}, Faces({{0, 1, 2, 3}}));
+  ObjectRecord& w = O(wire);
+  const std::int32_t first = w.outlines[w.faces[0].firstOutline].firstSegment;
+  w.segments[w.segments[first].previous].next = -1;
+  w.segments[first].previous = -1;
+  const std::int32_t plate = Plate(0, 40, 50);
+  Prepick(kPickFace, wire, 0);
+  Prepick(kPickFace, plate, 0);
+  const std::int32_t before = Last();
+  ClickOn({{-40, -40, 0}});
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 1u);
+  const ObjectRecord& r = O(made[0]);
+  ASSERT_EQ(r.lastFace, 1);
+  for (std::int32_t f = 0; f <= 1; ++f) {
+    const std::int32_t s0 = r.outlines[r.faces[f].firstOutline].firstSegment;
+    std::int32_t n = 1, s = s0;
+    while (r.segments[s].next >= 0 && r.segments[s].next != s0 && n < 20) s = r.segments[s].next, ++n;
+    if (f == 0) {
+      EXPECT_EQ(r.segments[s0].previous, -1) << "the wire stays open";
+      EXPECT_EQ(r.segments[s].next, -1);
+    } else {
+      EXPECT_EQ(r.segments[s0].previous, s) << "the plate stays closed";
+      EXPECT_EQ(r.segments[s].next, s0);
+    }
+    EXPECT_EQ(n, 4);
+  }
+}
+
+// Nothing picked beforehand: the face is picked by two of its edges and copied.
+TEST_F(DerivedSurfaceTool, AClickedFaceIsCopied) {
+  gDerivativeSurfaceSource = 4;
+  const std::int32_t box = Box(0, 0, 0);
+  const std::int32_t before = Last();
+  ClickOn({{5, 0, 10}, {0, 5, 10}});
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(O(made[0]).lastFace, 0);
+  EXPECT_TRUE(AllPoints(made[0], [](const ModelPoint& p) { return p.z == 10; })) << "the top face";
+  EXPECT_TRUE(ObjectSlotInUse(&O(box)));
+}
+
+// Running out of memory while the faces are copied reports it and leaves no half-made object.
+TEST_F(DerivedSurfaceTool, AMemoryFailureWhileCopyingFacesLeavesNothing) {
+  gDerivativeSurfaceSource = 4;
+  gNewObjectsStatus = 0;
+  std::vector<ModelPoint> ring;
+  std::vector<std::int32_t> corners;
+  for (int k = 0; k < 200; ++k) {
+    ring.push_back({50 * std::cos(2 * M_PI * k / 200), -50 * std::sin(2 * M_PI * k / 200), 0});
+    corners.push_back(k);
+  }
+  const std::int32_t disc = Build(ring, Faces({corners}));
+  Prepick(kPickFace, disc, 0);
+  const std::int32_t before = Last();
+  const std::int32_t journal = Newest();
+  RecordedAlerts().clear();
+  // Blocks of 200 points or segments cannot be had; everything smaller can.
+  win32::SetGlobalAllocLimitForTesting(200 * sizeof(ModelPoint) - 8);
+  ClickOn({{-80, -80, 0}});
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_FALSE(RecordedAlerts().empty()) << "the memory alert";
+  EXPECT_TRUE(LiveAbove(before).empty());
+  EXPECT_EQ(Last(), before);
+  EXPECT_EQ(Newest(), journal);
+  EXPECT_EQ(O(disc).lastPoint, 199);
 }
 
 // Labels come out numbered by their lowest face, whatever the number of parts.

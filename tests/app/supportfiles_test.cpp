@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -361,15 +362,17 @@ class ExtensionsFileTest : public HeightsFileTest {
   void SetUp() override {
     HeightsFileTest::SetUp();
     setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    std::copy(std::begin(gMacroIconTable), std::end(gMacroIconTable), std::begin(savedIcons_));
     Reset();
   }
   void TearDown() override {
     FreeMacroTable(&gMacroTable);
     FreeProfileTable(&gProfileTable);
-    // The icons name macros of the table just freed.
-    for (std::int16_t& slot : gMacroIconTable) slot = -1;
+    // The icons read from the files name macros that are gone now.
+    std::copy(std::begin(savedIcons_), std::end(savedIcons_), std::begin(gMacroIconTable));
     HeightsFileTest::TearDown();
   }
+  std::int16_t savedIcons_[3] = {-1, -1, -1};
   // The state a fresh start has before the file is read.
   void Reset() {
     for (int i = 0; i < 2; ++i) {

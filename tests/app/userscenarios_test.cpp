@@ -16,6 +16,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
 #include "tools/options/heightsdialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
@@ -45,6 +46,7 @@ class UserScenarios : public ShellWindowTest {
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
+    gSphericalPlaceMode = 0;
     std::size_t k = 0;
     for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
       for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
@@ -480,11 +482,61 @@ TEST_F(UserScenarios, ADefaultStylesPreviewIsLit) {
         }}});
 }
 
+// Placed by centre, sizes, height and rotation: while the solid turns, the readout
+// shows its angle as it would be typed, not a size.
+TEST_F(UserScenarios, TheSphericalSolidReadoutShowsTheTurnWhileRotating) {
+  gSphericalPlaceMode = 1;
+  ChooseFromPopout(10, 9);
+  ASSERT_EQ(gActiveToolId, 374);
+  auto point = [&](ModelPoint p) { return ScreenOf(W().window, Local(p)); };
+  auto move = [&](ModelPoint p) {
+    return [&, p] {
+      const win32::POINT q = point(p);
+      host::headless::MoveMouse(q.x, q.y);
+    };
+  };
+  auto click = [&](ModelPoint p) {
+    return [&, p] {
+      const win32::POINT q = point(p);
+      host::headless::MoveMouse(q.x, q.y);
+      host::headless::Click(q.x, q.y);
+    };
+  };
+  std::string along, across, transcript;
+  auto read = [&transcript](std::string* out) {
+    return [out, &transcript] {
+      char text[256] = {0};
+      ReadInputField(text);
+      *out = text;
+      transcript = Transcript();
+    };
+  };
+  RunStepsWhileToolWaits({move({40, 20, 0}), click({40, 20, 0}), move({0, 0, 30}), click({0, 0, 30}),
+                          move({40, 0, 0}), read(&along), move({0, 40, 0}), read(&across), click({0, 40, 0})},
+                         [&] {
+                           const win32::POINT q = point({0, 0, 0});
+                           host::headless::MoveMouse(q.x, q.y);
+                           Pump();
+                           host::headless::Click(q.x, q.y);
+                           Pump();
+                         });
+  // A quarter turn between the two cursor positions, whatever the turn started from.
+  const double turn = std::fmod(std::fabs(std::strtod(across.c_str(), nullptr) - std::strtod(along.c_str(), nullptr)), 360);
+  EXPECT_NEAR(std::min(turn, 360 - turn), 90, 5) << along << " / " << across;
+  // Each phase asks for its value in turn.
+  const std::size_t corner = transcript.find("Corner Point"), height = transcript.find("Height :"),
+                    angle = transcript.find("Rotation Angle");
+  EXPECT_TRUE(corner != std::string::npos && height != std::string::npos && angle != std::string::npos &&
+              corner < height && height < angle)
+      << transcript;
+}
+
 // While a spherical solid is placed, the preview is the unit solid's wire frame at the
 // size the cursor gives: its lines reach out to the placement's radius all round.
 TEST_F(UserScenarios, TheSphericalSolidPreviewIsTheSolidAtItsSize) {
   ChooseFromPopout(10, 9);  // Derivative Objects: the spherical solids
   ASSERT_EQ(gActiveToolId, 374);
+  EXPECT_NE(Transcript().find("Geodesic Sphere"), std::string::npos) << "the title names the solid made: " << Transcript();
   const win32::POINT at = ScreenOf(W().window, Local({0, 0, 0}));
   const win32::POINT to = ScreenOf(W().window, Local({60, 0, 0}));
   // The projected extent of a ball of radius 60 about the origin.

@@ -42,6 +42,7 @@
 #include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
@@ -304,6 +305,46 @@ TEST_F(DecalDialogTest, TheListTakesADragBelowItsLastRowAndAClickThatOnlySelects
     DecalPress(d, cancel);
   });
   EXPECT_EQ(Run(user, index), 0);
+}
+
+// While a row is dragged, the row under the mouse is marked by a grey exclusive-or frame;
+// the release takes it off.
+TEST_F(DecalDialogTest, TheRowUnderADraggedDecalIsFramedUntilTheRelease) {
+  const std::int32_t index = WithDecals(NewObject(2), 3, {0x6, 0x1});
+  // Pixels of a row's left edge, where the frame runs.
+  auto rowEdge = [](win32::HWND d, std::int16_t row) {
+    const Rect r = DecalListRowRect(row);
+    std::vector<std::uint32_t> out;
+    for (int v = r.top + 2; v < r.bottom - 2; ++v) {
+      win32::POINT a{r.left, v};
+      win32::ClientToScreen(d, &a);
+      out.push_back(host::headless::Pixel(a.x, a.y) & 0xFFFFFF);
+    }
+    return out;
+  };
+  std::vector<std::uint32_t> before, during, after;
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    before = rowEdge(d, 1);
+    win32::POINT a{DecalRowPoint(0).h, DecalRowPoint(0).v}, b{DecalRowPoint(1).h, DecalRowPoint(1).v};
+    win32::ClientToScreen(d, &a);
+    win32::ClientToScreen(d, &b);
+    host::headless::MoveMouse(a.x, a.y);
+    host::headless::PressButton();
+    host::headless::MoveMouse(b.x, b.y);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    during = rowEdge(d, 1);
+    host::headless::ReleaseButton();
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    after = rowEdge(d, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(during, before) << "the frame marks the row under the mouse";
+  EXPECT_EQ(gEditDecals.count, 3);
 }
 
 TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {
@@ -846,4 +887,60 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
   EXPECT_FALSE(TexturePreviewPending());
   EXPECT_TRUE(WindowEnvironment(kSlot)->flags & kEnvironmentDecompose) << "put back at the end";
   EXPECT_NE(std::find(phases.begin(), phases.end(), "Updating Surface Styles..."), phases.end());
+}
+
+// A check box clicked while a rendered pass runs is taken by the pass's poll. Snap and
+// Auto Preview stop the pass and redraw the preview: without Auto Preview (after the
+// click) the wire frame comes back; with it the stopped pass goes on.
+TEST_F(DecalDialogTest, SnapAndAutoPreviewClickedDuringARenderedPassRedrawThePreview) {
+  struct Case {
+    std::int16_t item;
+    bool autoPreview;  // before the click
+  };
+  for (const Case& c : {Case{29, false}, Case{29, true}, Case{37, true}, Case{37, false}}) {
+    SCOPED_TRACE(testing::Message() << "item " << c.item << (c.autoPreview ? " with" : " without") << " auto preview");
+    const std::int32_t index = WithDecals(NewObject(2), 1);
+    for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+    gDecalPreviewOptions = kTextureShowObject | kTextureShowMappingType | (c.autoPreview ? kTextureAutoPreview : 0);
+    ClickDuringRender click(c.item);
+    MaterialDialogUser user;
+    user.Add(8071, [&](win32::HWND d) { click.Start(d); });
+    user.Add(8071, [&](win32::HWND d) {
+      EXPECT_TRUE(click.counter.stopped);
+      const bool autoAfter = c.item == 37 ? !c.autoPreview : c.autoPreview;
+      EXPECT_EQ((gTextureDialogOptions & kTextureAutoPreview) != 0, autoAfter);
+      EXPECT_EQ(TexturePreviewPending(), !autoAfter) << "a stopped pass keeps its picture";
+      if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
+      EXPECT_EQ(click.Finished(), autoAfter) << click.counter.rows.size() << " rows of " << click.allRows;
+      EXPECT_FALSE(click.SomeRowTwice()) << "a stopped pass goes on, not afresh";
+      EXPECT_EQ(gPreviewType, autoAfter ? kPreviewRendered : kPreviewWireframe);
+      DecalPress(d, cancel);
+    });
+    EXPECT_EQ(Run(user, index), 0);
+  }
+}
+
+// A style chosen for a decal with Set Style... is the decal's alone: the window's current
+// colour, which new objects get, stays what it was.
+TEST_F(DecalDialogTest, SetStyleLeavesTheWindowsCurrentColour) {
+  const std::vector<std::int16_t> styles = AddStyles(2);
+  const std::int32_t index = WithDecals(NewObject(1), 1);
+  ASSERT_NE(W().colorTable, nullptr);
+  W().colorTable->currentColor = static_cast<std::int16_t>(styles[0] + 1);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) { DecalPress(d, 18); });  // Set Style...
+  user.Add(8003, [&](win32::HWND d) {
+    W().surfaceStyles->currentItem = styles[1];
+    DecalPress(d, ok);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.decals[0].style, styles[1]);
+    EXPECT_EQ(W().colorTable->currentColor, styles[0] + 1);
+    DecalPress(d, ok);
+  });
+  EXPECT_EQ(Run(user, index), 1);
+  EXPECT_EQ(W().colorTable->currentColor, styles[0] + 1);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.decals[0].style, styles[1]);
 }

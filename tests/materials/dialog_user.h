@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "materials_fixture.h"
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
@@ -18,7 +20,9 @@
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
+#include "tests/ui/dialog_script.h"
 #include "ui/popups.h"
+#include "views/previewpanes.h"
 
 struct MaterialDialogUser {
   std::vector<std::pair<std::int32_t, std::function<void(win32::HWND)>>> steps;
@@ -100,6 +104,39 @@ inline int CtrlPeriodThroughPreviewPoll() {
   for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
   return stopped;
 }
+
+// A click on a dialog item during the rendered preview that Start asks for (Ctrl+R), taken
+// by the render's poll after row 10 of the fine pass; the rows the render delivers are counted.
+struct ClickDuringRender {
+  PreviewRowCounter counter;
+  win32::HWND dialog = nullptr;
+  std::size_t allRows = 0;  // the rows of both passes over the pane
+
+  explicit ClickDuringRender(int item) {
+    counter.stopBlock = 1;
+    counter.stopAfterRow = 10;
+    counter.stop = [this, item] {
+      dialogtest::ClickItem(dialog, item);
+      int stopped = 0;
+      for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+      return stopped;
+    };
+  }
+  ~ClickDuringRender() { counter.stop = nullptr; }
+  void Start(win32::HWND d) {
+    dialog = d;
+    const int size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
+                              gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
+    allRows = static_cast<std::size_t>(size / 2 + size);
+    PressCtrlKey('R');
+  }
+  bool Finished() const { return counter.rows.size() == allRows; }
+  bool SomeRowTwice() const {
+    for (const auto& [row, times] : counter.rows)
+      if (times > 1) return true;
+    return false;
+  }
+};
 
 // Runs dialog id with the user answering it; every step the user missed or found no
 // dialog for fails the test. The dialog's result.

@@ -1029,3 +1029,41 @@ TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
 }
 
 }  // namespace
+
+// A check box clicked while a rendered preview runs is taken by the render's poll. Snap
+// and a flag redraw the preview: without Auto Preview the render stops and the wire frame
+// comes back; with it, the stopped render goes on (Snap, Auto Preview turned off) or
+// starts afresh (a changed flag). Auto Preview turned off keeps the type being drawn.
+TEST_F(MapDialogsTest, ControlsCheckBoxesClickedDuringARenderRedrawThePreview) {
+  struct Case {
+    std::int16_t item;
+    bool autoPreview;
+    bool finished;  // every row of the render was delivered
+    bool afresh;    // rows delivered twice: the render started again
+  };
+  const Case cases[] = {
+      {29, false, false, false}, {29, true, true, false}, {31, false, false, false},
+      {31, true, true, true},    {37, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item " << c.item << (c.autoPreview ? " with" : " without") << " auto preview");
+    const std::int32_t index = TwoSquares();
+    TextureMapping work = FlatMapping();
+    gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType | (c.autoPreview ? kTextureAutoPreview : 0);
+    ClickDuringRender click(c.item);
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) { click.Start(d); });
+    user.Add(8008, [&](win32::HWND d) {
+      EXPECT_TRUE(click.counter.stopped);
+      EXPECT_FALSE(TexturePreviewPending());
+      if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
+      if (c.item == 31) EXPECT_TRUE(work.flags & kMappingCentreAcross) << "the click toggled Center";
+      if (c.item == 37) EXPECT_FALSE(gTextureDialogOptions & kTextureAutoPreview);
+      EXPECT_EQ(click.Finished(), c.finished) << click.counter.rows.size() << " rows of " << click.allRows;
+      EXPECT_EQ(click.SomeRowTwice(), c.afresh);
+      EXPECT_EQ(gPreviewType, c.autoPreview && c.item != 37 ? kPreviewRendered : kPreviewWireframe);
+      MapPress(d, cancel);
+    });
+    EXPECT_EQ(RunControls(user, index, &work), 0);
+  }
+}

@@ -31,6 +31,8 @@
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
+#include "views/camera.h"
+#include "views/viewcontrol.h"
 #include "views/viewstate.h"
 #include "testpaths.h"
 
@@ -216,6 +218,55 @@ TEST_F(InstanceViews, UnavailableOrMirroredInstancesDrawTheirBox) {
     EXPECT_EQ(gInstanceBoxSegments[s].next, before[static_cast<std::size_t>(s)].next) << s;
     EXPECT_EQ(gInstanceBoxSegments[s].mate, before[static_cast<std::size_t>(s)].mate) << s;
   }
+}
+
+// The perspective extents that the deformation tools fit count an instance by its box.
+TEST_F(InstanceViews, PerspectiveExtentsCountAnInstanceByItsBox) {
+  Place("Gone.qlb", "Cube", {0, 0, 0});
+  FitWindow(-1, -1, 2, 2);
+  WindowRecord& w = window();
+  SetEyeAndTargetFromView(kSlot);
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+  BuildViewMatrices(&w);
+  double rect[4];
+  PerspectiveModelExtents(kSlot, rect);
+  ASSERT_LT(rect[0], rect[2]) << "the instance's box spans the extents";
+  ASSERT_LT(rect[1], rect[3]);
+  // The box's corners are where the window shows them.
+  for (const ModelPoint corner : {ModelPoint{0, 0, 0}, ModelPoint{1, 1, 1}}) {
+    Point p{};
+    ModelPoint c = corner;
+    WorldToWindowPoint(kSlot, &c, &p);
+    EXPECT_GE(p.h, rect[0] - 1);
+    EXPECT_LE(p.h, rect[2] + 1);
+    EXPECT_GE(p.v, rect[1] - 1);
+    EXPECT_LE(p.v, rect[3] + 1);
+  }
+}
+
+// Fitting the view counts what an instance showing its definition's layers shows, nested
+// instances placed where they stand; another instance counts by its box.
+TEST_F(InstanceViews, ViewExtentsOfAnInstanceShowingItsLayersCoverItsDefinition) {
+  BuildNest();
+  const std::int32_t nest = Place("Views.qlb", "Nest");
+  FitWindow(-1, -1, 2, 2);
+  auto extents = [&] {
+    double rect[4] = {0, 0, 0, 0};
+    std::int16_t first = 1;
+    ObjectViewExtents(kSlot, nest, rect, &first);
+    return std::vector<double>(rect, rect + 4);
+  };
+  auto inside = [&](const std::vector<double>& r, ModelPoint p) {
+    ProjectToView(kSlot, &p);
+    return p.x >= r[0] - 1e-9 && p.x <= r[2] + 1e-9 && p.y >= r[1] - 1e-9 && p.y <= r[3] + 1e-9;
+  };
+  const ModelPoint ownCube{3.5, 0.5, 0.5}, nestedCube{-1, 1, 0.5};
+  const std::vector<double> boxOnly = extents();
+  EXPECT_FALSE(inside(boxOnly, ownCube)) << "without the definition's layers: the box";
+  ASSERT_EQ(SetInstanceLayerDisplay(kSlot, object(nest).symbol, 1, 0), 0);
+  const std::vector<double> shown = extents();
+  EXPECT_TRUE(inside(shown, ownCube));
+  EXPECT_TRUE(inside(shown, nestedCube)) << "the nested instance placed by its parent";
 }
 
 TEST_F(InstanceViews, ADefinitionObjectDrawsOnlyInItsLayersPass) {

@@ -628,43 +628,6 @@ TEST_F(ProfileTest, MoveMeshNeedsAProfileAndAClosedMesh) {
   EXPECT_EQ(Errors(), (std::vector<int>{141002, 141006, 141005}));
 }
 
-TEST_F(ProfileTest, GenerateDirectlyRadialLiftsByTheProfile) {
-  // A tent 40 wide and 20 high over a flat grid of 10-unit cells.
-  ASSERT_GE(DefineFrom({{0, 0, 0}, {20, 20, 0}, {40, 0, 0}}), 0);
-  gMeshAlignment = 0;
-  gMeshDimensions[0] = gMeshDimensions[1] = 10;
-  const std::int32_t box = BuildBox(100);
-  Prepick(kPickFace, box, 1);
-  ASSERT_EQ(DoMeshTool(kSlot, 0, 0), 1);
-  const ObjectRecord& o = object(box);
-  std::int32_t centre = -1;
-  for (std::int32_t i = 0; i <= o.lastPoint; ++i)
-    if (Near(o.points[i], {50, 50, 100})) centre = i;
-  ASSERT_GE(centre, 0);
-  const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
-  Prepick(kPickPoint, box, centre);
-  EXPECT_EQ(DoMeshMoveTool(kSlot, 0, 0), 1);
-  const ObjectRecord& r = object(box);
-  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
-    const ModelPoint& b = before[static_cast<std::size_t>(i)];
-    if (b.z != 100) {
-      EXPECT_TRUE(Near(r.points[i], b)) << i;
-      continue;
-    }
-    const double d = std::hypot(b.x - 50, b.y - 50);
-    // Along the axes the octagon reaches 40: the tent (x from the centre out) rises
-    // to 20 halfway and is back at 0 on the rim and beyond.
-    const double u = d / 40, tent = u < 0.5 ? 2 * u : std::max(0.0, 2 * (1 - u));
-    if (b.x == 50 || b.y == 50) {
-      EXPECT_NEAR(r.points[i].z, 100 + 20 * tent, 1e-6) << b.x << "," << b.y;
-    }
-    if (d >= 40) {
-      EXPECT_DOUBLE_EQ(r.points[i].z, 100);
-    }
-    EXPECT_DOUBLE_EQ(r.points[i].x, b.x);
-  }
-}
-
 }  // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include "tools/edit/lineedit.h"
 #include "tools/edit/parallel.h"
 #include "tools/generate/connectors.h"
+#include "tools/generate/matelinks.h"
 #include "tools/generate/projection.h"
 #include "tools/generate/unfold.h"
 #include "tools/options/viewdialogs.h"
@@ -588,6 +589,47 @@ TEST_F(UnfoldNet, OverlappingConnectorsAreSkippedOnlyWhenAsked) {
       EXPECT_FALSE(edgeFace == 0 ? inA : inB) << f;
     }
   }
+}
+
+// The inset at a tab's start follows half the difference between the directions along
+// the edge and to the next free edge round the corner (here through a hinge): a quarter
+// turn halves to exactly 45 degrees, which asks for twice the height.
+TEST_F(UnfoldNet, TheStartInsetFollowsHalfTheDirectionsDifference) {
+  gUnfoldConnectorWidth = 1;
+  gUnfoldSkipOverlapping = 0;
+  // Two triangles hinged along the diagonal of the square (0, 0) - (10, 10).
+  const std::int32_t flat =
+      BuildObject({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 2, 3}});
+  ObjectRecord& o = object(flat);
+  LinkMateSegments(&o);
+  ASSERT_EQ(o.segments[0].next, 1);
+  ASSERT_EQ(o.points[o.segments[0].startPoint].x, 0);
+  std::vector<std::int32_t> labels = {1, 1};
+  ASSERT_EQ(GenerateConnectors(&o, std::vector<std::int32_t>(6, -1), &labels, true), 1);
+  ASSERT_GE(o.lastFace, 2);
+  // The first tab sits on the edge from (0, 0) to (10, 0): P1' is 2 along it and 1 below.
+  const std::vector<ModelPoint> q = OutlinePoints(o, o.faces[2].firstOutline);
+  ASSERT_EQ(q.size(), 4u);
+  EXPECT_NEAR(q[1].x, 0, 1e-9);
+  EXPECT_NEAR(q[2].x, 2, 1e-9);
+  EXPECT_NEAR(q[2].y, -1, 1e-9);
+}
+
+TEST_F(UnfoldNet, ATabMeetingAFreeEdgeCountsAsCrossingIt) {
+  // A square plate: every edge is free.
+  const std::int32_t plate = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {{0, 1, 2, 3}});
+  const ObjectRecord& o = object(plate);
+  struct Case {
+    const char* what;
+    NetPoint p1, p1o, p2o, p2;
+    std::int16_t crosses;
+  } cases[] = {
+      {"through the bottom edge", {5, -3}, {5, 3}, {7, 3}, {7, -3}, 1},
+      {"a corner lying on the bottom edge", {20, -5}, {5, 0}, {5, -3}, {20, -6}, 1},
+      {"from the plate's own corner, outwards", {0, 0}, {-1, -1}, {-1, -2}, {0, -3}, 0},
+      {"wholly beside the plate", {20, 0}, {21, 1}, {22, 1}, {23, 0}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConnectorCrossesBoundary(&o, c.p1, c.p1o, c.p2o, c.p2), c.crosses) << c.what;
 }
 
 TEST_F(UnfoldNet, NonPlanarFacesAreTriangulatedOnlyWhenAsked) {

@@ -240,4 +240,51 @@ TEST_F(PaletteDialogs, WithShiftHeldANewSunRedrawsQuickPaintOnlyOnRelease) {
   W().displayMode = kDisplayWireFrame;
 }
 
+// The share of dark pixels of a palette rectangle as the screen shows it.
+double DarkShare(WindowPtr window, const Rect& r) {
+  int dark = 0, all = 0;
+  for (std::int32_t y = r.top; y < r.bottom; ++y)
+    for (std::int32_t x = r.left; x < r.right; ++x) {
+      const win32::POINT p = apptest::ScreenPoint(window, Point{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+      const std::uint32_t c = host::headless::Pixel(p.x, p.y);
+      dark += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 128 ? 1 : 0;
+      ++all;
+    }
+  return all ? static_cast<double>(dark) / all : 0;
+}
+
+TEST_F(PaletteDialogs, TheCurrentStyleIsInvertedInTheListAndFramedInLargeSwatches) {
+  ShowHidePalette(kStylesPalette, 1, 1);
+  FloatingPalette* f = FloatingPaletteAt(kStylesPalette);
+  ASSERT_TRUE(f && f->window);
+  MoveWindow(f->window, 300, 200, 1);
+  W().surfaceStyles->currentItem = NamedItemAtPosition(W().surfaceStyles, 1);
+  gStylePaletteMode = 2;
+  // The list-mode button, then the large-swatch one, as the user clicks them.
+  Rect port = PortOf(kStylesPalette);
+  SurfaceStylePaletteClick(f->window, &port, Point{port.left + 7, port.bottom - 7}, nullptr, f->scrollBar, nullptr, 0);
+  ASSERT_EQ(gStylePaletteMode, 0);
+  SetControlValue(f->scrollBar, 0);
+  Pump();
+  port = PortOf(kStylesPalette);
+  const Rect other{port.left + 1, port.top + 12, port.right - 16, port.top + 24};
+  const Rect current{port.left + 1, port.top + 24, port.right - 16, port.top + 36};
+  EXPECT_GT(DarkShare(f->window, current), 0.6) << "the current style's row is inverted";
+  EXPECT_LT(DarkShare(f->window, other), 0.3);
+
+  SurfaceStylePaletteClick(f->window, &port, Point{port.left + 15 + 7, port.bottom - 7}, nullptr, f->scrollBar,
+                           nullptr, 0);
+  ASSERT_EQ(gStylePaletteMode, 1);
+  SetControlValue(f->scrollBar, 0);
+  Pump();
+  port = PortOf(kStylesPalette);
+  // Cells of 68 x 80 from (4, 16); the swatch 64 square, its name strip under it.
+  auto strip = [&](int column) {
+    const std::int32_t x = port.left + 4 + 68 * column + 2, y = port.top + 16 + 64;
+    return Rect{x, y + 1, x + 64, y + 12};
+  };
+  EXPECT_GT(DarkShare(f->window, strip(1)), 0.5) << "the current style's name strip is inverted";
+  EXPECT_LT(DarkShare(f->window, strip(0)), 0.3);
+}
+
 }  // namespace

@@ -2,13 +2,29 @@
 // shrinking to fit, the style grid, and the dash runs of each line type.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "ui/palettewindows.h"
 #include "ui/popups.h"
 
 namespace {
 
 using DashRuns = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-TEST(SwatchGrids, ColourModesLayOutTheirOwnColumns) {
+// The extended palette's grid follows the Colors palette: a palette table of its own,
+// not yet laid out, whatever an earlier test left.
+class SwatchGrids : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = gFloatingPalettes;
+    gFloatingPalettes = palettes_.data();
+  }
+  void TearDown() override { gFloatingPalettes = saved_; }
+  std::vector<FloatingPalette> palettes_ = std::vector<FloatingPalette>(kFloatingPaletteCount);
+  FloatingPalette* saved_ = nullptr;
+};
+
+TEST_F(SwatchGrids, ColourModesLayOutTheirOwnColumns) {
   const Rect box{10, 10, 40, 30}, screen{0, 0, 1024, 768};
   const struct {
     std::int16_t mode, columns, rows;
@@ -23,7 +39,15 @@ TEST(SwatchGrids, ColourModesLayOutTheirOwnColumns) {
   }
 }
 
-TEST(SwatchGrids, TheExtendedPaletteShrinksToFitOrGivesUp) {
+TEST_F(SwatchGrids, TheExtendedPaletteTakesTheColorsPalettesColumns) {
+  palettes_[kColorsPalette].contentIndex = 12 + 10 * 256;
+  const SwatchGridLayout g = LayoutColorSwatchGrid(240, 240, Rect{10, 10, 40, 30}, Rect{0, 0, 800, 600});
+  EXPECT_EQ(g.columns, 12);
+  EXPECT_EQ(g.rows, 20);
+  EXPECT_EQ(g.size, 20);
+}
+
+TEST_F(SwatchGrids, TheExtendedPaletteShrinksToFitOrGivesUp) {
   const Rect box{10, 10, 40, 30};
   const Rect small{0, 0, 250, 260};
   const SwatchGridLayout g = LayoutColorSwatchGrid(240, 240, box, small);

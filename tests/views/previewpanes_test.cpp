@@ -139,4 +139,32 @@ TEST_F(PreviewPanes, ViewTransformsAndClampedMapping) {
   }
 }
 
+// A pane pixel taken back onto a plane lands on the point it shows, in every view type.
+TEST_F(PreviewPanes, PanePointsGoBackOntoThePlaneInEveryView) {
+  for (double* v : {gPreviewViewRects[0], gPreviewViewRects[1]}) v[0] = -10, v[1] = -7.5, v[2] = 10, v[3] = 7.5;
+  SelectPreviewPane(1);
+  SetPreviewAngles(0.5235987755982988, 1.0471975511965976);
+  const ModelPoint reference{3, -2, 5};
+  // Planes through the reference, each met by every line of sight; the point lies on it.
+  const struct {
+    std::uint8_t type;
+    ModelPoint normal, offset;
+  } cases[] = {{0, {1, 2, 3}, {2, -1, 0}}, {1, {0, 0, 1}, {2, -1, 0}}, {2, {0, 0, 1}, {2, -1, 0}},
+               {3, {1, 0, 0}, {0, 2, -1}}, {4, {1, 0, 0}, {0, 2, -1}}, {5, {0, 1, 0}, {2, 0, -1}},
+               {6, {0, 1, 0}, {2, 0, -1}}};
+  for (const auto& c : cases) {
+    gPreviewViewType = c.type;
+    const ModelPoint want{reference.x + c.offset.x, reference.y + c.offset.y, reference.z + c.offset.z};
+    ModelPoint shown = want;
+    std::int32_t h = 0, v = 0;
+    PreviewPointToPane(&shown, &h, &v, 0);
+    Point pixel{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
+    ModelPoint out{};
+    ASSERT_EQ(PanePointToPlane(&pixel, nullptr, &c.normal, &reference, &out), 1) << int(c.type);
+    EXPECT_NEAR(out.x, want.x, 0.25) << int(c.type);
+    EXPECT_NEAR(out.y, want.y, 0.25) << int(c.type);
+    EXPECT_NEAR(out.z, want.z, 0.25) << int(c.type);
+  }
+}
+
 }  // namespace

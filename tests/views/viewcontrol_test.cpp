@@ -1,6 +1,8 @@
 // View control, the perspective camera, named views, rulers and the view and plane
 // tools, on the headless model window of the views fixture.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "input/picklist.h"
@@ -572,6 +574,55 @@ TEST_F(Rulers, FourRulersDrawTicksAndTurnedLabels) {
   };
   EXPECT_GT(darkIn(port.left + 1, w.drawingRect.top, port.left + 15, w.drawingRect.bottom), 50);
   EXPECT_GT(darkIn(w.drawingRect.left, port.top + 1, w.drawingRect.right, port.top + 15), 50);
+}
+
+// The labels of a top ruler over x from 0 to 1000 model units, as numbers.
+std::vector<double> TopRulerLabelValues() {
+  std::vector<RulerLabel> labels(400);
+  std::int32_t nl = 0;
+  LayOutRuler(kSlot, 1, false, nullptr, nullptr, 0, labels.data(), &nl, 400);
+  std::vector<double> values;
+  for (std::int32_t i = 0; i < nl && i < 400; ++i) values.push_back(std::strtod(labels[i].text.c_str(), nullptr));
+  return values;
+}
+
+TEST_F(Rulers, PlotScaleLabelsReadPlotLengths) {
+  WindowRecord& w = window();
+  ASSERT_NE(w.project.unitSettings, nullptr);
+  w.unitFormat->unitType = 1;
+  w.unitFormat->lengthDisplay = 3;
+  w.rulers.flags = kRulerTop | kRulerShowText | (1u << kRulerModeShift);
+  w.viewWords[kAxisFlagsWord] |= kShowRulers;
+  ApplyRulerLayout(kSlot, 1);
+  const double height = 1000.0 * (w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+  SetRect(0, 0, 1000, height);
+  const double scale = w.project.unitSettings->scale;
+  w.project.unitSettings->scale = 10;
+  const std::vector<double> model = TopRulerLabelValues();
+  w.rulers.flags |= kRulerPlotScale;
+  const std::vector<double> plot = TopRulerLabelValues();
+  w.project.unitSettings->scale = scale;
+  ASSERT_FALSE(model.empty());
+  ASSERT_FALSE(plot.empty());
+  EXPECT_GT(*std::max_element(model.begin(), model.end()), 500);
+  EXPECT_LE(*std::max_element(plot.begin(), plot.end()), 110) << "a tenth of the model lengths";
+  EXPECT_GT(*std::max_element(plot.begin(), plot.end()), 50);
+}
+
+TEST_F(Rulers, AUserOriginFarOutStillLaysOut) {
+  WindowRecord& w = window();
+  w.rulers.flags = kRulerTop | kRulerShowText | kRulerUserOrigin | (1u << kRulerModeShift);
+  w.rulers.origin[0] = 2e20;
+  w.viewWords[kAxisFlagsWord] |= kShowRulers;
+  ApplyRulerLayout(kSlot, 1);
+  // Near 2e20 doubles are 32768 apart: the smaller steps cannot move a value.
+  for (double half : {100.0, 20000.0, 40000.0, 80000.0}) {
+    SetRect(-half, -100, half, 100);
+    std::int32_t nt = 0, nl = 0;
+    LayOutRuler(kSlot, 1, false, nullptr, &nt, 0, nullptr, &nl, 0);
+    EXPECT_LT(nt, 100000) << half;
+  }
+  w.rulers.origin[0] = 0;
 }
 
 class ViewTools : public ViewControl {};

@@ -56,10 +56,8 @@ class ViewsDialog : public ViewsTest {
     host::headless::SetIdleHandler(nullptr);
     EXPECT_EQ(next, steps.size());
   }
-  static void Press(DialogPtr d, std::int16_t item) { win32::PostMessageA(d, win32::WM_COMMAND, item, 0); }
-  static bool Enabled(DialogPtr d, int item) { return win32::IsWindowEnabled(win32::GetDlgItem(d, item)) != 0; }
-  // A click on a row of the list: x 6 is the check column, 40 the name.
-  static void ClickRow(DialogPtr d, std::int32_t row, std::int32_t x, bool twice = false) {
+  // The global point of a row's cell in the list.
+  static win32::POINT RowPoint(DialogPtr d, std::int32_t row, std::int32_t x) {
     Rect r{};
     GetDialogItemRect(d, 3, &r);
     Point p{r.left + x, r.top - 11 + 24 + 12 * row + 6};
@@ -67,9 +65,16 @@ class ViewsDialog : public ViewsTest {
     SetPort(d);
     LocalToGlobal(&p);
     SetPort(saved);
+    return win32::POINT{p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y};
+  }
+  static void Press(DialogPtr d, std::int16_t item) { win32::PostMessageA(d, win32::WM_COMMAND, item, 0); }
+  static bool Enabled(DialogPtr d, int item) { return win32::IsWindowEnabled(win32::GetDlgItem(d, item)) != 0; }
+  // A click on a row of the list: x 6 is the check column, 40 the name.
+  static void ClickRow(DialogPtr d, std::int32_t row, std::int32_t x, bool twice = false) {
+    const win32::POINT p = RowPoint(d, row, x);
     host::headless::AdvanceClock(2000);
-    host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
-    if (twice) host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
+    host::headless::Click(p.x, p.y);
+    if (twice) host::headless::Click(p.x, p.y);
   }
 };
 
@@ -120,6 +125,43 @@ TEST_F(ViewsDialog, CommandsEditTheListAndCancelPutsItBack) {
   Run({[](DialogPtr d) { ClickRow(d, 2, 40); }, [](DialogPtr d) { Press(d, 7); }, [](DialogPtr d) { Press(d, 11); },
        [](DialogPtr d) { Press(d, 2); }});
   ASSERT_EQ(List()->lastIndex, 2) << "Delete and Clear undone by Cancel";
+  EXPECT_EQ(Name(0) + Name(1) + Name(2), "abc");
+  EXPECT_EQ(List()->currentItem, 2);
+}
+
+TEST_F(ViewsDialog, ADragInTheNameColumnMovesTheRowAndCancelPutsItBack) {
+  std::string during;
+  std::int16_t markDuring = -1;
+  auto drag = [&](std::int16_t end) {
+    during.clear();
+    Run({[](DialogPtr d) {
+           const win32::POINT p = RowPoint(d, 0, 40);
+           host::headless::AdvanceClock(2000);
+           host::headless::MoveMouse(p.x, p.y);
+           host::headless::PressButton();
+         },
+         [](DialogPtr d) {
+           const win32::POINT p = RowPoint(d, 0, 40);
+           host::headless::MoveMouse(p.x, p.y + 2);
+         },
+         [](DialogPtr d) {
+           const win32::POINT p = RowPoint(d, 2, 40);
+           host::headless::MoveMouse(p.x, p.y);
+         },
+         [](DialogPtr) { host::headless::ReleaseButton(); },
+         [&, end](DialogPtr d) {
+           during = Name(0) + Name(1) + Name(2);
+           markDuring = List()->currentItem;
+           Press(d, end);
+         }});
+  };
+  drag(2);
+  EXPECT_EQ(during, "abc") << "the dragged row went to the end";
+  EXPECT_EQ(markDuring, 2) << "the mark follows its view";
+  EXPECT_EQ(Name(0) + Name(1) + Name(2), "cab") << "Cancel puts the order back";
+  EXPECT_EQ(List()->currentItem, 0);
+
+  drag(1);
   EXPECT_EQ(Name(0) + Name(1) + Name(2), "abc");
   EXPECT_EQ(List()->currentItem, 2);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/lines2d.h"
 #include "model/objects.h"
 #include "shell/errors.h"
 #include "tools/generate/insertsegment.h"
@@ -55,38 +56,45 @@ double connectorFaceArea(const ObjectRecord* o, std::int32_t face) {
   return area;
 }
 
-// The inset for a corner whose free gap is the angle: 0 for none.
-double connectorInset(double gap, double height) {
-  const double half = gap / 2;
-  if (half > std::numbers::pi / 4) return height;
-  if (half > std::numbers::pi / 8) return 2 * height;
-  if (half > std::numbers::pi / 16) return 3 * height;
+// The inset for a corner of the angle: 0 for none.
+double connectorInset(double angle, double height) {
+  if (angle > std::numbers::pi / 4) return height;
+  if (angle > std::numbers::pi / 8) return 2 * height;
+  if (angle > std::numbers::pi / 16) return 3 * height;
   return 0;
 }
 
-// The angle swept from direction u to direction v turning counter-clockwise (ccw)
-// or clockwise, in (0, 2 pi].
-double connectorTurn(double ux, double uy, double vx, double vy, bool ccw) {
-  double a = std::atan2(vy, vx) - std::atan2(uy, ux);
-  if (!ccw) a = -a;
-  while (a <= 1e-12) a += 2 * std::numbers::pi;
-  while (a > 2 * std::numbers::pi) a -= 2 * std::numbers::pi;
-  return a;
+// Half the difference between the directions from the corner to the edge's other end
+// and from the corner to the neighbouring free edge's far point.
+double connectorCornerAngle(const NetPoint& corner, const NetPoint& along, const NetPoint& beside) {
+  return std::fabs(LineAngle2D(corner.x, corner.y, along.x, along.y) -
+                   LineAngle2D(corner.x, corner.y, beside.x, beside.y)) /
+         2;
 }
 
-// One of the tab's outer edges crosses a free edge of the net.
-bool connectorCrossesBoundary(const ObjectRecord* o, const NetPoint quad[4]) {
+bool connectorSame(const NetPoint& a, const NetPoint& b) {
+  return std::fabs(a.x - b.x) < kConnectorCoincide && std::fabs(a.y - b.y) < kConnectorCoincide;
+}
+
+}  // namespace
+
+std::int16_t ConnectorCrossesBoundary(const ObjectRecord* o, const NetPoint& p1, const NetPoint& p1o,
+                                      const NetPoint& p2o, const NetPoint& p2) {
+  const NetPoint tab[4] = {p1, p1o, p2o, p2};
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
     const SegmentRecord& seg = o->segments[s];
     if (seg.startPoint < 0 || seg.mate >= 0 || seg.next < 0) continue;
     const NetPoint a = connectorAt(o, s), b = connectorAt(o, seg.next);
-    for (int k = 0; k < 3; ++k)
-      if (NetEdgesCross(quad[k], quad[k + 1], a, b)) return true;
+    for (int k = 0; k < 3; ++k) {
+      const NetPoint &c = tab[k], &d = tab[k + 1];
+      if (connectorSame(a, c) || connectorSame(a, d) || connectorSame(b, c) || connectorSame(b, d)) continue;
+      // Touching counts: an end lying on a free edge is a crossing.
+      double x = 0, y = 0;
+      if (IntersectSegments2D(c.x, c.y, d.x, d.y, a.x, a.y, b.x, b.y, kConnectorCoincide, &x, &y, 1)) return 1;
+    }
   }
-  return false;
+  return 0;
 }
-
-}  // namespace
 
 std::int16_t GenerateConnectors(ObjectRecord* o, const std::vector<std::int32_t>& sourceMate,
                                 std::vector<std::int32_t>* labels, bool split) {
@@ -106,8 +114,15 @@ std::int16_t GenerateConnectors(ObjectRecord* o, const std::vector<std::int32_t>
     if (length <= kConnectorCoincide) continue;
     double available = length / 2;
     if (split) {
+      // The tab covers the first half: the midpoint goes into the edge first.
       p2 = {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
-      available = length / 2;
+      const ModelPoint mid{p2.x, p2.y, 0};
+      if (!SplitEdgeAtPoint(o, e, &mid)) {
+        ReportMemoryError(kPartPoints, 1);
+        return 0;
+      }
+      seg = o->segments[e];
+      p2Index = o->segments[seg.next].startPoint;
     }
     double height = 0;
     if (available > width)
@@ -123,7 +138,7 @@ std::int16_t GenerateConnectors(ObjectRecord* o, const std::vector<std::int32_t>
                  dy = (p2.y - p1.y) / std::hypot(p2.x - p1.x, p2.y - p1.y);
     const bool faceOnLeft = connectorFaceArea(o, face) > 0;
     const double nx = faceOnLeft ? dy : -dy, ny = faceOnLeft ? -dx : dx;
-    // The free gap at P1: back round the point through the hinges to the first free
+    // The angle at P1: back round the point through the hinges to the first free
     // edge; a tab's own edge stands for the cut edge it sits on.
     std::int32_t found = seg.previous;
     for (std::int32_t g = 0; found >= 0 && o->segments[found].mate >= 0 && g < guard; ++g)
@@ -131,12 +146,8 @@ std::int16_t GenerateConnectors(ObjectRecord* o, const std::vector<std::int32_t>
     if (found < 0) continue;
     if (!split && found > lastOriginal && o->segments[found].next >= 0 && o->segments[o->segments[found].next].mate >= 0)
       found = o->segments[o->segments[found].next].mate;
-    double gap = std::numbers::pi;
-    if (found != seg.previous) {
-      const NetPoint f = connectorAt(o, found);
-      gap = connectorTurn(dx, dy, f.x - p1.x, f.y - p1.y, !faceOnLeft);
-    }
-    const double startInset = connectorInset(gap, height);
+    const double startAngle = found == seg.previous ? std::numbers::pi : connectorCornerAngle(p1, p2, connectorAt(o, found));
+    const double startInset = connectorInset(startAngle, height);
     if (startInset <= 0 || available < startInset) continue;
     double endInset = 0;
     if (!split) {
@@ -151,15 +162,14 @@ std::int16_t GenerateConnectors(ObjectRecord* o, const std::vector<std::int32_t>
         const std::int32_t cut = o->segments[o->segments[at].previous].mate;
         far = connectorAt(o, o->segments[cut].next);
       }
-      gap = at == seg.next ? std::numbers::pi : connectorTurn(-dx, -dy, far.x - p2.x, far.y - p2.y, faceOnLeft);
-      endInset = connectorInset(gap, height);
+      const double endAngle = at == seg.next ? std::numbers::pi : connectorCornerAngle(p2, p1, far);
+      endInset = connectorInset(endAngle, height);
       if (endInset <= 0 || available < endInset) continue;
     }
     const NetPoint p1o{p1.x + startInset * dx + height * nx, p1.y + startInset * dy + height * ny};
     const NetPoint p2o{p2.x - endInset * dx + height * nx, p2.y - endInset * dy + height * ny};
     if (gUnfoldSkipOverlapping) {
-      const NetPoint quad[4] = {p1, p1o, p2o, p2};
-      bool overlaps = connectorCrossesBoundary(o, quad);
+      bool overlaps = ConnectorCrossesBoundary(o, p1, p1o, p2o, p2) != 0;
       const std::int32_t part = (*labels)[static_cast<std::size_t>(face)];
       for (std::int32_t f = 0; f <= o->lastFace && !overlaps; ++f) {
         if ((*labels)[static_cast<std::size_t>(f)] != part) continue;
@@ -167,14 +177,6 @@ std::int16_t GenerateConnectors(ObjectRecord* o, const std::vector<std::int32_t>
         overlaps = NetPointInside(p1o, edges) || NetPointInside(p2o, edges);
       }
       if (overlaps) continue;
-    }
-    if (split) {
-      const ModelPoint mid{p2.x, p2.y, 0};
-      if (!SplitEdgeAtPoint(o, e, &mid)) {
-        ReportMemoryError(kPartPoints, 1);
-        return 0;
-      }
-      p2Index = o->segments[o->segments[e].next].startPoint;
     }
     if (GrowObjectPoints(o, 2)) {
       ReportMemoryError(kPartPoints, 2);

@@ -132,13 +132,22 @@ struct SurfaceChainEntry {
   ModelPoint start, end;
   std::int32_t chained;
   std::int32_t segment;
+  std::int32_t object;  // the segment's own object: picks may lie on several
 };
 std::vector<SurfaceChainEntry> gSurfaceChain;
 bool gSurfaceChainStarted = false;
+// Cutting joins only segments of one object: a cut runs through one object's mates.
+bool gSurfaceChainByObject = false;
+
+bool SurfaceChainMeets(const SurfaceChainEntry& a, const SurfaceChainEntry& b, const ModelPoint& p, const ModelPoint& q) {
+  return (!gSurfaceChainByObject || a.object == b.object) && SurfaceSamePoint(p, q);
+}
 
 bool SurfaceFreeEnd(std::size_t w, std::size_t i, const ModelPoint& p) {
+  const SurfaceChainEntry& e = gSurfaceChain[i];
   for (std::size_t j = w; j < gSurfaceChain.size(); ++j)
-    if (j != i && (SurfaceSamePoint(gSurfaceChain[j].start, p) || SurfaceSamePoint(gSurfaceChain[j].end, p)))
+    if (j != i && (SurfaceChainMeets(gSurfaceChain[j], e, gSurfaceChain[j].start, p) ||
+                   SurfaceChainMeets(gSurfaceChain[j], e, gSurfaceChain[j].end, p)))
       return false;
   return true;
 }
@@ -163,9 +172,10 @@ void SurfaceSortChains() {
     for (;;) {
       bool found = false;
       for (std::size_t j = l + 1; j < n && !found; ++j) {
-        if (SurfaceSamePoint(gSurfaceChain[j].start, gSurfaceChain[l].end)) {
+        const SurfaceChainEntry& tail = gSurfaceChain[l];
+        if (SurfaceChainMeets(gSurfaceChain[j], tail, gSurfaceChain[j].start, tail.end)) {
           found = true;
-        } else if (SurfaceSamePoint(gSurfaceChain[j].end, gSurfaceChain[l].end)) {
+        } else if (SurfaceChainMeets(gSurfaceChain[j], tail, gSurfaceChain[j].end, tail.end)) {
           std::swap(gSurfaceChain[j].start, gSurfaceChain[j].end);
           found = true;
         }
@@ -244,17 +254,19 @@ std::int32_t ChainSelectedSegments(std::int16_t window, std::int32_t object, std
   }
   {
     const ObjectRecord& o = SurfaceObject(window, object);
-    const std::int32_t next = o.segments[segment].next;
+    const std::int32_t next = segment >= 0 && segment <= o.lastSegment ? o.segments[segment].next : -1;
     if (next < 0) {
       gSurfaceChain.clear();
       gSurfaceChainStarted = false;
       ShowError(kGenerationMessages, 47);
       return -1;
     }
-    gSurfaceChain.push_back({o.points[o.segments[segment].startPoint], o.points[o.segments[next].startPoint], 0, segment});
+    gSurfaceChain.push_back(
+        {o.points[o.segments[segment].startPoint], o.points[o.segments[next].startPoint], 0, segment, object});
   }
   if (pickIndex < SurfaceLastEntry(window)) return -1;
   gSurfaceChainStarted = false;
+  gSurfaceChainByObject = cutting != 0;
   if (gSurfaceChain.size() >= 2) SurfaceSortChains();
   std::int32_t result = -1;
   const std::size_t n = gSurfaceChain.size();
@@ -285,14 +297,13 @@ std::int32_t ChainSelectedSegments(std::int16_t window, std::int32_t object, std
     gSurfaceChain.clear();
     return result;
   }
-  // Cutting: every open chain must run from free edge to free edge.
-  ObjectRecord& o = SurfaceObject(window, object);
-  auto runsForward = [&](std::int32_t s, const SurfaceChainEntry& e) {
+  // Cutting: every open chain must run from free edge to free edge of its own object.
+  auto runsForward = [&](const ObjectRecord& o, std::int32_t s, const SurfaceChainEntry& e) {
     const std::int32_t next = o.segments[s].next;
     return next >= 0 && SurfaceSamePoint(o.points[o.segments[s].startPoint], e.start) &&
            SurfaceSamePoint(o.points[o.segments[next].startPoint], e.end);
   };
-  auto reachesFreeEdge = [&](std::int32_t from, bool backwards) {
+  auto reachesFreeEdge = [&](const ObjectRecord& o, std::int32_t from, bool backwards) {
     std::int32_t s = from;
     for (std::int32_t guard = 0; guard <= o.lastSegment + 1; ++guard) {
       const std::int32_t step = backwards ? o.segments[s].previous : o.segments[s].next;
@@ -308,10 +319,11 @@ std::int32_t ChainSelectedSegments(std::int16_t window, std::int32_t object, std
     std::size_t j = i + 1;
     while (j < n && gSurfaceChain[j].chained) ++j;
     if (!SurfaceSamePoint(gSurfaceChain[j - 1].end, gSurfaceChain[i].start)) {
+      const ObjectRecord& o = SurfaceObject(window, gSurfaceChain[i].object);
       std::int32_t head = gSurfaceChain[i].segment, tail = gSurfaceChain[j - 1].segment;
-      if (!runsForward(head, gSurfaceChain[i]) && o.segments[head].mate >= 0) head = o.segments[head].mate;
-      if (!runsForward(tail, gSurfaceChain[j - 1]) && o.segments[tail].mate >= 0) tail = o.segments[tail].mate;
-      if (!reachesFreeEdge(head, true) || !reachesFreeEdge(tail, false)) {
+      if (!runsForward(o, head, gSurfaceChain[i]) && o.segments[head].mate >= 0) head = o.segments[head].mate;
+      if (!runsForward(o, tail, gSurfaceChain[j - 1]) && o.segments[tail].mate >= 0) tail = o.segments[tail].mate;
+      if (!reachesFreeEdge(o, head, true) || !reachesFreeEdge(o, tail, false)) {
         ShowError(kGenerationMessages, 52);
         gSurfaceChain.clear();
         return -1;
@@ -320,9 +332,10 @@ std::int32_t ChainSelectedSegments(std::int16_t window, std::int32_t object, std
     i = j;
   }
   for (const SurfaceChainEntry& e : gSurfaceChain) {
+    ObjectRecord& o = SurfaceObject(window, e.object);
     const std::int32_t mate = o.segments[e.segment].mate;
     o.segments[e.segment].mate = -1;
-    if (mate >= 0) o.segments[mate].mate = -1;
+    if (mate >= 0 && mate <= o.lastSegment) o.segments[mate].mate = -1;
   }
   gSurfaceChain.clear();
   return object;
@@ -337,11 +350,19 @@ std::int32_t CopySelectedFaces(std::int16_t window, std::int32_t object, std::in
       return -2;
     }
     const std::int32_t index = ++*project.lastObject;
-    if (ReserveNewObjectArrays(window, index, 1, 1, 1, 1) || GrowGroupNodes(window, 1)) return -2;
+    if (ReserveNewObjectArrays(window, index, 1, 1, 1, 1)) return -2;
     AddNewObjectToGroupTree(window);
     *resultObject = index;
   }
   const std::int32_t target = *resultObject;
+  // The copy is not journalled before the last pick: a failure takes it away whole.
+  auto fail = [&] {
+    RemoveGroupNode(project.groupNodes, project.objects[target].groupNode);
+    DeleteObject(window, target, 0);
+    if (target == *project.lastObject) --*project.lastObject;
+    *resultObject = -1;
+    return -2;
+  };
   ObjectRecord* t = &project.objects[target];
   const ObjectRecord& s = project.objects[object];
   const std::int32_t newFace = t->lastFace + 1;
@@ -349,17 +370,20 @@ std::int32_t CopySelectedFaces(std::int16_t window, std::int32_t object, std::in
   const std::int32_t first = s.faces[face].firstOutline;
   for (std::int32_t k = first, g = 0; k >= 0 && g <= s.lastOutline; ++g) {
     const std::int32_t firstSegment = t->lastSegment + 1;
-    bool closed = false;
+    // Open or closed by the outline's first segment alone.
+    const std::int32_t sourceFirst = s.outlines[k].firstSegment;
+    const bool closed = sourceFirst >= 0 && s.segments[sourceFirst].previous >= 0;
+    bool ok = true;
     ForEachOutlineSegment(s, k, [&](std::int32_t seg) {
       const ModelPoint& p = s.points[s.segments[seg].startPoint];
       std::int32_t match = -1;
       for (std::int32_t q = 0; q <= t->lastPoint; ++q)
         if (SurfaceSamePoint(t->points[q], p)) match = q;
       if (match < 0) match = AddObjectPoint(t, &p);
-      AppendSegment(t, match, t->lastOutline + 1, 1);
-      closed = s.segments[seg].previous >= 0;
-      return true;
+      ok = match >= 0 && AppendSegment(t, match, t->lastOutline + 1, 1) >= 0;
+      return ok;
     });
+    if (!ok || t->lastSegment < firstSegment) return fail();
     const std::int32_t lastSegment = t->lastSegment;
     if (closed) {
       LinkSegments(t, lastSegment, firstSegment);
@@ -367,11 +391,13 @@ std::int32_t CopySelectedFaces(std::int16_t window, std::int32_t object, std::in
       t->segments[firstSegment].previous = -1;
       t->segments[lastSegment].next = -1;
     }
-    outlines.push_back(AppendOutline(t, firstSegment, newFace, 1));
+    const std::int32_t outline = AppendOutline(t, firstSegment, newFace, 1);
+    if (outline < 0) return fail();
+    outlines.push_back(outline);
     k = s.outlines[k].next;
     if (k == first) break;
   }
-  AppendFace(t, outlines.front(), 0, 1);
+  if (outlines.empty() || AppendFace(t, outlines.front(), 0, 1) < 0) return fail();
   for (std::size_t i = 0; i < outlines.size(); ++i) {
     t->outlines[outlines[i]].next = outlines[(i + 1) % outlines.size()];
     t->outlines[outlines[(i + 1) % outlines.size()]].previous = outlines[i];

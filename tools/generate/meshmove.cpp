@@ -17,17 +17,23 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
 #include "solids/operands.h"
 #include "toolbox/memory.h"
 #include "tools/edit/weld.h"
 #include "tools/generate/meshdeform.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/deformoptions.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "ui/busy.h"
+#include "ui/coordinates.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
+#include "views/viewstate.h"
 
 std::uint8_t gMeshMoveRelativeTo = 0;
 std::uint8_t gMeshMovePoints = 0;
@@ -433,13 +439,12 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   if (gMeshMoveRelativeTo == 1 && pointNormals) {
     const double* n = pointNormals + 3 * base;
     reference[0] = n[0], reference[1] = n[1], reference[2] = n[2];
-    // Any x across the normal; y completes the frame.
-    double ax[3] = {1, 0, 0};
-    if (std::fabs(n[0]) > 0.9) ax[0] = 0, ax[1] = 1;
-    double x[3] = {ax[1] * n[2] - ax[2] * n[1], ax[2] * n[0] - ax[0] * n[2], ax[0] * n[1] - ax[1] * n[0]};
-    const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    for (double& c : x) c /= lx;
-    const double y[3] = {n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]};
+    // The normal turned from z by a about y, then tilted by b toward y: x stays level
+    // across it, y completes the frame.
+    const double a = std::atan2(n[0], n[2]);
+    const double b = std::atan2(n[1], n[2] * std::cos(a) + n[0] * std::sin(a));
+    const double x[3] = {std::cos(a), 0, -std::sin(a)};
+    const double y[3] = {-std::sin(a) * std::sin(b), std::cos(b), -std::cos(a) * std::sin(b)};
     xPoint = {origin.x + 1000 * x[0], origin.y + 1000 * x[1], origin.z + 1000 * x[2]};
     third = {origin.x + 1000 * y[0], origin.y + 1000 * y[1], origin.z + 1000 * y[2]};
   } else {
@@ -466,18 +471,33 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
 
   std::int16_t previousCode = 0;
   SetTempPlaneThroughPoints(window, &xPoint, &origin, &third, &previousCode);
+  // An active plane seen along its normal (codes 4 to 7) keeps that view of the movement plane.
+  if (previousCode >= 4) {
+    w.activePlane = 7;
+    BuildViewMatrices(&w);
+  }
+  if (w.activePlane != previousCode) RefreshCoordinatesPalette();
   const ReferencePlane* plane = WindowReferencePlane(window, kPlaneCodeArbitrary);
   std::vector<ModelPoint> path;
   bool closedPath = false;
   if (gMeshMoveShape == 1) {
     PointPairList list{-1, 0, nullptr, nullptr};
     std::int32_t startDouble = 0, closed = 0;
-    if (TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 1))
+    // The path is a polyline, whatever shape the tools last asked for.
+    const std::int16_t savedKind = gToolInputKind, savedCount = gShapePointCount;
+    gToolInputKind = 4, gShapePointCount = 1;
+    const std::int16_t drawn = TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 1);
+    gToolInputKind = savedKind, gShapePointCount = savedCount;
+    if (drawn)
       for (std::int16_t i = 0; i <= list.last; ++i) path.push_back(list.points[i]);
     FreePointPairArrays(&list);
     closedPath = closed != 0;
-    if (path.empty() || (std::fabs(path[0].x - basePoint.x) + std::fabs(path[0].y - basePoint.y) + std::fabs(path[0].z - basePoint.z) > 1e-9))
-      path.insert(path.begin(), basePoint);
+    // The line runs from the base point: the click that started it picked that point,
+    // though the cursor's own point lies where the pixel meets the plane it was on.
+    if (path.empty())
+      path.push_back(basePoint);
+    else
+      path[0] = basePoint;
   } else if (gMeshMoveShape == 2) {
     const ObjectRecord& p = w.project.objects[pathObject];
     const std::int32_t first = p.outlines[p.faces[0].firstOutline].firstSegment;
@@ -491,21 +511,45 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     }
   }
   for (ModelPoint& q : path) WorldToPlane(plane, &q, false);
+  // Radial: the footprint is drawn as a polygon of the sides asked for; its corner
+  // gives the size the edit starts from.
+  double footprint = profile.width;
+  ModelPoint corner = basePoint;
+  bool accepted = true;
+  if (gMeshMoveShape == 0) {
+    PointPairList polygon{-1, 0, nullptr, nullptr};
+    const std::int16_t savedKind = gToolInputKind, savedCount = gShapePointCount, savedMethod = gCircleInputMethod;
+    gToolInputKind = 3, gShapePointCount = gMeshMoveSides, gCircleInputMethod = 0;
+    ModelPoint centre{};
+    accepted = TrackClosedShapeInput(window, h, v, &polygon, &centre, &corner) != 0;
+    gToolInputKind = savedKind, gShapePointCount = savedCount, gCircleInputMethod = savedMethod;
+    FreePointPairArrays(&polygon);
+    ModelPoint b = basePoint, c = corner;
+    WorldToPlane(plane, &b, false);
+    WorldToPlane(plane, &c, false);
+    footprint = std::hypot(c.x - b.x, c.y - b.y);
+  }
   ModelPoint second{0, 0, 0};
   double turn = 0, scale = 1;
-  gMeshMoveSize = profile.width;
+  gMeshMoveSize = footprint;
   gMeshMoveHeight = 0;
-  bool accepted = true;
-  if (gMeshMoveInterface == 1) {
+  if (accepted && gMeshMoveInterface == 1) {
+    gMeshMoveSize = profile.width;
     gMeshMoveHeight = profile.height;
-  } else {
-    ModelPoint q = basePoint;
+  } else if (accepted) {
+    ModelPoint q = corner;
     gProfileScale = 1;
     gMeshMoveKind = static_cast<std::uint8_t>(gMeshMoveShape);
     gMeshMovePathClosed = closedPath;
+    // The edit asks for the profile's form, stretched or pushed (From Path after its two picks).
+    ShowToolPrompt(gMeshMoveShape == 2 ? 4 : 3, -1);
+    // A line's profile is raised across the line: its edit runs on the plane along the normal.
+    const std::int16_t editPlane = w.activePlane;
+    if (gMeshMoveShape == 1 && editPlane < 4) w.activePlane = static_cast<std::int16_t>(editPlane + 4);
     accepted = TrackMeshMove(window, mesh, &basePoint, &q, path.empty() ? nullptr : path.data(),
                              static_cast<std::int16_t>(path.size()), &turn, &scale) != 0;
-    gMeshMoveSize = profile.width * gProfileScale;
+    w.activePlane = editPlane;
+    gMeshMoveSize = footprint * gProfileScale;
     WorldToPlane(plane, &q, false);
     second = q;
   }
@@ -531,8 +575,10 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     }
     RedrawObjectInViews(window, mesh, gDeformTriangulate ? 2 : 3);
   }
+  const std::int16_t movementCode = w.activePlane;
   RestoreReferencePlanes(window, previousCode);
   w.activePlane = previousActive;
+  if (movementCode != previousActive) RefreshCoordinatesPalette();
   SpinBusyCursor(2);
   return finish(result);
 }

@@ -28,6 +28,7 @@
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 
@@ -443,16 +444,26 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
     *figure.lastPoint = -1, *figure.lastSegment = -1;
     preview = SetBoxPreview(&figure, &lo, &hi) == 0;
   }
-  if (preview && BeginDragFigure(window, &figure, h, v) != 0) {
-    EndDynamicPreview(window);
-    preview = false;
-  }
-  if (!preview) ShowError(128, 2);
-  std::int16_t shown = 0;
-
   origin[0] = first.x, origin[1] = first.y, origin[2] = first.z;
   scale[0] = scale[1] = scale[2] = 0;
   *rotation = 0;
+  if (preview) {
+    // The first figure stands where the placement starts, not at the world origin;
+    // the unit points stay in the figure for every later move.
+    const std::size_t n = static_cast<std::size_t>(*figure.lastPoint + 1);
+    const std::vector<ModelPoint> unitPoints(figure.worldPoints, figure.worldPoints + n);
+    TransformSphericalPoints(figure.worldPoints, *figure.lastPoint, &plane, origin, scale, 0);
+    const bool begun = BeginDragFigure(window, &figure, h, v) == 0;
+    std::copy(unitPoints.begin(), unitPoints.end(), figure.worldPoints);
+    if (!begun) {
+      EndDynamicPreview(window);
+      preview = false;
+    }
+  }
+  if (!preview) ShowError(128, 2);
+  std::int16_t shown = 0;
+  // The first point answered its prompt; the next one asks for the size.
+  ShowToolPrompt(-1, -1);
   const std::int16_t clicksNeeded = placeMode == 0 ? 1 : 3;
   const std::uint8_t savedReadout = gCoordinateReadout;
   std::int16_t phase = 0, typedCount = 0;
@@ -490,6 +501,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
         if (++typedCount == 1) {
           uniform = values[0];
           uniformTyped = true;
+          ShowToolPrompt(-1, -1);
         } else {
           *rotation = -values[0];
           scale[0] = scale[1] = scale[2] = uniform;
@@ -518,7 +530,19 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
       else
         *rotation = -(LineAngle2D(first.x, first.y, cursor.x, cursor.y) - rotationStart);
     }
-    if (savedReadout) ShowReadoutLength(phase == 1 ? scale[2] : scale[0]);
+    // The readout shows what is being set, as it would be typed.
+    if (savedReadout) {
+      if (placeMode == 0 ? typedCount > 0 : phase == 2) {
+        ShowReadoutAngle(-*rotation);
+      } else if (placeMode == 0) {
+        ShowReadoutLength(uniform);
+      } else if (phase == 1) {
+        ShowReadoutLength(scale[2]);
+      } else {
+        const ModelPoint sizes{scale[0], scale[1], 0}, zero{0, 0, 0};
+        ShowCursorCoordinates(&sizes, &zero, 1);
+      }
+    }
     if (preview) {
       const std::int16_t next = static_cast<std::int16_t>(1 - shown);
       PreviewBuffer& target = next == 0 ? w.dragPreview : w.sharedPreview;
@@ -533,6 +557,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
       if (!typedNow && gClickCount >= 1) break;
     } else if (gClickCount >= 1 || typedNow) {
       ++phase;
+      if (phase < clicksNeeded) ShowToolPrompt(-1, -1);
       if (phase == 1) phaseStart = cursor.z;
       if (phase == 2) rotationStart = LineAngle2D(first.x, first.y, cursor.x, cursor.y);
     }
