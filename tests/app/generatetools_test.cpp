@@ -55,6 +55,7 @@ class GenerationTools : public ShellWindowTest {
     gShapeGenerationMode = 201;
     gSectionType = 0;
     gTriangulateAllFaces = 0;
+    gPickFaceMethod = 0;
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
