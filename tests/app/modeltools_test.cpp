@@ -1342,11 +1342,7 @@ class ShapeInsertTools : public ShellWindowTest {
   void SetUp() override {
     ShellWindowTest::SetUp();
     RecordedErrors().clear();
-    WindowRecord& w = W();
-    w.gridSnap = 1;
-    w.snapModule[0] = w.snapModule[1] = w.snapModule[2] = 1;
-    w.objectSnap = w.directionSnap = 0;
-    ShowPlanView(w, -10, 30, 20);
+    ShowGridSnappedPlanView(W(), -10, 30, 20);
     Pump();
     // The settings these tests change are the user's: later tests in the process get them back.
     savedHeight_ = gCurrentHeight, savedHeightMode_ = gHeightInputMode, savedDirection_ = gExtrusionDirection;
@@ -1394,16 +1390,6 @@ class ShapeInsertTools : public ShellWindowTest {
     });
     Pump();
   }
-  static std::int32_t ShapeFaces(const ObjectRecord& o) {
-    std::int32_t n = 0;
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
-    return n;
-  }
-  static bool ShapeClosed(const ObjectRecord& o) {
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
-      if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return false;
-    return o.lastSegment >= 0;
-  }
 };
 
 std::vector<unsigned char> ShapeFileName(const std::string& text) {
@@ -1418,7 +1404,7 @@ TEST_F(ShapeInsertTools, ExtrudedRectangleTakesAnOutlineOnItsTopFace) {
   std::vector<std::int32_t> live = LiveObjects();
   ASSERT_EQ(live.size(), 1u) << ::testing::PrintToString(RecordedErrors().size());
   const std::int32_t box = live[0];
-  EXPECT_EQ(ShapeFaces(W().project.objects[box]), 6);
+  EXPECT_EQ(LiveFaceCount(W().project.objects[box]), 6);
   EXPECT_NEAR(std::fabs(ObjectVolume(&W().project.objects[box], nullptr)), 1000, 1e-6);
 
   // The top face picked by a click inside it.
@@ -1437,8 +1423,8 @@ TEST_F(ShapeInsertTools, ExtrudedRectangleTakesAnOutlineOnItsTopFace) {
   DrawRectangle({3, 3, 10}, {7, 7, 10});
   EXPECT_TRUE(RecordedErrors().empty()) << RecordedErrors().size();
   const ObjectRecord& o = W().project.objects[box];
-  EXPECT_EQ(ShapeFaces(o), 7);
-  EXPECT_TRUE(ShapeClosed(o));
+  EXPECT_EQ(LiveFaceCount(o), 7);
+  EXPECT_TRUE(ObjectClosed(o));
   EXPECT_NEAR(std::fabs(ObjectVolume(&o, nullptr)), 1000, 1e-6);
   const std::int32_t points = o.lastPoint, segments = o.lastSegment;
 
@@ -1462,7 +1448,7 @@ TEST_F(ShapeInsertTools, ExtrudedRectangleTakesAnOutlineOnItsTopFace) {
     const ObjectRecord& r = gWindowRecords[copy].project.objects[i];
     if (!ObjectSlotInUse(&r)) continue;
     ++found;
-    EXPECT_EQ(ShapeFaces(r), 7);
+    EXPECT_EQ(LiveFaceCount(r), 7);
     EXPECT_EQ(r.lastPoint, points);
     EXPECT_EQ(r.lastSegment, segments);
     for (std::int32_t p = 0; p <= points && p <= r.lastPoint; ++p) {
@@ -1610,7 +1596,7 @@ TEST_F(ShapeInsertTools, StrictPlanarityFromItsDialogDecidesWhichFacesTheTriangu
     gActiveToolId = 346;
     ShapeClick(Local({14, 5, 0}));
     Pump();
-    return ShapeFaces(W().project.objects[box]);
+    return LiveFaceCount(W().project.objects[box]);
   };
   triangulationOptions({4});  // non planar faces only, the strict test off
   EXPECT_EQ(triangulate(), 6);
@@ -1618,7 +1604,7 @@ TEST_F(ShapeInsertTools, StrictPlanarityFromItsDialogDecidesWhichFacesTheTriangu
   EXPECT_EQ(RecordedErrors()[0].list * 1000 + RecordedErrors()[0].index, 130042) << "every face is planar enough";
   triangulationOptions({10});
   EXPECT_GT(triangulate(), 6) << "the faces at the raised corner are cut";
-  EXPECT_TRUE(ShapeClosed(W().project.objects[box]));
+  EXPECT_TRUE(ObjectClosed(W().project.objects[box]));
   triangulationOptions({10});
 }
 }  // namespace apptest

@@ -124,6 +124,84 @@ inline bool QueueMenuChoice(const std::string& title, std::initializer_list<int>
   return true;
 }
 
+// Presses the button at the screen point, makes each move of the path while it is held
+// (one per pass of the loop that tracks it) and releases it at the last point.
+inline void DragOnScreen(win32::POINT from, const std::vector<win32::POINT>& path) {
+  std::size_t next = 0;
+  host::headless::SetIdleHandler([&]() {
+    if (next < path.size()) {
+      host::headless::MoveMouse(path[next].x, path[next].y);
+      ++next;
+      return true;
+    }
+    if (next == path.size()) {
+      host::headless::ReleaseButton();
+      ++next;
+      return true;
+    }
+    return false;
+  });
+  host::headless::MoveMouse(from.x, from.y);
+  host::headless::PressButton();
+  for (int i = 0; i < 2000; ++i) {
+    if (MainLoopPass()) continue;
+    win32::MSG m;
+    if (!win32::PeekMessageA(&m, nullptr, 0, 0, win32::PM_NOREMOVE)) break;
+  }
+  host::headless::SetIdleHandler(nullptr);
+}
+
+// Chooses a tool of the modeling tool set the user's way: a click on its cell of the
+// tools palette, or, for a tool of a group, a press on the group's cell, a drag along
+// the pop-out that opens beside it to the tool's cell and the release there. False when
+// the set holds no such tool.
+inline bool ChooseToolFromPalette(std::int16_t toolId) {
+  ToolPalette* set = PaletteAt(kModelingToolSet);
+  FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+  if (!set || !f || !f->window) return false;
+  auto screen = [&](Point local) {
+    SetPort(f->window);
+    LocalToGlobal(&local);
+    return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  };
+  auto cellCentre = [&](std::int16_t position) {
+    Rect cell{};
+    LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
+    return screen(Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  };
+  for (std::int16_t e = 0; e < set->entryCount; ++e) {
+    const ToolEntry& entry = set->entries[e];
+    const std::int16_t position = PositionOfEntry(kModelingToolSet, e);
+    if (position < 0) continue;
+    if (entry.state != kGroupEntry) {
+      if (entry.toolId != toolId) continue;
+      const win32::POINT at = cellCentre(position);
+      DragOnScreen(at, {});
+      return true;
+    }
+    const ToolPalette* group = PaletteAt(entry.toolId);
+    for (std::int16_t g = 0; group && g < group->entryCount; ++g) {
+      if (group->entries[g].toolId != toolId) continue;
+      const std::int16_t k = PositionOfEntry(entry.toolId, g);
+      if (k < 0) return false;
+      // The pop-out is a row to the right of the palette, level with the pressed cell.
+      const win32::POINT press = cellCentre(position);
+      const Point right = [&] {
+        Point corner{f->contentRect.right, f->contentRect.top};
+        SetPort(f->window);
+        LocalToGlobal(&corner);
+        return corner;
+      }();
+      std::vector<win32::POINT> path;
+      for (std::int16_t c = 0; c <= k; ++c)
+        path.push_back(win32::POINT{right.h + gGlobalOrigin.x + 1 + c * 31 + 15, press.y});
+      DragOnScreen(press, path);
+      return true;
+    }
+  }
+  return false;
+}
+
 inline std::string WindowTitle(WindowPtr window) {
   unsigned char text[256];
   GetWTitle(window, text);
@@ -140,6 +218,27 @@ inline void ShowPlanView(WindowRecord& w, double left, double right, double half
   BuildViewMatrices(&w);
   SetPort(w.window);
   InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+}
+
+// The faces an object still has (a deleted face's first outline is -1).
+inline std::int32_t LiveFaceCount(const ObjectRecord& o) {
+  std::int32_t n = 0;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
+  return n;
+}
+// Every live segment has a mate: a closed object.
+inline bool ObjectClosed(const ObjectRecord& o) {
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+    if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return false;
+  return o.lastSegment >= 0;
+}
+
+// The window snapping to the grid alone, with a grid of 1, on that plan view.
+inline void ShowGridSnappedPlanView(WindowRecord& w, double left, double right, double halfHeight) {
+  w.gridSnap = 1;
+  for (double& s : w.snapModule) s = 1;
+  w.objectSnap = w.directionSnap = 0;
+  ShowPlanView(w, left, right, halfHeight);
 }
 
 // The host's screen pixel under a world point of a window.

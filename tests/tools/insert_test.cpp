@@ -215,6 +215,38 @@ TEST_F(InsertTools, RaisedHalfOfTheTopKeepsTheSideFacesMatched) {
   EXPECT_NEAR(Volume(box), 1250, 1e-6);
 }
 
+TEST_F(InsertTools, RaisedFacesCutFromACornerKeepTheSolidClosed) {
+  // Open lines from a corner of the top to the middle of the far edge, from the middle of
+  // an edge to a corner, and from corner to corner: a triangle (area 25) or the rest of
+  // the top (75), or half of it (50), raised by 5 on walls along the line, the top split
+  // in two.
+  struct Case {
+    std::vector<ModelPoint> line;
+    double area[2];
+  };
+  const Case cases[] = {{{{0, 0, 10}, {10, 5, 10}}, {25, 75}},
+                        {{{10, 5, 10}, {0, 0, 10}}, {25, 75}},
+                        {{{0, 0, 10}, {10, 10, 10}}, {50, 50}},
+                        {{{0, 0, 10}, {5, 5, 10}, {10, 10, 10}}, {50, 50}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.line.size()) + " points from " + std::to_string(c.line[0].x));
+    const std::int32_t box = BuildBox();
+    ProjectAll();
+    gCurrentHeight = 5;
+    std::int16_t kind = 0, closed = 0;
+    PickFaceForInsert(box, FaceAt(object(box), 2, 10), 204, &kind, &closed);
+    ASSERT_EQ(Insert(c.line, false, kInsertFace, kind, closed), box) << ::testing::PrintToString(Errors());
+    RestoreReferencePlanes(kSlot, 0);
+    const ObjectRecord& o = object(box);
+    EXPECT_TRUE(AllMated(o));
+    EXPECT_EQ(LiveFaces(o), 6 + static_cast<std::int32_t>(c.line.size())) << "one wall per edge of the line";
+    const double v = Volume(box);
+    EXPECT_TRUE(std::fabs(v - (1000 + 5 * c.area[0])) < 1e-6 || std::fabs(v - (1000 + 5 * c.area[1])) < 1e-6) << v;
+    ClearPickList(kSlot, picks(), 0);
+    DiscardObjectBackup();
+  }
+}
+
 TEST_F(InsertTools, HoleIntoASurfaceRunsAgainstTheOuterOutline) {
   const std::int32_t surface = BuildObject({{0, 0, 10}, {0, 10, 10}, {10, 10, 10}, {10, 0, 10}}, {{0, 1, 2, 3}});
   ProjectAll();

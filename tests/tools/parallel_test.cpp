@@ -2,6 +2,9 @@
 #include <array>
 
 #include "model/planes.h"
+#include "platform/win32/memory.h"
+#include "model/optblocks.h"
+#include "toolbox/memory.h"
 #include "shell/dialogrunner.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/lineedit.h"
@@ -329,6 +332,12 @@ class UnfoldNet : public ToolsTest {
     PairMatesByPoints(object(index));
     return index;
   }
+  // The object picked by a click on the middle of one of its edges, as the pick tool leaves it.
+  static void PrepickAtEdge(std::int32_t object, std::int32_t segment) {
+    const Point at = SegmentPixel(object, segment);
+    ASSERT_EQ(AddToPickList(kSlot, picks(), at.h, at.v, at.h, at.v, kPickObject, object, -1, nullptr), 1);
+  }
+  static std::int32_t Newest() { return *window().journalNewest; }
   // The faces each hinge joins, lower first, in segment order.
   static std::vector<std::pair<std::int32_t, std::int32_t>> Hinges(const ObjectRecord& o) {
     std::vector<std::pair<std::int32_t, std::int32_t>> out;
@@ -653,7 +662,7 @@ TEST_F(UnfoldNet, OneObjectPerVolumeMakesAnObjectOfEachPart) {
   for (std::uint8_t perVolume : {1, 0}) {
     gNewObjectStatusOption = perVolume;
     const std::int32_t cubes = BuildThreeCubes();
-    Prepick(kPickObject, cubes, -1);
+    PrepickAtEdge(cubes, 0);
     UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
     EXPECT_TRUE(Errors().empty());
     const std::vector<std::int32_t> made = LiveFrom(cubes + 1);
@@ -661,6 +670,62 @@ TEST_F(UnfoldNet, OneObjectPerVolumeMakesAnObjectOfEachPart) {
     for (std::int32_t m : made) EXPECT_EQ(object(m).lastFace, perVolume ? 5 : 17);
     EXPECT_TRUE(ObjectSlotInUse(&object(cubes))) << "the picked object stays";
   }
+}
+
+TEST_F(UnfoldNet, APickWithoutAnEdgeUnderItsClickFailsSilently) {
+  // A symbol instance has no faces; a box picked by a click away from its edges has no
+  // edge to start from. Neither makes anything, says anything or journals anything.
+  const std::int32_t instance = BuildObject({{0, 0, 0}, {1, 1, 1}}, {});
+  object(instance).symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  InitSymbolInstanceRecord(object(instance).symbol);
+  const std::int32_t box = BuildBox(10);
+  ProjectAll();
+  const Point inside = FacePixel(box, 0);
+  for (std::int32_t picked : {instance, box}) {
+    SCOPED_TRACE(picked);
+    const std::int32_t before = lastObject(), newest = Newest();
+    ASSERT_EQ(AddToPickList(kSlot, picks(), inside.h, inside.v, inside.h, inside.v, kPickObject, picked, -1, nullptr), 1);
+    UnfoldObjects(kSlot, inside.h, inside.v);
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    EXPECT_EQ(lastObject(), before);
+    EXPECT_EQ(Newest(), newest);
+    EXPECT_EQ(picks()->last, -1);
+  }
+  // Clicked on an edge, the box unfolds.
+  PrepickAtEdge(box, 0);
+  UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
+  EXPECT_EQ(LiveFrom(box + 1).size(), 1u);
+}
+
+TEST_F(UnfoldNet, ASplitThatRunsOutOfMemoryLeavesNothingBehind) {
+  // The net of three cubes split one object per part, with the n-th allocation refused:
+  // either all three part objects come with their steps, or nothing stays of the pick.
+  gNewObjectStatusOption = 1;
+  const std::int32_t cubes = BuildThreeCubes();
+  ProjectAll();
+  int succeeded = 0, failedLate = 0;
+  for (int n = 1; n <= 160; ++n) {
+    SCOPED_TRACE(n);
+    const std::int32_t before = lastObject(), newest = Newest();
+    RecordedErrors().clear();
+    PrepickAtEdge(cubes, 0);
+    win32::FailGlobalAllocForTesting(n);
+    UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
+    win32::FailGlobalAllocForTesting(0);
+    const std::vector<std::int32_t> made = LiveFrom(before + 1);
+    if (made.size() == 3) {
+      ++succeeded;
+      continue;
+    }
+    // A failure before the net was made says O.65; later ones only show the memory alert.
+    if (Errors().empty()) ++failedLate;
+    EXPECT_EQ(made, std::vector<std::int32_t>{});
+    EXPECT_EQ(lastObject(), before);
+    EXPECT_EQ(Newest(), newest);
+    EXPECT_TRUE(ObjectSlotInUse(&object(cubes)));
+  }
+  EXPECT_GT(succeeded, 0);
+  EXPECT_GT(failedLate, 0) << "no refusal reached the split";
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include "tests/tools/tools_fixture.h"
 #include "model/arrays.h"
 #include "model/matrix.h"
+#include "model/projection.h"
+#include "input/picking.h"
+#include "platform/win32/memory.h"
 #include "shell/tooldispatch.h"
 #include "tools/generate/holemoves.h"
 #include "tools/generate/matelinks.h"
@@ -268,9 +271,16 @@ TEST_F(SectionSolidTest, StoredAsOneObjectLeavesTwo) {
   gCurrentPickLevel = 3;
   ASSERT_EQ(GenerateSection3D(kSlot, at.h, at.v), 1) << ::testing::PrintToString(Errors());
   EXPECT_EQ(LiveObjectsAfter(before), 2);
-  std::int32_t closed = 0;
-  for (std::int32_t k = before + 1; k <= lastObject(); ++k) closed += Closed(object(k));
+  std::int32_t closed = 0, drawn = 0;
+  for (std::int32_t k = before + 1; k <= lastObject(); ++k) {
+    if (!ObjectSlotInUse(&object(k))) continue;
+    closed += Closed(object(k));
+    // Drawn: the views hold the joined object's projection.
+    const ProjectionRecord* projection = CachedProjection(kSlot, k);
+    drawn += projection && projection->lastPoint == object(k).lastPoint;
+  }
   EXPECT_EQ(closed, 2);
+  EXPECT_EQ(drawn, 2);
 }
 
 // A cutting plane beside both boxes: no section, the helpers leave no object and
@@ -358,6 +368,14 @@ TEST_F(HoleMoveTest, CopyThroughABoxStaysClosed) {
   const std::int32_t box = BoxWithOpening({{1, 1, 10}, {1, 3, 10}, {3, 3, 10}, {3, 1, 10}});
   const std::int32_t key = PickOpening(box);
   const std::int32_t facesBefore = LiveFaces(object(box));
+  // The lining faces carry a colour and a smoothing each; their copies take both.
+  std::vector<std::int32_t> lining;
+  for (std::int32_t f = 6; f < facesBefore; ++f) {
+    lining.push_back(f);
+    SetFaceAttributeShort(&object(box), f, static_cast<std::int16_t>(20 + f), kTagColor);
+    SetFaceAttributeByte(&object(box), f, 1, kTagFaceSmoothing);
+  }
+  ASSERT_EQ(lining.size(), 4u);
   gTransformCopyMode = 1;
   MarkAllPoints(box);
   const Matrix4 m = Shift(5, 5);
@@ -366,6 +384,83 @@ TEST_F(HoleMoveTest, CopyThroughABoxStaysClosed) {
   EXPECT_EQ(OutlineCount(object(box), 1), 3);
   EXPECT_EQ(OutlineCount(object(box), 0), 3);
   EXPECT_TRUE(AllMated(object(box)));
+  for (std::size_t k = 0; k < lining.size(); ++k) {
+    const std::int32_t copy = facesBefore + static_cast<std::int32_t>(k);
+    EXPECT_EQ(GetFaceAttributeShort(&object(box), copy, kTagColor, 0), 20 + lining[k]) << copy;
+    EXPECT_EQ(GetFaceAttributeByte(&object(box), copy, kTagFaceSmoothing, 0), 1) << copy;
+  }
+}
+
+TEST_F(HoleMoveTest, AHoleMovedOverANotchOfTheOuterOutlineContainsIt) {
+  // A 20-square face with a notch up from its bottom edge to (10, 8), and a hole above
+  // the notch. Moved down by 7 the hole's corners all stay in the face, but it comes to
+  // hold the notch's tip: E.39, found before its edges are seen to cross the notch's.
+  const std::int32_t plate = BuildObject({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 0, 0}, {12, 0, 0}, {10, 8, 0},
+                                          {8, 0, 0}, {8, 12, 0}, {12, 12, 0}, {12, 16, 0}, {8, 16, 0}},
+                                         {{0, 1, 2, 3, 4, 5, 6}});
+  ObjectRecord& o = object(plate);
+  const std::int32_t hole[] = {7, 8, 9, 10};
+  ASSERT_EQ(AddOutline(&o, 4, hole, 0), 1);
+  o.outlines[0].next = o.outlines[0].previous = 1;
+  o.outlines[1].next = o.outlines[1].previous = 0;
+  ASSERT_EQ(AddToPickList(kSlot, picks(), 0, 0, 0, 0, kPickOutline, plate, 1, nullptr), 1);
+  picks()->entries[picks()->last].link = 1;
+  const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
+  MarkAllPoints(plate);
+  const Matrix4 down = Shift(0, -7);
+  EXPECT_EQ(TransformPickedOpening(kSlot, plate, 1, 0, &down), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{130039});
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(object(plate).points[i], before[i]));
+}
+
+TEST_F(HoleMoveTest, MemoryRunningOutInTheChecksShowsNoMessage) {
+  // A 200-square plate with two holes: a comb of 40 narrow teeth hanging from a band,
+  // and a square beside it moved left until its corners lie on the comb's right edge.
+  // The inside tests there cast slanted rays across the teeth, whose crossings outgrow
+  // their list. With each allocation of the check refused in turn the result is the
+  // memory alert alone, never E.36, and nothing moves.
+  std::vector<ModelPoint> p{{0, 0, 0}, {0, 200, 0}, {200, 200, 0}, {200, 0, 0}};
+  std::vector<ModelPoint> comb{{50, 110, 0}, {90, 110, 0}, {90, 90, 0}};
+  for (int t = 39; t >= 0; --t) {
+    comb.push_back({t + 51.0, 90, 0}), comb.push_back({t + 51.0, 50, 0}), comb.push_back({t + 50.5, 50, 0});
+    comb.push_back({t + 50.5, 90, 0});
+  }
+  comb.push_back({50, 90, 0});
+  const std::int32_t square = 4;
+  for (const ModelPoint& q : std::vector<ModelPoint>{{91, 95, 0}, {91, 105, 0}, {96, 105, 0}, {96, 95, 0}}) p.push_back(q);
+  // Run the other way round, the comb's top edge leads back along the ray up from a
+  // corner on its right edge, so the two straight rays disagree there.
+  const std::int32_t firstComb = static_cast<std::int32_t>(p.size());
+  p.insert(p.end(), comb.rbegin(), comb.rend());
+  const std::int32_t plate = BuildObject(p, {{0, 1, 2, 3}});
+  ObjectRecord& o = object(plate);
+  const std::int32_t squareHole[] = {square, square + 1, square + 2, square + 3};
+  ASSERT_EQ(AddOutline(&o, 4, squareHole, 0), 1);
+  std::vector<std::int32_t> combHole;
+  for (std::int32_t i = firstComb; i < static_cast<std::int32_t>(p.size()); ++i) combHole.push_back(i);
+  ASSERT_EQ(AddOutline(&o, static_cast<std::int32_t>(combHole.size()), combHole.data(), 0), 1);
+  o.outlines[0].next = 1, o.outlines[1].next = 2, o.outlines[2].next = 0;
+  o.outlines[0].previous = 2, o.outlines[1].previous = 0, o.outlines[2].previous = 1;
+  ASSERT_EQ(AddToPickList(kSlot, picks(), 0, 0, 0, 0, kPickOutline, plate, 1, nullptr), 1);
+  picks()->entries[picks()->last].link = 1;
+  const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
+  const Matrix4 m = Shift(-1, 0);
+  int refused = 0;
+  for (int n = 1; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    RecordedErrors().clear();
+    RecordedAlerts().clear();
+    MarkAllPoints(plate);
+    win32::FailGlobalAllocForTesting(n);
+    const std::int16_t moved = TransformPickedOpening(kSlot, plate, 1, 0, &m);
+    win32::FailGlobalAllocForTesting(0);
+    if (MemoryAlerts().empty()) continue;
+    ++refused;
+    EXPECT_EQ(moved, 0);
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(object(plate).points[i], before[i]));
+  }
+  EXPECT_GE(refused, 3) << "the buffers' allocations and the crossings' growth";
 }
 
 }  // namespace

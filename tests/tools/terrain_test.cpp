@@ -206,6 +206,24 @@ TEST_F(TerrainTest, SteppedModelGivesATerracePerRegion) {
   EXPECT_NE(std::find(heights.begin(), heights.end(), 49.0), heights.end());
 }
 
+TEST_F(TerrainTest, SteppedContoursMayEndAtCornersOfTheSite) {
+  // A contour from corner to corner of the site, and one from a corner to the middle of
+  // the far edge: each splits the site into two terraces joined by a wall.
+  gTerrainModelType = 1;
+  gTerrainContourHeights = 1;
+  for (const std::vector<ModelPoint>& line : {std::vector<ModelPoint>{{-20, -20, 10}, {220, 220, 10}},
+                                               std::vector<ModelPoint>{{-20, -10, 10}, {200, 100, 10}}}) {
+    SCOPED_TRACE(line[1].y);
+    Site();
+    const std::int32_t contour = DrawShape(line, false);
+    ASSERT_EQ(Run({contour}, {0, 25, 0}), 1) << ::testing::PrintToString(Errors());
+    const ObjectRecord& b = object(LiveObjects().back());
+    EXPECT_TRUE(AllMated(b));
+    EXPECT_EQ(TerraceHeights(b), (std::vector<double>{12, 60}));
+    RecordedErrors().clear();
+  }
+}
+
 TEST_F(TerrainTest, ContourModelFailures) {
   const std::int32_t site = Site();
   const std::int32_t a = Loop(100, 100, 20, 10), b = Loop(100, 100, 40, 5);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/tools/tools_fixture.h"
+#include "model/planes.h"
 #include "model/windowdecompose.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
@@ -353,6 +354,40 @@ TEST_F(TriangulateTest, GrownPiecesAreCutByFans) {
     }
     EXPECT_EQ(count, c.triangles);
     EXPECT_NEAR(area, 50, 1e-9);
+  }
+}
+
+// A free edge A-B with the corner C of two faces on it (a T-junction): split at C itself,
+// and paired with the face whose edge runs C to A; given the faces' normals and a
+// crease angle smaller than the fold between them, the split corner is a copy of C.
+TEST_F(TriangulateTest, TJunctionsSplitAtTheCornerOrItsCopyAcrossACrease) {
+  struct Case {
+    bool normals;
+    double crease;  // degrees
+    bool copy;
+  };
+  for (const Case& c : {Case{false, 0, false}, Case{true, 60, false}, Case{true, 30, true}}) {
+    SCOPED_TRACE(c.crease);
+    // S's face in z = 0; below the edge two faces folded down by 45 degrees meet at C.
+    const std::int32_t index = BuildObject(
+        {{0, 0, 0}, {10, 0, 0}, {5, 5, 0}, {5, 0, 0}, {5, -5, -5}, {2, -5, -5}}, {{0, 1, 2}, {1, 3, 4}, {3, 0, 5}});
+    ObjectRecord& o = object(index);
+    const std::int32_t s = 0, t = 6;  // A to B, and C to A
+    ASSERT_EQ(o.segments[t].startPoint, 3);
+    std::vector<ModelPoint> normals;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      Plane plane{};
+      OutlinePlane(&o, o.faces[f].firstOutline, &plane);
+      normals.push_back({plane.a, plane.b, plane.c});
+    }
+    const double angle = c.crease * M_PI / 180;
+    const std::int32_t points = o.lastPoint;
+    ASSERT_GE(SplitEdgesAtPoints(&o, c.normals ? normals.data() : nullptr, c.normals ? &angle : nullptr), 0);
+    const std::int32_t corner = o.segments[o.segments[s].next].startPoint;
+    EXPECT_TRUE(Near(o.points[corner], {5, 0, 0}));
+    EXPECT_EQ(corner == 3, !c.copy);
+    EXPECT_EQ(o.lastPoint, c.copy ? points + 1 : points);
+    EXPECT_EQ(o.segments[s].mate == t, !c.copy);
   }
 }
 

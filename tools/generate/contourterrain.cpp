@@ -398,8 +398,6 @@ std::int32_t InsertPieceIntoTerrainFace(std::int16_t window, std::int32_t block,
     if (!RegroupFaceLoops(window, block, &picked, &other, 1, closed ? 1 : 0)) return -1;
   } else {
     std::int32_t firsts[2], lasts[2];
-    // The double line needs both ends inside edges: a vertex end splits nothing.
-    if (!closed && (kinds[0] != kSnapSegment || kinds[1] != kSnapSegment)) return -1;
     if (!SpliceDoubleCutLine(window, block, segments, kinds, line.data(), last, closed ? 1 : 0, &order, firsts, lasts))
       return -1;
     if (!closed && !ConnectRunsWithQuads(&contourTerrainObject(window, block), 0, firsts, lasts)) return -1;

@@ -368,39 +368,46 @@ std::int16_t SpliceDoubleCutLine(std::int16_t window, std::int32_t object, std::
     firstSegments[1] = two.front(), lastSegments[1] = two.back();
     return 1;
   }
-  // An open line runs from inside one edge to inside another; each end edge and its
-  // mate are cut so that they pass through both chains' end points.
-  if (kinds[0] != kSnapSegment || kinds[1] != kSnapSegment || segments[0] == segments[1] || n < 1) return 0;
+  // An open line runs between two points of the boundary, each a vertex or a point inside
+  // an edge. The two chains end at different points; each end edge's mate is cut so that
+  // it passes through both.
   const std::int32_t s0 = segments[0], s1 = segments[1];
+  const bool vertex0 = kinds[0] == kSnapPoint, vertex1 = kinds[1] == kSnapPoint;
+  auto onBoundary = [](std::int32_t kind) { return kind == kSnapPoint || kind == kSnapSegment; };
+  if (!onBoundary(kinds[0]) || !onBoundary(kinds[1]) || s0 == s1 || n < 1) return 0;
   const std::int32_t m0 = o->segments[s0].mate, m1 = o->segments[s1].mate;
   if (m0 < 0 || m1 < 0 || o->segments[s0].next < 0 || o->segments[s1].next < 0) return 0;
+  if (vertex0 && vertex1 && o->segments[s0].startPoint == o->segments[s1].startPoint) return 0;
+  // Chain one runs forward over q, chain two backward over r; at a vertex end the chain
+  // that starts or ends there uses the vertex's own point.
   std::vector<std::int32_t> q, r;
   for (std::int32_t i = 0; i <= n; ++i) {
-    const std::int32_t a = AddObjectPoint(o, &line[i]);
-    const std::int32_t b = a < 0 ? -1 : AddObjectPoint(o, &line[i]);
+    const std::int32_t a = vertex0 && i == 0 ? o->segments[s0].startPoint : AddObjectPoint(o, &line[i]);
+    const std::int32_t b = a < 0 ? -1 : vertex1 && i == n ? o->segments[s1].startPoint : AddObjectPoint(o, &line[i]);
     if (b < 0) return 0;
     q.push_back(a), r.push_back(b);
   }
   const std::int32_t outline = o->segments[s0].outline;
+  const std::int32_t after0 = o->segments[s0].next, after1 = o->segments[s1].next;
+  // A vertex's own segment becomes the first edge of the chain leaving it.
   std::vector<std::int32_t> one, two;
   for (std::int32_t i = 0; i <= n; ++i) {
-    const std::int32_t a = CutSegment(o, q[i]);
-    const std::int32_t b = a < 0 ? -1 : CutSegment(o, r[n - i]);
+    const std::int32_t a = vertex0 && i == 0 ? s0 : CutSegment(o, q[i]);
+    const std::int32_t b = a < 0 ? -1 : vertex1 && i == 0 ? s1 : CutSegment(o, r[n - i]);
     if (b < 0) return 0;
     o->segments[a].outline = o->segments[b].outline = outline;
     if (i) LinkSegments(o, one.back(), a), LinkSegments(o, two.back(), b);
     one.push_back(a), two.push_back(b);
   }
-  const std::int32_t after0 = o->segments[s0].next, after1 = o->segments[s1].next;
-  LinkSegments(o, s0, one.front());
+  if (!vertex0) LinkSegments(o, s0, one.front());
   LinkSegments(o, one.back(), after1);
-  LinkSegments(o, s1, two.front());
+  if (!vertex1) LinkSegments(o, s1, two.front());
   LinkSegments(o, two.back(), after0);
   // The mates run b -> a: they pass first through the point of the chain ending there.
   if (InsertSegmentAfter(r[0], o, m0, 1) < 0) return 0;
-  if (InsertSegmentAfter(q[0], o, o->segments[m0].next, 1) < 0) return 0;
+  if (!vertex0 && InsertSegmentAfter(q[0], o, o->segments[m0].next, 1) < 0) return 0;
   if (InsertSegmentAfter(q[n], o, m1, 1) < 0) return 0;
-  if (InsertSegmentAfter(r[n], o, o->segments[m1].next, 1) < 0) return 0;
+  if (!vertex1 && InsertSegmentAfter(r[n], o, o->segments[m1].next, 1) < 0) return 0;
   for (std::int32_t s : {s0, s1, m0, m1}) o->segments[s].mate = -1;
   firstSegments[0] = one.front(), lastSegments[0] = one.back();
   firstSegments[1] = two.front(), lastSegments[1] = two.back();

@@ -69,8 +69,9 @@ std::int16_t AdjustGeneratedHeight(std::int16_t window, std::int32_t object, std
   const double provisional = *height;
   double h = provisional;
   bool chosen = TrackObjectHeight(window, object, clickX, clickY, &h, provisional, useMinimum ? 1 : 0, t, minimum) != 0;
-  bool store = chosen;
-  // A typed height below the closed ends' thicknesses is refused with its message.
+  // The height last shown goes back to the caller, unless it was refused: a typed
+  // height below the closed ends' thicknesses, with its message.
+  bool store = true;
   if (chosen && kind == kEnclosureKind && useMinimum && CheckEnclosureHeight(h) == 0) {
     chosen = false;
     store = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "input/picklist.h"
@@ -90,34 +91,45 @@ std::int16_t CheckTransformedOutlines(std::int16_t window, std::int32_t objectIn
     for (std::int32_t p : HoleOutlinePoints(o, r.outline)) moved.push_back(HoleMovedPoint(window, o.points[p], m));
     const std::vector<std::int32_t> ring = FaceOutlines(o, face);
     auto counted = [&](std::int32_t k) { return copy || (k != r.outline && !picked(k)); };
-    // Inside the face's outer outline, outside its other outlines.
+    // Inside the face's outer outline, outside its other outlines. A test that runs out
+    // of memory (reported where it failed) ends the check without a message.
     for (std::int32_t k : ring) {
       if (!counted(k) || result) continue;
-      if (!LoadOutlinesToPolygonBuffer(&o, k, axis, 0)) return -1;
+      if (!LoadOutlinesToPolygonBuffer(&o, k, axis, 0)) {
+        result = -1;
+        break;
+      }
       for (const ModelPoint& p : moved) {
         double u, v;
         HoleProject(axis, p, &u, &v);
         const std::int16_t in = PointInPolygonBuffer(u, v);
-        if (in < 0) result = -1;
-        if ((k == ring[0]) == (in == 0)) result = 36;
+        if (in < 0)
+          result = -1;
+        else if ((k == ring[0]) == (in == 0))
+          result = 36;
         if (result) break;
       }
     }
-    // No other outline inside the moved hole.
+    // No outline of the face, the outer one too, with a point inside the moved hole.
     if (!result) {
       gPolygonVertexLast = -1;
-      for (std::size_t i = 0; i <= moved.size() && GrowPolygonVertexBuffer(gPolygonVertexLast, 1); ++i) {
+      for (std::size_t i = 0; i <= moved.size() && !result; ++i) {
+        if (!GrowPolygonVertexBuffer(gPolygonVertexLast, 1)) {
+          result = -1;
+          break;
+        }
         PolygonVertex& pv = gPolygonVertices[++gPolygonVertexLast];
         HoleProject(axis, moved[i % moved.size()], &pv.u, &pv.v);
         pv.edge = i == 0 ? 0 : 1;
       }
       for (std::int32_t k : ring) {
-        if (!counted(k) || k == ring[0] || result) continue;
+        if (!counted(k) || result) continue;
         for (std::int32_t p : HoleOutlinePoints(o, k)) {
           double u, v;
           HoleProject(axis, o.points[p], &u, &v);
-          if (PointInPolygonBuffer(u, v) == 1) {
-            result = 39;
+          const std::int16_t in = PointInPolygonBuffer(u, v);
+          if (in < 0 || in == 1) {
+            result = in < 0 ? -1 : 39;
             break;
           }
         }
@@ -150,12 +162,17 @@ std::int16_t TransformPickedOpening(std::int16_t window, std::int32_t objectInde
                                     std::int32_t argument, const Matrix4* matrix) {
   WindowRecord& w = gWindowRecords[window];
   std::vector<PickedOutline> list;
-  for (std::int16_t i = 0; i <= w.pickList->last; ++i) {
-    const PickEntry& e = w.pickList->entries[i];
-    if (e.kind != kPickOutline || e.object != objectIndex || e.link != key) continue;
-    const ObjectRecord& o = w.project.objects[objectIndex];
-    const std::int32_t k = e.subEntity;
-    list.push_back({k, o.faces[o.outlines[k].face].firstOutline == k ? 1 : 0});
+  try {
+    for (std::int16_t i = 0; i <= w.pickList->last; ++i) {
+      const PickEntry& e = w.pickList->entries[i];
+      if (e.kind != kPickOutline || e.object != objectIndex || e.link != key) continue;
+      const ObjectRecord& o = w.project.objects[objectIndex];
+      const std::int32_t k = e.subEntity;
+      list.push_back({k, o.faces[o.outlines[k].face].firstOutline == k ? 1 : 0});
+    }
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(80, 1);
+    return 0;
   }
   if (list.empty()) return 0;
   const bool copy = gTransformCopyMode != 0;
@@ -177,11 +194,17 @@ std::int16_t TransformPickedOpening(std::int16_t window, std::int32_t objectInde
     const std::int32_t oldFace = o->outlines[r.outline].face;
     std::int32_t face = oldFace;
     if (r.outer) {
+      // A lining face's copy: a new face with every attribute of the old one.
       face = AppendFace(o, -1, 0, 1);
       if (face < 0) return 0;
       o->faces[face].ring = 0;
-      const std::int16_t color = GetFaceAttributeShort(o, oldFace, kTagColor, 0);
-      if (color) SetFaceAttributeShort(o, face, color, kTagColor);
+      const AttributeTagTable* table = w.attributeTable;
+      if (o->faces[oldFace].ring > 0 &&
+          CopyAttributes(o->faces[oldFace].ring, &o->attributes, table, &o->faces[face].ring, &o->attributes, table,
+                         kTagAll)) {
+        ReportMemoryError(-1, -1);
+        return 0;
+      }
     }
     std::vector<std::int32_t> pts;
     for (std::int32_t p : HoleOutlinePoints(*o, r.outline)) {

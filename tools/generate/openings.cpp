@@ -190,6 +190,17 @@ std::int16_t SetPlaneToPickedFace(std::int16_t window, std::int32_t objectIndex,
         break;
       }
     }
+    // Then the points of the face's further outlines, in ring order.
+    const std::int32_t face = o->outlines[outline].face;
+    for (std::int32_t k = o->outlines[outline].next, g = 0; !found && k != outline && k >= 0 && g <= o->lastOutline;
+         k = o->outlines[k].next, ++g) {
+      if (face < 0 || o->outlines[k].face != face) break;
+      ForEachOutlineSegment(*o, k, [&](std::int32_t t) {
+        p2 = o->points[o->segments[t].startPoint];
+        found = OpeningTurn(axis, p0, p1, p2) == o0;
+        return !found;
+      });
+    }
     if (!found) {
       ForEachOutlineSegment(*o, outline, [&](std::int32_t t) {
         const std::int32_t u = o->segments[t].next, v = o->segments[u].next;

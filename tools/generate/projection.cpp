@@ -103,6 +103,7 @@ std::int32_t FaceToProjectionObject(std::int16_t window, std::int32_t flatCopy, 
     std::int32_t n = 0;
     for (std::int32_t s = first, g = 0; s >= 0 && g <= source->lastSegment; ++g) {
       if (GrowObjectPoints(target, 1)) {
+        ReportMemoryError(kPartPoints, 1);
         removeProjectionObject(window, index);
         return -2;
       }
@@ -151,7 +152,7 @@ void ProjectObjectsFlat(std::int16_t window, std::int32_t h, std::int32_t v, std
   bool improper = false;
   for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
     const PickEntry entry = w.pickList->entries[e];
-    if ((entry.kind != kPickObject && entry.kind != kPickAreaObject) || entry.object < 0) {
+    if (!IsObjectPick(entry.kind) || entry.object < 0) {
       improper = true;
       continue;
     }

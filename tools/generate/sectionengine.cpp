@@ -8,6 +8,7 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "shell/errors.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/sectiondialogs.h"
@@ -63,7 +64,8 @@ void AddSectionEdgeOnce(const ModelPoint& a, const ModelPoint& b) {
   gSectionEdges.push_back({a, b, -1});
 }
 
-bool SectionFreeEnd(const ModelPoint& p, std::size_t self, std::size_t from) {
+// No other edge still outside a chain, from the given index on, touches the point.
+bool IsFreeSegmentEnd(const ModelPoint& p, std::size_t self, std::size_t from) {
   for (std::size_t k = from; k < gSectionEdges.size(); ++k) {
     if (k == self || gSectionEdges[k].chainPosition >= 0) continue;
     if (SectionPointsMeet(gSectionEdges[k].a, p) || SectionPointsMeet(gSectionEdges[k].b, p)) return false;
@@ -137,11 +139,11 @@ void ChainSectionSegments() {
     // Start at a free end when there is one.
     std::size_t start = e;
     for (std::size_t k = e; k < edges.size(); ++k) {
-      if (SectionFreeEnd(edges[k].a, k, e)) {
+      if (IsFreeSegmentEnd(edges[k].a, k, e)) {
         start = k;
         break;
       }
-      if (SectionFreeEnd(edges[k].b, k, e)) {
+      if (IsFreeSegmentEnd(edges[k].b, k, e)) {
         std::swap(edges[k].a, edges[k].b);
         start = k;
         break;
@@ -231,8 +233,10 @@ void FormSectionLoops(std::int16_t axis, std::int16_t orientation) {
 
 namespace {
 
+}  // namespace
+
 // The chain's points appended as one outline of the face: a ring when closed.
-std::int32_t AppendSectionOutlineTo(ObjectRecord* o, std::int32_t face, const SectionChain& c) {
+std::int32_t AppendSectionOutline(ObjectRecord* o, std::int32_t face, const SectionChain& c) {
   const std::int32_t firstPoint = o->lastPoint + 1;
   for (std::int32_t e = c.firstEdge; e <= c.lastEdge; ++e)
     if (AddObjectPoint(o, &gSectionEdges[static_cast<std::size_t>(e)].a) < 0) return -1;
@@ -252,6 +256,19 @@ std::int32_t AppendSectionOutlineTo(ObjectRecord* o, std::int32_t face, const Se
   return outline;
 }
 
+std::int16_t OpenOutlineDirection(std::int16_t axis, const ObjectRecord* o, std::int32_t outline) {
+  const std::int32_t first = o->outlines[outline].firstSegment;
+  std::int32_t last = first;
+  for (std::int32_t g = 0; o->segments[last].next >= 0 && g <= o->lastSegment; ++g) last = o->segments[last].next;
+  double pu, pv, qu, qv;
+  SectionAxes(axis, o->points[o->segments[first].startPoint], &pu, &pv);
+  SectionAxes(axis, o->points[o->segments[last].startPoint], &qu, &qv);
+  const bool forward = std::fabs(qu - pu) > std::fabs(qv - pv) ? qu > pu : qv > pv;
+  return forward ? 1 : -1;
+}
+
+namespace {
+
 void SectionElevations(ObjectRecord* o, std::int32_t firstPoint, std::int16_t planeIndex, std::int16_t shiftCount,
                        std::int16_t kind, const ReferencePlane* plane) {
   for (std::int32_t p = firstPoint; p <= o->lastPoint; ++p) {
@@ -266,7 +283,10 @@ void SectionElevations(ObjectRecord* o, std::int32_t firstPoint, std::int16_t pl
 
 std::int32_t NewSectionTarget(std::int16_t window, std::int32_t faces, std::int32_t outlines, std::int32_t segments) {
   ProjectModel& project = gWindowRecords[window].project;
-  if (GrowObjectArray(window, 1)) return -1;
+  if (GrowObjectArray(window, 1)) {
+    ReportMemoryError(kPartObjects, *project.lastObject + 1);
+    return -1;
+  }
   const std::int32_t index = ++*project.lastObject;
   if (ReserveNewObjectArrays(window, index, faces, outlines, segments, segments)) {
     --*project.lastObject;
@@ -312,14 +332,14 @@ std::int32_t BuildSectionObject(std::int16_t window, std::int16_t planeIndex, co
       failed = true;
       break;
     }
-    const std::int32_t first = AppendSectionOutlineTo(o, face, gSectionChains[static_cast<std::size_t>(j)]);
+    const std::int32_t first = AppendSectionOutline(o, face, gSectionChains[static_cast<std::size_t>(j)]);
     if (first < 0) {
       failed = true;
       break;
     }
     for (std::int32_t k = 0; k < chains && !failed; ++k) {
       if (gSectionChains[static_cast<std::size_t>(k)].parent != j) continue;
-      const std::int32_t hole = AppendSectionOutlineTo(o, face, gSectionChains[static_cast<std::size_t>(k)]);
+      const std::int32_t hole = AppendSectionOutline(o, face, gSectionChains[static_cast<std::size_t>(k)]);
       if (hole < 0) {
         failed = true;
         break;
@@ -332,15 +352,9 @@ std::int32_t BuildSectionObject(std::int16_t window, std::int16_t planeIndex, co
     const std::int32_t firstSegment = o->outlines[first].firstSegment;
     if (o->segments[firstSegment].previous >= 0) {
       if (OutlineOrientation(o, first, axis) < 0) ReverseFace(o, face);
-    } else {
+    } else if (OpenOutlineDirection(axis, o, first) < 0) {
       // An open line runs the way its dominant extent grows.
-      std::int32_t last = firstSegment;
-      while (o->segments[last].next >= 0) last = o->segments[last].next;
-      double pu, pv, qu, qv;
-      SectionAxes(axis, o->points[o->segments[firstSegment].startPoint], &pu, &pv);
-      SectionAxes(axis, o->points[o->segments[last].startPoint], &qu, &qv);
-      const bool forward = std::fabs(qu - pu) > std::fabs(qv - pv) ? qu > pu : qv > pv;
-      if (!forward) ReverseOutlineLinks(o, first);
+      ReverseOutlineLinks(o, first);
     }
   }
   if (failed) {
@@ -365,7 +379,7 @@ std::int32_t BuildSectionObjectPerLoop(std::int16_t window, std::int16_t planeIn
     if (index < 0) return -1;
     ObjectRecord* o = &project.objects[index];
     const std::int32_t face = AppendFace(o, 0, 0, 1);
-    const std::int32_t outline = face < 0 ? -1 : AppendSectionOutlineTo(o, face, c);
+    const std::int32_t outline = face < 0 ? -1 : AppendSectionOutline(o, face, c);
     if (outline < 0) {
       DeleteObject(window, index, 0);
       if (index == *project.lastObject) --*project.lastObject;

@@ -44,6 +44,13 @@ void ReverseSectionChain(std::int32_t first, std::int32_t last);
 // The chains as a new object (or added to the project's newest object with
 // newObject 0). kind 0 a 2D section, 1 contours, 3 internal (no undo, no step
 // count, no transformation to world). The object's index, or -1.
+// Appends the chain's points and one outline of the face through them (a ring when the
+// chain is closed, else an open line): the outline's index, -1 after a memory alert.
+std::int32_t AppendSectionOutline(ObjectRecord* object, std::int32_t face, const SectionChain& chain);
+// +1 when the open outline runs from its first to its last point towards growing
+// coordinates of the plane's first axis (the second when that spreads more), else -1.
+std::int16_t OpenOutlineDirection(std::int16_t axis, const ObjectRecord* object, std::int32_t outline);
+
 std::int32_t BuildSectionObject(std::int16_t window, std::int16_t planeIndex, const ReferencePlane* plane,
                                 std::int16_t shiftCount, std::int16_t newObject, std::int16_t draw, std::int16_t kind);
 // One object per chain; the last one's index (0 when there was no chain), or -1.

@@ -93,7 +93,7 @@ std::int32_t SectionCuttingOutline(std::int16_t window) {
       outline = e.subEntity;
     else if (e.kind == kPickFace && e.subEntity >= 0 && e.subEntity <= o.lastFace)
       outline = o.faces[e.subEntity].firstOutline;
-    else if (e.kind == kPickObject && o.lastFace >= 0)
+    else if (IsObjectPick(e.kind) && o.lastFace >= 0)
       outline = o.faces[0].firstOutline;
     if (outline >= 0) {
       const std::int32_t s = o.outlines[outline].firstSegment;
@@ -180,7 +180,7 @@ std::int32_t GenerateSection2D(std::int16_t window, std::int32_t h, std::int32_t
   std::int32_t result = -1, sectioned = 0;
   for (std::int16_t i = 0; i < w.pickList->last; ++i) {
     const PickEntry e = w.pickList->entries[i];
-    if (e.kind != kPickObject || e.object < 0 || e.object == cutter) continue;
+    if (!IsObjectPick(e.kind) || e.object < 0 || e.object == cutter) continue;
     const std::int16_t newObject = gNewObjectStatusOption == 1 || result < 0 ? 1 : 0;
     ObjectRecord& operand = SectionObject(window, e.object);
     if (SectionHasOpenOutline(operand)) continue;
@@ -292,10 +292,13 @@ std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t
       ok = 1;
       for (std::int16_t i = 0; i < w.pickList->last; ++i) {
         const PickEntry e = w.pickList->entries[i];
-        if (e.kind != kPickObject || e.object < 0) continue;
+        if (!IsObjectPick(e.kind) || e.object < 0) continue;
         std::int32_t part = -1, unused = -1;
         const std::int32_t rest = BooleanSolidObjects(window, 3, e.object, box, 11, &part, &unused);
         if (rest < 0 || part < 0) {
+          // What was made so far stays, and is shown.
+          for (std::size_t k = 0; k < outside.size() && gNewObjectStatusOption != 1; ++k)
+            DrawNewObjectInViews(window, outside[k]), DrawNewObjectInViews(window, inside[k]);
           ok = 0;
           break;
         }
@@ -319,6 +322,8 @@ std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t
           }
         std::sort(gone.rbegin(), gone.rend());
         for (std::int32_t g : gone) RemoveSectionHelper(window, g);
+        DrawNewObjectInViews(window, outside[0]);
+        DrawNewObjectInViews(window, inside[0]);
       }
     }
   }
@@ -351,7 +356,7 @@ std::int32_t GenerateContourLines(std::int16_t window, std::int32_t h, std::int3
   const std::int16_t t = ActivePlaneIndex(window);
   for (std::int16_t i = 0; i <= w.pickList->last; ++i) {
     const PickEntry e = w.pickList->entries[i];
-    if (e.kind != kPickObject || e.object < 0 || SectionHasOpenOutline(SectionObject(window, e.object))) {
+    if (!IsObjectPick(e.kind) || e.object < 0 || SectionHasOpenOutline(SectionObject(window, e.object))) {
       ShowError(kSectionMessages, kSectionBadContourObject);
       gSectionEdges.clear();
       gSectionChains.clear();

@@ -5,6 +5,7 @@
 #include "input/picklist.h"
 #include "input/planepoint.h"
 #include "input/shapeinput.h"
+#include "input/snapping.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -93,6 +94,7 @@ std::int16_t GenerateFromInputLine(std::int16_t window, PointPairList* linePtr, 
       facePlane = nestedPlane = false;
     };
     const std::int32_t closedFlag = closed;
+    if (insert) ClearPreHighlight(window, 1);
     switch (mode) {
       case 200:
         result = BuildShapeFromInputLine(window, &line, &closedFlag, 1);

@@ -391,12 +391,11 @@ std::int16_t PrepareTerrainContours(std::int16_t window, std::int16_t objectSite
 std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int32_t v) {
   WindowRecord& w = gWindowRecords[window];
   const std::int16_t before = static_cast<std::int16_t>(w.pickList->last + 1);
-  if (before > 0)
-    PickEntitiesFromClick(window, h, v, 0, 1, -1);
-  else
-    PickEntitiesFromClick(window, h, v, 1, 1, -1);
+  const std::int16_t picked = PickEntitiesFromClick(window, h, v, before > 0 ? 0 : 1, 1, -1);
+  // The site's pick cancelled after the contour's: nothing to tell the user.
+  const bool cancelled = before == 0 && !picked && w.pickList->last >= 0;
   if (w.pickList->last < 1 || w.pickList->last + 1 < before) {
-    ShowError(kTerrainToolMessages, 1);
+    if (!cancelled) ShowError(kTerrainToolMessages, 1);
     if (before == 0) ClearPickList(window, w.pickList, 1);
     return 0;
   }
@@ -406,7 +405,7 @@ std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int3
   const PickEntry site = w.pickList->entries[w.pickList->last];
   std::int16_t ok = 0, planeSet = 0, previousCode = 0;
   std::int32_t siteCopy = -1, block = -1;
-  const std::int16_t objectSite = site.kind == kPickObject ? 1 : 0;
+  const std::int16_t objectSite = IsObjectPick(site.kind) ? 1 : 0;
   std::int32_t siteFace = -1;
   auto finish = [&]() -> std::int16_t {
     if (planeSet) {
@@ -440,7 +439,7 @@ std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int3
       return finish();
     }
     siteCopy = terrainFaceCopy(window, site.object, siteFace);
-  } else if (site.kind == kPickObject) {
+  } else if (IsObjectPick(site.kind)) {
     if (SegmentMateState(&siteObject) != 0) {
       ShowError(kTerrainToolMessages, 3);
       return finish();

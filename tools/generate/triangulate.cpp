@@ -120,7 +120,25 @@ struct TriangulateToolRun {
 
 }  // namespace
 
-std::int16_t SplitEdgesAtPoints(ObjectRecord* o) {
+std::int32_t ChooseCreasePoint(const ObjectRecord* o, std::int32_t outlineS, std::int32_t outlineT, std::int32_t c,
+                               const ModelPoint* normals, double angle) {
+  const double d = std::cos(angle);
+  auto normal = [&](std::int32_t outline) -> const ModelPoint& { return normals[o->outlines[outline].face]; };
+  auto dot = [](const ModelPoint& a, const ModelPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  auto smooth = [&](double e) { return e >= d && std::fabs(e - d) >= 1e-8; };
+  if (smooth(dot(normal(outlineS), normal(outlineT)))) return c;
+  // Across a crease: a copy of the point already used by a face lying with S's.
+  for (std::int32_t p = 0; p <= o->lastPoint; ++p) {
+    if (p == c || !TriSamePoint(o->points[p], o->points[c])) continue;
+    for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+      const std::int32_t k = o->segments[s].outline;
+      if (o->segments[s].startPoint == p && k >= 0 && smooth(dot(normal(k), normal(outlineS)))) return p;
+    }
+  }
+  return -1;
+}
+
+std::int16_t SplitEdgesAtPoints(ObjectRecord* o, const ModelPoint* faceNormals, const double* creaseAngle) {
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
     SpinBusyCursor(1);
     for (;;) {
@@ -141,11 +159,20 @@ std::int16_t SplitEdgesAtPoints(ObjectRecord* o) {
       }
       if (found < 0) break;
       const std::int32_t c = o->segments[found].startPoint;
-      const std::int32_t n = InsertSegmentAfter(c, o, s, 0);
+      std::int32_t start = c;
+      if (faceNormals && creaseAngle) {
+        start = ChooseCreasePoint(o, o->segments[s].outline, o->segments[found].outline, c, faceNormals, *creaseAngle);
+        if (start < 0) {
+          const ModelPoint copy = o->points[c];
+          start = AddObjectPoint(o, &copy);
+          if (start < 0) return -1;
+        }
+      }
+      const std::int32_t n = InsertSegmentAfter(start, o, s, 0);
       if (n < 0) return -1;
       o->segments[n].mate = -1;
       const SegmentRecord& T = o->segments[found];
-      if (T.next >= 0 && o->segments[T.next].startPoint == o->segments[s].startPoint) {
+      if (start == c && T.next >= 0 && o->segments[T.next].startPoint == o->segments[s].startPoint) {
         o->segments[s].mate = found;
         o->segments[found].mate = s;
       }
@@ -365,6 +392,7 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
   SpinBusyCursor(0);
   TriangulateToolRun run;
   std::int32_t steps = 0, previous = -1, last = -1;
+  bool replaceFailed = false;
   const std::uint8_t allFaces = gTriangulateAllFaces, method = gTriangulationMethod;
   for (std::int16_t i = 0; i <= w.pickList->last; ++i) {
     const PickEntry e = w.pickList->entries[i];
@@ -396,6 +424,7 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
         break;
       }
       case kPickObject:
+      case kPickAreaObject:
         break;
       default:
         continue;
@@ -413,11 +442,11 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
           result->lastFace != source->lastFace) {
         const bool undo = e.object != previous;
         if (ReplaceObjectTopology(window, result, e.object, undo ? 1 : 0) != 0) {
-          stop = true;
+          stop = replaceFailed = true;
         } else if (undo) {
           ++steps;
         }
-      } else if (e.kind == kPickObject) {
+      } else if (IsObjectPick(e.kind)) {
         if (!run.objectShown) ShowError(kTriangulateMessages, 42);
         run.objectShown = true;
       } else {
@@ -431,7 +460,8 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
   FreeScratchObject();
   RestoreSavedReferencePlanes(window);
   SpinBusyCursor(2);
-  if (last >= 0) RedrawObjectInViews(window, last, 2);
+  // A copy back that failed left its object as it was: nothing to show again.
+  if (last >= 0 && !replaceFailed) RedrawObjectInViews(window, last, 2);
   if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
   ClearPickList(window, w.pickList, 1);
   return 1;

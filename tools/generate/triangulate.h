@@ -8,6 +8,7 @@
 
 #include "tools/generate/triangulatecore.h"
 
+struct ModelPoint;
 struct ObjectRecord;
 
 // 0 when nothing was picked, else 1.
@@ -24,8 +25,16 @@ void SwapObjectTopology(ObjectRecord* a, ObjectRecord* b);
 std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* result, std::int32_t target,
                                    std::int16_t recordUndo);
 // T-junction repair: a free edge with another segment's start point on it is split
-// there. LinkMateSegments' answer (1 closed, 0 open), or -1 on memory failure.
-std::int16_t SplitEdgesAtPoints(ObjectRecord* object);
+// there. LinkMateSegments' answer (1 closed, 0 open), or -1 on memory failure. Given
+// face normals (indexed by face) and a crease angle, the new corner takes the point
+// ChooseCreasePoint gives, or a new copy of it across a crease.
+std::int16_t SplitEdgesAtPoints(ObjectRecord* object, const ModelPoint* faceNormals = nullptr,
+                                const double* creaseAngle = nullptr);
+// The point a split of S's edge at point c starts from: c itself when the faces of the
+// outlines of S and T meet within the crease angle (cosine above, not within 1e-8),
+// else another point at c's place already used by a face lying with S's, else -1.
+std::int32_t ChooseCreasePoint(const ObjectRecord* object, std::int32_t outlineS, std::int32_t outlineT,
+                               std::int32_t c, const ModelPoint* faceNormals, double creaseAngle);
 // Pieces cut from other faces (outline word not the face's index) that gained
 // corners from firstNewSegment on and have more than cornerCount of them are cut
 // into triangles again by fans around the new corners; with copyOutlineWords the

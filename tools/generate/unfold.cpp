@@ -23,6 +23,7 @@
 #include "tools/generate/connectors.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/helices.h"
+#include "tools/generate/insertsegment.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
@@ -117,8 +118,9 @@ double unfoldCross(const UnfoldPoint2& o, const UnfoldPoint2& a, const UnfoldPoi
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// Whether the newly laid face overlaps another face of its part.
-bool unfoldFaceOverlaps(const UnfoldWork& w, std::int32_t face, std::int32_t partNumber) {
+// Whether the newly laid face overlaps another face of its part: an edge crossing one of
+// theirs, or a corner of one inside the other.
+bool FaceCrossesPart(const UnfoldWork& w, std::int32_t face, std::int32_t partNumber) {
   const auto mine = w.edges(face);
   for (std::int32_t f = 0; f <= w.src->lastFace; ++f) {
     if (f == face || w.part[static_cast<std::size_t>(f)] != partNumber) continue;
@@ -164,7 +166,7 @@ std::int32_t unfoldOutlineLength(const UnfoldWork& w, std::int32_t s) {
 // Hinges the face across the laid segment a to part c, and on through quadrilaterals
 // while the strip runs straight on (across the edge opposite the hinge). A refused hinge
 // is a cut; false only for a degenerate hinge or face (O.66).
-bool unfoldAttach(UnfoldWork& w, std::int32_t a, std::int32_t pass, std::int32_t c) {
+bool AttachAcrossEdge(UnfoldWork& w, std::int32_t a, std::int32_t pass, std::int32_t c) {
   for (;;) {
     const std::int32_t t = w.src->segments[a].mate;
     if (t < 0 || w.state[static_cast<std::size_t>(a)] != -1) return true;
@@ -184,7 +186,7 @@ bool unfoldAttach(UnfoldWork& w, std::int32_t a, std::int32_t pass, std::int32_t
     // t runs the other way: its start is a's end.
     w.layFace(g, q1, q2, pa, pb);
     w.part[static_cast<std::size_t>(g)] = c;
-    if (unfoldFaceOverlaps(w, g, c)) {
+    if (FaceCrossesPart(w, g, c)) {
       w.part[static_cast<std::size_t>(g)] = 0;
       w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
       return true;
@@ -199,8 +201,9 @@ bool unfoldAttach(UnfoldWork& w, std::int32_t a, std::int32_t pass, std::int32_t
 }
 
 // A face laid on its own edge m: m's end at the origin, its start along +x (the face
-// then lies above the x axis, as seen from its normal's side).
-void unfoldLayStartFace(UnfoldWork& w, std::int32_t face, std::int32_t m, std::int32_t c) {
+// then lies above the x axis, as seen from its normal's side). It starts part c, or is a
+// part of its own when it hinges nowhere.
+void LayFaceAlone(UnfoldWork& w, std::int32_t face, std::int32_t m, std::int32_t c) {
   const ModelPoint &p1 = w.start(m), &p2 = w.start(w.next(m));
   const double len = std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y) +
                                (p2.z - p1.z) * (p2.z - p1.z));
@@ -213,7 +216,7 @@ void unfoldLayStartFace(UnfoldWork& w, std::int32_t face, std::int32_t m, std::i
 // the edges beside the picked one, else across s and the edge opposite it), strips on
 // from every quadrilateral of those, then whatever still hinges, pass by pass. False
 // with w.code set on a degenerate face.
-bool unfoldPart(UnfoldWork& w, std::int32_t s, std::int32_t c, std::int32_t reference) {
+bool UnfoldPart(UnfoldWork& w, std::int32_t s, std::int32_t c, std::int32_t reference) {
   const std::int32_t f = w.faceOf(s);
   std::int32_t m = s;
   if (c > 1) {
@@ -226,22 +229,22 @@ bool unfoldPart(UnfoldWork& w, std::int32_t s, std::int32_t c, std::int32_t refe
     return false;
   }
   std::fill(w.mark.begin(), w.mark.end(), 0);
-  unfoldLayStartFace(w, f, m, c);
-  if (!unfoldAttach(w, c == 1 ? w.src->segments[s].previous : s, 1, c)) return false;
-  if (unfoldOutlineLength(w, s) == 4 && !unfoldAttach(w, c == 1 ? w.next(s) : w.next(w.next(s)), 1, c)) return false;
+  LayFaceAlone(w, f, m, c);
+  if (!AttachAcrossEdge(w, c == 1 ? w.src->segments[s].previous : s, 1, c)) return false;
+  if (unfoldOutlineLength(w, s) == 4 && !AttachAcrossEdge(w, c == 1 ? w.next(s) : w.next(w.next(s)), 1, c)) return false;
   for (std::int32_t face = 0; face <= w.src->lastFace; ++face) {
     if (w.mark[static_cast<std::size_t>(face)] != 1 || w.part[static_cast<std::size_t>(face)] != c) continue;
     const std::int32_t first = w.src->outlines[w.src->faces[face].firstOutline].firstSegment;
     if (unfoldOutlineLength(w, first) != 4) continue;
     for (std::int32_t k = first, g = 0; g < 4; ++g, k = w.next(k))
-      if (w.state[static_cast<std::size_t>(k)] == -1 && !unfoldAttach(w, k, 2, c)) return false;
+      if (w.state[static_cast<std::size_t>(k)] == -1 && !AttachAcrossEdge(w, k, 2, c)) return false;
   }
   for (bool found = true; found;) {
     found = false;
     for (std::int32_t a = 0; a <= w.src->lastSegment; ++a) {
       if (w.state[static_cast<std::size_t>(a)] != -1 || w.part[static_cast<std::size_t>(w.faceOf(a))] != c) continue;
       found = true;
-      if (!unfoldAttach(w, a, 3, c)) return false;
+      if (!AttachAcrossEdge(w, a, 3, c)) return false;
     }
   }
   return true;
@@ -340,15 +343,21 @@ std::int32_t unfoldTriangulated(std::int16_t window, std::int32_t object, std::i
   }
   const ObjectRecord* o = unfoldObject(window, object);
   const ObjectRecord* t = unfoldObject(window, source);
+  // The copy's edge that starts where the picked one does and runs along it (the
+  // repair of the triangulation may have split it).
   std::int32_t mapped = -1;
-  if (startSegment >= 0 && startSegment <= o->lastSegment && o->segments[startSegment].next >= 0) {
+  if (UnfoldStartUsable(o, startSegment)) {
     const ModelPoint& a = o->points[o->segments[startSegment].startPoint];
     const ModelPoint& b = o->points[o->segments[o->segments[startSegment].next].startPoint];
-    for (std::int32_t s = 0; s <= t->lastSegment && mapped < 0; ++s)
-      if (t->segments[s].startPoint >= 0 && t->segments[s].next >= 0 &&
-          unfoldSame3(t->points[t->segments[s].startPoint], a) &&
-          unfoldSame3(t->points[t->segments[t->segments[s].next].startPoint], b))
-        mapped = s;
+    const double ab = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    for (std::int32_t s = 0; s <= t->lastSegment && mapped < 0; ++s) {
+      if (t->segments[s].startPoint < 0 || t->segments[s].next < 0) continue;
+      if (!unfoldSame3(t->points[t->segments[s].startPoint], a)) continue;
+      const ModelPoint& e = t->points[t->segments[t->segments[s].next].startPoint];
+      const double ae = std::sqrt((e.x - a.x) * (e.x - a.x) + (e.y - a.y) * (e.y - a.y) + (e.z - a.z) * (e.z - a.z));
+      const double eb = std::sqrt((b.x - e.x) * (b.x - e.x) + (b.y - e.y) * (b.y - e.y) + (b.z - e.z) * (b.z - e.z));
+      if (ae > kUnfoldCoincide && std::fabs(ae + eb - ab) < kUnfoldCoincide) mapped = s;
+    }
   }
   gUnfoldTriangulating = true;
   const std::int32_t result = UnfoldObject(window, source, mapped, code, partsOut);
@@ -358,6 +367,14 @@ std::int32_t unfoldTriangulated(std::int16_t window, std::int32_t object, std::i
 }
 
 }  // namespace
+
+bool UnfoldStartUsable(const ObjectRecord* o, std::int32_t s) {
+  if (s < 0 || s > o->lastSegment) return false;
+  const SegmentRecord& seg = o->segments[s];
+  if (seg.startPoint < 0 || seg.next < 0 || seg.outline < 0 || seg.outline > o->lastOutline) return false;
+  const std::int32_t face = o->outlines[seg.outline].face;
+  return face >= 0 && face <= o->lastFace && o->faces[face].firstOutline >= 0;
+}
 
 std::int32_t ChoosePartStartSegment(const ObjectRecord* o, std::int32_t face, std::int32_t reference) {
   if (face < 0 || face > o->lastFace || reference < 0 || reference > o->lastSegment) return -1;
@@ -410,6 +427,8 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
       }
       return unfoldTriangulated(window, object, startSegment, code, partsOut);
     }
+    // No edge under the click to start from: the pick fails without a message.
+    if (!UnfoldStartUsable(o, startSegment)) return -1;
   }
   const std::int32_t result = DuplicateObject(window, object);
   if (result < 0) {
@@ -439,7 +458,6 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
         r->faces[w.faceOf(seg.mate)].firstOutline == mateOutline)
       w.state[static_cast<std::size_t>(s)] = -1;
   }
-  if (startSegment < 0 || startSegment > r->lastSegment) startSegment = r->outlines[r->faces[0].firstOutline].firstSegment;
   // A picked hole edge starts from the face's outer outline.
   const std::int32_t startFace = w.faceOf(startSegment);
   if (r->segments[startSegment].outline != r->faces[startFace].firstOutline)
@@ -448,10 +466,10 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
   // Part 1 from the picked edge; each later part from the first edge still open, in
   // segment order; faces that hinge nowhere are parts of their own.
   std::int32_t parts = 1;
-  bool laid = unfoldPart(w, startSegment, 1, startSegment);
+  bool laid = UnfoldPart(w, startSegment, 1, startSegment);
   for (std::int32_t s = 0; laid && s <= r->lastSegment; ++s)
     if (w.state[static_cast<std::size_t>(s)] == -1 && w.part[static_cast<std::size_t>(w.faceOf(s))] == 0)
-      laid = unfoldPart(w, s, ++parts, startSegment);
+      laid = UnfoldPart(w, s, ++parts, startSegment);
   for (std::int32_t f = 0; laid && f <= r->lastFace; ++f) {
     if (w.part[static_cast<std::size_t>(f)] != 0) continue;
     const std::int32_t first = r->outlines[r->faces[f].firstOutline].firstSegment;
@@ -460,7 +478,7 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
       laid = false;
       break;
     }
-    unfoldLayStartFace(w, f, first, ++parts);
+    LayFaceAlone(w, f, first, ++parts);
   }
   if (!laid) {
     removeUnfoldObject(window, result);
@@ -512,8 +530,28 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
 }
 
 std::int16_t SplitUnfoldedParts(std::int16_t window, std::int32_t result, std::int32_t* count) {
-  // The parts meet only through their hinges, so they are the net's connected pieces.
-  return SeparateObjectIntoParts(window, result, count);
+  // The parts meet only through their hinges and tabs, so they are the net's connected
+  // pieces. A split that fails takes back the part objects it made and their steps.
+  WindowRecord& w = gWindowRecords[window];
+  const std::int32_t lastBefore = *w.project.lastObject;
+  const std::int32_t mark = InsertJournalMark(window);
+  const std::int32_t steps = gUndoStepCount;
+  if (SeparateObjectIntoParts(window, result, count)) return 1;
+  RemoveObjectsAfter(window, lastBefore);
+  DropInsertSteps(window, mark);
+  gUndoStepCount = steps;
+  return 0;
+}
+
+void RemoveObjectsAfter(std::int16_t window, std::int32_t last) {
+  ProjectModel& project = gWindowRecords[window].project;
+  for (std::int32_t i = *project.lastObject; i > last; --i) {
+    ObjectRecord& o = project.objects[i];
+    if (o.groupNode >= 0 && o.groupNode <= *project.lastGroupNode) RemoveGroupNode(project.groupNodes, o.groupNode);
+    o.groupNode = -1;
+    DeleteObject(window, i, 1);
+  }
+  if (*project.lastObject > last) *project.lastObject = last;
 }
 
 void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
@@ -528,7 +566,7 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
   SpinBusyCursor(0);
   for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
     const PickEntry entry = w.pickList->entries[e];
-    if ((entry.kind != kPickObject && entry.kind != kPickAreaObject) || entry.object < 0) {
+    if (!IsObjectPick(entry.kind) || entry.object < 0) {
       ShowError(kGenerationMessages, 22);
       continue;
     }
@@ -538,6 +576,8 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
     std::int16_t code = 0;
     std::int32_t parts = 0;
     gUndoStepCount = 0;
+    const std::int32_t lastBefore = *w.project.lastObject;
+    const std::int32_t mark = InsertJournalMark(window);
     const std::int32_t result = UnfoldObject(window, entry.object, start, &code, &parts);
     if (result < 0) {
       if (code) ShowError(kGenerationMessages, code);
@@ -553,7 +593,10 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
       const std::int16_t split = SplitUnfoldedParts(window, result, &count);
       gOperandStatusOption = kept;
       if (!split) {
-        removeUnfoldObject(window, result);
+        // The pick fails: nothing it made stays, in the model or in the journal.
+        RemoveObjectsAfter(window, lastBefore);
+        DropInsertSteps(window, mark);
+        gUndoStepCount = 0;
         continue;
       }
     } else {

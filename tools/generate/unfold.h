@@ -20,8 +20,14 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v);
 std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t startSegment, std::int16_t* code,
                           std::int32_t* parts);
 // The net of several parts made one object per part (the net itself then handled by
-// the operand option): 1, or 0 on failure.
+// the operand option): 1, or 0 on failure, when the part objects made and their undo
+// steps are gone again.
 std::int16_t SplitUnfoldedParts(std::int16_t window, std::int32_t result, std::int32_t* count);
+// Whether the segment can start a net: a live edge of a face's outline.
+bool UnfoldStartUsable(const ObjectRecord* object, std::int32_t segment);
+// Removes the objects after the given last index (group nodes, then the objects, erased
+// from the views) and sets the project's last index back.
+void RemoveObjectsAfter(std::int16_t window, std::int32_t last);
 
 // For a later part: the segment of the face's first outline whose edge runs most
 // nearly along the reference segment (in the plane of the reference segment and the
