@@ -82,6 +82,28 @@ std::int16_t PaletteCount(const WindowColorTable* table) {
 
 }  // namespace
 
+void ForEachFaceOutlinePoint(const ObjectRecord& o, std::int32_t face, std::int16_t slot, bool oblique,
+                             const std::function<void(const ModelPoint&)>& visit) {
+  const std::int32_t first = o.faces[face].firstOutline;
+  std::int32_t k = first;
+  for (std::int32_t outlines = 0; k >= 0 && k <= o.lastOutline && outlines <= o.lastOutline; ++outlines) {
+    const std::int32_t start = o.outlines[k].firstSegment;
+    std::int32_t s = start;
+    for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
+      const std::int32_t p = o.segments[s].startPoint;
+      if (p >= 0 && p <= o.lastPoint) {
+        ModelPoint q = o.points[p];
+        if (oblique) ProjectToView(slot, &q);
+        visit(q);
+      }
+      s = o.segments[s].next;
+      if (s == start) break;
+    }
+    k = o.outlines[k].next;
+    if (k == first) break;
+  }
+}
+
 bool ObjectTakesPart(const WindowRecord& w, const ObjectRecord& o) {
   if (!HasGeometry(o)) return false;
   if (ObjectFlags(o) & kObjectGhosted) return false;
@@ -451,25 +473,10 @@ void FindEnvironmentReflectors(std::int16_t slot, std::int32_t* count, double ce
       if (!centreSum) return true;
       double sum[3] = {0, 0, 0};
       std::int32_t n = 0;
-      const std::int32_t first = o.faces[f].firstOutline;
-      std::int32_t k = first;
-      for (std::int32_t outlines = 0; k >= 0 && k <= o.lastOutline && outlines <= o.lastOutline; ++outlines) {
-        const std::int32_t start = o.outlines[k].firstSegment;
-        std::int32_t s = start;
-        for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
-          const std::int32_t p = o.segments[s].startPoint;
-          if (p >= 0 && p <= o.lastPoint) {
-            ModelPoint q = o.points[p];
-            if (oblique) ProjectToView(slot, &q);
-            sum[0] += q.x, sum[1] += q.y, sum[2] += q.z;
-            ++n;
-          }
-          s = o.segments[s].next;
-          if (s == start) break;
-        }
-        k = o.outlines[k].next;
-        if (k == first) break;
-      }
+      ForEachFaceOutlinePoint(o, f, slot, oblique, [&](const ModelPoint& q) {
+        sum[0] += q.x, sum[1] += q.y, sum[2] += q.z;
+        ++n;
+      });
       if (n)
         for (int i = 0; i < 3; ++i) centreSum[i] += sum[i] / n;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kernel/kernel.h"
@@ -12,6 +13,12 @@
 struct ObjectRecord;
 struct WindowRecord;
 struct RenderSceneCache;
+struct ModelPoint;
+
+// Each point of a face's outlines (their segments' starts), in the window's view coordinates
+// when oblique; a damaged chain ends the walk.
+void ForEachFaceOutlinePoint(const ObjectRecord& o, std::int32_t face, std::int16_t slot, bool oblique,
+                             const std::function<void(const ModelPoint&)>& visit);
 
 // What one preparation's geometry routines share; the buffers are reused from
 // object to object and grown, never shrunk.

@@ -457,32 +457,17 @@ std::int16_t ComputeDistantShadowBounds(std::int16_t slot, const double eye[3], 
     for (std::int32_t f = 0; f <= o.lastFace; ++f) {
       Box face;
       bool inside = true;
-      const std::int32_t first = o.faces[f].firstOutline;
-      std::int32_t k = first;
-      for (std::int32_t outlines = 0; k >= 0 && k <= o.lastOutline && outlines <= o.lastOutline; ++outlines) {
-        const std::int32_t start = o.outlines[k].firstSegment;
-        std::int32_t s = start;
-        for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
-          const std::int32_t p = o.segments[s].startPoint;
-          if (p >= 0 && p <= o.lastPoint) {
-            ModelPoint q = o.points[p];
-            if (oblique) ProjectToView(slot, &q);
-            const float world[3] = {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)};
-            float clip[4];
-            LiTransformToScreen(clip, world);
-            double x = clip[0], y = clip[1];
-            if (perspective && std::fabs(clip[3]) > 1e-6) x /= clip[3], y /= clip[3];
-            const double depth =
-                (q.x - eye[0]) * direction[0] + (q.y - eye[1]) * direction[1] + (q.z - eye[2]) * direction[2];
-            if (!(x > -1 && x < 1 && y > -1 && y < 1 && depth >= near && depth <= far)) inside = false;
-            face.Add(q);
-          }
-          s = o.segments[s].next;
-          if (s == start) break;
-        }
-        k = o.outlines[k].next;
-        if (k == first) break;
-      }
+      ForEachFaceOutlinePoint(o, f, slot, oblique, [&](const ModelPoint& q) {
+        const float world[3] = {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)};
+        float clip[4];
+        LiTransformToScreen(clip, world);
+        double x = clip[0], y = clip[1];
+        if (perspective && std::fabs(clip[3]) > 1e-6) x /= clip[3], y /= clip[3];
+        const double depth =
+            (q.x - eye[0]) * direction[0] + (q.y - eye[1]) * direction[1] + (q.z - eye[2]) * direction[2];
+        if (!(x > -1 && x < 1 && y > -1 && y < 1 && depth >= near && depth <= far)) inside = false;
+        face.Add(q);
+      });
       if (inside && face.any)
         faces.Add(face);
       else
