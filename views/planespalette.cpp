@@ -33,6 +33,7 @@
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
+#include "views/namedrowlist.h"
 #include "views/namedplanes.h"
 #include "views/planes.h"
 
@@ -115,14 +116,6 @@ std::int16_t FirstShown(ControlHandle bar) { return bar ? GetControlValue(bar) :
 std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26) / kRowHeight; }
 
 bool IsPalette(WindowPtr port) { return port && port == ListPaletteWindow(kPlanesPalette); }
-
-std::int16_t ZoneAt(std::int32_t left, std::int32_t right, std::int32_t x) {
-  const std::int32_t r = EvenRight(right) - 16;
-  if (x - left <= 11) return kPlaneZoneCheck;
-  if (x < r - 20) return kPlaneZoneName;
-  if (x < r) return kPlaneZoneType;
-  return kPlaneZoneNone;
-}
 
 std::int32_t TextWidth(const std::string& text) {
   unsigned char p[256];
@@ -503,66 +496,17 @@ void InvalidatePlaneListCell(const Rect* list, std::int16_t row, std::int16_t zo
 
 std::int16_t ClickPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::int32_t right,
                              std::int32_t bottom, Point click, ControlHandle scrollBar, std::int16_t* zone) {
-  if (zone) *zone = kPlaneZoneNone;
-  ViewListHeader* list = CurrentPlanes();
-  if (!port || !list) return -2;
-  GrafPtr saved = CurrentPort();
-  SetPort(port);
-  Point local = click;
-  GlobalToLocal(&local);
-  const Rect area{left, top, right, bottom};
-  auto done = [&](std::int16_t result) {
-    if (saved) SetPort(saved);
-    return result;
-  };
-  ControlHandle control = nullptr;
-  const std::int16_t part = FindControl(local, port, &control);
-  if (part && control && control == scrollBar) {
-    CommitPlaneNameEdit();
-    gScroll.port = port;
-    gScroll.area = area;
-    if (part == inThumb) {
-      const std::int16_t before = GetControlValue(control);
-      TrackControl(control, local, nullptr);
-      if (GetControlValue(control) != before)
-        InvalidateInWindow(port, Rect{left, top + 26, EvenRight(right) - 16, bottom});
-    } else {
-      TrackControl(control, local, ScrollPlanesList);
-    }
-    return done(-2);
-  }
-  const bool palette = IsPalette(port);
-  if (palette && KeyMapShows(kKeyMapOption)) {
-    OpenReferencePlanesDialog();
-    return done(-1);
-  }
-  const std::int16_t first = FirstShown(scrollBar);
-  std::int16_t item = -1;
-  if (local.v - top > kHeader) {
-    const std::int32_t at = first + (local.v - top - kHeader) / kRowHeight;
-    if (at <= list->lastIndex) item = static_cast<std::int16_t>(at);
-  }
-  const std::int16_t z = ZoneAt(left, right, local.h);
-  if (zone) *zone = z;
-  if (item >= 0) {
-    const std::int16_t row = static_cast<std::int16_t>(item - first);
-    if (palette || z == kPlaneZoneCheck || z == kPlaneZoneType) {
-      if (ClickPlaneListRow(port, &area, list, item, z, first, local, scrollBar) && z != kPlaneZoneName) {
-        SetPort(port);
-        InvalidatePlaneListCell(&area, row, z);
-      }
-    }
-    return done(row);
-  }
-  if (palette && z == kPlaneZoneName) {
-    if (local.v - top > kHeader) {
-      ClickPlaneListRow(port, &area, list, -2, z, first, local, scrollBar);
-      return done(-2);
-    }
-    OpenReferencePlanesDialog();
-    return done(-1);
-  }
-  return done(static_cast<std::int16_t>(-1 - first));
+  NamedRowListRoutes routes;
+  routes.list = CurrentPlanes();
+  routes.palette = IsPalette(port);
+  routes.scrollPort = &gScroll.port;
+  routes.scrollArea = &gScroll.area;
+  routes.scrollAction = ScrollPlanesList;
+  routes.commitEdit = [] { CommitPlaneNameEdit(); };
+  routes.openDialog = [] { OpenReferencePlanesDialog(); };
+  routes.clickRow = ClickPlaneListRow;
+  routes.invalidateCell = InvalidatePlaneListCell;
+  return ClickNamedRowList(routes, port, left, top, right, bottom, click, scrollBar, zone);
 }
 
 std::int16_t ClickPlaneListRow(WindowPtr port, const Rect* list, ViewListHeader* planes, std::int16_t item,

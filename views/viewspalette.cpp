@@ -12,6 +12,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "views/namedrowlist.h"
 #include "views/namedviews.h"
 
 namespace {
@@ -34,17 +35,8 @@ ViewListHeader* CurrentViews() {
 }
 
 std::int32_t EvenRight(std::int32_t right) { return (right & 1) ? right - 1 : right; }
-std::int16_t FirstShown(ControlHandle bar) { return bar ? GetControlValue(bar) : 0; }
 std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26) / kRowHeight; }
 bool IsPalette(WindowPtr port) { return port && port == ListPaletteWindow(kViewsListPalette); }
-
-std::int16_t ZoneAt(std::int32_t left, std::int32_t right, std::int32_t x) {
-  const std::int32_t r = EvenRight(right) - 16;
-  if (x - left <= 11) return kViewZoneCheck;
-  if (x < r - 20) return kViewZoneName;
-  if (x < r) return kViewZoneType;
-  return kViewZoneNone;
-}
 
 void RedrawRows(WindowPtr port, const Rect& area, ControlHandle bar) {
   if (!port) return;
@@ -156,66 +148,18 @@ std::int16_t ClickViewListRow(WindowPtr port, const Rect* list, ViewListHeader* 
 
 std::int16_t ClickViewsList(WindowPtr port, std::int32_t left, std::int32_t top, std::int32_t right,
                             std::int32_t bottom, Point click, ControlHandle scrollBar, std::int16_t* zone) {
-  if (zone) *zone = kViewZoneNone;
-  ViewListHeader* views = CurrentViews();
-  if (!port || !views) return -2;
-  GrafPtr saved = CurrentPort();
-  SetPort(port);
-  Point local = click;
-  GlobalToLocal(&local);
-  const Rect area{left, top, right, bottom};
-  auto done = [&](std::int16_t result) {
-    if (saved) SetPort(saved);
-    return result;
+  NamedRowListRoutes routes;
+  routes.list = CurrentViews();
+  routes.palette = IsPalette(port);
+  routes.scrollPort = &gViewsScroll.port;
+  routes.scrollArea = &gViewsScroll.area;
+  routes.scrollAction = ScrollViewsList;
+  routes.commitEdit = [] { CommitPaletteNameEdit(-1); };
+  routes.openDialog = [] {
+    CommitPaletteNameEdit(-1);
+    OpenViewsDialog();
   };
-  ControlHandle control = nullptr;
-  const std::int16_t part = FindControl(local, port, &control);
-  if (part && control && control == scrollBar) {
-    CommitPaletteNameEdit(-1);
-    gViewsScroll.port = port;
-    gViewsScroll.area = area;
-    if (part == inThumb) {
-      const std::int16_t before = GetControlValue(control);
-      TrackControl(control, local, nullptr);
-      if (GetControlValue(control) != before)
-        InvalidateInWindow(port, Rect{left, top + 26, EvenRight(right) - 16, bottom});
-    } else {
-      TrackControl(control, local, ScrollViewsList);
-    }
-    return done(-2);
-  }
-  const bool palette = IsPalette(port);
-  if (palette && KeyMapShows(kKeyMapOption)) {
-    CommitPaletteNameEdit(-1);
-    OpenViewsDialog();
-    return done(-1);
-  }
-  const std::int16_t first = FirstShown(scrollBar);
-  std::int16_t item = -1;
-  if (local.v - top > kHeader) {
-    const std::int32_t at = first + (local.v - top - kHeader) / kRowHeight;
-    if (at <= views->lastIndex) item = static_cast<std::int16_t>(at);
-  }
-  const std::int16_t z = ZoneAt(left, right, local.h);
-  if (zone) *zone = z;
-  if (item >= 0) {
-    const std::int16_t row = static_cast<std::int16_t>(item - first);
-    if (palette || z == kViewZoneCheck || z == kViewZoneType) {
-      if (ClickViewListRow(port, &area, views, item, z, first, local, scrollBar) && z != kViewZoneName) {
-        SetPort(port);
-        InvalidateViewListCell(&area, row, z);
-      }
-    }
-    return done(row);
-  }
-  if (palette && z == kViewZoneName) {
-    if (local.v - top > kHeader) {
-      ClickViewListRow(port, &area, views, -2, z, first, local, scrollBar);
-      return done(-2);
-    }
-    CommitPaletteNameEdit(-1);
-    OpenViewsDialog();
-    return done(-1);
-  }
-  return done(static_cast<std::int16_t>(-1 - first));
+  routes.clickRow = ClickViewListRow;
+  routes.invalidateCell = InvalidateViewListCell;
+  return ClickNamedRowList(routes, port, left, top, right, bottom, click, scrollBar, zone);
 }
