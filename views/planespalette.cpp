@@ -1,7 +1,6 @@
 #include "views/planespalette.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "files/stringlists.h"
 #include "model/layers.h"
 #include "model/strings.h"
+#include "platform/win32/strings.h"
 #include "model/windows.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/user.h"
@@ -389,26 +389,7 @@ void DialogCommand(std::int16_t item) {
 
 }  // namespace
 
-int ComparePlaneNames(const char* a, const char* b) {
-  auto filtered = [](const char* s) {
-    std::string out;
-    for (; *s; ++s)
-      if (*s != '-' && *s != '\'') out += *s;
-    return out;
-  };
-  const std::string fa = filtered(a), fb = filtered(b);
-  auto fold = [](char c) { return static_cast<int>(std::tolower(static_cast<unsigned char>(c))); };
-  const std::size_t n = std::min(fa.size(), fb.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (fold(fa[i]) != fold(fb[i])) return fold(fa[i]) < fold(fb[i]) ? -1 : 1;
-  if (fa.size() != fb.size()) return fa.size() < fb.size() ? -1 : 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool la = std::islower(static_cast<unsigned char>(fa[i])) != 0, lb = std::islower(static_cast<unsigned char>(fb[i])) != 0;
-    if (fa[i] != fb[i] && la != lb) return la ? -1 : 1;
-  }
-  const int c = std::strcmp(a, b);
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
+int ComparePlaneNames(const char* a, const char* b) { return win32::lstrcmpA(a, b); }
 
 void DrawPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                     std::int16_t withHeader, ControlHandle scrollBar) {

@@ -437,6 +437,16 @@ TEST_F(PlanesDialog, SortOrdersByLettersThenLowerCaseAndCancelPutsTheListBack) {
   EXPECT_EQ(Name(0), "alpha");
   EXPECT_EQ(Name(2), "beta");
   EXPECT_EQ(Named()->currentItem, 2);
+
+  // An accented letter sorts with its base letter, not by its code after z.
+  Add("zed", 0);
+  Add("\xE9" "clair", 1);
+  Add("dome", 2);
+  Run({[](DialogPtr d) { ClickItem(d, 10); }, [](DialogPtr) { host::headless::PressKey(win32::VK_RETURN); }});
+  ASSERT_EQ(Named()->lastIndex, 5);
+  EXPECT_EQ(Name(3), "dome");
+  EXPECT_EQ(Name(4), "\xE9" "clair");
+  EXPECT_EQ(Name(5), "zed");
 }
 
 TEST_F(PlanesDialog, ADoubleClickEndsItAsOkWithThatPlaneActive) {
