@@ -104,6 +104,14 @@ class Planes : public ShellTest {
     return local;
   }
   static win32::POINT Screen(WindowPtr port, Point local) { return apptest::ScreenPoint(port, local); }
+  // The 5 x 5 screen pixels around a world point.
+  static std::vector<std::uint32_t> Around(ModelPoint p) {
+    const win32::POINT c = Screen(W().window, Pixel(p));
+    std::vector<std::uint32_t> v;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) v.push_back(host::headless::Pixel(c.x + dx, c.y + dy));
+    return v;
+  }
 
   static std::vector<std::string> Lines() {
     Handle h = nullptr;
@@ -630,15 +638,8 @@ TEST_F(Planes, MovingAPlaneDrawsItsOutlineWhileDraggingAndACancelErasesIt) {
                               W().planes[0].axes[1].worldStart, W().planes[0].axes[1].worldEnd,
                               W().planes[0].axes[2].worldStart, W().planes[0].axes[2].worldEnd};
   // Around a point of the moved x axis line and one of the moved y axis line.
-  auto around = [](ModelPoint p) {
-    const win32::POINT c = Screen(W().window, Pixel(p));
-    std::vector<std::uint32_t> v;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx) v.push_back(host::headless::Pixel(c.x + dx, c.y + dy));
-    return v;
-  };
   const ModelPoint onLine{-0.5, 0.5, 0}, corner{0.5, -0.5, 0};
-  const std::vector<std::uint32_t> lineBefore = around(onLine), cornerBefore = around(corner);
+  const std::vector<std::uint32_t> lineBefore = Around(onLine), cornerBefore = Around(corner);
   gPromptCoordinateFormat = 1;  // absolute entry: the readout follows the pointer
   ASSERT_TRUE(ChooseToolFromPalette(312));
   Pump();
@@ -648,8 +649,8 @@ TEST_F(Planes, MovingAPlaneDrawsItsOutlineWhileDraggingAndACancelErasesIt) {
   host::headless::Click(start.x, start.y);
   RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(to.x, to.y); },
                           [&] {
-                            EXPECT_NE(around(onLine), lineBefore) << "the moved x axis is drawn";
-                            EXPECT_NE(around(corner), cornerBefore) << "the moved y axis is drawn";
+                            EXPECT_NE(Around(onLine), lineBefore) << "the moved x axis is drawn";
+                            EXPECT_NE(Around(corner), cornerBefore) << "the moved y axis is drawn";
                             char text[256] = {};
                             ReadInputField(text);
                             field = text;
@@ -657,8 +658,8 @@ TEST_F(Planes, MovingAPlaneDrawsItsOutlineWhileDraggingAndACancelErasesIt) {
                           }},
                          [] { Pump(); });
   EXPECT_EQ(field.rfind("1/2\", 1/2\",", 0), 0u) << field;
-  EXPECT_EQ(around(onLine), lineBefore) << "erased";
-  EXPECT_EQ(around(corner), cornerBefore) << "erased";
+  EXPECT_EQ(Around(onLine), lineBefore) << "erased";
+  EXPECT_EQ(Around(corner), cornerBefore) << "erased";
   for (int k = 0; k < 3; ++k) {
     ExpectPoint(W().planes[0].axes[k].worldStart, axes[2 * k], "unmoved");
     ExpectPoint(W().planes[0].axes[k].worldEnd, axes[2 * k + 1], "unmoved");
@@ -675,16 +676,9 @@ TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
   InvalidateWindowDrawing(kSlot);
   Pump();
   gContinuousWindowTools = 0;
-  auto around = [](ModelPoint p) {
-    const win32::POINT c = Screen(W().window, Pixel(p));
-    std::vector<std::uint32_t> v;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx) v.push_back(host::headless::Pixel(c.x + dx, c.y + dy));
-    return v;
-  };
   // A quarter turn brings the x axis onto the diagonal's neighbour: sample off the axes.
   const ModelPoint diagonal{1.5, 1.5, 0};
-  const std::vector<std::uint32_t> before = around(diagonal);
+  const std::vector<std::uint32_t> before = Around(diagonal);
   const win32::POINT east = Screen(W().window, Pixel(ModelPoint{2, 0, 0}));
   const win32::POINT northEast = Screen(W().window, Pixel(ModelPoint{2, 2, 0}));
   std::string field;
@@ -692,7 +686,7 @@ TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
   RunStepsWhileToolWaits({[&] { host::headless::Click(east.x, east.y); },
                           [&] { host::headless::MoveMouse(northEast.x, northEast.y); },
                           [&] {
-                            during = around(diagonal);
+                            during = Around(diagonal);
                             char text[256] = {};
                             ReadInputField(text);
                             field = text;
@@ -702,7 +696,7 @@ TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
   ASSERT_FALSE(field.empty()) << "the angle is read out";
   EXPECT_NEAR(std::fabs(std::stod(field)), 45, 1) << field;
   EXPECT_NE(during, before) << "the turned x axis is drawn";
-  EXPECT_EQ(around(diagonal), before) << "erased";
+  EXPECT_EQ(Around(diagonal), before) << "erased";
   EXPECT_EQ(W().viewAngles[2], 0);
 }
 
