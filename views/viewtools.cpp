@@ -1,9 +1,14 @@
 #include "views/viewtools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "input/picking.h"
+#include "input/pickcalls.h"
+#include "input/rotateview.h"
+#include "input/transformdrag.h"
+#include "model/projection.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
 #include "shell/errors.h"
@@ -12,6 +17,8 @@
 #include "shell/windowstrip.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
+#include "ui/toolprompts.h"
+#include "views/arbitraryplane.h"
 #include "views/camera.h"
 #include "views/feedback.h"
 #include "views/namedplanes.h"
@@ -66,6 +73,105 @@ std::int16_t NextClick(std::int16_t slot, ModelPoint* world) {
     if (r == kInputPoint || r == kInputTyped) return r;
     return kInputCancelled;
   }
+}
+
+// The axes or plane outline that follows the pointer: the template keeps the world
+// points of the start, the two halves (sharing their points) are drawn alternately so
+// the previous position can be erased in exclusive-or.
+struct DragFigure {
+  PreviewBuffer figure{};
+  PreviewBuffer first{};
+  PreviewBuffer second{};
+  bool made = false;
+  int shown = 0;
+  PreviewBuffer* Shown() { return shown == 0 ? &first : &second; }
+  PreviewBuffer* Other() { return shown == 0 ? &second : &first; }
+};
+
+void AddFigurePoint(PreviewBuffer* b, const ModelPoint& p, bool draw) {
+  const std::int16_t i = ++*b->lastPoint;
+  b->worldPoints[i] = p;
+  b->pointLinks[i] = 1;
+  const std::int16_t e = ++*b->lastSegment;
+  b->segmentStarts[e] = i;
+  b->segmentEnds[e] = draw ? 1 : 0;
+}
+
+// Rotate View: the three world axes with segments for the two spanning the input plane
+// (the rotation axis stays, unlabelled), then the model's boxes.
+bool BuildViewFigure(std::int16_t slot, std::int16_t t, PreviewBuffer* b) {
+  if (InitPreviewBuffer(b) != 0 || GrowPreviewBuffer(b, 6) != 0) return false;
+  const WindowRecord& w = gWindowRecords[slot];
+  for (std::int16_t a = 0; a < 3; ++a) {
+    b->worldPoints[2 * a] = w.worldAxes[a].worldStart;
+    b->worldPoints[2 * a + 1] = w.worldAxes[a].worldEnd;
+    b->pointLinks[2 * a] = b->pointLinks[2 * a + 1] = 1;
+  }
+  *b->lastPoint = 5;
+  for (std::int16_t a : {static_cast<std::int16_t>((t + 1) % 3), static_cast<std::int16_t>((t + 2) % 3)}) {
+    const std::int16_t e = ++*b->lastSegment;
+    b->segmentStarts[e] = static_cast<std::int16_t>(2 * a), b->segmentEnds[e] = 0;
+    b->segmentStarts[e + 1] = static_cast<std::int16_t>(2 * a + 1), b->segmentEnds[e + 1] = 1;
+    ++*b->lastSegment;
+  }
+  BuildModelBoxesPreview(slot, b);
+  return true;
+}
+
+// The plane tools: the plane's x and y axis lines, its grid rectangle and its z axis
+// line, from the working grid extents.
+bool BuildPlaneFigure(const ReferencePlane& plane, PreviewBuffer* b) {
+  if (InitPreviewBuffer(b) != 0 || GrowPreviewBuffer(b, 11) != 0) return false;
+  const double* e = plane.workingGridExtents;
+  const ModelPoint local[11] = {{e[0], 0, 0},    {e[3], 0, 0},    {0, e[1], 0},    {0, e[4], 0},
+                                {e[0], e[1], 0}, {e[3], e[1], 0}, {e[3], e[4], 0}, {e[0], e[4], 0},
+                                {e[0], e[1], 0}, {0, 0, e[2]},    {0, 0, e[5]}};
+  for (int i = 0; i < 11; ++i) {
+    ModelPoint p = local[i];
+    PlaneToWorld(&plane, &p);
+    AddFigurePoint(b, p, !(i == 0 || i == 2 || i == 4 || i == 9));
+  }
+  return true;
+}
+
+// The two halves, sharing their world points, filled from the template.
+std::int16_t MakeFigureHalves(DragFigure* f) {
+  if (InitPreviewBuffer(&f->first) != 0 || GrowPreviewBuffer(&f->first, *f->figure.pointCapacity) != 0) {
+    FreePreviewBuffer(&f->first);
+    return 6;
+  }
+  if (SharePreviewBuffer(&f->second, &f->first) != 0) {
+    FreePreviewBuffer(&f->first);
+    return 7;
+  }
+  const std::int32_t points = *f->figure.lastPoint + 1, entries = *f->figure.lastSegment + 1;
+  std::memcpy(f->first.worldPoints, f->figure.worldPoints, sizeof(ModelPoint) * points);
+  std::memcpy(f->first.pointLinks, f->figure.pointLinks, sizeof(std::int16_t) * points);
+  std::memcpy(f->first.segmentStarts, f->figure.segmentStarts, sizeof(std::int16_t) * entries);
+  std::memcpy(f->first.segmentEnds, f->figure.segmentEnds, sizeof(std::int16_t) * entries);
+  *f->first.lastPoint = *f->figure.lastPoint;
+  *f->first.lastSegment = *f->figure.lastSegment;
+  f->made = true;
+  return 0;
+}
+
+// One half in exclusive-or; reproject takes its pixels from the world points anew
+// (drawing), otherwise its last pixels are used (erasing). Rotate View labels the axes.
+void DrawFigureHalf(std::int16_t slot, PreviewBuffer* b, bool reproject, std::int16_t labelSkip) {
+  GrafPtr saved = CurrentPort();
+  *b->active = reproject ? 1 : 0;
+  DrawPreviewInWindow(slot, b, srcXor);
+  if (labelSkip >= 0) DrawAxisLabels(slot, b, 2, labelSkip);
+  if (saved) SetPort(saved);
+}
+
+void FreeDragFigure(DragFigure* f) {
+  if (f->made) {
+    ReleaseSharedPreviewBuffer(&f->second);
+    FreePreviewBuffer(&f->first);
+    f->made = false;
+  }
+  FreePreviewBuffer(&f->figure);
 }
 
 }  // namespace
@@ -194,7 +300,7 @@ void TiltPlane(std::int16_t slot, std::int16_t q, std::int16_t t, double g, cons
 }
 
 std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32_t y, double* angles,
-                                   std::int16_t mode, std::int16_t) {
+                                   std::int16_t mode, std::int16_t interactive) {
   if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !gWindowRecords[slot].window) return 0;
   WindowRecord& w = gWindowRecords[slot];
   const std::int16_t savedInput = w.inputPlane, savedActive = w.activePlane;
@@ -308,6 +414,7 @@ std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32
   }
   if (!done) {
     if (!clickIsStart) {
+      if (interactive) ShowToolPrompt(-1, -1);
       const std::int16_t r = NextClick(slot, &start);
       if (r == kInputCancelled) {
         endLoop();
@@ -318,17 +425,114 @@ std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32
       ModelPoint view{};
       TrackCursorPoint(slot, x, y, 1, &at, &view, &start);
     }
+    if (mode == 1 && interactive) RestoreCoordinateEntryMode();
     gLastClickPoint = (mode == 1 || mode == 3) ? start : base;
     InvalidateRulers(slot, 2);
-    ModelPoint typedPoint{};
-    const std::int16_t r = NextClick(slot, &end);
-    if (r == kInputCancelled) {
+    if (interactive) ShowToolPrompt(-1, -1);
+
+    // The figure: built from the start, drawn, then moved with the pointer.
+    DragFigure f;
+    const bool built = mode == 0 ? BuildViewFigure(slot, t, &f.figure) : BuildPlaneFigure(w.planes[p], &f.figure);
+    std::int16_t failure = built ? MakeFigureHalves(&f) : 5;
+    if (failure) {
+      FreeDragFigure(&f);
+      ReportMemoryError(30, failure);
+      endLoop();
+      return cancel();
+    }
+    const std::int16_t labels = mode == 0 ? t : -1;
+    DrawFigureHalf(slot, f.Shown(), true, labels);
+    // The angle or move the pointer at end makes, shown in the readout.
+    auto measure = [&](const ModelPoint& at) {
+      switch (mode) {
+        case 0: {
+          double u0, v0, u1, v1, bu, bv;
+          PlaneCoordinates(w.inputPlane, base, &bu, &bv);
+          PlaneCoordinates(w.inputPlane, start, &u0, &v0);
+          PlaneCoordinates(w.inputPlane, at, &u1, &v1);
+          g = LineAngle2D(bu, bv, u0, v0) - LineAngle2D(bu, bv, u1, v1);
+          if (interactive) ShowReadoutAngle(g);
+          break;
+        }
+        case 1:
+          d[0] = at.x - start.x, d[1] = at.y - start.y, d[2] = at.z - start.z;
+          if (interactive) ShowCursorCoordinates(&at, nullptr, 1);
+          break;
+        case 2: {
+          ModelPoint b = base, s0 = start, e0 = at;
+          WorldToPlane(&w.planes[p], &b, true);
+          WorldToPlane(&w.planes[p], &s0, true);
+          WorldToPlane(&w.planes[p], &e0, true);
+          g = LineAngle2D(b.x, b.y, s0.x, s0.y) - LineAngle2D(b.x, b.y, e0.x, e0.y);
+          if (interactive) ShowReadoutAngle(-g);
+          break;
+        }
+        default:
+          if (interactive) ShowCursorCoordinates(&at, nullptr, 1);
+          break;
+      }
+    };
+    // The figure for the pointer at end, into the half about to be drawn.
+    auto follow = [&](PreviewBuffer* half, const ModelPoint& at) {
+      if (mode == 0) {
+        RotatePreviewPoints(slot, g, &base, &f.figure, half);
+      } else if (mode == 2) {
+        // Turned about the plane's normal through its origin, as the plane will be.
+        const ReferencePlane& plane = w.planes[p];
+        const double c = std::cos(g), sn = std::sin(g);
+        for (std::int16_t i = 0; i <= *f.figure.lastPoint; ++i) {
+          ModelPoint q = f.figure.worldPoints[i];
+          WorldToPlane(&plane, &q, false);
+          const double qx = c * q.x + sn * q.y, qy = c * q.y - sn * q.x;
+          q.x = qx, q.y = qy;
+          PlaneToWorld(&plane, &q);
+          half->worldPoints[i] = q;
+        }
+      } else if (mode == 1) {
+        TranslatePreviewPoints(d[0], d[1], d[2], &f.figure, half);
+      } else {
+        const ReferencePlane& plane = w.planes[p];
+        ModelPoint b = start, e = at;
+        WorldToPlane(&plane, &b, true);
+        WorldToPlane(&plane, &e, true);
+        const double dx = e.x - b.x, dy = e.y - b.y, *x0 = plane.workingGridExtents;
+        // The axes through the new origin, reaching it when it lies off the grid.
+        const ModelPoint local[6] = {{std::min(x0[0], dx), dy, 0}, {std::max(x0[3], dx), dy, 0},
+                                     {dx, std::min(x0[1], dy), 0}, {dx, std::max(x0[4], dy), 0},
+                                     {dx, dy, x0[2]},              {dx, dy, x0[5]}};
+        const int index[6] = {0, 1, 2, 3, 9, 10};
+        for (int i = 0; i < 6; ++i) {
+          ModelPoint q = local[i];
+          PlaneToWorld(&plane, &q);
+          half->worldPoints[index[i]] = q;
+        }
+      }
+    };
+    std::int16_t r = kInputPoint;
+    for (;;) {
+      if (interactive) SetRelativeOrigin(&gLastClickPoint);
+      Point lp{};
+      ModelPoint view{}, at{};
+      r = TrackToolInput(slot, 0, 1, kViewDragLoop, &lp, &view, &at);
+      if (r == kInputTakeBack) continue;
+      if (r != kInputPoint) break;
+      end = at;
+      measure(at);
+      if (gClickCount >= 1) break;
+      DrawFigureHalf(slot, f.Shown(), false, labels);
+      follow(f.Other(), at);
+      f.shown = 1 - f.shown;
+      DrawFigureHalf(slot, f.Shown(), true, labels);
+    }
+    DrawFigureHalf(slot, f.Shown(), false, labels);
+    FreeDragFigure(&f);
+    if (r != kInputPoint && r != kInputTyped) {
       endLoop();
       return cancel();
     }
     if (r == kInputTyped) {
       TakeTypedCoordinates(typed);
-      typedPoint = ModelPoint{typed[0], typed[1], typed[2]};
+      const ModelPoint typedPoint{typed[0], typed[1], typed[2]};
       if (mode == 0 || mode == 2) {
         g = -typed[0];
       } else if (mode == 1) {
@@ -337,31 +541,6 @@ std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32
         d[0] = typedPoint.x - from.x, d[1] = typedPoint.y - from.y, d[2] = typedPoint.z - from.z;
       } else {
         end = typedPoint;
-      }
-    }
-    if (r == kInputPoint || (r == kInputTyped && mode == 3)) {
-      switch (mode) {
-        case 0: {
-          double u0, v0, u1, v1, bu, bv;
-          PlaneCoordinates(w.inputPlane, base, &bu, &bv);
-          PlaneCoordinates(w.inputPlane, start, &u0, &v0);
-          PlaneCoordinates(w.inputPlane, end, &u1, &v1);
-          g = LineAngle2D(bu, bv, u0, v0) - LineAngle2D(bu, bv, u1, v1);
-          break;
-        }
-        case 1:
-          d[0] = end.x - start.x, d[1] = end.y - start.y, d[2] = end.z - start.z;
-          break;
-        case 2: {
-          ModelPoint b = base, s0 = start, e0 = end;
-          WorldToPlane(&w.planes[p], &b, true);
-          WorldToPlane(&w.planes[p], &s0, true);
-          WorldToPlane(&w.planes[p], &e0, true);
-          g = LineAngle2D(b.x, b.y, s0.x, s0.y) - LineAngle2D(b.x, b.y, e0.x, e0.y);
-          break;
-        }
-        default:
-          break;
       }
     }
   }

@@ -104,6 +104,14 @@ class Planes : public ShellTest {
     return local;
   }
   static win32::POINT Screen(WindowPtr port, Point local) { return apptest::ScreenPoint(port, local); }
+  // The 5 x 5 screen pixels around a world point.
+  static std::vector<std::uint32_t> Around(ModelPoint p) {
+    const win32::POINT c = Screen(W().window, Pixel(p));
+    std::vector<std::uint32_t> v;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) v.push_back(host::headless::Pixel(c.x + dx, c.y + dy));
+    return v;
+  }
 
   static std::vector<std::string> Lines() {
     Handle h = nullptr;
@@ -615,6 +623,81 @@ TEST_F(Planes, ATiltFromAZInputPlaneReleasesTheOtherOrientationButton) {
   ASSERT_NE(arbitrary, nullptr);
   EXPECT_LT(arbitrary->state, 0);
   W().activePlane = 0;
+}
+
+// While the pointer moves, the moved plane's outline follows in exclusive-or and the
+// readout shows the point; a cancel erases it and leaves the plane alone.
+TEST_F(Planes, MovingAPlaneDrawsItsOutlineWhileDraggingAndACancelErasesIt) {
+  W().activePlane = W().inputPlane = 0;
+  W().standardView = 0;
+  BuildViewMatrices(&W());
+  SetPort(W().window);
+  InvalidateWindowDrawing(kSlot);
+  Pump();
+  const ModelPoint axes[6] = {W().planes[0].axes[0].worldStart, W().planes[0].axes[0].worldEnd,
+                              W().planes[0].axes[1].worldStart, W().planes[0].axes[1].worldEnd,
+                              W().planes[0].axes[2].worldStart, W().planes[0].axes[2].worldEnd};
+  // Around a point of the moved x axis line and one of the moved y axis line.
+  const ModelPoint onLine{-0.5, 0.5, 0}, corner{0.5, -0.5, 0};
+  const std::vector<std::uint32_t> lineBefore = Around(onLine), cornerBefore = Around(corner);
+  gPromptCoordinateFormat = 1;  // absolute entry: the readout follows the pointer
+  ASSERT_TRUE(ChooseToolFromPalette(312));
+  Pump();
+  const win32::POINT start = Screen(W().window, Pixel(ModelPoint{0, 0, 0}));
+  const win32::POINT to = Screen(W().window, Pixel(ModelPoint{0.5, 0.5, 0}));
+  std::string field;
+  host::headless::Click(start.x, start.y);
+  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(to.x, to.y); },
+                          [&] {
+                            EXPECT_NE(Around(onLine), lineBefore) << "the moved x axis is drawn";
+                            EXPECT_NE(Around(corner), cornerBefore) << "the moved y axis is drawn";
+                            char text[256] = {};
+                            ReadInputField(text);
+                            field = text;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] { Pump(); });
+  EXPECT_EQ(field.rfind("1/2\", 1/2\",", 0), 0u) << field;
+  EXPECT_EQ(Around(onLine), lineBefore) << "erased";
+  EXPECT_EQ(Around(corner), cornerBefore) << "erased";
+  for (int k = 0; k < 3; ++k) {
+    ExpectPoint(W().planes[0].axes[k].worldStart, axes[2 * k], "unmoved");
+    ExpectPoint(W().planes[0].axes[k].worldEnd, axes[2 * k + 1], "unmoved");
+  }
+}
+
+// Rotate View in the Top view: the world axes turn with the pointer and the angle is
+// read out; a cancel erases them and keeps the view.
+TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
+  W().standardView = 0;
+  W().viewAngles[0] = W().viewAngles[1] = W().viewAngles[2] = 0;
+  BuildViewMatrices(&W());
+  SetPort(W().window);
+  InvalidateWindowDrawing(kSlot);
+  Pump();
+  gContinuousWindowTools = 0;
+  // A quarter turn brings the x axis onto the diagonal's neighbour: sample off the axes.
+  const ModelPoint diagonal{1.5, 1.5, 0};
+  const std::vector<std::uint32_t> before = Around(diagonal);
+  const win32::POINT east = Screen(W().window, Pixel(ModelPoint{2, 0, 0}));
+  const win32::POINT northEast = Screen(W().window, Pixel(ModelPoint{2, 2, 0}));
+  std::string field;
+  std::vector<std::uint32_t> during;
+  RunStepsWhileToolWaits({[&] { host::headless::Click(east.x, east.y); },
+                          [&] { host::headless::MoveMouse(northEast.x, northEast.y); },
+                          [&] {
+                            during = Around(diagonal);
+                            char text[256] = {};
+                            ReadInputField(text);
+                            field = text;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] { DoWindowStripIcon(0, 0, 'x', 1); });
+  ASSERT_FALSE(field.empty()) << "the angle is read out";
+  EXPECT_NEAR(std::fabs(std::stod(field)), 45, 1) << field;
+  EXPECT_NE(during, before) << "the turned x axis is drawn";
+  EXPECT_EQ(Around(diagonal), before) << "erased";
+  EXPECT_EQ(W().viewAngles[2], 0);
 }
 
 TEST_F(Planes, RotateViewFromTheStripForgetsTheNamedView) {
