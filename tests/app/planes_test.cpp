@@ -18,6 +18,7 @@
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/input/window_objects.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
@@ -371,20 +372,7 @@ TEST_F(PlanesPalette, ADragOfTwoPixelsMovesTheRowAndTheCheckFollowsItsPlane) {
   Add("c", 2);
   Named()->currentItem = 0;
   const win32::POINT start = Cell(0, 40);
-  host::headless::AdvanceClock(2000);
-  host::headless::MoveMouse(start.x, start.y);
-  host::headless::PressButton();
-  int step = 0;
-  host::headless::SetIdleHandler([&] {
-    if (step == 0) host::headless::MoveMouse(start.x, start.y + 2);
-    else if (step == 1) host::headless::MoveMouse(start.x, Cell(2, 40).y);
-    else if (step == 2) host::headless::ReleaseButton();
-    else return false;
-    ++step;
-    return true;
-  });
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
+  PostedDrag({start, {start.x, start.y + 2}, {start.x, Cell(2, 40).y}}, [] { Pump(); });
   EXPECT_EQ(gPlaneNameField, nullptr) << "a drag opens no field";
   EXPECT_EQ(Name(0), "b");
   EXPECT_EQ(Name(1), "c");

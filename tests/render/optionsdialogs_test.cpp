@@ -230,6 +230,15 @@ class LightsDialogTest : public RenderOptionsDialogTest {
     w.lightSettings->sunLight = NamedItemExists(w.lights, "Sun") ? FindSun() : -1;
     w.lights->currentItem = w.lightSettings->sunLight;
   }
+  // The window shown looking down z, one pixel to the unit about the origin.
+  static void ShowTopView(WindowRecord& w) {
+    ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
+    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+    const double view[4] = {-400, -300, 400, 300};
+    std::memcpy(w.viewRect, view, sizeof view);
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+  }
   // The third light made current as a 60 / 40 degree cone light of the colour,
   // with the flags given cleared.
   static LightRecord* CurrentConeLight(std::uint32_t cleared, const float colour[3]) {
@@ -554,12 +563,7 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
 // Lights deleted, copied or edited in the dialogs redraw their symbols in the window.
 TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
   WindowRecord& w = gWindowRecords[kOptionsSlot];
-  ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
-  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-  const double view[4] = {-400, -300, 400, 300};
-  std::memcpy(w.viewRect, view, sizeof view);
-  UpdateViewScale(&w);
-  BuildViewMatrices(&w);
+  ASSERT_NO_FATAL_FAILURE(ShowTopView(w));
   NamedList* l = w.lights;
   const std::int16_t lamp = NamedItemAtPosition(l, 1);
   LightRecord* light = LightAt(l, lamp);
@@ -645,12 +649,7 @@ TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
 // Cancel gives the lights back as they were, and the views show them so again.
 TEST_F(LightsDialogTest, CancelRedrawsTheLightsItGivesBack) {
   WindowRecord& w = gWindowRecords[kOptionsSlot];
-  ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
-  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-  const double view[4] = {-400, -300, 400, 300};
-  std::memcpy(w.viewRect, view, sizeof view);
-  UpdateViewScale(&w);
-  BuildViewMatrices(&w);
+  ASSERT_NO_FATAL_FAILURE(ShowTopView(w));
   NamedList* l = w.lights;
   const std::int16_t lamp = NamedItemAtPosition(l, 1);
   const double at[3] = {-250, 150, 100};

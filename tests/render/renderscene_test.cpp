@@ -105,6 +105,11 @@ std::string DataFile(const std::string& name) { return std::string(KELVQ_TEST_DA
 
 class RenderSceneTest : public RenderTest {
  protected:
+  // No error was reported since the last look; the record starts again.
+  static void ExpectNothingReported() {
+    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+    RecordedErrors().clear();
+  }
   void SetUp() override {
     RenderTest::SetUp();
     if (gLastFileTypeRow < 0) RegisterFileTypes();
@@ -627,8 +632,7 @@ TEST_F(RenderSceneTest, ThePreparationSetsTheEnvironmentOfTheShadingRoutines) {
     RunKernelRender(kSlot, 1, 0, nullptr);
     EXPECT_EQ(gEnvEvaluate, nullptr);
     EXPECT_EQ(gReflectionBackgroundSwitch, 0);
-    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
-    RecordedErrors().clear();
+    ExpectNothingReported();
   }
 }
 
@@ -1658,8 +1662,7 @@ TEST_F(RenderSceneTest, PiecesOfDecomposedFacesKeepTheirFacesColour) {
     for (const std::int32_t i : {plate, bent})
       MarkObjectChanged(&W().project.objects[i].changeWord, 1, static_cast<std::int16_t>(0xFF00));
     ASSERT_EQ(Render(false), 0);
-    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
-    RecordedErrors().clear();
+    ExpectNothingReported();
     const RenderSceneCache* c = W().renderScene;
     ASSERT_NE(c, nullptr);
     std::int32_t pieces[3] = {0, 0, 0};  // of the bent faces; [2] the plate's face with the hole
@@ -1734,8 +1737,7 @@ TEST_F(RenderSceneTest, TheRenderedEnvironmentSeesTheSceneWithoutItsReflectors) 
     others += e.object != 4;
   }
   EXPECT_EQ(static_cast<std::int32_t>(gMapPrimitives.size()), others);
-  for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
-  RecordedErrors().clear();
+  ExpectNothingReported();
 }
 
 }  // namespace
@@ -1767,8 +1769,7 @@ TEST_F(RenderSceneTest, ADistantLightLimitedToWhatIsSeenWholeMapsOnlyThat) {
     ASSERT_EQ(Render(true), 0);
     EXPECT_EQ(gLastPreparation.shadowMapsComputed, c.maps);
     EXPECT_TRUE(sun->flags & kLightShadowValid);
-    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
-    RecordedErrors().clear();
+    ExpectNothingReported();
   }
 }
 
