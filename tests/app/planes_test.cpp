@@ -654,6 +654,45 @@ TEST_F(Planes, MovingAPlaneDrawsItsOutlineWhileDraggingAndACancelErasesIt) {
   }
 }
 
+// The first prompt shows when the tool is chosen; after the click that takes the start
+// point the next one follows it on a new line, or takes its line where it asks the same
+// question again (the relative moves, Rotate Plane).
+TEST_F(Planes, ThePlaneToolsShowEachPromptOnce) {
+  struct Case {
+    std::int16_t tool;
+    std::uint8_t format;
+    std::vector<std::string> after;  // the lines from the first prompt's on, the last in full
+  };
+  const Case cases[] = {
+      {312, 0, {"Distance To Move XY Plane (dx,dy,dz) :"}},
+      {312, 1, {"Move XY Plane From (x,y,z) : ", "Move XY Plane To (x,y,z) : "}},
+      {324, 0, {"Distance To Move XY Plane Origin (dx,dy,dz) :"}},
+      {313, 0, {"Rotation Angle : "}},
+  };
+  W().activePlane = W().inputPlane = 0;
+  W().standardView = 0;
+  BuildViewMatrices(&W());
+  const win32::POINT start = Screen(W().window, Pixel(ModelPoint{0.5, 0.5, 0}));
+  for (const Case& c : cases) {
+    gPromptCoordinateFormat = c.format;
+    ASSERT_TRUE(ChooseToolFromPalette(c.tool));
+    Pump();
+    const std::size_t first = Lines().size() - 1;
+    std::vector<std::string> shown;
+    host::headless::Click(start.x, start.y);
+    RunStepsWhileToolWaits({[&] {
+                             const std::vector<std::string> all = Lines();
+                             shown.assign(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+                             host::headless::PressKey(win32::VK_ESCAPE);
+                           }},
+                           [] { Pump(); });
+    ASSERT_EQ(shown.size(), c.after.size()) << c.tool << " " << int(c.format) << ": " << ::testing::PrintToString(shown);
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+      EXPECT_EQ(shown[i].rfind(c.after[i], 0), 0u) << c.tool << ": " << shown[i];
+    EXPECT_EQ(shown.back(), c.after.back()) << c.tool << " " << int(c.format);
+  }
+}
+
 // Rotate View in the Top view: the world axes turn with the pointer and the angle is
 // read out; a cancel erases them and keeps the view.
 TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
