@@ -693,6 +693,97 @@ TEST_F(Planes, ThePlaneToolsShowEachPromptOnce) {
   }
 }
 
+// Rotate Plane from the Top view: the plane's outline turns with the pointer about its
+// origin; the second click turns the plane by what the pointer swept.
+TEST_F(Planes, RotatingAPlaneTurnsItsOutlineWithThePointerAndTheSecondClickTurnsIt) {
+  W().activePlane = W().inputPlane = 0;
+  W().standardView = 0;
+  const double extents[6] = {-10, -10, -10, 10, 10, 10};
+  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
+  BuildViewMatrices(&W());
+  SetPort(W().window);
+  InvalidateWindowDrawing(kSlot);
+  Pump();
+  // On the turned x axis and the turned y axis, off the plane's own.
+  const ModelPoint onX{1.5, 1.5, 0}, onY{-1.5, 1.5, 0};
+  const std::vector<std::uint32_t> xBefore = Around(onX), yBefore = Around(onY);
+  ASSERT_TRUE(ChooseToolFromPalette(313));
+  Pump();
+  const win32::POINT east = Screen(W().window, Pixel(ModelPoint{2, 0, 0}));
+  const win32::POINT northEast = Screen(W().window, Pixel(ModelPoint{2, 2, 0}));
+  bool xDrawn = false, yDrawn = false;
+  host::headless::Click(east.x, east.y);
+  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(northEast.x, northEast.y); },
+                          [&] {
+                            xDrawn = Around(onX) != xBefore;
+                            yDrawn = Around(onY) != yBefore;
+                            host::headless::Click(northEast.x, northEast.y);
+                          }},
+                         [] { Pump(); });
+  EXPECT_TRUE(xDrawn) << "the turned x axis is drawn";
+  EXPECT_TRUE(yDrawn) << "the turned y axis is drawn";
+  // A quarter of a right angle counter-clockwise, about the origin, in the XY plane.
+  const AxisLineRecord& x = W().planes[0].axes[0];
+  const double dx = x.worldEnd.x - x.worldStart.x, dy = x.worldEnd.y - x.worldStart.y;
+  EXPECT_NEAR(std::atan2(dy, dx), M_PI / 4, 0.02);
+  EXPECT_NEAR(x.worldEnd.z - x.worldStart.z, 0, 1e-9);
+  ModelPoint origin{0, 0, 0};
+  PlaneToWorld(&W().planes[0], &origin);
+  ExpectPoint(origin, ModelPoint{0, 0, 0}, "origin kept");
+  EXPECT_EQ(W().activePlane, 0);
+}
+
+// Move Plane Origin: the plane's axes are drawn through the pointer while the grid's
+// rectangle stays; the second click moves the origin there and shifts the extents so
+// that the grid stays in place.
+TEST_F(Planes, MovingThePlaneOriginDrawsItsAxesThroughThePointerAndTheGridStays) {
+  W().activePlane = W().inputPlane = 0;
+  W().standardView = 0;
+  const double extents[6] = {-10, -10, -10, 10, 10, 10};
+  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
+  std::memcpy(W().planes[0].gridExtents, extents, sizeof extents);
+  BuildViewMatrices(&W());
+  SetPort(W().window);
+  InvalidateWindowDrawing(kSlot);
+  Pump();
+  // On the x axis through the new origin and on its y axis, off the plane's own.
+  const ModelPoint onX{-1.5, 0.5, 0}, onY{1, -1.5, 0};
+  const std::vector<std::uint32_t> xBefore = Around(onX), yBefore = Around(onY);
+  gPromptCoordinateFormat = 1;
+  ASSERT_TRUE(ChooseToolFromPalette(324));
+  Pump();
+  const win32::POINT from = Screen(W().window, Pixel(ModelPoint{0, 0, 0}));
+  const win32::POINT to = Screen(W().window, Pixel(ModelPoint{1, 0.5, 0}));
+  std::string field;
+  bool xDrawn = false, yDrawn = false;
+  host::headless::Click(from.x, from.y);
+  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(to.x, to.y); },
+                          [&] {
+                            xDrawn = Around(onX) != xBefore;
+                            yDrawn = Around(onY) != yBefore;
+                            char text[256] = {};
+                            ReadInputField(text);
+                            field = text;
+                            host::headless::Click(to.x, to.y);
+                          }},
+                         [] { Pump(); });
+  EXPECT_TRUE(xDrawn) << "the x axis through the new origin is drawn";
+  EXPECT_TRUE(yDrawn) << "the y axis through the new origin is drawn";
+  EXPECT_EQ(field.rfind("1\", 1/2\",", 0), 0u) << field;
+  ModelPoint origin{0, 0, 0};
+  PlaneToWorld(&W().planes[0], &origin);
+  EXPECT_NEAR(origin.x, 1, 0.02);
+  EXPECT_NEAR(origin.y, 0.5, 0.02);
+  EXPECT_NEAR(origin.z, 0, 1e-9);
+  const double* g = W().planes[0].gridExtents;
+  EXPECT_NEAR(g[0] + origin.x, -10, 1e-9);
+  EXPECT_NEAR(g[3] + origin.x, 10, 1e-9);
+  EXPECT_NEAR(g[1] + origin.y, -10, 1e-9);
+  EXPECT_NEAR(g[4] + origin.y, 10, 1e-9);
+  EXPECT_EQ(g[2], -10);
+  EXPECT_EQ(g[5], 10);
+}
+
 // Rotate View in the Top view: the world axes turn with the pointer and the angle is
 // read out; a cancel erases them and keeps the view.
 TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
@@ -725,6 +816,45 @@ TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
   EXPECT_NE(during, before) << "the turned x axis is drawn";
   EXPECT_EQ(Around(diagonal), before) << "erased";
   EXPECT_EQ(W().viewAngles[2], 0);
+}
+
+// Rotate View about a picked world axis carries the bounding boxes of the model's
+// objects round with the world axes while the pointer turns them.
+TEST_F(Planes, RotateViewCarriesTheModelsBoxesRoundWithThePointer) {
+  Shape({{1, 0.5, 0}, {1.5, 0.5, 0}, {1.5, 1, 0.5}}, true);
+  W().standardView = -1;
+  W().viewAngles[0] = 60 * M_PI / 180;
+  W().viewAngles[1] = 0;
+  W().viewAngles[2] = 30 * M_PI / 180;
+  BuildViewMatrices(&W());
+  SetPort(W().window);
+  InvalidateWindowDrawing(kSlot);
+  Pump();
+  gContinuousWindowTools = 0;
+  // The middle of the box's lower front edge, a quarter turn on about z with the
+  // pointer, and the other way round.
+  const ModelPoint turned{-0.5, 1.25, 0}, against{0.5, -1.25, 0};
+  const std::vector<std::uint32_t> turnedBefore = Around(turned), againstBefore = Around(against);
+  std::vector<std::uint32_t> turnedDuring, againstDuring;
+  const double before[3] = {W().viewAngles[0], W().viewAngles[1], W().viewAngles[2]};
+  const win32::POINT axis = Screen(W().window, Pixel(ModelPoint{0, 0, 1}));
+  const win32::POINT east = Screen(W().window, Pixel(ModelPoint{2, 0, 0}));
+  const win32::POINT north = Screen(W().window, Pixel(ModelPoint{0, 2, 0}));
+  RunStepsWhileToolWaits({[&] { host::headless::Click(east.x, east.y); },
+                          [&] { host::headless::MoveMouse(north.x, north.y); },
+                          [&] {
+                            turnedDuring = Around(turned);
+                            againstDuring = Around(against);
+                            host::headless::Click(north.x, north.y);
+                          }},
+                         [&] {
+                           host::headless::Click(axis.x, axis.y);
+                           DoWindowStripIcon(0, 0, 'x', 1);
+                         });
+  EXPECT_NE(turnedDuring, turnedBefore) << "the box turned with the pointer is drawn";
+  EXPECT_EQ(againstDuring, againstBefore) << "not turned the other way";
+  EXPECT_TRUE(W().viewAngles[0] != before[0] || W().viewAngles[1] != before[1] || W().viewAngles[2] != before[2])
+      << "the second click turns the view";
 }
 
 TEST_F(Planes, RotateViewFromTheStripForgetsTheNamedView) {
