@@ -612,13 +612,16 @@ void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, st
   ShowReadoutText(CoordinatesText(kind, p, o), update);
 }
 
+// The value read out is also what the line keeps when the entry closes, as for points.
 void ShowReadoutLength(double length) {
   if (gCoordinateReadout == 0 || !std::isfinite(length)) return;
+  gPrompts.typedValues[0] = length, gPrompts.typedValues[1] = gPrompts.typedValues[2] = 0;
   ShowReadoutText(CoordinatesText(4, ModelPoint{length, 0, 0}, ModelPoint{0, 0, 0}), 1);
 }
 
 void ShowReadoutAngle(double angle) {
   if (gCoordinateReadout == 0 || !std::isfinite(angle)) return;
+  gPrompts.typedValues[0] = angle, gPrompts.typedValues[1] = gPrompts.typedValues[2] = 0;
   ShowReadoutText(CoordinatesText(2, ModelPoint{angle, 0, 0}, ModelPoint{0, 0, 0}), 1);
 }
 

@@ -722,6 +722,13 @@ TEST_F(Planes, RotatingAPlaneTurnsItsOutlineWithThePointerAndTheSecondClickTurns
                          [] { Pump(); });
   EXPECT_TRUE(xDrawn) << "the turned x axis is drawn";
   EXPECT_TRUE(yDrawn) << "the turned y axis is drawn";
+  // The prompt keeps the angle turned through, as the tool starts again.
+  const std::vector<std::string> lines = Lines();
+  std::string kept;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind("Rotation Angle : ", 0) == 0) kept = lines[i];
+  ASSERT_FALSE(kept.empty()) << ::testing::PrintToString(lines);
+  EXPECT_NEAR(std::stod(kept.substr(std::strlen("Rotation Angle : "))), 45, 1) << kept;
   // A quarter of a right angle counter-clockwise, about the origin, in the XY plane.
   const AxisLineRecord& x = W().planes[0].axes[0];
   const double dx = x.worldEnd.x - x.worldStart.x, dy = x.worldEnd.y - x.worldStart.y;
