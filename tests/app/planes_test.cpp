@@ -39,6 +39,12 @@ namespace {
 
 constexpr std::int16_t kSlot = 2;
 
+// What a plane tool's drag showed: the screen changed around two points; the readout.
+struct PlaneDragSeen {
+  bool xDrawn = false, yDrawn = false;
+  std::string readout;
+};
+
 class Planes : public ShellTest {
  protected:
   void SetUp() override {
@@ -138,6 +144,9 @@ class Planes : public ShellTest {
   static ModelPoint Origin() { return W().planes[3].axes[0].worldStart; }
 
   static std::string Name(std::int16_t i) { return NamedPlaneAt(Named(), i)->name; }
+
+  static PlaneDragSeen DragPlaneToolInTopView(std::int16_t tool, ModelPoint from, ModelPoint to, ModelPoint onX,
+                                              ModelPoint onY);
 };
 
 void ExpectPoint(const ModelPoint& a, const ModelPoint& b, const char* what) {
@@ -693,35 +702,47 @@ TEST_F(Planes, ThePlaneToolsShowEachPromptOnce) {
   }
 }
 
-// Rotate Plane from the Top view: the plane's outline turns with the pointer about its
-// origin; the second click turns the plane by what the pointer swept.
-TEST_F(Planes, RotatingAPlaneTurnsItsOutlineWithThePointerAndTheSecondClickTurnsIt) {
-  W().activePlane = W().inputPlane = 0;
-  W().standardView = 0;
+// A plane tool's drag in the Top view of the XY plane, whose grid runs from -10 to 10:
+// the tool's click at from, the pointer to to, and a second click there. Meanwhile:
+// whether the screen changed around onX and onY, and the readout.
+PlaneDragSeen Planes::DragPlaneToolInTopView(std::int16_t tool, ModelPoint from, ModelPoint to, ModelPoint onX,
+                                             ModelPoint onY) {
+  WindowRecord& w = gWindowRecords[kSlot];
+  w.activePlane = w.inputPlane = 0;
+  w.standardView = 0;
   const double extents[6] = {-10, -10, -10, 10, 10, 10};
-  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
-  BuildViewMatrices(&W());
-  SetPort(W().window);
+  std::memcpy(w.planes[0].workingGridExtents, extents, sizeof extents);
+  std::memcpy(w.planes[0].gridExtents, extents, sizeof extents);
+  BuildViewMatrices(&w);
+  SetPort(w.window);
   InvalidateWindowDrawing(kSlot);
   Pump();
-  // On the turned x axis and the turned y axis, off the plane's own.
-  const ModelPoint onX{1.5, 1.5, 0}, onY{-1.5, 1.5, 0};
   const std::vector<std::uint32_t> xBefore = Around(onX), yBefore = Around(onY);
-  ASSERT_TRUE(ChooseToolFromPalette(313));
+  PlaneDragSeen seen;
+  EXPECT_TRUE(ChooseToolFromPalette(tool));
   Pump();
-  const win32::POINT east = Screen(W().window, Pixel(ModelPoint{2, 0, 0}));
-  const win32::POINT northEast = Screen(W().window, Pixel(ModelPoint{2, 2, 0}));
-  bool xDrawn = false, yDrawn = false;
-  host::headless::Click(east.x, east.y);
-  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(northEast.x, northEast.y); },
+  const win32::POINT start = Screen(w.window, Pixel(from)), end = Screen(w.window, Pixel(to));
+  host::headless::Click(start.x, start.y);
+  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(end.x, end.y); },
                           [&] {
-                            xDrawn = Around(onX) != xBefore;
-                            yDrawn = Around(onY) != yBefore;
-                            host::headless::Click(northEast.x, northEast.y);
+                            seen.xDrawn = Around(onX) != xBefore;
+                            seen.yDrawn = Around(onY) != yBefore;
+                            char text[256] = {};
+                            ReadInputField(text);
+                            seen.readout = text;
+                            host::headless::Click(end.x, end.y);
                           }},
                          [] { Pump(); });
-  EXPECT_TRUE(xDrawn) << "the turned x axis is drawn";
-  EXPECT_TRUE(yDrawn) << "the turned y axis is drawn";
+  return seen;
+}
+
+// Rotate Plane: the plane's outline turns with the pointer about its origin; the second
+// click turns the plane by what the pointer swept.
+TEST_F(Planes, RotatingAPlaneTurnsItsOutlineWithThePointerAndTheSecondClickTurnsIt) {
+  // From east to north-east: on the turned x axis and the turned y axis, off the plane's own.
+  const PlaneDragSeen seen = DragPlaneToolInTopView(313, {2, 0, 0}, {2, 2, 0}, {1.5, 1.5, 0}, {-1.5, 1.5, 0});
+  EXPECT_TRUE(seen.xDrawn) << "the turned x axis is drawn";
+  EXPECT_TRUE(seen.yDrawn) << "the turned y axis is drawn";
   // The prompt keeps the angle turned through, as the tool starts again.
   const std::vector<std::string> lines = Lines();
   std::string kept;
@@ -744,39 +765,12 @@ TEST_F(Planes, RotatingAPlaneTurnsItsOutlineWithThePointerAndTheSecondClickTurns
 // rectangle stays; the second click moves the origin there and shifts the extents so
 // that the grid stays in place.
 TEST_F(Planes, MovingThePlaneOriginDrawsItsAxesThroughThePointerAndTheGridStays) {
-  W().activePlane = W().inputPlane = 0;
-  W().standardView = 0;
-  const double extents[6] = {-10, -10, -10, 10, 10, 10};
-  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
-  std::memcpy(W().planes[0].gridExtents, extents, sizeof extents);
-  BuildViewMatrices(&W());
-  SetPort(W().window);
-  InvalidateWindowDrawing(kSlot);
-  Pump();
-  // On the x axis through the new origin and on its y axis, off the plane's own.
-  const ModelPoint onX{-1.5, 0.5, 0}, onY{1, -1.5, 0};
-  const std::vector<std::uint32_t> xBefore = Around(onX), yBefore = Around(onY);
   gPromptCoordinateFormat = 1;
-  ASSERT_TRUE(ChooseToolFromPalette(324));
-  Pump();
-  const win32::POINT from = Screen(W().window, Pixel(ModelPoint{0, 0, 0}));
-  const win32::POINT to = Screen(W().window, Pixel(ModelPoint{1, 0.5, 0}));
-  std::string field;
-  bool xDrawn = false, yDrawn = false;
-  host::headless::Click(from.x, from.y);
-  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(to.x, to.y); },
-                          [&] {
-                            xDrawn = Around(onX) != xBefore;
-                            yDrawn = Around(onY) != yBefore;
-                            char text[256] = {};
-                            ReadInputField(text);
-                            field = text;
-                            host::headless::Click(to.x, to.y);
-                          }},
-                         [] { Pump(); });
-  EXPECT_TRUE(xDrawn) << "the x axis through the new origin is drawn";
-  EXPECT_TRUE(yDrawn) << "the y axis through the new origin is drawn";
-  EXPECT_EQ(field.rfind("1\", 1/2\",", 0), 0u) << field;
+  // On the x axis through the new origin and on its y axis, off the plane's own.
+  const PlaneDragSeen seen = DragPlaneToolInTopView(324, {0, 0, 0}, {1, 0.5, 0}, {-1.5, 0.5, 0}, {1, -1.5, 0});
+  EXPECT_TRUE(seen.xDrawn) << "the x axis through the new origin is drawn";
+  EXPECT_TRUE(seen.yDrawn) << "the y axis through the new origin is drawn";
+  EXPECT_EQ(seen.readout.rfind("1\", 1/2\",", 0), 0u) << seen.readout;
   ModelPoint origin{0, 0, 0};
   PlaneToWorld(&W().planes[0], &origin);
   EXPECT_NEAR(origin.x, 1, 0.02);
