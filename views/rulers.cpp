@@ -753,7 +753,8 @@ void DrawVerticalLabel(WindowPtr port, std::int32_t x, std::int32_t y, const cha
   win32::HDC worldDC = gCurrentPortDC;
   EraseRect(&bounds);
   TextSize(kFontSize);
-  DrawingHooks.MoveTo(gCurrentPortDC, 0, height - 3, nullptr);
+  // On the bottom line: turned, the text's baseline is the label's right edge.
+  DrawingHooks.MoveTo(gCurrentPortDC, 0, height - 1, nullptr);
   DrawString(pascal);
   SetGWorld(savedPort, nullptr);
   (void)savedDC;

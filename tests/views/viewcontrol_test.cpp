@@ -591,6 +591,34 @@ TEST_F(Rulers, FourRulersDrawTicksAndTurnedLabels) {
   EXPECT_GT(darkIn(w.drawingRect.left, port.top + 1, w.drawingRect.right, port.top + 15), 50);
 }
 
+TEST_F(Rulers, ATurnedLabelEndsAtItsRightEdgeAndReadsUpward) {
+  WindowRecord& w = window();
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  Rect area{80, 170, 110, 210};
+  ClipRect(&area);
+  EraseRect(&area);
+  SetPort(saved);
+  const int x = 100, y = 200;
+  DrawVerticalLabel(w.window, x, y, "10");
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(w.window, &origin);
+  int left = 1000, right = -1, top = 1000, bottom = -1;
+  for (int v = area.top; v < area.bottom; ++v)
+    for (int h = area.left; h < area.right; ++h)
+      if ((host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF) != 0xFFFFFF)
+        left = std::min(left, h), right = std::max(right, h), top = std::min(top, v), bottom = std::max(bottom, v);
+  ASSERT_GE(right, 0) << "nothing drawn";
+  // The baseline of the text is the label's right edge; the glyphs rise to the left.
+  EXPECT_GE(right, x - 1);
+  EXPECT_LE(right, x);
+  EXPECT_GE(left, x - 12);
+  // Its lower end at y, the "1" at the bottom.
+  EXPECT_LE(bottom, y);
+  EXPECT_GE(bottom, y - 3);
+  EXPECT_LT(top, y - 8);
+}
+
 // The labels of a top ruler over x from 0 to 1000 model units, as numbers.
 std::vector<double> TopRulerLabelValues() {
   std::vector<RulerLabel> labels(400);
