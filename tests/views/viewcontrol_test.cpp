@@ -486,6 +486,12 @@ class Rulers : public ViewControl {
     const double hh = unitsPerPixel * (w.drawingRect.bottom - w.drawingRect.top) / 2;
     SetRect(-hw, -hh, hw, hh);
   }
+  // The window's unit system, length display and decimals.
+  static void UseUnits(WindowRecord& w, std::uint8_t unitType, std::uint8_t display, std::int16_t decimals) {
+    w.unitFormat->unitType = unitType;
+    w.unitFormat->lengthDisplay = display;
+    w.unitFormat->lengthDecimals = decimals;
+  }
 };
 
 TEST_F(Rulers, TheLeftRulerMovesTheDrawingAreaNotTheModel) {
@@ -511,14 +517,7 @@ TEST_F(Rulers, MetricCentimetresSplitIntoFivesAndLabelsNeverOverlap) {
   WindowRecord& w = window();
   w.unitFormat->unitType = 1;
   w.unitFormat->lengthDisplay = 3;
-  w.rulers.flags = kRulerTop | kRulerShowText | (1u << kRulerModeShift);
-  w.viewWords[kAxisFlagsWord] |= kShowRulers;
-  Rect port{};
-  GetPortRect(&port, w.window);
-  w.drawingRect = Rect{port.left, port.top, port.right - 15, port.bottom - 15};
-  ApplyRulerLayout(kSlot, 1);
-  const double width = w.drawingRect.right - w.drawingRect.left;
-  SetRect(-width / 40, -10, width / 40, 10);  // 1 cm is 20 pixels
+  ShowRulersAt(w, kRulerTop, 1.0 / 20);  // 1 cm is 20 pixels
   std::vector<RulerTick> ticks(4000);
   std::vector<RulerLabel> labels(400);
   std::int32_t nt = 0, nl = 0;
@@ -704,9 +703,7 @@ std::vector<int> LabelGaps(const RulerRun& r) {
 
 TEST_F(Rulers, WideLabelsGoOnEverySecondTickAndTicksUnderThemStayOffTheirLine) {
   WindowRecord& w = window();
-  w.unitFormat->unitType = 1;
-  w.unitFormat->lengthDisplay = 3;
-  w.unitFormat->lengthDecimals = 3;
+  UseUnits(w, 1, 3, 3);
   ShowRulersAt(w, kRulerTop, 1.0 / 50);  // a unit is 50 pixels
   w.rulers.flags |= kRulerUserOrigin;
   // Labels as wide as "1000011.000"; no multiple of 100 in view, so majors are tens.
@@ -746,9 +743,8 @@ TEST_F(Rulers, WideLabelsGoOnEverySecondTickAndTicksUnderThemStayOffTheirLine) {
 
 TEST_F(Rulers, ArchitecturalInchesAreLabelledEveryThirdInch) {
   WindowRecord& w = window();
-  w.unitFormat->unitType = 0;
+  UseUnits(w, 0, 0, 3);
   w.unitFormat->englishBase = 1;
-  w.unitFormat->lengthDisplay = 0;
   ShowRulersAt(w, kRulerTop, 1.0 / 15);  // an inch is 15 pixels
   const RulerRun r = LayOutSide(1);
   ASSERT_GT(r.labels.size(), 8u);
@@ -761,9 +757,7 @@ TEST_F(Rulers, ArchitecturalInchesAreLabelledEveryThirdInch) {
 
 TEST_F(Rulers, BothOrientationsShareTheDeepestLabelLevel) {
   WindowRecord& w = window();
-  w.unitFormat->unitType = 1;
-  w.unitFormat->lengthDisplay = 3;
-  w.unitFormat->lengthDecimals = 3;
+  UseUnits(w, 1, 3, 3);
   ShowRulersAt(w, kRulerLeft, 1.0 / 50);
   w.rulers.flags |= kRulerUserOrigin;
   w.rulers.origin[1] = -1e12;  // the vertical labels are far wider than the horizontal ones
