@@ -267,7 +267,8 @@ std::string LabelText(std::int16_t slot, const Layout& l, double v) {
   char text[kUnitTextSize];
   double length = v * l.valueToLength;
   if (std::fabs(length) < 1e-9) length = 0;
-  const std::int16_t flags = (gWindowRecords[slot].rulers.flags & kRulerUnitMarks) ? 0 : kLengthNoMarks;
+  const std::int16_t flags =
+      kLengthAligned | ((gWindowRecords[slot].rulers.flags & kRulerUnitMarks) ? 0 : kLengthNoMarks);
   FormatLength(length, text, flags);
   TrimBlanks(text);
   return text;

@@ -749,6 +749,13 @@ TEST_F(Rulers, ArchitecturalInchesAreLabelledEveryThirdInch) {
   const RulerRun r = LayOutSide(1);
   ASSERT_GT(r.labels.size(), 8u);
   for (int gap : LabelGaps(r)) EXPECT_EQ(gap, 45) << "a label every 3 inches";
+  // In the aligned form: feet and inches even below a foot.
+  bool threeInches = false;
+  for (const RulerLabel& l : r.labels) {
+    EXPECT_NE(l.text.find('-', 1), std::string::npos) << l.text;
+    threeInches = threeInches || l.text == "0-3";
+  }
+  EXPECT_TRUE(threeInches);
   // Feet split into 2 and 6: inch ticks 15 pixels apart between the labels.
   int inches = 0;
   for (std::size_t i = 1; i < r.ticks.size(); ++i) inches += r.ticks[i].level == 4;
