@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/errors.h"
 #include "bench/result_digest.h"
 #include "bench/scratch_window.h"
 #include "input/picklist.h"
@@ -32,7 +33,6 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "solids/booleantools.h"
 #include "solids/solidbool.h"

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/errors.h"
 #include "bench/scratch_window.h"
 #include "input/picklist.h"
 #include "model/copyname.h"
@@ -21,7 +22,6 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/rounding.h"
 #include "solids/roundrecord.h"
 #include "tools/generate/matelinks.h"

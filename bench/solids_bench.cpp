@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "bench/result_digest.h"
 #include "bench/scratch_window.h"
 #include "model/arrays.h"
@@ -22,14 +23,13 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "solids/classify.h"
 #include "solids/solidbool.h"
+#include "toolbox/files.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
-#include "toolbox/files.h"
 
 #ifdef KELVQ_HAS_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

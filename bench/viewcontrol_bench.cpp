@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "base/units.h"
 #include "bench/bench_meshes.h"
 #include "bench/bench_window.h"
 #include "model/arrays.h"
@@ -21,7 +22,6 @@
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
-#include "ui/units.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "files/folders.h"
+#include "files/streams.h"
+#include "files/stringlists.h"
 #include "files/supportfiles.h"
 #include "model/arrays.h"
 #include "platform/win32/paths.h"
-#include "shell/errors.h"
-#include "files/stringlists.h"
-#include "files/streams.h"
 #include "shell/startup.h"
 #include "toolbox/files.h"
 #include "toolbox/sound.h"
-#include "ui/busy.h"
 
 CityDatabaseList<CountryRecord> gCountries;
 CityDatabaseList<CityRecord> gCities;

@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/progress.h"
 #include "display/depthsort.h"
 #include "display/displaygeom.h"
 #include "display/intersections.h"
@@ -20,13 +23,10 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/lightlist.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
 #include "symbols/instances.h"
-#include "tools/generate/triangulatecore.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
+#include "tools/generate/triangulatecore.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/shadecolor.h"

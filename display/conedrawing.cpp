@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "display/scene.h"
 #include "display/viewclip.h"
 #include "materials/attributes.h"
@@ -14,11 +16,9 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/directions.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/events.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/cone.h"
 #include "views/drawhelpers.h"

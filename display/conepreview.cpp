@@ -1,11 +1,11 @@
 #include "display/conepreview.h"
 
+#include "base/busy.h"
 #include "display/conedrawing.h"
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
-#include "ui/busy.h"
 #include "views/camera.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"

@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
 #include "display/intersections.h"
 #include "display/scenedraw.h"
-#include "ui/busy.h"
 
 namespace {
 

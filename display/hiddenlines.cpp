@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "display/depthsort.h"
 #include "display/images.h"
 #include "display/viewclip.h"
@@ -16,15 +18,13 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
+#include "platform/win32/user.h"
 #include "toolbox/devices.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/drawhelpers.h"
-#include "platform/win32/user.h"
 #include "views/objectdraw.h"
 #include "views/projector.h"
 #include "views/redraw.h"

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "files/stringlists.h"
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "render/rendersettings.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -23,7 +24,6 @@
 #include "ui/numericfields.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"
-#include "ui/units.h"
 #include "views/viewcontrol.h"
 
 namespace {

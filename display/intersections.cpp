@@ -5,16 +5,16 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/progress.h"
 #include "display/compose.h"
 #include "display/depthsort.h"
-#include "display/scenememory.h"
 #include "display/sceneclip.h"
+#include "display/scenememory.h"
 #include "files/stringlists.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/progress.h"
-#include "ui/busy.h"
 
 namespace {
 

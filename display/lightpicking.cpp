@@ -5,22 +5,22 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "display/lights.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/namedlists.h"
+#include "model/projection.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "platform/win32/gdi.h"
 #include "render/lightlist.h"
-#include "shell/dialogrunner.h"
 #include "shell/listpalettes.h"
 #include "shell/tooldispatch.h"
-#include "platform/win32/gdi.h"
 #include "ui/stylepalettes.h"
-#include "model/projection.h"
 #include "views/cone.h"
-#include "views/viewstate.h"
 #include "views/planes.h"
+#include "views/viewstate.h"
 
 namespace {
 

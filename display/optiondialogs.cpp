@@ -7,16 +7,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/dialogrunner.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
 #include "files/stringlists.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "text/plaintext.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/palettes.h"
 #include "toolbox/resources.h"
+#include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
@@ -24,7 +25,6 @@
 #include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
-#include "tools/options/attributedialogs.h"
 #include "views/redraw.h"
 
 namespace {

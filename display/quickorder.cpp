@@ -6,13 +6,13 @@
 #include <new>
 #include <utility>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "display/quickpaint.h"
 #include "display/viewclip.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "ui/busy.h"
 #include "views/projectpoints.h"
 #include "views/viewstate.h"
 

@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/progress.h"
 #include "display/compose.h"
 #include "display/displaygeom.h"
 #include "display/modes.h"
@@ -14,6 +17,7 @@
 #include "display/scene.h"
 #include "display/shadows.h"
 #include "display/viewclip.h"
+#include "files/stringlists.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -22,14 +26,10 @@
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "render/lightlist.h"
-#include "shell/progress.h"
-#include "shell/errors.h"
-#include "files/stringlists.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/shadecolor.h"
 #include "views/objectdraw.h"

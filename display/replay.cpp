@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/busy.h"
 #include "display/bandcopier.h"
 #include "display/imagefiles.h"
 #include "display/imageoptions.h"
@@ -14,7 +15,6 @@
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"

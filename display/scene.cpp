@@ -5,17 +5,17 @@
 #include <cstring>
 #include <limits>
 
+#include "base/progress.h"
 #include "display/depthsort.h"
 #include "display/hiddenlines.h"
-#include "display/instancesceneentries.h"
 #include "display/images.h"
+#include "display/instancesceneentries.h"
 #include "display/scenedraw.h"
 #include "display/scenememory.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/progress.h"
 #include "views/objectdraw.h"
 
 HiddenScene* gScene = nullptr;

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/shadecolor.h"
 

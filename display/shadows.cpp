@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/progress.h"
 #include "display/displaygeom.h"
 #include "display/modes.h"
 #include "display/quickorder.h"
@@ -16,11 +19,8 @@
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
-#include "ui/busy.h"
 
 ShadowTable gShadowTable;
 std::int32_t gShadowSweepCount = 0;

@@ -1,19 +1,19 @@
 #include "display/smalldialogs.h"
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "toolbox/events.h"
 #include "toolbox/devices.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/events.h"
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace {

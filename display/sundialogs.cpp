@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "display/cities.h"
 #include "display/lights.h"
 #include "files/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/lightlist.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -27,7 +28,6 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "ui/units.h"
 
 SunRecord* gSunDialogRecord = nullptr;
 void* gSunDialogPosition = nullptr;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/stringlists.h"
@@ -11,8 +13,6 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"

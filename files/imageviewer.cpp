@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
 #include "files/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
@@ -25,7 +26,6 @@
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"

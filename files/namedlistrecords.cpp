@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/busy.h"
 #include "display/lights.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
@@ -10,7 +11,6 @@
 #include "materials/styles.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "base/busy.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "files/projectfile.h"
@@ -16,7 +17,6 @@
 #include "text/styleruns.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/progress.h"
+#include "base/units.h"
 #include "display/lights.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
@@ -23,11 +28,8 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
-#include "shell/progress.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "symbols/libraries.h"
@@ -37,12 +39,10 @@
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/planes.h"
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
@@ -27,13 +30,10 @@
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
-#include "shell/errors.h"
 #include "symbols/libraries.h"
 #include "text/textstyle.h"
 #include "toolbox/files.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 
 std::int16_t gProjectFileVersion = 73;

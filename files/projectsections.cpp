@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/units.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
@@ -23,9 +25,7 @@
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
-#include "ui/units.h"
 #include "views/namedviews.h"
 #include "views/planes.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/busy.h"
 #include "files/projectfile.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
@@ -22,7 +23,6 @@
 #include "render/renderscene.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/sound.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/namedviews.h"
 #include "views/planes.h"

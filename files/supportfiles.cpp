@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "files/byteorder.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
@@ -12,7 +13,6 @@
 #include "files/streams.h"
 #include "files/stringlists.h"
 #include "platform/win32/paths.h"
-#include "shell/errors.h"
 #include "shell/menubar.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/units.h"
 #include "files/supportfiles.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
 #include "toolbox/windows.h"
-#include "ui/units.h"
 
 std::int16_t InitUnderlay(void** record) {
   if (!record) return 0;

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
@@ -15,9 +19,7 @@
 #include "platform/win32/controls.h"
 #include "render/errorlatch.h"
 #include "render/rendersettings.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -27,11 +29,9 @@
 #include "toolbox/shapes.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/palettewindows.h"
-#include "ui/units.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

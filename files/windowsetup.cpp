@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "files/fieldtransfer.h"
 #include "files/objectrecords.h"
 #include "files/readchecks.h"
@@ -14,11 +16,9 @@
 #include "model/windows.h"
 #include "render/rendersettings.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/filerefs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/toolpalettes.h"
 #include "views/redraw.h"

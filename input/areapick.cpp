@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "display/lights.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -15,7 +17,6 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "symbols/instances.h"
@@ -24,7 +25,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "tools/generate/matelinks.h"
-#include "ui/busy.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 

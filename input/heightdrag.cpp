@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/preview.h"
 #include "input/snapping.h"
@@ -11,7 +12,6 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "toolbox/events.h"

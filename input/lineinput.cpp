@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/inputline.h"
 #include "input/picklist.h"
 #include "input/preview.h"
@@ -16,7 +17,6 @@
 #include "model/projection.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "input/picklist.h"
 #include "input/preview.h"
 #include "input/transformdrag.h"
@@ -10,14 +12,12 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
 #include "tools/generate/meshdeform.h"
 #include "ui/dialogkit.h"
-#include "ui/units.h"
 #include "views/feedback.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/errors.h"
 #include "display/displaygeom.h"
 #include "display/lights.h"
 #include "input/facepick.h"
-#include "input/pickqueries.h"
 #include "input/picklist.h"
+#include "input/pickqueries.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/groups.h"
@@ -18,7 +19,6 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/menubar.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"

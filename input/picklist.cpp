@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/groups.h"
@@ -9,13 +11,11 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/menubar.h"
 #include "shell/tooldispatch.h"
-#include "tools/options/toolstate.h"
 #include "toolbox/memory.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
+#include "tools/options/toolstate.h"
 #include "ui/colors.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "base/busy.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -13,7 +14,6 @@
 #include "shell/tooldispatch.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

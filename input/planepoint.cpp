@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/units.h"
 #include "model/lines2d.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
 #include "shell/toolinput.h"
-#include "ui/units.h"
 #include "views/viewstate.h"
 
 ReferencePlane gSnapFacePlane{};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "base/busy.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "model/projection.h"
@@ -17,7 +18,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"
 #include "views/viewstate.h"

@@ -2,22 +2,22 @@
 
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
+#include "model/layers.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "model/layers.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"
 #include "tools/options/queryobject.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 

@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/stringlists.h"
+#include "input/picklist.h"
+#include "materials/shaderlayer.h"
 #include "model/arrays.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
-#include "input/picklist.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/windowsetup.h"
 #include "symbols/libraries.h"
@@ -30,7 +31,6 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "materials/shaderlayer.h"
 #include "ui/swatches.h"
 
 std::int16_t gCriteriaWindow = -1;

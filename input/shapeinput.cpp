@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
 #include "input/preview.h"
@@ -13,7 +15,6 @@
 #include "model/lines2d.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
@@ -22,7 +23,6 @@
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
-#include "ui/units.h"
 #include "views/feedback.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/busy.h"
 #include "input/facepick.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -18,11 +19,10 @@
 #include "model/projection.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
-#include "symbols/instancesnap.h"
 #include "shell/extcursor.h"
 #include "shell/toolinput.h"
+#include "symbols/instancesnap.h"
 #include "toolbox/quickdraw.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"

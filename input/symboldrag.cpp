@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -14,7 +15,6 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decalpreviewrender.h"
@@ -28,17 +30,15 @@
 #include "materials/texturepreviewrender.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
-#include "platform/win32/user.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/modelgeometry.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "symbols/previewdraw.h"
 #include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/progress.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -16,7 +17,6 @@
 #include "render/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
-#include "shell/progress.h"
 
 namespace {
 

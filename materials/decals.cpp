@@ -4,16 +4,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/mappingtools.h"
-#include "materials/texturedialogstate.h"
 #include "materials/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/stylestates.h"
+#include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
 #include "model/matrix.h"
@@ -26,8 +28,6 @@
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/scenecache.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/memory.h"
 #include "views/objectdraw.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "files/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
@@ -9,7 +10,6 @@
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/dialogrunner.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
@@ -17,7 +18,6 @@
 #include "render/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "files/stringlists.h"
 #include "materials/itemlayout.h"
 #include "materials/mapping.h"
@@ -18,7 +19,6 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/kernelstart.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"

@@ -5,9 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/units.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
+#include "materials/mappingtools.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
 #include "model/matrix.h"
@@ -18,13 +21,10 @@
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
-#include "materials/mappingtools.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/splinepatch.h"
-#include "ui/busy.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/viewstate.h"
 

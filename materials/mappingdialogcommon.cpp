@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mappingfields.h"
@@ -12,9 +14,7 @@
 #include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
-#include "model/strings.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
 #include "display/displaygeom.h"
 #include "kernel/geometry.h"
 #include "materials/decals.h"
@@ -19,10 +20,10 @@
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "render/modelgeometry.h"
+#include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/instancedisplay.h"
 #include "symbols/previewdraw.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
@@ -30,7 +31,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
-#include "ui/busy.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -7,6 +7,9 @@
 #include <new>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/strings.h"
 #include "files/stringlists.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -17,13 +20,10 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "model/strings.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "render/errorlatch.h"
 #include "render/modelgeometry.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/dialogs.h"
 #include "tools/edit/mirror.h"

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
-#include "files/filedialogs.h"
 #include "files/fieldtransfer.h"
+#include "files/filedialogs.h"
 #include "files/folders.h"
 #include "files/namedlistrecords.h"
-#include "files/stringlists.h"
 #include "files/streams.h"
+#include "files/stringlists.h"
 #include "materials/styles.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
-#include "shell/errors.h"
 #include "toolbox/files.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
-#include "ui/units.h"
 
 MaterialCategory* gMaterialCategories = nullptr;
 std::int16_t gMaterialCategoryLast = -1;

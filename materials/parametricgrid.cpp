@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/errors.h"
 #include "files/stringlists.h"
 #include "materials/mapping.h"
 #include "materials/mappingglyphs.h"
@@ -13,7 +14,6 @@
 #include "model/objects.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"

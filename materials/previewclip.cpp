@@ -4,10 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
-#include "shell/errors.h"
 #include "views/drawhelpers.h"
 
 PreviewClipBuffers gPreviewClip;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "files/stringlists.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
@@ -14,7 +15,6 @@
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"

@@ -4,17 +4,18 @@
 #include <cstring>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
-#include "materials/styles.h"
 #include "materials/stylepreviews.h"
+#include "materials/styles.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
-#include "shell/errors.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"
 #include "symbols/library/references.h"
@@ -25,7 +26,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 
 namespace {

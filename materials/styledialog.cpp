@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "display/modes.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
@@ -19,7 +20,6 @@
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "kernel/kernel.h"
+#include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/stylestates.h"
@@ -15,14 +18,11 @@
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "symbols/libraries.h"
-#include "materials/shaderdialogs.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
-#include "ui/dialogkit.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
-#include "ui/busy.h"
+#include "ui/dialogkit.h"
 
 PreviewPassState gPreviewPass = {1, -1, 0, 0, 1, 0, 0, 0};
 ShaderLayer* gEditedShaderLayer = nullptr;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -13,14 +15,12 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
-#include "shell/errors.h"
 #include "shell/filerefs.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/units.h"
 
 namespace {
 

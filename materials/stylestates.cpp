@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "kernel/shaderlib.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -17,12 +19,10 @@
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/scenecache.h"
-#include "shell/errors.h"
 #include "symbols/instancedisplay.h"
-#include "symbols/library/symboldata.h"
 #include "symbols/libraries.h"
+#include "symbols/library/symboldata.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/redraw.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
@@ -34,7 +35,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/stdfile.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"
 

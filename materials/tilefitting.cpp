@@ -7,16 +7,16 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
-#include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "text/plaintext.h"
-#include "ui/busy.h"
 
 std::vector<ModelPoint> gMappingPointBuffer;
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <limits>
 
+#include "base/errors.h"
 #include "input/picklist.h"
-#include "shell/errors.h"
 #include "model/windows.h"
+#include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "toolbox/memory.h"
 
 std::uint8_t gInternalLimitFlag = 0;
 char* gMemoryCushion = nullptr;

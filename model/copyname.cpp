@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/clipboard.h"
@@ -13,11 +15,9 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 
 char gDefaultObjectName[kNameSize] = "Object";
 char gDefaultGroupName[kNameSize] = "Group";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/stringlists.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -19,9 +21,7 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "shell/toolinput.h"

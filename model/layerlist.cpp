@@ -7,15 +7,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/strings.h"
 #include "files/openproject.h"
 #include "files/stringlists.h"
-#include "model/strings.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/rect.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/mainloop.h"
 #include "shell/startup.h"
@@ -29,7 +30,6 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "tools/options/namedialogs.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/errors.h"
 #include "model/planes.h"
-#include "shell/errors.h"
 #include "toolbox/memory.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "model/namedlists.h"
-#include "model/strings.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"

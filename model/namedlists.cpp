@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"

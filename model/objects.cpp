@@ -1,5 +1,6 @@
 #include "model/objects.h"
 
+#include "base/errors.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "model/arrays.h"
@@ -9,7 +10,6 @@
 #include "model/projectarrays.h"
 #include "model/windows.h"
 #include "render/scenecache.h"
-#include "shell/errors.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"
 #include "text/textstyle.h"

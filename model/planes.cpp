@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/busy.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "tools/generate/geometry.h"
-#include "ui/busy.h"
 #include "views/planes.h"
 
 namespace {

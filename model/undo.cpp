@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/undoio.h"
 #include "model/undonames.h"
-#include "ui/busy.h"
 
 using namespace undo_detail;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/errors.h"
 #include "files/folders.h"
 #include "files/streams.h"
 #include "model/undo.h"
@@ -11,7 +12,6 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "platform/win32/files.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/files.h"

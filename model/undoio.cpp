@@ -1,9 +1,9 @@
 #include "model/undoio.h"
 
+#include "base/errors.h"
 #include "files/byteorder.h"
 #include "files/folders.h"
 #include "platform/win32/files.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "toolbox/files.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/busy.h"
 #include "display/lights.h"
 #include "files/blocks.h"
 #include "model/grouptools.h"
@@ -14,7 +15,6 @@
 #include "model/undonames.h"
 #include "shell/listpalettes.h"
 #include "toolbox/dialogs.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 
 using namespace undo_detail;

@@ -3,6 +3,7 @@
 // back into scratch records that are checked before they replace anything.
 #include <cstring>
 
+#include "base/busy.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "files/namedlistrecords.h"
@@ -13,7 +14,6 @@
 #include "model/undoio.h"
 #include "shell/menubar.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 
 namespace undo_detail {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "input/picklist.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
@@ -18,14 +20,12 @@
 #include "model/undo.h"
 #include "platform/win32/types.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "symbols/library/symboldata.h"
 #include "text/textstyle.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
 #include "ui/colors.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/planes.h"
 #include "views/redraw.h"

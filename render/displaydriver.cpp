@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/busy.h"
 #include "display/images.h"
 #include "kernel/kernel.h"
 #include "materials/mapping.h"
@@ -25,7 +26,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/swatches.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"

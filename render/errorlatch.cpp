@@ -1,6 +1,6 @@
 #include "render/errorlatch.h"
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
@@ -11,7 +12,6 @@
 #include "render/facepolygons.h"
 #include "render/lightlist.h"
 #include "render/scenecache.h"
-#include "shell/errors.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/busy.h"
 #include "kernel/shaderlib.h"
 #include "materials/mapping.h"
 #include "materials/parametricgrid.h"
@@ -20,7 +21,6 @@
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "views/drawhelpers.h"
 
 ShaderTableEntry* gShaderTable = nullptr;

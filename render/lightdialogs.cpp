@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "display/lights.h"
 #include "display/modes.h"
 #include "files/openproject.h"
@@ -22,20 +23,19 @@
 #include "render/kernellights.h"
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
-#include "toolbox/colorpicker.h"
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "views/objectdraw.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
 #include "ui/stylepalettes.h"
+#include "views/objectdraw.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/units.h"
 #include "display/lights.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
-#include "ui/units.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "render/renderrun.h"
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "display/images.h"
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"
@@ -11,9 +13,7 @@
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
 #include "render/shadingroutines.h"
-#include "shell/errors.h"
 #include "shell/menubar.h"
-#include "ui/busy.h"
 
 namespace {
 

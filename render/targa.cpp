@@ -4,11 +4,11 @@
 #include <utility>
 #include <cstring>
 
+#include "base/busy.h"
 #include "kernel/base.h"
 #include "kernel/hooks.h"
 #include "render/displaydriver.h"
 #include "render/hooks.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -6,16 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/objectrecords.h"
+#include "materials/styles.h"
 #include "model/windows.h"
-#include "render/rendersettings.h"
 #include "render/renderscene.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
+#include "render/rendersettings.h"
 #include "shell/mainoptions.h"
 #include "shell/prefsfile.h"
 #include "shell/startup.h"
@@ -23,16 +26,13 @@
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
-#include "ui/busy.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
-#include "ui/toolpalettes.h"
-#include "ui/units.h"
-#include "ui/unitsystems.h"
-#include "materials/styles.h"
 #include "ui/stylepalettes.h"
+#include "ui/toolpalettes.h"
+#include "ui/unitsystems.h"
 
 DefaultsRecord* gDefaultsRecord = nullptr;
 FolderSpec* gScratchFolderSpec = nullptr;

@@ -1,7 +1,8 @@
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 
 #include <cstring>
 
+#include "base/busy.h"
 #include "platform/win32/resources.h"
 #include "shell/docwindows.h"
 #include "toolbox/events.h"
@@ -9,7 +10,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace {

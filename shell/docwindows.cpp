@@ -1,7 +1,14 @@
 #include "shell/docwindows.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/strings.h"
+#include "base/units.h"
 #include "display/imageoptions.h"
 #include "display/images.h"
 #include "display/modes.h"
@@ -10,13 +17,10 @@
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/layers.h"
-#include "model/strings.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/drawwindow.h"
-#include "shell/errors.h"
 #include "shell/extcursor.h"
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"
@@ -35,25 +39,24 @@
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
+#include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/edit/macros.h"
 #include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
+#include "ui/colorpalette.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
 #include "ui/unitsystems.h"
 #include "views/drawhelpers.h"
 #include "views/namedplanes.h"
-#include "views/viewstate.h"
-#include "ui/colors.h"
-#include "ui/busy.h"
-#include "ui/dialogkit.h"
-#include "ui/colorpalette.h"
-#include "ui/palettewindows.h"
-#include "ui/toolpalettes.h"
-#include "ui/units.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
+#include "views/viewstate.h"
 
 std::int16_t gCurrentWindowKind = -1;
 std::int32_t gSavedModelingToolState[7] = {};
@@ -751,4 +754,22 @@ void CheckWindowScreenDepth(std::int16_t slot) {
   if (!w.recomputeDisplay) w.recomputeDisplay = 1;
   MarkWindowRedraw(slot);
   w.screenDepth = depth;
+}
+
+void UpdateWindowTitle(std::int16_t slot) {
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  const WindowRecord& w = gWindowRecords[slot];
+  if (!w.window || !w.title) return;
+  const WindowTitleRecord* title = TitleRecordOf(w);
+  std::string text(reinterpret_cast<const char*>(title->name + 1), title->name[0]);
+  unsigned char format[256];
+  GetIndString(format, 2048, 56);
+  std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
+  if (f.empty()) f = " - %d [Model]";
+  char suffix[300];
+  std::snprintf(suffix, sizeof suffix, f.c_str(), static_cast<int>(w.windowNumber));
+  text += suffix;
+  unsigned char pascal[256];
+  CToPascalString(text.c_str(), pascal);
+  SetWTitle(w.window, pascal);
 }

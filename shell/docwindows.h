@@ -60,3 +60,6 @@ std::int16_t SlotOfWindow(WindowPtr window);
 // Shrinks bounds that run past the desktop (right and bottom kept 2 pixels inside),
 // keeping their aspect ratio, never below 63 x 63.
 void FitBoundsToDesktop(Rect* bounds, const Rect& desktop);
+// The window's title: its project's name, then " - n [Model]" with its number within
+// the project (string list 2048 item 56).
+void UpdateWindowTitle(std::int16_t slot);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/busy.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "input/picklist.h"
@@ -21,16 +22,15 @@
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/unitsystems.h"
-#include "views/viewstate.h"
 #include "ui/colors.h"
-#include "ui/busy.h"
 #include "ui/toolpalettes.h"
-#include "views/objectdraw.h"
+#include "ui/unitsystems.h"
 #include "views/arbitraryplane.h"
+#include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
+#include "views/viewstate.h"
 
 std::int32_t gWindowInUpdate = 0;
 AfterDrawHook gAfterDrawHook = nullptr;

@@ -1,20 +1,21 @@
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "model/arrays.h"
 #include "model/objects.h"
-#include "model/strings.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/drawwindow.h"
 #include "shell/startup.h"
@@ -28,12 +29,11 @@
 #include "toolbox/stdfile.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
-#include "ui/unitsystems.h"
-#include "views/viewstate.h"
 #include "ui/colors.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "ui/unitsystems.h"
 #include "views/objectdraw.h"
+#include "views/viewstate.h"
 
 TERec** gMessageLog = nullptr;
 std::uint8_t gShowErrorsImmediately = 1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 #include "shell/help.h"
 #include "shell/menubar.h"
 #include "toolbox/controls.h"

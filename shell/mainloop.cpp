@@ -1,5 +1,6 @@
 #include "shell/mainloop.h"
 
+#include "base/busy.h"
 #include "display/lights.h"
 #include "input/screendrag.h"
 #include "model/arrays.h"
@@ -24,17 +25,16 @@
 #include "toolbox/windows.h"
 #include "tools/edit/topodelete.h"
 #include "tools/generate/profiles.h"
-#include "ui/unitsystems.h"
-#include "views/viewstate.h"
 #include "ui/colors.h"
-#include "ui/busy.h"
-#include "ui/dialogkit.h"
 #include "ui/coordinates.h"
+#include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "ui/unitsystems.h"
 #include "views/objectdraw.h"
 #include "views/planespalette.h"
 #include "views/viewcontrol.h"
+#include "views/viewstate.h"
 
 std::int16_t gShiftDown = 0;
 std::int8_t gKeyFocus = -1;

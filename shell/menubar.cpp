@@ -7,12 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/busy.h"
+#include "base/strings.h"
+#include "base/units.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "model/attributes.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
-#include "model/strings.h"
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
@@ -24,13 +26,11 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/options/toolstate.h"
-#include "ui/unitsystems.h"
-#include "views/viewstate.h"
 #include "ui/colors.h"
-#include "ui/busy.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/units.h"
+#include "ui/unitsystems.h"
+#include "views/viewstate.h"
 
 MenuHandle gMenuHandles[kMenuHandleCount] = {};
 std::int16_t gPalettesMenuCount = 0;

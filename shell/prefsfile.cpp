@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/namedlistrecords.h"
@@ -12,23 +15,20 @@
 #include "files/projectsections.h"
 #include "files/underlay.h"
 #include "materials/styles.h"
-#include "ui/stylepalettes.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "render/renderscene.h"
 #include "shell/defaultsfile.h"
-#include "shell/errors.h"
 #include "shell/mainoptions.h"
 #include "shell/startup.h"
 #include "shell/windowsetup.h"
 #include "toolbox/files.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
-#include "ui/units.h"
+#include "ui/stylepalettes.h"
 #include "ui/unitsystems.h"
 
 LightListSettings gDefaultLightSettings{};

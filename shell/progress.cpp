@@ -1,10 +1,11 @@
-#include "shell/progress.h"
+#include "base/progress.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "model/strings.h"
+#include "base/busy.h"
+#include "base/strings.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "toolbox/controls.h"
@@ -15,7 +16,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "files/folders.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/mainloop.h"
 #include "shell/prefsfile.h"
@@ -35,9 +36,8 @@
 #include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
-#include "ui/palettewindows.h"
 #include "ui/dialogkit.h"
-#include "ui/units.h"
+#include "ui/palettewindows.h"
 #include "views/viewcontrol.h"
 
 std::uint8_t gCoordinateReadout = 0;

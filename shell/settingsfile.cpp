@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/busy.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/projectsections.h"
@@ -11,7 +12,6 @@
 #include "materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "shell/mainoptions.h"
-#include "ui/busy.h"
 #include "ui/unitsystems.h"
 
 namespace {

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/busy.h"
+#include "base/units.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
+#include "platform/win32/user.h"
 #include "shell/extcursor.h"
 #include "shell/mainloop.h"
 #include "shell/prompts.h"
@@ -19,13 +22,10 @@
 #include "toolbox/regions.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
-#include "platform/win32/user.h"
 #include "ui/palettewindows.h"
-#include "ui/units.h"
-#include "views/viewcontrol.h"
 #include "views/arbitraryplane.h"
+#include "views/viewcontrol.h"
 #include "views/viewstate.h"
 #include "views/viewtools.h"
 

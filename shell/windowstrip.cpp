@@ -1,14 +1,15 @@
 #include "shell/windowstrip.h"
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "display/modes.h"
 #include "input/picklist.h"
 #include "input/rotateview.h"
 #include "input/snapping.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/drawwindow.h"
-#include "shell/errors.h"
 #include "shell/extcursor.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
@@ -20,7 +21,7 @@
 #include "toolbox/windows.h"
 #include "tools/generate/generationtools.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
+#include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/camera.h"
@@ -31,7 +32,6 @@
 #include "views/viewstate.h"
 #include "views/viewtools.h"
 #include "views/zoomsettings.h"
-#include "ui/coordinates.h"
 
 std::int16_t gViewKeyTool = -1;
 std::int16_t gRequestedStripIcon = -1;

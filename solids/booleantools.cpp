@@ -2,18 +2,18 @@
 
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/operands.h"
 #include "solids/solidbool.h"
 #include "solids/surfacebool.h"
 #include "tools/options/modelingdialogs.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 
 namespace {

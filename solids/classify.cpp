@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "solids/polygonbool.h"
 #include "solids/solidbool.h"
 #include "solids/workcopies.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "solids/contours.h"
 #include "solids/surfacebool.h"
 #include "solids/workcopies.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/lines2d.h"
 #include "model/planes.h"
 #include "solids/polygonbool.h"
 #include "solids/workcopies.h"
-#include "ui/busy.h"
 
 namespace {
 

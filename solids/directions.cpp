@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
@@ -10,12 +12,10 @@
 #include "model/projection.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/matelinks.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 
 std::uint8_t gObjectDirectionsMode = 1;

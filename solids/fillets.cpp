@@ -4,16 +4,16 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
-#include "shell/errors.h"
 #include "solids/offsetlines.h"
 #include "solids/roundrecord.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/generate/triangulateface.h"
-#include "ui/busy.h"
 
 namespace {
 

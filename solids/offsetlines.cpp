@@ -4,11 +4,11 @@
 #include <cmath>
 #include <new>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
-#include "shell/errors.h"
 #include "solids/contours.h"
-#include "ui/busy.h"
 
 std::vector<OffsetClipEntry> gOffsetClipTable;
 std::vector<OffsetLoopEntry> gOffsetLoopTable;

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/lines2d.h"
-#include "shell/errors.h"
 #include "solids/contours.h"
 #include "solids/worktables.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 
 Junction gJunctions[kJunctionCount];
 std::int32_t gJunctionLast = -1;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/copyname.h"
@@ -13,8 +16,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "solids/fillets.h"
 #include "solids/roundcorners.h"
 #include "solids/roundingdialogs.h"
@@ -25,7 +26,6 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/matelinks.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

@@ -5,13 +5,14 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "model/copyname.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "solids/fillets.h"
 #include "solids/rounding.h"
 #include "solids/roundrecord.h"
@@ -21,7 +22,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "shell/errors.h"
 
 std::uint8_t gRoundingTypeOption = 1;
 std::uint8_t gRoundingMethodOption = 1;

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <new>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/contours.h"
 #include "solids/seamround.h"
-#include "ui/busy.h"
 
 std::vector<StitchRow> gStitchTable;
 std::int32_t gStitchCurrentRow = 0;

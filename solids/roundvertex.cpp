@@ -4,15 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "shell/errors.h"
 #include "solids/roundrecord.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/insertsegment.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
-#include "ui/busy.h"
 #include "views/planes.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <new>
 
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/offsetlines.h"
 #include "solids/seamround.h"
 #include "tools/edit/compaction.h"

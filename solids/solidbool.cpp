@@ -6,13 +6,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/celltable.h"
 #include "solids/classify.h"
 #include "solids/coplanar.h"
@@ -20,13 +21,12 @@
 #include "solids/polygonbool.h"
 #include "solids/surfacebool.h"
 #include "solids/workcopies.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
-#include "toolbox/dialogs.h"
-#include "toolbox/memory.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gSingleResultObject = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/mapping.h"
 #include "model/groups.h"
@@ -10,9 +11,8 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "solids/roundstitch.h"
 #include "solids/roundrecord.h"
+#include "solids/roundstitch.h"
 #include "tools/edit/compaction.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/matelinks.h"

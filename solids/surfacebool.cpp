@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/errors.h"
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/contours.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"

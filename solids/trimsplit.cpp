@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
@@ -14,14 +16,13 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/cutfaces.h"
 #include "solids/operands.h"
+#include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
 #include "solids/seamround.h"
 #include "solids/solidbool.h"
 #include "solids/stitch.h"
-#include "solids/roundrecord.h"
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
 #include "tools/edit/compaction.h"
@@ -30,7 +31,6 @@
 #include "tools/generate/topology.h"
 #include "tools/options/snappickdialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

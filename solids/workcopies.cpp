@@ -6,15 +6,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
-#include "shell/errors.h"
 #include "solids/celltable.h"
-#include "tools/generate/edgebuckets.h"
 #include "solids/classify.h"
 #include "solids/polygonbool.h"
 #include "solids/surfacebool.h"
-#include "ui/busy.h"
+#include "tools/generate/edgebuckets.h"
 
 namespace {
 

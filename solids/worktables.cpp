@@ -4,11 +4,11 @@
 #include <cstring>
 #include <limits>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/objects.h"
-#include "shell/errors.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 
 ContourLoop* gContourLoops = nullptr;
 std::int32_t gContourLoopLast = -1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -14,10 +15,9 @@
 #include "model/project.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "symbols/instancedialog.h"
-#include "symbols/instancesettings.h"
 #include "symbols/instances.h"
+#include "symbols/instancesettings.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/references.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "files/stringlists.h"
 #include "model/layers.h"
 #include "model/matrix.h"
@@ -14,7 +15,6 @@
 #include "model/project.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/instances.h"
 #include "symbols/library/levelloading.h"
@@ -26,9 +26,9 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/palettes.h"
+#include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
-#include "toolbox/pens.h"
 #include "toolbox/sound.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"

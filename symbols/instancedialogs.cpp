@@ -9,13 +9,14 @@
 #include <ctime>
 #include <string>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "files/byteorder.h"
 #include "files/folders.h"
 #include "files/stringlists.h"
 #include "model/arrays.h"
-#include "model/strings.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "symbols/definitions.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
@@ -27,7 +28,6 @@
 #include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"

@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "symbols/instancewalk.h"
+#include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/matelinks.h"
-#include "toolbox/memory.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/memory.h"

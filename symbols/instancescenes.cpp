@@ -1,7 +1,7 @@
 #include "symbols/instancescenes.h"
 
+#include "base/errors.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 

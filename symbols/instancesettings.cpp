@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "base/errors.h"
 #include "materials/shaderlayer.h"
 #include "materials/styles.h"
 #include "model/layers.h"
@@ -11,7 +12,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/library/references.h"

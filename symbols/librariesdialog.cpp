@@ -5,17 +5,21 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/filedialogs.h"
 #include "files/stringlists.h"
 #include "model/arrays.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/startup.h"
 #include "symbols/definitiondialog.h"
+#include "symbols/library/definitionwriter.h"
+#include "symbols/library/libraryfiles.h"
+#include "symbols/library/symboldata.h"
 #include "symbols/overviewdialog.h"
+#include "symbols/symbolspalette.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/fonts.h"
 #include "toolbox/pens.h"
@@ -24,13 +28,9 @@
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
 #include "tools/options/optiondialogs.h"
+#include "ui/dialogkit.h"
 #include "ui/stylepalettes.h"
 #include "views/drawhelpers.h"
-#include "symbols/library/definitionwriter.h"
-#include "symbols/library/libraryfiles.h"
-#include "symbols/library/symboldata.h"
-#include "symbols/symbolspalette.h"
-#include "ui/dialogkit.h"
 
 std::uint8_t gCompactOptions = 0;
 

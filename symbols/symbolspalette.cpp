@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "files/stringlists.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/listpalettes.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialogs.h"

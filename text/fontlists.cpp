@@ -5,12 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/busy.h"
+#include "base/progress.h"
+#include "base/strings.h"
 #include "files/stringlists.h"
 #include "model/arrays.h"
-#include "model/strings.h"
 #include "model/windows.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/user.h"
 #include "shell/filerefs.h"
-#include "shell/progress.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "text/fonts/type1table.h"
@@ -20,10 +23,7 @@
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
-#include "platform/win32/controls.h"
-#include "platform/win32/user.h"
 #include "toolbox/quickdraw.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/strings.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "model/strings.h"
 #include "model/windows.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"

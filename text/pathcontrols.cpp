@@ -4,14 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/errors.h"
+#include "shell/prompts.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
-#include "shell/prompts.h"
 #include "tools/edit/cmesh.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"

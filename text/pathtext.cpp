@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "toolbox/memory.h"

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
-#include "model/lines2d.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
-#include "shell/errors.h"
 #include "text/fontlists.h"
 #include "text/fonts/charstrings.h"
 #include "text/fonts/glyphstore.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/groups.h"
@@ -12,7 +13,6 @@
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "tools/edit/cmeshderive.h"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/groups.h"
@@ -14,7 +16,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "text/fontlists.h"
 #include "text/fonts/charstrings.h"
 #include "text/fonts/ttoutline.h"
@@ -22,15 +23,14 @@
 #include "text/fonttable.h"
 #include "text/styleruns.h"
 #include "text/texteditor.h"
-#include "tools/generate/topology.h"
-#include "tools/generate/triangulate.h"
-#include "tools/options/toolstate.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
-#include "ui/busy.h"
+#include "tools/generate/topology.h"
+#include "tools/generate/triangulate.h"
+#include "tools/options/toolstate.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -12,7 +14,6 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "shell/drawwindow.h"
-#include "shell/errors.h"
 #include "shell/toolinput.h"
 #include "text/fontlists.h"
 #include "text/pathcontrols.h"
@@ -26,10 +27,9 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
-#include "ui/busy.h"
+#include "tools/edit/operandpicks.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
-#include "tools/edit/operandpicks.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
@@ -12,18 +14,16 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
 #include "text/solidtext.h"
 #include "text/styleruns.h"
 #include "text/textbuilder.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
-#include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "toolbox/textedit.h"
 #include "tools/options/optiondialogs.h"

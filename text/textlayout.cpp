@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "text/textbuilder.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"

@@ -2,17 +2,20 @@
 
 #include <cmath>
 
-#include "input/picklist.h"
+#include "base/errors.h"
 #include "input/lineinput.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
 #include "model/groups.h"
+#include "model/layers.h"
+#include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "model/lines2d.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "text/pathcontrols.h"
@@ -25,13 +28,10 @@
 #include "tools/edit/operandpicks.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/options/toolstate.h"
-#include "views/objectdraw.h"
-#include "views/planes.h"
-#include "materials/attributes.h"
-#include "model/attributes.h"
-#include "model/layers.h"
 #include "ui/colors.h"
 #include "ui/toolprompts.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "ui/busy.h"
+#include "base/busy.h"
 
 #include <ctime>
 
+#include "base/progress.h"
 #include "input/snapping.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
 #include "platform/win32/user.h"
 #include "render/kernelstart.h"
 #include "shell/extcursor.h"
-#include "shell/progress.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
 

@@ -6,15 +6,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
-#include "materials/shaderlayer.h"
 #include "materials/decals.h"
+#include "materials/shaderlayer.h"
 #include "materials/styles.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
 #include "symbols/libraries.h"
@@ -25,7 +26,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"

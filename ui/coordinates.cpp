@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/mainloop.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
@@ -16,7 +17,6 @@
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/units.h"
 #include "views/drawhelpers.h"
 
 ControlHandle gCoordinateCheckBoxes[3] = {};

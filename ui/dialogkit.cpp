@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "model/windows.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/restemplates.h"
-#include "shell/dialogrunner.h"
 #include "shell/startup.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
@@ -20,7 +21,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "views/viewstate.h"
 
 // The Text Edit box drawer (its header's style constants clash with the pens').

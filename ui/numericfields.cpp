@@ -9,13 +9,13 @@
 #include <initializer_list>
 #include <string>
 
-#include "model/strings.h"
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
+#include "base/strings.h"
+#include "base/units.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "ui/dialogkit.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 
 namespace {

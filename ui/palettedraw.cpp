@@ -3,14 +3,14 @@
 // their shown entries.
 #include <algorithm>
 
+#include "base/dialogrunner.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
+#include "platform/win32/system.h"
 #include "shell/docwindows.h"
 #include "shell/help.h"
 #include "shell/mainloop.h"
 #include "shell/tooldispatch.h"
 #include "shell/windowstrip.h"
-#include "platform/win32/system.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/layers.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"

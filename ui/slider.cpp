@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/listpalettes.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

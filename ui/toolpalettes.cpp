@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/filedialogs.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"
 #include "input/picking.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/files.h"

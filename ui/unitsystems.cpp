@@ -5,22 +5,23 @@
 
 #include "files/underlay.h"
 #include "materials/mapping.h"
+#include "tools/edit/cmesh.h"
 #include "tools/generate/meshmove.h"
 #include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/inputdialogs.h"
-#include "tools/options/snappickdialogs.h"
-#include "tools/options/sphereoptions.h"
-#include "tools/edit/cmesh.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
+#include "tools/options/snappickdialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "base/units.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/matrix.h"
@@ -34,10 +35,9 @@
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/units.h"
 #include "views/planes.h"
-#include "views/viewstate.h"
 #include "views/redraw.h"
+#include "views/viewstate.h"
 
 namespace {
 

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "input/pickcalls.h"
-#include "input/pickqueries.h"
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "input/pickqueries.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/lines2d.h"
@@ -13,12 +15,10 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
 #include "shell/windowstrip.h"
-#include "views/viewstate.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -26,13 +26,13 @@
 #include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/toolprompts.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/drawhelpers.h"
 #include "views/namedplanes.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/viewstate.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/busy.h"
 #include "display/lights.h"
 #include "display/lights.h"
 #include "input/picklist.h"
@@ -16,7 +17,6 @@
 #include "model/windows.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
-#include "ui/busy.h"
 #include "views/namedviews.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"

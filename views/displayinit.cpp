@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/busy.h"
 #include "files/stringlists.h"
 #include "model/copyname.h"
 #include "shell/startup.h"
@@ -7,7 +8,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/drawhelpers.h"
 #include "views/projector.h"

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "base/busy.h"
 #include "input/pickcalls.h"
 #include "input/pickqueries.h"
+#include "input/planepoint.h"
+#include "input/snapping.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "input/planepoint.h"
-#include "input/snapping.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
 #include "shell/toolinput.h"
@@ -18,7 +19,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/strings.h"
 #include "files/stringlists.h"
 #include "input/picking.h"
-#include "model/strings.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
 #include "shell/windowstrip.h"

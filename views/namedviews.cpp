@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "files/stringlists.h"
-#include "model/strings.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"
 #include "shell/listpalettes.h"

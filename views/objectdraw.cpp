@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "display/displaygeom.h"
 #include "display/images.h"
 #include "display/lights.h"
-#include "display/displaygeom.h"
 #include "display/modes.h"
 #include "display/viewclip.h"
 #include "files/underlay.h"
@@ -24,7 +26,6 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/extcursor.h"
 #include "shell/listpalettes.h"
 #include "symbols/instances.h"
@@ -33,7 +34,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "toolbox/memory.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/projector.h"
 #include "views/viewstate.h"

@@ -6,17 +6,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/strings.h"
 #include "files/openproject.h"
 #include "files/stringlists.h"
 #include "model/layers.h"
-#include "model/strings.h"
-#include "platform/win32/strings.h"
 #include "model/windows.h"
 #include "platform/win32/rect.h"
+#include "platform/win32/strings.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/mainloop.h"
 #include "shell/startup.h"
@@ -30,11 +31,10 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "tools/options/namedialogs.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
-#include "views/namedrowlist.h"
 #include "views/namedplanes.h"
+#include "views/namedrowlist.h"
 #include "views/planes.h"
 
 TERec** gPlaneNameField = nullptr;

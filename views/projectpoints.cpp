@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"

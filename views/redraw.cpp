@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "model/windows.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/rect.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
@@ -17,7 +18,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "model/strings.h"
+#include "base/dialogrunner.h"
+#include "base/strings.h"
+#include "base/units.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
-#include "ui/units.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
 

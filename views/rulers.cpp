@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
+#include "base/units.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
-#include "model/strings.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "shell/toolinput.h"
@@ -21,7 +22,6 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/palettewindows.h"
-#include "ui/units.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"

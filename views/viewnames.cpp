@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/resources.h"
 #include "ui/dialogkit.h"
 #include "views/namedviews.h"

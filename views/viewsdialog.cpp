@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/openproject.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/extcursor.h"
 #include "shell/listpalettes.h"
 #include "shell/viewcommands.h"
@@ -20,7 +21,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/namedviews.h"
 #include "views/planespalette.h"

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "input/picking.h"
+#include "base/errors.h"
 #include "input/pickcalls.h"
+#include "input/picking.h"
 #include "input/rotateview.h"
 #include "input/transformdrag.h"
-#include "model/projection.h"
 #include "model/lines2d.h"
+#include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"

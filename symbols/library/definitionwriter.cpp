@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/progress.h"
 #include "files/byteorder.h"
 #include "files/projectfile.h"
+#include "files/stringlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windowdecompose.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
-#include "files/stringlists.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
@@ -23,7 +24,6 @@
 #include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/namedplanes.h"
 

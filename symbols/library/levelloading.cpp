@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/progress.h"
 #include "files/projectfile.h"
-#include "toolbox/files.h"
 #include "files/streams.h"
+#include "files/stringlists.h"
 #include "materials/levelstyles.h"
 #include "model/attributes.h"
 #include "model/groups.h"
@@ -16,17 +19,14 @@
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
-#include "files/stringlists.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/libraries.h"
 #include "symbols/library/libraryformat.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
 #include "text/fonttable.h"
+#include "toolbox/files.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/unitsystems.h"
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/progress.h"
 #include "files/filedialogs.h"
-#include "toolbox/stdfile.h"
 #include "files/filetypes.h"
 #include "files/stringlists.h"
 #include "model/namedlists.h"
@@ -19,9 +21,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/filerefs.h"
-#include "shell/progress.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/libraries.h"
 #include "symbols/library/definitionwriter.h"
@@ -32,7 +32,7 @@
 #include "symbols/symbolspalette.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
-#include "ui/busy.h"
+#include "toolbox/stdfile.h"
 #include "ui/dialogkit.h"
 
 bool gSymbolAlertsSuppressed = false;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/progress.h"
+#include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "model/attributes.h"
@@ -10,9 +14,6 @@
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
-#include "shell/errors.h"
-#include "shell/progress.h"
-#include "files/stringlists.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/library/definitionwriter.h"
@@ -21,11 +22,10 @@
 #include "symbols/symbolspalette.h"
 #include "symbols/thumbnails.h"
 #include "text/plaintext.h"
-#include "ui/busy.h"
 #include "toolbox/memory.h"
-#include "ui/unitsystems.h"
-#include "ui/colors.h"
 #include "ui/colorpalette.h"
+#include "ui/colors.h"
+#include "ui/unitsystems.h"
 
 namespace {
 

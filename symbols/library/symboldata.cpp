@@ -2,16 +2,16 @@
 
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
-#include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/library/references.h"
 #include "toolbox/memory.h"
-#include "ui/units.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
 #include "shell/tooldispatch.h"
@@ -16,7 +17,6 @@
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
-#include "ui/units.h"
 #include "views/redraw.h"
 
 namespace apptest {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/groups.h"
@@ -21,7 +22,6 @@
 #include "tools/edit/deform.h"
 #include "tools/generate/topology.h"
 #include "tools/options/deformoptions.h"
-#include "ui/units.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

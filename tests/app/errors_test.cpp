@@ -5,12 +5,12 @@
 #include <iterator>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/filetypes.h"
 #include "model/arrays.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/dialogs.h"

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "base/dialogrunner.h"
 #include "files/filetypes.h"
 #include "platform/host/headless.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/dialogs.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "files/supportfiles.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/help.h"
 #include "shell/keyhelp.h"

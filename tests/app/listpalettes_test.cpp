@@ -2,22 +2,22 @@
 // palette window of the test's own standing in for the floating palette.
 #include <string>
 
+#include "base/busy.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
+#include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/layers.h"
-#include "model/groups.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"
-#include "toolbox/events.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/controls.h"
+#include "toolbox/events.h"
 #include "toolbox/textedit.h"
-#include "ui/busy.h"
 #include "ui/palettewindows.h"
 #include "views/viewstate.h"
 

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picking.h"
-#include "views/zoomsettings.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
@@ -33,6 +32,7 @@
 #include "views/planespalette.h"
 #include "views/viewstate.h"
 #include "views/viewtools.h"
+#include "views/zoomsettings.h"
 
 namespace apptest {
 namespace {

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
-#include "shell/dialogrunner.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/resources.h"
 #include "toolbox/textedit.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/ccurve.h"
+#include "tools/edit/cmesh.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"
 #include "tools/generate/topology.h"

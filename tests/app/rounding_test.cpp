@@ -5,13 +5,13 @@
 #include <functional>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/projection.h"
 #include "model/undo.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "solids/fillets.h"
 #include "solids/rounding.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -16,7 +17,6 @@
 #include "model/planes.h"
 #include "model/projection.h"
 #include "model/undo.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"

@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/instance.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
-#include "shell/toolinput.h"
 #include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"

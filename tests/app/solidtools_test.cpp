@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -12,15 +13,14 @@
 #include "model/planes.h"
 #include "model/projection.h"
 #include "model/undo.h"
-#include "shell/errors.h"
 #include "shell/menucommands.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/seam_fixture.h"
+#include "toolbox/sound.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
-#include "toolbox/sound.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 

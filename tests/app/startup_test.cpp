@@ -9,24 +9,24 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/errors.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "model/undo.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/drawwindow.h"
 #include "shell/menucommands.h"
+#include "tests/app/shell_fixture.h"
+#include "text/fontlists.h"
+#include "text/fonts/type1table.h"
+#include "toolbox/files.h"
+#include "tools/options/prefsdialogs.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "views/viewstate.h"
-#include "tests/app/shell_fixture.h"
-#include "tools/options/prefsdialogs.h"
-#include "text/fontlists.h"
-#include "text/fonts/type1table.h"
-#include "toolbox/files.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/progress.h"
 #include "display/images.h"
 #include "display/scene.h"
 #include "model/arrays.h"
 #include "model/objects.h"
-#include "views/viewstate.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"
-#include "shell/progress.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
+#include "views/viewstate.h"
 
 namespace apptest {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 #include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/input/window_objects.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "display/imageoptions.h"
 #include "display/images.h"
 #include "display/modes.h"
@@ -22,16 +23,15 @@
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "shell/startup.h"
+#include "tests/model/fixture_helpers.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"
 #include "toolbox/palettes.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/viewstate.h"
-#include "tests/model/fixture_helpers.h"
 
 namespace displaytest {
 

@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "shell/dialogrunner.h"
-#include "ui/dialogkit.h"
-#include "ui/popups.h"
-#include "ui/units.h"
-#include "ui/unitsystems.h"
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "tests/display/display_fixture.h"
 #include "tests/ui/dialog_script.h"
+#include "ui/dialogkit.h"
+#include "ui/popups.h"
+#include "ui/unitsystems.h"
 
 namespace displaytest {
 namespace {

@@ -2,14 +2,14 @@
 // objects and faces are painted; the far-depth sort on large ordered tables.
 #include "display/quickpaint.h"
 
+#include "base/busy.h"
 #include "display/quickorder.h"
-#include "ui/busy.h"
 #include "display/shadows.h"
 
 #include "model/layers.h"
 #include "model/optblocks.h"
-#include "toolbox/memory.h"
 #include "tests/display/scene_fixture.h"
+#include "toolbox/memory.h"
 #include "ui/colors.h"
 #include "ui/shadecolor.h"
 #include "views/projectpoints.h"

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "display/compose.h"
 #include "display/depthsort.h"
 #include "display/hiddenlines.h"
 #include "display/images.h"
+#include "display/intersections.h"
 #include "display/modes.h"
 #include "display/scene.h"
 #include "display/sceneclip.h"
@@ -35,7 +37,8 @@
 #include "render/lightlist.h"
 #include "shell/startup.h"
 #include "shell/warnings.h"
-#include "display/intersections.h"
+#include "testpaths.h"
+#include "tests/model/fixture_helpers.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -43,12 +46,9 @@
 #include "toolbox/palettes.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
-#include "testpaths.h"
-#include "tests/model/fixture_helpers.h"
 
 namespace scenetest {
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "base/busy.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "model/attributes.h"
@@ -17,7 +18,6 @@
 #include "tests/model/project_fixture.h"
 #include "text/styleruns.h"
 #include "text/textstyle.h"
-#include "ui/busy.h"
 
 namespace {
 

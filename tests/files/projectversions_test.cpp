@@ -12,21 +12,21 @@
 #include <iterator>
 #include <string>
 
-#include "materials/styles.h"
+#include "base/units.h"
 #include "files/byteorder.h"
 #include "files/namedlistrecords.h"
-#include "platform/win32/paths.h"
 #include "files/objectrecords.h"
 #include "materials/attributes.h"
+#include "materials/styles.h"
 #include "model/copyname.h"
 #include "model/groups.h"
-#include "tests/files/projectfile_fixture.h"
-#include "tests/files/record_bytes.h"
+#include "platform/win32/paths.h"
 #include "shell/filerefs.h"
 #include "symbols/libraries.h"
+#include "tests/files/projectfile_fixture.h"
+#include "tests/files/record_bytes.h"
 #include "text/textstyle.h"
 #include "toolbox/files.h"
-#include "ui/units.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "display/displaygeom.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
@@ -21,7 +22,6 @@
 #include "model/groups.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/units.h"
 #include "input/lineinput.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
@@ -21,7 +23,6 @@
 #include "model/snapsettings.h"
 #include "platform/host/headless.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/mainloop.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
@@ -29,13 +30,12 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/input/window_objects.h"
 #include "tests/model/reported_errors.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
-#include "tools/options/inputdialogs.h"
-#include "ui/units.h"
 #include "toolbox/events.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "tools/options/inputdialogs.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"

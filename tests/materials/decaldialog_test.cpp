@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/progress.h"
+#include "base/units.h"
 #include "dialog_user.h"
 #include "materials/attributes.h"
 #include "materials/decaldialog.h"
@@ -20,8 +23,8 @@
 #include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
 #include "materials/previewclip.h"
-#include "materials/stylestates.h"
 #include "materials/styles.h"
+#include "materials/stylestates.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturepreviewrender.h"
 #include "materials/tilefitting.h"
@@ -36,9 +39,7 @@
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/rendersettings.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/progress.h"
 #include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
@@ -46,7 +47,6 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/previewpanes.h"
 

@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "materials_fixture.h"
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
-#include "shell/dialogrunner.h"
+#include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
-#include "tests/ui/dialog_script.h"
 #include "ui/popups.h"
 #include "views/previewpanes.h"
 

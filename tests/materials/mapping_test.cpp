@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
@@ -20,7 +21,6 @@
 #include "model/objects.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
-#include "ui/busy.h"
 
 namespace {
 

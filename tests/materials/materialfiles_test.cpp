@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "materials/materialfiles.h"
 #include "materials/stylecolors.h"
-#include "render/kernelstart.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
 #include "platform/host/headless.h"
@@ -23,10 +23,10 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "render/kernelstart.h"
 #include "testpaths.h"
 #include "tests/mutation.h"
 #include "toolbox/files.h"
-#include "ui/units.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/filetypes.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
@@ -12,8 +16,6 @@
 #include "render/displaydriver.h"
 #include "render/errorlatch.h"
 #include "render/kernelstart.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 #include "toolbox/dialogs.h"
@@ -21,10 +23,8 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/previewpanes.h"
 

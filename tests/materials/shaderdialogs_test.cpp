@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/units.h"
+#include "dialog_user.h"
 #include "display/modes.h"
 #include "files/imageviewer.h"
 #include "materials/attributes.h"
@@ -19,12 +22,11 @@
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
+#include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
-#include "dialog_user.h"
 #include "materials_fixture.h"
-#include "materials/stylelistdialogs.h"
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
@@ -33,7 +35,6 @@
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
-#include "shell/dialogrunner.h"
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/world_pixels.h"
@@ -46,7 +47,6 @@
 #include "toolbox/palettes.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "dialog_user.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"
@@ -13,7 +14,6 @@
 #include "model/namedlists.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/stylepalettes.h"

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
 #include "platform/win32/memory.h"
-#include "shell/errors.h"
 #include "tests/model/reported_errors.h"
 #include "toolbox/memory.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -21,7 +22,6 @@
 #include "project_fixture.h"
 #include "scratch_fixture.h"
 #include "tools/options/toolstate.h"
-#include "ui/units.h"
 
 namespace {
 

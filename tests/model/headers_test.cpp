@@ -1,4 +1,5 @@
 // Every model header stands on its own.
+#include "base/strings.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
@@ -12,7 +13,6 @@
 #include "model/points.h"
 #include "model/project.h"
 #include "model/projection.h"
-#include "model/strings.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "scratch_fixture.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/sound.h"
 
 namespace {

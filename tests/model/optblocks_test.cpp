@@ -4,13 +4,13 @@
 
 #include <cstring>
 
+#include "base/errors.h"
 #include "model/copyname.h"
 #include "model/objects.h"
-#include "shell/errors.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
-#include "tools/edit/cmesh.h"
 #include "toolbox/memory.h"
+#include "tools/edit/cmesh.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
 #include "project_fixture.h"
-#include "ui/busy.h"
 #include "views/planes.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <array>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/memory.h"
-#include "shell/errors.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 

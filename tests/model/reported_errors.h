@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 

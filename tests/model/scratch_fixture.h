@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "files/streams.h"
 #include "model/arrays.h"
 #include "model/undo.h"
@@ -15,10 +17,8 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
-#include "tests/model/reported_errors.h"
 #include "shell/startup.h"
+#include "tests/model/reported_errors.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/menus.h"

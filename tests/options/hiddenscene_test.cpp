@@ -2,13 +2,13 @@
 // options and the camera set in their dialogs, the window's pixels read back.
 #include <cstring>
 
+#include "base/progress.h"
 #include "display/compose.h"
 #include "display/scene.h"
 #include "display/scenememory.h"
 #include "materials/attributes.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
-#include "shell/progress.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/options/options_fixture.h"
 #include "views/viewstate.h"

@@ -18,7 +18,7 @@
 
 #include <cstring>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"

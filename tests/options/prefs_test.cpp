@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "shell/defaultsfile.h"
-#include "shell/errors.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/prefsdialogs.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace optionstest {

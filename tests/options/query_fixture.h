@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tests/options/options_fixture.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"

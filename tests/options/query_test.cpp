@@ -3,23 +3,23 @@
 #include <cmath>
 #include <string>
 
+#include "base/units.h"
 #include "input/picking.h"
 #include "input/picklist.h"
-#include "model/layers.h"
-#include "tests/options/query_fixture.h"
-#include "model/optblocks.h"
 #include "materials/mapping.h"
+#include "model/layers.h"
 #include "model/namedlists.h"
+#include "model/optblocks.h"
 #include "shell/tooldispatch.h"
-#include "ui/numericfields.h"
-#include "ui/units.h"
-#include "tools/options/toolstate.h"
+#include "tests/options/query_fixture.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/quickcurves.h"
+#include "tools/options/toolstate.h"
+#include "ui/numericfields.h"
 
 namespace querytest {
 namespace {

@@ -8,14 +8,17 @@
 #include <iterator>
 #include <string>
 
+#include "base/busy.h"
+#include "base/units.h"
 #include "files/projectfile.h"
+#include "files/stringlists.h"
 #include "files/underlay.h"
-#include "platform/win32/paths.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "model/namedlists.h"
+#include "platform/win32/paths.h"
 #include "shell/defaultsfile.h"
 #include "shell/mainloop.h"
 #include "shell/mainoptions.h"
@@ -39,11 +42,8 @@
 #include "tools/options/snappickdialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
-#include "files/stringlists.h"
-#include "ui/busy.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/namedviews.h"
 

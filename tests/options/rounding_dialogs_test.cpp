@@ -9,25 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "files/objectrecords.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
-#include "model/objects.h"
 #include "model/copyname.h"
+#include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "solids/rounding.h"
 #include "solids/roundingdialogs.h"
 #include "solids/roundrecord.h"
-#include "shell/errors.h"
 #include "tests/options/options_fixture.h"
 #include "tools/generate/matelinks.h"
-#include "tools/options/querytool.h"
 #include "tools/generate/topology.h"
+#include "tools/options/querytool.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "views/previewpanes.h"
 #include "views/objectdraw.h"
+#include "views/previewpanes.h"
 
 namespace optionstest {
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/units.h"
 #include "model/windows.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/namedviews.h"
 

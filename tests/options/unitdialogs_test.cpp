@@ -1,12 +1,12 @@
 // Window Setup and Reference Grid Options: the grid lock copies the focused axis, a
 // division count of 0 is refused, Match Grid Module makes the snap module follow the
 // grid at OK, All Windows needs another window and Cancel puts the grid back.
+#include "base/units.h"
 #include "model/snapsettings.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/unitdialogs.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 
 namespace optionstest {

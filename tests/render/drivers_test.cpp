@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "display/images.h"
 #include "kernel/shaderlib.h"
 #include "materials/shaderdialogs.h"
@@ -17,15 +20,12 @@
 #include "render/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render_fixture.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
-#include "toolbox/events.h"
+#include "tests/model/reported_errors.h"
 #include "toolbox/dibs.h"
+#include "toolbox/events.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
-#include "tests/model/reported_errors.h"
 
 namespace {
 

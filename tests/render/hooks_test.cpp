@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/errors.h"
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
@@ -15,9 +16,8 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render_fixture.h"
-#include "shell/errors.h"
-#include "toolbox/memory.h"
 #include "tests/model/reported_errors.h"
+#include "toolbox/memory.h"
 
 namespace {
 

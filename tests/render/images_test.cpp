@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "kernel/hooks.h"
 #include "platform/win32/memory.h"
 #include "render/bmpfile.h"
@@ -15,7 +16,6 @@
 #include "render/hooks.h"
 #include "render/targa.h"
 #include "render_fixture.h"
-#include "shell/errors.h"
 #include "tests/mutation.h"
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"

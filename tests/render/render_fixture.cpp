@@ -2,18 +2,18 @@
 
 #include "tests/render/world_pixels.h"
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
 #include "render/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernelstart.h"
-#include "shell/errors.h"
-#include "toolbox/gworlds.h"
-#include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/windows.h"
 
 std::int16_t gInitRenderKernelResult = -32768;
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 #include "tests/toolbox/toolbox_fixture.h"
 #include "toolbox/events.h"
 #include "toolbox/winprocs.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 #include "tests/toolbox/toolbox_fixture.h"
 #include "toolbox/events.h"
 #include "ui/dialogkit.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/dialogrunner.h"
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "tests/toolbox/toolbox_fixture.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "platform/win32/memory.h"
-#include "shell/errors.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 #include "tests/model/reported_errors.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "solids/solidbool.h"
 #include "tests/model/reported_errors.h"
 #include "tests/model/scratch_fixture.h"

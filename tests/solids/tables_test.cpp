@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "platform/win32/memory.h"
-#include "shell/errors.h"
 #include "solids/contours.h"
 #include "solids/worktables.h"
 #include "tests/model/project_fixture.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 #include "symbols/librariesdialog.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/libraryfiles.h"

@@ -1,8 +1,8 @@
 // Library files: the new file, levels written and read back, byte-exact copies,
 // compaction and Save As, big-endian files and damaged files.
 
-#include "shell/progress.h"
-#include "ui/busy.h"
+#include "base/busy.h"
+#include "base/progress.h"
 #include "ui/unitsystems.h"
 
 #include "tests/mutation.h"

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "model/optblocks.h"
+#include "platform/win32/paths.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"
 #include "symbols/library/libraryformat.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
-#include "platform/win32/paths.h"
-#include "ui/units.h"
 
 namespace symboltest {
 

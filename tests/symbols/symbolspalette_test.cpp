@@ -6,24 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/startup.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/symbolspalette.h"
 #include "symbols/symboltools.h"
 #include "symbols/thumbnails.h"
+#include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/controls.h"
-#include "ui/dialogkit.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "testpaths.h"
+#include "ui/dialogkit.h"
 
 namespace symboltest {
 namespace {

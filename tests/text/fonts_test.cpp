@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
 #include "files/projectsections.h"
 #include "files/streams.h"
 #include "model/optblocks.h"
-#include "model/strings.h"
 #include "tests/text/text_fixture.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"

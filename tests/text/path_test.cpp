@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "tests/text/placement_fixture.h"
 
 namespace texttest {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "tests/text/placement_fixture.h"
 
 namespace texttest {

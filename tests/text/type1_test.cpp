@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/strings.h"
+#include "base/strings.h"
 #include "platform/win32/memory.h"
 #include "shell/defaultsfile.h"
 #include "tests/mutation.h"

@@ -1,20 +1,20 @@
 // The Parallel Objects tool and the flat projections of the 2D projection tool.
 #include <array>
 
+#include "base/dialogrunner.h"
+#include "model/optblocks.h"
 #include "model/planes.h"
 #include "platform/win32/memory.h"
-#include "model/optblocks.h"
-#include "toolbox/memory.h"
-#include "shell/dialogrunner.h"
 #include "tests/tools/tools_fixture.h"
+#include "toolbox/memory.h"
 #include "tools/edit/lineedit.h"
 #include "tools/edit/parallel.h"
 #include "tools/generate/connectors.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/projection.h"
 #include "tools/generate/unfold.h"
-#include "tools/options/viewdialogs.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/viewdialogs.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // The Terrain Model tool: picking the site, preparing the contours, and the
 // stepped, triangulated and mesh landforms.
-#include "tests/tools/tools_fixture.h"
+#include "base/busy.h"
 #include "shell/tooldispatch.h"
 #include "solids/worktables.h"
+#include "tests/tools/tools_fixture.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/contours.h"
 #include "tools/generate/contourterrain.h"
 #include "tools/generate/generationtools.h"
+#include "tools/generate/matelinks.h"
 #include "tools/generate/meshterrain.h"
 #include "tools/generate/terrain.h"
 #include "tools/options/inputdialogs.h"
-#include "tools/generate/matelinks.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // the parametric fallback and the Decal tool's check of its picks.
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "shell/dialogrunner.h"
 #include "tools_fixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/inputline.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -18,20 +19,19 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
+#include "tests/model/reported_errors.h"
 #include "tests/model/scratch_fixture.h"
 #include "tools/generate/graphicheight.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
-#include "views/objectdraw.h"
 #include "ui/colors.h"
+#include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
-#include "tests/model/reported_errors.h"
 
 class ToolsTest : public ScratchProject {
  protected:

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "display/smalldialogs.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
@@ -16,7 +18,7 @@
 #include "platform/win32/dialogs.h"
 #include "render/dialogprocs.h"
 #include "render/optionsdialogs.h"
-#include "shell/dialogrunner.h"
+#include "symbols/instancedialogs.h"
 #include "tests/toolbox/toolbox_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
@@ -24,10 +26,8 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
 #include "tools/options/prefsdialogs.h"
-#include "symbols/instancedialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "ui/units.h"
+#include "base/units.h"
 
 namespace {
 

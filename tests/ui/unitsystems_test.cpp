@@ -6,17 +6,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/units.h"
 #include "display/modes.h"
-#include "shell/startup.h"
-#include "tools/options/toolstate.h"
 #include "materials/attributes.h"
 #include "model/optblocks.h"
+#include "shell/startup.h"
+#include "solids/roundrecord.h"
 #include "symbols/libraries.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
-#include "ui/units.h"
+#include "tools/options/toolstate.h"
 #include "ui/unitsystems.h"
-#include "solids/roundrecord.h"
 #include "views/planes.h"
 
 namespace {

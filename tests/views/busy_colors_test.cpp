@@ -1,13 +1,13 @@
 // The busy cursor and the user's abort on the virtual clock, and colour tables.
+#include "base/progress.h"
 #include "materials/attributes.h"
 #include "platform/win32/system.h"
-#include "shell/progress.h"
+#include "testpaths.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/resources.h"
 #include "ui/colorpalette.h"
-#include "testpaths.h"
 
 namespace viewstest {
 namespace {

@@ -7,14 +7,15 @@
 
 #include <unistd.h>
 
-#include "files/filetypes.h"
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "files/fieldtransfer.h"
-#include "files/imageviewer.h"
+#include "files/filetypes.h"
 #include "files/images.h"
+#include "files/imageviewer.h"
 #include "files/underlay.h"
 #include "files/windowsetup.h"
 #include "platform/win32/dialogs.h"
-#include "shell/dialogrunner.h"
 #include "tests/mutation.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
@@ -22,7 +23,6 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
-#include "ui/units.h"
 #include "views/viewcontrol.h"
 
 namespace viewstest {

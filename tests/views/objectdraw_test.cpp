@@ -3,10 +3,10 @@
 // redraw of new and changed objects in every view of a project.
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "model/projection.h"
 #include "platform/win32/system.h"
-#include "shell/errors.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/shapes.h"
 #include "views/drawhelpers.h"

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <limits>
 
+#include "base/units.h"
 #include "model/copyname.h"
 #include "tests/views/views_fixture.h"
-#include "views/drawhelpers.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
+#include "views/drawhelpers.h"
 #include "views/planes.h"
 
 namespace viewstest {

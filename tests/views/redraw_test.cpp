@@ -3,9 +3,9 @@
 // "Window Redraw Buffers" dialog.
 #include <functional>
 
+#include "base/dialogrunner.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/system.h"
-#include "shell/dialogrunner.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"

@@ -2,12 +2,12 @@
 #include <functional>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/system.h"
-#include "shell/dialogrunner.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
-#include "ui/units.h"
 #include "views/rulers.h"
 
 namespace viewstest {

@@ -14,24 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
+#include "testpaths.h"
+#include "tests/model/fixture_helpers.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
 #include "toolbox/regions.h"
 #include "toolbox/windows.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
-#include "testpaths.h"
-#include "tests/model/fixture_helpers.h"
 
 namespace viewstest {
 

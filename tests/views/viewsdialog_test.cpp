@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "platform/win32/dialogs.h"
-#include "shell/dialogrunner.h"
+#include "platform/win32/user.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
-#include "platform/win32/user.h"
 #include "ui/dialogkit.h"
 #include "views/namedviews.h"
 

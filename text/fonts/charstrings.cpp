@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "base/errors.h"
 #include "model/arrays.h"
-#include "shell/errors.h"
 #include "text/fonts/glyphstore.h"
 
 OperandStack gOperandStack = {{}, -1};

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "platform/win32/paths.h"
-#include "shell/errors.h"
 #include "text/fonts/charstrings.h"
 #include "text/fonts/type1table.h"
 #include "toolbox/files.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/progress.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/stringlists.h"
-#include "shell/progress.h"
 #include "shell/tooldispatch.h"
 #include "text/fontlists.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 
 Type1FontTable* gType1FontTable = nullptr;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/lines2d.h"
@@ -11,7 +12,6 @@
 #include "model/projection.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/operandpicks.h"

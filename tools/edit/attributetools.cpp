@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -13,7 +14,6 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/colors.h"

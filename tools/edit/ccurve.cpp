@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
@@ -11,7 +13,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "toolbox/quickdraw.h"
 #include "tools/edit/ccurveedit.h"
@@ -19,7 +20,6 @@
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/generate/topology.h"
-#include "ui/busy.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
@@ -18,7 +19,6 @@
 #include "tools/edit/ccurve.h"
 #include "tools/edit/curvedraw.h"
 #include "tools/edit/curveeditor.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -13,10 +15,10 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "solids/directions.h"
 #include "solids/operands.h"
+#include "toolbox/quickdraw.h"
 #include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"
@@ -25,8 +27,6 @@
 #include "tools/generate/contours.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/topology.h"
-#include "toolbox/quickdraw.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 

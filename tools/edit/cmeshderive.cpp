@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmesh.h"
 #include "tools/edit/compaction.h"

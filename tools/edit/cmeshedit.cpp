@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -15,7 +17,6 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
@@ -28,7 +29,6 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/curvedraw.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"

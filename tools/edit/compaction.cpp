@@ -6,13 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
-#include "ui/busy.h"
 
 ObjectRecord* gObjectBackup = nullptr;
 

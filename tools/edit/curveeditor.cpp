@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
 #include "model/lines2d.h"
-#include "platform/win32/gdi.h"
 #include "model/objects.h"
 #include "model/project.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
+#include "platform/win32/gdi.h"
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
@@ -16,11 +17,10 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/ccurve.h"
+#include "tools/edit/cmesh.h"
 #include "tools/edit/curvedraw.h"
 #include "tools/edit/quickcurves.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
@@ -10,14 +12,12 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "toolbox/events.h"
 #include "tools/edit/facemesh.h"
 #include "tools/edit/meshtool.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/deformoptions.h"
 #include "tools/options/modelingdialogs.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

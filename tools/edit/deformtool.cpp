@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
@@ -17,15 +19,13 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
-#include "toolbox/sound.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
+#include "toolbox/sound.h"
 #include "tools/options/deformoptions.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"

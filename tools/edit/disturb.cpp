@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/shapeinput.h"
@@ -14,7 +15,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/toolinput.h"
 #include "toolbox/memory.h"
 #include "tools/edit/weld.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "tools/edit/operandpicks.h"
 #include "views/objectdraw.h"

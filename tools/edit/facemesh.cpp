@@ -6,18 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
-#include "model/lines2d.h"
 #include "model/projection.h"
 #include "platform/win32/user.h"
-#include "shell/errors.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
-#include "ui/busy.h"
 
 namespace {
 

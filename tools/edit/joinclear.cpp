@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
@@ -10,13 +12,11 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/operands.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/derivativetool.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

@@ -4,15 +4,17 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/strings.h"
+#include "base/units.h"
 #include "files/stringlists.h"
-#include "model/strings.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
+#include "shell/tooldispatch.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
@@ -20,16 +22,14 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
-#include "tools/options/optiondialogs.h"
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "tools/edit/macros.h"
-#include "shell/tooldispatch.h"
 #include "tools/options/namedialogs.h"
+#include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/popups.h"
 #include "ui/numericfields.h"
-#include "ui/units.h"
+#include "ui/popups.h"
 
 std::int16_t gSelectedStep = -1;
 

@@ -4,22 +4,22 @@
 #include <cstdio>
 #include <string>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "toolbox/resources.h"
-#include "shell/dialogrunner.h"
-#include "shell/toolinput.h"
 #include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "toolbox/resources.h"
 #include "tools/edit/operandpicks.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolprompts.h"
-#include "ui/units.h"
 #include "views/planes.h"
 
 namespace {

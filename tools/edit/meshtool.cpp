@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
@@ -10,11 +12,9 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/edit/facemesh.h"
 #include "tools/generate/openings.h"
 #include "tools/options/modelingdialogs.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
 #include "display/displaygeom.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -13,7 +14,6 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "symbols/instancemirror.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/copyname.h"
@@ -10,7 +11,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "symbols/instances.h"
 #include "symbols/symboltools.h"
 #include "tools/generate/topology.h"

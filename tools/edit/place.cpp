@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/groups.h"
@@ -12,7 +14,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "toolbox/sound.h"
@@ -22,7 +23,6 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/options/inputdialogs.h"
-#include "ui/busy.h"
 #include "ui/toolprompts.h"
 #include "views/arbitraryplane.h"
 #include "views/objectdraw.h"

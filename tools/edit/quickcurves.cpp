@@ -4,14 +4,14 @@
 #include <cstring>
 #include <limits>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "shell/errors.h"
 #include "toolbox/memory.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/ccurve.h"
-#include "ui/busy.h"
+#include "tools/edit/cmesh.h"
 #include "views/viewstate.h"
 
 CurveArray<ModelPoint> gCurveControlPoints;

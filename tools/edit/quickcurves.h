@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/points.h"
-#include "shell/errors.h"
 #include "toolbox/memory.h"
 
 // One array of the work area: a heap block, its last index (-1 empty) and capacity.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -10,7 +12,6 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/roundstitch.h"
 #include "solids/solidbool.h"
 #include "tools/edit/compaction.h"
@@ -19,7 +20,6 @@
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 
 std::vector<std::int32_t> gFaceLabels;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "display/lights.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -17,7 +19,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "solids/directions.h"
@@ -27,7 +28,6 @@
 #include "tools/generate/facecuts.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

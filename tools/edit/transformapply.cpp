@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "display/lightpicking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -15,14 +17,12 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/holemoves.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

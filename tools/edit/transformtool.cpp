@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/busy.h"
 #include "display/lights.h"
 #include "input/mirrorinput.h"
 #include "input/picking.h"
@@ -22,7 +23,6 @@
 #include "tools/generate/openings.h"
 #include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/busy.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"
 

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/objects.h"
 #include "solids/classify.h"
 #include "toolbox/memory.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
-#include "ui/busy.h"
 
 namespace {
 

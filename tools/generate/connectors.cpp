@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
-#include "shell/errors.h"
 #include "tools/generate/insertsegment.h"
 #include "tools/generate/topology.h"
 #include "tools/generate/unfold.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <utility>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "toolbox/memory.h"
-#include "ui/busy.h"
 
 ContourListEntry* gContourList = nullptr;
 std::int32_t gContourListLast = -1;

@@ -3,25 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "tools/generate/contours.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/terrain.h"
+#include "solids/polygonbool.h"
+#include "solids/worktables.h"
 #include "tools/edit/compaction.h"
 #include "tools/edit/objectcopy.h"
+#include "tools/generate/contours.h"
 #include "tools/generate/facecuts.h"
 #include "tools/generate/insertchecks.h"
 #include "tools/generate/insertsegment.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/terrain.h"
 #include "tools/generate/topology.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
-#include "solids/polygonbool.h"
-#include "solids/worktables.h"
-#include "ui/busy.h"
 
 std::vector<std::int32_t> gTerrainSiteMarks;
 

@@ -5,13 +5,14 @@
 #include <numbers>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/revolution.h"
 #include "tools/generate/sourceshapes.h"
@@ -20,7 +21,6 @@
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

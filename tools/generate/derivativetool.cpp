@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -10,10 +12,8 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
-#include "ui/dialogkit.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -26,7 +26,7 @@
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
+#include "ui/dialogkit.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

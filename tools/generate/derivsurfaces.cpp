@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -10,7 +11,6 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/roundstitch.h"
 #include "tools/edit/separate.h"
 #include "tools/generate/matelinks.h"

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/insertchecks.h"
 #include "tools/generate/insertsegment.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/heightdrag.h"
 #include "input/snapping.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/toolinput.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/matelinks.h"

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
@@ -11,7 +12,6 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "toolbox/quickdraw.h"
 #include "tools/generate/revolution.h"
 #include "tools/generate/screws.h"

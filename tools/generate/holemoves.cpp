@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
@@ -13,7 +14,6 @@
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"

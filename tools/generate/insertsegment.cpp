@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "materials/mapping.h"
 #include "model/objects.h"
@@ -9,7 +10,6 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/worktables.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/facecuts.h"

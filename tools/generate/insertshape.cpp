@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/mapping.h"
 #include "model/groups.h"
@@ -11,7 +13,7 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
+#include "shell/tooldispatch.h"
 #include "solids/solidbool.h"
 #include "solids/worktables.h"
 #include "tools/edit/compaction.h"
@@ -24,10 +26,8 @@
 #include "tools/generate/openings.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
-#include "tools/options/toolstate.h"
 #include "tools/options/modelingdialogs.h"
-#include "shell/tooldispatch.h"
-#include "ui/busy.h"
+#include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/busy.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
 #include "tools/generate/edgebuckets.h"
 #include "tools/generate/topology.h"
-#include "ui/busy.h"
 
 namespace {
 

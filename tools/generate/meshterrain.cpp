@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/worktables.h"
 #include "tools/edit/facemesh.h"
 #include "tools/edit/objectcopy.h"
@@ -15,7 +16,6 @@
 #include "tools/generate/matelinks.h"
 #include "tools/generate/terrain.h"
 #include "tools/options/inputdialogs.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/pickqueries.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 #include "tools/generate/matelinks.h"

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
+#include "toolbox/memory.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
@@ -21,7 +22,6 @@
 #include "ui/palettewindows.h"
 #include "views/drawhelpers.h"
 #include "views/planes.h"
-#include "toolbox/memory.h"
 
 ProfileTable gProfileTable = {nullptr, -1, 0, 1, -1, 0};
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/errors.h"
 #include "shell/docwindows.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"

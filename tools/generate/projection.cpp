@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -10,14 +11,13 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "tools/options/toolstate.h"
-#include "ui/colors.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
+#include "tools/options/toolstate.h"
+#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

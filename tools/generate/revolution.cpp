@@ -7,9 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/objects.h"
 #include "model/planes.h"
-#include "shell/errors.h"
 #include "tools/edit/compaction.h"
 #include "tools/edit/facemesh.h"
 #include "tools/generate/derivatives.h"
@@ -18,7 +19,6 @@
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/busy.h"
 
 double gHelixRisePerStep = 0;
 double gHelixScaleXStep = 0;

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/solidbool.h"
 #include "tools/generate/helices.h"
 #include "tools/generate/matelinks.h"

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "base/busy.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -18,7 +19,6 @@
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

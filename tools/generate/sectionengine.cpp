@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/sectiondialogs.h"

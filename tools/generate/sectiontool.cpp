@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/groups.h"
@@ -11,7 +13,6 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "solids/solidbool.h"
 #include "tools/edit/objectcopy.h"
@@ -25,7 +26,6 @@
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

@@ -1,5 +1,7 @@
 #include "tools/generate/shapegeneration.h"
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -10,7 +12,6 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/toolinput.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/derivatives.h"
@@ -20,7 +21,6 @@
 #include "tools/generate/sourceshapes.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/errors.h"
 #include "input/inputline.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
@@ -14,11 +15,10 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "ui/colors.h"
-#include "shell/errors.h"
 #include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
+#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/preview.h"
 #include "input/transformdrag.h"
 #include "materials/attributes.h"
@@ -15,7 +17,6 @@
 #include "model/projection.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "toolbox/sound.h"
@@ -25,7 +26,6 @@
 #include "tools/generate/topology.h"
 #include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/errors.h"
+#include "materials/attributes.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "materials/attributes.h"
-#include "shell/errors.h"
 #include "tools/generate/helices.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/sweepcopies.h"

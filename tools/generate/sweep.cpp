@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -13,7 +15,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "shell/prompts.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/compaction.h"
@@ -30,7 +31,6 @@
 #include "tools/generate/triangulate.h"
 #include "tools/options/generationdialogs.h"
 #include "ui/colors.h"
-#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"

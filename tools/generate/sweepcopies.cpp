@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
@@ -10,7 +11,6 @@
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <new>
 
+#include "base/dialogrunner.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
 #include "toolbox/sound.h"

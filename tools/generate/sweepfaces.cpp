@@ -5,19 +5,19 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/edit/weld.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/sweepplace.h"
 #include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/planes.h"
 

@@ -4,17 +4,17 @@
 #include <new>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
+#include "toolbox/sound.h"
 #include "tools/generate/sweep.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/sweepfaces.h"
 #include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
-#include "toolbox/sound.h"
-#include "ui/busy.h"
 #include "views/planes.h"
 
 SweepState gSweepState{-1, 0, -1, -1, 0, 1, 0, 0, 1, 0, -1, -1, 0};

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/groups.h"
@@ -11,7 +13,6 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 #include "tools/edit/facemesh.h"
@@ -25,7 +26,6 @@
 #include "tools/generate/meshterrain.h"
 #include "tools/generate/topology.h"
 #include "tools/options/inputdialogs.h"
-#include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

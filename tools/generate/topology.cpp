@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "base/errors.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/errors.h"
 #include "tools/generate/matelinks.h"
 #include "views/planes.h"
 

@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/objects.h"
-#include "shell/errors.h"
 #include "tools/options/modelingdialogs.h"
-#include "ui/units.h"
-#include "ui/busy.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -14,9 +16,6 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/errors.h"
-#include "tools/options/toolstate.h"
-#include "ui/colors.h"
 #include "tools/edit/facemesh.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/separate.h"
@@ -30,8 +29,9 @@
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
-#include "ui/busy.h"
+#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

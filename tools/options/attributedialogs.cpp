@@ -2,21 +2,21 @@
 
 #include <cmath>
 
-#include "model/windows.h"
-#include "model/layers.h"
+#include "base/dialogrunner.h"
 #include "materials/mapping.h"
+#include "model/layers.h"
 #include "model/namedlists.h"
+#include "model/windows.h"
 #include "shell/listpalettes.h"
-#include "ui/palettewindows.h"
-#include "shell/dialogrunner.h"
-#include "tools/edit/macrodialogs.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
-#include "ui/popups.h"
+#include "tools/edit/macrodialogs.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
+#include "ui/palettewindows.h"
+#include "ui/popups.h"
 
 std::uint8_t gShadowOption = 0;
 std::uint8_t gColorToolOption = 0;

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "files/openproject.h"
-#include "model/strings.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
-#include "tools/edit/macrodialogs.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
+#include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogrunner.h"
 #include "files/stringlists.h"
-#include "shell/dialogrunner.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"

@@ -30,7 +30,7 @@ std::int16_t DeformKindPicture(std::int16_t kind, std::uint8_t throughCenter, st
   return static_cast<std::int16_t>(1000 + 2 * std::clamp<std::int16_t>(kind, 0, 5) + (throughCenter ? 1 : 0));
 }
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"

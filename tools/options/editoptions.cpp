@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/dialogrunner.h"
 #include "shell/extcursor.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/events.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
-#include "toolbox/events.h"
 #include "ui/dialogkit.h"
 #include "ui/slider.h"
-#include "views/redraw.h"
 #include "views/namedviews.h"
+#include "views/redraw.h"
 #include "views/viewnames.h"
 
 std::uint8_t gLineEditOperation = 0;

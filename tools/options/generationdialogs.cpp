@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"
 #include "toolbox/pictures.h"
@@ -12,7 +13,6 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
-#include "ui/units.h"
 
 namespace {
 

@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/units.h"
 #include "files/supportfiles.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "shell/startup.h"
@@ -25,7 +26,6 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 
 HeightList gHeightLists[2] = {{nullptr, -1, -1}, {nullptr, -1, -1}};

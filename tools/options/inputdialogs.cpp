@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/strings.h"
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "toolbox/events.h"

@@ -1,7 +1,7 @@
 #include "tools/options/modelingdialogs.h"
 
+#include "base/dialogrunner.h"
 #include "platform/win32/gdi.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"

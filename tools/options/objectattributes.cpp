@@ -1,5 +1,6 @@
 #include "tools/options/objectattributes.h"
 
+#include "base/dialogrunner.h"
 #include "materials/attributes.h"
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
@@ -8,7 +9,6 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "render/modelgeometry.h"
-#include "shell/dialogrunner.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/querytool.h"

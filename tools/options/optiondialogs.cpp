@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "model/strings.h"
+#include "base/dialogrunner.h"
+#include "base/strings.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
-#include "toolbox/resources.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"

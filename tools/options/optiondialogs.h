@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "base/dialogrunner.h"
 #include "platform/win32/userext.h"
-#include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/types.h"
 

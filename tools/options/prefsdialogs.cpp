@@ -5,19 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "base/strings.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
-#include "model/strings.h"
 #include "model/windows.h"
+#include "platform/win32/icons.h"
 #include "shell/defaultsfile.h"
-#include "shell/dialogrunner.h"
-#include "shell/errors.h"
 #include "shell/prefsfile.h"
 #include "shell/startup.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
-#include "platform/win32/icons.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
@@ -26,7 +27,6 @@
 #include "toolbox/stdfile.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gContinuousWindowTools = 1;

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/dialogrunner.h"
+#include "base/dialogrunner.h"
+#include "base/units.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
-#include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/awaiting.h"
 #include "views/redraw.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/dialogrunner.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
-#include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"

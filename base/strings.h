@@ -22,6 +22,4 @@ void InsertThousandsSeparators(char* text);
 // A copy of a typed resource's bytes in a new handle, and its size: 0, or resNotFound with
 // no handle and size 0 when the program has no such resource.
 std::int16_t GetResourceData(std::uint32_t type, std::int16_t id, char*** data, std::int32_t* size);
-// The window's title: its project's name, then " - n [Model]" with its number within
-// the project (string list 2048 item 56).
-void UpdateWindowTitle(std::int16_t slot);
+

@@ -1,4 +1,4 @@
-#include "model/strings.h"
+#include "base/strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "model/windows.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 
@@ -132,20 +131,3 @@ std::int16_t GetResourceData(std::uint32_t type, std::int16_t id, char*** data, 
   return LoadResourceCopy(type, id, data, size);
 }
 
-void UpdateWindowTitle(std::int16_t slot) {
-  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
-  const WindowRecord& w = gWindowRecords[slot];
-  if (!w.window || !w.title) return;
-  const WindowTitleRecord* title = TitleRecordOf(w);
-  std::string text(reinterpret_cast<const char*>(title->name + 1), title->name[0]);
-  unsigned char format[256];
-  GetIndString(format, 2048, 56);
-  std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
-  if (f.empty()) f = " - %d [Model]";
-  char suffix[300];
-  std::snprintf(suffix, sizeof suffix, f.c_str(), static_cast<int>(w.windowNumber));
-  text += suffix;
-  unsigned char pascal[256];
-  CToPascalString(text.c_str(), pascal);
-  SetWTitle(w.window, pascal);
-}

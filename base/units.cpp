@@ -1,4 +1,4 @@
-#include "ui/units.h"
+#include "base/units.h"
 
 #include <cctype>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <numeric>
 #include <string>
 
-#include "model/strings.h"
+#include "base/strings.h"
 
 UnitFormat gDefaultUnitFormat = {0, 0, 1, 0, 1, 0.0625, 3, 2, 1, 0, 1, 1, 0, 0, 0.00017453292519943296};
 UnitFormat* gCurrentUnitFormat = &gDefaultUnitFormat;

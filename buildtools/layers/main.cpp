@@ -1,0 +1,269 @@
+// Checks that the application's #include lines run down the layers written in
+// the checkout's LAYERS file, and that the folders of one layer include each
+// other without a loop. Includes still to be turned around are listed in
+// LAYERS.todo ("file header" a line): they are allowed, and a listed include
+// that is gone fails the check too, so the list only shrinks.
+//
+//   kelvq_layers <checkout>           check; exit 1 and one line a fault if any
+//   kelvq_layers --todo <checkout>    print every include that breaks the layers,
+//                                     in LAYERS.todo's form
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Include {
+    std::string file;    // the including file, from the checkout's root
+    std::string header;  // as written between the quotes
+    std::string from;    // folders, as LAYERS names them
+    std::string to;
+};
+
+std::string Trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r");
+    auto e = s.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::string StripComment(const std::string& line) {
+    auto hash = line.find('#');
+    return Trim(hash == std::string::npos ? line : line.substr(0, hash));
+}
+
+bool IsSource(const fs::path& p) {
+    auto ext = p.extension().string();
+    return ext == ".h" || ext == ".hpp" || ext == ".c" || ext == ".cpp" || ext == ".inc";
+}
+
+struct Layers {
+    std::map<std::string, int> layerOf;  // folder -> layer
+    std::vector<std::string> faults;
+
+    // The listed folder a path (from the root) lies in: the longest listed prefix.
+    std::string FolderOf(const std::string& path) const {
+        std::string best;
+        for (const auto& [folder, layer] : layerOf) {
+            if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                path[folder.size()] == '/' && folder.size() > best.size())
+                best = folder;
+        }
+        return best;
+    }
+};
+
+bool ReadLayers(const fs::path& root, Layers& layers) {
+    std::ifstream in(root / "LAYERS");
+    if (!in) {
+        std::fprintf(stderr, "layers: cannot read %s\n", (root / "LAYERS").c_str());
+        return false;
+    }
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::istringstream words(StripComment(line));
+        std::string first;
+        if (!(words >> first)) continue;
+        int layer = 0;
+        try {
+            layer = std::stoi(first);
+        } catch (...) {
+            std::fprintf(stderr, "LAYERS:%d: a line starts with its layer's number\n", lineNo);
+            return false;
+        }
+        std::string folder;
+        while (words >> folder) {
+            while (!folder.empty() && folder.back() == '/') folder.pop_back();
+            if (layers.layerOf.count(folder)) {
+                std::fprintf(stderr, "LAYERS:%d: %s is listed twice\n", lineNo, folder.c_str());
+                return false;
+            }
+            if (!fs::is_directory(root / folder)) {
+                std::fprintf(stderr, "LAYERS:%d: no folder %s\n", lineNo, folder.c_str());
+                return false;
+            }
+            layers.layerOf[folder] = layer;
+        }
+    }
+    return true;
+}
+
+std::set<std::pair<std::string, std::string>> ReadTodo(const fs::path& root) {
+    std::set<std::pair<std::string, std::string>> todo;
+    std::ifstream in(root / "LAYERS.todo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(StripComment(line));
+        std::string file, header;
+        if (words >> file >> header) todo.insert({file, header});
+    }
+    return todo;
+}
+
+std::vector<Include> ScanIncludes(const fs::path& root, const Layers& layers) {
+    static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+    std::vector<std::string> files;
+    for (const auto& [folder, layer] : layers.layerOf) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+            auto rel = fs::relative(entry.path(), root).generic_string();
+            if (layers.FolderOf(rel) == folder) files.push_back(rel);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<Include> includes;
+    for (const auto& file : files) {
+        std::ifstream in(root / file);
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (line.find("include") == std::string::npos || !std::regex_search(line, m, kInclude)) continue;
+            std::string header = m[1];
+            // From the root, as the project writes includes, else beside the including file.
+            std::string target;
+            if (fs::exists(root / header)) {
+                target = fs::path(header).lexically_normal().generic_string();
+            } else {
+                auto beside = (fs::path(file).parent_path() / header).lexically_normal();
+                if (fs::exists(root / beside)) target = beside.generic_string();
+            }
+            if (target.empty()) continue;
+            auto to = layers.FolderOf(target);
+            auto from = layers.FolderOf(file);
+            if (!to.empty() && to != from) includes.push_back({file, header, from, to});
+        }
+    }
+    return includes;
+}
+
+// Folders of one layer that include each other round a loop: the strongly
+// connected parts, with more than one folder, of the graph the includes make.
+std::vector<std::set<std::string>> Loops(const std::map<std::string, std::set<std::string>>& graph) {
+    std::map<std::string, int> index, low;
+    std::vector<std::string> stack;
+    std::set<std::string> onStack;
+    std::vector<std::set<std::string>> loops;
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& v) {
+        index[v] = low[v] = next++;
+        stack.push_back(v);
+        onStack.insert(v);
+        auto it = graph.find(v);
+        if (it != graph.end()) {
+            for (const auto& w : it->second) {
+                if (!index.count(w)) {
+                    visit(w);
+                    low[v] = std::min(low[v], low[w]);
+                } else if (onStack.count(w)) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+            }
+        }
+        if (low[v] == index[v]) {
+            std::set<std::string> part;
+            std::string w;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                onStack.erase(w);
+                part.insert(w);
+            } while (w != v);
+            if (part.size() > 1) loops.push_back(part);
+        }
+    };
+    for (const auto& [v, targets] : graph)
+        if (!index.count(v)) visit(v);
+    return loops;
+}
+
+// The includes that break the layers, leaving out those the todo list allows.
+std::vector<Include> Breaking(const std::vector<Include>& includes, const Layers& layers,
+                              const std::set<std::pair<std::string, std::string>>& allowed,
+                              std::vector<std::set<std::string>>* loopsOut) {
+    std::vector<Include> breaking;
+    std::map<std::string, std::set<std::string>> sameLayer;
+    for (const auto& inc : includes) {
+        if (allowed.count({inc.file, inc.header})) continue;
+        int from = layers.layerOf.at(inc.from), to = layers.layerOf.at(inc.to);
+        if (to > from) breaking.push_back(inc);
+        else if (to == from) sameLayer[inc.from].insert(inc.to);
+    }
+    auto loops = Loops(sameLayer);
+    for (const auto& inc : includes) {
+        if (allowed.count({inc.file, inc.header})) continue;
+        if (layers.layerOf.at(inc.from) != layers.layerOf.at(inc.to)) continue;
+        for (const auto& loop : loops)
+            if (loop.count(inc.from) && loop.count(inc.to)) breaking.push_back(inc);
+    }
+    if (loopsOut) *loopsOut = loops;
+    return breaking;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool printTodo = false;
+    std::string rootArg;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--todo") printTodo = true;
+        else rootArg = a;
+    }
+    if (rootArg.empty()) {
+        std::fprintf(stderr, "usage: kelvq_layers [--todo] <checkout>\n");
+        return 2;
+    }
+    fs::path root(rootArg);
+    Layers layers;
+    if (!ReadLayers(root, layers)) return 2;
+    auto includes = ScanIncludes(root, layers);
+
+    if (printTodo) {
+        std::vector<std::string> lines;
+        for (const auto& inc : Breaking(includes, layers, {}, nullptr))
+            lines.push_back(inc.file + " " + inc.header);
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        for (const auto& l : lines) std::printf("%s\n", l.c_str());
+        return 0;
+    }
+
+    auto todo = ReadTodo(root);
+    std::vector<std::set<std::string>> loops;
+    auto breaking = Breaking(includes, layers, todo, &loops);
+    int faults = 0;
+    for (const auto& inc : breaking) {
+        int from = layers.layerOf.at(inc.from), to = layers.layerOf.at(inc.to);
+        if (to > from)
+            std::printf("%s (layer %d, %s) includes %s of layer %d (%s), above it\n", inc.file.c_str(), from,
+                        inc.from.c_str(), inc.header.c_str(), to, inc.to.c_str());
+        else
+            std::printf("%s (%s) includes %s (%s), and the two folders include each other round a loop\n",
+                        inc.file.c_str(), inc.from.c_str(), inc.header.c_str(), inc.to.c_str());
+        ++faults;
+    }
+    std::set<std::pair<std::string, std::string>> stillBreaking;
+    for (const auto& inc : Breaking(includes, layers, {}, nullptr)) stillBreaking.insert({inc.file, inc.header});
+    for (const auto& entry : todo) {
+        if (stillBreaking.count(entry)) continue;
+        std::printf("LAYERS.todo lists %s %s, which no longer breaks the layers: take it off the list\n",
+                    entry.first.c_str(), entry.second.c_str());
+        ++faults;
+    }
+    if (faults) {
+        std::printf("%d include(s) break the layers written in LAYERS\n", faults);
+        return 1;
+    }
+    return 0;
+}
