@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "base/errors.h"
-#include "display/displaygeom.h"
 #include "display/lights.h"
 #include "input/facepick.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/displaygeom.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"

@@ -1,3 +1,4 @@
+#include "display/displayhooks.h"
 #include "shell/startup.h"
 #include "tools/generate/triangulatecore.h"
 
@@ -341,6 +342,7 @@ void InitToolboxAndApplication() {
   SetDialogDispatchHook(GetDialogProcs);
   PreloadErrorAlerts();
   InitDisplayGlobals();
+  InstallDisplayHooks();
   InitSegmentFlags();
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;

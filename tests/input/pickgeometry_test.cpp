@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "display/displaygeom.h"
-#include "display/viewclip.h"
 #include "input/facepick.h"
 #include "input/picklist.h"
+#include "model/displaygeom.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
+#include "views/viewclip.h"
 #include "views/viewstate.h"
 
 namespace {
