@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "toolbox/types.h"
 
 struct EventRecord;
@@ -91,8 +92,6 @@ std::int16_t CreateGlobalUnderlay();
 void AllocateHeightLists();
 void InitScratchObject();
 void FinishStartup();
-// Alert 143 with "Id = id : code", then the program ends (exit code 2).
-[[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
 void OpenCommandLineDocuments();
 void OpenStartupDocument();
 std::int16_t OpenDroppedFiles(const EventRecord* event);
