@@ -7,6 +7,8 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
@@ -14,8 +16,6 @@
 #include "model/windows.h"
 #include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshderive.h"
-#include "tools/edit/compaction.h"
-#include "tools/generate/matelinks.h"
 #include "views/objectdraw.h"
 
 std::uint8_t gObjectDirectionsMode = 1;

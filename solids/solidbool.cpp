@@ -11,7 +11,9 @@
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/layers.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/celltable.h"
@@ -24,8 +26,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 

@@ -1,14 +1,13 @@
-#include "tools/generate/topology.h"
+#include "model/topology.h"
 
 #include <cmath>
 #include <utility>
 
 #include "base/errors.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "tools/generate/matelinks.h"
-#include "views/planes.h"
 
 namespace {
 
@@ -195,24 +194,6 @@ void ReversePointOrder(ObjectRecord* object, std::int32_t face) {
       std::int32_t lo = s[closed ? s[first].next : first].startPoint;
       std::int32_t hi = s[last].startPoint;
       for (; lo < hi; ++lo, --hi) std::swap(object->points[lo], object->points[hi]);
-    }
-    outline = object->outlines[outline].next;
-    if (outline == firstOutline) break;
-  }
-}
-
-void OffsetFacePoints(std::int16_t window, ObjectRecord* object, std::int32_t face, double distance) {
-  if (std::fabs(distance) < 1e-5 || face < 0 || face > object->lastFace) return;
-  const SegmentRecord* s = object->segments;
-  const std::int32_t firstOutline = object->faces[face].firstOutline;
-  std::int32_t outline = firstOutline;
-  for (std::int32_t k = 0; outline >= 0 && k <= object->lastOutline; ++k) {
-    const std::int32_t first = object->outlines[outline].firstSegment;
-    std::int32_t current = first;
-    for (std::int32_t steps = 0; current >= 0 && steps <= object->lastSegment; ++steps) {
-      OffsetAlongArbitraryNormal(window, distance, &object->points[s[current].startPoint]);
-      current = s[current].next;
-      if (current == first) break;
     }
     outline = object->outlines[outline].next;
     if (outline == firstOutline) break;

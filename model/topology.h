@@ -49,9 +49,6 @@ std::int16_t OutlineOrientation(const ObjectRecord* object, std::int32_t outline
 // Reverses the coordinates of each outline's point run (consecutive points);
 // a closed outline keeps its first point.
 void ReversePointOrder(ObjectRecord* object, std::int32_t face);
-// Moves every segment's start point of the face along the arbitrary plane's
-// z axis; nothing below 1e-5.
-void OffsetFacePoints(std::int16_t window, ObjectRecord* object, std::int32_t face, double distance);
 
 // The group-tree node of the project's last object, under the current group.
 // Room for it must be reserved. Answers the node.
