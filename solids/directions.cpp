@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "model/cmesh.h"
 #include "model/compaction.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -14,7 +15,6 @@
 #include "model/projection.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshderive.h"
 #include "views/objectdraw.h"
 
