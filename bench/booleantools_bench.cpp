@@ -37,11 +37,11 @@
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "shell/startup.h"
-#include "solids/booleantools.h"
 #include "solids/solidbool.h"
 #include "toolbox/files.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/solids/booleantools.h"
 
 namespace {
 
