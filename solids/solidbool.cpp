@@ -21,12 +21,12 @@
 #include "solids/coplanar.h"
 #include "solids/cutfaces.h"
 #include "solids/polygonbool.h"
+#include "solids/solidoptions.h"
 #include "solids/surfacebool.h"
 #include "solids/workcopies.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gSingleResultObject = 0;

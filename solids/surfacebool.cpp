@@ -13,8 +13,8 @@
 #include "model/windows.h"
 #include "solids/contours.h"
 #include "solids/polygonbool.h"
+#include "solids/solidoptions.h"
 #include "solids/worktables.h"
-#include "tools/options/toolstate.h"
 
 std::uint8_t gShadowPassFlag = 0;
 
