@@ -21,7 +21,6 @@
 #include "solids/seamcut.h"
 #include "solids/solidbool.h"
 #include "solids/trimsplit.h"
-#include "tools/edit/objectcopy.h"
 #include "tools/edit/parallel.h"
 #include "tools/generate/sectionengine.h"
 #include "tools/options/generationdialogs.h"
