@@ -29,6 +29,7 @@
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
@@ -342,6 +343,8 @@ void InitToolboxAndApplication() {
   PreloadErrorAlerts();
   InitDisplayGlobals();
   InitSegmentFlags();
+  gDrawNewObjectHook = DrawNewObjectInViews;
+  gRedrawObjectHook = RedrawObjectInViews;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;
