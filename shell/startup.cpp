@@ -87,7 +87,6 @@ std::int16_t gPaletteFont = 0;
 std::int16_t gPaletteTextSize = 9;
 std::int16_t gFixedFont = 0;
 std::int16_t gFixedTextSize = 9;
-std::int16_t gThirdFont = 0;
 std::uint8_t* gPaletteVisibility = nullptr;
 char gEnglishCoordinateChars[32] = {};
 char gMetricCoordinateChars[32] = {};

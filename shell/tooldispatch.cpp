@@ -22,6 +22,7 @@
 #include "solids/directions.h"
 #include "solids/solidtools.h"
 #include "symbols/symboltools.h"
+#include "text/fontlists.h"
 #include "text/texttools.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -64,7 +65,6 @@ std::int16_t gTransformCopyMode = 0;
 std::int32_t gLastCopyMode = 0;
 std::int32_t gPreviousCopyMode = 0;
 std::int16_t gMacroIconTable[3] = {-1, -1, -1};
-std::uint8_t gTextToolRunning = 0;
 
 namespace {
 
