@@ -12,7 +12,6 @@
 #include "model/optblocks.h"
 #include "model/topology.h"
 #include "solids/roundrecord.h"
-#include "tools/generate/insertsegment.h"
 #include "views/planes.h"
 
 namespace {
