@@ -10,6 +10,7 @@
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/cmesh.h"
 #include "model/displaygeom.h"
 #include "model/matrix.h"
 #include "model/objects.h"
@@ -18,7 +19,6 @@
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "toolbox/memory.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/splinepatch.h"
 #include "views/viewstate.h"
 

@@ -30,6 +30,7 @@
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
@@ -87,7 +88,6 @@ std::int16_t gPaletteFont = 0;
 std::int16_t gPaletteTextSize = 9;
 std::int16_t gFixedFont = 0;
 std::int16_t gFixedTextSize = 9;
-std::int16_t gThirdFont = 0;
 std::uint8_t* gPaletteVisibility = nullptr;
 char gEnglishCoordinateChars[32] = {};
 char gMetricCoordinateChars[32] = {};
@@ -344,6 +344,8 @@ void InitToolboxAndApplication() {
   InitDisplayGlobals();
   InstallDisplayHooks();
   InitSegmentFlags();
+  gDrawNewObjectHook = DrawNewObjectInViews;
+  gRedrawObjectHook = RedrawObjectInViews;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "input/facepick.h"
+#include "input/holegroups.h"
 #include "input/picklist.h"
 #include "model/displaygeom.h"
+#include "model/matelinks.h"
+#include "model/topology.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "views/viewclip.h"
 #include "views/viewstate.h"
 
