@@ -8,7 +8,6 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "tools/generate/geometry.h"
-#include "views/planes.h"
 
 namespace {
 
