@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "bench/bench_window.h"
-#include "tools/edit/cmesh.h"
+#include "model/cmesh.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/quickcurves.h"
 #include "views/viewstate.h"

@@ -1,9 +1,9 @@
 #include "model/optblocks.h"
 
 #include "model/arrays.h"
+#include "model/cmesh.h"
 #include "model/objects.h"
 #include "text/textstyle.h"
-#include "tools/edit/cmesh.h"
 #include "toolbox/memory.h"
 
 namespace {

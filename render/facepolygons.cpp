@@ -11,15 +11,15 @@
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/cmesh.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/errorlatch.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
-#include "tools/edit/cmesh.h"
-#include "tools/edit/splinepatch.h"
 #include "toolbox/memory.h"
+#include "tools/edit/splinepatch.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -6,13 +6,13 @@
 
 #include "base/errors.h"
 #include "input/picklist.h"
+#include "model/cmesh.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "shell/prompts.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"
 

@@ -5,7 +5,7 @@
 
 #include "files/underlay.h"
 #include "materials/mapping.h"
-#include "tools/edit/cmesh.h"
+#include "model/cmesh.h"
 #include "tools/generate/meshmove.h"
 #include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "model/cmesh.h"
 #include "model/copyname.h"
 #include "model/objects.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
-#include "tools/edit/cmesh.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "model/cmesh.h"
 #include "model/optblocks.h"
 #include "tests/model/reported_errors.h"
 #include "tests/tools/tools_fixture.h"
 #include "toolbox/memory.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/ccurveedit.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "model/cmesh.h"
 #include "tests/model/reported_errors.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"

@@ -3,13 +3,15 @@
 #include <cmath>
 #include <vector>
 
+#include "model/cmesh.h"
 #include "model/matrix.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "shell/tooldispatch.h"
 #include "tests/tools/tools_fixture.h"
+#include "text/plaintext.h"
+#include "text/textbuilder.h"
 #include "tools/edit/attach.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/mirror.h"
 #include "tools/edit/place.h"
@@ -18,8 +20,6 @@
 #include "tools/edit/viewextents.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/sectiondialogs.h"
-#include "text/plaintext.h"
-#include "text/textbuilder.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "model/cmesh.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "tools/edit/ccurve.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "model/cmesh.h"
 #include "model/objects.h"
 #include "model/project.h"
 #include "model/windows.h"
@@ -9,7 +10,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/quickcurves.h"
 #include "views/drawhelpers.h"

@@ -5,6 +5,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "model/cmesh.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/project.h"
@@ -18,7 +19,6 @@
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
 #include "tools/edit/ccurve.h"
-#include "tools/edit/cmesh.h"
 #include "tools/edit/curvedraw.h"
 #include "tools/edit/quickcurves.h"
 #include "ui/dialogkit.h"

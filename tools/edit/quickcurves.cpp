@@ -7,11 +7,11 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "model/arrays.h"
+#include "model/cmesh.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "toolbox/memory.h"
 #include "tools/edit/ccurve.h"
-#include "tools/edit/cmesh.h"
 #include "views/viewstate.h"
 
 CurveArray<ModelPoint> gCurveControlPoints;

@@ -6,11 +6,11 @@
 
 #include "base/dialogrunner.h"
 #include "files/stringlists.h"
+#include "model/cmesh.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
-#include "tools/edit/cmesh.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 

@@ -2,7 +2,7 @@
 // (5053), Query: C-Curve Options (5062), Controlled Mesh Options (5049), Controlled Mesh
 // Smoothing Options (5054), Query: C-Mesh Options (5063), Query: C-Mesh Smooth Options
 // (5064) and Type Of Controlled Mesh Object (5058). Their settings are in
-// tools/edit/cmesh.h. The query dialogs answer 1 when the object is to be rebuilt.
+// model/cmesh.h. The query dialogs answer 1 when the object is to be rebuilt.
 #pragma once
 
 #include "tools/options/optiondialogs.h"

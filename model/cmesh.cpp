@@ -1,4 +1,4 @@
-#include "tools/edit/cmesh.h"
+#include "model/cmesh.h"
 
 std::uint8_t gCurveType[3] = {7, 7, 7};
 std::uint8_t gCurveAdjustToNewParameters[3] = {1, 1, 1};
