@@ -10,7 +10,6 @@
 #include "model/attributes.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/startup.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"
