@@ -488,13 +488,18 @@ int SplitValues(const char* text, std::string values[3]) {
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
+// Text the user typed over the readout stays.
+bool FieldHoldsTyping() {
+  if (!gPromptField) return false;
+  const std::string current = FieldText(gPromptField);
+  return !current.empty() && current != gPrompts.shownText;
+}
+
 // Writes the readout into the input field while it tracks the cursor.
 void ShowReadoutText(const std::string& text, std::int16_t update) {
   if (!gPromptTracking || !gPromptField) return;
   InPalettePort([&] {
-    // Text the user typed over the readout stays.
-    const std::string current = FieldText(gPromptField);
-    if (!current.empty() && current != gPrompts.shownText) return;
+    if (FieldHoldsTyping()) return;
     TESetText(text.data(), static_cast<std::int32_t>(text.size()), gPromptField);
     gPrompts.shownText = text;
     if (update) {
@@ -612,13 +617,29 @@ void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, st
   ShowReadoutText(CoordinatesText(kind, p, o), update);
 }
 
+namespace {
+
+// The value read out is also what the line keeps when the entry closes, as for points,
+// unless the user typed one.
+void KeepReadoutValue(double value) {
+  if (gPrompts.typedKind != 0) return;
+  bool typing = false;
+  InPalettePort([&] { typing = FieldHoldsTyping(); });
+  if (typing) return;
+  gPrompts.typedValues[0] = value, gPrompts.typedValues[1] = gPrompts.typedValues[2] = 0;
+}
+
+}  // namespace
+
 void ShowReadoutLength(double length) {
   if (gCoordinateReadout == 0 || !std::isfinite(length)) return;
+  KeepReadoutValue(length);
   ShowReadoutText(CoordinatesText(4, ModelPoint{length, 0, 0}, ModelPoint{0, 0, 0}), 1);
 }
 
 void ShowReadoutAngle(double angle) {
   if (gCoordinateReadout == 0 || !std::isfinite(angle)) return;
+  KeepReadoutValue(angle);
   ShowReadoutText(CoordinatesText(2, ModelPoint{angle, 0, 0}, ModelPoint{0, 0, 0}), 1);
 }
 

@@ -499,6 +499,8 @@ std::int16_t GetMenuIDOfHandle(MenuHandle menu) {
 
 void DisposeMenu(MenuHandle menu) {
   if (!menu) return;
+  // A menu freed while still installed leaves no record of its item list behind.
+  while (InstalledMenu* m = FindInstalled(menu)) Unregister(m);
   MenuListNode** link = &gMenuList;
   while (*link) {
     if ((*link)->menu == menu) {

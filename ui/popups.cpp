@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "materials/shaderlayer.h"
@@ -75,18 +76,36 @@ void PopupGrey(const Rect& r) {
 
 }  // namespace
 
+namespace {
+
+// Takes the pop-up's menu out of the installed menus and frees it. Only the pop-up's own
+// copy is ever freed here, so a menu of the same id that someone else loaded stays.
+void ReleasePopupMenu(const PopupRecord& r) {
+  if (!r.menu) return;
+  if (r.menuId > 0 && GetMenuHandle(r.menuId) == r.menu) DeleteMenu(r.menuId);
+  DisposeMenu(r.menu);
+}
+
+}  // namespace
+
 std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot) {
-  MenuHandle menu = GetMenuHandle(menuId);
-  if (!menu) menu = GetMenu(menuId);
+  // A slot taken again gives up the menu it held first.
+  RemoveDialogPopup(dialog, slot);
+  // The pop-up loads a copy of its own: the items a dialog appends or renames reach no other
+  // user of the menu, and the copy goes with the pop-up.
+  MenuHandle menu = GetMenu(menuId);
   if (!menu) return -1;
   InsertMenu(menu, -1);
   Rect title{};
   GetDialogItemRect(dialog, titleItem, &title);
-  PopupRecord record{dialog, slot, menu, menuId, titleItem, Rect{title.right, title.top + 1, title.right + 20, title.bottom - 1}};
-  if (PopupRecord* old = FindPopupRecord(dialog, slot))
-    *old = record;
-  else
+  const PopupRecord record{dialog, slot, menu, menuId, titleItem,
+                           Rect{title.right, title.top + 1, title.right + 20, title.bottom - 1}};
+  try {
     PopupRecords().push_back(record);
+  } catch (const std::bad_alloc&) {
+    ReleasePopupMenu(record);
+    return 4;
+  }
   return 0;
 }
 
@@ -94,8 +113,9 @@ void RemoveDialogPopup(DialogPtr dialog, std::int16_t slot) {
   auto& records = PopupRecords();
   for (auto it = records.begin(); it != records.end(); ++it) {
     if (it->dialog != dialog || it->slot != slot) continue;
-    if (it->menuId > 0) DeleteMenu(it->menuId);
+    const PopupRecord gone = *it;
     records.erase(it);
+    ReleasePopupMenu(gone);
     return;
   }
 }
@@ -363,6 +383,19 @@ void DrawGridCell(const SwatchGridLayout* g, std::int16_t row, std::int16_t colu
   ForeColor(blackColor);
 }
 
+namespace {
+
+// The grid's frame and every cell, the current one highlighted, in the current port.
+void DrawSwatchGrid(const SwatchGridLayout& g, std::int16_t styleKind, std::int16_t current) {
+  EraseRect(&g.grid);
+  FrameRect(&g.grid);
+  for (std::int16_t i = 0; i < g.count; ++i)
+    DrawGridCell(&g, static_cast<std::int16_t>(i / g.columns), static_cast<std::int16_t>(i % g.columns), g.size,
+                 styleKind, i + 1 == current);
+}
+
+}  // namespace
+
 void DrawSwatchPopup(const SwatchPopup* s) {
   if (!s) return;
   const Rect& b = s->box;
@@ -414,19 +447,38 @@ std::int16_t TrackSwatchGrid(SwatchPopup* s) {
   if (port && NewGWorld(&saved, 32, &local, nullptr, nullptr, 0) == 0 && saved)
     CopyBits(GetPortBitMap(port), GetPortBitMap(saved), &g.grid, &local, srcCopy, nullptr);
   gSwatchDrawing = s;
-  EraseRect(&g.grid);
-  FrameRect(&g.grid);
   std::int16_t index = s->current;
-  for (std::int16_t i = 0; i < g.count; ++i)
-    DrawGridCell(&g, static_cast<std::int16_t>(i / g.columns), static_cast<std::int16_t>(i % g.columns), g.size,
-                 s->styleKind, i + 1 == index);
+  // The grid is drawn off screen in the window's coordinates and shown in one copy.
+  RGBColor back{};
+  GetBackColor(&back);
+  GWorldPtr drawn = nullptr;
+  if (port && NewGWorld(&drawn, 32, &g.grid, nullptr, nullptr, 0) == 0 && drawn) {
+    CGrafPtr savedPort = nullptr;
+    win32::HDC savedDC = nullptr;
+    GetGWorld(&savedPort, &savedDC);
+    SetGWorld(drawn, nullptr);
+    RGBBackColor(&back);
+    DrawSwatchGrid(g, s->styleKind, index);
+    SetGWorld(savedPort, nullptr);
+    CopyBits(GetPortBitMap(drawn), GetPortBitMap(port), &g.grid, &g.grid, srcCopy, nullptr);
+    DisposeGWorld(drawn);
+  } else {
+    DrawSwatchGrid(g, s->styleKind, index);
+  }
   // The mouse is looked at once even when the button is already up: a press and release
   // queued together still choose the cell they ended on.
   bool first = true;
+  Point last{-32768, -32768};
   while (first || StillDown()) {
     first = false;
     Point p{};
     GetMouse(&p);
+    // A mouse at rest waits for the next input instead of polling.
+    if (p.h == last.h && p.v == last.v) {
+      win32::WaitMessage();
+      continue;
+    }
+    last = p;
     if (!PopupInRect(g.grid, p)) continue;
     const std::int32_t row = (p.v - g.grid.top - 2) / g.size, column = (p.h - g.grid.left - 2) / g.size;
     if (column < 0 || column >= g.columns) continue;

@@ -12,9 +12,12 @@
 #include "toolbox/types.h"
 #include "ui/dialogkit.h"
 
-// Loads the menu and places its box at the title item's right edge, one pixel inside
-// it vertically, 20 pixels wide. 0, or -1 without the menu.
+// Loads a copy of the menu of its own (GetMenuHandle answers it while the pop-up lasts)
+// and places its box at the title item's right edge, one pixel inside it vertically, 20
+// pixels wide. 0, -1 without the menu, 4 when the pop-up could not be kept.
+// A slot installed again first removes its pop-up.
 std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot);
+// Removes the pop-up's menu and frees it.
 void RemoveDialogPopup(DialogPtr dialog, std::int16_t slot);
 // Every pop-up of the dialog.
 void RemoveDialogPopups(DialogPtr dialog);

@@ -1402,6 +1402,9 @@ void EditConeOfVision(std::int16_t model) {
   WindowRecord& m = gWindowRecords[model];
   const std::int16_t savedPlane = m.activePlane, savedKind = m.projectionKind, savedStandard = m.standardView;
   const std::int16_t savedInputPlane = m.inputPlane;
+  // An area of its own: the quadrants' temporary planes use the shared one meanwhile.
+  ReferencePlanesSave modelPlanes{};
+  SaveReferencePlanesTo(model, &modelPlanes);
   // Selected lights would follow the transformation tools' clicks in the quadrants.
   DeselectAllLights(model, 0);
   const std::int16_t savedCurrent = gCurrentWindow;
@@ -1553,7 +1556,6 @@ void EditConeOfVision(std::int16_t model) {
   ConeWriteModeOptions(m, previewOptions);
   if (coordinatesShown) *coordinatesShown = coordinatesWasShown;
   SetCameraBlock(&m, &gConeCamera);
-  m.activePlane = savedPlane;
   m.inputPlane = savedInputPlane;
   SetProjectModified(&m);
   // The projection is the model window's own unless Perspective in the menu changed it.
@@ -1564,7 +1566,7 @@ void EditConeOfVision(std::int16_t model) {
                                     : -1;
   m.standardView = standard;
   if (standard >= 0 && standard <= 2) m.negativeSide = side;
-  BuildViewMatrices(&m);
+  RestoreReferencePlanesFrom(model, modelPlanes, savedPlane);
   LayoutScrollBars(&m);
   m.recomputeDisplay = 1;
   if (m.window) {

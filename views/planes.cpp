@@ -26,8 +26,7 @@ constexpr double kShortestAxis = 0.01;
 // the nested one only their world points and a code.
 AxisLineRecord gSavedAxes[3];
 std::int16_t gSavedPlaneCode = 0;
-ModelPoint gNestedWorldPoints[3][2];
-std::int16_t gNestedPlaneCode = 0;
+ReferencePlanesSave gNested{};
 
 ModelPoint Minus(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
@@ -215,19 +214,23 @@ void RestoreReferencePlanes(std::int16_t slot, std::int16_t code) {
 
 void RestoreSavedReferencePlanes(std::int16_t slot) { RestoreReferencePlanes(slot, gSavedPlaneCode); }
 
-void SaveReferencePlanesNested(std::int16_t slot) {
+void SaveReferencePlanesTo(std::int16_t slot, ReferencePlanesSave* save) {
   const WindowRecord& w = gWindowRecords[slot];
   for (int k = 0; k < 3; ++k) {
-    gNestedWorldPoints[k][0] = w.planes[3].axes[k].worldStart;
-    gNestedWorldPoints[k][1] = w.planes[3].axes[k].worldEnd;
+    save->worldPoints[k][0] = w.planes[3].axes[k].worldStart;
+    save->worldPoints[k][1] = w.planes[3].axes[k].worldEnd;
   }
-  gNestedPlaneCode = w.activePlane;
+  save->code = w.activePlane;
 }
 
-void RestoreReferencePlanesNested(std::int16_t slot) {
-  RestoreWorldPoints(gWindowRecords[slot], gNestedWorldPoints);
-  RebuildAfterRestore(slot, gNestedPlaneCode);
+void RestoreReferencePlanesFrom(std::int16_t slot, const ReferencePlanesSave& save, std::int16_t code) {
+  RestoreWorldPoints(gWindowRecords[slot], save.worldPoints);
+  RebuildAfterRestore(slot, code);
 }
+
+void SaveReferencePlanesNested(std::int16_t slot) { SaveReferencePlanesTo(slot, &gNested); }
+
+void RestoreReferencePlanesNested(std::int16_t slot) { RestoreReferencePlanesFrom(slot, gNested, gNested.code); }
 
 void ProjectAxisLines(std::int16_t slot, AxisLineRecord axes[3]) {
   for (int k = 0; k < 3; ++k) {

@@ -108,6 +108,14 @@ void SaveReferencePlanes(std::int16_t slot);
 void RestoreSavedReferencePlanes(std::int16_t slot);
 void SaveReferencePlanesNested(std::int16_t slot);
 void RestoreReferencePlanesNested(std::int16_t slot);
+// A save area of the caller's own, for work that spans code using the shared ones
+// (the cone of vision edit around its quadrants' temporary planes).
+struct ReferencePlanesSave {
+  ModelPoint worldPoints[3][2];
+  std::int16_t code;
+};
+void SaveReferencePlanesTo(std::int16_t slot, ReferencePlanesSave* save);
+void RestoreReferencePlanesFrom(std::int16_t slot, const ReferencePlanesSave& save, std::int16_t code);
 
 // The view and window points of three axis lines from their world points.
 void ProjectAxisLines(std::int16_t slot, AxisLineRecord axes[3]);

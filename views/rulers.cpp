@@ -247,184 +247,317 @@ void MajorStep(const Layout& l, double* step, int* level) {
   *level = lv;
 }
 
+// One orientation's ticks and labels: the major ticks, the widest label, the label
+// level and step found by measuring, shared by both rulers of that orientation.
+struct RulerLayout {
+  Layout l;
+  bool valid = false;
+  double minPixel = 0, maxPixel = 0;  // the ruler's pixel range
+  double firstPixel = 0, spanPixels = 0;  // the first major tick and the span to the last
+  double firstValue = 0, spanValues = 0;
+  int majors = 0;  // major intervals
+  int level = 0;   // the level the major step splits at
+  int start = 0;   // the counter's start value
+  int labelLevel = 0;
+  int labelStep = 1;
+  int widest = 0;
+};
+
+std::string LabelText(std::int16_t slot, const Layout& l, double v) {
+  char text[kUnitTextSize];
+  double length = v * l.valueToLength;
+  if (std::fabs(length) < 1e-9) length = 0;
+  const std::int16_t flags =
+      kLengthAligned | ((gWindowRecords[slot].rulers.flags & kRulerUnitMarks) ? 0 : kLengthNoMarks);
+  FormatLength(length, text, flags);
+  TrimBlanks(text);
+  return text;
+}
+
+int TextWidth(const std::string& text) {
+  unsigned char pascal[256];
+  CToPascalString(text.c_str(), pascal);
+  return StringWidth(pascal);
+}
+
+// The parts of one step: odd counters split by the second factor and go a level down;
+// even ones fetch the level's pair and split by its first factor, or by the second
+// first when the whole split would leave parts of 2 pixels or less.
+struct StepSplit {
+  int n;
+  bool exchanged;
+};
+StepSplit SplitStep(const Layout& l, int c, int* a, int* b, int* level, double span) {
+  if (c % 2 != 0) {
+    --*level;
+    return {*b, false};
+  }
+  const Pair p = PairAt(l, *level);
+  *a = p.a, *b = p.b;
+  const double total = std::fabs(span);
+  if (l.divisions < 0 && std::trunc(total / (double(*a) * *b)) <= 2 && *a < *b &&
+      std::trunc(total / *b) >= kMinSpacing) {
+    std::swap(*a, *b);
+    return {p.b, true};
+  }
+  return {*a, false};
+}
+
+// Lays one orientation out: the major step and ticks, then how deep labels go.
+RulerLayout LayOutOrientation(std::int16_t slot, bool horizontal) {
+  const WindowRecord& w = gWindowRecords[slot];
+  RulerLayout r;
+  r.l = MakeLayout(slot, horizontal);
+  const Layout& l = r.l;
+  const Rect s = Strip(w, horizontal ? (w.rulers.flags & kRulerTop ? 1 : 3) : (w.rulers.flags & kRulerLeft ? 0 : 2));
+  r.minPixel = horizontal ? s.left : s.top;
+  r.maxPixel = horizontal ? s.right - 1 : s.bottom - 1;
+  const double range = l.last - l.first, pixels = l.p1 - l.p0;
+  if (!std::isfinite(range) || range == 0 || pixels == 0) return r;
+  double step = 1;
+  MajorStep(l, &step, &r.level);
+  // The largest multiple not above the first value and the smallest above the last,
+  // mirrored when the values decrease along the ruler.
+  double v0, v1;
+  if (l.first <= l.last) {
+    v0 = std::floor(l.first / step) * step;
+    v1 = std::floor(l.last / step) * step + step;
+  } else {
+    v0 = std::ceil(l.first / step) * step;
+    v1 = std::ceil(l.last / step) * step - step;
+  }
+  const double majors = std::round(std::fabs(v1 - v0) / step);
+  // Far from the origin a step may not change a value: nothing to lay out then.
+  if (!std::isfinite(majors) || majors < 1 || majors > 100000) return r;
+  const double perValue = pixels / range;
+  r.majors = static_cast<int>(majors);
+  r.firstValue = v0;
+  r.spanValues = v1 - v0;
+  r.firstPixel = l.p0 + (v0 - l.first) * perValue;
+  r.spanPixels = (v1 - v0) * perValue;
+  r.start = -2 * r.level;
+  r.valid = true;
+
+  // Measuring: each step once over the whole span, as deep as the widest label fits.
+  r.labelLevel = r.start;
+  r.labelStep = 0;
+  int widest = 0, c = r.start, level = r.level, a = PairAt(l, r.level).a, b = r.majors;
+  double span = r.spanPixels;
+  for (int guard = 0; guard < 64; ++guard) {
+    ++c;
+    const StepSplit split = SplitStep(l, c, &a, &b, &level, span);
+    const int n = split.n;
+    if (n <= 0) break;
+    const double sp = std::fabs(span) / n;
+    if (std::trunc(sp) < 4) break;
+    const int fit1 = static_cast<int>(std::trunc(sp - 5)), fit2 = static_cast<int>(std::trunc(2 * sp - 5)),
+              fit3 = static_cast<int>(std::trunc(3 * sp - 5));
+    int u;
+    if (fit1 >= widest)
+      u = 1;
+    else if (n > 2 && widest < fit2)
+      u = 2;
+    else if (n == 6 && widest < fit3)
+      u = 3;
+    else
+      break;
+    const int savedWidest = widest, savedStep = r.labelStep;
+    r.labelLevel = c + 1;
+    r.labelStep = u;
+    const double partPixels = span / n, partValues = (span == 0 ? 0 : r.spanValues * (partPixels / r.spanPixels));
+    const int count = static_cast<int>(std::trunc(std::fabs(r.spanPixels) / sp));
+    bool ended = false;
+    for (int j = 0; j <= count && !ended; ++j) {
+      const double p = r.firstPixel + j * partPixels;
+      if (!(p > r.minPixel - 1 && p < r.maxPixel - 15)) continue;
+      if (c > r.start + 1 && j % n == 0) continue;
+      const int m = TextWidth(LabelText(slot, l, r.firstValue + j * partValues));
+      if (m <= widest) continue;
+      if (fit1 < m / u) {
+        if (n > 2 && m < fit2) {
+          u = 2;
+        } else if (n == 6 && m < fit3) {
+          u = 3;
+        } else {
+          widest = savedWidest;
+          r.labelStep = savedStep;
+          --r.labelLevel;
+          ended = true;
+          break;
+        }
+        r.labelStep = u;
+      }
+      widest = m;
+    }
+    if (ended) break;
+    span = partPixels;
+  }
+  r.widest = widest;
+  return r;
+}
+
 struct Drawer {
   std::int16_t slot;
-  const Layout* l;
+  const RulerLayout* r;
   bool draw;
-  double minPixel, maxPixel;  // the ruler's pixel range
-  int inner;                  // pixel of the inner edge across the ruler
-  int sign;                   // tick direction across the ruler
+  bool text;
+  int inner;     // pixel of the inner edge across the ruler
+  int baseline;  // of the labels across the ruler
+  int labelLevel;
   std::vector<RulerTick> ticks;
   std::vector<RulerLabel> labels;
-  int labelLevel = 0;  // ticks at this depth and above carry labels
-  int widest = 0;
-  int baseline = 0;
+  // The pending bands after a drawn label: no label while the label band lasts, and
+  // ticks stay off the label line while the tick band lasts.
+  bool pending = false;
+  double labelBand = 0, tickBand = 0;
 
-  void Tick(double p, int depth) {
-    const int x = static_cast<int>(std::floor(p + 0.5));
-    if (x < minPixel || x > maxPixel) return;
-    int length = 16 - 2 * depth;
-    if (length < 2) length = 2;
-    ticks.push_back({x, static_cast<std::int16_t>(depth)});
+  bool Horizontal() const { return r->l.horizontal; }
+
+  void Reduce(double by) {
+    if (!pending) return;
+    labelBand -= by;
+    tickBand -= by;
+    if (labelBand < 0) pending = false;
+  }
+
+  void Tick(int x, int t, int depth) {
+    if (pending && tickBand > 0) {
+      if (t < 0)
+        t = std::max(t, baseline - inner);
+      else
+        t = std::min(t, baseline - kFontSize - inner);
+    }
+    ticks.push_back({x, static_cast<std::int16_t>(depth), static_cast<std::int16_t>(t)});
     if (!draw) return;
-    if (l->horizontal) {
+    if (Horizontal()) {
       DrawingHooks.MoveTo(gCurrentPortDC, x, inner, nullptr);
-      DrawingHooks.LineTo(gCurrentPortDC, x, inner + sign * length);
+      DrawingHooks.LineTo(gCurrentPortDC, x, inner + t);
     } else {
       DrawingHooks.MoveTo(gCurrentPortDC, inner, x, nullptr);
-      DrawingHooks.LineTo(gCurrentPortDC, inner + sign * length, x);
+      DrawingHooks.LineTo(gCurrentPortDC, inner + t, x);
     }
   }
 
-  std::string Text(double v) const {
-    char text[kUnitTextSize];
-    double length = v * l->valueToLength;
-    if (std::fabs(length) < 1e-9) length = 0;
-    const WindowRecord& w = gWindowRecords[slot];
-    const std::int16_t flags = (w.rulers.flags & kRulerUnitMarks) ? 0 : kLengthNoMarks;
-    FormatLength(length, text, flags);
-    TrimBlanks(text);
-    return text;
-  }
-
-  struct Candidate {
-    int x;
-    int start, width;
-    std::string text;
-  };
-  std::vector<Candidate> candidates;
-
-  void Label(double p, double v, double farEnd) {
-    const int x = static_cast<int>(std::floor(p + 0.5));
-    if (x < minPixel || x > maxPixel) return;
-    const std::string text = Text(v);
-    unsigned char pascal[256];
-    CToPascalString(text.c_str(), pascal);
-    const int width = StringWidth(pascal);
-    // Along increasing pixels: horizontal labels start at x + 2; vertical ones end at x - 1.
-    const int start = l->horizontal ? x + 2 : x - 1 - width;
-    if (l->horizontal ? farEnd < x + 2 + widest + 5 : farEnd > x - 1 - widest - 5) return;
-    if (start < minPixel || start + width > maxPixel + 1) return;
-    candidates.push_back({x, start, width, text});
-  }
-
-  // Labels in pixel order; while a drawn label's band is pending no other is drawn.
-  void DrawLabels() {
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.x < b.x; });
-    double bandEnd = -1e300;
-    for (const Candidate& c : candidates) {
-      if (c.start < bandEnd) continue;
-      bandEnd = c.start + c.width + 5;
-      labels.push_back({c.x, c.text});
-      if (!draw) continue;
+  void Label(int x, double v, double e) {
+    const std::string text = LabelText(slot, r->l, v);
+    const int w = TextWidth(text);
+    if (Horizontal() ? e < x + 2 + r->widest + 5 : e > x - 1 - r->widest - 5) return;
+    labels.push_back({x, text});
+    pending = true;
+    labelBand = w + 5;
+    tickBand = w + 1;
+    if (!draw) return;
+    if (Horizontal()) {
       unsigned char pascal[256];
-      CToPascalString(c.text.c_str(), pascal);
-      if (l->horizontal) {
-        DrawingHooks.MoveTo(gCurrentPortDC, c.x + 2, baseline, nullptr);
-        DrawString(pascal);
-      } else {
-        DrawVerticalLabel(gWindowRecords[slot].window, baseline + 1, c.x - 1, c.text.c_str());
-      }
+      CToPascalString(text.c_str(), pascal);
+      DrawingHooks.MoveTo(gCurrentPortDC, x + 2, baseline, nullptr);
+      DrawString(pascal);
+    } else {
+      DrawVerticalLabel(gWindowRecords[slot].window, baseline + 1, x - 1, text.c_str());
     }
   }
 
-  // Divides [p, p + span) (values v, v + vspan) at the given level; depth counts steps
-  // below the majors.
-  void Divide(double p, double span, double v, double vspan, int level, int depth) {
-    const Pair pr = PairAt(*l, level);
-    if (pr.a < 1) return;
-    const double total = std::fabs(span);
-    int n = pr.a, then = pr.b;
-    bool stop = false;
-    if (l->divisions < 0 && std::trunc(total / (double(pr.a) * pr.b)) <= 2 && pr.a < pr.b &&
-        std::trunc(total / pr.b) >= kMinSpacing) {
-      n = pr.b;
-      stop = true;
-    }
-    if (std::trunc(total / n + 1e-7) < kMinSpacing) return;
+  // Divides one interval into the parts of the next step, draws their ticks and labels
+  // and divides each part that reaches into the ruler; true when it passed the far end.
+  bool Ticks(double P, double V, double span, double vspan, int a, int b, int level, int c, int t) {
+    ++c;
+    const StepSplit split = SplitStep(r->l, c, &a, &b, &level, span);
+    const int n = split.n;
+    const double spacing = n >= 1 ? std::fabs(span) / n : 0;
+    if (n < 1 || std::trunc(spacing + 1e-7) < kMinSpacing) return false;
     const double ps = span / n, vs = vspan / n;
-    for (int i = 1; i < n; ++i) Tick(p + i * ps, depth + 1);
-    if (depth + 1 <= labelLevel)
-      for (int i = 1; i < n; ++i) Label(p + i * ps, v + i * vs, p + span);
-    if (stop) return;
-    for (int i = 0; i < n; ++i) {
-      const double q = p + i * ps;
-      if (ps > 0 ? q > maxPixel + 1 : q < minPixel - 1) break;
-      if (ps > 0 ? q + ps < minPixel - 1 : q + ps > maxPixel + 1) continue;
-      if (then < 1) continue;
-      if (std::trunc(std::fabs(ps) / then + 1e-7) < kMinSpacing) continue;
-      const double qs = ps / then, ws = vs / then;
-      for (int k = 1; k < then; ++k) Tick(q + k * qs, depth + 2);
-      if (depth + 2 <= labelLevel)
-        for (int k = 1; k < then; ++k) Label(q + k * qs, v + i * vs + k * ws, q + ps);
-      for (int k = 0; k < then; ++k) Divide(q + k * qs, qs, v + i * vs + k * ws, ws, level - 1, depth + 2);
+    const bool labelled = text && c < labelLevel;
+    if (c > r->start + 1) {
+      if (t < 0)
+        t = t < -3 ? t + 2 : -2;
+      else
+        t = t >= 4 ? t - 2 : 2;
     }
+    if (c == labelLevel) {
+      if (t < 0 && inner + t <= baseline) t = baseline - inner + 1;
+      if (t > 0 && inner + t > baseline - kFontSize) t = baseline - inner - kFontSize;
+    }
+    double e = std::trunc(P + span);
+    if (e < r->minPixel || e > r->maxPixel) e += 2 * span;
+    const int depth = c - (r->start + 1);
+    double p = P, v = V;
+    for (int i = 0; i < n; ++i, p += ps, v += vs) {
+      if (c == r->start + 1 || i > 0) {
+        const int x = static_cast<int>(std::floor(p + 0.5));
+        if (x >= r->minPixel && x <= r->maxPixel) {
+          Tick(x, t, depth);
+          if (labelled && !pending && (c != labelLevel - 1 || i % std::max(1, r->labelStep) == 0)) Label(x, v, e);
+        }
+      }
+      if (c == labelLevel) Reduce(spacing);
+      const bool reaches = ps > 0 ? p + ps > r->minPixel - 1 : p + ps < r->maxPixel + 1;
+      if (!split.exchanged && reaches && Ticks(p, v, ps, vs, a, b, level, c, t)) return true;
+    }
+    const double last = P + (n - 1) * ps;
+    return ps > 0 ? last > r->maxPixel + 1 : last < r->minPixel - 1;
   }
 };
+
+// Both orientations' layouts of a window's enabled rulers and the deepest label level
+// of the two, which all rulers use.
+struct WindowRulers {
+  RulerLayout vertical, horizontal;
+  int labelLevel = 0;
+};
+
+WindowRulers LayOutWindowRulers(std::int16_t slot) {
+  const WindowRecord& w = gWindowRecords[slot];
+  WindowRulers out;
+  bool any = false;
+  const std::uint32_t f = w.rulers.flags;
+  if (f & (kRulerLeft | kRulerRight)) {
+    out.vertical = LayOutOrientation(slot, false);
+    if (out.vertical.valid) out.labelLevel = out.vertical.labelLevel, any = true;
+  }
+  if (f & (kRulerTop | kRulerBottom)) {
+    out.horizontal = LayOutOrientation(slot, true);
+    if (out.horizontal.valid)
+      out.labelLevel = any ? std::max(out.labelLevel, out.horizontal.labelLevel) : out.horizontal.labelLevel;
+  }
+  return out;
+}
+
+// Draws (or only lays out) one ruler from its orientation's layout: side 0 left, 1 top,
+// 2 right, 3 bottom.
+void DrawOneRuler(std::int16_t slot, int side, const RulerLayout& r, int labelLevel, bool draw,
+                  std::vector<RulerTick>* ticks, std::vector<RulerLabel>* labels) {
+  if (!r.valid) return;
+  const WindowRecord& w = gWindowRecords[slot];
+  const Rect s = Strip(w, side);
+  const int tickLength = side < 2 ? -kRulerWidth : kRulerWidth - 1;
+  const int offset = side == 3 ? 0 : -1;
+  Drawer d;
+  d.slot = slot;
+  d.r = &r;
+  d.draw = draw;
+  d.text = (w.rulers.flags & kRulerShowText) != 0;
+  d.inner = side == 0 ? s.right : side == 1 ? s.bottom : side == 2 ? s.left : s.top;
+  d.baseline = d.inner + tickLength + offset + (side < 2 ? kFontSize : 0);
+  d.labelLevel = labelLevel;
+  d.Ticks(r.firstPixel, r.firstValue, r.spanPixels, r.spanValues, PairAt(r.l, r.level).a, r.majors, r.level,
+          r.start, tickLength);
+  if (ticks) *ticks = std::move(d.ticks);
+  if (labels) *labels = std::move(d.labels);
+}
 
 void Run(std::int16_t slot, int side, bool draw, std::vector<RulerTick>* ticks, std::vector<RulerLabel>* labels) {
   WindowRecord& w = gWindowRecords[slot];
   UnitFormat* savedFormat = gCurrentUnitFormat;
   if (w.unitFormat) gCurrentUnitFormat = w.unitFormat;
+  GrafPtr savedPort = CurrentPort();
+  SetPort(w.window);
+  const std::int16_t size = GetPortTextSize(w.window);
+  TextSize(kFontSize);
+  const WindowRulers rulers = LayOutWindowRulers(slot);
   const bool horizontal = side == 1 || side == 3;
-  const Layout l = MakeLayout(slot, horizontal);
-  const Rect s = Strip(w, side);
-  Drawer d;
-  d.slot = slot;
-  d.l = &l;
-  d.draw = draw;
-  d.minPixel = horizontal ? s.left : s.top;
-  d.maxPixel = horizontal ? s.right - 1 : s.bottom - 1;
-  d.inner = side == 0 ? s.right - 1 : side == 1 ? s.bottom - 1 : side == 2 ? s.left : s.top;
-  d.sign = side < 2 ? -1 : 1;
-  d.baseline = side == 0 ? s.left + kFontSize + 1 : side == 1 ? s.top + kFontSize + 1 : side == 2 ? s.right - 2 : s.bottom - 2;
-  double step = 1;
-  int level = 0;
-  const double range = l.last - l.first, pixels = l.p1 - l.p0;
-  if (std::isfinite(range) && range != 0 && pixels != 0) {
-    MajorStep(l, &step, &level);
-    const double perValue = pixels / range;
-    const double lo = std::min(l.first, l.last), hi = std::max(l.first, l.last);
-    double v = std::floor(lo / step) * step;
-    const double end = std::ceil(hi / step) * step + step;
-    const double stepPixels = step * std::fabs(perValue);
-    // Labels: as deep as the widest label fits with 5 pixels to spare.
-    d.widest = 0;
-    // Bounded: far from the origin a step can be too small to change the value.
-    double t = v;
-    for (int guard = 0; t <= end && guard < 1000; ++guard) {
-      unsigned char p[256];
-      CToPascalString(d.Text(t).c_str(), p);
-      d.widest = std::max<int>(d.widest, StringWidth(p));
-      const double next = t + step;
-      if (!(next > t)) break;
-      t = next;
-    }
-    const bool text = (w.rulers.flags & kRulerShowText) != 0;
-    // Labels go as deep as the widest label fits its spacing with 5 pixels to spare.
-    d.labelLevel = -1;
-    if (text) {
-      double spacing = stepPixels;
-      int lv = level - 1;
-      for (int depth = 0; depth < 64 && spacing - 5 >= d.widest; ++depth) {
-        d.labelLevel = depth;
-        const Pair p = PairAt(l, lv);
-        const int n = depth % 2 == 0 ? p.a : p.b;
-        if (n < 1) break;
-        spacing /= n;
-        if (depth % 2 == 1) --lv;
-      }
-    }
-    for (int guard = 0; v <= end && guard < 4000; v += step, ++guard) {
-      const double p = l.p0 + (v - l.first) * perValue;
-      d.Tick(p, 0);
-      if (d.labelLevel >= 0) d.Label(p, v, p + step * perValue);
-      d.Divide(p, step * perValue, v, step, level - 1, 0);
-    }
-  }
-  d.DrawLabels();
-  if (ticks) *ticks = d.ticks;
-  if (labels) *labels = d.labels;
+  DrawOneRuler(slot, side, horizontal ? rulers.horizontal : rulers.vertical, rulers.labelLevel, draw, ticks, labels);
+  TextSize(size);
+  SetPort(savedPort);
   gCurrentUnitFormat = savedFormat;
 }
 
@@ -551,8 +684,11 @@ void DrawRulers(std::int16_t slot, std::int16_t mode) {
       EraseRect(&grown);
       FrameRect(&grown);
     }
-    Run(slot, side, true, nullptr, nullptr);
   }
+  // Each orientation measured once; the window's unit format while laying out.
+  UnitFormat* savedFormat = gCurrentUnitFormat;
+  if (w.unitFormat) gCurrentUnitFormat = w.unitFormat;
+  const WindowRulers rulers = LayOutWindowRulers(slot);
   // The corner squares between adjacent rulers.
   const Rect a = RulerArea(w);
   ClipRect(&port);
@@ -565,6 +701,15 @@ void DrawRulers(std::int16_t slot, std::int16_t mode) {
   corner((f & kRulerTop) && (f & kRulerRight), {a.right - kRulerStep, a.top, a.right, a.top + kRulerStep});
   corner((f & kRulerRight) && (f & kRulerBottom), {a.right - kRulerStep, a.bottom - kRulerStep, a.right, a.bottom});
   corner((f & kRulerBottom) && (f & kRulerLeft), {a.left, a.bottom - kRulerStep, a.left + kRulerStep, a.bottom});
+  for (int side = 0; side < 4; ++side) {
+    if (!(f & bits[side])) continue;
+    const Rect s = Strip(w, side);
+    // Vertical rulers keep their top edge: the corner's frame stays.
+    Rect grown{s.left - 1, side % 2 == 0 ? s.top : s.top - 1, s.right + 1, s.bottom + 1};
+    ClipRect(&grown);
+    DrawOneRuler(slot, side, side % 2 ? rulers.horizontal : rulers.vertical, rulers.labelLevel, true, nullptr, nullptr);
+  }
+  gCurrentUnitFormat = savedFormat;
   if (savedClip) {
     SetClip(savedClip);
     DisposeDrawingObject(savedClip);
@@ -609,7 +754,8 @@ void DrawVerticalLabel(WindowPtr port, std::int32_t x, std::int32_t y, const cha
   win32::HDC worldDC = gCurrentPortDC;
   EraseRect(&bounds);
   TextSize(kFontSize);
-  DrawingHooks.MoveTo(gCurrentPortDC, 0, height - 3, nullptr);
+  // On the bottom line: turned, the text's baseline is the label's right edge.
+  DrawingHooks.MoveTo(gCurrentPortDC, 0, height - 1, nullptr);
   DrawString(pascal);
   SetGWorld(savedPort, nullptr);
   (void)savedDC;

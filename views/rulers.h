@@ -30,10 +30,12 @@ void InitRulerTextBuffers();
 void DrawVerticalLabel(WindowPtr port, std::int32_t x, std::int32_t y, const char* text);
 bool RulersShown(std::int16_t slot);
 
-// One ruler's ticks for tests and the drawing: pixel positions and levels (0 major).
+// One ruler's ticks for tests and the drawing: pixel positions, levels (0 major) and
+// the signed length across the ruler from its inner edge.
 struct RulerTick {
   std::int32_t pixel;
   std::int16_t level;
+  std::int16_t length;
 };
 struct RulerLabel {
   std::int32_t pixel;

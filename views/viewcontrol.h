@@ -51,8 +51,10 @@ void HomeView(std::int16_t slot);
 void SetDisplayScale(std::int16_t slot, double scale);
 void LayoutScrollBars(WindowRecord* window);
 void AdjustViewAfterResize(std::int16_t slot);
-// The packed size change (width low, height high, negative when the left or top edge
-// moved) or 0.
+// Tracks the window's outline in exclusive-or over the desktop while the button is held,
+// from the edges the grow started at: at least 63 x 63, or with a fixed image size the
+// image's proportions. The packed size change (width low, height high, negative when the
+// left or top edge moved) or 0.
 std::int32_t TrackGrowBox(std::int16_t slot, Point where);
 void GrowWindow(std::int16_t slot, Point where);
 // part 7 restore, 8 enlarge.

@@ -2,12 +2,16 @@
 // opens the cone window over the model window, a click picks up the eye in the Top
 // view, the mouse carries it, a second click puts it down and Esc closes the window,
 // writing the camera back.
+#include <cmath>
+
 #include "display/lightpicking.h"
 #include "platform/host/headless.h"
 #include "shell/drawwindow.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
 #include "views/camera.h"
+#include "views/planes.h"
+#include "views/viewstate.h"
 #include "views/cone.h"
 #include "ui/palettewindows.h"
 
@@ -112,6 +116,72 @@ TEST_F(ShellWindowTest, TheConeEditDeselectsTheLights) {
   EXPECT_FALSE(gLightSelectedInCone);
   EXPECT_FALSE(IsLightSelected(slot_, light));
   EXPECT_EQ(gConeOfVisionList.active, 0);
+}
+
+// The cone edit hands the model window its reference planes back, though a spin drag
+// in a quadrant meanwhile saves and restores that quadrant's planes through the
+// shared save area; the quadrant gets its own planes back too.
+TEST_F(ShellWindowTest, ClosingTheConeGivesTheModelWindowItsReferencePlanesBack) {
+  // Straight down, so that Top sees the yon rectangle face on; a tilted arbitrary plane active.
+  W().viewAngles[0] = W().viewAngles[1] = W().viewAngles[2] = 0;
+  W().standardView = -1;
+  const ModelPoint x{7, 2, 3}, origin{1, 2, 3}, third{1, 5, 9};
+  DefineArbitraryPlane(slot_, &x, &origin, &third);
+  W().activePlane = W().inputPlane = 3;
+  BuildViewMatrices(&W());
+  ReferencePlanesSave model{};
+  SaveReferencePlanesTo(slot_, &model);
+  ReferencePlanesSave topBefore{}, topAfter{};
+  std::int16_t topCodeBefore = -1, topCodeAfter = -1;
+  CameraBlock opening{};
+  win32::POINT corner{};
+  const auto top = [] { return gConeQuadrants[0]; };
+  RunStepsWhileToolWaits(
+      {[&] {
+         SaveReferencePlanesTo(top(), &topBefore);
+         topCodeBefore = gWindowRecords[top()].activePlane;
+         opening = gConeCamera;
+         const Point p = gConeProjected[0][gConeBufferIndex][9];
+         corner = {p.h, p.v};
+         win32::ClientToScreen(gWindowRecords[top()].window, &corner);
+         host::headless::Click(corner.x, corner.y);
+       },
+       [&] { host::headless::MoveMouse(corner.x + 6, corner.y - 8); },
+       [&] { host::headless::Click(corner.x + 12, corner.y - 16); },
+       [&] {
+         SaveReferencePlanesTo(top(), &topAfter);
+         topCodeAfter = gWindowRecords[top()].activePlane;
+         host::headless::PressKey(win32::VK_ESCAPE);
+       }},
+      [] {
+        host::headless::KeyDown(win32::VK_CONTROL);
+        host::headless::PressKey('E');
+        host::headless::KeyUp(win32::VK_CONTROL);
+        Pump();
+      });
+  ASSERT_EQ(gConeOfVisionList.active, 0);
+  CameraBlock after{};
+  GetCameraBlock(&W(), &after);
+  EXPECT_GT(std::fabs(after.spin - opening.spin), 1e-3) << "the spin drag ran";
+  EXPECT_EQ(W().activePlane, 3);
+  EXPECT_EQ(W().inputPlane, 3);
+  for (int k = 0; k < 3; ++k)
+    for (int e = 0; e < 2; ++e) {
+      const ModelPoint& now = e ? W().planes[3].axes[k].worldEnd : W().planes[3].axes[k].worldStart;
+      EXPECT_EQ(now.x, model.worldPoints[k][e].x) << k << e;
+      EXPECT_EQ(now.y, model.worldPoints[k][e].y) << k << e;
+      EXPECT_EQ(now.z, model.worldPoints[k][e].z) << k << e;
+      const ModelPoint &a = topBefore.worldPoints[k][e], &b = topAfter.worldPoints[k][e];
+      EXPECT_EQ(a.x, b.x) << "Top " << k << e;
+      EXPECT_EQ(a.y, b.y) << "Top " << k << e;
+      EXPECT_EQ(a.z, b.z) << "Top " << k << e;
+    }
+  EXPECT_EQ(topCodeAfter, topCodeBefore);
+  // The arbitrary plane is still the one through the three points.
+  ModelPoint o = origin;
+  WorldToPlane(&W().planes[3], &o, false);
+  EXPECT_NEAR(o.x, 0, 1e-9);
+  EXPECT_NEAR(o.z, 0, 1e-9);
 }
 
 }  // namespace

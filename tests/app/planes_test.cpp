@@ -39,6 +39,12 @@ namespace {
 
 constexpr std::int16_t kSlot = 2;
 
+// What a plane tool's drag showed: the screen changed around two points; the readout.
+struct PlaneDragSeen {
+  bool xDrawn = false, yDrawn = false;
+  std::string readout;
+};
+
 class Planes : public ShellTest {
  protected:
   void SetUp() override {
@@ -138,6 +144,9 @@ class Planes : public ShellTest {
   static ModelPoint Origin() { return W().planes[3].axes[0].worldStart; }
 
   static std::string Name(std::int16_t i) { return NamedPlaneAt(Named(), i)->name; }
+
+  static PlaneDragSeen DragPlaneToolInTopView(std::int16_t tool, ModelPoint from, ModelPoint to, ModelPoint onX,
+                                              ModelPoint onY);
 };
 
 void ExpectPoint(const ModelPoint& a, const ModelPoint& b, const char* what) {
@@ -654,6 +663,128 @@ TEST_F(Planes, MovingAPlaneDrawsItsOutlineWhileDraggingAndACancelErasesIt) {
   }
 }
 
+// The first prompt shows when the tool is chosen; after the click that takes the start
+// point the next one follows it on a new line, or takes its line where it asks the same
+// question again (the relative moves, Rotate Plane).
+TEST_F(Planes, ThePlaneToolsShowEachPromptOnce) {
+  struct Case {
+    std::int16_t tool;
+    std::uint8_t format;
+    std::vector<std::string> after;  // the lines from the first prompt's on, the last in full
+  };
+  const Case cases[] = {
+      {312, 0, {"Distance To Move XY Plane (dx,dy,dz) :"}},
+      {312, 1, {"Move XY Plane From (x,y,z) : ", "Move XY Plane To (x,y,z) : "}},
+      {324, 0, {"Distance To Move XY Plane Origin (dx,dy,dz) :"}},
+      {313, 0, {"Rotation Angle : "}},
+  };
+  W().activePlane = W().inputPlane = 0;
+  W().standardView = 0;
+  BuildViewMatrices(&W());
+  const win32::POINT start = Screen(W().window, Pixel(ModelPoint{0.5, 0.5, 0}));
+  for (const Case& c : cases) {
+    gPromptCoordinateFormat = c.format;
+    ASSERT_TRUE(ChooseToolFromPalette(c.tool));
+    Pump();
+    const std::size_t first = Lines().size() - 1;
+    std::vector<std::string> shown;
+    host::headless::Click(start.x, start.y);
+    RunStepsWhileToolWaits({[&] {
+                             const std::vector<std::string> all = Lines();
+                             shown.assign(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+                             host::headless::PressKey(win32::VK_ESCAPE);
+                           }},
+                           [] { Pump(); });
+    ASSERT_EQ(shown.size(), c.after.size()) << c.tool << " " << int(c.format) << ": " << ::testing::PrintToString(shown);
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+      EXPECT_EQ(shown[i].rfind(c.after[i], 0), 0u) << c.tool << ": " << shown[i];
+    EXPECT_EQ(shown.back(), c.after.back()) << c.tool << " " << int(c.format);
+  }
+}
+
+// A plane tool's drag in the Top view of the XY plane, whose grid runs from -10 to 10:
+// the tool's click at from, the pointer to to, and a second click there. Meanwhile:
+// whether the screen changed around onX and onY, and the readout.
+PlaneDragSeen Planes::DragPlaneToolInTopView(std::int16_t tool, ModelPoint from, ModelPoint to, ModelPoint onX,
+                                             ModelPoint onY) {
+  WindowRecord& w = gWindowRecords[kSlot];
+  w.activePlane = w.inputPlane = 0;
+  w.standardView = 0;
+  const double extents[6] = {-10, -10, -10, 10, 10, 10};
+  std::memcpy(w.planes[0].workingGridExtents, extents, sizeof extents);
+  std::memcpy(w.planes[0].gridExtents, extents, sizeof extents);
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateWindowDrawing(kSlot);
+  Pump();
+  const std::vector<std::uint32_t> xBefore = Around(onX), yBefore = Around(onY);
+  PlaneDragSeen seen;
+  EXPECT_TRUE(ChooseToolFromPalette(tool));
+  Pump();
+  const win32::POINT start = Screen(w.window, Pixel(from)), end = Screen(w.window, Pixel(to));
+  host::headless::Click(start.x, start.y);
+  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(end.x, end.y); },
+                          [&] {
+                            seen.xDrawn = Around(onX) != xBefore;
+                            seen.yDrawn = Around(onY) != yBefore;
+                            char text[256] = {};
+                            ReadInputField(text);
+                            seen.readout = text;
+                            host::headless::Click(end.x, end.y);
+                          }},
+                         [] { Pump(); });
+  return seen;
+}
+
+// Rotate Plane: the plane's outline turns with the pointer about its origin; the second
+// click turns the plane by what the pointer swept.
+TEST_F(Planes, RotatingAPlaneTurnsItsOutlineWithThePointerAndTheSecondClickTurnsIt) {
+  // From east to north-east: on the turned x axis and the turned y axis, off the plane's own.
+  const PlaneDragSeen seen = DragPlaneToolInTopView(313, {2, 0, 0}, {2, 2, 0}, {1.5, 1.5, 0}, {-1.5, 1.5, 0});
+  EXPECT_TRUE(seen.xDrawn) << "the turned x axis is drawn";
+  EXPECT_TRUE(seen.yDrawn) << "the turned y axis is drawn";
+  // The prompt keeps the angle turned through, as the tool starts again.
+  const std::vector<std::string> lines = Lines();
+  std::string kept;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind("Rotation Angle : ", 0) == 0) kept = lines[i];
+  ASSERT_FALSE(kept.empty()) << ::testing::PrintToString(lines);
+  EXPECT_NEAR(std::stod(kept.substr(std::strlen("Rotation Angle : "))), 45, 1) << kept;
+  // A quarter of a right angle counter-clockwise, about the origin, in the XY plane.
+  const AxisLineRecord& x = W().planes[0].axes[0];
+  const double dx = x.worldEnd.x - x.worldStart.x, dy = x.worldEnd.y - x.worldStart.y;
+  EXPECT_NEAR(std::atan2(dy, dx), M_PI / 4, 0.02);
+  EXPECT_NEAR(x.worldEnd.z - x.worldStart.z, 0, 1e-9);
+  ModelPoint origin{0, 0, 0};
+  PlaneToWorld(&W().planes[0], &origin);
+  ExpectPoint(origin, ModelPoint{0, 0, 0}, "origin kept");
+  EXPECT_EQ(W().activePlane, 0);
+}
+
+// Move Plane Origin: the plane's axes are drawn through the pointer while the grid's
+// rectangle stays; the second click moves the origin there and shifts the extents so
+// that the grid stays in place.
+TEST_F(Planes, MovingThePlaneOriginDrawsItsAxesThroughThePointerAndTheGridStays) {
+  gPromptCoordinateFormat = 1;
+  // On the x axis through the new origin and on its y axis, off the plane's own.
+  const PlaneDragSeen seen = DragPlaneToolInTopView(324, {0, 0, 0}, {1, 0.5, 0}, {-1.5, 0.5, 0}, {1, -1.5, 0});
+  EXPECT_TRUE(seen.xDrawn) << "the x axis through the new origin is drawn";
+  EXPECT_TRUE(seen.yDrawn) << "the y axis through the new origin is drawn";
+  EXPECT_EQ(seen.readout.rfind("1\", 1/2\",", 0), 0u) << seen.readout;
+  ModelPoint origin{0, 0, 0};
+  PlaneToWorld(&W().planes[0], &origin);
+  EXPECT_NEAR(origin.x, 1, 0.02);
+  EXPECT_NEAR(origin.y, 0.5, 0.02);
+  EXPECT_NEAR(origin.z, 0, 1e-9);
+  const double* g = W().planes[0].gridExtents;
+  EXPECT_NEAR(g[0] + origin.x, -10, 1e-9);
+  EXPECT_NEAR(g[3] + origin.x, 10, 1e-9);
+  EXPECT_NEAR(g[1] + origin.y, -10, 1e-9);
+  EXPECT_NEAR(g[4] + origin.y, 10, 1e-9);
+  EXPECT_EQ(g[2], -10);
+  EXPECT_EQ(g[5], 10);
+}
+
 // Rotate View in the Top view: the world axes turn with the pointer and the angle is
 // read out; a cancel erases them and keeps the view.
 TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
@@ -686,6 +817,45 @@ TEST_F(Planes, RotateViewTurnsTheAxesWithThePointerAndReadsOutTheAngle) {
   EXPECT_NE(during, before) << "the turned x axis is drawn";
   EXPECT_EQ(Around(diagonal), before) << "erased";
   EXPECT_EQ(W().viewAngles[2], 0);
+}
+
+// Rotate View about a picked world axis carries the bounding boxes of the model's
+// objects round with the world axes while the pointer turns them.
+TEST_F(Planes, RotateViewCarriesTheModelsBoxesRoundWithThePointer) {
+  Shape({{1, 0.5, 0}, {1.5, 0.5, 0}, {1.5, 1, 0.5}}, true);
+  W().standardView = -1;
+  W().viewAngles[0] = 60 * M_PI / 180;
+  W().viewAngles[1] = 0;
+  W().viewAngles[2] = 30 * M_PI / 180;
+  BuildViewMatrices(&W());
+  SetPort(W().window);
+  InvalidateWindowDrawing(kSlot);
+  Pump();
+  gContinuousWindowTools = 0;
+  // The middle of the box's lower front edge, a quarter turn on about z with the
+  // pointer, and the other way round.
+  const ModelPoint turned{-0.5, 1.25, 0}, against{0.5, -1.25, 0};
+  const std::vector<std::uint32_t> turnedBefore = Around(turned), againstBefore = Around(against);
+  std::vector<std::uint32_t> turnedDuring, againstDuring;
+  const double before[3] = {W().viewAngles[0], W().viewAngles[1], W().viewAngles[2]};
+  const win32::POINT axis = Screen(W().window, Pixel(ModelPoint{0, 0, 1}));
+  const win32::POINT east = Screen(W().window, Pixel(ModelPoint{2, 0, 0}));
+  const win32::POINT north = Screen(W().window, Pixel(ModelPoint{0, 2, 0}));
+  RunStepsWhileToolWaits({[&] { host::headless::Click(east.x, east.y); },
+                          [&] { host::headless::MoveMouse(north.x, north.y); },
+                          [&] {
+                            turnedDuring = Around(turned);
+                            againstDuring = Around(against);
+                            host::headless::Click(north.x, north.y);
+                          }},
+                         [&] {
+                           host::headless::Click(axis.x, axis.y);
+                           DoWindowStripIcon(0, 0, 'x', 1);
+                         });
+  EXPECT_NE(turnedDuring, turnedBefore) << "the box turned with the pointer is drawn";
+  EXPECT_EQ(againstDuring, againstBefore) << "not turned the other way";
+  EXPECT_TRUE(W().viewAngles[0] != before[0] || W().viewAngles[1] != before[1] || W().viewAngles[2] != before[2])
+      << "the second click turns the view";
 }
 
 TEST_F(Planes, RotateViewFromTheStripForgetsTheNamedView) {

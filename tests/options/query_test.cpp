@@ -233,6 +233,74 @@ TEST_F(QueryTest, FaceSwatchShowsTheFaceColourAndRowsTakeTheirColours) {
   EXPECT_EQ(GetFaceAttributeShort(&O(face), 0, kTagColor, 0), 0);
 }
 
+// While the button is held on a swatch its grid shows every colour of the table, the
+// current one framed black and white; the frame follows the mouse from cell to cell, and
+// letting go puts back what the grid covered.
+TEST_F(QueryTest, TheSwatchGridFollowsTheHeldMouseAndPutsBackWhatItCovered) {
+  const std::int32_t face = Square(false);
+  SetFaceAttributeShort(&O(face), 0, 3, kTagColor);
+  gQueryObject = face, gQueryEntityIndex = 0;
+  const WindowColorTable* table = window().colorTable;
+  ASSERT_NE(table, nullptr);
+  constexpr std::uint32_t kBlack = 0, kWhite = 0xFFFFFF;
+  win32::RECT box{};
+  SwatchGridLayout g{};
+  std::vector<std::uint32_t> under;
+  std::uint32_t strip = 0;
+  auto cell = [&](int k) {
+    const int column = (k - 1) % g.columns, row = (k - 1) / g.columns;
+    return win32::POINT{g.grid.left + 2 + column * g.size, g.grid.top + 2 + row * g.size};
+  };
+  auto at = [](win32::POINT p, int dx, int dy) { return host::headless::Pixel(p.x + dx, p.y + dy); };
+  // A highlighted cell: two black frames, a white one inside, its colour in the middle.
+  auto framed = [&](int k) {
+    const win32::POINT c = cell(k);
+    const int mid = g.size / 2;
+    return at(c, 0, mid) == kBlack && at(c, 1, mid) == kBlack && at(c, 2, mid) == kWhite &&
+           at(c, g.size - 4, mid) == kWhite && ShowsColor(at(c, mid, mid), static_cast<std::int16_t>(k));
+  };
+  auto plain = [&](int k) { return ShowsColor(at(cell(k), 0, g.size / 2), static_cast<std::int16_t>(k)); };
+  auto gridRow = [&] {
+    std::vector<std::uint32_t> row;
+    for (int x = g.grid.left + 1; x < g.grid.right; ++x) row.push_back(host::headless::Pixel(x, g.grid.top + 9));
+    return row;
+  };
+  Run(6004, {Do(6004,
+                [&](win32::HWND d) {
+                  win32::GetWindowRect(win32::GetDlgItem(d, 39), &box);
+                  g = LayoutColorSwatchGrid(table->colorMode, table->colorCount, Rect{box.left, box.top, box.right, box.bottom},
+                                            Rect{0, 0, 4000, 4000});
+                  under = gridRow();
+                  strip = host::headless::Pixel(box.right - 3, box.top + 2);
+                  host::headless::MoveMouse((box.left + box.right) / 2 - 6, (box.top + box.bottom) / 2);
+                  host::headless::PressButton();
+                }),
+             Do(6004,
+                [&](win32::HWND) {
+                  ASSERT_GT(g.count, 4);
+                  EXPECT_EQ(host::headless::Pixel(box.right - 3, box.top + 2), strip ^ 0xFFFFFF) << "the strip inverted";
+                  EXPECT_EQ(host::headless::Pixel(g.grid.left, g.grid.top + 9), kBlack) << "the grid's frame";
+                  for (int k = 1; k <= g.count; ++k)
+                    EXPECT_TRUE(ShowsColor(at(cell(k), g.size / 2, g.size / 2), static_cast<std::int16_t>(k))) << k;
+                  EXPECT_TRUE(framed(3));
+                  EXPECT_TRUE(plain(5));
+                  const win32::POINT five = cell(5);
+                  host::headless::MoveMouse(five.x + g.size / 2, five.y + g.size / 2);
+                }),
+             Do(6004,
+                [&](win32::HWND) {
+                  EXPECT_TRUE(framed(5)) << "the frame follows the mouse";
+                  EXPECT_TRUE(plain(3)) << "and leaves the cell it was on";
+                  host::headless::ReleaseButton();
+                }),
+             Do(6004,
+                [&](win32::HWND) {
+                  EXPECT_EQ(gridRow(), under) << "what the grid covered is back";
+                  EXPECT_EQ(host::headless::Pixel(box.right - 3, box.top + 2), strip);
+                }),
+             Cancel(6004)});
+}
+
 TEST_F(QueryTest, ObjectAndSetAttributesSwatchesShowTheirColours) {
   const std::int32_t box = Box(10);
   SetObjectAttributeShort(&O(box), 4, kTagColor);

@@ -18,6 +18,7 @@
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "tests/ui/dialog_script.h"
+#include "model/layers.h"
 #include "model/namedlists.h"
 #include "ui/dialogkit.h"
 #include "ui/stylepalettes.h"
@@ -342,6 +343,52 @@ TEST_F(MenuRoad, CtrlKObeysTheGreyedLumenFieldItemInIsometricAndObliqueViews) {
     EXPECT_NE(W().displayMode, kDisplayLumenField) << item;
     EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kDisplayMenu), 11)) << item;
   }
+}
+
+// A dialog's pop-up works on a menu of its own, gone with the dialog: someone else's menu
+// of the same id keeps its items while the dialog fills its copy with the layer names.
+TEST_F(MenuRoad, APopUpsMenuIsItsOwnAndGoesWithTheDialog) {
+  const std::int32_t rectangle = DrawRectangle();
+  ASSERT_EQ(rectangle, 0);
+  constexpr std::int16_t kLayerMenu = 266, kAreaMenu = 263, kVolumeMenu = 264;
+  constexpr int kLayerSlot = 1;
+  MenuHandle other = GetMenu(kLayerMenu);
+  ASSERT_NE(other, nullptr);
+  auto itemText = [](MenuHandle menu, int item) {
+    unsigned char text[256] = {};
+    GetMenuItemText(menu, static_cast<std::int16_t>(item), text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  };
+  const std::int16_t otherItems = CountMItems(other);
+  const std::string otherFirst = itemText(other, 1);
+  const LayerList* layers = W().layers;
+  const std::string firstLayer = std::string(layers->layers[layers->firstInOrder].name) + " ";
+  ASSERT_NE(otherFirst, firstLayer);
+  const std::int16_t layer = W().project.objects[rectangle].layer;
+  SelectTool(345);  // Query
+  gActiveToolId = 345;
+  for (int run = 0; run < 2; ++run) {
+    dialogtest::Script script;
+    script.Add(6005, [&](win32::HWND d) {
+      MenuHandle mine = nullptr;
+      ASSERT_EQ(GetDialogPopup(d, kLayerSlot, &mine, nullptr, nullptr, nullptr), 0);
+      EXPECT_NE(mine, other);
+      EXPECT_EQ(GetMenuHandle(kLayerMenu), mine);
+      EXPECT_EQ(itemText(mine, 1), firstLayer) << "run " << run;
+      EXPECT_EQ(itemText(other, 1), otherFirst);
+    });
+    script.Choose(6005, kLayerSlot, 1);  // the copy's menu opens and its item is taken
+    script.Add(6005, [&](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+    RunScript(script, [&] { ToolClick(EdgePoint(rectangle)); });
+    EXPECT_EQ(W().project.objects[rectangle].layer, layer);
+    EXPECT_EQ(GetMenuHandle(kLayerMenu), other) << "the dialog's copy is freed, run " << run;
+    EXPECT_EQ(CountMItems(other), otherItems);
+    EXPECT_EQ(itemText(other, 1), otherFirst);
+    EXPECT_EQ(GetMenuHandle(kAreaMenu), nullptr);
+    EXPECT_EQ(GetMenuHandle(kVolumeMenu), nullptr);
+  }
+  DisposeMenu(other);
+  EXPECT_EQ(GetMenuHandle(kLayerMenu), nullptr);
 }
 
 // Query Object shows its layer pop-up and, with the calculations asked for, the area and

@@ -471,7 +471,28 @@ TEST_F(NamedViews, AStandardViewCodeSwitchesThePlaneAndLabelsTheRow) {
   EXPECT_EQ(w.standardView, -1);
 }
 
-class Rulers : public ViewControl {};
+class Rulers : public ViewControl {
+ protected:
+  // Shows the given rulers with text and automatic increments over a view of the given
+  // model units per pixel centred on the origin.
+  static void ShowRulersAt(WindowRecord& w, std::uint32_t rulers, double unitsPerPixel) {
+    w.rulers.flags = rulers | kRulerShowText | (1u << kRulerModeShift);
+    w.viewWords[kAxisFlagsWord] |= kShowRulers;
+    Rect port{};
+    GetPortRect(&port, w.window);
+    w.drawingRect = Rect{port.left, port.top, port.right - 15, port.bottom - 15};
+    ApplyRulerLayout(kSlot, 1);
+    const double hw = unitsPerPixel * (w.drawingRect.right - w.drawingRect.left) / 2;
+    const double hh = unitsPerPixel * (w.drawingRect.bottom - w.drawingRect.top) / 2;
+    SetRect(-hw, -hh, hw, hh);
+  }
+  // The window's unit system, length display and decimals.
+  static void UseUnits(WindowRecord& w, std::uint8_t unitType, std::uint8_t display, std::int16_t decimals) {
+    w.unitFormat->unitType = unitType;
+    w.unitFormat->lengthDisplay = display;
+    w.unitFormat->lengthDecimals = decimals;
+  }
+};
 
 TEST_F(Rulers, TheLeftRulerMovesTheDrawingAreaNotTheModel) {
   WindowRecord& w = window();
@@ -496,14 +517,7 @@ TEST_F(Rulers, MetricCentimetresSplitIntoFivesAndLabelsNeverOverlap) {
   WindowRecord& w = window();
   w.unitFormat->unitType = 1;
   w.unitFormat->lengthDisplay = 3;
-  w.rulers.flags = kRulerTop | kRulerShowText | (1u << kRulerModeShift);
-  w.viewWords[kAxisFlagsWord] |= kShowRulers;
-  Rect port{};
-  GetPortRect(&port, w.window);
-  w.drawingRect = Rect{port.left, port.top, port.right - 15, port.bottom - 15};
-  ApplyRulerLayout(kSlot, 1);
-  const double width = w.drawingRect.right - w.drawingRect.left;
-  SetRect(-width / 40, -10, width / 40, 10);  // 1 cm is 20 pixels
+  ShowRulersAt(w, kRulerTop, 1.0 / 20);  // 1 cm is 20 pixels
   std::vector<RulerTick> ticks(4000);
   std::vector<RulerLabel> labels(400);
   std::int32_t nt = 0, nl = 0;
@@ -576,6 +590,34 @@ TEST_F(Rulers, FourRulersDrawTicksAndTurnedLabels) {
   EXPECT_GT(darkIn(w.drawingRect.left, port.top + 1, w.drawingRect.right, port.top + 15), 50);
 }
 
+TEST_F(Rulers, ATurnedLabelEndsAtItsRightEdgeAndReadsUpward) {
+  WindowRecord& w = window();
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  Rect area{80, 170, 110, 210};
+  ClipRect(&area);
+  EraseRect(&area);
+  SetPort(saved);
+  const int x = 100, y = 200;
+  DrawVerticalLabel(w.window, x, y, "10");
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(w.window, &origin);
+  int left = 1000, right = -1, top = 1000, bottom = -1;
+  for (int v = area.top; v < area.bottom; ++v)
+    for (int h = area.left; h < area.right; ++h)
+      if ((host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF) != 0xFFFFFF)
+        left = std::min(left, h), right = std::max(right, h), top = std::min(top, v), bottom = std::max(bottom, v);
+  ASSERT_GE(right, 0) << "nothing drawn";
+  // The baseline of the text is the label's right edge; the glyphs rise to the left.
+  EXPECT_GE(right, x - 1);
+  EXPECT_LE(right, x);
+  EXPECT_GE(left, x - 12);
+  // Its lower end at y, the "1" at the bottom.
+  EXPECT_LE(bottom, y);
+  EXPECT_GE(bottom, y - 3);
+  EXPECT_LT(top, y - 8);
+}
+
 // The labels of a top ruler over x from 0 to 1000 model units, as numbers.
 std::vector<double> TopRulerLabelValues() {
   std::vector<RulerLabel> labels(400);
@@ -623,6 +665,124 @@ TEST_F(Rulers, AUserOriginFarOutStillLaysOut) {
     EXPECT_LT(nt, 100000) << half;
   }
   w.rulers.origin[0] = 0;
+}
+
+// One ruler's layout as the drawing makes it.
+struct RulerRun {
+  std::vector<RulerTick> ticks;
+  std::vector<RulerLabel> labels;
+};
+RulerRun LayOutSide(std::int16_t side) {
+  RulerRun r;
+  r.ticks.resize(8000);
+  r.labels.resize(800);
+  std::int32_t nt = 0, nl = 0;
+  LayOutRuler(kSlot, side, false, r.ticks.data(), &nt, 8000, r.labels.data(), &nl, 800);
+  r.ticks.resize(std::min<std::int32_t>(nt, 8000));
+  r.labels.resize(std::min<std::int32_t>(nl, 800));
+  return r;
+}
+
+// The shallowest level below the majors whose ticks all stay off the label line (7
+// pixels or shorter): the level just below the labelled ones.
+int KeptOffLabelLine(const RulerRun& r) {
+  for (int level = 1; level < 12; ++level) {
+    bool any = false, all = true;
+    for (const RulerTick& t : r.ticks)
+      if (t.level == level) any = true, all = all && std::abs(t.length) <= 7;
+    if (any && all) return level;
+  }
+  return -1;
+}
+
+std::vector<int> LabelGaps(const RulerRun& r) {
+  std::vector<int> gaps;
+  for (std::size_t i = 1; i < r.labels.size(); ++i) gaps.push_back(r.labels[i].pixel - r.labels[i - 1].pixel);
+  return gaps;
+}
+
+TEST_F(Rulers, WideLabelsGoOnEverySecondTickAndTicksUnderThemStayOffTheirLine) {
+  WindowRecord& w = window();
+  UseUnits(w, 1, 3, 3);
+  ShowRulersAt(w, kRulerTop, 1.0 / 50);  // a unit is 50 pixels
+  w.rulers.flags |= kRulerUserOrigin;
+  // Labels as wide as "1000011.000"; no multiple of 100 in view, so majors are tens.
+  w.rulers.origin[0] = -1000011;
+  const RulerRun r = LayOutSide(1);
+  w.rulers.origin[0] = 0;
+  ASSERT_GT(r.labels.size(), 4u);
+  // Units split in fives: labels at 0 and 2 of each five, the 4 too close to the next 5.
+  const std::vector<int> gaps = LabelGaps(r);
+  int twos = 0;
+  for (int gap : gaps) {
+    EXPECT_TRUE(std::abs(gap - 100) <= 1 || std::abs(gap - 150) <= 1) << gap;
+    twos += std::abs(gap - 100) <= 1;
+  }
+  EXPECT_GT(twos, 1);
+  // The top ruler's baseline is 8 pixels in from its inner edge: a tick under a label
+  // ends there, other ticks of the same level are longer.
+  unsigned char text[256];
+  int underLabel = 0, longer = 0;
+  for (const RulerTick& t : r.ticks) {
+    bool under = false;
+    for (const RulerLabel& l : r.labels) {
+      CToPascalString(l.text.c_str(), text);
+      under = under || (t.pixel > l.pixel && t.pixel <= l.pixel + 2 + StringWidth(text));
+    }
+    if (under) {
+      EXPECT_GE(t.length, -8) << "tick at " << t.pixel << " crosses a label";
+      if (t.level == 2) ++underLabel;
+    } else if (t.level == 2 && t.length < -8) {
+      ++longer;
+    }
+  }
+  EXPECT_GT(underLabel, 0);
+  EXPECT_GT(longer, 0);
+  EXPECT_EQ(KeptOffLabelLine(r), 3) << "half units, below the labelled units";
+}
+
+TEST_F(Rulers, ArchitecturalInchesAreLabelledEveryThirdInch) {
+  WindowRecord& w = window();
+  UseUnits(w, 0, 0, 3);
+  w.unitFormat->englishBase = 1;
+  ShowRulersAt(w, kRulerTop, 1.0 / 15);  // an inch is 15 pixels
+  const RulerRun r = LayOutSide(1);
+  ASSERT_GT(r.labels.size(), 8u);
+  for (int gap : LabelGaps(r)) EXPECT_EQ(gap, 45) << "a label every 3 inches";
+  // In the aligned form: feet and inches even below a foot.
+  bool threeInches = false;
+  for (const RulerLabel& l : r.labels) {
+    EXPECT_NE(l.text.find('-', 1), std::string::npos) << l.text;
+    threeInches = threeInches || l.text == "0-3";
+  }
+  EXPECT_TRUE(threeInches);
+  // Feet split into 2 and 6: inch ticks 15 pixels apart between the labels.
+  int inches = 0;
+  for (std::size_t i = 1; i < r.ticks.size(); ++i) inches += r.ticks[i].level == 4;
+  EXPECT_GT(inches, 30);
+}
+
+TEST_F(Rulers, BothOrientationsShareTheDeepestLabelLevel) {
+  WindowRecord& w = window();
+  UseUnits(w, 1, 3, 3);
+  ShowRulersAt(w, kRulerLeft, 1.0 / 50);
+  w.rulers.flags |= kRulerUserOrigin;
+  w.rulers.origin[1] = -1e12;  // the vertical labels are far wider than the horizontal ones
+  const int alone = KeptOffLabelLine(LayOutSide(0));
+  ShowRulersAt(w, kRulerLeft | kRulerTop, 1.0 / 50);
+  w.rulers.flags |= kRulerUserOrigin;
+  const RulerRun left = LayOutSide(0), top = LayOutSide(1);
+  w.rulers.origin[1] = 0;
+  ASSERT_GT(alone, 0);
+  EXPECT_GT(KeptOffLabelLine(top), alone) << "short labels go deeper";
+  EXPECT_EQ(KeptOffLabelLine(left), KeptOffLabelLine(top));
+  // The wide labels still never overlap along the left ruler (bottom to top).
+  unsigned char text[256];
+  ASSERT_GT(left.labels.size(), 1u);
+  for (std::size_t i = 1; i < left.labels.size(); ++i) {
+    CToPascalString(left.labels[i].text.c_str(), text);
+    EXPECT_LT(left.labels[i].pixel - 1, left.labels[i - 1].pixel - 1 - StringWidth(text)) << left.labels[i].text;
+  }
 }
 
 class ViewTools : public ViewControl {};

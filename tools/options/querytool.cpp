@@ -753,11 +753,12 @@ void SetUnitItems(std::int16_t menuId, std::int16_t englishFirst, std::int16_t m
 
 void InstallQueryUnitPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot,
                            bool volume) {
+  // The pop-up's own menu is named once it is installed.
+  if (InstallDialogPopup(dialog, menuId, titleItem, slot) != 0) return;
   if (volume)
     querypopups::SetUnitItems(menuId, 29, 32, 3);
   else
     querypopups::SetUnitItems(menuId, 25, 27, 2);
-  InstallDialogPopup(dialog, menuId, titleItem, slot);
 }
 
 std::int16_t TrackQueryPopup(DialogPtr dialog, const EventRecord* event, std::int16_t slot, std::int16_t current,
