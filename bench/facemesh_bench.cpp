@@ -12,8 +12,8 @@
 
 #include "bench/scratch_window.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "tools/edit/facemesh.h"
-#include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
 
 #if defined(KELVQ_HAS_CLIPPER) && defined(KELVQ_HAS_GLU)

@@ -11,9 +11,9 @@
 
 #include "bench/scratch_window.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "tools/generate/revolution.h"
 #include "tools/generate/screws.h"
-#include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
 
 namespace {

@@ -19,13 +19,13 @@
 #include "input/picklist.h"
 #include "model/copyname.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/rounding.h"
 #include "solids/roundrecord.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 namespace {
 

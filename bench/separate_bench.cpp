@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "bench/scratch_window.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "tools/edit/separate.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
 
 namespace {

@@ -19,7 +19,9 @@
 #include "bench/scratch_window.h"
 #include "model/arrays.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
@@ -27,8 +29,6 @@
 #include "solids/classify.h"
 #include "solids/solidbool.h"
 #include "toolbox/files.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
 
 #ifdef KELVQ_HAS_CGAL

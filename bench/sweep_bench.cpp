@@ -11,9 +11,9 @@
 
 #include "bench/scratch_window.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "tools/generate/sweepfaces.h"
 #include "tools/generate/sweepplace.h"
-#include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
 #include "views/planes.h"
 

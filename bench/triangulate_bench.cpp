@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "model/objects.h"
-#include "tools/generate/topology.h"
+#include "model/topology.h"
 #include "tools/generate/triangulatecore.h"
 
 #ifdef KELVQ_HAS_GLU

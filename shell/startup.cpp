@@ -29,6 +29,7 @@
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
@@ -85,7 +86,6 @@ std::int16_t gPaletteFont = 0;
 std::int16_t gPaletteTextSize = 9;
 std::int16_t gFixedFont = 0;
 std::int16_t gFixedTextSize = 9;
-std::int16_t gThirdFont = 0;
 std::uint8_t* gPaletteVisibility = nullptr;
 char gEnglishCoordinateChars[32] = {};
 char gMetricCoordinateChars[32] = {};
@@ -341,6 +341,8 @@ void InitToolboxAndApplication() {
   PreloadErrorAlerts();
   InitDisplayGlobals();
   InitSegmentFlags();
+  gDrawNewObjectHook = DrawNewObjectInViews;
+  gRedrawObjectHook = RedrawObjectInViews;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;

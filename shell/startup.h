@@ -45,7 +45,6 @@ extern std::int16_t gPaletteFont;
 extern std::int16_t gPaletteTextSize;
 extern std::int16_t gFixedFont;
 extern std::int16_t gFixedTextSize;
-extern std::int16_t gThirdFont;
 // 15 bytes: palettes hidden by Palettes > Hide Palettes.
 extern std::uint8_t* gPaletteVisibility;
 // The characters a coordinate field accepts in each unit system.

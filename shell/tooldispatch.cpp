@@ -19,10 +19,10 @@
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
-#include "solids/booleantools.h"
 #include "solids/directions.h"
 #include "solids/solidtools.h"
 #include "symbols/symboltools.h"
+#include "text/fontlists.h"
 #include "text/texttools.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -45,6 +45,7 @@
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
+#include "tools/solids/booleantools.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/arbitraryplane.h"
@@ -64,7 +65,6 @@ std::int16_t gTransformCopyMode = 0;
 std::int32_t gLastCopyMode = 0;
 std::int32_t gPreviousCopyMode = 0;
 std::int16_t gMacroIconTable[3] = {-1, -1, -1};
-std::uint8_t gTextToolRunning = 0;
 
 namespace {
 

@@ -30,8 +30,6 @@ extern std::int32_t gPreviousCopyMode;  // the mode before the last change
 // The transformation macros of the macro icons 296 to 298, -1 where none is assigned:
 // the three macro slots (tools/edit/macros.h).
 extern std::int16_t gMacroIconTable[3];
-// 1 while one of the text tools 360-362 runs.
-extern std::uint8_t gTextToolRunning;
 
 // A click of the active tool at the global point; the current window's port is set.
 void DispatchToolClick(Point where);

@@ -8,15 +8,15 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/cmesh.h"
+#include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "tools/edit/cmeshderive.h"
-#include "tools/edit/compaction.h"
-#include "tools/generate/matelinks.h"
-#include "views/objectdraw.h"
 
 std::uint8_t gObjectDirectionsMode = 1;
 
@@ -310,7 +310,7 @@ std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::in
       return finish(0);
     }
     DiscardObjectBackup();
-    RedrawObjectInViews(window, entry.object, 2);
+    if (gRedrawObjectHook) gRedrawObjectHook(window, entry.object, 2);
   }
   return finish(1);
 }

@@ -6,13 +6,13 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "solids/offsetlines.h"
 #include "solids/roundrecord.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/generate/triangulateface.h"
 
 namespace {

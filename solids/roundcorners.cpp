@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "model/compaction.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "solids/fillets.h"
 #include "solids/roundrecord.h"
-#include "tools/edit/compaction.h"
-#include "tools/generate/topology.h"
 
 namespace {
 

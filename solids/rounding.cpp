@@ -8,13 +8,16 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "model/compaction.h"
 #include "model/copyname.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "solids/fillets.h"
 #include "solids/roundcorners.h"
@@ -22,12 +25,9 @@
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
 #include "solids/roundvertex.h"
-#include "tools/edit/compaction.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/derivativetool.h"
-#include "tools/generate/matelinks.h"
 #include "ui/dialogkit.h"
-#include "views/objectdraw.h"
 
 namespace {
 
@@ -361,7 +361,7 @@ std::int16_t DoRoundingTool(std::int16_t window, std::int32_t h, std::int32_t v)
   if (ok) {
     FreeRoundingRecord(object);
     DiscardObjectBackup();
-    RedrawObjectInViews(window, index, 2);
+    if (gRedrawObjectHook) gRedrawObjectHook(window, index, 2);
     ClearPickList(window, w.pickList, 1);
     SpinBusyCursor(2);
     return 1;
@@ -419,7 +419,7 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   if (!former) {
     index = DuplicateObject(window, picked);
     if (index < 0) return -1;
-    DrawNewObjectInViews(window, index);
+    if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
     ObjectRecord* copy = objectAt(index);
     // A copy that cannot be given its record is not left behind.
     if (NewRoundingRecord(copy, objectAt(picked)->lastPoint + 1)) {
@@ -482,7 +482,7 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   if (!built) {
     // A first rounding that cannot be built leaves no new object.
     if (!former) dropCopy();
-    else RedrawObjectInViews(window, index, 2);
+    else if (gRedrawObjectHook) gRedrawObjectHook(window, index, 2);
     SpinBusyCursor(2);
     return 0;
   }
@@ -490,11 +490,11 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   if (object->rounding && object->rounding->options[kRoundTriangulate]) TriangulateNonPlanarFaces(window, object);
   if (gMakePlainRequested || !marked) FreeObjectBlocks(object, 255);
   if (!former) {
-    DrawNewObjectInViews(window, index);
+    if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
     RecordUndoStep(window, kStepCreated, index);
     ApplyOperandStatus(window, picked);
   } else {
-    RedrawObjectInViews(window, index, 2);
+    if (gRedrawObjectHook) gRedrawObjectHook(window, index, 2);
   }
   SpinBusyCursor(2);
   return 0;

@@ -6,13 +6,12 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/topology.h"
 #include "solids/roundrecord.h"
-#include "tools/edit/compaction.h"
-#include "tools/generate/insertsegment.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "views/planes.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <new>
 
 #include "base/errors.h"
+#include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "solids/offsetlines.h"
 #include "solids/seamround.h"
-#include "tools/edit/compaction.h"
 #include "tools/generate/facecuts.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 namespace {
 

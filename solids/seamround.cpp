@@ -7,9 +7,13 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "materials/attributes.h"
+#include "model/compaction.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "model/topology.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "solids/fillets.h"
 #include "solids/offsetlines.h"
@@ -18,14 +22,9 @@
 #include "solids/seamcut.h"
 #include "solids/solidbool.h"
 #include "solids/trimsplit.h"
-#include "tools/edit/compaction.h"
-#include "tools/edit/objectcopy.h"
 #include "tools/edit/parallel.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/sectionengine.h"
-#include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
-#include "views/objectdraw.h"
 
 double gStitchWorkDistance = 0;
 std::int16_t gStitchWorkPoints = 0;
@@ -614,7 +613,7 @@ bool seamRestore(std::int16_t window, std::int32_t object, std::int16_t mode) {
     return false;
   }
   RelinkAllMateSegments(o);
-  RedrawObjectInViews(window, object, 2);
+  if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
   return true;
 }
 
@@ -726,7 +725,7 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
       if (saved == 1) ShowError(kSeamErrors, kSeamNoStitch);
       DiscardObjectBackup();
       RelinkAllMateSegments(o);
-      RedrawObjectInViews(window, object, 2);
+      if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
       if (mode == 0) return -1;
       continue;
     }
@@ -742,6 +741,6 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
   CompactObjectTopology(o);
   RelinkAllMateSegments(o);
-  RedrawObjectInViews(window, object, 2);
+  if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
   return object;
 }

@@ -5,19 +5,19 @@
 #include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/mapping.h"
+#include "model/compaction.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
-#include "tools/edit/compaction.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
-#include "views/objectdraw.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ std::int32_t StitchObjects(std::int16_t window, std::int32_t first, std::int32_t
   // Recorded before any rounding, so that undoing the operation rounds back first.
   RecordUndoStep(window, kStepCreated, index);
   ++gUndoStepCount;
-  DrawNewObjectInViews(window, index);
+  if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
   if (gStitchRoundOption && seam >= 0) {
     PickList* list = gWindowRecords[window].pickList;
     ClearPickList(window, list, 1);

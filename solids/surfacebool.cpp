@@ -8,13 +8,13 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/contours.h"
 #include "solids/polygonbool.h"
+#include "solids/solidoptions.h"
 #include "solids/worktables.h"
-#include "tools/generate/topology.h"
-#include "tools/options/toolstate.h"
 
 std::uint8_t gShadowPassFlag = 0;
 

@@ -9,12 +9,16 @@
 #include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "model/attributes.h"
+#include "model/compaction.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "solids/cutfaces.h"
 #include "solids/operands.h"
@@ -25,13 +29,9 @@
 #include "solids/stitch.h"
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
-#include "tools/edit/compaction.h"
 #include "tools/generate/derivativetool.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/options/snappickdialogs.h"
 #include "tools/options/toolstate.h"
-#include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 
@@ -682,7 +682,7 @@ std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::
   // The objects made stay, also after an abort of their rounding, with their steps.
   for (std::int32_t index : made) {
     if (!ObjectSlotInUse(&trimObject(window, index))) continue;
-    DrawNewObjectInViews(window, index);
+    if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
     ConsolidateTextureMappings(&trimObject(window, index));
   }
   if (stopped) return -3;

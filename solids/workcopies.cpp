@@ -8,13 +8,13 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "model/edgebuckets.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "solids/celltable.h"
 #include "solids/classify.h"
 #include "solids/polygonbool.h"
 #include "solids/surfacebool.h"
-#include "tools/generate/edgebuckets.h"
 
 namespace {
 

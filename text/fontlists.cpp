@@ -14,8 +14,6 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/user.h"
 #include "shell/filerefs.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
 #include "toolbox/dialogs.h"
@@ -31,6 +29,8 @@ TrueTypeFontList* gTrueTypeFontList = nullptr;
 std::uint8_t gFontListsPending = 1;
 std::uint8_t gWarnMissingFonts = 1;
 std::int16_t gFontScriptCode = 0;
+std::int16_t gThirdFont = 0;
+std::uint8_t gTextToolRunning = 0;
 
 namespace {
 

@@ -33,6 +33,11 @@ extern std::uint8_t gFontListsPending;
 extern std::uint8_t gWarnMissingFonts;
 // The script code of the font tables ('SCoc' 0).
 extern std::int16_t gFontScriptCode;
+// The third of the program's fonts (start-up sets it), the default of the TrueType list.
+extern std::int16_t gThirdFont;
+// 1 while one of the text tools 360-362 runs (the tool dispatcher sets it): the font
+// loads it starts keep their Stop button.
+extern std::uint8_t gTextToolRunning;
 
 constexpr std::int16_t kMissingFontAlert = 160;      // substitute the default font: OK, Cancel
 constexpr std::int16_t kNoTrueTypeFontsAlert = 162;

@@ -8,11 +8,11 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "toolbox/memory.h"
-#include "tools/generate/insertsegment.h"
 #include "views/planes.h"
 
 namespace {

@@ -9,18 +9,18 @@
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/layers.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/topology.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/generate/derivatives.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "ui/colors.h"
-#include "views/objectdraw.h"
 #include "views/planes.h"
 
 std::uint8_t gTextPlainObject = 0;
@@ -39,10 +39,11 @@ void DropTextData(ObjectRecord* o) {
 }
 
 void Draw(std::int16_t window, std::int32_t object, std::int16_t editing) {
-  if (editing)
-    RedrawObjectInViews(window, object, 2);
-  else
-    DrawNewObjectInViews(window, object);
+  if (editing) {
+    if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
+  } else if (gDrawNewObjectHook) {
+    gDrawNewObjectHook(window, object);
+  }
 }
 
 std::int16_t ActiveColor(std::int16_t window) {
@@ -535,7 +536,7 @@ std::int32_t SplitTextPerCharacter(std::int16_t window, std::int32_t object, std
     ObjectRecord* dst = ObjectAt(window, n);
     if (t == 1 && AddReversedFaces(dst) < 0) return -1;
     for (std::int32_t f = 0; f <= dst->lastFace; ++f) dst->faces[f].faceWord = f;
-    DrawNewObjectInViews(window, n);
+    if (gDrawNewObjectHook) gDrawNewObjectHook(window, n);
   }
   RemoveObject(window, object);
   return 1;
@@ -602,7 +603,7 @@ std::int32_t BuildSolidTextPerCharacter(std::int16_t window, std::int32_t object
         if (!RoundTextCharacterFaces(window, n, face, plan.sizes)) incomplete = true;
       RelinkTextMates(ObjectAt(window, n));
     }
-    DrawNewObjectInViews(window, n);
+    if (gDrawNewObjectHook) gDrawNewObjectHook(window, n);
   }
   ReportRounding(plan, incomplete);
   RemoveObject(window, object);

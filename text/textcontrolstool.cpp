@@ -11,6 +11,7 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "shell/drawwindow.h"
@@ -31,7 +32,6 @@
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/drawhelpers.h"
-#include "views/objectdraw.h"
 #include "views/viewstate.h"
 
 TextControlLine* gTextControlLines = nullptr;
@@ -358,7 +358,7 @@ std::int16_t RePlaceTextAlongControls(std::int16_t window, std::int32_t object, 
     default:
       break;
   }
-  RedrawObjectInViews(window, object, 2);
+  if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
   return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
@@ -24,13 +25,12 @@
 #include "text/textbuilder.h"
 #include "text/textcontrolstool.h"
 #include "text/textlayout.h"
+#include "text/textoptions.h"
 #include "toolbox/memory.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/generate/derivativetool.h"
-#include "tools/options/toolstate.h"
 #include "ui/colors.h"
 #include "ui/toolprompts.h"
-#include "views/objectdraw.h"
 #include "views/planes.h"
 
 namespace {
@@ -130,12 +130,12 @@ std::int32_t PlaceTextGeometry(std::int16_t window, std::int32_t object, double*
     r->depth = -1.0;
     r->displayFlags |= 2;
     if (editing) {
-      RedrawObjectInViews(window, object, 2);
+      if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
     } else {
       SetToActiveLayer(window, object);
       const WindowColorTable* colors = gWindowRecords[window].colorTable;
       SetObjectAttributeShort(o, colors ? colors->currentColor : 1, kTagColor);
-      DrawNewObjectInViews(window, object);
+      if (gDrawNewObjectHook) gDrawNewObjectHook(window, object);
     }
     return object;
   }

@@ -28,6 +28,7 @@
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
 #include "tests/app/shell_fixture.h"
+#include "text/fontlists.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"

@@ -8,11 +8,12 @@
 #include "display/displaygeom.h"
 #include "display/viewclip.h"
 #include "input/facepick.h"
+#include "input/holegroups.h"
 #include "input/picklist.h"
+#include "model/matelinks.h"
+#include "model/topology.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "model/groups.h"
-#include "platform/host/headless.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/windows.h"
+#include "platform/host/headless.h"
 #include "symbols/library/symboldata.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 inline std::int32_t BuildWindowTestObject(std::int16_t slot, const std::vector<ModelPoint>& points,
                                           const std::vector<std::vector<std::int32_t>>& faces) {

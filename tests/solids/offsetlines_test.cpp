@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "solids/offsetlines.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 namespace {
 

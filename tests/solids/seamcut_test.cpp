@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "solids/seamcut.h"
-#include "tests/solids/solid_fixture.h"
+#include "model/compaction.h"
 #include "solids/offsetlines.h"
 #include "solids/roundrecord.h"
+#include "solids/seamcut.h"
 #include "solids/seamround.h"
-#include "tools/edit/compaction.h"
+#include "tests/solids/solid_fixture.h"
 
 namespace {
 

@@ -13,16 +13,16 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/solidbool.h"
 #include "tests/model/reported_errors.h"
 #include "tests/model/scratch_fixture.h"
 #include "toolbox/dialogs.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
 
 using Corners = std::array<ModelPoint, 8>;

@@ -15,6 +15,7 @@
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/matrix.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windowdecompose.h"
 #include "shell/startup.h"
@@ -28,7 +29,6 @@
 #include "tests/symbols/symbols_fixture.h"
 #include "toolbox/windows.h"
 #include "tools/edit/mirror.h"
-#include "tools/generate/topology.h"
 #include "tools/options/queryobject.h"
 #include "views/planes.h"
 

@@ -14,12 +14,12 @@
 #include "files/projectsections.h"
 #include "files/streams.h"
 #include "model/optblocks.h"
+#include "model/topology.h"
 #include "tests/text/text_fixture.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
 #include "text/styleruns.h"
 #include "toolbox/fonts.h"
-#include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
 
 namespace texttest {

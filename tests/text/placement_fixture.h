@@ -10,6 +10,7 @@
 #include "input/picklist.h"
 #include "model/groups.h"
 #include "model/optblocks.h"
+#include "model/topology.h"
 #include "tests/text/text_fixture.h"
 #include "text/fonttable.h"
 #include "text/pathcontrols.h"
@@ -18,9 +19,8 @@
 #include "text/styleruns.h"
 #include "text/textlayout.h"
 #include "text/texttools.h"
-#include "tools/generate/topology.h"
-#include "tools/options/toolstate.h"
 #include "toolbox/memory.h"
+#include "tools/options/toolstate.h"
 
 namespace texttest {
 

@@ -1,21 +1,21 @@
 // Face meshing and the Mesh tool, the deformation of objects, point disturbance,
 // profiles and the Move Mesh routines.
-#include "tests/tools/tools_fixture.h"
-#include "tools/edit/facemesh.h"
-#include "tools/edit/meshtool.h"
-#include "tools/generate/matelinks.h"
 #include "model/lines2d.h"
+#include "model/matelinks.h"
 #include "model/optblocks.h"
-#include "tools/edit/deformtool.h"
-#include "tools/edit/disturb.h"
-#include "tools/options/deformoptions.h"
-#include "tools/generate/meshmove.h"
-#include "tools/generate/meshdeform.h"
 #include "model/projection.h"
-#include "views/planes.h"
-#include "tools/generate/profiles.h"
+#include "tests/tools/tools_fixture.h"
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
+#include "tools/edit/deformtool.h"
+#include "tools/edit/disturb.h"
+#include "tools/edit/facemesh.h"
+#include "tools/edit/meshtool.h"
+#include "tools/generate/meshdeform.h"
+#include "tools/generate/meshmove.h"
+#include "tools/generate/profiles.h"
+#include "tools/options/deformoptions.h"
+#include "views/planes.h"
 
 namespace {
 

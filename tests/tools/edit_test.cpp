@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "model/copyname.h"
+#include "model/matelinks.h"
 #include "model/matrix.h"
 #include "model/optblocks.h"
 #include "solids/classify.h"
@@ -17,7 +18,6 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/edit/weld.h"
-#include "tools/generate/matelinks.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "model/compaction.h"
 #include "model/planes.h"
-#include "tests/tools/tools_fixture.h"
 #include "platform/win32/memory.h"
 #include "solids/worktables.h"
-#include "tools/edit/compaction.h"
+#include "tests/tools/tools_fixture.h"
 #include "tools/generate/facecuts.h"
 #include "tools/generate/insertchecks.h"
 #include "tools/generate/insertsegment.h"

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "base/dialogrunner.h"
+#include "model/matelinks.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "platform/win32/memory.h"
@@ -10,7 +11,6 @@
 #include "tools/edit/lineedit.h"
 #include "tools/edit/parallel.h"
 #include "tools/generate/connectors.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/projection.h"
 #include "tools/generate/unfold.h"
 #include "tools/options/generationdialogs.h"

@@ -1,19 +1,19 @@
 // The Sweep Along Path tool: operand copies and checks, the placements, the result
 // counts and faces, and the driver with its operands and status option.
-#include "tests/tools/tools_fixture.h"
 #include "model/arrays.h"
+#include "model/matelinks.h"
 #include "model/planes.h"
+#include "tests/tools/tools_fixture.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/sweep.h"
 #include "tools/generate/sweepcopies.h"
-#include "tools/generate/sweepfaces.h"
 #include "tools/generate/sweepdialog.h"
+#include "tools/generate/sweepfaces.h"
 #include "tools/generate/sweeppanes.h"
 #include "tools/generate/sweepplace.h"
-#include "views/previewpanes.h"
 #include "tools/options/generationdialogs.h"
+#include "views/previewpanes.h"
 
 namespace {
 

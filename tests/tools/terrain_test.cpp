@@ -1,6 +1,7 @@
 // The Terrain Model tool: picking the site, preparing the contours, and the
 // stepped, triangulated and mesh landforms.
 #include "base/busy.h"
+#include "model/matelinks.h"
 #include "shell/tooldispatch.h"
 #include "solids/worktables.h"
 #include "tests/tools/tools_fixture.h"
@@ -8,7 +9,6 @@
 #include "tools/generate/contours.h"
 #include "tools/generate/contourterrain.h"
 #include "tools/generate/generationtools.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/meshterrain.h"
 #include "tools/generate/terrain.h"
 #include "tools/options/inputdialogs.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "model/compaction.h"
 #include "model/layers.h"
+#include "model/matelinks.h"
 #include "model/planes.h"
 #include "solids/directions.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/edit/compaction.h"
 #include "tools/edit/joinclear.h"
 #include "tools/edit/topodelete.h"
-#include "tools/generate/matelinks.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 #include <cstring>
 #include <vector>
 
+#include "model/matelinks.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/generate/contours.h"
-#include "tools/generate/matelinks.h"
+#include "tools/generate/insertshape.h"
 
 namespace {
 

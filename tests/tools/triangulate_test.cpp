@@ -3,12 +3,12 @@
 #include <random>
 #include <string>
 
-#include "tests/tools/tools_fixture.h"
+#include "model/matelinks.h"
 #include "model/planes.h"
 #include "model/windowdecompose.h"
+#include "tests/tools/tools_fixture.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
-#include "tools/generate/matelinks.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/stringlists.h"
-#include "shell/tooldispatch.h"
 #include "text/fontlists.h"
 #include "toolbox/memory.h"
 

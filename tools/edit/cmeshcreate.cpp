@@ -14,6 +14,7 @@
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "shell/prompts.h"
@@ -26,7 +27,6 @@
 #include "tools/edit/weld.h"
 #include "tools/generate/contours.h"
 #include "tools/generate/derivativetool.h"
-#include "tools/generate/topology.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 

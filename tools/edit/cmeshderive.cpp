@@ -6,14 +6,14 @@
 
 #include "base/errors.h"
 #include "model/cmesh.h"
+#include "model/compaction.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "tools/edit/ccurve.h"
-#include "tools/edit/compaction.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/generate/triangulate.h"
 
 CMeshParameters gCMeshParameters{0, 0, 1, 10, 0, 0.5, 1, 48, 0, 0, 0, 0};

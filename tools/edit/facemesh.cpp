@@ -8,14 +8,14 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "model/compaction.h"
 #include "model/lines2d.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/projection.h"
+#include "model/topology.h"
 #include "platform/win32/user.h"
-#include "tools/edit/compaction.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
 

@@ -10,10 +10,10 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "symbols/instances.h"
 #include "symbols/symboltools.h"
-#include "tools/generate/topology.h"
 #include "views/planes.h"
 
 namespace {

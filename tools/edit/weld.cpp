@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "solids/classify.h"
 #include "toolbox/memory.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 namespace {
 

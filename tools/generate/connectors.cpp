@@ -6,8 +6,8 @@
 #include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "tools/generate/insertsegment.h"
-#include "tools/generate/topology.h"
 #include "tools/generate/unfold.h"
 #include "tools/options/viewdialogs.h"
 

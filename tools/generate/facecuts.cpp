@@ -8,13 +8,13 @@
 #include "input/picking.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/windows.h"
-#include "tools/edit/compaction.h"
 #include "tools/generate/insertchecks.h"
 #include "tools/generate/insertsegment.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "input/picking.h"
 #include "model/lines2d.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 namespace {
 

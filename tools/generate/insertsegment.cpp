@@ -5,17 +5,17 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "materials/mapping.h"
+#include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/worktables.h"
-#include "tools/edit/compaction.h"
 #include "tools/generate/facecuts.h"
 #include "tools/generate/insertchecks.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 #include "ui/dialogkit.h"
 #include "views/drawhelpers.h"
 #include "views/viewstate.h"
@@ -55,24 +55,6 @@ bool InsertFinishObject(ObjectRecord* o, bool wellFormed) {
   if (wellFormed && !InsertObjectClosed(*o)) return false;
   DiscardObjectBackup();
   return true;
-}
-
-std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point) {
-  const std::int32_t p = AddObjectPoint(object, point);
-  if (p < 0) return 0;
-  const std::int32_t mate = object->segments[segment].mate;
-  const std::int32_t added = InsertSegmentAfter(p, object, segment, 0);
-  if (added < 0) return 0;
-  if (mate >= 0) {
-    const std::int32_t other = InsertSegmentAfter(p, object, mate, 0);
-    if (other < 0) return 0;
-    // segment a->p pairs with other p->a; added p->b pairs with mate b->p.
-    object->segments[segment].mate = other;
-    object->segments[other].mate = segment;
-    object->segments[added].mate = mate;
-    object->segments[mate].mate = added;
-  }
-  return 1;
 }
 
 std::int32_t InsertJournalMark(std::int16_t window) {

@@ -1,6 +1,6 @@
 // The Insert Segment tool: a click on an edge puts a point into it (and into its
-// mate), a two-point line across one face cuts the face in two. SplitEdgeAtPoint
-// is the one way a tool puts a new point into an existing edge.
+// mate), a two-point line across one face cuts the face in two (the point goes in by
+// SplitEdgeAtPoint, model/topology.h).
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,6 @@ std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::in
 // The point of the segment whose projection in the window's view is nearest the world point's.
 void NearestPointOnSegmentInView(std::int16_t window, const ModelPoint* world, const ObjectRecord* object,
                                  std::int32_t segment, ModelPoint* out);
-// The point is added to the object and a segment starting at it spliced after
-// the segment, and after its mate, which pair again. 1, or 0 when the object could not grow.
-std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point);
 
 // The journal's newest step as an operation begins; DropInsertSteps discards
 // every step recorded since.

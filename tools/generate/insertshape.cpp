@@ -7,28 +7,29 @@
 #include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/mapping.h"
+#include "model/compaction.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "shell/tooldispatch.h"
 #include "solids/solidbool.h"
 #include "solids/worktables.h"
-#include "tools/edit/compaction.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/facecuts.h"
 #include "tools/generate/graphicheight.h"
 #include "tools/generate/insertchecks.h"
 #include "tools/generate/insertsegment.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sourceshapes.h"
-#include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
+#include "views/planes.h"
 
 namespace {
 
@@ -56,6 +57,24 @@ std::int32_t ShapeExtrusion(std::int16_t window, const ModelPoint* line, std::in
 }
 
 }  // namespace
+
+void OffsetFacePoints(std::int16_t window, ObjectRecord* object, std::int32_t face, double distance) {
+  if (std::fabs(distance) < 1e-5 || face < 0 || face > object->lastFace) return;
+  const SegmentRecord* s = object->segments;
+  const std::int32_t firstOutline = object->faces[face].firstOutline;
+  std::int32_t outline = firstOutline;
+  for (std::int32_t k = 0; outline >= 0 && k <= object->lastOutline; ++k) {
+    const std::int32_t first = object->outlines[outline].firstSegment;
+    std::int32_t current = first;
+    for (std::int32_t steps = 0; current >= 0 && steps <= object->lastSegment; ++steps) {
+      OffsetAlongArbitraryNormal(window, distance, &object->points[s[current].startPoint]);
+      current = s[current].next;
+      if (current == first) break;
+    }
+    outline = object->outlines[outline].next;
+    if (outline == firstOutline) break;
+  }
+}
 
 void SwapInsertFaces(const ObjectRecord* o, std::int32_t* picked, std::int32_t* other, const std::int32_t snap[2],
                      std::int16_t order) {

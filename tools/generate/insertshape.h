@@ -32,3 +32,6 @@ void SwapInsertFaces(const struct ObjectRecord* object, std::int32_t* picked, st
 // The face of the result that lies in the tool face's plane and shares a point with it, or -1.
 std::int32_t FindTouchingCoplanarFace(std::int16_t window, std::int32_t result, std::int32_t tool,
                                       std::int32_t toolFace);
+// Moves every segment's start point of the face along the arbitrary plane's
+// z axis; nothing below 1e-5.
+void OffsetFacePoints(std::int16_t window, struct ObjectRecord* object, std::int32_t face, double distance);

@@ -5,6 +5,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "model/lines2d.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
@@ -13,7 +14,6 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/contours.h"
 #include "tools/generate/contourterrain.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/terrain.h"
 #include "tools/options/inputdialogs.h"
 

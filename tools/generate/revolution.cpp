@@ -9,15 +9,15 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/planes.h"
-#include "tools/edit/compaction.h"
+#include "model/topology.h"
 #include "tools/edit/facemesh.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/helices.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/sweepcopies.h"
-#include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
 
 double gHelixRisePerStep = 0;

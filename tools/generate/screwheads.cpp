@@ -8,15 +8,15 @@
 
 #include "base/errors.h"
 #include "materials/attributes.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/solidbool.h"
 #include "tools/generate/helices.h"
-#include "tools/generate/matelinks.h"
 #include "tools/generate/screws.h"
 #include "tools/generate/sweepcopies.h"
-#include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
 #include "ui/colors.h"
 

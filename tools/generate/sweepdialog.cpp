@@ -6,6 +6,7 @@
 
 #include "base/dialogrunner.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
@@ -13,7 +14,6 @@
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/sweeppanes.h"
 #include "tools/generate/sweepplace.h"
-#include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/colors.h"

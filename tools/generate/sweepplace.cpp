@@ -8,12 +8,12 @@
 #include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "toolbox/sound.h"
 #include "tools/generate/sweep.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/sweepfaces.h"
-#include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
 #include "views/planes.h"
 

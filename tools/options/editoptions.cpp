@@ -30,11 +30,6 @@ double gFilletRadius = kDefaultFilletRadius;
 double gBevelLeftOffset = kDefaultBevelOffset, gBevelRightOffset = kDefaultBevelOffset;
 std::uint8_t gJoinVisibleLayers = 1;
 std::uint8_t gPreserveIsoAngles = 1;
-std::uint8_t gTextPlacement = 2;
-std::uint8_t gTextScaling = 0;
-std::uint8_t gTextAdjustToLine = 0;
-std::uint8_t gTextBezierLine = 0;
-double gTextSmoothInterval = kDefaultTextSmoothInterval;
 
 void ResetEditOptionSettings() {
   gLineEditOperation = 0, gBreakLeftOn = 0, gBreakRightOn = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "text/textoptions.h"
 #include "toolbox/dialogs.h"
 
 // Line Editing Options.
@@ -24,19 +25,11 @@ extern std::uint8_t gJoinVisibleLayers;
 // Isometric parameters: storing one inclination sets the other to its complement.
 extern std::uint8_t gPreserveIsoAngles;
 
-// Text Placement Options.
-extern std::uint8_t gTextPlacement;  // 0-1 plain text, 2-3 text as object, 4-6 along a path
-extern std::uint8_t gTextScaling;    // 0 Scale Height & Width, 1 Scale Width Only, 2 Preserve Height & Width
-extern std::uint8_t gTextAdjustToLine;
-extern std::uint8_t gTextBezierLine;
-extern double gTextSmoothInterval;
-
 // Defaults at load (English lengths).
 constexpr double kDefaultBreakOffset = 12;
 constexpr double kDefaultLineEditTolerance = 1;
 constexpr double kDefaultFilletRadius = 48;
 constexpr double kDefaultBevelOffset = 24;
-constexpr double kDefaultTextSmoothInterval = 12;
 
 // Puts every setting above (and the extended cursor's) back to its value at load.
 void ResetEditOptionSettings();

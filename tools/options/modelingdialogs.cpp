@@ -25,7 +25,6 @@ double gMeshAltitude = 0.7853981633974483;
 double gMeshAzimuth = 0.7853981633974483;
 std::int16_t gExtrusionDirection = 0;
 std::uint8_t gOpenSourceSurfaceOption = 0;
-std::uint8_t gNewObjectStatusOption = 1;
 std::uint8_t gOperandStatusOption = 1;
 
 namespace {

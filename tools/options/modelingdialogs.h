@@ -8,8 +8,9 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
-#include "tools/options/optiondialogs.h"
+#include "solids/solidoptions.h"
 #include "toolbox/types.h"
+#include "tools/options/optiondialogs.h"
 
 extern std::uint8_t gTriangulateAllFaces;         // 0 non planar faces only, 1 all faces
 extern std::uint8_t gTriangulateStrictPlanarity;  // used only with non planar faces
@@ -25,7 +26,6 @@ extern double gMeshAltitude;         // radians, the x-z angle of the mesh direc
 extern double gMeshAzimuth;          // radians, the x-y angle
 extern std::int16_t gExtrusionDirection;        // 0 perpendicular to the reference plane, 1 to the surface
 extern std::uint8_t gOpenSourceSurfaceOption;   // Make Surface Object From Open Source Shape
-extern std::uint8_t gNewObjectStatusOption;     // 0 all volumes as one object, 1 one object per volume
 extern std::uint8_t gOperandStatusOption;       // 0 Keep, 1 Ghost, 2 Delete
 
 // The English mesh increment at load (the unit defaults give the metric one).

@@ -17,8 +17,6 @@
 extern std::int16_t gDeformMode;      // 0 move, 1 disturbance, 2 deformation
 extern std::int16_t gDisturbWave;   // 0 random, 1 wave
 extern std::int16_t gDeformKind;   // 0 shear .. 6 Bezier bend
-// The Boolean engines' name for the Status Of New Objects option.
-inline std::uint8_t& gNewObjectsStatus = gNewObjectStatusOption;
 // Options the tool dispatcher reads to choose a handler.
 extern std::uint8_t gQueryMode;                   // 0 the query, 1-6 the measuring queries
 extern std::uint8_t gEditInstancesSimultaneously;  // 0 one instance at a time, 1 all together

@@ -1,14 +1,13 @@
-#include "tools/generate/topology.h"
+#include "model/topology.h"
 
 #include <cmath>
 #include <utility>
 
 #include "base/errors.h"
 #include "model/groups.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "tools/generate/matelinks.h"
-#include "views/planes.h"
 
 namespace {
 
@@ -201,22 +200,22 @@ void ReversePointOrder(ObjectRecord* object, std::int32_t face) {
   }
 }
 
-void OffsetFacePoints(std::int16_t window, ObjectRecord* object, std::int32_t face, double distance) {
-  if (std::fabs(distance) < 1e-5 || face < 0 || face > object->lastFace) return;
-  const SegmentRecord* s = object->segments;
-  const std::int32_t firstOutline = object->faces[face].firstOutline;
-  std::int32_t outline = firstOutline;
-  for (std::int32_t k = 0; outline >= 0 && k <= object->lastOutline; ++k) {
-    const std::int32_t first = object->outlines[outline].firstSegment;
-    std::int32_t current = first;
-    for (std::int32_t steps = 0; current >= 0 && steps <= object->lastSegment; ++steps) {
-      OffsetAlongArbitraryNormal(window, distance, &object->points[s[current].startPoint]);
-      current = s[current].next;
-      if (current == first) break;
-    }
-    outline = object->outlines[outline].next;
-    if (outline == firstOutline) break;
+std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point) {
+  const std::int32_t p = AddObjectPoint(object, point);
+  if (p < 0) return 0;
+  const std::int32_t mate = object->segments[segment].mate;
+  const std::int32_t added = InsertSegmentAfter(p, object, segment, 0);
+  if (added < 0) return 0;
+  if (mate >= 0) {
+    const std::int32_t other = InsertSegmentAfter(p, object, mate, 0);
+    if (other < 0) return 0;
+    // segment a->p pairs with other p->a; added p->b pairs with mate b->p.
+    object->segments[segment].mate = other;
+    object->segments[other].mate = segment;
+    object->segments[added].mate = mate;
+    object->segments[mate].mate = added;
   }
+  return 1;
 }
 
 std::int32_t AddNewObjectToGroupTree(std::int16_t window) {

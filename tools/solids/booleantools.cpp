@@ -1,4 +1,4 @@
-#include "solids/booleantools.h"
+#include "tools/solids/booleantools.h"
 
 #include <vector>
 

@@ -1,15 +1,13 @@
 // Operations on the topology of one object that the generation, editing, Boolean,
 // text and symbol code share: pairing every segment with its mate on the
 // neighbouring face (with the fold-back pass for faces folded onto each other),
-// reversing one outline in place, the faces of a swept point grid, and the group of
-// outlines forming the hole or opening a picked segment lies on.
+// reversing one outline in place, the faces of a swept point grid, and whether two
+// outlines share an edge.
 #pragma once
 
 #include <cstdint>
 
 #include "model/objects.h"
-
-struct ShortList;
 
 // Calls f(segment) along the outline's ring from its first segment; the walk stops at
 // the end of an open outline, when the ring closes, and after the object's segment
@@ -43,13 +41,5 @@ void ReverseOutlineLinks(ObjectRecord* object, std::int32_t outline);
 std::int16_t AddSweepFaces(const ObjectRecord* source, ObjectRecord* destination, std::int16_t closed,
                            std::int32_t sectionCount, std::int32_t firstOutline, std::int32_t outlineCount,
                            std::int32_t pointsPerSection);
-// The outlines of the hole or opening whose edge the segment (or its mate) lies on,
-// appended to the empty list: 1, 0 when the segment lies on no such group, -1 when the
-// list cannot grow.
-std::int16_t CollectHoleOutlineGroup(std::int16_t window, ShortList* outlines, std::int32_t object,
-                                     std::int32_t segment);
-// The start outline and every outline connected to it over shared edges: 1, 0 when the
-// list cannot grow.
-std::int16_t CollectConnectedOutlines(ShortList* outlines, const ObjectRecord* object, std::int32_t start);
 // Whether some segment of outline a has its mate among the segments of outline b.
 std::int16_t OutlinesShareEdge(const ObjectRecord* object, std::int32_t a, std::int32_t b);

@@ -1,4 +1,4 @@
-#include "tools/edit/compaction.h"
+#include "model/compaction.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include "base/busy.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/topology.h"
 #include "model/windows.h"
-#include "tools/generate/matelinks.h"
-#include "tools/generate/topology.h"
 
 ObjectRecord* gObjectBackup = nullptr;
 

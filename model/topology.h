@@ -27,6 +27,10 @@ std::int32_t AppendOutline(ObjectRecord* object, std::int32_t firstSegment, std:
 // Segment n gets previous n - 1 and next n + 1, mate -1.
 std::int32_t AppendSegment(ObjectRecord* object, std::int32_t startPoint, std::int32_t outline, std::int16_t grow);
 
+// The point is added to the object and a segment starting at it spliced after
+// the segment, and after its mate, which pair again: the one way a tool puts a new
+// point into an existing edge. 1, or 0 when the object could not grow.
+std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point);
 // b becomes the next of a, a the previous of b.
 void LinkSegments(ObjectRecord* object, std::int32_t a, std::int32_t b);
 // A new segment from the start point spliced after s, taking s's outline and
@@ -49,9 +53,6 @@ std::int16_t OutlineOrientation(const ObjectRecord* object, std::int32_t outline
 // Reverses the coordinates of each outline's point run (consecutive points);
 // a closed outline keeps its first point.
 void ReversePointOrder(ObjectRecord* object, std::int32_t face);
-// Moves every segment's start point of the face along the arbitrary plane's
-// z axis; nothing below 1e-5.
-void OffsetFacePoints(std::int16_t window, ObjectRecord* object, std::int32_t face, double distance);
 
 // The group-tree node of the project's last object, under the current group.
 // Room for it must be reserved. Answers the node.

@@ -1,0 +1,4 @@
+#include "model/viewhooks.h"
+
+void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object) = nullptr;
+void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level) = nullptr;

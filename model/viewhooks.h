@@ -1,0 +1,12 @@
+// What the engines ask of the views when they have made or changed an object: the
+// new object drawn in every view of its project, or a changed one's old and new
+// areas invalidated. The views install the routines at start-up; until then
+// (tests of the engines alone) nothing is drawn.
+#pragma once
+
+#include <cstdint>
+
+// DrawNewObjectInViews (views/objectdraw.h).
+extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
+// RedrawObjectInViews (views/objectdraw.h).
+extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);

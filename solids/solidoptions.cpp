@@ -1,0 +1,3 @@
+#include "solids/solidoptions.h"
+
+std::uint8_t gNewObjectStatusOption = 1;
