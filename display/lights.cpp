@@ -6,11 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "base/errors.h"
 #include "model/lines2d.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "render/lightlist.h"
-#include "shell/startup.h"
 #include "toolbox/memory.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"

@@ -32,8 +32,6 @@ using EventHandler = void (*)(const EventRecord* event);
 
 extern std::int16_t gSupportNameList;
 extern std::int16_t gStartupFolder;
-// -1 until start-up has chosen it.
-extern std::int16_t gScratchFolder;
 extern std::uint8_t gStartupComplete;
 extern std::int16_t gQuitting;
 extern EventHandler gEventHandler;
@@ -90,8 +88,6 @@ std::int16_t CreateGlobalUnderlay();
 void AllocateHeightLists();
 void InitScratchObject();
 void FinishStartup();
-// Alert 143 with "Id = id : code", then the program ends (exit code 2).
-[[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
 void OpenCommandLineDocuments();
 void OpenStartupDocument();
 std::int16_t OpenDroppedFiles(const EventRecord* event);

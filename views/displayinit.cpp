@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "base/busy.h"
+#include "base/errors.h"
 #include "files/stringlists.h"
 #include "model/copyname.h"
-#include "shell/startup.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/pictures.h"
