@@ -41,12 +41,13 @@ struct ErrorReport {
   std::int16_t index;
 };
 std::vector<ErrorReport>& RecordedErrors();
+// Alert 143 with "Id = id : code", then the program ends (exit code 2); the shell
+// implements it.
+[[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
 // a = -100: too many windows (alert 138); otherwise the memory alert with "ID = a : b".
 void ReportMemoryError(std::int32_t a, std::int32_t b);
 // Alert 134 with STR# 134 item `operation` and the cause of the code.
 void ReportFileError(std::int16_t operation, std::int32_t code);
-// Alert 143 with "Id = id : code", then the program ends (exit code 2).
-[[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
 // Alert 134 naming the file kind of the file-type row; operation 0 open, 1 save;
 // a code of -1 stands for -41.
 void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::int32_t code);

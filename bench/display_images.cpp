@@ -16,8 +16,8 @@
 #include "bench/bench_window.h"
 #include "display/imageoptions.h"
 #include "display/images.h"
+#include "model/undo.h"
 #include "platform/win32/paths.h"
-#include "shell/startup.h"
 #include "toolbox/files.h"
 
 namespace {

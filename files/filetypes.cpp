@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "base/strings.h"
 #include "files/stringlists.h"
 #include "platform/win32/paths.h"

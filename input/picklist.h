@@ -2,56 +2,16 @@
 // segments, outlines, faces, objects, groups, holes) the next operation takes as its
 // operands. Adding and removing keep the group tree's pick marks in step; the
 // system's one quicksort with the pick-list partitions; sorting and normalising a
-// list by object; dropping entries that can no longer be picked; lists of 16-bit
-// values and of point pairs.
+// list by object; dropping entries that can no longer be picked. The records
+// themselves are the model's (model/picks.h).
 #pragma once
 
 #include <cstdint>
 
-#include "model/points.h"
-
-// Entry kinds, which are also the pick levels that make them.
-constexpr std::int16_t kPickPoint = 0;
-constexpr std::int16_t kPickSegment = 1;
-constexpr std::int16_t kPickOutline = 2;
-constexpr std::int16_t kPickFace = 3;
-constexpr std::int16_t kPickObject = 4;
-constexpr std::int16_t kPickGroup = 5;
-constexpr std::int16_t kPickHole = 6;
-// An area pick at this level stores this kind and otherwise acts as kind 4.
-constexpr std::int16_t kPickAreaObject = 14;
-inline bool IsObjectPick(std::int16_t kind) { return kind == kPickObject || kind == kPickAreaObject; }
+#include "model/picks.h"
 
 // The colour slot of picked entities.
 constexpr std::int16_t kHighlightColor = 5;
-
-struct PickEntry {
-  std::int16_t kind;
-  std::int32_t object;  // -1 for group entries
-  std::int16_t pickOrder;
-  // Point, segment, outline or face index; for an object picked by a click the segment
-  // under the cursor, -1 by area or as a group member, 1 by Select All; the group-tree
-  // node of a group entry; the smallest outline index of a hole's outline group.
-  std::int32_t subEntity;
-  // -1; an object entry a group pick brought in: its group entry's index; an outline
-  // entry a hole pick brought in: the hole's smallest outline index.
-  std::int16_t link;
-  std::int32_t click1[2];
-  std::int32_t click2[2];  // the second click of a two-click pick, else the first
-  double height;           // the Heights menu's current height when picked
-};
-
-struct PickList {
-  std::int16_t last;  // -1 empty
-  std::int16_t capacity;
-  PickEntry* entries;
-};
-
-struct ShortList {
-  std::int16_t last;  // -1 empty
-  std::int16_t capacity;
-  std::int16_t* values;
-};
 
 // 1 when the entry was appended (index -1); 0 when an equal entry is present (index its
 // index) or when the list cannot grow (index -1, after the memory alert). Equal: the
@@ -88,18 +48,3 @@ void SortAndNormalizePickList(PickList* list);
 void DropEmptyGroupEntries(std::int16_t window, PickList* list);
 // Removes entries of ghosted or locked objects, redrawn in their own colours.
 void DropGhostedFromPickList(std::int16_t window, PickList* list);
-
-// World points with a parallel array of window pixels (a drawn line, for example).
-struct PointPairList {
-  std::int16_t last;  // -1 empty
-  std::int16_t capacity;
-  ModelPoint* points;
-  double* windowPoints;  // each the two 32-bit pixel coordinates of its point
-};
-void FreePointPairArrays(PointPairList* list);
-
-// 0, or nonzero when the list cannot grow by 20 values.
-std::int16_t GrowShortList(ShortList* list);
-// 1 appended, 0 when the list cannot grow (it is unchanged).
-std::int16_t AppendShortToList(ShortList* list, std::int16_t value);
-void FreeShortList(ShortList* list);

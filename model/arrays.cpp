@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picks.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/objects.h"
-#include "shell/startup.h"
 #include "toolbox/memory.h"
 
 AttributeTag* gAttributeTags = nullptr;

@@ -5,38 +5,18 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "base/units.h"
-#include "display/lights.h"
-#include "input/picking.h"
-#include "input/picklist.h"
-#include "input/screendrag.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/layers.h"
-#include "model/matrix.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/picks.h"
 #include "model/projection.h"
-#include "model/undo.h"
-#include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
-#include "shell/menubar.h"
-#include "symbols/instances.h"
 #include "symbols/libraries.h"
 #include "text/textstyle.h"
-#include "tools/edit/objectcopy.h"
-#include "tools/options/toolstate.h"
-#include "ui/colorpalette.h"
-#include "ui/colors.h"
-#include "ui/palettewindows.h"
-#include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
-#include "views/objectdraw.h"
-#include "views/viewstate.h"
 
 std::int32_t gClipboardSource = -1;
 std::uint8_t gClipboardMetric = 0;
@@ -46,77 +26,8 @@ std::uint8_t gClipboardSymbolBoxes = 0;
 namespace {
 
 constexpr std::int16_t kLayersMemoryPart = 1001;
-// Undo operation names (string list 256).
-constexpr std::int16_t kNameCut = 77;
-constexpr std::int16_t kNamePaste = 78;
-constexpr std::int16_t kNameDuplicate = 80;
-// Kind names of the merge questions.
-constexpr std::int16_t kStyleKindList = 8040;
-constexpr std::int16_t kStyleKindIndex = 22;
-constexpr std::int16_t kLightKindList = 3000;
-constexpr std::int16_t kLightKindIndex = 2;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
-
-bool IsModel(std::int16_t slot) { return ValidSlot(slot) && gWindowRecords[slot].kind == kModelWindowKind; }
-
-bool HasObjects(std::int16_t slot) {
-  const ProjectModel& p = gWindowRecords[slot].project;
-  if (!p.lastObject || !p.objects) return false;
-  for (std::int32_t i = 0; i <= *p.lastObject; ++i)
-    if (ObjectSlotInUse(&p.objects[i])) return true;
-  return false;
-}
-
-std::uint8_t MetricFlag(std::int16_t slot) {
-  const UnitFormat* f = gWindowRecords[slot].unitFormat;
-  return f ? f->unitType : 0;
-}
-
-std::int32_t JournalEnd(std::int16_t slot) {
-  const WindowRecord& w = gWindowRecords[slot];
-  return w.journalEnd ? *w.journalEnd : 0;
-}
-
-void AfterSteps(std::int16_t slot, std::int32_t steps, std::int32_t endBefore) {
-  if (steps > 1) RecordUndoStep(slot, kStepCompound, steps);
-  if (JournalEnd(slot) != endBefore) {
-    const std::uint8_t* names = gWindowRecords[slot].undoNames;
-    if (names) SetUndoMenuText(slot, names[kUndoName]);
-    ClearRedoJournal();
-  }
-}
-
-bool PickHasObjects(const PickList* list) {
-  for (std::int16_t i = 0; list && i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject || list->entries[i].kind == kPickGroup) return true;
-  return false;
-}
-
-// The objects the pick list names, each once.
-std::vector<std::int32_t> PickedObjectList(std::int16_t slot) {
-  std::vector<std::int32_t> out;
-  const WindowRecord& w = gWindowRecords[slot];
-  const PickList* list = w.pickList;
-  for (std::int16_t i = 0; list && i <= list->last; ++i) {
-    std::int32_t o = list->entries[i].object;
-    if (o < 0 || o > *w.project.lastObject || !ObjectSlotInUse(&w.project.objects[o])) continue;
-    if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
-  }
-  return out;
-}
-
-// Deletes the objects with their group nodes.
-void DeleteObjects(std::int16_t slot, const std::vector<std::int32_t>& objects, std::int16_t erase) {
-  for (std::int32_t o : objects) {
-    ProjectModel& p = gWindowRecords[slot].project;
-    if (o < 0 || o > *p.lastObject || !ObjectSlotInUse(&p.objects[o])) continue;
-    std::int32_t node = p.objects[o].groupNode;
-    if (node >= 0 && node <= *p.lastGroupNode) RemoveGroupNode(p.groupNodes, node);
-    p.objects[o].groupNode = -1;
-    DeleteObject(slot, o, erase);
-  }
-}
 
 // Copies each picked entry into the target under its parent: an object entry
 // through its node unless its top-level group is picked too, a group entry with
@@ -146,30 +57,15 @@ std::int16_t CopyPickedEntries(std::int16_t source, std::int16_t target, std::in
   return 1;
 }
 
-std::int32_t CurrentGroup(std::int16_t slot) { return CurrentGroupOf(slot); }
-
-// The source's view becomes the ClipBoard's.
-void CopyViewToClipboard(std::int16_t source) {
-  WindowRecord& clip = gWindowRecords[kClipboardSlot];
-  const WindowRecord& w = gWindowRecords[source];
-  clip.kind = w.kind;
-  std::memcpy(clip.viewRect, w.viewRect, sizeof clip.viewRect);
-  clip.projectionKind = w.projectionKind;
-  std::memcpy(clip.viewAngles, w.viewAngles, sizeof clip.viewAngles);
-  clip.viewPoint = w.viewPoint;
-  clip.centreOfInterest = w.centreOfInterest;
-  std::memcpy(clip.perspectivePoints, w.perspectivePoints, sizeof clip.perspectivePoints);
-  clip.spin = w.spin;
-  clip.viewAngle = w.viewAngle;
-  clip.hither = w.hither;
-  clip.yon = w.yon;
-  clip.displayMode = w.displayMode;
-  BuildViewMatrices(&clip);
-  clip.modeOptions[2] = w.modeOptions[2];
-  gClipboardMetric = MetricFlag(source);
-}
-
 }  // namespace
+
+bool ProjectHasObjects(std::int16_t slot) {
+  const ProjectModel& p = gWindowRecords[slot].project;
+  if (!p.lastObject || !p.objects) return false;
+  for (std::int32_t i = 0; i <= *p.lastObject; ++i)
+    if (ObjectSlotInUse(&p.objects[i])) return true;
+  return false;
+}
 
 std::int16_t PickedGroupEntryOfObject(std::int16_t window, std::int32_t object) {
   if (!ValidSlot(window)) return -1;
@@ -244,7 +140,7 @@ void ClearClipboardWindow(std::int16_t clip, std::int16_t) {
   if (!ValidSlot(clip)) return;
   WindowRecord& w = gWindowRecords[clip];
   ProjectModel& p = w.project;
-  if (p.lastObject && p.objects && HasObjects(clip)) {
+  if (p.lastObject && p.objects && ProjectHasObjects(clip)) {
     for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
       if (!ObjectSlotInUse(&p.objects[i])) continue;
       std::int32_t node = p.objects[i].groupNode;
@@ -271,231 +167,7 @@ void ClearClipboardWindow(std::int16_t clip, std::int16_t) {
 
 std::int16_t CopySelectionToProject(std::int16_t sourceSlot, std::int16_t targetSlot) {
   if (!ValidSlot(sourceSlot) || !ValidSlot(targetSlot)) return 0;
-  return CopyPickedEntries(sourceSlot, targetSlot, CurrentGroup(targetSlot), 2);
-}
-
-std::int16_t CopySelectionToClipboard(std::int16_t slot) {
-  if (!ValidSlot(slot)) return 0;
-  gClipboardSymbolBoxes = 0;
-  WindowRecord& clip = gWindowRecords[kClipboardSlot];
-  clip.sceneState = gWindowRecords[slot].sceneState;
-  clip.kind = gWindowRecords[slot].kind;
-  if (!IsModel(slot)) return 0;
-  const bool picked = PickHasObjects(gWindowRecords[slot].pickList);
-  const bool lights = AnyLightSelected(slot);
-  if (!picked && !lights) {
-    ClearClipboardWindow(kClipboardSlot, 0);
-    UpdatePasteItems();
-    return 0;
-  }
-  if (picked) {
-    ClearClipboardWindow(kClipboardSlot, 0);
-    if (!CopyPickedEntries(slot, kClipboardSlot, CurrentGroup(kClipboardSlot), 2)) {
-      ClearClipboardWindow(kClipboardSlot, 0);
-      UpdatePasteItems();
-      return 0;
-    }
-    gClipboardSource = slot;
-  } else {
-    ClearClipboardWindow(kClipboardSlot, 0);
-  }
-  if (lights) {
-    NamedList* from = gWindowRecords[slot].lights;
-    std::vector<std::uint8_t> marks(static_cast<std::size_t>(from->lastIndex + 1), 0);
-    for (std::int16_t i = 0; i <= from->lastIndex; ++i) marks[i] = LightSelected(slot, i) ? 1 : 0;
-    if (AppendNamedListItems(from, gWindowRecords[kClipboardSlot].lights, marks.data()) != 0) {
-      ClearClipboardWindow(kClipboardSlot, 0);
-      UpdatePasteItems();
-      return 0;
-    }
-    DeselectAllLights(kClipboardSlot, 0);
-  }
-  CopyViewToClipboard(slot);
-  UpdatePasteItems();
-  if (HasObjects(kClipboardSlot)) {
-    WindowColorTable* to = gWindowRecords[kClipboardSlot].colorTable;
-    const WindowColorTable* from = gWindowRecords[slot].colorTable;
-    if (to && from) {
-      std::memcpy(to->fixedColors, from->fixedColors, sizeof to->fixedColors);
-      LoadBaseColors(to);
-    }
-    clip.modeOptions[0] = gWindowRecords[slot].modeOptions[0];
-    clip.modeOptions[1] = gWindowRecords[slot].modeOptions[1];
-  }
-  return 1;
-}
-
-void CutSelection(std::int16_t slot) {
-  if (!ValidSlot(slot)) return;
-  gClipboardSymbolBoxes = 0;
-  const std::int32_t endBefore = JournalEnd(slot);
-  if (IsModel(slot)) {
-    SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameCut));
-    if (PickHasObjects(gWindowRecords[slot].pickList)) {
-      if (CopySelectionToClipboard(slot)) {
-        std::vector<std::int32_t> objects = PickedObjectList(slot);
-        RecordUndoStep(slot, kStepPickedRemoved, 0);
-        DeleteObjects(slot, objects, 1);
-        gClipboardSource = slot;
-      }
-    }
-    ClearPickList(slot, gWindowRecords[slot].pickList, 1);
-    if (JournalEnd(slot) != endBefore) {
-      const std::uint8_t* names = gWindowRecords[slot].undoNames;
-      if (names) SetUndoMenuText(slot, names[kUndoName]);
-      ClearRedoJournal();
-    }
-    RefreshListPalette(kGroupsListPalette);
-  }
-  UpdatePasteItems();
-  SetProjectModified(&gWindowRecords[slot]);
-}
-
-void PasteClipboard(std::int16_t slot) {
-  if (!ValidSlot(slot)) return;
-  WindowRecord& clip = gWindowRecords[kClipboardSlot];
-  clip.kind = gWindowRecords[slot].kind;
-  std::int16_t oldCount = 0;
-  std::int16_t oldExtra = 0;
-  if (const WindowColorTable* t = gWindowRecords[slot].colorTable) {
-    oldCount = t->colorCount;
-    oldExtra = t->colorMode;
-  }
-  const std::int32_t endBefore = JournalEnd(slot);
-  std::int32_t steps = 0;
-  if (IsModel(slot) && HasObjects(kClipboardSlot)) {
-    SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
-    std::vector<std::int32_t> replaced = PickedObjectList(slot);
-    if (!replaced.empty()) {
-      if (RecordUndoStep(slot, kStepPickedRemoved, 0)) ++steps;
-      DeleteObjects(slot, replaced, 1);
-    }
-    ClearPickList(slot, gWindowRecords[slot].pickList, 0);
-    const std::int32_t lastObject = *gWindowRecords[slot].project.lastObject;
-    NamedList* styles = gWindowRecords[slot].surfaceStyles;
-    const std::int16_t lastStyle = styles ? styles->lastIndex : -1;
-    bool copied = !styles || !clip.surfaceStyles || AppendNamedListItems(clip.surfaceStyles, styles, nullptr) == 0;
-    if (copied)
-      copied = CopyGroupSubtree(kClipboardSlot, CurrentGroup(kClipboardSlot), slot, slot, CurrentGroup(slot),
-                                gPasteColorChoice) != 0;
-    if (copied) {
-      std::uint8_t metric = MetricFlag(slot);
-      if (gClipboardMetric != metric)
-        ConvertModelUnits(slot, metric, lastObject + 1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
-                          static_cast<std::int16_t>(lastStyle + 1), kConvertSkipList, 0);
-      if (styles && styles->lastIndex > lastStyle)
-        MergeNamedListItems(slot, styles, lastObject, lastStyle, kStyleKindList, kStyleKindIndex, kModelWindowKind);
-      WindowRecord& w = gWindowRecords[slot];
-      for (std::int32_t o = lastObject + 1; o <= *w.project.lastObject; ++o) {
-        if (!ObjectSlotInUse(&w.project.objects[o])) continue;
-        if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
-        std::int16_t index = -1;
-        AddToPickList(slot, w.pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
-        DrawNewObjectInViews(slot, o);
-      }
-      DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);
-      gClipboardSource = slot;
-    } else {
-      ProjectModel& p = gWindowRecords[slot].project;
-      for (std::int32_t o = *p.lastObject; o > lastObject; --o) {
-        if (ObjectSlotInUse(&p.objects[o])) DeleteObjects(slot, {o}, 1);
-        --*p.lastObject;
-      }
-    }
-  }
-  if (IsModel(slot)) {
-    if (AnyLightSelected(slot)) DeleteSelectedLights(slot, 0);
-    NamedList* lights = gWindowRecords[slot].lights;
-    if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
-      SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
-      if (RecordUndoStep(slot, kStepLights, 0)) ++steps;
-      InvalidateLightsInViews(slot);
-      const std::int16_t lastLight = lights->lastIndex;
-      if (AppendNamedListItems(clip.lights, lights, nullptr) == 0) {
-        if (gClipboardMetric != MetricFlag(slot))
-          ConvertModelUnits(slot, MetricFlag(slot), -1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
-                            kConvertSkipList, static_cast<std::int16_t>(lastLight + 1), 0);
-        if (lights->lastIndex > lastLight)
-          MergeNamedListItems(slot, lights, *gWindowRecords[slot].project.lastObject, lastLight, kLightKindList,
-                              kLightKindIndex, kModelWindowKind);
-        for (std::int16_t i = static_cast<std::int16_t>(lastLight + 1); i <= lights->lastIndex; ++i) {
-          if (!NamedItemIsLive(lights, i)) continue;
-          SetLightSelection(slot, i, 1);
-          InvalidateLightInViews(slot, nullptr, i);
-        }
-        ValidateCurrentLight(lights);
-      }
-      RefreshListPalette(kLightsListPalette);
-    }
-  }
-  AfterSteps(slot, steps, endBefore);
-  RefreshColorsAfterPaste(slot, oldCount, oldExtra);
-  ApplyColorsToPaletteWindows(slot);
-  RefreshListPalette(kGroupsListPalette);
-  SetProjectModified(&gWindowRecords[slot]);
-}
-
-void DuplicateSelection(std::int16_t slot) {
-  if (!IsModel(slot)) return;
-  const std::int32_t endBefore = JournalEnd(slot);
-  SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameDuplicate));
-  Matrix4 move;
-  SetIdentityMatrix(&move);
-  SetMatrixTranslation(&move, gDuplicationOffset[0], gDuplicationOffset[1], gDuplicationOffset[2]);
-  std::int32_t steps = 0;
-  if (PickHasObjects(gWindowRecords[slot].pickList)) {
-    const std::int32_t lastObject = *gWindowRecords[slot].project.lastObject;
-    // Each group entry and each object entry without a group link; the first
-    // failure ends the copying.
-    std::vector<std::int32_t> nodes;
-    {
-      const WindowRecord& w = gWindowRecords[slot];
-      const PickList* list = w.pickList;
-      for (std::int16_t i = 0; i <= list->last; ++i) {
-        const PickEntry& e = list->entries[i];
-        std::int32_t node = -1;
-        if (e.kind == kPickGroup)
-          node = e.subEntity;
-        else if (e.kind == kPickObject && e.link < 0 && e.object >= 0 && e.object <= *w.project.lastObject &&
-                 ObjectSlotInUse(&w.project.objects[e.object]))
-          node = w.project.objects[e.object].groupNode;
-        if (node >= 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
-      }
-    }
-    for (std::int32_t node : nodes)
-      if (!CopyGroupSubtree(slot, node, slot, slot, CurrentGroup(slot), -1)) break;
-    ClearPickList(slot, gWindowRecords[slot].pickList, 1);
-    for (std::int32_t o = lastObject + 1; o <= *gWindowRecords[slot].project.lastObject; ++o) {
-      if (!ObjectSlotInUse(&gWindowRecords[slot].project.objects[o])) continue;
-      TransformObject(slot, o, &move, 0, 0);
-      if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
-      std::int16_t index = -1;
-      AddToPickList(slot, gWindowRecords[slot].pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
-      DrawNewObjectInViews(slot, o);
-    }
-    DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);
-    gClipboardSource = slot;
-  }
-  if (AnyLightSelected(slot)) DuplicateSelectedLights(slot, 0, &move, 1);
-  AfterSteps(slot, steps, endBefore);
-  RefreshListPalette(kGroupsListPalette);
-  SetProjectModified(&gWindowRecords[slot]);
-}
-
-void GrabWindowImage(std::int16_t slot) {
-  if (!ValidSlot(slot)) return;
-  Rect rect{};
-  RubberBandImageInput(slot, &rect, 0);
-}
-
-void RefreshColorsAfterPaste(std::int16_t window, std::int16_t oldCount, std::int16_t oldExtra) {
-  if (gPasteColorChoice != 2 || !ValidSlot(window)) return;
-  WindowColorTable* table = gWindowRecords[window].colorTable;
-  if (!table || (table->colorCount == oldCount && table->colorMode == oldExtra)) return;
-  if (table->colorCount != oldCount) UpdateColorsPalette();
-  BuildColorShades(table);
-  InvalidateChangedStripPalettes(-1, -1);
-  SetProjectModified(&gWindowRecords[window]);
+  return CopyPickedEntries(sourceSlot, targetSlot, CurrentGroupOf(targetSlot), 2);
 }
 
 void ReverseClosedOutlines(ObjectRecord* object) {

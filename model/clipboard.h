@@ -1,11 +1,12 @@
-// Cut, Copy, Paste and Duplicate through the hidden ClipBoard window (slot 0), a
-// project of its own; the system clipboard is never used. Copy places copies of
-// the picked objects and groups (with their names, layers, surface styles, symbols
-// and fonts) and of the selected lights in it, together with the source window's
-// view; Paste copies its contents into the target project, converting units and
-// mapping layers by name, in place of the target's selection; Duplicate copies
-// within one project, moved by the duplication offset. The layer mapping serves
-// every copy of objects between projects.
+// The hidden ClipBoard window (slot 0), a project of its own that Cut, Copy,
+// Paste and Duplicate (shell/clipboardcommands.h) go through; the system clipboard
+// is never used. Copy places copies of the picked objects and groups (with their
+// names, layers, surface styles, symbols and fonts) and of the selected lights in
+// it, together with the source window's view; Paste copies its contents into the
+// target project, converting units and mapping layers by name, in place of the
+// target's selection; Duplicate copies within one project, moved by the
+// duplication offset. The layer mapping serves every copy of objects between
+// projects.
 #pragma once
 
 #include <cstdint>
@@ -25,20 +26,13 @@ extern std::int16_t gPasteColorChoice;
 // The clipboard dialog's Show Symbol Instances As Bounding Box; Cut and Copy clear it.
 extern std::uint8_t gClipboardSymbolBoxes;
 
-// The Edit menu's commands; a slot of -1 does nothing.
-void CutSelection(std::int16_t slot);
-// 1 when something was copied, else 0.
-std::int16_t CopySelectionToClipboard(std::int16_t slot);
-void PasteClipboard(std::int16_t slot);
-void DuplicateSelection(std::int16_t slot);
-// Starts grabbing a rectangle of the window's image.
-void GrabWindowImage(std::int16_t slot);
-
 // Empties the ClipBoard's objects, layers, lights, styles, fonts and symbols.
 void ClearClipboardWindow(std::int16_t clip, std::int16_t symbolArg);
 // Copies the picked objects and groups of one window into another project under its
 // current group; 1, or 0 on failure.
 std::int16_t CopySelectionToProject(std::int16_t sourceSlot, std::int16_t targetSlot);
+// 1 when the window's project holds an object.
+bool ProjectHasObjects(std::int16_t slot);
 // The pick entry that picks the object's top-level group, -1 none.
 std::int16_t PickedGroupEntryOfObject(std::int16_t window, std::int32_t object);
 
@@ -52,8 +46,6 @@ std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer
 // definition names (appended and resolved there when new): 0, or 1 after the memory alert.
 std::int16_t MapSymbolToProject(std::int16_t sourceWindow, std::int16_t symbolReference, std::int16_t targetWindow,
                                 std::int16_t slot, SymbolInstanceRecord* instance);
-// With the paste option 2 and changed colour counts: the colour palette again.
-void RefreshColorsAfterPaste(std::int16_t window, std::int16_t oldCount, std::int16_t oldExtra);
 
 // Symbol helpers sharing this module.
 // Exchanges previous and next of every segment of a closed outline, moving the

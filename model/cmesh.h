@@ -58,7 +58,7 @@ void ResetCurveMeshSettings();
 // What the query and the object's control parameters keep beside the settings.
 extern std::uint8_t gCMeshInterpolatedRows;
 
-// Other names of the settings (see tools/edit/README.md).
+// Other names of the settings (see model/README.md).
 extern std::int16_t& gDepthSampleCount;
 extern std::uint8_t& gDepthSmoothingType;
 extern std::int16_t& gDepthDegree;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "input/picklist.h"
 #include "model/arrays.h"
 #include "model/objects.h"
+#include "model/picks.h"
 #include "model/projectarrays.h"
 #include "model/windows.h"
 

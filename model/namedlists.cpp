@@ -17,6 +17,8 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 
+NameConflictRequest gNameConflict = {nullptr, -1, -1, 0, 0};
+
 namespace {
 
 constexpr std::int16_t kCommonStrings = 2048;

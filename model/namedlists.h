@@ -135,10 +135,6 @@ struct NameConflictRequest {
   std::int16_t nameIndex;
 };
 extern NameConflictRequest gNameConflict;
-// The procedure of dialogs 6100 and 6101. Buttons 1 to 3 end it with their number, plus
-// 8 when Apply To All is checked; a cancelled rename ends it with -1.
-win32::INT_PTR NameConflictDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
 std::int16_t ShowNamedListMessage(std::int16_t ask, std::int16_t messageListId, std::int16_t messageIndex,
                                   std::int16_t nameListId, std::int16_t nameIndex, const char* text1,
                                   const char* text2);

@@ -10,7 +10,6 @@
 #include "model/projectarrays.h"
 #include "model/windows.h"
 #include "render/scenecache.h"
-#include "symbols/instances.h"
 #include "symbols/libraries.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"

@@ -7,8 +7,6 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "tools/generate/geometry.h"
-#include "views/planes.h"
 
 namespace {
 
@@ -155,6 +153,15 @@ void NormalizeVector(double v[3]) {
 
 void Midpoint3D(const ModelPoint* p, const ModelPoint* q, ModelPoint* out) {
   *out = {(p->x + q->x) / 2, (p->y + q->y) / 2, (p->z + q->z) / 2};
+}
+
+std::int16_t PointsCollinear(const ModelPoint* a, const ModelPoint* m, const ModelPoint* b) {
+  double u[3] = {a->x - m->x, a->y - m->y, a->z - m->z};
+  double v[3] = {b->x - m->x, b->y - m->y, b->z - m->z};
+  NormalizeVector(u);
+  NormalizeVector(v);
+  double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+  return dot > 0.99999 || dot < -0.99999;
 }
 
 std::int16_t PlaneOfThreePoints(const ModelPoint* p0, const ModelPoint* p1, const ModelPoint* p2, Plane* out) {

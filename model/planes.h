@@ -24,6 +24,8 @@ constexpr std::int16_t kPlaneZX = 3;
 
 void NormalizeVector(double v[3]);
 void Midpoint3D(const ModelPoint* p, const ModelPoint* q, ModelPoint* out);
+// 1 when A, M and B lie on one line (the unit vectors M->A and M->B are parallel).
+std::int16_t PointsCollinear(const ModelPoint* a, const ModelPoint* m, const ModelPoint* b);
 std::int16_t PlaneOfThreePoints(const ModelPoint* p0, const ModelPoint* p1, const ModelPoint* p2, Plane* out);
 std::int16_t ComparePlanes(const Plane* a, const Plane* b);
 std::int16_t NormalsParallel(const double a[3], const double b[3]);

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <limits>
 
-#include "input/picklist.h"
 #include "model/arrays.h"
 #include "model/objects.h"
+#include "model/picks.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
 #include "views/projectpoints.h"

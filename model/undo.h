@@ -61,6 +61,9 @@ constexpr std::int32_t kJournalBufferSize = 4096;
 constexpr std::int16_t kJournalFileVersion = 73;
 constexpr std::int16_t kJournalIndexWidth = 4;
 
+// The folder of the journals and the other scratch files: -1 until start-up has
+// chosen it.
+extern std::int16_t gScratchFolder;
 extern FileStreamRecord gRedoJournalFile;
 extern std::int32_t gRedoWritePosition;  // where the next redo step goes; 0 empty
 extern std::int32_t gRedoLastStep;       // header position of the newest redo step; -1 empty

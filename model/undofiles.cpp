@@ -12,7 +12,6 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "platform/win32/files.h"
-#include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
@@ -20,6 +19,7 @@
 
 using namespace undo_detail;
 
+std::int16_t gScratchFolder = -1;
 FileStreamRecord gRedoJournalFile{};
 std::int32_t gRedoWritePosition = 0;
 std::int32_t gRedoLastStep = -1;

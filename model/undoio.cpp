@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "files/byteorder.h"
 #include "files/folders.h"
+#include "model/undo.h"
 #include "platform/win32/files.h"
-#include "shell/startup.h"
 #include "toolbox/files.h"
 
 namespace undo_detail {

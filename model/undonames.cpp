@@ -9,7 +9,6 @@
 #include "symbols/instancedialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "tools/options/generationdialogs.h"
-#include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"

@@ -8,7 +8,6 @@
 
 #include "base/errors.h"
 #include "base/units.h"
-#include "input/picklist.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
@@ -17,6 +16,7 @@
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
+#include "model/picks.h"
 #include "model/undo.h"
 #include "platform/win32/types.h"
 #include "shell/docwindows.h"
@@ -27,7 +27,6 @@
 #include "toolbox/resources.h"
 #include "ui/colors.h"
 #include "ui/unitsystems.h"
-#include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

@@ -30,6 +30,7 @@
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
+#include "shell/clipboardcommands.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"

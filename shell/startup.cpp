@@ -77,7 +77,6 @@
 
 std::int16_t gSupportNameList = kLongSupportNames;
 std::int16_t gStartupFolder = 0;
-std::int16_t gScratchFolder = -1;
 std::uint8_t gStartupComplete = 0;
 std::int16_t gQuitting = 0;
 EventHandler gEventHandler = nullptr;

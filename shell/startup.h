@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
 #include "toolbox/types.h"
 
 struct EventRecord;
@@ -33,8 +32,6 @@ using EventHandler = void (*)(const EventRecord* event);
 
 extern std::int16_t gSupportNameList;
 extern std::int16_t gStartupFolder;
-// -1 until start-up has chosen it.
-extern std::int16_t gScratchFolder;
 extern std::uint8_t gStartupComplete;
 extern std::int16_t gQuitting;
 extern EventHandler gEventHandler;

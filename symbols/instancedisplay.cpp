@@ -11,7 +11,6 @@
 #include "model/matelinks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/startup.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"

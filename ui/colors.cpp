@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/startup.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"

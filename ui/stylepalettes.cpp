@@ -8,6 +8,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "display/lights.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
@@ -21,7 +22,6 @@
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
 #include "shell/mainloop.h"
-#include "shell/startup.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/errors.h"
 #include "base/units.h"
 #include "display/modes.h"
 #include "materials/attributes.h"

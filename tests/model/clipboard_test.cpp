@@ -21,6 +21,7 @@
 #include "model/undo.h"
 #include "project_fixture.h"
 #include "scratch_fixture.h"
+#include "shell/clipboardcommands.h"
 #include "tools/options/toolstate.h"
 
 namespace {

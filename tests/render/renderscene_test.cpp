@@ -36,6 +36,7 @@
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/undo.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"

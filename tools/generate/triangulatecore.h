@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "model/planes.h"
 #include "model/points.h"
-#include "tools/generate/geometry.h"
 
 struct ObjectRecord;
 struct SegmentRecord;

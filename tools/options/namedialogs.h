@@ -42,3 +42,9 @@ struct EventRecord;
 std::int16_t ClipboardDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 win32::INT_PTR ClipboardDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                    win32::LPARAM lParam);
+
+// The name-conflict dialogs 6100 and 6101 of merging named lists (gNameConflict,
+// model/namedlists.h). Buttons 1 to 3 end it with their number, plus 8 when Apply
+// To All is checked; a cancelled rename ends it with -1.
+win32::INT_PTR NameConflictDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                      win32::LPARAM lParam);

@@ -26,7 +26,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "tools/edit/macrodialogs.h"
-#include "tools/generate/geometry.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"

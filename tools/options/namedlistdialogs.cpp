@@ -13,8 +13,6 @@
 #include "tools/options/namedialogs.h"
 #include "ui/dialogkit.h"
 
-NameConflictRequest gNameConflict = {nullptr, -1, -1, 0, 0};
-
 namespace {
 
 constexpr std::int16_t kApplyToAllBox = 4;
