@@ -9,7 +9,6 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "display/scene.h"
-#include "display/viewclip.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/layers.h"
@@ -24,6 +23,7 @@
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
+#include "views/viewclip.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "base/errors.h"
 #include "display/depthsort.h"
 #include "display/images.h"
-#include "display/viewclip.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/matrix.h"
@@ -28,6 +27,7 @@
 #include "views/objectdraw.h"
 #include "views/projector.h"
 #include "views/redraw.h"
+#include "views/viewclip.h"
 #include "views/viewstate.h"
 
 namespace {

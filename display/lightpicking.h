@@ -8,6 +8,7 @@
 #include "model/points.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/types.h"
+#include "views/displayhooks.h"
 
 struct Matrix4;
 struct NamedList;
@@ -45,7 +46,6 @@ void ValidateCurrentLight(NamedList* list);
 
 // Point sets of the shown lights (only the selected ones when asked) to fn, the way a
 // fit takes object points; the number of points offered.
-using LightExtentPointFn = void (*)(void* data, const ModelPoint& point);
 std::int32_t AddLightExtents(std::int16_t window, std::int16_t selectedOnly, LightExtentPointFn fn, void* data);
 // callback(a, b, count, points, startFlag) per point set.
 using LightGeometryFn = void (*)(void* a, void* b, std::int32_t count, const ModelPoint* points,

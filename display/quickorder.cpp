@@ -9,11 +9,11 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "display/quickpaint.h"
-#include "display/viewclip.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "views/projectpoints.h"
+#include "views/viewclip.h"
 #include "views/viewstate.h"
 
 namespace {

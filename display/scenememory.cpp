@@ -8,7 +8,6 @@
 #include "display/shadows.h"
 #include "model/arrays.h"
 #include "model/windows.h"
-#include "render/renderscene.h"
 #include "render/scenecache.h"
 #include "shell/menubar.h"
 #include "shell/warnings.h"

@@ -12,7 +12,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
-#include "tools/options/optiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 

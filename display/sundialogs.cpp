@@ -19,13 +19,11 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/lightlist.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "tools/options/namedialogs.h"
-#include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
 

@@ -6,11 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "display/displaygeom.h"
-#include "display/viewclip.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/arrays.h"
+#include "model/displaygeom.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
@@ -20,6 +19,7 @@
 #include "toolbox/sound.h"
 #include "ui/colors.h"
 #include "views/feedback.h"
+#include "views/viewclip.h"
 #include "views/viewstate.h"
 
 FaceCandidateList gFaceCandidates{-1, 0, nullptr};

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "base/errors.h"
-#include "display/displaygeom.h"
 #include "display/lights.h"
 #include "input/facepick.h"
 #include "input/holegroups.h"
@@ -13,6 +12,7 @@
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/displaygeom.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/busy.h"
-#include "display/displaygeom.h"
 #include "kernel/geometry.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
@@ -13,6 +12,7 @@
 #include "materials/previewclip.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
+#include "model/displaygeom.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <new>
 
-#include "display/displaygeom.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/cmesh.h"
+#include "model/displaygeom.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"

@@ -12,6 +12,7 @@
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
+#include "shell/conewindow.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"
 #include "shell/menubar.h"

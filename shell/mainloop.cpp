@@ -7,6 +7,7 @@
 #include "model/layers.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
+#include "shell/growbox.h"
 #include "shell/instance.h"
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"

@@ -1,3 +1,4 @@
+#include "display/displayhooks.h"
 #include "shell/startup.h"
 #include "tools/generate/triangulatecore.h"
 
@@ -340,6 +341,7 @@ void InitToolboxAndApplication() {
   SetDialogDispatchHook(GetDialogProcs);
   PreloadErrorAlerts();
   InitDisplayGlobals();
+  InstallDisplayHooks();
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;

@@ -19,6 +19,7 @@
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
+#include "shell/viewtools.h"
 #include "solids/directions.h"
 #include "solids/solidtools.h"
 #include "symbols/symboltools.h"
@@ -55,7 +56,6 @@
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
-#include "views/viewtools.h"
 
 std::int16_t gActiveToolId = kPickToolId;
 std::int16_t gShapePointCount = 0;

@@ -16,6 +16,7 @@
 #include "shell/mainloop.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
+#include "shell/viewtools.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -27,7 +28,6 @@
 #include "views/arbitraryplane.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
-#include "views/viewtools.h"
 
 std::int16_t gToolInputActive = 0;
 std::int16_t gToolInputKind = 0;

@@ -22,6 +22,7 @@
 #include "platform/win32/user.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
+#include "shell/conewindow.h"
 #include "shell/docwindows.h"
 #include "shell/drawwindow.h"
 #include "shell/extcursor.h"

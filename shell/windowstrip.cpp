@@ -15,6 +15,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
+#include "shell/viewtools.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -30,7 +31,6 @@
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
-#include "views/viewtools.h"
 #include "views/zoomsettings.h"
 
 std::int16_t gViewKeyTool = -1;

@@ -4,7 +4,6 @@
 
 #include "base/errors.h"
 #include "base/units.h"
-#include "input/pickcalls.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"

@@ -6,8 +6,6 @@
 #include <limits>
 
 #include "base/busy.h"
-#include "display/lights.h"
-#include "display/lights.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -17,6 +15,7 @@
 #include "model/windows.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
+#include "views/displayhooks.h"
 #include "views/namedviews.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
@@ -272,7 +271,7 @@ bool PicksMakeSelection(std::int16_t slot) {
   const PickList* list = w.pickList;
   if (list && list->last > 0) return true;
   if (list && list->last == 0 && list->entries[0].kind != kPickPoint && list->entries[0].kind != 12) return true;
-  return AnyLightSelected(slot);
+  return gDisplayHooks.anyLightSelected && gDisplayHooks.anyLightSelected(slot);
 }
 
 std::int32_t WalkExtentPoints(std::int16_t slot, std::int16_t flags, ExtentPointFn fn, void* data) {
@@ -328,7 +327,8 @@ std::int32_t WalkExtentPoints(std::int16_t slot, std::int16_t flags, ExtentPoint
       SpinBusyCursor(0);
     }
   }
-  if (flags & 1) n += AddLightExtents(slot, picks ? 1 : 0, fn, data);
+  if ((flags & 1) && gDisplayHooks.addLightExtents)
+    n += gDisplayHooks.addLightExtents(slot, picks ? 1 : 0, fn, data);
   return n;
 }
 

@@ -9,7 +9,6 @@
 #include "model/points.h"
 #include "toolbox/types.h"
 
-struct EventRecord;
 #include "views/camera.h"
 
 // Set while the cone of vision is edited: palettes take nothing out of the drawing area
@@ -38,6 +37,10 @@ extern CameraBlock gConeUndoStack[kConeUndoDepth];
 extern std::int16_t gConeUndoIndex;
 extern std::int16_t gConeUndoTop;
 
+constexpr double kConePi = 3.14159265358979323846;
+// Whether the eye stands straight above or below the target (x and y within 1e-7).
+bool ConeEyeAboveTarget(const CameraBlock& c);
+
 // The view angle's limits: 0.5 and 89 degrees.
 constexpr double kConeMinAngle = 0.008726646259971648;
 constexpr double kConeMaxAngle = 1.5533430342749532;
@@ -58,32 +61,8 @@ extern Rect gConeFrame;
 // Low nibble the views, high nibble the preview: 0 full detail, 1 boxes, 2 per layer.
 extern std::uint8_t gConeDetail;
 
-// Called once the cone window is drawn, before its loop waits for input (tests drive
-// the edit from it).
-extern void (*gConeEditStartedHook)();
-
 // Hither 100, yon 400, view angle 30 degrees, target 0, eye (0, 0, 750), spin pi/2.
 void InitConeOfVisionDefaults();
-// Runs the cone edit of a model window.
-void EditConeOfVision(std::int16_t slot);
-void DrawConeOfVisionWindow(std::int16_t slot);
-// The four quadrants on the model's project in one topmost window; 0 when open.
-std::int16_t OpenConeOfVisionWindow(std::int16_t model);
-void CloseConeOfVisionWindow();
-// The handles projected into the array of every orthographic quadrant.
-void ProjectConeHandles(std::int16_t array);
-// The cone in XOR in the three orthographic quadrants from one array: drawing it twice
-// erases it.
-void DrawConeOverlay(std::int16_t array);
-// Zooms the three views to the model, then gives Top and Front one x extent and Front
-// and Right Side one y extent.
-void AlignAndScaleConeViews();
-// Menu 257's items (and their Ctrl keys).
-void DoConeOfVisionCommand(std::int16_t item);
-// The cone edit's event dispatcher, in place of DoEvent while it runs.
-void ConeOfVisionEventFilter(const EventRecord* event);
-// Makes quadrant q (0-3) the current one.
-void SwitchConeQuadrant(std::int16_t q);
 // Grows a zoom-to-fit's extents (xmin, ymin, xmax, ymax) by the handles in a cone
 // quadrant; other windows are left.
 void AddConeHandlesToExtents(std::int16_t slot, double rect[4], std::int16_t* first);

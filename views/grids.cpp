@@ -8,7 +8,6 @@
 #include "input/pickcalls.h"
 #include "input/pickqueries.h"
 #include "input/planepoint.h"
-#include "input/snapping.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
 #include "model/windows.h"

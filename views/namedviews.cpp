@@ -18,7 +18,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
-#include "tools/options/namedialogs.h"
+#include "toolbox/windows.h"
 #include "ui/dialogkit.h"
 #include "views/camera.h"
 #include "views/cone.h"

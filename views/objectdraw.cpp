@@ -6,11 +6,6 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "display/displaygeom.h"
-#include "display/images.h"
-#include "display/lights.h"
-#include "display/modes.h"
-#include "display/viewclip.h"
 #include "files/underlay.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -18,6 +13,7 @@
 #include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/copyname.h"
+#include "model/displaygeom.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
@@ -35,12 +31,14 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/colors.h"
+#include "views/displayhooks.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"
 #include "views/grids.h"
 #include "views/projector.h"
 #include "views/projectpoints.h"
 #include "views/redraw.h"
+#include "views/viewclip.h"
 #include "views/viewstate.h"
 
 std::uint8_t* gSegmentDrawnFlags = nullptr;
@@ -586,7 +584,7 @@ void FinishModelDrawing(std::int16_t slot) {
 std::int16_t DrawModelWireframe(std::int16_t slot) {
   SpinBusyCursor(0);
   DrawWindowBackground(slot);
-  DrawLightsInWindow(slot);
+  if (gDisplayHooks.drawLights) gDisplayHooks.drawLights(slot);
   SpinBusyCursor(0);
   bool drawing = true;
   gLastAbortPoll = -1000;
@@ -614,7 +612,7 @@ std::int16_t DrawModelFromCache(std::int16_t slot) {
 
 std::int16_t DrawModelFromCacheWithBackground(std::int16_t slot) {
   DrawWindowBackground(slot);
-  DrawLightsInWindow(slot);
+  if (gDisplayHooks.drawLights) gDisplayHooks.drawLights(slot);
   std::int16_t result = DrawModelFromCache(slot);
   FinishModelDrawing(slot);
   return result;
@@ -697,7 +695,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
   ConsolidateTextureMappings(&home.project.objects[object]);
   NameObject(slot, object, nullptr, 0);
   RefreshListPalette(kGroupsListPalette);
-  FreeShadowPolygons();
+  if (gDisplayHooks.freeShadows) gDisplayHooks.freeShadows();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -723,7 +721,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
     }
     DrawPreHighlight(s, kSlotPreHighlight);
     DrawExtendedCursor(s);
-    InvalidateDisplayImages(s, 0);
+    if (gDisplayHooks.invalidateImages) gDisplayHooks.invalidateImages(s, 0);
   });
   if (saved) SetPort(saved);
   SetProjectModified(&gWindowRecords[slot]);
@@ -735,7 +733,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
   WindowRecord& home = gWindowRecords[slot];
   bool exists = ObjectExists(home, object);
   if (exists) ConsolidateTextureMappings(&home.project.objects[object]);
-  FreeShadowPolygons();
+  if (gDisplayHooks.freeShadows) gDisplayHooks.freeShadows();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -766,7 +764,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
           InvalidateObjectArea(s, object);
       }
     }
-    InvalidateDisplayImages(s, 0);
+    if (gDisplayHooks.invalidateImages) gDisplayHooks.invalidateImages(s, 0);
   });
   if (saved) SetPort(saved);
   if (object >= 0 && object <= *home.project.lastObject)
@@ -778,7 +776,7 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
   if (!ValidSlot(slot) || !gWindowRecords[slot].project.lastObject) return;
   if (!ObjectExists(gWindowRecords[slot], object)) return;
   CheckObjectLayer(slot, object);
-  FreeShadowPolygons();
+  if (gDisplayHooks.freeShadows) gDisplayHooks.freeShadows();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -800,7 +798,7 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
       else if (w.window)
         InvalidateObjectArea(s, object);
     }
-    InvalidateDisplayImages(s, 0);
+    if (gDisplayHooks.invalidateImages) gDisplayHooks.invalidateImages(s, 0);
   });
   if (saved) SetPort(saved);
   WindowRecord& home = gWindowRecords[slot];

@@ -10,7 +10,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/drawhelpers.h"
 #include "views/viewstate.h"
 

@@ -10,7 +10,6 @@
 #include "base/strings.h"
 #include "base/units.h"
 #include "input/planepoint.h"
-#include "input/snapping.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "shell/toolinput.h"

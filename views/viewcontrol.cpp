@@ -9,14 +9,10 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/units.h"
-#include "display/imageoptions.h"
-#include "display/lights.h"
-#include "display/modes.h"
 #include "files/underlay.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
 #include "input/screendrag.h"
-#include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/layers.h"
@@ -40,6 +36,7 @@
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "views/camera.h"
+#include "views/displayhooks.h"
 #include "views/feedback.h"
 #include "views/namedviews.h"
 #include "views/objectdraw.h"
@@ -67,9 +64,14 @@ void ChangeScene(WindowRecord& w) {
     w.sceneChanged = w.sceneChanged == 0 ? 2 : 1;
 }
 
+// 1 when the stored picture still serves after a view change.
+std::int16_t CheckPictureAfterViewChange(std::int16_t slot) {
+  return gDisplayHooks.checkAfterViewChange ? gDisplayHooks.checkAfterViewChange(slot) : 0;
+}
+
 void CheckDisplay(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
-  if (!CheckDisplayAfterViewChange(slot)) w.recomputeDisplay = 1;
+  if (!CheckPictureAfterViewChange(slot)) w.recomputeDisplay = 1;
 }
 
 // Invalidates the drawing rectangle in the window and its redraw buffer.
@@ -121,6 +123,8 @@ bool ObjectExists(const WindowRecord& w, std::int32_t i) {
   return w.project.lastObject && i >= 0 && i <= *w.project.lastObject && ObjectSlotInUse(&w.project.objects[i]);
 }
 
+}  // namespace
+
 // Makes the window's port current, clipped to the whole port (scroll bars included);
 // the port that was current.
 GrafPtr EnterWholePort(WindowRecord& w) {
@@ -131,8 +135,6 @@ GrafPtr EnterWholePort(WindowRecord& w) {
   ClipRect(&port);
   return saved;
 }
-
-}  // namespace
 
 void InitViewHistory(std::int16_t slot) {
   if (Valid(slot)) gWindowRecords[slot].viewHistoryIndex = -1;
@@ -331,7 +333,7 @@ void ZoomToExtents(std::int16_t slot) {
   const bool selection = (gZoomFitOptions & kZoomFitSelection) && PicksMakeSelection(slot);
   if (Perspective(w)) {
     FitPerspectiveToExtents(slot, gFitBorderFraction, gZoomFitOptions);
-    w.recomputeDisplay = CheckDisplayAfterViewChange(slot) ? 0 : 1;
+    w.recomputeDisplay = CheckPictureAfterViewChange(slot) ? 0 : 1;
     std::memcpy(r, w.viewRect, sizeof r);
     w.sceneChanged = 1;
     ClearCurrentNamedView(slot);
@@ -379,12 +381,13 @@ void ZoomToExtents(std::int16_t slot) {
         double* r;
         std::int16_t* first;
       } grow{slot, r, &first};
-      AddLightExtents(slot, selection ? 1 : 0,
-                      [](void* data, const ModelPoint& p) {
-                        Grow& g = *static_cast<Grow*>(data);
-                        ExtendViewExtents(g.slot, g.r, 1, &p, g.first);
-                      },
-                      &grow);
+      if (gDisplayHooks.addLightExtents)
+        gDisplayHooks.addLightExtents(slot, selection ? 1 : 0,
+                                      [](void* data, const ModelPoint& p) {
+                                        Grow& g = *static_cast<Grow*>(data);
+                                        ExtendViewExtents(g.slot, g.r, 1, &p, g.first);
+                                      },
+                                      &grow);
     }
   }
   // The underlay's box is (left, bottom, right, top) in view units.
@@ -583,7 +586,7 @@ void ScrollViewContents(std::int16_t slot, std::int16_t dx, std::int16_t dy) {
   if (Perspective(w)) {
     w.recomputeDisplay = 1;
     InvalidateDrawing(slot);
-    w.recomputeDisplay = CheckDisplayAfterViewChange(slot) ? 0 : 1;
+    w.recomputeDisplay = CheckPictureAfterViewChange(slot) ? 0 : 1;
     w.sceneChanged = 1;
     ClearCurrentNamedView(slot);
     if (w.window) SetPort(saved);
@@ -618,7 +621,7 @@ void ScrollViewContents(std::int16_t slot, std::int16_t dx, std::int16_t dy) {
   } else {
     InvalidateDrawing(slot);
   }
-  w.recomputeDisplay = CheckDisplayAfterViewChange(slot) ? 0 : 1;
+  w.recomputeDisplay = CheckPictureAfterViewChange(slot) ? 0 : 1;
   if (w.sceneChanged == 0) w.sceneChanged = 2;
   ClearCurrentNamedView(slot);
   if (w.window) SetPort(saved);
@@ -867,100 +870,6 @@ void AdjustViewAfterResize(std::int16_t slot) {
   SetPort(saved);
 }
 
-namespace {
-
-constexpr std::int32_t kMinGrowSide = 63;
-constexpr std::int32_t kTitleBarHeight = 20;
-
-// The port size a grow of the edges (1 right, 2 bottom, 4 left, 8 top) by (dx, dy) asks for,
-// under the window's limits: at least 63 x 63, or with a fixed image size a drawing area of
-// the image's proportions, 48 pixels or more on its shorter side and at most the image.
-Point GrowSize(const ImageOptions& o, std::int32_t width, std::int32_t height, std::int32_t edges, std::int32_t dx,
-               std::int32_t dy) {
-  std::int32_t w = width + ((edges & 1) ? dx : (edges & 4) ? -dx : 0);
-  std::int32_t h = height + ((edges & 2) ? dy : (edges & 8) ? -dy : 0);
-  if (!(o.flags & kImageUseCustomSize) || o.width <= 0 || o.height <= 0)
-    return Point{std::max(w, kMinGrowSide), std::max(h, kMinGrowSide)};
-  // The scale of the side the mouse pulls further, as a share of the image.
-  const double iw = o.width, ih = o.height;
-  const double sx = (w - kImageFrameExtra) / iw, sy = (h - kImageFrameExtra) / ih;
-  const bool byWidth = !(edges & 10) || ((edges & 5) && std::fabs(sx - (width - kImageFrameExtra) / iw) >=
-                                                             std::fabs(sy - (height - kImageFrameExtra) / ih));
-  double scale = byWidth ? sx : sy;
-  scale = std::min(scale, 1.0);
-  scale = std::max(scale, kMinImageSide / std::min(iw, ih));
-  return Point{static_cast<std::int32_t>(std::lround(scale * iw)) + kImageFrameExtra,
-               static_cast<std::int32_t>(std::lround(scale * ih)) + kImageFrameExtra};
-}
-
-// The window's outline for a port size on the screen: the opposite edges stay.
-Rect GrowOutline(const Rect& start, Point size, std::int32_t edges) {
-  Rect r = start;
-  if (edges & 4)
-    r.left = r.right - (size.h + 2);
-  else
-    r.right = r.left + size.h + 2;
-  if (edges & 8)
-    r.top = r.bottom - (size.v + 2 + kTitleBarHeight);
-  else
-    r.bottom = r.top + size.v + 2 + kTitleBarHeight;
-  return r;
-}
-
-}  // namespace
-
-std::int32_t TrackGrowBox(std::int16_t slot, Point where) {
-  if (!Shown(slot)) return 0;
-  WindowRecord& w = gWindowRecords[slot];
-  ImageOptions options;
-  LoadImageOptions(slot, &options);
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  Rect port{};
-  GetPortRect(&port, w.window);
-  Point topLeft{port.left, port.top}, bottomRight{port.right, port.bottom};
-  LocalToGlobal(&topLeft);
-  LocalToGlobal(&bottomRight);
-  SetPort(saved);
-  const std::int32_t width = port.right - port.left, height = port.bottom - port.top;
-  std::int32_t edges = GetGrowEdges();
-  if (!edges) edges = 3;  // the grow box: right and bottom
-  const Rect start{topLeft.h - 1, topLeft.v - 1 - kTitleBarHeight, bottomRight.h + 1, bottomRight.v + 1};
-  // The outline is framed in exclusive-or over the whole desktop while the button is down.
-  Point size{width, height};
-  Rect shown = GrowOutline(start, size, edges);
-  InvertScreenFrame(shown);
-  Point at{};
-  while (NextTrackedMouse(&at)) {
-    const Point next = GrowSize(options, width, height, edges, at.h - where.h, at.v - where.v);
-    if (next.h == size.h && next.v == size.v) continue;
-    InvertScreenFrame(shown);
-    size = next;
-    shown = GrowOutline(start, size, edges);
-    InvertScreenFrame(shown);
-  }
-  InvertScreenFrame(shown);
-  TakeMouseRelease();
-  if (size.h == width && size.v == height) return 0;
-  const std::int32_t packedWidth = (edges & 4) ? -size.h : size.h, packedHeight = (edges & 8) ? -size.v : size.v;
-  return static_cast<std::int32_t>((static_cast<std::uint32_t>(packedHeight) << 16) |
-                                   static_cast<std::uint16_t>(packedWidth));
-}
-
-void GrowWindow(std::int16_t slot, Point where) {
-  if (!Shown(slot)) return;
-  WindowRecord& w = gWindowRecords[slot];
-  GrafPtr saved = EnterWholePort(w);
-  const std::int32_t size = TrackGrowBox(slot, where);
-  SetPort(saved);
-  if (!size) return;
-  ImageOptions options;
-  LoadImageOptions(slot, &options);
-  const Rect drawing = w.drawingRect;
-  FitWindowToImage(slot, w.window, &drawing, static_cast<std::int16_t>(size & 0xFFFF),
-                   static_cast<std::int16_t>(size >> 16), &options);
-}
-
 void ZoomWindowBox(std::int16_t slot, std::int16_t part) {
   if (!Shown(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
@@ -1104,7 +1013,7 @@ void FinishPerspectiveMove(std::int16_t slot, std::int16_t active) {
   w.recomputeDisplay = 1;
   w.inputPlane = static_cast<std::int16_t>(active & 3);
   w.activePlane = active;
-  w.recomputeDisplay = CheckDisplayAfterViewChange(slot) ? 0 : 1;
+  w.recomputeDisplay = CheckPictureAfterViewChange(slot) ? 0 : 1;
   RestoreReferencePlanes(slot, active);
   BuildViewMatrices(&w);
   w.sceneChanged = 1;

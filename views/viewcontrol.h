@@ -51,12 +51,6 @@ void HomeView(std::int16_t slot);
 void SetDisplayScale(std::int16_t slot, double scale);
 void LayoutScrollBars(WindowRecord* window);
 void AdjustViewAfterResize(std::int16_t slot);
-// Tracks the window's outline in exclusive-or over the desktop while the button is held,
-// from the edges the grow started at: at least 63 x 63, or with a fixed image size the
-// image's proportions. The packed size change (width low, height high, negative when the
-// left or top edge moved) or 0.
-std::int32_t TrackGrowBox(std::int16_t slot, Point where);
-void GrowWindow(std::int16_t slot, Point where);
 // part 7 restore, 8 enlarge.
 void ZoomWindowBox(std::int16_t slot, std::int16_t part);
 void FitHitherYon(std::int16_t slot, CameraBlock* block);
@@ -80,3 +74,7 @@ void InitViewHistory(std::int16_t slot);
 // Runs the view parameters dialog of the projection kind (5214, 3022, 5212, 3023; for the
 // named view being edited 5213, 3000, 5046, 3001); 0 when cancelled.
 std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named);
+
+// Makes the window's port current, clipped to the whole port (scroll bars included);
+// the port that was current.
+GrafPtr EnterWholePort(WindowRecord& w);

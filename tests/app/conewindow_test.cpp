@@ -6,6 +6,7 @@
 
 #include "display/lightpicking.h"
 #include "platform/host/headless.h"
+#include "shell/conewindow.h"
 #include "shell/drawwindow.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"

@@ -15,6 +15,7 @@
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
+#include "shell/viewtools.h"
 #include "shell/windowstrip.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/input/window_objects.h"
@@ -31,7 +32,6 @@
 #include "views/planes.h"
 #include "views/planespalette.h"
 #include "views/viewstate.h"
-#include "views/viewtools.h"
 #include "views/zoomsettings.h"
 
 namespace apptest {

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "display/displaygeom.h"
-#include "display/viewclip.h"
 #include "input/facepick.h"
 #include "input/holegroups.h"
 #include "input/picklist.h"
+#include "model/displaygeom.h"
 #include "model/matelinks.h"
 #include "model/topology.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
+#include "views/viewclip.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "display/displaygeom.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
 #include "input/picking.h"
@@ -19,6 +18,7 @@
 #include "input/selectby.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
+#include "model/displaygeom.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objects.h"

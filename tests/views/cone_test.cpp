@@ -164,6 +164,7 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "files/underlay.h"
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "shell/conewindow.h"
 #include "shell/drawwindow.h"
 #include "shell/extcursor.h"
 #include "shell/mainloop.h"

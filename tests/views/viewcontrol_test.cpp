@@ -13,6 +13,7 @@
 #include "shell/docwindows.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
+#include "shell/viewtools.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/controls.h"
 #include "views/awaiting.h"
@@ -21,7 +22,6 @@
 #include "views/projectpoints.h"
 #include "views/rulers.h"
 #include "views/viewcontrol.h"
-#include "views/viewtools.h"
 #include "views/zoomsettings.h"
 
 namespace viewstest {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "display/displaygeom.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "model/displaygeom.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/undo.h"

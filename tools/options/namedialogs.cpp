@@ -27,7 +27,6 @@
 #include "views/previewpanes.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
-#include "views/viewtools.h"
 #include "views/zoomsettings.h"
 
 unsigned char gPromptedName[256] = {};

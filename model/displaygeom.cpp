@@ -1,4 +1,4 @@
-#include "display/displaygeom.h"
+#include "model/displaygeom.h"
 
 #include <cmath>
 

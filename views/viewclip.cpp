@@ -1,4 +1,4 @@
-#include "display/viewclip.h"
+#include "views/viewclip.h"
 
 #include <cstring>
 #include <new>

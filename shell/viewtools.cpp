@@ -1,4 +1,4 @@
-#include "views/viewtools.h"
+#include "shell/viewtools.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,3 @@
+#include "views/displayhooks.h"
+
+DisplayHooks gDisplayHooks{};
