@@ -63,6 +63,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/options/toolstate.h"
+#include "tools/text/texteditor.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
@@ -345,6 +346,7 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;

@@ -1,4 +1,4 @@
-#include "text/texteditor.h"
+#include "tools/text/texteditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,6 @@
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
-#include "text/solidtext.h"
 #include "text/styleruns.h"
 #include "text/textbuilder.h"
 #include "toolbox/dialogs.h"
@@ -27,6 +26,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/textedit.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/text/solidtext.h"
 #include "ui/dialogkit.h"
 
 std::string gLastTypedText;
