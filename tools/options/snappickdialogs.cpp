@@ -2,11 +2,11 @@
 
 #include "base/dialogrunner.h"
 #include "input/picking.h"
-#include "solids/roundingdialogs.h"
 #include "toolbox/dialogs.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/topodelete.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gTrimSplitStitchMode = 0;

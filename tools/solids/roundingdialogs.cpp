@@ -1,4 +1,4 @@
-#include "solids/roundingdialogs.h"
+#include "tools/solids/roundingdialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,6 @@
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "solids/fillets.h"
-#include "solids/rounding.h"
 #include "solids/roundrecord.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -22,6 +21,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/solids/rounding.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
