@@ -16,6 +16,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/topology.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "text/fontlists.h"
 #include "text/fonts/charstrings.h"
@@ -31,7 +32,6 @@
 #include "toolbox/quickdraw.h"
 #include "tools/generate/triangulate.h"
 #include "ui/colors.h"
-#include "views/objectdraw.h"
 
 TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gDefaultTextSettings = nullptr;
