@@ -38,7 +38,6 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 std::uint8_t gPreviewColourChoice = 1;

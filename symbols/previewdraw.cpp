@@ -24,7 +24,6 @@
 #include "toolbox/shapes.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 PreviewSegmentProc gPreviewSegmentProc = DrawPreviewSegment;

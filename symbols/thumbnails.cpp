@@ -14,10 +14,10 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/colors.h"
-#include "views/drawhelpers.h"
 
 GWorldPtr gThumbnailWorld = nullptr;
 
