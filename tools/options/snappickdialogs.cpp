@@ -9,7 +9,6 @@
 #include "tools/solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
-std::uint8_t gTrimSplitStitchMode = 0;
 std::uint8_t gMoveMeshSpare = 0;
 
 namespace {
