@@ -8,10 +8,10 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "files/stringlists.h"
 #include "files/underlay.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"

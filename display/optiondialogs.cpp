@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
 #include "files/stringlists.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "text/plaintext.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/palettes.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "base/menuupdates.h"
+#include "base/warnings.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "display/shadows.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "render/scenecache.h"
-#include "shell/menubar.h"
-#include "shell/warnings.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"

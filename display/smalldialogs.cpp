@@ -2,9 +2,9 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
-#include "shell/docwindows.h"
 #include "toolbox/devices.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/errors.h"
+#include "base/menuupdates.h"
 #include "files/byteorder.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/streams.h"
 #include "files/stringlists.h"
+#include "model/activetool.h"
 #include "platform/win32/paths.h"
-#include "shell/menubar.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/files.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
@@ -19,8 +21,6 @@
 #include "platform/win32/controls.h"
 #include "render/errorlatch.h"
 #include "render/rendersettings.h"
-#include "shell/docwindows.h"
-#include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"

@@ -6,8 +6,8 @@
 #include "base/units.h"
 #include "model/lines2d.h"
 #include "model/snapsettings.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/toolinput.h"
 #include "views/viewstate.h"
 
 ReferencePlane gSnapFacePlane{};

@@ -8,6 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/windowservices.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decalpreviewrender.h"
@@ -38,7 +39,6 @@
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/modelgeometry.h"
-#include "shell/docwindows.h"
 #include "symbols/previewdraw.h"
 #include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"

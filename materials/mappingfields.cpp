@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/windowservices.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
@@ -11,7 +12,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/menus.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "files/stringlists.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
@@ -15,7 +16,6 @@
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
-#include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "display/modes.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
@@ -20,7 +21,6 @@
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
-#include "shell/docwindows.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

@@ -6,8 +6,10 @@
 #include <strings.h>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "files/openproject.h"
 #include "files/stringlists.h"
 #include "materials/materialfiles.h"
@@ -22,8 +24,6 @@
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
-#include "shell/docwindows.h"
-#include "shell/startup.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/units.h"
+#include "files/filerefs.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -15,7 +16,6 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
-#include "shell/filerefs.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
 #include "ui/colorpalette.h"

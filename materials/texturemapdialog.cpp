@@ -8,6 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/windowservices.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/itemlayout.h"
@@ -39,7 +40,6 @@
 #include "render/modelgeometry.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
-#include "shell/docwindows.h"
 #include "symbols/previewdraw.h"
 #include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
@@ -19,7 +20,6 @@
 #include "model/picks.h"
 #include "model/undo.h"
 #include "platform/win32/types.h"
-#include "shell/docwindows.h"
 #include "symbols/library/symboldata.h"
 #include "text/textstyle.h"
 #include "toolbox/devices.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "display/lights.h"
 #include "display/modes.h"
 #include "files/openproject.h"
@@ -23,7 +24,6 @@
 #include "render/kernellights.h"
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
-#include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

@@ -7,6 +7,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "files/images.h"
 #include "files/stringlists.h"
 #include "materials/shaderdialogs.h"
@@ -16,7 +17,6 @@
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
-#include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/listpalettes.h"
 #include "base/units.h"
 #include "display/lights.h"
 #include "input/picklist.h"
@@ -19,7 +20,6 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"

@@ -75,24 +75,16 @@
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
-std::int16_t gSupportNameList = kLongSupportNames;
 std::int16_t gStartupFolder = 0;
 std::uint8_t gStartupComplete = 0;
 std::int16_t gQuitting = 0;
-EventHandler gEventHandler = nullptr;
 std::int16_t gUntitledCounter = 0;
-std::uint8_t gStartupAction = 0;
 char gLastException[80] = {};
-std::int16_t gPaletteFont = 0;
-std::int16_t gPaletteTextSize = 9;
-std::int16_t gFixedFont = 0;
-std::int16_t gFixedTextSize = 9;
 std::uint8_t* gPaletteVisibility = nullptr;
 char gEnglishCoordinateChars[32] = {};
 char gMetricCoordinateChars[32] = {};
 char gProgramVersionText[16] = {};
 char gFileVersionText[16] = {};
-void* gGlobalUnderlay = nullptr;
 
 namespace {
 

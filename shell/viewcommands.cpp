@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/progress.h"
 #include "base/units.h"
 #include "display/images.h"
@@ -25,9 +26,7 @@
 #include "shell/conewindow.h"
 #include "shell/docwindows.h"
 #include "shell/drawwindow.h"
-#include "shell/extcursor.h"
 #include "shell/help.h"
-#include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
@@ -48,6 +47,7 @@
 #include "ui/unitsystems.h"
 #include "views/camera.h"
 #include "views/cone.h"
+#include "views/extcursor.h"
 #include "views/namedplanes.h"
 #include "views/planes.h"
 #include "views/planespalette.h"

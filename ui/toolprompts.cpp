@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/eventstate.h"
+#include "base/stripicons.h"
+#include "base/windowservices.h"
 #include "files/stringlists.h"
 #include "input/picklist.h"
+#include "model/readout.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/mainloop.h"
-#include "shell/prompts.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
-#include "shell/windowstrip.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
 #include "tools/options/generationdialogs.h"

@@ -5,15 +5,15 @@
 #include <utility>
 
 #include "base/busy.h"
+#include "base/listpalettes.h"
+#include "base/windowservices.h"
 #include "input/pickcalls.h"
 #include "input/pickqueries.h"
 #include "input/planepoint.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
-#include "shell/toolinput.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"

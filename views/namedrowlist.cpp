@@ -1,6 +1,6 @@
 #include "views/namedrowlist.h"
 
-#include "shell/listpalettes.h"
+#include "base/listpalettes.h"
 #include "toolbox/windows.h"
 #include "views/planespalette.h"
 

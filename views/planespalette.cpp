@@ -6,10 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/eventstate.h"
+#include "base/listpalettes.h"
 #include "base/strings.h"
+#include "base/windowservices.h"
 #include "files/openproject.h"
 #include "files/stringlists.h"
 #include "model/layers.h"
@@ -17,10 +21,6 @@
 #include "platform/win32/rect.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/user.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
-#include "shell/mainloop.h"
-#include "shell/startup.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"

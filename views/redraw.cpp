@@ -7,10 +7,10 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "model/windows.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/rect.h"
-#include "shell/docwindows.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"

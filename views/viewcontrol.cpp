@@ -5,10 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/menuupdates.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "files/underlay.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
@@ -20,9 +23,6 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/menubar.h"
-#include "shell/startup.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/filerefs.h"
 #include "files/openproject.h"
 #include "files/underlay.h"
 #include "files/projectfile.h"
@@ -27,7 +28,6 @@
 #include "text/fontlists.h"
 #include "text/fonttable.h"
 #include "text/styleruns.h"
-#include "shell/filerefs.h"
 #include "shell/menucommands.h"
 #include "toolbox/files.h"
 #include "toolbox/windows.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/listpalettes.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"

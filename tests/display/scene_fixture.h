@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "base/warnings.h"
 #include "display/compose.h"
 #include "display/depthsort.h"
 #include "display/hiddenlines.h"
@@ -36,7 +37,6 @@
 #include "platform/win32/user.h"
 #include "render/lightlist.h"
 #include "shell/startup.h"
-#include "shell/warnings.h"
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/views/rgb_png.h"

@@ -10,6 +10,7 @@
 
 #include "base/busy.h"
 #include "base/units.h"
+#include "base/warnings.h"
 #include "files/projectfile.h"
 #include "files/stringlists.h"
 #include "files/underlay.h"
@@ -27,7 +28,6 @@
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
-#include "shell/warnings.h"
 #include "tests/options/options_fixture.h"
 #include "text/fontlists.h"
 #include "text/textbuilder.h"

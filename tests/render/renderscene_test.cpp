@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "base/errors.h"
+#include "files/filerefs.h"
 #include "files/filetypes.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
@@ -57,7 +58,6 @@
 #include "render/scenecache.h"
 #include "render/shadingroutines.h"
 #include "render_fixture.h"
-#include "shell/filerefs.h"
 #include "shell/startup.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"

@@ -14,6 +14,7 @@
 
 #include "base/progress.h"
 #include "base/units.h"
+#include "files/filerefs.h"
 #include "input/picklist.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
@@ -21,7 +22,6 @@
 #include "model/snapsettings.h"
 #include "model/undo.h"
 #include "platform/host/headless.h"
-#include "shell/filerefs.h"
 #include "shell/mainoptions.h"
 #include "shell/settingsfile.h"
 #include "symbols/definitiondialog.h"

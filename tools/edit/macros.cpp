@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "input/mirrorinput.h"
+#include "model/activetool.h"
 #include "model/arrays.h"
 #include "platform/win32/strings.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/memory.h"
 
 MacroTable gMacroTable = {-1, 0, -1, nullptr, 0};

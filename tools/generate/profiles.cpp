@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/listpalettes.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "toolbox/memory.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"

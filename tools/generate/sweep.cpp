@@ -18,7 +18,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/edit/weld.h"
@@ -33,6 +32,7 @@
 #include "ui/colors.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "materials/mapping.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"

@@ -4,10 +4,10 @@
 
 #include "base/dialogrunner.h"
 #include "base/strings.h"
+#include "base/windowservices.h"
 #include "files/openproject.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"

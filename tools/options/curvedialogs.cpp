@@ -6,8 +6,8 @@
 
 #include "base/dialogrunner.h"
 #include "files/stringlists.h"
+#include "model/activetool.h"
 #include "model/cmesh.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"

@@ -3,18 +3,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
 #include "base/units.h"
 #include "files/supportfiles.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/user.h"
-#include "shell/listpalettes.h"
-#include "shell/menubar.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"

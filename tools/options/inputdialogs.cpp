@@ -5,11 +5,11 @@
 
 #include "base/dialogrunner.h"
 #include "base/strings.h"
+#include "model/activetool.h"
+#include "model/toolinput.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
-#include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/pens.h"

@@ -7,6 +7,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/units.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
@@ -18,7 +19,6 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "solids/directions.h"
 #include "solids/rounding.h"
 #include "symbols/instancedisplay.h"

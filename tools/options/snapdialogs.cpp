@@ -6,7 +6,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
-#include "shell/docwindows.h"
+#include "base/windowservices.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/menuupdates.h"
 #include "base/strings.h"
 #include "base/units.h"
+#include "base/windowservices.h"
+#include "model/readout.h"
 #include "model/snapsettings.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/menubar.h"
-#include "shell/prompts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/edit/macros.h"

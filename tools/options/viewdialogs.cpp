@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"

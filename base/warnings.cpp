@@ -1,3 +1,3 @@
-#include "shell/warnings.h"
+#include "base/warnings.h"
 
 std::uint32_t gWarningOptions = 0xFFFFFFFFu;

@@ -1,4 +1,4 @@
-#include "shell/filerefs.h"
+#include "files/filerefs.h"
 
 #include <cstring>
 

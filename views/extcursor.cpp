@@ -1,4 +1,4 @@
-#include "shell/extcursor.h"
+#include "views/extcursor.h"
 
 #include <algorithm>
 #include <cmath>

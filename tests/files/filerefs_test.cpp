@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "files/filerefs.h"
 #include "platform/win32/paths.h"
-#include "shell/filerefs.h"
 #include "toolbox/files.h"
 
 namespace {

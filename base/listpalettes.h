@@ -5,7 +5,8 @@
 // name field that renames a row of the Objects or Views palette (or names a new
 // group or view), dragging a row of those two palettes to a new place, the list's
 // scroll bar and the keys the event dispatcher routes to an open name field. The
-// rows themselves are drawn by each palette's owner.
+// rows themselves are drawn by each palette's owner. Here in base since those owners
+// sit in many layers; built in shell/listpalettes.cpp.
 #pragma once
 
 #include <cstdint>
