@@ -17,7 +17,7 @@
 #include "shell/toolinput.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "views/viewstate.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"

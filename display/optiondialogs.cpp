@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
 #include "files/stringlists.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "text/plaintext.h"
@@ -21,8 +23,6 @@
 #include "toolbox/shapes.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
 #include "views/redraw.h"

@@ -12,6 +12,7 @@
 #include "files/folders.h"
 #include "files/streams.h"
 #include "files/stringlists.h"
+#include "model/heights.h"
 #include "platform/win32/paths.h"
 #include "shell/menubar.h"
 #include "shell/startup.h"
@@ -22,7 +23,6 @@
 #include "toolbox/stdfile.h"
 #include "tools/edit/macros.h"
 #include "tools/generate/profiles.h"
-#include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 

@@ -12,6 +12,7 @@
 #include "files/readchecks.h"
 #include "files/underlay.h"
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "render/rendersettings.h"
@@ -19,7 +20,6 @@
 #include "shell/filerefs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/toolpalettes.h"
 #include "views/redraw.h"
 

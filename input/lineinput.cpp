@@ -22,7 +22,6 @@
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
-#include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"

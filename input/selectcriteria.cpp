@@ -7,10 +7,12 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/numericfields.h"
 #include "files/stringlists.h"
 #include "input/picklist.h"
 #include "materials/shaderlayer.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
@@ -27,9 +29,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/swatches.h"
 

@@ -6,6 +6,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/unitsystems.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "input/picking.h"
@@ -46,7 +47,6 @@
 #include "tools/options/viewdialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/zoomsettings.h"
 
 std::uint8_t gBlockDisplayOption = 0;

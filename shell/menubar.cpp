@@ -10,9 +10,11 @@
 #include "base/busy.h"
 #include "base/strings.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/undonames.h"
@@ -26,10 +28,8 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/options/toolstate.h"
-#include "ui/colors.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/viewstate.h"
 
 MenuHandle gMenuHandles[kMenuHandleCount] = {};

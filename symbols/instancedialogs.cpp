@@ -11,6 +11,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/strings.h"
 #include "files/byteorder.h"
 #include "files/folders.h"
@@ -30,7 +31,6 @@
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 InstancePlacementOptions gInstancePlacementOptions = {0, 0, 0, 0, 0, {1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/dialogrunner.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
 #include "shell/docwindows.h"
@@ -19,7 +20,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"

@@ -2,6 +2,7 @@
 // collapsing them to their title strip, with the size rules of each palette type.
 #include <algorithm>
 
+#include "model/colors.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
@@ -12,7 +13,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "model/colors.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/layers.h"
@@ -31,7 +32,6 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"

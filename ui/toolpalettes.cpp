@@ -10,7 +10,7 @@
 #include "files/filedialogs.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"
-#include "input/picking.h"
+#include "model/picks.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "shell/startup.h"
@@ -19,7 +19,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 

@@ -15,9 +15,9 @@
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "materials_fixture.h"
+#include "model/colors.h"
 #include "shell/filerefs.h"
 #include "tests/model/reported_errors.h"
-#include "ui/colors.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/busy.h"
+#include "base/unitsystems.h"
 #include "input/picking.h"
 #include "shell/defaultsfile.h"
 #include "shell/extcursor.h"
@@ -32,7 +33,6 @@
 #include "tools/options/sphereoptions.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 
 namespace optionstest {
 namespace {

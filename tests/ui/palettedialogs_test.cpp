@@ -4,6 +4,7 @@
 // switches remember sizes, and a new sun's redraw waits while Shift is held.
 #include <vector>
 
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "render/lightlist.h"
@@ -12,7 +13,6 @@
 #include "tests/app/shell_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/objects.h"
@@ -16,7 +17,6 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/options/inputdialogs.h"
-#include "ui/colors.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 

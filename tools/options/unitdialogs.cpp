@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/strings.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "model/snapsettings.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -20,9 +22,7 @@
 #include "tools/options/snapdialogs.h"
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/toolprompts.h"
-#include "ui/unitsystems.h"
 #include "views/awaiting.h"
 #include "views/drawhelpers.h"
 #include "views/redraw.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/stringlists.h"
-#include "input/picklist.h"
+#include "model/picks.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/mainloop.h"
