@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
 #include "base/windowservices.h"
 #include "files/stringlists.h"
@@ -19,7 +20,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/numericfields.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"
 #include "views/viewcontrol.h"

@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
 #include "files/stringlists.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "text/plaintext.h"
 #include "toolbox/colorpicker.h"
@@ -21,8 +23,6 @@
 #include "toolbox/shapes.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
 #include "views/redraw.h"

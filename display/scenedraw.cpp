@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
-#include "ui/colors.h"
 #include "ui/shadecolor.h"
 
 namespace {

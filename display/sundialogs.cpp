@@ -12,6 +12,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/numericfields.h"
 #include "base/units.h"
 #include "display/cities.h"
 #include "display/lights.h"
@@ -24,7 +25,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "tools/options/namedialogs.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 SunRecord* gSunDialogRecord = nullptr;

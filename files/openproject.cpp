@@ -12,6 +12,7 @@
 #include "base/menuupdates.h"
 #include "base/progress.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "base/windowservices.h"
 #include "display/lights.h"
 #include "files/filedialogs.h"
@@ -27,6 +28,7 @@
 #include "materials/styles.h"
 #include "model/activetool.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -39,11 +41,9 @@
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/planes.h"
 
 // The shell's prompt line (its header brings a text record of another name).

@@ -14,6 +14,7 @@
 #include "files/projectfile.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
@@ -25,7 +26,6 @@
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
-#include "ui/colors.h"
 #include "views/namedviews.h"
 #include "views/planes.h"
 

@@ -15,6 +15,7 @@
 #include "files/streams.h"
 #include "files/stringlists.h"
 #include "model/activetool.h"
+#include "model/heights.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 #include "toolbox/resources.h"
@@ -22,7 +23,6 @@
 #include "toolbox/stdfile.h"
 #include "tools/edit/macros.h"
 #include "tools/generate/profiles.h"
-#include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 

@@ -14,12 +14,12 @@
 #include "files/readchecks.h"
 #include "files/underlay.h"
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "render/rendersettings.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/toolpalettes.h"
 #include "views/redraw.h"
 

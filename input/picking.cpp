@@ -15,6 +15,7 @@
 #include "materials/attributes.h"
 #include "model/activetool.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/displaygeom.h"
 #include "model/groups.h"
 #include "model/layers.h"
@@ -28,14 +29,12 @@
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
-#include "ui/colors.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 
-std::int16_t gCurrentPickLevel = 4;
 std::int16_t gPickFaceMethod = 0;
 std::int16_t gBeepWhenDeselecting = 1;
 std::int16_t gAreaPickLasso = 0;

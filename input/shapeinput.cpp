@@ -19,7 +19,6 @@
 #include "model/toolinput.h"
 #include "model/windows.h"
 #include "toolbox/sound.h"
-#include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "files/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
@@ -14,7 +15,6 @@
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/slider.h"
 
 namespace {

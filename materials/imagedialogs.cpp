@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
@@ -26,7 +27,6 @@
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/slider.h"
 #include "views/drawhelpers.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "files/stringlists.h"
 #include "materials/itemlayout.h"
 #include "materials/mapping.h"
@@ -23,7 +24,6 @@
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 namespace {

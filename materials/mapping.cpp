@@ -7,6 +7,7 @@
 
 #include "base/busy.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -25,7 +26,6 @@
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/splinepatch.h"
-#include "ui/unitsystems.h"
 #include "views/viewstate.h"
 
 TextureMapping* gCurrentMapping = nullptr;

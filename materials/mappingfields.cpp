@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
@@ -14,7 +15,6 @@
 #include "model/windows.h"
 #include "toolbox/menus.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
+#include "base/numericfields.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/errors.h"
+#include "base/numericfields.h"
 #include "files/stringlists.h"
 #include "materials/mapping.h"
 #include "materials/mappingglyphs.h"
@@ -22,7 +23,6 @@
 #include "toolbox/regions.h"
 #include "tools/edit/splinepatch.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

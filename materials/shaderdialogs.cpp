@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "files/stringlists.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
@@ -24,9 +26,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
 

@@ -12,6 +12,7 @@
 #include "materials/styles.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
@@ -26,7 +27,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "display/modes.h"
 #include "files/stringlists.h"
@@ -27,7 +28,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
 #include "ui/swatches.h"

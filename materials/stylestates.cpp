@@ -11,6 +11,7 @@
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -23,7 +24,6 @@
 #include "symbols/libraries.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/memory.h"
-#include "ui/colors.h"
 #include "views/redraw.h"
 
 namespace {

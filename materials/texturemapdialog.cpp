@@ -8,6 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
@@ -51,7 +52,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
 #include "ui/swatches.h"

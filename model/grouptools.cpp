@@ -21,6 +21,7 @@
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/toolinput.h"
+#include "model/toolsettings.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
@@ -33,7 +34,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

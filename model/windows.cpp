@@ -8,11 +8,13 @@
 
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "base/windowservices.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
@@ -25,8 +27,6 @@
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
-#include "ui/colors.h"
-#include "ui/unitsystems.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "display/lights.h"
 #include "display/modes.h"
@@ -31,7 +32,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
 #include "ui/stylepalettes.h"

@@ -6,10 +6,12 @@
 
 #include "base/listpalettes.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "input/screendrag.h"
 #include "model/clipboard.h"
+#include "model/colors.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
@@ -24,10 +26,8 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 

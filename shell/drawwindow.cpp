@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "base/busy.h"
+#include "base/unitsystems.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "input/picklist.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
@@ -22,9 +24,7 @@
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/arbitraryplane.h"
 #include "views/extcursor.h"
 #include "views/objectdraw.h"

@@ -6,6 +6,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/unitsystems.h"
 #include "base/warnings.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
@@ -45,7 +46,6 @@
 #include "tools/options/viewdialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/extcursor.h"
 #include "views/zoomsettings.h"
 

@@ -26,12 +26,12 @@
 #include "solids/roundstitch.h"
 #include "solids/seamround.h"
 #include "solids/solidbool.h"
+#include "solids/solidoptions.h"
 #include "solids/stitch.h"
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/options/snappickdialogs.h"
-#include "tools/options/toolstate.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 

@@ -8,6 +8,7 @@
 
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/matrix.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
@@ -16,7 +17,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
-#include "ui/colors.h"
 #include "views/drawhelpers.h"
 
 GWorldPtr gThumbnailWorld = nullptr;

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
@@ -31,7 +32,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "tools/generate/triangulate.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 
 TextObjectRecord gDefaultTextRecord{};

@@ -7,6 +7,7 @@
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
@@ -29,7 +30,6 @@
 #include "toolbox/memory.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/generate/derivativetool.h"
-#include "ui/colors.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"
 

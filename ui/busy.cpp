@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "base/progress.h"
-#include "input/snapping.h"
+#include "model/snapsettings.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
 #include "platform/win32/user.h"

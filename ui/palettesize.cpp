@@ -4,6 +4,7 @@
 
 #include "base/listpalettes.h"
 #include "base/windowservices.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "toolbox/controls.h"
 #include "toolbox/pens.h"
@@ -11,7 +12,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/promptspalette.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/colors.h"
 #include "model/windows.h"
 #include "toolbox/palettes.h"
-#include "ui/colors.h"
 
 RGBColor ShadeColorAtBrightness(std::int16_t window, double brightness, std::int16_t colour) {
   const WindowColorTable* table =

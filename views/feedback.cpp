@@ -17,7 +17,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

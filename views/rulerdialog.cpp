@@ -7,13 +7,13 @@
 #include <string>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/windowservices.h"
 #include "model/windows.h"
 #include "toolbox/dialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
 

@@ -6,10 +6,12 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "base/unitsystems.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
@@ -24,8 +26,6 @@
 #include "text/plaintext.h"
 #include "toolbox/memory.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

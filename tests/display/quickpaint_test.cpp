@@ -6,11 +6,11 @@
 #include "display/quickorder.h"
 #include "display/shadows.h"
 
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
 #include "tests/display/scene_fixture.h"
 #include "toolbox/memory.h"
-#include "ui/colors.h"
 #include "ui/shadecolor.h"
 #include "views/projectpoints.h"
 

@@ -30,6 +30,7 @@
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
@@ -46,7 +47,6 @@
 #include "toolbox/palettes.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 

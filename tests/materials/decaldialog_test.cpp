@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/progress.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "dialog_user.h"
 #include "materials/attributes.h"
 #include "materials/decaldialog.h"
@@ -30,6 +32,7 @@
 #include "materials/tilefitting.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
@@ -43,11 +46,8 @@
 #include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "ui/unitsystems.h"
 #include "views/previewpanes.h"
 
 namespace {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "dialog_user.h"
 #include "display/modes.h"
 #include "files/imageviewer.h"
@@ -46,8 +48,6 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

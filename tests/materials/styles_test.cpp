@@ -16,8 +16,8 @@
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "materials_fixture.h"
+#include "model/colors.h"
 #include "tests/model/reported_errors.h"
-#include "ui/colors.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "dialog_user.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
@@ -42,9 +44,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "ui/unitsystems.h"
 #include "views/previewpanes.h"
 
 namespace {

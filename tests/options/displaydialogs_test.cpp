@@ -9,7 +9,7 @@
 #include "platform/win32/commdlg.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/palettes.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "ui/popups.h"
 #include "display/smalldialogs.h"
 #include "tests/options/options_fixture.h"

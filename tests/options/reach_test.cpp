@@ -10,6 +10,7 @@
 
 #include "base/busy.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "base/warnings.h"
 #include "files/projectfile.h"
 #include "files/stringlists.h"
@@ -44,7 +45,6 @@
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/namedviews.h"
 
 namespace optionstest {

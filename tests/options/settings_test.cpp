@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/busy.h"
+#include "base/unitsystems.h"
 #include "base/warnings.h"
 #include "input/picking.h"
 #include "shell/defaultsfile.h"
@@ -31,7 +32,6 @@
 #include "tools/options/sphereoptions.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/extcursor.h"
 
 namespace optionstest {

@@ -10,6 +10,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "display/lights.h"
 #include "display/modes.h"
 #include "display/sun.h"
@@ -21,6 +22,7 @@
 #include "materials/stylecolors.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
@@ -38,11 +40,9 @@
 #include "toolbox/files.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
-#include "ui/unitsystems.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -74,6 +74,7 @@
 #include "toolbox/files.h"
 
 #include "base/busy.h"
+#include "model/colors.h"
 #include "shell/startup.h"
 #include "testpaths.h"
 #include "tests/views/rgb_png.h"
@@ -82,7 +83,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/camera.h"
 #include "views/viewstate.h"
 

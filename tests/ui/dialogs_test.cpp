@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "display/smalldialogs.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
@@ -27,8 +29,6 @@
 #include "tools/options/namedialogs.h"
 #include "tools/options/prefsdialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

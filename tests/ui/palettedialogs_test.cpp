@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/listpalettes.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "render/lightlist.h"
@@ -12,7 +13,6 @@
 #include "tests/app/shell_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"

@@ -7,6 +7,7 @@
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"
+#include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/objects.h"
@@ -16,7 +17,6 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/options/inputdialogs.h"
-#include "ui/colors.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 

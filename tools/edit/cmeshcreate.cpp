@@ -10,6 +10,7 @@
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/cmesh.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
@@ -27,7 +28,6 @@
 #include "tools/edit/weld.h"
 #include "tools/generate/contours.h"
 #include "tools/generate/derivativetool.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/numericfields.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/windowservices.h"
@@ -28,7 +29,6 @@
 #include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 std::int16_t gSelectedStep = -1;

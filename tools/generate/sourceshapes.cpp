@@ -10,6 +10,7 @@
 #include "input/inputline.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
@@ -18,7 +19,6 @@
 #include "model/windows.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

@@ -10,6 +10,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -28,10 +29,7 @@
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
-#include "tools/options/toolstate.h"
-#include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

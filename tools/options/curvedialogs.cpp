@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "files/stringlists.h"
 #include "model/activetool.h"
 #include "model/cmesh.h"
@@ -12,7 +13,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 
 namespace {
 

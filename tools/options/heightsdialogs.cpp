@@ -8,7 +8,9 @@
 #include "base/errors.h"
 #include "base/listpalettes.h"
 #include "base/menuupdates.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "files/supportfiles.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
@@ -23,13 +25,6 @@
 #include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
-#include "ui/unitsystems.h"
-
-HeightList gHeightLists[2] = {{nullptr, -1, -1}, {nullptr, -1, -1}};
-double gCurrentHeight = 0;
-double gCustomHeight = 18;
-std::int16_t gHeightInputMode = 1;  // a new user drags or types each height
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
@@ -11,7 +12,6 @@
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "views/namedviews.h"
 #include "views/viewnames.h"
 

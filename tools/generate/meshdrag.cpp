@@ -1,4 +1,4 @@
-#include "input/meshdrag.h"
+#include "tools/generate/meshdrag.h"
 
 #include <cmath>
 

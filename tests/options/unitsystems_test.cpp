@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/optblocks.h"
@@ -16,7 +17,6 @@
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
 #include "tools/options/toolstate.h"
-#include "ui/unitsystems.h"
 #include "views/planes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/options/toolstate.h"
+#include "model/toolsettings.h"
 
 
 std::int16_t gDeformMode = 0;
@@ -8,4 +8,5 @@ std::uint8_t gQueryMode = 0;
 std::uint8_t gEditInstancesSimultaneously = 0;
 std::int16_t gMoveMeshKind = 0;
 std::uint8_t gMeshMovePush = 0;
-
+std::int32_t gQueryObject = -1;
+std::int32_t gQueryEntityIndex = -1;

@@ -5,13 +5,14 @@
 // use belong to the current window's system, the other set waits in its record.
 // A project converts between the systems by exactly 2.54000508001016 and
 // 0.39370000000157485.
+// The interface sits here for the model, the files and the engines, which read the
+// records; it is built in tools/options/unitsystems.cpp over every tool's settings.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "model/project.h"
-
+struct ModelingDefaults;
 struct ObjectRecord;
 struct WindowRecord;
 

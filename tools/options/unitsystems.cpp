@@ -1,4 +1,4 @@
-#include "ui/unitsystems.h"
+#include "base/unitsystems.h"
 
 #include "base/warnings.h"
 #include "solids/roundrecord.h"
@@ -6,7 +6,6 @@
 #include "files/underlay.h"
 #include "materials/mapping.h"
 #include "model/cmesh.h"
-#include "tools/generate/meshmove.h"
 #include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/heightsdialogs.h"
