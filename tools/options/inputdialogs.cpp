@@ -18,10 +18,10 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
-#include "tools/edit/macrodialogs.h"
 #include "tools/edit/macros.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 
