@@ -5,6 +5,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/strings.h"
+#include "model/macrotable.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
@@ -18,7 +19,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
-#include "tools/edit/macros.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogclicks.h"
