@@ -62,6 +62,7 @@
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
+#include "tools/edit/edithooks.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
@@ -342,6 +343,7 @@ void InitToolboxAndApplication() {
   PreloadErrorAlerts();
   InitDisplayGlobals();
   InstallDisplayHooks();
+  InstallEditHooks();
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
