@@ -1,4 +1,4 @@
-#include "tools/edit/weld.h"
+#include "solids/weld.h"
 
 #include <algorithm>
 #include <cmath>
