@@ -238,3 +238,9 @@ double* ComputePointNormals(const ObjectRecord* object, const double* faceNormal
   }
   return normals;
 }
+
+void ReverseAllFaces(ObjectRecord* o) {
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) ReverseFace(o, f);
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
+  LinkMateSegments(o);
+}

@@ -78,12 +78,6 @@ bool TransformReflects(const Matrix4* m) {
   return det < 0;
 }
 
-void ReverseAllFaces(ObjectRecord* o) {
-  for (std::int32_t f = 0; f <= o->lastFace; ++f) ReverseFace(o, f);
-  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
-  LinkMateSegments(o);
-}
-
 std::int16_t CheckPickedHolesCoplanar(std::int16_t window, std::int16_t* entry) {
   const WindowRecord& w = gWindowRecords[window];
   const PickList* list = w.pickList;
