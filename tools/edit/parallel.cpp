@@ -19,7 +19,6 @@
 #include "solids/directions.h"
 #include "tools/edit/lineedit.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/sourceshapes.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/generationdialogs.h"
