@@ -20,9 +20,9 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/tooldispatch.h"
+#include "tools/edit/holemoves.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/holemoves.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 
