@@ -16,6 +16,8 @@
 #include "files/stringlists.h"
 #include "model/activetool.h"
 #include "model/heights.h"
+#include "model/macrotable.h"
+#include "model/profiletable.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 #include "toolbox/resources.h"
@@ -23,6 +25,7 @@
 #include "toolbox/stdfile.h"
 #include "tools/edit/macros.h"
 #include "tools/generate/profiles.h"
+#include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 

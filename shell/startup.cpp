@@ -64,6 +64,7 @@
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
+#include "tools/edit/edithooks.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
@@ -334,6 +335,7 @@ void InitToolboxAndApplication() {
   PreloadErrorAlerts();
   InitDisplayGlobals();
   InstallDisplayHooks();
+  InstallEditHooks();
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;

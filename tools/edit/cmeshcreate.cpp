@@ -11,6 +11,7 @@
 #include "model/attributes.h"
 #include "model/cmesh.h"
 #include "model/colors.h"
+#include "model/contours.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
@@ -21,13 +22,13 @@
 #include "model/windows.h"
 #include "solids/directions.h"
 #include "solids/operands.h"
+#include "solids/weld.h"
 #include "toolbox/quickdraw.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/edit/weld.h"
-#include "tools/generate/contours.h"
 #include "tools/generate/derivativetool.h"
+#include "tools/options/operandstatus.h"
 #include "views/objectdraw.h"
 
 namespace {

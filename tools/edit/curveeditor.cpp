@@ -28,7 +28,6 @@
 #include "views/viewstate.h"
 
 std::int16_t& gCurveEditPart = gEditAction;
-std::int16_t gPointTypeChoice = 0;
 
 namespace {
 

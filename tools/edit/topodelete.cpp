@@ -31,8 +31,6 @@
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 
-std::uint8_t gDeleteModes[3] = {0, 0, 0};
-
 namespace {
 
 constexpr std::int16_t kEditErrors = 130;

@@ -109,27 +109,6 @@ bool singleOpenSegment(const ObjectRecord* o, std::int32_t outline) {
 
 }  // namespace
 
-void ApplyOperandStatus(std::int16_t window, std::int32_t object) {
-  switch (gOperandStatusOption) {
-    case 1:
-      RecordUndoStep(window, kStepObjectChanged, object);
-      SetObjectFlags(objectAt(window, object), 1, kObjectGhosted);
-      RedrawObjectInViews(window, object, 4);
-      RecordUndoStep(window, kStepCompound, 2);
-      break;
-    case 2: {
-      RecordUndoStep(window, kStepObjectRemoved, object);
-      ProjectModel& project = gWindowRecords[window].project;
-      RemoveGroupNode(project.groupNodes, project.objects[object].groupNode);
-      DeleteObject(window, object, 1);
-      RecordUndoStep(window, kStepCompound, 2);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
 std::int16_t FindPointOffAxis(const ObjectRecord* object, const ModelPoint* axisStart, const ModelPoint* axisEnd,
                               ModelPoint* out) {
   const double d[3] = {axisEnd->x - axisStart->x, axisEnd->y - axisStart->y, axisEnd->z - axisStart->z};

@@ -14,6 +14,7 @@
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "tools/edit/macrodialogs.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"

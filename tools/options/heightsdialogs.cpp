@@ -20,10 +20,10 @@
 #include "toolbox/sound.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
-#include "tools/edit/macrodialogs.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
 
 namespace {

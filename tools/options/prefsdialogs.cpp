@@ -25,8 +25,8 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
-#include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gContinuousWindowTools = 1;

@@ -35,3 +35,6 @@ std::int16_t OrientSolidFaces(std::int16_t window, ObjectRecord* object);
 // caller frees with DisposePtr; null without memory.
 double* ComputeFaceNormals(const ObjectRecord* object);
 double* ComputePointNormals(const ObjectRecord* object, const double* faceNormals);
+// Every face of the object turned round and its mates paired again, so that a
+// reflected object stays outward-facing.
+void ReverseAllFaces(ObjectRecord* object);

@@ -1,4 +1,4 @@
-#include "tools/generate/contours.h"
+#include "model/contours.h"
 
 #include <cmath>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "tools/edit/weld.h"
+#include "solids/weld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,4 +237,10 @@ double* ComputePointNormals(const ObjectRecord* object, const double* faceNormal
     for (int k = 0; k < 3; ++k) v[k] /= length;
   }
   return normals;
+}
+
+void ReverseAllFaces(ObjectRecord* o) {
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) ReverseFace(o, f);
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
+  LinkMateSegments(o);
 }

@@ -1,4 +1,4 @@
-#include "tools/generate/holemoves.h"
+#include "tools/edit/holemoves.h"
 
 #include <algorithm>
 #include <cmath>
