@@ -11,32 +11,12 @@
 
 #include "kernel/kernel.h"
 #include "materials/mapping.h"
+#include "model/attributerecords.h"
 
 struct ObjectRecord;
 struct Matrix4;
 
 struct TextureSpaceEntry;
-
-constexpr int kMaxDecals = 32;
-
-struct DecalRecord {
-  std::int32_t flags;
-  char name[kMappingNameSize];
-  double solidSize;
-  std::int16_t kind;
-  double origin[3];
-  double rotation[3];
-  double uSize, vSize;
-  double uTiles, vTiles;
-  std::int32_t horizontalRepeat;
-  std::int32_t verticalRepeat;
-  std::int16_t style;  // 0-based index into the window's style list
-};
-
-struct DecalList {
-  std::int16_t count;  // 0 .. 32; decal i owns bit i of the faces' masks
-  DecalRecord decals[kMaxDecals];
-};
 
 // What the shading routines write per point into a decal: whether it covers
 // the point, its channel results and the shading context its placement left.

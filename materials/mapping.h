@@ -10,50 +10,12 @@
 #include <cstdint>
 
 #include "kernel/kernel.h"
+#include "model/attributerecords.h"
 #include "toolbox/quickdraw.h"
 
 struct ObjectRecord;
 struct Matrix4;
 struct TextureSpaceEntry;
-
-// Mapping kinds.
-constexpr std::int16_t kMappingFlat = 0;
-constexpr std::int16_t kMappingCubic = 1;
-constexpr std::int16_t kMappingCylindrical = 2;
-constexpr std::int16_t kMappingSpherical = 3;
-constexpr std::int16_t kMappingParametric = 4;
-
-// Flags of a mapping.
-constexpr std::int32_t kMappingStored = 0x2;
-constexpr std::int32_t kMappingCentreAcross = 0x4;
-constexpr std::int32_t kMappingCentreUp = 0x8;
-constexpr std::int32_t kMappingMirrorAcross = 0x10;
-constexpr std::int32_t kMappingMirrorUp = 0x20;
-constexpr std::int32_t kMappingLockSize = 0x40;
-constexpr std::int32_t kMappingScaleWithObject = 0x80;
-constexpr std::int32_t kMappingAcrossBySize = 0x100;
-constexpr std::int32_t kMappingUpBySize = 0x200;
-constexpr std::int32_t kMappingOriginAtCentre = 0x400;
-constexpr std::int32_t kMappingFlip = 0x1000;
-// Flags that mark a parametric mapping's origin as already in parameter space.
-constexpr std::int32_t kMappingParametricOrigin = 0x800;
-constexpr std::int32_t kMappingParametricKeep = 0x10000;
-constexpr std::int32_t kMappingDefaultFlags = 0xFC0;
-// Every defined flag: the highest is kMappingParametricKeep.
-constexpr std::int32_t kMappingFlagLimit = 0x1FFFF;
-
-constexpr int kMappingNameSize = 32;
-
-struct TextureMapping {
-  std::int32_t flags;
-  char name[kMappingNameSize];
-  std::int16_t kind;
-  double origin[3];
-  double rotation[3];  // about x, y and z, radians
-  double uSize, vSize;
-  double uTiles, vTiles;
-  double solidSize;
-};
 
 // The Texture Map tool's option mapping (edited by the Texture Map Options dialog).
 extern TextureMapping gTextureMapOptions;
