@@ -7,9 +7,9 @@
 
 #include "base/dialogrunner.h"
 #include "files/stringlists.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/lines2d.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"

@@ -6,9 +6,9 @@
 
 #include "base/errors.h"
 #include "files/stringlists.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/layers.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"

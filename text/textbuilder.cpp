@@ -7,12 +7,12 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/topology.h"
