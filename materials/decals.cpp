@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "input/picking.h"
-#include "input/picklist.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
@@ -22,15 +19,12 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "model/undo.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/scenecache.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/memory.h"
-#include "views/objectdraw.h"
 
 DecalList gEditDecals{};
 std::vector<std::int32_t> gDecalFaceMasks;
@@ -43,9 +37,6 @@ DecalStyleMap gDecalStyleMapNow;
 
 constexpr double kDecalTwoPi = 6.283185307179586;
 constexpr std::int32_t kDecalBlockChunk = 3;
-constexpr std::int16_t kDecalsDialog = 8071;
-constexpr std::int16_t kDecalToolInappropriate = 13;
-constexpr std::int16_t kDecalToolSymbolColours = 14;
 
 bool DecalKeepsTiles(const DecalRecord& d) {
   return d.kind == kMappingFlat || d.kind == kMappingCylindrical || d.kind == kMappingSpherical;
@@ -443,49 +434,3 @@ std::int16_t LoadDecalsForEditing(const ObjectRecord* object) {
   return 0;
 }
 
-void RunDecalTool(std::int16_t window, std::int32_t h, std::int32_t v) {
-  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
-  WindowRecord& w = gWindowRecords[window];
-  PickList* list = w.pickList;
-  if (!list) return;
-  bool pickedHere = false;
-  if (list->last < 0) {
-    Point local = WindowLocalPoint(window, h, v);
-    PickEntityAtPoint(window, gCurrentPickLevel == kPickGroup ? kPickGroup : kPickObject, &local, 0);
-    pickedHere = true;
-    if (list->last < 0) return;
-  }
-  for (std::int16_t i = 0; i <= list->last; ++i) {
-    const PickEntry& e = list->entries[i];
-    if (e.kind == kPickGroup) continue;
-    const bool object = IsObjectPick(e.kind) && w.project.lastObject && e.object >= 0 &&
-                        e.object <= *w.project.lastObject && ObjectSlotInUse(&w.project.objects[e.object]);
-    std::int16_t bad = 0;
-    if (!object)
-      bad = kDecalToolInappropriate;
-    else if (w.project.objects[e.object].symbol && (w.project.objects[e.object].symbol->flags & kInstanceColorMask))
-      bad = kDecalToolSymbolColours;
-    if (bad) {
-      ShowError(kRenderWarningList, bad);
-      if (pickedHere) ClearPickList(window, list, 1);
-      return;
-    }
-  }
-  std::int32_t steps = 0;
-  for (std::int16_t i = 0; i <= list->last; ++i) {
-    const PickEntry e = list->entries[i];
-    if (!IsObjectPick(e.kind)) continue;
-    gTextureMapObject = e.object;
-    gTextureDialogObject = &w.project.objects[e.object];
-    RecordUndoStep(window, kStepObjectChanged, e.object);
-    if (RunDialog(kDecalsDialog) != 1) {
-      // Cancel leaves the object as it was: its step goes.
-      DiscardLastUndoStep(window);
-      break;
-    }
-    ++steps;
-    RedrawObjectInViews(window, e.object, 4);
-  }
-  if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
-  if (pickedHere) ClearPickList(window, list, 1);
-}

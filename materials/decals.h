@@ -2,7 +2,7 @@
 // in doubles, the repeats and the surface style index), the list of an object's
 // decals, the kernel's view of a decal and the decal blocks that carry an
 // object's decals into its texture spaces, grouped by face set; the upkeep of
-// decals when their object is transformed, and the Decal tool.
+// decals when their object is transformed. The Decal tool is in tools/materials/.
 #pragma once
 
 #include <cstdint>
@@ -136,4 +136,3 @@ std::int16_t ScaleDecalsWithObject(std::int16_t window, ObjectRecord* object, co
                                    bool uniform);
 // 0, or -1 after the memory alert.
 std::int16_t LoadDecalsForEditing(const ObjectRecord* object);
-void RunDecalTool(std::int16_t window, std::int32_t h, std::int32_t v);

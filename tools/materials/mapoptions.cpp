@@ -5,7 +5,6 @@
 
 #include "base/dialogrunner.h"
 #include "files/stringlists.h"
-#include "materials/itemlayout.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"
@@ -22,6 +21,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
+#include "tools/materials/itemlayout.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"

@@ -1,4 +1,4 @@
-#include "materials/decalpreviewrender.h"
+#include "tools/materials/decalpreviewrender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +11,12 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/stylestates.h"
-#include "materials/texturepreviewrender.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
+#include "tools/materials/texturepreviewrender.h"
 
 namespace {
 

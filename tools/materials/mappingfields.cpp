@@ -1,8 +1,7 @@
-#include "materials/mappingfields.h"
+#include "tools/materials/mappingfields.h"
 
 #include <algorithm>
 
-#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/texturedialogstate.h"
@@ -13,6 +12,7 @@
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "toolbox/menus.h"
+#include "tools/materials/itemlayout.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
