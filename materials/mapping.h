@@ -1,7 +1,7 @@
 // Texture mappings: the record the TXMP attribute unpacks into (doubles in memory),
-// its defaults and check, the frame its origin and rotations describe, and the road
-// to the rendering kernel: the texture space a mapping becomes and the window's
-// table of spaces for objects, texture groups and symbol members.
+// its defaults and check, the frame its origin and rotations describe, and the
+// kernel texture space a mapping becomes. The window's table of spaces is in
+// render/texturespaces.h.
 // The dialog's item routine and draw pointers are in materials/texturemapdialog, the
 // parametric grid in materials/parametricgrid.h, the pane's cursor feedback in
 // materials/mappingplacement.h.
@@ -50,25 +50,6 @@ const char* MappingComponentName(std::int16_t kind);
 // null when it could not be made.
 LiTextureSpace* BuildTextureSpace(const TextureMapping* mapping, LiTextureSpace* space);
 void SetParametricSpaceRange(const ObjectRecord* object, const TextureMapping* mapping, LiTextureSpace* space);
-
-// The window's table of texture spaces (in its render scene cache). Each answers the
-// render error latch's code.
-std::int16_t UpdateTextureSpaceEntry(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
-                                     std::int32_t instanceKey, ObjectRecord* object, const TextureMapping* mapping);
-std::int16_t BuildObjectTextureSpaces(std::int16_t window, ObjectRecord* object, std::int32_t objectIndex,
-                                      std::int32_t instanceKey);
-std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* object, std::int32_t objectIndex);
-// 0, -1 out of memory, -999 the user aborted.
-std::int16_t BuildRenderTextureSpaces(std::int16_t window);
-// The texture space a primitive of the object takes, null when none.
-void FindTextureSpace(std::int16_t window, std::int32_t objectIndex, std::int32_t face, std::int32_t decalFace,
-                      std::int32_t instanceKey, const ObjectRecord* object, const char* groupName,
-                      LiTextureSpace** out);
-// For a primitive of a face (-1 the whole object) of a model object or an instance
-// member: its mapping's space, or null when the object has no usable mapping (the
-// caller then uses the surface style's space).
-LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
-                                   std::int32_t instanceKey, const ObjectRecord* object);
 
 // Texture Map Controls' item routine (materials/texturemapdialog).
 std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act);

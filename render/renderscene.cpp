@@ -38,6 +38,7 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render/shadingroutines.h"
+#include "render/texturespaces.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/dialogs.h"

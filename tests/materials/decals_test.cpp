@@ -15,6 +15,7 @@
 #include "model/attributes.h"
 #include "model/optblocks.h"
 #include "render/scenecache.h"
+#include "render/texturespaces.h"
 
 namespace {
 
