@@ -10,7 +10,6 @@
 #include "materials/decals.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
-#include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

@@ -13,6 +13,7 @@
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "render/decalblocks.h"
 #include "render/errorlatch.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
