@@ -1,6 +1,6 @@
 // Texture mappings: the record the TXMP attribute unpacks into (doubles in memory),
-// its defaults and check, the frame its origin and rotations describe, and the
-// kernel texture space a mapping becomes. The window's table of spaces is in
+// its defaults and check, and the frame its origin and rotations describe. The
+// kernel texture space a mapping becomes, and the window's table of them, are in
 // render/texturespaces.h.
 // The dialog's item routine and draw pointers are in materials/texturemapdialog, the
 // parametric grid in materials/parametricgrid.h, the pane's cursor feedback in
@@ -43,12 +43,7 @@ void TransformMappingFrame(TextureMapping* mapping, const Matrix4* matrix);
 void CurrentMappingMatrix(Matrix4* out, bool invert);
 // A parametric object mapping on an object that is no uniform C-mesh is removed.
 void DropInvalidParametricMapping(ObjectRecord* object);
-
-// The kernel component of a kind ("arbitrary plane2" for a kind outside 0-4).
-const char* MappingComponentName(std::int16_t kind);
-// Creates (space null) or updates the kernel texture space of a mapping; the space,
-// null when it could not be made.
-LiTextureSpace* BuildTextureSpace(const TextureMapping* mapping, LiTextureSpace* space);
+// A parametric space's scales and origin over the object's spline parameter range.
 void SetParametricSpaceRange(const ObjectRecord* object, const TextureMapping* mapping, LiTextureSpace* space);
 
 // Texture Map Controls' item routine (materials/texturemapdialog).

@@ -16,7 +16,6 @@
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "symbols/instances.h"
-#include "symbols/libraries.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/gworlds.h"

@@ -19,6 +19,7 @@
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/scenecache.h"
+#include "render/texturespaces.h"
 #include "render/stylestates.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/memory.h"

@@ -1,5 +1,6 @@
 #include "render/texturespaces.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -11,20 +12,45 @@
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "model/attributes.h"
+#include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/decalblocks.h"
 #include "render/errorlatch.h"
+#include "render/facepolygons.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
+#include "views/viewstate.h"
 
 namespace {
 
 constexpr std::int32_t kSpaceTableChunk = 50;
+constexpr double kMappingInverseTwoPi = 0.15915494309189535;
+constexpr double kMappingInversePi = 0.3183098861837907;
+
+const WindowRecord* MappingCurrentWindow() {
+  if (!gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return nullptr;
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  return w.kind == kModelWindowKind ? &w : nullptr;
+}
+
+void SetSpaceFloat(LiTextureSpace* space, const char* name, double value) {
+  const float f = static_cast<float>(value);
+  LiSetTextureSpaceParameter(space, name, &f);
+}
+
+void SetSpacePoint(LiTextureSpace* space, const char* name, const double v[3]) {
+  const float f[3] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+  LiSetTextureSpaceParameter(space, name, f);
+}
+
+void SetSpaceInteger(LiTextureSpace* space, const char* name, std::int32_t value) {
+  LiSetTextureSpaceParameter(space, name, &value);
+}
 
 RenderSceneCache* MappingSpaceCache(std::int16_t window) {
   if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return nullptr;
@@ -96,6 +122,99 @@ std::int32_t gInstanceSpaceDepth = 0;
 std::int32_t gInstanceMemberKey = -1;
 
 }  // namespace
+
+const char* MappingComponentName(std::int16_t kind) {
+  switch (kind) {
+    case kMappingCubic:
+      return "auto axis";
+    case kMappingCylindrical:
+      return "cylindrical2";
+    case kMappingSpherical:
+      return "spherical2";
+    case kMappingParametric:
+      return "uv2";
+    default:
+      return "arbitrary plane2";
+  }
+}
+
+LiTextureSpace* BuildTextureSpace(const TextureMapping* m, LiTextureSpace* space) {
+  const char* component = MappingComponentName(m->kind);
+  if (space && (!space->component || !space->component->name || std::strcmp(space->component->name, component) != 0)) {
+    LiDeleteTextureSpace(space);
+    space = nullptr;
+  }
+  if (!space) space = LiCreateTextureSpace(component);
+  if (!space) return nullptr;
+  double n[3] = {0, 0, 1}, x[3] = {1, 0, 0}, u[3] = {0, 1, 0};
+  double o[3] = {m->origin[0], m->origin[1], m->origin[2]};
+  if (m->kind != kMappingParametric) {
+    const WindowRecord* w = MappingCurrentWindow();
+    if (w && (w->projectionKind & 5)) {
+      RotateForObliqueNormals(w, n);
+      RotateForObliqueNormals(w, x);
+      RotateForObliqueNormals(w, u);
+      ModelPoint p{o[0], o[1], o[2]};
+      ProjectToView(gCurrentWindow, &p);
+      o[0] = p.x, o[1] = p.y, o[2] = p.z;
+    }
+    Matrix4 r;
+    BuildMappingFrame(m, nullptr, &r, false);
+    for (double* v : {n, x, u}) {
+      ModelPoint p{v[0], v[1], v[2]};
+      TransformPoint(&r, &p);
+      v[0] = p.x, v[1] = p.y, v[2] = p.z;
+    }
+  }
+  const double ox[3] = {o[0] + x[0], o[1] + x[1], o[2] + x[2]};
+  switch (m->kind) {
+    case kMappingFlat:
+      SetSpacePoint(space, "origin", o);
+      SetSpacePoint(space, "normal vector", n);
+      SetSpacePoint(space, "up vector", u);
+      SetSpaceFloat(space, "scale", m->uSize);
+      // A size too small to divide by keeps square tiles.
+      SetSpaceFloat(space, "aspect ratio", std::fabs(m->uSize) < 1e-9 ? 1.0 : m->vSize / m->uSize);
+      break;
+    case kMappingCubic:
+      SetSpacePoint(space, "origin", o);
+      SetSpacePoint(space, "normal vector", n);
+      SetSpacePoint(space, "up vector", u);
+      SetSpaceFloat(space, "scale s", m->uSize);
+      SetSpaceFloat(space, "scale t", m->vSize);
+      break;
+    case kMappingCylindrical:
+      SetSpacePoint(space, "centre point", o);
+      SetSpacePoint(space, "axis direction", n);
+      SetSpacePoint(space, "origin", ox);
+      SetSpaceFloat(space, "scale around axis", m->uSize * kMappingInverseTwoPi);
+      SetSpaceFloat(space, "scale along axis", m->vSize);
+      break;
+    case kMappingSpherical:
+      SetSpacePoint(space, "centre point", o);
+      SetSpacePoint(space, "axis direction", n);
+      SetSpacePoint(space, "origin", ox);
+      SetSpaceFloat(space, "latitude scale", m->uSize * kMappingInverseTwoPi);
+      SetSpaceFloat(space, "longitude scale", m->vSize * kMappingInversePi);
+      break;
+    case kMappingParametric:
+      SetSpaceFloat(space, "u scale", MappingReciprocal(m->uSize));
+      SetSpaceFloat(space, "v scale", MappingReciprocal(m->vSize));
+      break;
+    default:
+      break;
+  }
+  std::int32_t alignment = 0, mirror = 0;
+  if (m->flags & kMappingCentreAcross) alignment += 1;
+  if (m->flags & kMappingCentreUp) alignment += 2;
+  if (m->flags & kMappingFlip) alignment += 8;
+  if (m->flags & kMappingMirrorAcross) mirror += 1;
+  if (m->flags & kMappingMirrorUp) mirror += 2;
+  SetSpaceInteger(space, "alignment", alignment);
+  SetSpaceInteger(space, "mirror", mirror);
+  SetSpaceFloat(space, "solid size", m->solidSize);
+  return space;
+}
 
 std::int16_t UpdateTextureSpaceEntry(std::int16_t window, std::int32_t index, std::int32_t face, std::int32_t key,
                                      ObjectRecord* object, const TextureMapping* mapping) {

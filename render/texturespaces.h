@@ -1,5 +1,6 @@
-// The window's table of kernel texture spaces for objects, texture groups and symbol
-// members, kept in its render scene cache: the render road's side of the mappings.
+// The kernel texture space a mapping becomes, and the window's table of them for
+// objects, texture groups and symbol members, kept in its render scene cache: the
+// render road's side of the mappings.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,12 @@
 #include "model/attributerecords.h"
 
 struct ObjectRecord;
+
+// The kernel component of a kind ("arbitrary plane2" for a kind outside 0-4).
+const char* MappingComponentName(std::int16_t kind);
+// Creates (space null) or updates the kernel texture space of a mapping; the space,
+// null when it could not be made.
+LiTextureSpace* BuildTextureSpace(const TextureMapping* mapping, LiTextureSpace* space);
 
 // The window's table of texture spaces (in its render scene cache). Each answers the
 // render error latch's code.

@@ -25,6 +25,7 @@
 #include "render/defaultscene.h"
 #include "render/scenecache.h"
 #include "render/stylestates.h"
+#include "render/texturespaces.h"
 #include "toolbox/palettes.h"
 #include "render/modelgeometry.h"
 #include "toolbox/gworlds.h"
