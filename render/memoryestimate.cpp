@@ -9,7 +9,6 @@
 #include "kernel/kernel.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"
-#include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
@@ -21,6 +20,7 @@
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
+#include "render/stylestates.h"
 #include "toolbox/dialogs.h"
 #include "ui/dialogkit.h"
 

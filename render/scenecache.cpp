@@ -4,6 +4,7 @@
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
+#include "render/decalblocks.h"
 #include "render/hooks.h"
 #include "render/rendersettings.h"
 #include "toolbox/memory.h"

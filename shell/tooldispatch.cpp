@@ -41,6 +41,7 @@
 #include "tools/edit/transformtool.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/generationtools.h"
+#include "tools/materials/texturemaptool.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/querytool.h"
 #include "tools/options/sectiondialogs.h"

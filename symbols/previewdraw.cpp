@@ -6,10 +6,10 @@
 
 #include "base/errors.h"
 #include "files/stringlists.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/layers.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"

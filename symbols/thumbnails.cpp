@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"

@@ -1,4 +1,4 @@
-#include "materials/materialfiles.h"
+#include "tools/materials/materialfiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,15 +1,13 @@
-#include "materials/attributes.h"
+#include "model/objectattributes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "materials/decals.h"
-#include "materials/mapping.h"
+#include "model/attributerecords.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/rendersettings.h"
 
 namespace {
 

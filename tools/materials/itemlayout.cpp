@@ -1,4 +1,4 @@
-#include "materials/itemlayout.h"
+#include "tools/materials/itemlayout.h"
 
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"

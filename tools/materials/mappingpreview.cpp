@@ -1,4 +1,4 @@
-#include "materials/mappingpreview.h"
+#include "tools/materials/mappingpreview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/previewclip.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/displaygeom.h"
@@ -31,6 +30,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
+#include "tools/materials/previewclip.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -1,16 +1,13 @@
-#include "materials/mappingdialogcommon.h"
+#include "tools/materials/mappingdialogcommon.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/dialogrunner.h"
 #include "base/strings.h"
-#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
-#include "materials/mappingfields.h"
 #include "materials/mappingplacement.h"
 #include "materials/parametricgrid.h"
-#include "materials/previewclip.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
@@ -21,6 +18,9 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/materials/itemlayout.h"
+#include "tools/materials/mappingfields.h"
+#include "tools/materials/previewclip.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"

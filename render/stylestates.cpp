@@ -1,4 +1,4 @@
-#include "materials/stylestates.h"
+#include "render/stylestates.h"
 
 #include <cstring>
 

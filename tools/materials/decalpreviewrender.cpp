@@ -1,4 +1,4 @@
-#include "materials/decalpreviewrender.h"
+#include "tools/materials/decalpreviewrender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,14 @@
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
-#include "materials/stylestates.h"
-#include "materials/texturepreviewrender.h"
+#include "render/decalblocks.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
+#include "render/stylestates.h"
+#include "tools/materials/texturepreviewrender.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
 #include "files/stringlists.h"
-#include "materials/itemlayout.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"
@@ -23,6 +22,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
+#include "tools/materials/itemlayout.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 

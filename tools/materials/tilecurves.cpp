@@ -1,4 +1,4 @@
-#include "materials/tilecurves.h"
+#include "tools/materials/tilecurves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "materials/previewclip.h"
+#include "tools/materials/previewclip.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,9 @@
-#include "materials/mappingfields.h"
+#include "tools/materials/mappingfields.h"
 
 #include <algorithm>
 
 #include "base/numericfields.h"
 #include "base/windowservices.h"
-#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/texturedialogstate.h"
@@ -14,6 +13,7 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "toolbox/menus.h"
+#include "tools/materials/itemlayout.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 

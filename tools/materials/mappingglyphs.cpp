@@ -1,4 +1,4 @@
-#include "materials/mappingglyphs.h"
+#include "tools/materials/mappingglyphs.h"
 
 #include <algorithm>
 #include <cmath>

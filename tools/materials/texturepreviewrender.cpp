@@ -1,4 +1,4 @@
-#include "materials/texturepreviewrender.h"
+#include "tools/materials/texturepreviewrender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,9 @@
 #include "kernel/shading.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
-#include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
 #include "materials/stylepreviews.h"
-#include "materials/stylestates.h"
+#include "render/decalblocks.h"
 #include "materials/shaderlayer.h"
 #include "materials/texturedialogstate.h"
 #include "model/attributes.h"
@@ -24,6 +23,9 @@
 #include "render/displaydriver.h"
 #include "render/errorlatch.h"
 #include "render/defaultscene.h"
+#include "render/scenecache.h"
+#include "render/stylestates.h"
+#include "render/texturespaces.h"
 #include "toolbox/palettes.h"
 #include "render/modelgeometry.h"
 #include "toolbox/gworlds.h"
@@ -31,6 +33,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "platform/win32/user.h"
+#include "tools/materials/mappingpreview.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
