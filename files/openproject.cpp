@@ -19,7 +19,6 @@
 #include "files/readchecks.h"
 #include "files/streams.h"
 #include "files/stringlists.h"
-#include "materials/attributes.h"
 #include "materials/projectimages.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
@@ -44,7 +43,6 @@
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "ui/unitsystems.h"
-#include "views/planes.h"
 
 // The shell's prompt line (its header brings a text record of another name).
 void ShowActiveToolTitle();

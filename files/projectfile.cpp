@@ -31,7 +31,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
 #include "symbols/libraries.h"
-#include "text/textstyle.h"
+#include "model/projectfonts.h"
 #include "toolbox/files.h"
 #include "ui/colors.h"
 #include "ui/unitsystems.h"

@@ -19,15 +19,13 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/lightlist.h"
-#include "render/rendersettings.h"
 #include "shell/filerefs.h"
 #include "symbols/libraries.h"
-#include "text/textstyle.h"
+#include "model/projectfonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "ui/colors.h"
 #include "views/namedviews.h"
-#include "views/planes.h"
 
 std::int16_t gFileUnitSystem = 0;
 

@@ -25,7 +25,6 @@
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
 #include "views/namedviews.h"
-#include "views/planes.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "render/errorlatch.h"
-#include "render/rendersettings.h"
 #include "shell/docwindows.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"

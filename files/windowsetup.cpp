@@ -14,7 +14,6 @@
 #include "materials/styles.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "render/rendersettings.h"
 #include "shell/docwindows.h"
 #include "shell/filerefs.h"
 #include "toolbox/quickdraw.h"

@@ -21,7 +21,7 @@
 #include "platform/win32/types.h"
 #include "shell/docwindows.h"
 #include "symbols/library/symboldata.h"
-#include "text/textstyle.h"
+#include "model/projectfonts.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"

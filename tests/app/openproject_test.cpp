@@ -26,7 +26,7 @@
 #include "tests/model/project_fixture.h"
 #include "text/fontlists.h"
 #include "text/fonttable.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "shell/filerefs.h"
 #include "shell/menucommands.h"
 #include "toolbox/files.h"
