@@ -8,7 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"

@@ -10,7 +10,7 @@
 #include "base/dialogrunner.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "text/plaintext.h"

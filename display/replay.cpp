@@ -9,7 +9,7 @@
 #include "display/imagefiles.h"
 #include "display/imageoptions.h"
 #include "display/modes.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "toolbox/palettes.h"

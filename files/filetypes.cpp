@@ -9,7 +9,7 @@
 
 #include "base/errors.h"
 #include "base/strings.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "platform/win32/paths.h"
 #include "shell/startup.h"
 #include "toolbox/memory.h"

@@ -11,7 +11,7 @@
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "shell/docwindows.h"

@@ -11,7 +11,7 @@
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "platform/win32/paths.h"
 #include "shell/menubar.h"
 #include "shell/startup.h"
@@ -24,7 +24,7 @@
 #include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
-#include "ui/dialogkit.h"
+#include "base/alerts.h"
 
 std::int16_t gSupportFolder = -1;
 

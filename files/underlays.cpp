@@ -12,7 +12,7 @@
 #include "files/filetypes.h"
 #include "files/images.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "model/windows.h"

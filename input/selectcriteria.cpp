@@ -7,7 +7,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/picklist.h"
 #include "materials/shaderlayer.h"
 #include "model/arrays.h"

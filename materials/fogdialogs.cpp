@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylepreviews.h"

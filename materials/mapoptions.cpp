@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/itemlayout.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"

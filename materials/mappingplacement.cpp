@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
 #include "materials/mapping.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "base/errors.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/mapping.h"
 #include "materials/mappingglyphs.h"
 #include "materials/tilecurves.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"

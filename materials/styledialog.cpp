@@ -4,7 +4,7 @@
 
 #include "base/dialogrunner.h"
 #include "display/modes.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"

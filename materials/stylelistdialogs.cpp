@@ -9,7 +9,7 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "files/openproject.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/materialfiles.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"

@@ -8,7 +8,7 @@
 
 #include "base/errors.h"
 #include "base/units.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/textures.h"

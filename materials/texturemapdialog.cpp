@@ -8,7 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"

@@ -5,7 +5,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
@@ -15,7 +15,7 @@
 #include "shell/listpalettes.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
-#include "ui/dialogkit.h"
+#include "base/alerts.h"
 #include "views/objectdraw.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "files/images.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylepreviews.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/lines2d.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/layers.h"
 #include "model/matrix.h"
 #include "model/objects.h"

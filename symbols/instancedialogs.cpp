@@ -14,7 +14,7 @@
 #include "base/strings.h"
 #include "files/byteorder.h"
 #include "files/folders.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "symbols/definitions.h"

@@ -8,7 +8,7 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "files/filedialogs.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"

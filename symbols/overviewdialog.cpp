@@ -10,7 +10,7 @@
 #include "base/dialogrunner.h"
 #include "base/progress.h"
 #include "base/units.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/objects.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "shell/listpalettes.h"
 #include "symbols/definitiondialog.h"

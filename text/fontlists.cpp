@@ -8,7 +8,7 @@
 #include "base/busy.h"
 #include "base/progress.h"
 #include "base/strings.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"

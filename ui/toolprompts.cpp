@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/picklist.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"

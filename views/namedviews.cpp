@@ -8,7 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/strings.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"

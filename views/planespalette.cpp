@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "base/strings.h"
 #include "files/openproject.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/layers.h"
 #include "model/windows.h"
 #include "platform/win32/rect.h"

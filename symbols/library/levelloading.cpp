@@ -10,7 +10,7 @@
 #include "base/progress.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/levelstyles.h"
 #include "model/attributes.h"
 #include "model/groups.h"

@@ -15,7 +15,7 @@
 #include "base/progress.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"

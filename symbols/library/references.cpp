@@ -6,7 +6,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "model/attributes.h"

@@ -11,7 +11,7 @@
 #include "base/busy.h"
 #include "base/units.h"
 #include "files/projectfile.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "files/underlay.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"

@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/units.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/cmesh.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
