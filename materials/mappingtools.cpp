@@ -32,7 +32,6 @@
 #include "views/objectdraw.h"
 #include "views/planes.h"
 
-std::uint8_t gTextureMapToolFlags = kTextureToolEdit;
 std::vector<TextureMapping> gTextureGroups;
 std::vector<std::int32_t> gFaceGroupTable;
 std::int32_t gCurrentGroup = -1;

@@ -34,7 +34,6 @@
 #include "ui/popups.h"
 
 InstancePlacementOptions gInstancePlacementOptions = {0, 0, 0, 0, 0, {1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}};
-std::uint8_t gDefinitionObjectsStatus = 0;
 std::uint8_t gKeepExistingHandle = 0;
 
 namespace {

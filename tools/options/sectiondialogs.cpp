@@ -7,7 +7,6 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 
-std::uint8_t gSectionType = 0;
 std::uint8_t gContourSpacingMode = 0;
 std::uint8_t gContourStartMode = 0;
 std::uint8_t gOneObjectPerContour = 0;

@@ -7,7 +7,6 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 
-SphericalSolidOptions gSphericalOptions = kDefaultSphericalSolidOptions;
 std::uint8_t gSphericalPlaceMode = 0;
 
 namespace {

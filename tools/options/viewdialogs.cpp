@@ -16,7 +16,6 @@
 #include "views/viewnames.h"
 
 std::uint8_t gConeOfVisionDetail = 0;
-std::uint8_t gProjection2DType = 0;
 std::uint8_t gUnfoldReposition = 1;
 std::uint8_t gUnfoldTriangulate = 0;
 std::uint8_t gUnfoldConnectors = 0;
