@@ -6,7 +6,7 @@
 
 #include "base/errors.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"

@@ -1,4 +1,4 @@
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 
 #include <algorithm>
 #include <cmath>
