@@ -11,6 +11,9 @@
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/streams.h"
+#include "model/macrotable.h"
+#include "model/operationsettings.h"
+#include "model/profiletable.h"
 #include "base/stringlists.h"
 #include "platform/win32/paths.h"
 #include "shell/menubar.h"
@@ -20,10 +23,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
-#include "tools/edit/macros.h"
-#include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
-#include "tools/options/viewdialogs.h"
 #include "base/alerts.h"
 
 std::int16_t gSupportFolder = -1;

@@ -1,5 +1,6 @@
-// The tool settings the undo journal's operation names depend on: the option
-// dialogs and tools above set them, the model reads them when it names a step.
+// Tool settings that code below the tools reads: those the undo journal's operation
+// names depend on, and those the extensions file keeps. The option dialogs and
+// tools above set them.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ extern std::uint8_t gSeparateMode;  // 0 Volumes .. 3 At Boundary Of Selected Fa
 extern std::uint8_t gSectionType;  // 0 2D, 1 3D, 2 Contours
 
 extern std::uint8_t gProjection2DType;  // 0 Projection Of View, 1 Orthographic, 2 Unfolded
+// The X, Y and Z view angles (radians) Custom View Angles answers.
+extern double gCustomViewAngles[3];
 
 // The spherical solid's block the dialog saves and restores as a whole.
 struct SphericalSolidOptions {

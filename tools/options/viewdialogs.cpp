@@ -23,7 +23,6 @@ std::uint8_t gUnfoldSplitConnectors = 1;
 std::uint8_t gUnfoldSkipOverlapping = 1;
 double gUnfoldMargin = kDefaultUnfoldMargin;
 double gUnfoldConnectorWidth = kDefaultUnfoldConnectorWidth;
-double gCustomViewAngles[3] = {0, 0, 0};
 
 void GetPerspectiveParameters(const WindowRecord& w, PerspectiveParameters* b) {
   b->hither = w.hither;

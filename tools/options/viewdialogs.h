@@ -41,8 +41,6 @@ extern std::uint8_t gUnfoldSplitConnectors;  // 0 Continuous, 1 Split
 extern std::uint8_t gUnfoldSkipOverlapping;
 extern double gUnfoldMargin;          // a length
 extern double gUnfoldConnectorWidth;  // a length
-// The X, Y and Z view angles (radians) Custom View Angles answers.
-extern double gCustomViewAngles[3];
 
 constexpr double kDefaultUnfoldMargin = 48.0;
 constexpr double kDefaultUnfoldConnectorWidth = 12.0;
