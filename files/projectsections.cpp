@@ -25,7 +25,7 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "ui/colors.h"
-#include "views/namedviews.h"
+#include "model/namedviewitems.h"
 
 std::int16_t gFileUnitSystem = 0;
 

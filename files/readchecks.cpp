@@ -24,7 +24,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/sound.h"
 #include "base/alerts.h"
-#include "views/namedviews.h"
+#include "model/namedviewitems.h"
 
 namespace {
 

@@ -108,15 +108,6 @@ std::int32_t Width(const std::string& text) {
 
 }  // namespace
 
-std::uint8_t* NamedViewAt(ViewListHeader* list, std::int16_t index) {
-  if (!list || !list->items || index < 0 || index > list->lastIndex) return nullptr;
-  return static_cast<std::uint8_t*>(list->items) + static_cast<std::ptrdiff_t>(index) * kNamedViewSize;
-}
-
-std::int16_t GrowNamedViewList(ViewListHeader* list, std::int16_t n) {
-  return GrowViewListItems(list, n, kNamedViewSize);
-}
-
 std::int16_t WriteNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index, const char* name) {
   if (!Valid(slot) || !list) return -1;
   if (index == -1) {
