@@ -13,12 +13,13 @@
 #include <cstdint>
 
 struct ModelingDefaults;
+#include "base/units.h"
+#include "model/project.h"
+
 struct ObjectRecord;
 struct WindowRecord;
 
 constexpr int kUnitDefaultFields = 108;
-constexpr std::uint8_t kEnglishUnits = 0;
-constexpr std::uint8_t kMetricUnits = 1;
 constexpr double kEnglishToMetric = 2.54000508001016;
 constexpr double kMetricToEnglish = 0.39370000000157485;
 

@@ -12,7 +12,7 @@
 #include "base/errors.h"
 #include "files/folders.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "files/supportfiles.h"
 #include "model/arrays.h"
 #include "platform/win32/paths.h"

@@ -15,7 +15,7 @@
 #include "display/sceneclip.h"
 #include "display/scenememory.h"
 #include "display/shadows.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/attributes.h"

@@ -8,9 +8,9 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
+#include "base/stringlists.h"
 #include "base/units.h"
 #include "base/windowservices.h"
-#include "files/stringlists.h"
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "toolbox/dialogs.h"

@@ -9,10 +9,10 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
+#include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
-#include "files/stringlists.h"
 #include "model/colors.h"
 #include "model/windows.h"
 #include "text/plaintext.h"

@@ -15,7 +15,7 @@
 #include "display/quickorder.h"
 #include "display/scene.h"
 #include "display/shadows.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "base/busy.h"
+#include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "display/bandcopier.h"
 #include "display/imagefiles.h"
 #include "display/imageoptions.h"
 #include "display/modes.h"
-#include "files/stringlists.h"
 #include "model/colors.h"
 #include "model/windows.h"
 #include "toolbox/palettes.h"

@@ -16,7 +16,7 @@
 #include "base/units.h"
 #include "display/cities.h"
 #include "display/lights.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/lightlist.h"

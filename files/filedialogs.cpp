@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"

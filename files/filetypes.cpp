@@ -10,7 +10,7 @@
 #include "base/appsettings.h"
 #include "base/errors.h"
 #include "base/strings.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "platform/win32/paths.h"
 #include "toolbox/memory.h"
 #include "toolbox/stdfile.h"

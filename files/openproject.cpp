@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/menuupdates.h"
 #include "base/progress.h"
+#include "base/stringlists.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "base/windowservices.h"
@@ -22,8 +24,6 @@
 #include "files/projectsections.h"
 #include "files/readchecks.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
-#include "materials/attributes.h"
 #include "materials/projectimages.h"
 #include "materials/styles.h"
 #include "model/activetool.h"

@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "base/listpalettes.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/picklist.h"
 #include "materials/shaderlayer.h"
 #include "model/arrays.h"

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "base/errors.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
+#include "base/strings.h"
+#include "input/picking.h"
+#include "input/picklist.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
@@ -20,7 +23,6 @@
 #include "tools/edit/mirror.h"
 #include "views/planes.h"
 
-std::uint8_t gTextureMapToolFlags = kTextureToolEdit;
 std::vector<TextureMapping> gTextureGroups;
 std::vector<std::int32_t> gFaceGroupTable;
 std::int32_t gCurrentGroup = -1;

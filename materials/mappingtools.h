@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "materials/mapping.h"
+#include "model/operationsettings.h"
 
 struct ObjectRecord;
 struct Matrix4;
 struct MirrorElement;
 struct ReferencePlane;
 
-// Tool options: bit 0 "Adjust To New Parameters", bit 1 "Edit" (default 2).
-constexpr std::uint8_t kTextureToolAdjust = 0x1;
-constexpr std::uint8_t kTextureToolEdit = 0x2;
-extern std::uint8_t gTextureMapToolFlags;
+// Tool options (kTextureToolAdjust, kTextureToolEdit, gTextureMapToolFlags): model/operationsettings.h.
 
 // The working texture groups: copies of the distinct face mappings, the group of
 // each face (-2 not yet assigned, -1 none) and the group being edited (-1 the

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "base/stringlists.h"
 #include "base/units.h"
 #include "files/filerefs.h"
-#include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/textures.h"

@@ -16,7 +16,7 @@
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/images.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "files/supportfiles.h"
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"

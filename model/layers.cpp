@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/listpalettes.h"
+#include "base/stringlists.h"
 #include "base/windowservices.h"
-#include "files/stringlists.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
@@ -15,7 +16,6 @@
 #include "platform/win32/strings.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
-#include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "model/undo.h"
 #include "platform/win32/types.h"
 #include "symbols/library/symboldata.h"
-#include "text/textstyle.h"
+#include "model/projectfonts.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"

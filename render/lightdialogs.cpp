@@ -11,7 +11,7 @@
 #include "display/lights.h"
 #include "display/modes.h"
 #include "files/openproject.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "kernel/kernel.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"

@@ -7,6 +7,7 @@
 #include "platform/win32/types.h"
 #include "toolbox/types.h"
 
+struct EventRecord;
 struct WindowRecord;
 
 win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);

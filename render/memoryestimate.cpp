@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "kernel/kernel.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"

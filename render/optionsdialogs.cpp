@@ -10,7 +10,7 @@
 #include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "files/images.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylepreviews.h"

@@ -12,7 +12,7 @@
 #include "base/busy.h"
 #include "base/progress.h"
 #include "display/images.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/screendrag.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"

@@ -14,7 +14,7 @@
 #include "files/underlay.h"
 #include "input/selectcriteria.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/namedlists.h"
 #include "render/dialogprocs.h"
 #include "render/lightdialogs.h"

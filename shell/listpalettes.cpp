@@ -15,7 +15,7 @@
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"

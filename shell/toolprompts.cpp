@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/eventstate.h"
+#include "base/stringlists.h"
 #include "base/stripicons.h"
 #include "base/windowservices.h"
-#include "files/stringlists.h"
 #include "input/picklist.h"
 #include "model/picks.h"
 #include "model/readout.h"

@@ -17,7 +17,7 @@
 #include "input/picklist.h"
 #include "materials/styles.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/windows.h"

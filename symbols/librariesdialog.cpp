@@ -11,7 +11,7 @@
 #include "base/listpalettes.h"
 #include "base/windowservices.h"
 #include "files/filedialogs.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "symbols/definitiondialog.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "base/errors.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
+#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/layers.h"

@@ -6,7 +6,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/listpalettes.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialogs.h"

@@ -7,9 +7,9 @@
 
 #include "base/busy.h"
 #include "base/progress.h"
+#include "base/stringlists.h"
 #include "base/strings.h"
 #include "files/filerefs.h"
-#include "files/stringlists.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"

@@ -23,7 +23,7 @@
 #include "text/fonts/type1reader.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "toolbox/fonts.h"

@@ -23,7 +23,7 @@
 #include "text/fonts/ttoutline.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "text/texteditor.h"
 #include "text/textoptions.h"
 #include "toolbox/events.h"

@@ -18,7 +18,7 @@
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
 #include "text/solidtext.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "text/textbuilder.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/fonts.h"

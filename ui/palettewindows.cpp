@@ -13,7 +13,7 @@
 #include "model/activetool.h"
 #include "model/colors.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/toolinput.h"
 #include "model/windows.h"

@@ -15,7 +15,7 @@
 #include "base/strings.h"
 #include "base/windowservices.h"
 #include "files/openproject.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/layers.h"
 #include "model/windows.h"
 #include "platform/win32/rect.h"

@@ -17,7 +17,7 @@
 #include "files/filedialogs.h"
 #include "files/filerefs.h"
 #include "files/filetypes.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"

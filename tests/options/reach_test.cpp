@@ -13,7 +13,7 @@
 #include "base/unitsystems.h"
 #include "base/warnings.h"
 #include "files/projectfile.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "files/underlay.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"

@@ -20,7 +20,7 @@
 #include "files/filetypes.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"

@@ -16,7 +16,7 @@
 #include "text/pathcontrols.h"
 #include "text/pathtext.h"
 #include "text/solidtext.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "text/textlayout.h"
 #include "text/texttools.h"
 #include "toolbox/memory.h"

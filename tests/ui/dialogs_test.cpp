@@ -15,7 +15,7 @@
 #include "base/unitsystems.h"
 #include "display/smalldialogs.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/namedlists.h"
 #include "platform/win32/dialogs.h"
 #include "render/dialogprocs.h"

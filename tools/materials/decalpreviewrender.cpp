@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/progress.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"

@@ -4,7 +4,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylepreviews.h"

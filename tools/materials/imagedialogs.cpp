@@ -10,7 +10,7 @@
 #include "files/filetypes.h"
 #include "files/images.h"
 #include "files/imageviewer.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylepreviews.h"

@@ -5,7 +5,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"

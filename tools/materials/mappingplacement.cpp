@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
 #include "materials/mapping.h"

@@ -17,7 +17,7 @@
 #include "files/folders.h"
 #include "files/namedlistrecords.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/styles.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"

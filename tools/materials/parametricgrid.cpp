@@ -8,7 +8,7 @@
 
 #include "base/errors.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/mapping.h"
 #include "model/objects.h"
 #include "model/snapsettings.h"

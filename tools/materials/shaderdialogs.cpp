@@ -7,8 +7,8 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
+#include "base/stringlists.h"
 #include "base/windowservices.h"
-#include "files/stringlists.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"

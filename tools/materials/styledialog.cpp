@@ -6,7 +6,7 @@
 #include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "display/modes.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"

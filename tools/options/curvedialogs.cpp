@@ -6,7 +6,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/activetool.h"
 #include "model/cmesh.h"
 #include "toolbox/dialogs.h"

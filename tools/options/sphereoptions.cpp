@@ -7,7 +7,6 @@
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
 
-SphericalSolidOptions gSphericalOptions = kDefaultSphericalSolidOptions;
 std::uint8_t gSphericalPlaceMode = 0;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/bmpfile.h"
+#include "files/bmpfile.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include "base/strings.h"
 #include "base/windowservices.h"
 #include "files/openproject.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/rect.h"

@@ -1,4 +1,4 @@
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 
 #include <cstring>
 
