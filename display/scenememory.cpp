@@ -8,7 +8,6 @@
 #include "display/shadows.h"
 #include "model/arrays.h"
 #include "model/windows.h"
-#include "render/scenecache.h"
 #include "shell/menubar.h"
 #include "shell/warnings.h"
 #include "toolbox/windows.h"
@@ -57,13 +56,9 @@ void InvalidateProjectDrawing(std::int16_t window) {
   if (saved) SetPort(saved);
 }
 
-// The rendering kernel's objects of every window go; the next render rebuilds them.
-void ReleaseKernelRenderData() {
-  for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
-    if (gWindowRecords[s].renderScene) EmptyRenderSceneCache(gWindowRecords[s].renderScene);
-}
-
 }  // namespace
+
+void (*gReleaseKernelRenderDataHook)() = nullptr;
 
 std::int16_t GrowSceneObjects(std::int32_t n) {
   HiddenScene* s = gScene;
@@ -313,7 +308,7 @@ std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std
     RemoveSceneShadows();
     FreeShadowPolygons();
   }
-  if (answer != 2) ReleaseKernelRenderData();
+  if (answer != 2 && gReleaseKernelRenderDataHook) gReleaseKernelRenderDataHook();
   if (redraw) InvalidateProjectDrawing(window);
   UpdateRenderMenuItems();
   const std::int16_t result = InvalidateAddedImageAreas(window);

@@ -17,6 +17,7 @@
 #include "base/units.h"
 #include "display/lights.h"
 #include "display/modes.h"
+#include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/openproject.h"
@@ -37,6 +38,7 @@
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
+#include "render/scenecache.h"
 #include "shell/defaultsfile.h"
 #include "shell/docwindows.h"
 #include "shell/instance.h"
@@ -342,6 +344,7 @@ void InitToolboxAndApplication() {
   PreloadErrorAlerts();
   InitDisplayGlobals();
   InstallDisplayHooks();
+  gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
