@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/alerts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/lists.h"
 #include "toolbox/quickdraw.h"
@@ -90,13 +91,9 @@ std::int16_t DialogFitsScreen(std::int32_t id);
 std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
 void AfterFileDialog();
 
-// Alerts. Kinds: 0 stop, 1 caution, 2 note; any other runs nothing and answers 0.
-std::int16_t ShowAlert(std::int16_t id, std::int16_t kind);
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h.
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
-// Sets ^0 to text and ^1 to ^3 empty; EmptyParamTexts empties all four.
-void SetAlertText(const char* text);
-void EmptyParamTexts();
 
 // Click counting: every mouse-up and mouse-down the event handling sees.
 void RecordMouseUp(const EventRecord* event);
