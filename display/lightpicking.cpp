@@ -7,6 +7,7 @@
 
 #include "base/dialogrunner.h"
 #include "display/lights.h"
+#include "model/lightlist.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/namedlists.h"
@@ -14,10 +15,8 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
-#include "model/lightlist.h"
 #include "shell/listpalettes.h"
 #include "shell/tooldispatch.h"
-#include "ui/stylepalettes.h"
 #include "views/cone.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

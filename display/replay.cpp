@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "display/bandcopier.h"
 #include "display/imagefiles.h"
@@ -16,7 +17,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "ui/colors.h"
-#include "ui/dialogkit.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

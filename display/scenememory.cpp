@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/alerts.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "display/shadows.h"
@@ -11,7 +12,6 @@
 #include "shell/menubar.h"
 #include "shell/warnings.h"
 #include "toolbox/windows.h"
-#include "ui/dialogkit.h"
 #include "views/redraw.h"
 
 namespace {

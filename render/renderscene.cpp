@@ -1,5 +1,6 @@
 #include "render/renderscene.h"
 
+#include "base/alerts.h"
 #include "materials/mapping.h"
 
 #include <algorithm>
@@ -42,7 +43,6 @@
 #include "symbols/instancewalk.h"
 #include "toolbox/dialogs.h"
 #include "ui/colors.h"
-#include "ui/dialogkit.h"
 #include "views/camera.h"
 #include "views/planes.h"
 #include "views/redraw.h"

@@ -4,9 +4,9 @@
 // switches remember sizes, and a new sun's redraw waits while Shift is held.
 #include <vector>
 
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
-#include "model/lightlist.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"

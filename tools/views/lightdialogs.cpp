@@ -1,4 +1,4 @@
-#include "render/lightdialogs.h"
+#include "tools/views/lightdialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "kernel/kernel.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -21,7 +22,6 @@
 #include "render/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernellights.h"
-#include "model/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"
@@ -30,6 +30,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/views/sundialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"

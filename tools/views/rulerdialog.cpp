@@ -12,6 +12,7 @@
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
+#include "tools/views/rulerdialog.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "views/redraw.h"

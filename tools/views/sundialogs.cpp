@@ -1,4 +1,4 @@
-#include "display/sundialogs.h"
+#include "tools/views/sundialogs.h"
 
 #include <cfloat>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include "display/cities.h"
 #include "display/lights.h"
 #include "files/stringlists.h"
+#include "model/lightlist.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "model/lightlist.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
