@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/busy.h"
-#include "input/planepoint.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
 #include "model/windows.h"
@@ -18,6 +17,7 @@
 #include "views/planes.h"
 #include "views/projector.h"
 #include "views/redraw.h"
+#include "views/unproject.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "base/strings.h"
 #include "base/units.h"
-#include "input/planepoint.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "shell/toolinput.h"
@@ -23,6 +22,7 @@
 #include "ui/palettewindows.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/unproject.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "base/errors.h"
 #include "base/units.h"
 #include "files/underlay.h"
-#include "input/planepoint.h"
 #include "input/screendrag.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -42,6 +41,7 @@
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/unproject.h"
 #include "views/viewstate.h"
 #include "views/zoomsettings.h"
 
