@@ -6,7 +6,6 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "display/imageoptions.h"
 #include "files/imageviewer.h"
 #include "files/underlay.h"
 #include "input/selectcriteria.h"
@@ -48,6 +47,7 @@
 #include "tools/options/unitdialogs.h"
 #include "tools/options/viewdialogs.h"
 #include "tools/views/dialogprocs.h"
+#include "tools/views/imageoptionsdialog.h"
 #include "tools/views/lightdialogs.h"
 #include "tools/views/optiondialogs.h"
 #include "tools/views/rulerdialog.h"
