@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"

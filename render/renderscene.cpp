@@ -1,5 +1,6 @@
 #include "render/renderscene.h"
 
+#include "base/alerts.h"
 #include "materials/mapping.h"
 
 #include <algorithm>
@@ -11,8 +12,8 @@
 
 #include "base/busy.h"
 #include "base/progress.h"
-#include "display/images.h"
 #include "base/stringlists.h"
+#include "display/images.h"
 #include "input/screendrag.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"

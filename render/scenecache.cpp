@@ -122,6 +122,11 @@ void ClearWindowRenderScene(std::int16_t slot) {
   PurgeTextureCache();
 }
 
+void ReleaseKernelRenderData() {
+  for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
+    if (gWindowRecords[s].renderScene) EmptyRenderSceneCache(gWindowRecords[s].renderScene);
+}
+
 void EmptyTextureCache() {
   if (gTextureCache)
     for (std::int16_t i = 0; i <= gTextureCacheLast; ++i) {

@@ -42,6 +42,7 @@
 #include "toolbox/windows.h"
 #include "tools/edit/transformtool.h"
 #include "tools/options/viewdialogs.h"
+#include "tools/views/sundialogs.h"
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"

@@ -18,6 +18,7 @@
 #include "base/unitsystems.h"
 #include "display/lights.h"
 #include "display/modes.h"
+#include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/openproject.h"
@@ -39,6 +40,7 @@
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
+#include "render/scenecache.h"
 #include "shell/defaultsfile.h"
 #include "shell/docwindows.h"
 #include "shell/instance.h"
@@ -336,6 +338,7 @@ void InitToolboxAndApplication() {
   InitDisplayGlobals();
   InstallDisplayHooks();
   InstallEditHooks();
+  gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;

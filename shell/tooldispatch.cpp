@@ -48,6 +48,7 @@
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "tools/solids/booleantools.h"
+#include "tools/views/planetools.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/arbitraryplane.h"

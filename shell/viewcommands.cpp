@@ -43,6 +43,7 @@
 #include "tools/options/generationdialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
+#include "tools/views/sundialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "views/camera.h"

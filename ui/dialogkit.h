@@ -92,6 +92,7 @@ std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
 void AfterFileDialog();
 
 // Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h's.
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h.
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
 

@@ -23,6 +23,7 @@
 #include "ui/palettewindows.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/unproject.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
+#include "tools/views/planetools.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"

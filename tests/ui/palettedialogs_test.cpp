@@ -6,9 +6,9 @@
 
 #include "base/listpalettes.h"
 #include "model/colors.h"
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
-#include "render/lightlist.h"
 #include "shell/docwindows.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/controls.h"

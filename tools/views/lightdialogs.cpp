@@ -1,4 +1,4 @@
-#include "render/lightdialogs.h"
+#include "tools/views/lightdialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "kernel/kernel.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -23,7 +24,6 @@
 #include "render/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernellights.h"
-#include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
@@ -31,6 +31,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/views/sundialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/slider.h"

@@ -1,4 +1,4 @@
-#include "ui/shadecolor.h"
+#include "display/shadecolor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "render/dialogprocs.h"
+#include "tools/views/dialogprocs.h"
 
 #include "materials/decaldialog.h"
-#include "materials/shaderdialogs.h"
 #include "materials/mapoptions.h"
+#include "materials/shaderdialogs.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/texturemapdialog.h"
 #include "render/kernelstart.h"
-#include "render/lightdialogs.h"
 #include "render/optionsdialogs.h"
+#include "tools/views/lightdialogs.h"
 
 void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {
   DialogProcPtr p = nullptr;

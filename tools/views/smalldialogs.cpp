@@ -1,4 +1,4 @@
-#include "display/smalldialogs.h"
+#include "tools/views/smalldialogs.h"
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"

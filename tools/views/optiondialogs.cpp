@@ -1,4 +1,4 @@
-#include "display/optiondialogs.h"
+#include "tools/views/optiondialogs.h"
 
 #include <algorithm>
 #include <cmath>

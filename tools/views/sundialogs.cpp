@@ -1,4 +1,4 @@
-#include "display/sundialogs.h"
+#include "tools/views/sundialogs.h"
 
 #include <cfloat>
 #include <cmath>
@@ -13,13 +13,13 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/numericfields.h"
+#include "base/stringlists.h"
 #include "base/units.h"
 #include "display/cities.h"
 #include "display/lights.h"
-#include "base/stringlists.h"
+#include "model/lightlist.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "render/lightlist.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"

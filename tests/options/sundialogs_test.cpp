@@ -5,8 +5,8 @@
 
 #include "display/cities.h"
 #include "display/lights.h"
-#include "display/sundialogs.h"
-#include "render/lightlist.h"
+#include "tools/views/sundialogs.h"
+#include "model/lightlist.h"
 #include "toolbox/resources.h"
 #include "tests/options/options_fixture.h"
 

@@ -13,6 +13,7 @@
 #include "base/windowservices.h"
 #include "model/windows.h"
 #include "toolbox/dialogs.h"
+#include "tools/views/rulerdialog.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"
 #include "views/rulers.h"

@@ -9,6 +9,7 @@
 
 struct EventRecord;
 
+struct LightRecord;
 struct SunRecord;
 
 // What dialog 2950 edits: set by the caller, cleared when it ends.
@@ -16,6 +17,12 @@ extern SunRecord* gSunDialogRecord;
 // Three doubles each, possibly unaligned inside a light record.
 extern void* gSunDialogPosition;
 extern const void* gSunDialogCentre;
+
+// Gives the Sun dialog the window's sun light (its record, position and centre); 0
+// when the list has no sun light.
+std::int16_t PrepareSunDialog(std::int16_t window);
+// Gives the Sun dialog one light's own sun record, position and centre.
+void PrepareLightSunDialog(LightRecord* light);
 
 // The present local date and time the Sun dialog takes (0 the system clock; tests set
 // their own).
