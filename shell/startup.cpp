@@ -68,6 +68,7 @@
 #include "toolbox/windows.h"
 #include "tools/edit/edithooks.h"
 #include "tools/options/toolstate.h"
+#include "tools/text/texteditor.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
@@ -342,6 +343,7 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;

@@ -39,7 +39,6 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 std::uint8_t gPreviewColourChoice = 1;

@@ -25,7 +25,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 PreviewSegmentProc gPreviewSegmentProc = DrawPreviewSegment;

@@ -27,7 +27,6 @@
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
-#include "views/drawhelpers.h"
 
 std::uint8_t gSymbolsPaletteView = 1;
 Rect gLibraryPopupRect{};

@@ -15,6 +15,7 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "views/drawhelpers.h"

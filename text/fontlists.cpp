@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/progress.h"
 #include "base/stringlists.h"
@@ -22,7 +23,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
-#include "ui/dialogkit.h"
 #include "views/redraw.h"
 
 TrueTypeFontList* gTrueTypeFontList = nullptr;

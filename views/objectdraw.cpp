@@ -44,7 +44,6 @@
 std::uint8_t* gSegmentDrawnFlags = nullptr;
 std::int32_t gSegmentFlagsCapacity = 0;
 std::int32_t gDirectionRun = 0;
-std::int32_t gObjectBeingEdited = -1;
 std::int16_t gToolPlaneCode = -1;
 std::int16_t gSymbolLayerFilter = -1;
 

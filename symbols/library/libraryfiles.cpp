@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
@@ -33,7 +34,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
-#include "ui/dialogkit.h"
 
 bool gSymbolAlertsSuppressed = false;
 

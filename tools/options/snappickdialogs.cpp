@@ -2,9 +2,9 @@
 
 #include "base/dialogrunner.h"
 #include "input/picking.h"
-#include "solids/roundingdialogs.h"
 #include "toolbox/dialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gTrimSplitStitchMode = 0;

@@ -1,4 +1,4 @@
-#include "text/textcontrolstool.h"
+#include "tools/text/textcontrolstool.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,9 +17,6 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "text/fontlists.h"
-#include "text/pathcontrols.h"
-#include "text/pathtext.h"
-#include "text/solidtext.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "toolbox/events.h"
@@ -29,6 +26,9 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "tools/edit/operandpicks.h"
+#include "tools/text/pathcontrols.h"
+#include "tools/text/pathtext.h"
+#include "tools/text/solidtext.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/drawhelpers.h"

@@ -1,4 +1,4 @@
-#include "text/texttools.h"
+#include "tools/text/texttools.h"
 
 #include <cmath>
 
@@ -20,16 +20,18 @@
 #include "model/undonames.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
-#include "text/pathcontrols.h"
-#include "text/pathtext.h"
-#include "text/solidtext.h"
+#include "shell/prompts.h"
+#include "shell/toolinput.h"
 #include "text/textbuilder.h"
-#include "text/textcontrolstool.h"
 #include "text/textlayout.h"
 #include "text/textoptions.h"
 #include "toolbox/memory.h"
 #include "tools/edit/operandpicks.h"
 #include "tools/generate/derivativetool.h"
+#include "tools/text/pathcontrols.h"
+#include "tools/text/pathtext.h"
+#include "tools/text/solidtext.h"
+#include "tools/text/textcontrolstool.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"
 

@@ -1,4 +1,4 @@
-#include "text/texteditor.h"
+#include "tools/text/texteditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/styleruns.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
@@ -17,8 +18,6 @@
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
-#include "text/solidtext.h"
-#include "model/styleruns.h"
 #include "text/textbuilder.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/fonts.h"
@@ -27,6 +26,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/textedit.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/text/solidtext.h"
 #include "ui/dialogkit.h"
 
 std::string gLastTypedText;

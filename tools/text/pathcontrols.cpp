@@ -1,4 +1,4 @@
-#include "text/pathcontrols.h"
+#include "tools/text/pathcontrols.h"
 
 #include <algorithm>
 #include <cmath>

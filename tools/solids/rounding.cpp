@@ -1,8 +1,9 @@
-#include "solids/rounding.h"
+#include "tools/solids/rounding.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
@@ -21,13 +22,12 @@
 #include "model/windows.h"
 #include "solids/fillets.h"
 #include "solids/roundcorners.h"
-#include "solids/roundingdialogs.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
 #include "solids/roundvertex.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/derivativetool.h"
-#include "ui/dialogkit.h"
+#include "tools/solids/roundingdialogs.h"
 
 namespace {
 

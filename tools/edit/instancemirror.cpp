@@ -1,4 +1,4 @@
-#include "symbols/instancemirror.h"
+#include "tools/edit/instancemirror.h"
 
 #include "model/matrix.h"
 #include "model/objects.h"

@@ -1,4 +1,4 @@
-#include "solids/roundingdialogs.h"
+#include "tools/solids/roundingdialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,6 @@
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "solids/fillets.h"
-#include "solids/rounding.h"
 #include "solids/roundrecord.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -24,6 +23,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/solids/rounding.h"
 #include "ui/dialogkit.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"

@@ -1,4 +1,4 @@
-#include "text/solidtext.h"
+#include "tools/text/solidtext.h"
 
 #include <algorithm>
 #include <cmath>

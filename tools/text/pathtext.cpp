@@ -1,4 +1,4 @@
-#include "text/pathtext.h"
+#include "tools/text/pathtext.h"
 
 #include <algorithm>
 #include <cmath>
