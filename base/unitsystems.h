@@ -12,10 +12,9 @@
 #include <array>
 #include <cstdint>
 
-struct ModelingDefaults;
 #include "base/units.h"
-#include "model/project.h"
 
+struct ModelingDefaults;
 struct ObjectRecord;
 struct WindowRecord;
 

@@ -11,6 +11,7 @@
 #include "input/planepoint.h"
 #include "input/preview.h"
 #include "input/snapping.h"
+#include "model/toolsettings.h"
 #include "model/activetool.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"

@@ -11,6 +11,7 @@
 #include "model/planes.h"
 #include "model/points.h"
 #include "toolbox/events.h"
+#include "toolbox/regions.h"
 #include "toolbox/types.h"
 
 struct ObjectRecord;

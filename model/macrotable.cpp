@@ -95,10 +95,13 @@ void MacroStepMatrix(const MacroStep* step, Matrix4* result) {
     case kStepRotateZ: {
       const int axis = step->type - kStepRotateX;
       MakeRotationAboutPoint(result, &p, step->values[axis], static_cast<std::int16_t>(axis));
+      break;
     }
     case kStepScale: {
       const ModelPoint factors{step->values[0], step->values[1], step->values[2]};
       MakeScaleAboutPoint(result, &p, &factors);
+      break;
+    }
     case kStepMirrorXY:
     case kStepMirrorYZ:
     case kStepMirrorZX: {
@@ -114,8 +117,11 @@ void MacroStepMatrix(const MacroStep* step, Matrix4* result) {
       MakeRotationAboutPoint(&back, &p, -a, kTurnAxis[k]);
       MultiplyMatrices(&turn, &mirror, &temp);
       MultiplyMatrices(&temp, &back, result);
+      break;
+    }
     default:
       SetIdentityMatrix(result);
+      break;
   }
 }
 
@@ -127,6 +133,8 @@ void MakeMacroRotation(const ModelPoint* centre, const double angles[3], Matrix4
     MakeRotationAboutPoint(&turn, centre, angles[axis], axis);
     MultiplyMatrices(result, &turn, &temp);
     *result = temp;
+  }
+}
 
 void ComposeMacroMatrix(TransformationMacro* macro) {
   if (!macro || macro->style != 1) return;
@@ -137,29 +145,41 @@ void ComposeMacroMatrix(TransformationMacro* macro) {
     MacroStepMatrix(&macro->steps[i], &s);
     MultiplyMatrices(&m, &s, &temp);
     m = temp;
+  }
   macro->matrix = m;
+}
 
 void MakeMacroStepsRelative(TransformationMacro* macro, std::int16_t toAbsolute) {
+  if (!macro || macro->style != 1) return;
   const double sign = toAbsolute ? 1 : -1;
+  for (std::int16_t i = 0; i <= macro->lastStep && macro->steps; ++i) {
     MacroStep& s = macro->steps[i];
     if (s.type == kStepMove) continue;
     s.point.x += sign * macro->origin.x;
     s.point.y += sign * macro->origin.y;
     s.point.z += sign * macro->origin.z;
+  }
+}
 
 void RescaleMacro(TransformationMacro* macro, double factor) {
+  if (!macro || macro->style != 1) return;
+  for (std::int16_t i = 0; i <= macro->lastStep && macro->steps; ++i) {
+    MacroStep& s = macro->steps[i];
     s.point.x *= factor;
     s.point.y *= factor;
     s.point.z *= factor;
     if (IsMirror(s.type)) s.values[0] *= factor;
+  }
   // The origin is a length too: a replay still turns and scales about its base.
   macro->origin.x *= factor;
   macro->origin.y *= factor;
   macro->origin.z *= factor;
   ComposeMacroMatrix(macro);
+}
 
 void RescaleMacros(MacroTable* table, std::int16_t unitSystem) {
   if (!table || table->unitSystem == unitSystem) return;
   const double factor = unitSystem == 1 ? kToMetric : kToEnglish;
   for (std::int16_t i = 0; i <= table->last && table->macros; ++i) RescaleMacro(&table->macros[i], factor);
   table->unitSystem = unitSystem;
+}

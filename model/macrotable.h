@@ -1,7 +1,5 @@
 // The transformation macro table: the recorded steps, their matrices and unit rescaling,
 // and the indices that name macros. Data and plain functions, so it sits in the model.
-// The transformation macros' table as the extensions file keeps it: the records,
-// the program-wide table and its upkeep, which the support-file reader fills.
 #pragma once
 
 #include <cstdint>

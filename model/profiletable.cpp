@@ -71,6 +71,7 @@ void ConvertProfileUnits(ProfileTable* table, std::int16_t unitSystem) {
 void ScaleProfileSize(ProfileRecord* profile, double factor) {
   profile->width *= factor;
   profile->height *= factor;
+}
 
 void NormalizeProfile(ProfileRecord* profile) {
   if (!profile->points || profile->lastPoint < 0) return;
@@ -85,6 +86,8 @@ void NormalizeProfile(ProfileRecord* profile) {
   for (std::int16_t i = 0; i <= profile->lastPoint; ++i) {
     if (profile->width != 0) profile->points[i].x /= profile->width;
     if (profile->height != 0) profile->points[i].y /= profile->height;
+  }
+}
 
 std::int16_t BuildProfileFromPoints(ProfileRecord* profile) {
   const std::int16_t last = profile->lastPoint;
@@ -97,6 +100,7 @@ std::int16_t BuildProfileFromPoints(ProfileRecord* profile) {
   for (std::int16_t i = 1; i <= last; ++i) {
     if (p[i].x < p[l].x) l = i;
     if (p[i].x > p[r].x) r = i;
+  }
   // Among the points at either end, the one highest above the first such point.
   auto pickEnd = [&](std::int16_t found) {
     const double x = p[found].x;
@@ -124,7 +128,9 @@ std::int16_t BuildProfileFromPoints(ProfileRecord* profile) {
     if (i == from || p[i].x >= lastX) {
       out.push_back(p[i]);
       lastX = p[i].x;
+    }
     if (i == to) break;
+  }
   if (p[to].y > 1e-10) out.push_back({p[to].x, 0});
   if (out.size() > static_cast<std::size_t>(kSixteenBitLimit)) return 0;
   auto* points = reinterpret_cast<ProfilePoint*>(NewPtr(static_cast<std::int32_t>(out.size() * sizeof(ProfilePoint))));
@@ -135,3 +141,4 @@ std::int16_t BuildProfileFromPoints(ProfileRecord* profile) {
   profile->lastPoint = static_cast<std::int16_t>(out.size() - 1);
   NormalizeProfile(profile);
   return 0;
+}

@@ -1,7 +1,5 @@
 // The profile table: named cross-sections normalised to the unit square, one table for
 // the program that the extensions file keeps. Data and plain functions, so it sits in the model.
-// The profiles' table as the extensions file keeps it: the records, the
-// program-wide table and its upkeep, which the support-file reader fills.
 #pragma once
 
 #include <cstdint>

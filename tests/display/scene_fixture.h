@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "base/busy.h"
 #include "base/warnings.h"
 #include "display/compose.h"

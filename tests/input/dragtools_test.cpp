@@ -30,6 +30,7 @@
 #include "symbols/instances.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
+#include "symbols/symboltools.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/input/window_objects.h"
 #include "tests/model/reported_errors.h"

@@ -1,5 +1,6 @@
 // The About splash, the rename prompt for a file without its extension and Query
 // Options, run in the started program with scripted input.
+#include <cmath>
 #include <cstring>
 
 #include "tools/views/optiondialogs.h"

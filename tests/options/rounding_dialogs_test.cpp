@@ -20,6 +20,7 @@
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/topology.h"
+#include "model/undo.h"
 #include "solids/roundrecord.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/querytool.h"

@@ -40,6 +40,7 @@
 #include "tests/symbols/symbols_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/memory.h"
+#include "toolbox/shapes.h"
 #include "tools/options/querytool.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"

@@ -10,12 +10,6 @@
 #include "platform/win32/strings.h"
 #include "toolbox/memory.h"
 
-std::int16_t gRecordingMacro = -1;
-std::uint8_t gMacroRecordingStarted = 0;
-std::int16_t gAppliedMacro = -1;
-std::int16_t gPlaceMacroIndex = -1;
-std::uint8_t gPlaceApplyMacro = 0;
-
 namespace {
 
 constexpr double kAngleZero = 1e-8;
@@ -41,61 +35,6 @@ void AppendStep(TransformationMacro* macro, const MacroStep& step) {
 }
 
 }  // namespace
-
-void MacroStepMatrix(const MacroStep* step, Matrix4* result) {
-  const ModelPoint& p = step->point;
-  switch (step->type) {
-    case kStepMove:
-      MakeTranslationMatrix(result, &p);
-      break;
-    case kStepRotateX:
-    case kStepRotateY:
-    case kStepRotateZ: {
-      const int axis = step->type - kStepRotateX;
-      MakeRotationAboutPoint(result, &p, step->values[axis], static_cast<std::int16_t>(axis));
-    }
-    case kStepScale: {
-      const ModelPoint factors{step->values[0], step->values[1], step->values[2]};
-      MakeScaleAboutPoint(result, &p, &factors);
-    case kStepMirrorXY:
-    case kStepMirrorYZ:
-    case kStepMirrorZX: {
-      // Turn the mirror's direction onto the axis, reflect across the plane at c, turn back.
-      static constexpr std::int16_t kTurnAxis[3] = {2, 0, 1};
-      static constexpr std::int16_t kMirrorAxis[3] = {1, 2, 0};
-      const int k = step->type - kStepMirrorXY;
-      const double d = step->values[0], a = step->values[1];
-      const double c = Coordinate(p, kMirrorAxis[k]) + d * std::cos(a);
-      Matrix4 turn, mirror, back, temp;
-      MakeRotationAboutPoint(&turn, &p, a, kTurnAxis[k]);
-      MakeMirrorMatrix(&mirror, c, kMirrorAxis[k]);
-      MakeRotationAboutPoint(&back, &p, -a, kTurnAxis[k]);
-      MultiplyMatrices(&turn, &mirror, &temp);
-      MultiplyMatrices(&temp, &back, result);
-    default:
-      SetIdentityMatrix(result);
-  }
-}
-
-void MakeMacroRotation(const ModelPoint* centre, const double angles[3], Matrix4* result) {
-  SetIdentityMatrix(result);
-  for (std::int16_t axis = 0; axis < 3; ++axis) {
-    if (std::fabs(angles[axis]) < kAngleZero) continue;
-    Matrix4 turn, temp;
-    MakeRotationAboutPoint(&turn, centre, angles[axis], axis);
-    MultiplyMatrices(result, &turn, &temp);
-    *result = temp;
-
-void ComposeMacroMatrix(TransformationMacro* macro) {
-  if (!macro || macro->style != 1) return;
-  Matrix4 m;
-  SetIdentityMatrix(&m);
-  for (std::int16_t i = 0; i <= macro->lastStep && macro->steps; ++i) {
-    Matrix4 s, temp;
-    MacroStepMatrix(&macro->steps[i], &s);
-    MultiplyMatrices(&m, &s, &temp);
-    m = temp;
-  macro->matrix = m;
 
 void RecordMacroStep(std::int16_t kind, const ModelPoint* point, const double values[3]) {
   TransformationMacro* macro = MacroAt(gRecordingMacro);

@@ -7,7 +7,7 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/strings.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"

@@ -11,11 +11,6 @@
 #include "toolbox/dialogs.h"
 
 // Shape input.
-extern std::int16_t gPolygonSegments;    // Segments In User Polygon
-extern std::int16_t gCircleSegments;     // Segments In Circles, Arcs & Ellipses
-extern std::int16_t gCircleInputMethod;  // 0 Center & Radius, 1 X,Y Dimensions, 2 Diameter
-extern std::int16_t gConstructThrough;   // 0 through point, 1 through segment
-extern std::uint8_t gAllowIntersectingLines;
 
 // Enclosures.
 extern std::uint8_t gEnclosureJustification;  // 0 Left, 1 Center, 2 Right

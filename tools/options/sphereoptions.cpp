@@ -4,6 +4,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
 
