@@ -7,14 +7,14 @@
 #include <new>
 
 #include "base/errors.h"
+#include "model/colors.h"
+#include "model/lightlist.h"
 #include "model/lines2d.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
-#include "render/lightlist.h"
 #include "toolbox/memory.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/stylepalettes.h"
 #include "views/cone.h"
 #include "views/drawhelpers.h"

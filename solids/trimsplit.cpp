@@ -6,7 +6,6 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "input/picklist.h"
-#include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "model/attributes.h"
 #include "model/compaction.h"
@@ -14,6 +13,7 @@
 #include "model/layers.h"
 #include "model/lines2d.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/topology.h"
@@ -31,7 +31,6 @@
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
 #include "tools/generate/derivativetool.h"
-#include "tools/options/toolstate.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 

@@ -6,9 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
@@ -17,7 +18,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
-#include "ui/colors.h"
+#include "views/drawhelpers.h"
 
 GWorldPtr gThumbnailWorld = nullptr;
 

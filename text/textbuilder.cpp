@@ -7,14 +7,16 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/styleruns.h"
 #include "model/topology.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
@@ -23,7 +25,6 @@
 #include "text/fonts/ttoutline.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
-#include "text/styleruns.h"
 #include "text/textoptions.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
@@ -31,7 +32,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "tools/generate/triangulate.h"
-#include "ui/colors.h"
+#include "views/objectdraw.h"
 
 TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gDefaultTextSettings = nullptr;

@@ -91,6 +91,8 @@ std::int16_t DialogFitsScreen(std::int32_t id);
 std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
 void AfterFileDialog();
 
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h's.
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h.
 // Alerts: ShowAlert, SetAlertText and EmptyParamTexts are in base/alerts.h.
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);

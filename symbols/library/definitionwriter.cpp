@@ -11,7 +11,7 @@
 #include "base/progress.h"
 #include "files/byteorder.h"
 #include "files/projectfile.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windowdecompose.h"

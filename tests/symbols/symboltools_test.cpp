@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/progress.h"
 #include "input/picklist.h"

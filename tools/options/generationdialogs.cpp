@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"
@@ -12,7 +13,6 @@
 #include "toolbox/shapes.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 
 namespace {
 
@@ -23,8 +23,6 @@ constexpr std::int16_t kValueMessages = 1041;
 }  // namespace
 
 std::uint8_t gDerivativeSurfaceSource = 0;
-std::uint8_t gSeparateMode = 0;
-std::int8_t gRevolutionType = 0;
 std::uint8_t gRevolutionOpenSourceSurface = 0;
 RevolutionOptions gRevolutionOptions = kDefaultRevolutionOptions;
 HelixOptions gHelixOptions = kDefaultHelixOptions;

@@ -8,6 +8,8 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/numericfields.h"
+#include "model/colors.h"
 #include "model/copyname.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
@@ -22,9 +24,7 @@
 #include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/solids/rounding.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

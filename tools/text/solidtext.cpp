@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
@@ -20,7 +21,6 @@
 #include "text/textlayout.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/generate/derivatives.h"
-#include "ui/colors.h"
 #include "views/planes.h"
 
 std::uint8_t gTextPlainObject = 0;
