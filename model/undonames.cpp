@@ -4,8 +4,8 @@
 #include <string>
 
 #include "materials/mappingtools.h"
+#include "model/activetool.h"
 #include "model/windows.h"
-#include "shell/tooldispatch.h"
 #include "symbols/instancedialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "tools/options/generationdialogs.h"
