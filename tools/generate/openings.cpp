@@ -43,38 +43,6 @@ std::int32_t OpeningAppendHole(ObjectRecord* o, std::int32_t face, std::int32_t 
 
 }  // namespace
 
-std::int16_t LoadOutlinesToPolygonBuffer(const ObjectRecord* o, std::int32_t index, std::int16_t axis,
-                                         std::int16_t whole) {
-  gPolygonVertexLast = -1;
-  const std::int32_t first = whole ? o->faces[index].firstOutline : index;
-  std::int32_t k = first;
-  for (std::int32_t guard = 0; guard <= o->lastOutline && k >= 0; ++guard) {
-    bool start = true;
-    ModelPoint head{};
-    bool ok = true;
-    ForEachOutlineSegment(*o, k, [&](std::int32_t s) {
-      if (!GrowPolygonVertexBuffer(gPolygonVertexLast, 2)) return ok = false;
-      const ModelPoint& p = o->points[o->segments[s].startPoint];
-      if (start) head = p;
-      PolygonVertex& v = gPolygonVertices[++gPolygonVertexLast];
-      OpeningProject(axis, p, &v.u, &v.v);
-      v.edge = start ? 0 : 1;
-      start = false;
-      return o->segments[s].next >= 0;
-    });
-    if (!ok) return 0;
-    if (!start) {
-      PolygonVertex& v = gPolygonVertices[++gPolygonVertexLast];
-      OpeningProject(axis, head, &v.u, &v.v);
-      v.edge = 1;
-    }
-    if (!whole) break;
-    k = o->outlines[k].next;
-    if (k == first) break;
-  }
-  return 1;
-}
-
 std::int16_t ShapeCrossesPolygonBuffer(const std::vector<ModelPoint>& shape, std::int16_t axis) {
   const std::size_t n = shape.size();
   for (std::size_t i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 
 #include "input/faceplane.h"
 #include "model/points.h"
+#include "solids/outlinebuffer.h"
 
 struct ObjectRecord;
 
@@ -15,10 +16,6 @@ struct ObjectRecord;
 // 0 after a message; then the caller restores the object from its backup.
 std::int16_t InsertOpening(std::int16_t window, ObjectRecord* object, const std::vector<ModelPoint>& shape,
                            std::int32_t face, std::int32_t* opposite);
-// The outline (or every outline of the face, whole 1) projected by the axis into the
-// polygon buffer; 0 when the buffer cannot grow.
-std::int16_t LoadOutlinesToPolygonBuffer(const ObjectRecord* object, std::int32_t index, std::int16_t axis,
-                                         std::int16_t whole);
 // 1 when an edge of the closed shape crosses an edge in the polygon buffer.
 std::int16_t ShapeCrossesPolygonBuffer(const std::vector<ModelPoint>& shape, std::int16_t axis);
 // 1 when a point of another hole of the face lies inside the hole.
