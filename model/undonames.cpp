@@ -3,17 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "materials/mappingtools.h"
 #include "model/activetool.h"
 #include "model/operationsettings.h"
 #include "model/windows.h"
-#include "shell/tooldispatch.h"
-#include "symbols/instancedialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
-#include "tools/options/generationdialogs.h"
-#include "tools/options/sectiondialogs.h"
-#include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 
 std::int16_t gUndoMenuShown = -1;
