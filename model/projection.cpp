@@ -296,3 +296,9 @@ std::int16_t GrorUzeriList(ShortList* list) {
   list->capacity = static_cast<std::int16_t>(capacity);
   return 0;
 }
+
+bool FaceBitSet(const ProjectionRecord* record, std::int32_t face) {
+  std::int32_t bit = face + 1;
+  if (!record->faceBits || bit / 8 >= record->faceBitCapacity) return false;
+  return (record->faceBits[bit / 8] >> (bit % 8)) & 1;
+}

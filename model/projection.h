@@ -54,6 +54,8 @@ void InitProjectionRecord(ProjectionRecord* record);
 std::int16_t GrowProjectionCache(std::int16_t window, std::int32_t n);
 std::int16_t GrowProjectedPoints(ProjectionRecord* record, std::int32_t n);
 std::int16_t GrowProjectedFaceBits(ProjectionRecord* record, std::int32_t n);
+// Whether the face's bit is set in the record.
+bool FaceBitSet(const ProjectionRecord* record, std::int32_t face);
 void FreeProjectionRecord(ProjectionRecord* record);
 // Frees the window's projection record of the object (its arrays; the record stays).
 void FreeProjectionRecord(std::int16_t slot, std::int32_t object);

@@ -13,7 +13,6 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
-#include "views/projectpoints.h"
 
 namespace {
 

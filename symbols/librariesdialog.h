@@ -8,7 +8,8 @@
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/types.h"
-#include "ui/stylepalettes.h"
+
+struct GridSizeTable;
 
 // Bit 0 "Free Memory Of Unused Definitions", bit 1 "Clean Deleted Definitions From File".
 extern std::uint8_t gCompactOptions;

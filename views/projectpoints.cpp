@@ -61,12 +61,6 @@ bool OutlineArea(const ObjectRecord& o, std::int32_t face, const ModelPoint* vie
 
 }  // namespace
 
-bool FaceBitSet(const ProjectionRecord* record, std::int32_t face) {
-  std::int32_t bit = face + 1;
-  if (!record->faceBits || bit / 8 >= record->faceBitCapacity) return false;
-  return (record->faceBits[bit / 8] >> (bit % 8)) & 1;
-}
-
 std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record) {
   const WindowRecord& w = gWindowRecords[slot];
   const ObjectRecord& o = w.project.objects[object];

@@ -7,11 +7,10 @@
 
 #include <cstdint>
 
-struct ProjectionRecord;
+#include "model/projection.h"
 
 constexpr std::int32_t kClipLimit = 16384;
 
 // 1, or -2 when memory is short (after the display-list memory alert).
 std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record);
-// Whether the face's bit is set in the record.
-bool FaceBitSet(const ProjectionRecord* record, std::int32_t face);
+// FaceBitSet, whether a face's bit is set: model/projection.h.

@@ -7,7 +7,6 @@
 #include "tools/solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
-std::uint8_t gTrimSplitStitchMode = 0;
 std::uint8_t gDeleteModes[3] = {0, 0, 0};
 std::int16_t gPointTypeChoice = 0;
 std::uint8_t gMoveMeshSpare = 0;

@@ -7,10 +7,8 @@
 #include "platform/win32/userext.h"
 #include "solids/directions.h"  // gObjectDirectionsMode
 #include "solids/roundrecord.h"  // gStitchRoundOption, gStitchRoundDistance, gStitchRoundPoints
+#include "solids/solidoptions.h"  // gTrimSplitStitchMode
 
-// Trim, split and stitch: 0-8 a cell of the trim and split grid (operation + 3 x operands),
-// 9 Derive Line Of Intersection, 10 Stitch.
-extern std::uint8_t gTrimSplitStitchMode;
 
 // The deletion modes of segments, outlines and faces: 0 Geometry (Points), 1 Topology (Edges).
 extern std::uint8_t gDeleteModes[3];
