@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// UnitFormat's unit types.
+constexpr std::uint8_t kEnglishUnits = 0;
+constexpr std::uint8_t kMetricUnits = 1;
+
 // The unit and number format of a window (shared by the windows of a project).
 struct UnitFormat {
   std::uint8_t unitType;           // 0 English (inch), 1 metric (centimetre)

@@ -12,13 +12,13 @@
 #include <array>
 #include <cstdint>
 
+#include "base/units.h"
+
 struct ModelingDefaults;
 struct ObjectRecord;
 struct WindowRecord;
 
 constexpr int kUnitDefaultFields = 108;
-constexpr std::uint8_t kEnglishUnits = 0;
-constexpr std::uint8_t kMetricUnits = 1;
 constexpr double kEnglishToMetric = 2.54000508001016;
 constexpr double kMetricToEnglish = 0.39370000000157485;
 

@@ -10,9 +10,9 @@
 #include "bench/bench_window.h"
 #include "display/scene.h"
 #include "model/arrays.h"
+#include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/lightlist.h"
 #include "views/viewstate.h"
 
 namespace displaybench {

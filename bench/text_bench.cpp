@@ -21,7 +21,7 @@
 #include "model/optblocks.h"
 #include "text/fontlists.h"
 #include "text/fonttable.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "text/textbuilder.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"

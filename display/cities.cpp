@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/errors.h"
 #include "files/folders.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "files/supportfiles.h"
 #include "model/arrays.h"
 #include "platform/win32/paths.h"
-#include "shell/startup.h"
 #include "toolbox/files.h"
 #include "toolbox/sound.h"
 

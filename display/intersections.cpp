@@ -11,7 +11,7 @@
 #include "display/depthsort.h"
 #include "display/sceneclip.h"
 #include "display/scenememory.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"

@@ -8,10 +8,10 @@
 
 #include "base/errors.h"
 #include "model/colors.h"
+#include "model/lightlist.h"
 #include "model/lines2d.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
-#include "render/lightlist.h"
 #include "toolbox/memory.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"

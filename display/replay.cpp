@@ -4,15 +4,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/alerts.h"
 #include "base/busy.h"
+#include "base/stringlists.h"
+#include "base/windowservices.h"
 #include "display/bandcopier.h"
 #include "display/imagefiles.h"
 #include "display/imageoptions.h"
 #include "display/modes.h"
-#include "files/stringlists.h"
 #include "model/colors.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"

@@ -12,7 +12,7 @@
 #include "display/instancesceneentries.h"
 #include "display/scenedraw.h"
 #include "display/scenememory.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"

@@ -1,6 +1,7 @@
 #include "display/scenedraw.h"
 
 #include "display/quickpaint.h"
+#include "display/shadecolor.h"
 #include "display/shadows.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "platform/win32/gdi.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
-#include "ui/shadecolor.h"
 
 namespace {
 

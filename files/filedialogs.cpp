@@ -4,16 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
-#include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/menus.h"

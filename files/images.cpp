@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/win32/paths.h"
-#include "render/bmpfile.h"
+#include "files/bmpfile.h"
 #include "render/targa.h"
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"

@@ -14,8 +14,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "text/styleruns.h"
-#include "text/textstyle.h"
+#include "model/styleruns.h"
 #include "toolbox/memory.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
 #include "symbols/libraries.h"
-#include "text/textstyle.h"
+#include "model/projectfonts.h"
 #include "toolbox/files.h"
 
 std::int16_t gProjectFileVersion = 73;

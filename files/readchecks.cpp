@@ -9,7 +9,7 @@
 
 #include "base/busy.h"
 #include "files/projectfile.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
@@ -23,9 +23,8 @@
 #include "render/renderscene.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/sound.h"
-#include "ui/dialogkit.h"
-#include "views/namedviews.h"
-#include "views/planes.h"
+#include "base/alerts.h"
+#include "model/namedviewitems.h"
 
 namespace {
 

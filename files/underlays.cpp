@@ -4,16 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/numericfields.h"
+#include "base/stringlists.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "model/windows.h"

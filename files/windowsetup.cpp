@@ -7,7 +7,9 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/windowservices.h"
 #include "files/fieldtransfer.h"
+#include "files/filerefs.h"
 #include "files/objectrecords.h"
 #include "files/readchecks.h"
 #include "files/underlay.h"
@@ -17,7 +19,6 @@
 #include "model/windows.h"
 #include "render/rendersettings.h"
 #include "shell/docwindows.h"
-#include "shell/filerefs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "ui/toolpalettes.h"

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/appsettings.h"
 #include "base/errors.h"
+#include "base/menuupdates.h"
 #include "display/lights.h"
 #include "input/facepick.h"
 #include "input/holegroups.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
+#include "model/activetool.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/displaygeom.h"
@@ -21,9 +24,6 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/menubar.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/devices.h"

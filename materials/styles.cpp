@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "base/stringlists.h"
 #include "base/units.h"
-#include "files/stringlists.h"
+#include "files/filerefs.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/textures.h"
@@ -16,7 +17,6 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
-#include "shell/filerefs.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
 #include "ui/colorpalette.h"

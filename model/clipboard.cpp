@@ -16,7 +16,7 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/libraries.h"
-#include "text/textstyle.h"
+#include "model/projectfonts.h"
 
 std::int32_t gClipboardSource = -1;
 std::uint8_t gClipboardMetric = 0;

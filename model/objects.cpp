@@ -11,7 +11,7 @@
 #include "model/windows.h"
 #include "render/scenecache.h"
 #include "symbols/libraries.h"
-#include "text/textstyle.h"
+#include "model/projectfonts.h"
 #include "toolbox/memory.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"

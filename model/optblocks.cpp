@@ -3,7 +3,7 @@
 #include "model/arrays.h"
 #include "model/cmesh.h"
 #include "model/objects.h"
-#include "text/textstyle.h"
+#include "model/styleruns.h"
 #include "toolbox/memory.h"
 
 namespace {

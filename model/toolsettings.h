@@ -22,3 +22,13 @@ extern std::uint8_t gMeshMovePush;           // the mesh moves push the profile,
 // (tools/options/querytool.h) and by the group tools.
 extern std::int32_t gQueryObject;
 extern std::int32_t gQueryEntityIndex;
+
+// Shape and line input, read by the point input as a shape or line is drawn.
+extern std::int16_t gPolygonSegments;    // Segments In User Polygon
+extern std::int16_t gCircleSegments;     // Segments In Circles, Arcs & Ellipses
+extern std::int16_t gCircleInputMethod;  // 0 Center & Radius, 1 X,Y Dimensions, 2 Diameter
+extern std::int16_t gConstructThrough;   // 0 through point, 1 through segment
+extern std::uint8_t gAllowIntersectingLines;
+extern double gStreamDistance;
+extern double gSmoothLineInterval;
+extern std::uint8_t gSmoothLineEnds;

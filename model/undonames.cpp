@@ -3,15 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "materials/mappingtools.h"
+#include "model/operationsettings.h"
 #include "model/windows.h"
 #include "shell/tooldispatch.h"
-#include "symbols/instancedialogs.h"
-#include "tools/options/sphereoptions.h"
-#include "tools/options/generationdialogs.h"
-#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
-#include "tools/options/viewdialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 

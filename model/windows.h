@@ -16,9 +16,9 @@
 #include "model/planes.h"
 #include "model/project.h"
 #include "model/projection.h"
+#include "model/referenceplanes.h"
 #include "render/rendersettings.h"
 #include "platform/win32/types.h"
-#include "views/planes.h"
 
 struct AttributeStore;
 struct AttributeTagTable;

@@ -6,11 +6,11 @@
 
 #include "base/errors.h"
 #include "model/arrays.h"
+#include "model/lightlist.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/facepolygons.h"
-#include "render/lightlist.h"
 #include "render/scenecache.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "render/renderscene.h"
 
+#include "base/alerts.h"
 #include "materials/mapping.h"
 
 #include <algorithm>
@@ -11,14 +12,13 @@
 
 #include "base/busy.h"
 #include "base/progress.h"
+#include "base/stringlists.h"
 #include "display/images.h"
-#include "files/stringlists.h"
 #include "input/screendrag.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
-#include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
@@ -39,6 +39,8 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render/shadingroutines.h"
+#include "render/stylestates.h"
+#include "render/texturespaces.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/dialogs.h"

@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "render/renderrun.h"
 #include "toolbox/types.h"
-#include "ui/stylepalettes.h"
 
 struct WindowRecord;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/listpalettes.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "display/lights.h"
@@ -21,7 +22,6 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"

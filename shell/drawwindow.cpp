@@ -16,7 +16,6 @@
 #include "render/renderscene.h"
 #include "shell/conewindow.h"
 #include "shell/docwindows.h"
-#include "shell/extcursor.h"
 #include "shell/menubar.h"
 #include "toolbox/controls.h"
 #include "toolbox/palettes.h"
@@ -27,15 +26,12 @@
 #include "toolbox/windows.h"
 #include "ui/toolpalettes.h"
 #include "views/arbitraryplane.h"
+#include "views/extcursor.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
-
-std::int32_t gWindowInUpdate = 0;
-AfterDrawHook gAfterDrawHook = nullptr;
-ConeOfVisionList gConeOfVisionList = {0, {-1, -1, -1, -1}};
 
 namespace {
 

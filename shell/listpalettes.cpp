@@ -1,4 +1,4 @@
-#include "shell/listpalettes.h"
+#include "base/listpalettes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"

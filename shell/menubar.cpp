@@ -22,7 +22,6 @@
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "shell/docwindows.h"
-#include "shell/extcursor.h"
 #include "shell/startup.h"
 #include "shell/viewcommands.h"
 #include "toolbox/resources.h"
@@ -30,6 +29,7 @@
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "views/extcursor.h"
 #include "views/viewstate.h"
 
 MenuHandle gMenuHandles[kMenuHandleCount] = {};

@@ -7,11 +7,12 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/lines2d.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"

@@ -8,7 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/colors.h"
 #include "model/layers.h"
 #include "model/matrix.h"

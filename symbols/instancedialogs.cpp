@@ -15,7 +15,7 @@
 #include "base/strings.h"
 #include "files/byteorder.h"
 #include "files/folders.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/arrays.h"
 #include "model/toolsettings.h"
 #include "model/windows.h"
@@ -34,7 +34,6 @@
 #include "ui/popups.h"
 
 InstancePlacementOptions gInstancePlacementOptions = {0, 0, 0, 0, 0, {1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}};
-std::uint8_t gDefinitionObjectsStatus = 0;
 std::uint8_t gKeepExistingHandle = 0;
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "platform/win32/userext.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
@@ -23,7 +24,6 @@ struct InstancePlacementOptions {
 };
 constexpr std::int32_t kPlacementBlockSize = 54;
 extern InstancePlacementOptions gInstancePlacementOptions;
-extern std::uint8_t gDefinitionObjectsStatus;  // 0 Keep, 1 Ghost, 2 Delete, 3 Replace With Symbol Instance
 extern std::uint8_t gKeepExistingHandle;
 
 // The block in its stored byte order (little-endian) and back.

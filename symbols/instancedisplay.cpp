@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"

@@ -10,11 +10,12 @@
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
 #include "base/progress.h"
+#include "base/stringlists.h"
 #include "base/units.h"
-#include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"
@@ -38,7 +39,6 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 std::uint8_t gPreviewColourChoice = 1;

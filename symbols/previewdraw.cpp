@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "base/errors.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/layers.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"
@@ -24,7 +25,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 PreviewSegmentProc gPreviewSegmentProc = DrawPreviewSegment;

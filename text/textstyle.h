@@ -4,4 +4,4 @@
 
 #include "text/fonttable.h"
 #include "text/plaintext.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"

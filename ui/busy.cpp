@@ -8,9 +8,9 @@
 #include "platform/win32/system.h"
 #include "platform/win32/user.h"
 #include "render/kernelstart.h"
-#include "shell/extcursor.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
+#include "views/extcursor.h"
 
 std::uint8_t gAbortRequested = 0;
 std::uint8_t gBusyCursorStyle = 1;

@@ -8,7 +8,9 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/numericfields.h"
+#include "base/windowservices.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -18,8 +20,6 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "symbols/libraries.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/events.h"

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/alerts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/lists.h"
 #include "toolbox/quickdraw.h"
@@ -90,13 +91,11 @@ std::int16_t DialogFitsScreen(std::int32_t id);
 std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
 void AfterFileDialog();
 
-// Alerts. Kinds: 0 stop, 1 caution, 2 note; any other runs nothing and answers 0.
-std::int16_t ShowAlert(std::int16_t id, std::int16_t kind);
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h's.
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h.
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are in base/alerts.h.
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
-// Sets ^0 to text and ^1 to ^3 empty; EmptyParamTexts empties all four.
-void SetAlertText(const char* text);
-void EmptyParamTexts();
 
 // Click counting: every mouse-up and mouse-down the event handling sees.
 void RecordMouseUp(const EventRecord* event);
@@ -141,5 +140,4 @@ void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc*
 const DialogProcEntry* DialogTableEntries(std::int32_t* count);
 // The plain message alerts 2000, 2001 and 5217.
 win32::INT_PTR MessageAlertProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
-// Asks question index of STR# 142 in alert 2001: 1 keep, 2 do not.
-std::int16_t AskKeepDubiousResult(std::int16_t index);
+// AskKeepDubiousResult: base/alerts.h.

@@ -4,14 +4,13 @@
 #include <algorithm>
 
 #include "base/dialogrunner.h"
+#include "base/eventstate.h"
+#include "base/stripicons.h"
+#include "model/activetool.h"
 #include "model/colors.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
-#include "shell/docwindows.h"
 #include "shell/help.h"
-#include "shell/mainloop.h"
-#include "shell/tooldispatch.h"
-#include "shell/windowstrip.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"

@@ -2,7 +2,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/colors.h"
 #include "model/copyname.h"
 #include "toolbox/gworlds.h"

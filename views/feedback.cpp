@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/startup.h"
-#include "shell/toolinput.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"

@@ -7,14 +7,13 @@
 #include <string>
 
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
+#include "base/stringlists.h"
 #include "base/strings.h"
-#include "files/stringlists.h"
+#include "base/stripicons.h"
+#include "base/windowservices.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/extcursor.h"
-#include "shell/listpalettes.h"
-#include "shell/viewcommands.h"
-#include "shell/windowstrip.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -22,6 +21,7 @@
 #include "ui/dialogkit.h"
 #include "views/camera.h"
 #include "views/cone.h"
+#include "views/extcursor.h"
 #include "views/namedplanes.h"
 #include "views/planes.h"
 #include "views/redraw.h"
@@ -107,15 +107,6 @@ std::int32_t Width(const std::string& text) {
 }
 
 }  // namespace
-
-std::uint8_t* NamedViewAt(ViewListHeader* list, std::int16_t index) {
-  if (!list || !list->items || index < 0 || index > list->lastIndex) return nullptr;
-  return static_cast<std::uint8_t*>(list->items) + static_cast<std::ptrdiff_t>(index) * kNamedViewSize;
-}
-
-std::int16_t GrowNamedViewList(ViewListHeader* list, std::int16_t n) {
-  return GrowViewListItems(list, n, kNamedViewSize);
-}
 
 std::int16_t WriteNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index, const char* name) {
   if (!Valid(slot) || !list) return -1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/namedviewitems.h"
 #include "platform/win32/userext.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
@@ -11,17 +12,6 @@
 
 struct WindowRecord;
 struct ViewListHeader;
-
-constexpr std::int32_t kNamedViewSize = 270;
-constexpr int kNamedViewNameOffset = 2;
-constexpr int kNamedViewNameSize = 48;
-constexpr int kNamedViewRectOffset = 50;
-constexpr int kNamedViewKindOffset = 82;
-constexpr int kNamedViewAnglesOffset = 84;
-constexpr int kNamedViewScalesOffset = 246;
-
-// The item's bytes; null outside the list.
-std::uint8_t* NamedViewAt(ViewListHeader* list, std::int16_t index);
 
 // Copies the window's view into the item (index -1 appends); a null name keeps the
 // item's. The index, or -1 when the list cannot grow.
@@ -84,8 +74,5 @@ std::int16_t ViewsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_
 // The type label of an item: "Top" ... "Front", "Isom", "Oblq", "Pers", "Axon".
 const char* NamedViewTypeLabel(const std::uint8_t* item);
 
-// Room for n more named views: 0, or non-zero after the memory alert or with the
-// internal-limit flag raised.
-std::int16_t GrowNamedViewList(ViewListHeader* list, std::int16_t n);
 // The Views palette shows the window's list again when the window is the current one.
 void RefreshViewsPalette(std::int16_t slot);

@@ -6,6 +6,8 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/windowservices.h"
 #include "files/underlay.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -22,9 +24,6 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/extcursor.h"
-#include "shell/listpalettes.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
@@ -33,6 +32,7 @@
 #include "toolbox/windows.h"
 #include "views/displayhooks.h"
 #include "views/drawhelpers.h"
+#include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/grids.h"
 #include "views/projector.h"
@@ -44,7 +44,6 @@
 std::uint8_t* gSegmentDrawnFlags = nullptr;
 std::int32_t gSegmentFlagsCapacity = 0;
 std::int32_t gDirectionRun = 0;
-std::int32_t gObjectBeingEdited = -1;
 std::int16_t gToolPlaneCode = -1;
 std::int16_t gSymbolLayerFilter = -1;
 

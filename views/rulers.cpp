@@ -11,9 +11,9 @@
 #include "base/units.h"
 #include "input/planepoint.h"
 #include "model/colors.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
-#include "shell/toolinput.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -23,6 +23,7 @@
 #include "ui/palettewindows.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/unproject.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
 #include "files/byteorder.h"
 #include "files/projectfile.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windowdecompose.h"
@@ -24,7 +25,6 @@
 #include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
-#include "ui/dialogkit.h"
 #include "views/namedplanes.h"
 
 namespace {

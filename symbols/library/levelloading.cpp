@@ -11,7 +11,7 @@
 #include "base/unitsystems.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "materials/levelstyles.h"
 #include "model/attributes.h"
 #include "model/colors.h"

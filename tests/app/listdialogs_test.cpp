@@ -5,7 +5,7 @@
 
 #include "model/grouptools.h"
 #include "model/groups.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "platform/win32/dialogs.h"
 #include "shell/viewcommands.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "display/lights.h"
-#include "display/sun.h"
 #include "model/matrix.h"
+#include "model/sun.h"
 #include "shell/tooldispatch.h"
 #include "ui/stylepalettes.h"
 #include "tests/display/scene_fixture.h"

@@ -4,6 +4,7 @@
 
 #include "base/busy.h"
 #include "display/quickorder.h"
+#include "display/shadecolor.h"
 #include "display/shadows.h"
 
 #include "model/colors.h"
@@ -11,7 +12,6 @@
 #include "model/optblocks.h"
 #include "tests/display/scene_fixture.h"
 #include "toolbox/memory.h"
-#include "ui/shadecolor.h"
 #include "views/projectpoints.h"
 
 namespace scenetest {

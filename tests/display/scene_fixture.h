@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "base/busy.h"
+#include "base/warnings.h"
 #include "display/compose.h"
 #include "display/depthsort.h"
 #include "display/hiddenlines.h"
@@ -30,15 +32,13 @@
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
+#include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
-#include "render/lightlist.h"
 #include "shell/startup.h"
-#include "shell/warnings.h"
-#include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"

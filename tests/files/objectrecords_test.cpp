@@ -16,7 +16,7 @@
 #include "model/optblocks.h"
 #include "record_bytes.h"
 #include "tests/model/project_fixture.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "text/textstyle.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/folders.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 

@@ -20,7 +20,6 @@
 #include "display/modes.h"
 #include "files/imageviewer.h"
 #include "materials/attributes.h"
-#include "materials/materialfiles.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
@@ -47,6 +46,7 @@
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"
+#include "tools/materials/materialfiles.h"
 #include "ui/dialogkit.h"
 
 namespace {

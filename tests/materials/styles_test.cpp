@@ -9,6 +9,7 @@
 
 #include "files/blocks.h"
 #include "files/byteorder.h"
+#include "files/filerefs.h"
 #include "files/namedlistrecords.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -16,7 +17,6 @@
 #include "materials/textures.h"
 #include "materials_fixture.h"
 #include "model/colors.h"
-#include "shell/filerefs.h"
 #include "tests/model/reported_errors.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/groups.h"
-#include "model/layerlist.h"
+#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "platform/win32/strings.h"

@@ -1,8 +1,9 @@
 // The About splash, the rename prompt for a file without its extension and Query
 // Options, run in the started program with scripted input.
+#include <cmath>
 #include <cstring>
 
-#include "display/optiondialogs.h"
+#include "tools/views/optiondialogs.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
 #include "render/rendersettings.h"
@@ -11,7 +12,7 @@
 #include "toolbox/palettes.h"
 #include "model/colors.h"
 #include "ui/popups.h"
-#include "display/smalldialogs.h"
+#include "tools/views/smalldialogs.h"
 #include "tests/options/options_fixture.h"
 #include "toolbox/resources.h"
 #include "tools/options/toolstate.h"

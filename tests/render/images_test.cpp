@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "kernel/hooks.h"
 #include "platform/win32/memory.h"
-#include "render/bmpfile.h"
+#include "files/bmpfile.h"
 #include "render/errorlatch.h"
 #include "render/hooks.h"
 #include "render/targa.h"

@@ -14,6 +14,7 @@
 
 #include "base/progress.h"
 #include "base/units.h"
+#include "files/filerefs.h"
 #include "input/picklist.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
@@ -22,7 +23,6 @@
 #include "model/snapsettings.h"
 #include "model/undo.h"
 #include "platform/host/headless.h"
-#include "shell/filerefs.h"
 #include "shell/mainoptions.h"
 #include "shell/settingsfile.h"
 #include "symbols/definitiondialog.h"
@@ -40,6 +40,7 @@
 #include "tests/symbols/symbols_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/memory.h"
+#include "toolbox/shapes.h"
 #include "tools/options/querytool.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"

@@ -18,7 +18,7 @@
 #include "tests/text/text_fixture.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
-#include "text/styleruns.h"
+#include "model/styleruns.h"
 #include "toolbox/fonts.h"
 #include "tools/options/toolstate.h"
 

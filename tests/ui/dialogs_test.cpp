@@ -13,12 +13,9 @@
 #include "base/numericfields.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
-#include "display/smalldialogs.h"
 #include "model/grouptools.h"
-#include "model/layerlist.h"
 #include "model/namedlists.h"
 #include "platform/win32/dialogs.h"
-#include "render/dialogprocs.h"
 #include "render/optionsdialogs.h"
 #include "symbols/instancedialogs.h"
 #include "tests/toolbox/toolbox_fixture.h"
@@ -28,7 +25,10 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
 #include "tools/options/prefsdialogs.h"
+#include "tools/views/dialogprocs.h"
+#include "tools/views/smalldialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/layerlist.h"
 
 namespace {
 

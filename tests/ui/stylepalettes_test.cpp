@@ -2,8 +2,8 @@
 // view, the light flag columns with and without Option, and the default light.
 #include <gtest/gtest.h>
 
+#include "model/lightlist.h"
 #include "model/namedlists.h"
-#include "render/lightlist.h"
 #include "shell/mainloop.h"
 #include "ui/stylepalettes.h"
 

@@ -8,7 +8,7 @@
 #include "base/progress.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
 #include "text/fontlists.h"
 #include "toolbox/memory.h"
 

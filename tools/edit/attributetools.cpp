@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/windowservices.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -14,8 +16,6 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"

@@ -20,9 +20,9 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/prompts.h"
+#include "solids/weld.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/operandpicks.h"
-#include "tools/edit/weld.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sweepcopies.h"
@@ -32,6 +32,7 @@
 #include "tools/generate/triangulate.h"
 #include "tools/options/generationdialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

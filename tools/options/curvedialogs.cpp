@@ -6,9 +6,9 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
-#include "files/stringlists.h"
+#include "base/stringlists.h"
+#include "model/activetool.h"
 #include "model/cmesh.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"

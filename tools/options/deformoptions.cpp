@@ -38,6 +38,7 @@ std::int16_t DeformKindPicture(std::int16_t kind, std::uint8_t throughCenter, st
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
+#include "ui/dialogkit.h"
 
 namespace {
 

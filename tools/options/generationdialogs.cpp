@@ -23,8 +23,6 @@ constexpr std::int16_t kValueMessages = 1041;
 }  // namespace
 
 std::uint8_t gDerivativeSurfaceSource = 0;
-std::uint8_t gSeparateMode = 0;
-std::int8_t gRevolutionType = 0;
 std::uint8_t gRevolutionOpenSourceSurface = 0;
 RevolutionOptions gRevolutionOptions = kDefaultRevolutionOptions;
 HelixOptions gHelixOptions = kDefaultHelixOptions;

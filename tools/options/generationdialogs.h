@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "platform/win32/userext.h"
 #include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
+
+// The generation tools' messages (STR# 133).
+constexpr std::int16_t kGenerationMessages = 133;
 
 struct RevolutionOptions {
   std::uint8_t reserved[2];
@@ -103,10 +107,6 @@ struct ParallelOptions {
 };
 
 extern std::uint8_t gDerivativeSurfaceSource;  // 0 Each Selected Entity .. 4 Selected Faces
-extern std::uint8_t gSeparateMode;             // 0 Volumes .. 3 At Boundary Of Selected Faces
-// 0 lathed object, 1 solid/surface helix, 2 wire helix about axis, 3 wire helix along
-// path, 4 screw/bolt, 5 spiral stair; -1 while Helix Options runs from the menu.
-extern std::int8_t gRevolutionType;
 extern std::uint8_t gRevolutionOpenSourceSurface;
 extern RevolutionOptions gRevolutionOptions;
 extern HelixOptions gHelixOptions;

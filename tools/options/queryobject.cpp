@@ -7,6 +7,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/units.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
@@ -19,24 +20,24 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "solids/directions.h"
-#include "solids/rounding.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/symboltools.h"
-#include "text/texttools.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
-#include "tools/edit/ccurve.h"
-#include "tools/edit/cmeshedit.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/options/queryhooks.h"
 #include "tools/options/querytool.h"
+#include "tools/solids/rounding.h"
+#include "tools/text/texttools.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "views/objectdraw.h"
+
+QueryRebuildHooks gQueryRebuildHooks = {nullptr, nullptr};
 
 std::uint8_t gQueryCalculations = 7;
 std::uint8_t gQueryCalculated = 0;
@@ -402,13 +403,15 @@ void RebuildQueriedControls() {
     const bool closed = first >= 0 && o->segments[first].previous >= 0;
     const std::uint8_t adjust = gCurveAdjustToNewParameters[2];
     gCurveAdjustToNewParameters[2] = 1;
-    BuildControlledCurve(window, index, 0, gCurveType[2], closed, 0, gCurveSmoothInterval[2], 2, true, true, false);
+    if (gQueryRebuildHooks.buildControlledCurve)
+      gQueryRebuildHooks.buildControlledCurve(window, index, 0, gCurveType[2], closed, 0, gCurveSmoothInterval[2], 2,
+                                              true, true, false);
     gCurveAdjustToNewParameters[2] = adjust;
   } else {
     const std::uint8_t mesh = gCMeshAdjustToNewParameters, a0 = gCurveAdjustToNewParameters[0],
                        a1 = gCurveAdjustToNewParameters[1];
     gCMeshAdjustToNewParameters = gCurveAdjustToNewParameters[0] = gCurveAdjustToNewParameters[1] = 1;
-    RebuildCMesh(window, index, true);
+    if (gQueryRebuildHooks.rebuildCMesh) gQueryRebuildHooks.rebuildCMesh(window, index, true);
     gCMeshAdjustToNewParameters = mesh, gCurveAdjustToNewParameters[0] = a0, gCurveAdjustToNewParameters[1] = a1;
     // The depth smoothing 5063 left (its first line) is what the mesh was made with.
     o = Queried();

@@ -7,7 +7,6 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 
-std::uint8_t gSectionType = 0;
 std::uint8_t gContourSpacingMode = 0;
 std::uint8_t gContourStartMode = 0;
 std::uint8_t gOneObjectPerContour = 0;

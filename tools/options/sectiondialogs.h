@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "platform/win32/userext.h"
 #include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
-extern std::uint8_t gSectionType;          // 0 2D, 1 3D, 2 Contours
 inline std::uint8_t& gSectionMode = gSectionType;
 extern std::uint8_t gContourSpacingMode;   // 0 Use Contour Increment, 1 Use # Of Increments
 extern std::uint8_t gContourStartMode;     // 0 Start At Increment Multiple, 1 Start At Min Plus, 2 Start At

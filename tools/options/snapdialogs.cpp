@@ -8,6 +8,7 @@
 #include "base/numericfields.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
+#include "base/windowservices.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"

@@ -4,10 +4,10 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
 
-SphericalSolidOptions gSphericalOptions = kDefaultSphericalSolidOptions;
 std::uint8_t gSphericalPlaceMode = 0;
 
 namespace {

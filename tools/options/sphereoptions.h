@@ -5,22 +5,11 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "toolbox/types.h"
 #include "tools/options/optiondialogs.h"
 
-// The block the dialog saves and restores as a whole.
-struct SphericalSolidOptions {
-  std::uint8_t type;          // 0 tetrahedron .. 5 soccer ball, 6 revolved, 7 geodesic
-  std::uint8_t geodesicMode;  // 0 # Of Levels, 1 Edge Size
-  std::int16_t lengthResolution;
-  std::int16_t depthResolution;
-  std::int16_t levels;
-  double edgeSize;
-};
-
-inline constexpr SphericalSolidOptions kDefaultSphericalSolidOptions = {7, 0, 16, 16, 1, 48};
-
-extern SphericalSolidOptions gSphericalOptions;
+// The options block (SphericalSolidOptions, gSphericalOptions): model/operationsettings.h.
 // 0 Origin And Uniform Scale, 1 Center & Radius, Height, Rotation, 2 Corner to Corner, Height, Rotation.
 extern std::uint8_t gSphericalPlaceMode;
 

@@ -1,6 +1,6 @@
 #include "base/unitsystems.h"
 
-#include "shell/warnings.h"
+#include "base/warnings.h"
 #include "solids/roundrecord.h"
 
 #include "files/underlay.h"
@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "base/errors.h"
 #include "base/units.h"
 #include "display/modes.h"
@@ -28,7 +29,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "shell/startup.h"
 #include "symbols/libraries.h"
 #include "text/textbuilder.h"
 #include "toolbox/devices.h"

@@ -5,9 +5,9 @@
 
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
+#include "base/windowservices.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
@@ -16,7 +16,6 @@
 #include "views/viewnames.h"
 
 std::uint8_t gConeOfVisionDetail = 0;
-std::uint8_t gProjection2DType = 0;
 std::uint8_t gUnfoldReposition = 1;
 std::uint8_t gUnfoldTriangulate = 0;
 std::uint8_t gUnfoldConnectors = 0;
@@ -24,7 +23,6 @@ std::uint8_t gUnfoldSplitConnectors = 1;
 std::uint8_t gUnfoldSkipOverlapping = 1;
 double gUnfoldMargin = kDefaultUnfoldMargin;
 double gUnfoldConnectorWidth = kDefaultUnfoldConnectorWidth;
-double gCustomViewAngles[3] = {0, 0, 0};
 
 void GetPerspectiveParameters(const WindowRecord& w, PerspectiveParameters* b) {
   b->hither = w.hither;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "model/points.h"
 #include "platform/win32/userext.h"
 #include "tools/options/optiondialogs.h"
@@ -33,7 +34,6 @@ void SetPerspectiveParameters(WindowRecord& window, const PerspectiveParameters&
 // 1 Bounding Box Per Object, 2 Bounding Box Per Layer); high four bits: its view
 // preview (0 full detail, 1 bounding volume per object, 2 per layer).
 extern std::uint8_t gConeOfVisionDetail;
-extern std::uint8_t gProjection2DType;  // 0 Projection Of View, 1 Orthographic, 2 Unfolded
 extern std::uint8_t gUnfoldReposition;
 extern std::uint8_t gUnfoldTriangulate;
 extern std::uint8_t gUnfoldConnectors;
@@ -41,8 +41,6 @@ extern std::uint8_t gUnfoldSplitConnectors;  // 0 Continuous, 1 Split
 extern std::uint8_t gUnfoldSkipOverlapping;
 extern double gUnfoldMargin;          // a length
 extern double gUnfoldConnectorWidth;  // a length
-// The X, Y and Z view angles (radians) Custom View Angles answers.
-extern double gCustomViewAngles[3];
 
 constexpr double kDefaultUnfoldMargin = 48.0;
 constexpr double kDefaultUnfoldConnectorWidth = 12.0;

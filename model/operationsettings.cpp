@@ -1,0 +1,10 @@
+#include "model/operationsettings.h"
+
+std::uint8_t gTextureMapToolFlags = kTextureToolEdit;
+std::uint8_t gDefinitionObjectsStatus = 0;
+std::int8_t gRevolutionType = 0;
+std::uint8_t gSeparateMode = 0;
+std::uint8_t gSectionType = 0;
+std::uint8_t gProjection2DType = 0;
+double gCustomViewAngles[3] = {0, 0, 0};
+SphericalSolidOptions gSphericalOptions = kDefaultSphericalSolidOptions;

@@ -1,0 +1,38 @@
+// Tool settings that code below the tools reads: those the undo journal's operation
+// names depend on, and those the extensions file keeps. The option dialogs and
+// tools above set them.
+#pragma once
+
+#include <cstdint>
+
+// The Texture Map tool's options: bit 0 "Adjust To New Parameters", bit 1 "Edit" (default 2).
+constexpr std::uint8_t kTextureToolAdjust = 0x1;
+constexpr std::uint8_t kTextureToolEdit = 0x2;
+extern std::uint8_t gTextureMapToolFlags;
+
+extern std::uint8_t gDefinitionObjectsStatus;  // 0 Keep, 1 Ghost, 2 Delete, 3 Replace With Symbol Instance
+
+// 0 lathed object, 1 solid/surface helix, 2 wire helix about axis, 3 wire helix along
+// path, 4 screw/bolt, 5 spiral stair; -1 while Helix Options runs from the menu.
+extern std::int8_t gRevolutionType;
+extern std::uint8_t gSeparateMode;  // 0 Volumes .. 3 At Boundary Of Selected Faces
+
+extern std::uint8_t gSectionType;  // 0 2D, 1 3D, 2 Contours
+
+extern std::uint8_t gProjection2DType;  // 0 Projection Of View, 1 Orthographic, 2 Unfolded
+// The X, Y and Z view angles (radians) Custom View Angles answers.
+extern double gCustomViewAngles[3];
+
+// The spherical solid's block the dialog saves and restores as a whole.
+struct SphericalSolidOptions {
+  std::uint8_t type;          // 0 tetrahedron .. 5 soccer ball, 6 revolved, 7 geodesic
+  std::uint8_t geodesicMode;  // 0 # Of Levels, 1 Edge Size
+  std::int16_t lengthResolution;
+  std::int16_t depthResolution;
+  std::int16_t levels;
+  double edgeSize;
+};
+
+inline constexpr SphericalSolidOptions kDefaultSphericalSolidOptions = {7, 0, 16, 16, 1, 48};
+
+extern SphericalSolidOptions gSphericalOptions;
