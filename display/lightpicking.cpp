@@ -17,8 +17,6 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
-#include "shell/tooldispatch.h"
-#include "ui/stylepalettes.h"
 #include "views/cone.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

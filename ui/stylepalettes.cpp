@@ -23,8 +23,6 @@
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/mainloop.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
