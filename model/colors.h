@@ -3,6 +3,8 @@
 // a lighter shade of it by palette slot. Slots 0 to 15 hold fixed colours (0 white,
 // 1 black, 4 the window background, 5 the selection, 15 ghosted objects); slots 16
 // to 255 hold the ramps, colour c from 16 + (c - 1) x shades.
+// Data the windows, the display and the materials share, so it sits in the model;
+// the colour palette and its operations stay in ui (ui/colorpalette.h).
 #pragma once
 
 #include <cstdint>
