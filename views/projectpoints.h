@@ -13,5 +13,7 @@ constexpr std::int32_t kClipLimit = 16384;
 
 // 1, or -2 when memory is short (after the display-list memory alert).
 std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record);
+// 1 already current, 2 projected, 0 on failure.
+std::int16_t UpdateObjectProjection(std::int16_t slot, std::int32_t object);
 // Whether the face's bit is set in the record.
 bool FaceBitSet(const ProjectionRecord* record, std::int32_t face);

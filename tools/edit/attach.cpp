@@ -19,6 +19,7 @@
 #include "ui/colors.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
+#include "views/projectpoints.h"
 
 namespace {
 
