@@ -428,9 +428,10 @@ std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32
     if (mode == 1 && interactive) RestoreCoordinateEntryMode();
     gLastClickPoint = (mode == 1 || mode == 3) ? start : base;
     InvalidateRulers(slot, 2);
-    // Rotate Plane and the relative moves ask the same question again after the start
-    // point: on the line already there, not on a copy of it.
-    const bool sameQuestion = mode == 2 || ((mode == 1 || mode == 3) && !(gPromptCoordinateFormat & 1));
+    // Rotate Plane, the relative moves and Rotate View about a picked axis ask the same
+    // question again after the start point: on the line already there, not on a copy of it.
+    const bool sameQuestion = mode == 2 || (mode == 0 && !clickIsStart) ||
+                              ((mode == 1 || mode == 3) && !(gPromptCoordinateFormat & 1));
     if (interactive) ShowToolPrompt(-1, sameQuestion ? -2 : -1);
 
     // The figure: built from the start, drawn, then moved with the pointer.

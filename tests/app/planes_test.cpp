@@ -1,5 +1,6 @@
 // Tool prompts, named planes, the Reference Planes palette and dialog, and the plane
 // tools 311, 318 and 326, in the program started headless on Untitled-1.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -838,6 +839,7 @@ TEST_F(Planes, RotateViewCarriesTheModelsBoxesRoundWithThePointer) {
   const ModelPoint turned{-0.5, 1.25, 0}, against{0.5, -1.25, 0};
   const std::vector<std::uint32_t> turnedBefore = Around(turned), againstBefore = Around(against);
   std::vector<std::uint32_t> turnedDuring, againstDuring;
+  std::vector<std::string> lines;
   const double before[3] = {W().viewAngles[0], W().viewAngles[1], W().viewAngles[2]};
   const win32::POINT axis = Screen(W().window, Pixel(ModelPoint{0, 0, 1}));
   const win32::POINT east = Screen(W().window, Pixel(ModelPoint{2, 0, 0}));
@@ -847,12 +849,17 @@ TEST_F(Planes, RotateViewCarriesTheModelsBoxesRoundWithThePointer) {
                           [&] {
                             turnedDuring = Around(turned);
                             againstDuring = Around(against);
+                            lines = Lines();
                             host::headless::Click(north.x, north.y);
                           }},
                          [&] {
                            host::headless::Click(axis.x, axis.y);
                            DoWindowStripIcon(0, 0, 'x', 1);
                          });
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("Rotation Angle :", 0) == 0; }),
+            1)
+      << "the angle is asked once, its readout on the same line";
   EXPECT_NE(turnedDuring, turnedBefore) << "the box turned with the pointer is drawn";
   EXPECT_EQ(againstDuring, againstBefore) << "not turned the other way";
   EXPECT_TRUE(W().viewAngles[0] != before[0] || W().viewAngles[1] != before[1] || W().viewAngles[2] != before[2])
