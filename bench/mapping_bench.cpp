@@ -30,7 +30,7 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/lightlist.h"
 #include "render/renderrun.h"

@@ -17,7 +17,7 @@
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "shell/docwindows.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"

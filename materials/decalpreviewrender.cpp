@@ -14,7 +14,7 @@
 #include "materials/texturepreviewrender.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 

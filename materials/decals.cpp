@@ -24,7 +24,7 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/scenecache.h"

@@ -22,7 +22,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/defaultscene.h"
 #include "toolbox/palettes.h"
 #include "render/modelgeometry.h"

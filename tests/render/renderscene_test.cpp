@@ -43,7 +43,7 @@
 #include "platform/win32/user.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/facepolygons.h"
 #include "render/hooks.h"
 #include "render/kernellights.h"

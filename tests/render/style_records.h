@@ -10,7 +10,7 @@
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "platform/win32/paths.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "shell/filerefs.h"
 
 // An image map reference to a BMP file of a host folder, its size and crop unknown.
