@@ -12,7 +12,7 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "views/viewstate.h"
 
 namespace displaybench {

@@ -32,7 +32,7 @@
 #include "model/windows.h"
 #include "base/errorlatch.h"
 #include "render/kernelstart.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "render/renderrun.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"

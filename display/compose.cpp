@@ -22,7 +22,7 @@
 #include "model/displaygeom.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "symbols/instances.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/windows.h"

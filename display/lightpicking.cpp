@@ -14,7 +14,7 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "shell/listpalettes.h"
 #include "shell/tooldispatch.h"
 #include "ui/stylepalettes.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "display/lightpicking.h"
-#include "display/sun.h"
+#include "model/sun.h"
 #include "model/points.h"
 #include "toolbox/types.h"
 

@@ -18,7 +18,7 @@
 #include "base/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"

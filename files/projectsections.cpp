@@ -18,7 +18,7 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "shell/filerefs.h"
 #include "symbols/libraries.h"
 #include "model/projectfonts.h"

@@ -10,7 +10,7 @@
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/facepolygons.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "render/scenecache.h"
 
 namespace {

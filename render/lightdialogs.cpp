@@ -21,7 +21,7 @@
 #include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernellights.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "render/renderrun.h"
 #include "toolbox/types.h"
 #include "ui/stylepalettes.h"

@@ -18,7 +18,7 @@
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
 #include "shell/mainloop.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "display/lights.h"
-#include "display/sun.h"
+#include "model/sun.h"
 #include "model/matrix.h"
 #include "shell/tooldispatch.h"
 #include "ui/stylepalettes.h"

@@ -34,7 +34,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "shell/startup.h"
 #include "shell/warnings.h"
 #include "testpaths.h"

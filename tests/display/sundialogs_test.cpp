@@ -6,7 +6,7 @@
 #include "display/cities.h"
 #include "display/lights.h"
 #include "display/sundialogs.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "toolbox/resources.h"
 #include "tests/options/options_fixture.h"
 

@@ -48,7 +48,7 @@
 #include "render/hooks.h"
 #include "render/kernellights.h"
 #include "render/kernelstart.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "render/memoryestimate.h"
 #include "render/modelgeometry.h"
 #include "render/renderrun.h"

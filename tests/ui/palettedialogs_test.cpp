@@ -6,7 +6,7 @@
 
 #include "model/namedlists.h"
 #include "model/undo.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/namedlists.h"
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 #include "shell/mainloop.h"
 #include "ui/stylepalettes.h"
 

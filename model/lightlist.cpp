@@ -1,10 +1,10 @@
-#include "render/lightlist.h"
+#include "model/lightlist.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "base/units.h"
-#include "display/lights.h"
+#include "model/sun.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
 

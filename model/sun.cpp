@@ -1,4 +1,4 @@
-#include "display/sun.h"
+#include "model/sun.h"
 
 #include <cmath>
 #include <cstring>
