@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "base/progress.h"
 #include "base/units.h"
-#include "display/lights.h"
+#include "model/lightlist.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"

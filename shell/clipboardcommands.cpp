@@ -10,6 +10,7 @@
 #include "input/screendrag.h"
 #include "model/clipboard.h"
 #include "model/copyname.h"
+#include "model/lightlist.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/matrix.h"
