@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "model/colors.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 
 // A model window in the slot at (offset, offset) whose drawing area is width x height,
 // on a screen already started.

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "bench/bench_window.h"
+#include "input/planepoint.h"
+#include "input/snapping.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/gdi.h"
-#include "shell/extcursor.h"
 #include "shell/toolinput.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
+#include "views/extcursor.h"
 #include "views/viewstate.h"
-#include "input/planepoint.h"
-#include "input/snapping.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "bench/bench_window.h"
 #include "display/scene.h"
 #include "model/arrays.h"
+#include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "model/lightlist.h"

@@ -27,6 +27,7 @@
 #include "materials/tilefitting.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/lightlist.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"

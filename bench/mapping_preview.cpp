@@ -18,9 +18,7 @@
 
 #include "bench/bench_window.h"
 #include "materials/mapping.h"
-#include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
-#include "materials/previewclip.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/arrays.h"
@@ -33,6 +31,8 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
+#include "tools/materials/mappingpreview.h"
+#include "tools/materials/previewclip.h"
 #include "views/previewpanes.h"
 
 #if KELVQ_HAS_BOOST_GEOMETRY

@@ -14,11 +14,11 @@
 #include "bench/display_scene.h"
 #include "display/modes.h"
 #include "display/quickpaint.h"
+#include "display/shadecolor.h"
 #include "display/shadows.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "toolbox/windows.h"
-#include "ui/shadecolor.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 

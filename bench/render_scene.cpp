@@ -33,6 +33,7 @@
 #include "materials/shaderlayer.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "base/errorlatch.h"

@@ -24,8 +24,8 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "solids/rounding.h"
 #include "solids/roundrecord.h"
+#include "tools/solids/rounding.h"
 
 namespace {
 

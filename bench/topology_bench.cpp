@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/objects.h"
-#include "tools/edit/weld.h"
+#include "solids/weld.h"
 
 namespace {
 

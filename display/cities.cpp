@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/errors.h"
 #include "files/folders.h"
@@ -15,7 +16,6 @@
 #include "files/supportfiles.h"
 #include "model/arrays.h"
 #include "platform/win32/paths.h"
-#include "shell/startup.h"
 #include "toolbox/files.h"
 #include "toolbox/sound.h"
 

@@ -6,6 +6,7 @@
 #include "model/windows.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
 #include "views/camera.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"

@@ -13,13 +13,13 @@
 #include "files/byteorder.h"
 #include "files/folders.h"
 #include "files/streams.h"
+#include "model/colors.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "tools/edit/viewextents.h"
-#include "ui/colors.h"
 #include "views/viewstate.h"
 
 DisplayListBlock gDisplayListBlock = {{}, -1};

@@ -71,11 +71,3 @@ void ImageZoomRectIn(const Rect& area, const ImageOptions& options, Rect* rect);
 // The zoomed rectangle of the window for its image on its screen.
 void ImageZoomRect(std::int16_t slot, WindowPtr port, Rect* rect);
 
-// Dialog 6504, Display > Image Options....
-win32::INT_PTR ImageOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
-std::int16_t ImageOptionsDialogFilter(win32::HWND dialog, EventRecord* event, std::int16_t* item);
-void ShowDerivedImageFields(DialogPtr dialog, ImageOptions* options);
-// 0 when the field's value was taken, else nonzero after its message (-2 when a
-// proportional partner would leave its range).
-std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOptions* options);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "display/lights.h"
+#include "model/activetool.h"
+#include "model/lightlist.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/namedlists.h"
@@ -15,7 +18,6 @@
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "model/lightlist.h"
-#include "shell/listpalettes.h"
 #include "shell/tooldispatch.h"
 #include "ui/stylepalettes.h"
 #include "views/cone.h"

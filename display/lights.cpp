@@ -7,6 +7,8 @@
 #include <new>
 
 #include "base/errors.h"
+#include "model/colors.h"
+#include "model/lightlist.h"
 #include "model/lines2d.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
@@ -14,7 +16,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/stylepalettes.h"
 #include "views/cone.h"
 #include "views/drawhelpers.h"

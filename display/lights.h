@@ -10,6 +10,7 @@
 #include "display/lightpicking.h"
 #include "model/sun.h"
 #include "model/points.h"
+#include "model/sun.h"
 #include "toolbox/types.h"
 
 struct LightRecord;
@@ -64,9 +65,3 @@ void InvalidateLightInViews(std::int16_t window, const void* light, std::int16_t
 void InvalidateLightsInViews(std::int16_t window);
 // Every modeling window of the project: the main loop's pending light redraw.
 void InvalidateProjectLights(std::int16_t window);
-
-// Gives the Sun dialog the window's sun light (its record, position and centre); 0
-// when the list has no sun light.
-std::int16_t PrepareSunDialog(std::int16_t window);
-// Gives the Sun dialog one light's own sun record, position and centre.
-void PrepareLightSunDialog(LightRecord* light);

@@ -4,18 +4,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/alerts.h"
 #include "base/busy.h"
+#include "base/stringlists.h"
+#include "base/windowservices.h"
 #include "display/bandcopier.h"
 #include "display/imagefiles.h"
 #include "display/imageoptions.h"
 #include "display/modes.h"
-#include "base/stringlists.h"
+#include "model/colors.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"

@@ -1,6 +1,7 @@
 #include "display/scenedraw.h"
 
 #include "display/quickpaint.h"
+#include "display/shadecolor.h"
 #include "display/shadows.h"
 
 #include <algorithm>
@@ -8,12 +9,11 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
-#include "ui/colors.h"
-#include "ui/shadecolor.h"
 
 namespace {
 

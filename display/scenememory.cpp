@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "base/alerts.h"
+#include "base/menuupdates.h"
+#include "base/warnings.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "display/shadows.h"
@@ -10,9 +13,7 @@
 #include "model/windows.h"
 #include "render/scenecache.h"
 #include "shell/menubar.h"
-#include "shell/warnings.h"
 #include "toolbox/windows.h"
-#include "ui/dialogkit.h"
 #include "views/redraw.h"
 
 namespace {
@@ -57,13 +58,9 @@ void InvalidateProjectDrawing(std::int16_t window) {
   if (saved) SetPort(saved);
 }
 
-// The rendering kernel's objects of every window go; the next render rebuilds them.
-void ReleaseKernelRenderData() {
-  for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
-    if (gWindowRecords[s].renderScene) EmptyRenderSceneCache(gWindowRecords[s].renderScene);
-}
-
 }  // namespace
+
+void (*gReleaseKernelRenderDataHook)() = nullptr;
 
 std::int16_t GrowSceneObjects(std::int32_t n) {
   HiddenScene* s = gScene;
@@ -313,7 +310,7 @@ std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std
     RemoveSceneShadows();
     FreeShadowPolygons();
   }
-  if (answer != 2) ReleaseKernelRenderData();
+  if (answer != 2 && gReleaseKernelRenderDataHook) gReleaseKernelRenderDataHook();
   if (redraw) InvalidateProjectDrawing(window);
   UpdateRenderMenuItems();
   const std::int16_t result = InvalidateAddedImageAreas(window);

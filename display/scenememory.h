@@ -34,6 +34,9 @@ ScenePolygon* DuplicatePolygon(SceneObject* entry, ScenePolygon* polygon);
 void FreeClipBuffers();
 
 // The Display menu's commands.
+// Clear Rendering Memory empties every window's kernel objects through this; the render
+// road reads the display's modes, so it sets the hook at start-up rather than being called.
+extern void (*gReleaseKernelRenderDataHook)();
 std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std::int16_t redraw);
 void ToggleDoubleSided(std::int16_t window);
 

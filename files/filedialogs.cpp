@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "files/filetypes.h"
@@ -13,7 +14,6 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
-#include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/menus.h"

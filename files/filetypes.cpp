@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/stringlists.h"
 #include "platform/win32/paths.h"
-#include "shell/startup.h"
 #include "toolbox/memory.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"

@@ -13,6 +13,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
@@ -23,6 +24,7 @@
 #include "files/windowsetup.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -33,8 +35,6 @@
 #include "symbols/libraries.h"
 #include "model/projectfonts.h"
 #include "toolbox/files.h"
-#include "ui/colors.h"
-#include "ui/unitsystems.h"
 
 std::int16_t gProjectFileVersion = 73;
 std::int32_t gFileProgressCount = 0;

@@ -5,26 +5,27 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
+#include "base/appsettings.h"
 #include "base/errors.h"
+#include "base/menuupdates.h"
+#include "base/stringlists.h"
 #include "files/byteorder.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/streams.h"
+#include "model/activetool.h"
+#include "model/heights.h"
 #include "model/macrotable.h"
 #include "model/operationsettings.h"
 #include "model/profiletable.h"
-#include "base/stringlists.h"
 #include "platform/win32/paths.h"
-#include "shell/menubar.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/files.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
 #include "tools/options/toolstate.h"
-#include "base/alerts.h"
 
 std::int16_t gSupportFolder = -1;
 

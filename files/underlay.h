@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "files/filerefs.h"
 #include "platform/win32/types.h"
-#include "shell/filerefs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/types.h"
 

@@ -6,6 +6,8 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
 #include "display/lights.h"
 #include "input/holegroups.h"
 #include "input/picking.h"
@@ -19,8 +21,6 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
-#include "shell/menubar.h"
 #include "symbols/instances.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"

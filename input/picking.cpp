@@ -4,14 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/appsettings.h"
 #include "base/errors.h"
+#include "base/menuupdates.h"
 #include "display/lights.h"
 #include "input/facepick.h"
 #include "input/holegroups.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
+#include "model/activetool.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/displaygeom.h"
 #include "model/groups.h"
 #include "model/layers.h"
@@ -20,22 +24,17 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/menubar.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
-#include "ui/colors.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 
-std::int16_t gCurrentPickLevel = 4;
 std::int16_t gPickFaceMethod = 0;
 std::int16_t gBeepWhenDeselecting = 1;
 std::int16_t gAreaPickLasso = 0;

@@ -8,13 +8,12 @@
 
 #include <cstdint>
 
+#include "model/picks.h"
 #include "toolbox/types.h"
 
 struct ProjectionRecord;
 struct PickList;
 
-// The pick tool's level: 0 point, 1 segment, 2 outline, 3 face, 4 object, 5 group, 6 hole.
-extern std::int16_t gCurrentPickLevel;
 // The Pick Options: outlines and faces by clicking on two edges (0) or inside (1); a beep
 // when a click on nothing empties the list; the area pick by frame (0) or lasso (1).
 extern std::int16_t gPickFaceMethod;

@@ -7,11 +7,11 @@
 #include <new>
 
 #include "base/busy.h"
+#include "base/drawstate.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/drawwindow.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"

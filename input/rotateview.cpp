@@ -6,14 +6,13 @@
 #include <numbers>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/errors.h"
+#include "base/eventstate.h"
 #include "input/transformdrag.h"
 #include "model/projection.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/mainloop.h"
-#include "shell/prompts.h"
-#include "shell/startup.h"
-#include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"

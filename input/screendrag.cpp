@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/toolinput.h"
 #include "model/windows.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/memory.h"
-#include "shell/extcursor.h"
-#include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
@@ -22,6 +21,7 @@
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/drawhelpers.h"
+#include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"

@@ -8,6 +8,7 @@
 #include "input/picklist.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
@@ -15,10 +16,9 @@
 #include "model/windows.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/user.h"
+#include "solids/objecttype.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"
-#include "tools/options/queryobject.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 
 namespace {

@@ -12,25 +12,24 @@
 #include "input/planepoint.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/snapsettings.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/extcursor.h"
-#include "shell/toolinput.h"
 #include "symbols/instancesnap.h"
 #include "toolbox/quickdraw.h"
-#include "ui/colors.h"
 #include "views/drawhelpers.h"
+#include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 
-std::int16_t gSnapTargetUnderCursor = 0;
 std::int32_t gSnapExcludedObject = -1;
 SnapRecord gCurrentSnap{0, 0, -1, -1, -1};
 SnapRecord gPreviousSnap{0, 0, -1, -1, -1};

@@ -8,12 +8,11 @@
 #include <cstdint>
 
 #include "model/points.h"
+#include "model/snapsettings.h"
 
 struct ObjectRecord;
 struct WindowRecord;
 
-// Set while a snap holds (cursor 211, else 210).
-extern std::int16_t gSnapTargetUnderCursor;
 // The object a tool is building, which never attracts the cursor; -1 none.
 extern std::int32_t gSnapExcludedObject;
 

@@ -14,10 +14,9 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
+#include "model/readout.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
-#include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
 #include "symbols/definitions.h"
 #include "symbols/instances.h"
 #include "symbols/library/references.h"
@@ -27,11 +26,13 @@
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
+#include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/feedback.h"
 #include "views/planes.h"
 #include "views/viewcontrol.h"
+#include "views/viewstate.h"
 
 double gPlacementScale[3] = {1.0, 1.0, 1.0};
 double gPlacementAngle = 0.0;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "symbols/library/symboldata.h"
-#include "ui/colors.h"
 
 std::int16_t MapLevelStyles(NamedList* libraryStyles, NamedList* scratchStyles, const WindowColorTable* scratchColors,
                             SymbolLevel* level) {

@@ -1,7 +1,7 @@
 // Texture mappings: the record the TXMP attribute unpacks into (doubles in memory),
-// its defaults and check, the frame its origin and rotations describe, and the road
-// to the rendering kernel: the texture space a mapping becomes and the window's
-// table of spaces for objects, texture groups and symbol members.
+// its defaults and check, and the frame its origin and rotations describe. The
+// kernel texture space a mapping becomes, and the window's table of them, are in
+// render/texturespaces.h.
 // The dialog's item routine and draw pointers are in materials/texturemapdialog, the
 // parametric grid in materials/parametricgrid.h, the pane's cursor feedback in
 // materials/mappingplacement.h.
@@ -10,50 +10,12 @@
 #include <cstdint>
 
 #include "kernel/kernel.h"
+#include "model/attributerecords.h"
 #include "toolbox/quickdraw.h"
 
 struct ObjectRecord;
 struct Matrix4;
 struct TextureSpaceEntry;
-
-// Mapping kinds.
-constexpr std::int16_t kMappingFlat = 0;
-constexpr std::int16_t kMappingCubic = 1;
-constexpr std::int16_t kMappingCylindrical = 2;
-constexpr std::int16_t kMappingSpherical = 3;
-constexpr std::int16_t kMappingParametric = 4;
-
-// Flags of a mapping.
-constexpr std::int32_t kMappingStored = 0x2;
-constexpr std::int32_t kMappingCentreAcross = 0x4;
-constexpr std::int32_t kMappingCentreUp = 0x8;
-constexpr std::int32_t kMappingMirrorAcross = 0x10;
-constexpr std::int32_t kMappingMirrorUp = 0x20;
-constexpr std::int32_t kMappingLockSize = 0x40;
-constexpr std::int32_t kMappingScaleWithObject = 0x80;
-constexpr std::int32_t kMappingAcrossBySize = 0x100;
-constexpr std::int32_t kMappingUpBySize = 0x200;
-constexpr std::int32_t kMappingOriginAtCentre = 0x400;
-constexpr std::int32_t kMappingFlip = 0x1000;
-// Flags that mark a parametric mapping's origin as already in parameter space.
-constexpr std::int32_t kMappingParametricOrigin = 0x800;
-constexpr std::int32_t kMappingParametricKeep = 0x10000;
-constexpr std::int32_t kMappingDefaultFlags = 0xFC0;
-// Every defined flag: the highest is kMappingParametricKeep.
-constexpr std::int32_t kMappingFlagLimit = 0x1FFFF;
-
-constexpr int kMappingNameSize = 32;
-
-struct TextureMapping {
-  std::int32_t flags;
-  char name[kMappingNameSize];
-  std::int16_t kind;
-  double origin[3];
-  double rotation[3];  // about x, y and z, radians
-  double uSize, vSize;
-  double uTiles, vTiles;
-  double solidSize;
-};
 
 // The Texture Map tool's option mapping (edited by the Texture Map Options dialog).
 extern TextureMapping gTextureMapOptions;
@@ -81,32 +43,8 @@ void TransformMappingFrame(TextureMapping* mapping, const Matrix4* matrix);
 void CurrentMappingMatrix(Matrix4* out, bool invert);
 // A parametric object mapping on an object that is no uniform C-mesh is removed.
 void DropInvalidParametricMapping(ObjectRecord* object);
-
-// The kernel component of a kind ("arbitrary plane2" for a kind outside 0-4).
-const char* MappingComponentName(std::int16_t kind);
-// Creates (space null) or updates the kernel texture space of a mapping; the space,
-// null when it could not be made.
-LiTextureSpace* BuildTextureSpace(const TextureMapping* mapping, LiTextureSpace* space);
+// A parametric space's scales and origin over the object's spline parameter range.
 void SetParametricSpaceRange(const ObjectRecord* object, const TextureMapping* mapping, LiTextureSpace* space);
-
-// The window's table of texture spaces (in its render scene cache). Each answers the
-// render error latch's code.
-std::int16_t UpdateTextureSpaceEntry(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
-                                     std::int32_t instanceKey, ObjectRecord* object, const TextureMapping* mapping);
-std::int16_t BuildObjectTextureSpaces(std::int16_t window, ObjectRecord* object, std::int32_t objectIndex,
-                                      std::int32_t instanceKey);
-std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* object, std::int32_t objectIndex);
-// 0, -1 out of memory, -999 the user aborted.
-std::int16_t BuildRenderTextureSpaces(std::int16_t window);
-// The texture space a primitive of the object takes, null when none.
-void FindTextureSpace(std::int16_t window, std::int32_t objectIndex, std::int32_t face, std::int32_t decalFace,
-                      std::int32_t instanceKey, const ObjectRecord* object, const char* groupName,
-                      LiTextureSpace** out);
-// For a primitive of a face (-1 the whole object) of a model object or an instance
-// member: its mapping's space, or null when the object has no usable mapping (the
-// caller then uses the surface style's space).
-LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
-                                   std::int32_t instanceKey, const ObjectRecord* object);
 
 // Texture Map Controls' item routine (materials/texturemapdialog).
 std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act);

@@ -3,6 +3,7 @@
 // into the current texture group (singly, by two edges, by area, cycling through
 // stacked faces), laying the mapping on a face, and the centre of a texture group.
 // Pixels are those of preview pane 1; the preview object is the dialog's object.
+// The code lives in tools/materials/; its declarations stay here for render's display driver.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "model/planes.h"
 #include "model/points.h"
 #include "toolbox/events.h"
+#include "toolbox/regions.h"
 #include "toolbox/types.h"
 
 struct ObjectRecord;

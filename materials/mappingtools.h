@@ -1,8 +1,8 @@
-// The Texture Map tool and the upkeep of texture mappings while the model changes:
-// texture groups (named mappings shared by sets of faces) and their working list,
-// the name dialog for new groups and decals, mappings and decals following their
-// objects through transformations and mirrors, and the rules that tie object and
-// face mappings together.
+// The upkeep of texture mappings while the model changes: the Texture Map tool's
+// options, texture groups (named mappings shared by sets of faces) and their working
+// list, mappings and decals following their objects through transformations and
+// mirrors, and the rules that tie object and face mappings together. The tools and
+// the name dialog are in tools/materials/texturemaptool.h.
 #pragma once
 
 #include <cstdint>
@@ -27,25 +27,10 @@ extern std::int32_t gCurrentGroup;
 // The index of the object the mapping and decal dialogs edit (its record: gTextureDialogObject).
 extern std::int32_t gTextureMapObject;
 
-// The tool handlers the dispatcher runs.
-void DoTextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);
-void DoDecalTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);
-void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v);
-
 // 0, or -1 after the memory alert.
 std::int16_t CollectTextureGroups(ObjectRecord* object, bool collect, bool sort, bool points);
 void SortTextureGroups(std::int32_t faceCount);
 void FreeTextureGroups();
-
-// What AskUniqueItemName names: texture groups (items are TextureMapping records)
-// or decals (DecalRecord records).
-constexpr std::int16_t kNameTextureGroups = 0;
-constexpr std::int16_t kNameDecals = 1;
-constexpr std::int16_t kNameRename = 0x1;
-constexpr std::int16_t kNameRefuseObject = 0x2;
-// 0 with the new name in name (32 bytes), 1 when cancelled or refused.
-std::int16_t AskUniqueItemName(const void* items, std::int32_t count, std::int16_t itemKind, char* name,
-                               std::int16_t flags);
 
 // TransformTextureMappings for an object that need not be in the window's project.
 void TransformObjectTextureMappings(std::int16_t window, ObjectRecord* object, const Matrix4* matrix,

@@ -10,14 +10,13 @@
 #include "materials/decals.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
-#include "materials/stylestates.h"
 #include "materials/textures.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "symbols/instances.h"
-#include "symbols/libraries.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/gworlds.h"
@@ -26,7 +25,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 
 namespace {
 

@@ -7,19 +7,19 @@
 #include <cstring>
 
 #include "base/errors.h"
-#include "base/units.h"
 #include "base/stringlists.h"
+#include "base/units.h"
+#include "files/filerefs.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/textures.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
-#include "shell/filerefs.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
+#include "base/windowservices.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
@@ -27,8 +29,6 @@
 #include "render/hooks.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
-#include "shell/docwindows.h"
-#include "shell/startup.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"

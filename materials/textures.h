@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/filerefs.h"
+#include "files/filerefs.h"
 
 // The first parameter of an image shader as it is stored (538 bytes), decoded.
 struct ImageMapReference {

@@ -3,19 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
+#include "base/windowservices.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
-#include "base/alerts.h"
 #include "views/objectdraw.h"
 
 namespace {

@@ -14,6 +14,9 @@ constexpr std::uint32_t kLightDeleted = 0x1;
 constexpr std::uint32_t kLightShining = 0x2;
 constexpr std::uint32_t kLightShadows = 0x4;
 constexpr std::uint32_t kLightVisible = 0x8;
+// The Lights palette shows these besides the shining, shadows and visible bits.
+constexpr std::uint32_t kLightGhosted = 0x10;
+constexpr std::uint32_t kLightLocked = 0x20;
 constexpr std::uint32_t kLightUseSun = 0x100;
 constexpr std::uint32_t kLightGlow = 0x200;
 constexpr std::uint32_t kLightMapLimit = 0xC00;

@@ -3,6 +3,8 @@
 #include "model/arrays.h"
 #include "toolbox/memory.h"
 
+std::int16_t gCurrentPickLevel = 4;
+
 std::int16_t GrowShortList(ShortList* list) {
   if (list->capacity + 20 >= kSixteenBitLimit) {
     gInternalLimitFlag = 1;

@@ -57,6 +57,10 @@ struct PointPairList {
 };
 void FreePointPairArrays(PointPairList* list);
 
+// The pick tool's level: 0 point, 1 segment, 2 outline, 3 face, 4 object, 5 group, 6 hole.
+// Set by the tool palettes, read by picking.
+extern std::int16_t gCurrentPickLevel;
+
 // 0, or nonzero when the list cannot grow by 20 values.
 std::int16_t GrowShortList(ShortList* list);
 // 1 appended, 0 when the list cannot grow (it is unchanged).

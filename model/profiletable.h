@@ -1,5 +1,5 @@
-// The profiles' table as the extensions file keeps it: the records, the
-// program-wide table and its upkeep, which the support-file reader fills.
+// The profile table: named cross-sections normalised to the unit square, one table for
+// the program that the extensions file keeps. Data and plain functions, so it sits in the model.
 #pragma once
 
 #include <cstdint>
@@ -40,3 +40,11 @@ std::int16_t GrowProfileTable(ProfileTable* table, std::int16_t n);
 void ComputeProfileSize(ProfileRecord* profile);
 // Frees every profile's points and the records; the table is left empty.
 void FreeProfileTable(ProfileTable* table);
+
+// Widths and heights into the unit system (1 metric, 0 English).
+void ConvertProfileUnits(ProfileTable* table, std::int16_t unitSystem);
+void ScaleProfileSize(ProfileRecord* profile, double factor);
+// Raw (x, y) points to a profile rising from a baseline and back to it, normalised;
+// 0 (also when memory fails: the raw points stay).
+std::int16_t BuildProfileFromPoints(ProfileRecord* profile);
+void NormalizeProfile(ProfileRecord* profile);

@@ -18,3 +18,6 @@ inline double& AngleSnapAngle(WindowRecord& w) { return w.displayDoubles[0]; }
 inline double& AngleSnapRise(WindowRecord& w) { return w.displayDoubles[1]; }
 inline double& AngleSnapRun(WindowRecord& w) { return w.displayDoubles[2]; }
 inline double& RadialSnapAngle(WindowRecord& w) { return w.displayDoubles[3]; }
+
+// Set while a snap holds (the busy cursor shows it: cursor 211, else 210).
+extern std::int16_t gSnapTargetUnderCursor;

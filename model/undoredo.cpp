@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "base/listpalettes.h"
 #include "display/lights.h"
 #include "files/blocks.h"
 #include "model/grouptools.h"
 #include "model/undo.h"
 #include "model/undoio.h"
 #include "model/undonames.h"
-#include "shell/listpalettes.h"
 #include "toolbox/dialogs.h"
 #include "views/objectdraw.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/busy.h"
+#include "base/menuupdates.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "files/namedlistrecords.h"
@@ -12,7 +13,6 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/undoio.h"
-#include "shell/menubar.h"
 #include "toolbox/memory.h"
 #include "views/objectdraw.h"
 

@@ -2,3 +2,4 @@
 
 void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object) = nullptr;
 void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level) = nullptr;
+std::int32_t gObjectBeingEdited = -1;

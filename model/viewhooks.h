@@ -10,3 +10,7 @@
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+
+// The object an interactive tool is changing (the drawers skip it), -1 none: the text
+// builder sets it while the editor runs on a new text.
+extern std::int32_t gObjectBeingEdited;

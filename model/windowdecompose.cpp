@@ -1,8 +1,8 @@
 #include "model/windowdecompose.h"
 
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/layers.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "symbols/library/references.h"

@@ -1,7 +1,7 @@
 #include "render/displaydriver.h"
 
+#include "model/colors.h"
 #include "toolbox/palettes.h"
-#include "ui/colors.h"
 
 #include <cmath>
 #include <cstring>

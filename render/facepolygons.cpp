@@ -18,6 +18,7 @@
 #include "base/errorlatch.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
+#include "render/texturespaces.h"
 #include "toolbox/memory.h"
 #include "tools/edit/splinepatch.h"
 #include "views/viewstate.h"

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "model/arrays.h"
+#include "model/lightlist.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/stringlists.h"
 #include "kernel/kernel.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"
-#include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
@@ -21,8 +22,8 @@
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
+#include "render/stylestates.h"
 #include "toolbox/dialogs.h"
-#include "ui/dialogkit.h"
 
 namespace {
 

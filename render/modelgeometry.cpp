@@ -10,6 +10,7 @@
 #include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/cmesh.h"
+#include "model/colors.h"
 #include "model/compaction.h"
 #include "model/copyname.h"
 #include "model/layers.h"
@@ -26,7 +27,6 @@
 #include "toolbox/memory.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
-#include "ui/colors.h"
 #include "views/viewstate.h"
 
 namespace {

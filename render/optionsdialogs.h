@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/win32/types.h"
+#include "toolbox/events.h"
 #include "toolbox/types.h"
 
 win32::INT_PTR RaytraceOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,

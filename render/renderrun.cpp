@@ -2,6 +2,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/menuupdates.h"
 #include "display/images.h"
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"
@@ -13,7 +14,6 @@
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
 #include "render/shadingroutines.h"
-#include "shell/menubar.h"
 
 namespace {
 

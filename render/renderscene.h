@@ -10,7 +10,6 @@
 #include "model/lightlist.h"
 #include "render/renderrun.h"
 #include "toolbox/types.h"
-#include "ui/stylepalettes.h"
 
 struct WindowRecord;
 

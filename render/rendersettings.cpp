@@ -7,12 +7,12 @@
 
 #include "kernel/kernel.h"
 #include "materials/textures.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/scenecache.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
-#include "ui/colors.h"
 
 namespace {
 

@@ -13,22 +13,11 @@
 #include <cstdint>
 
 #include "materials/shaderlayer.h"
+#include "model/attributerecords.h"
 
 struct RenderSceneCache;
 struct WindowColorTable;
 struct LiShaderInstance;
-
-struct SmoothingOptions {
-  std::int32_t flags;  // bit 31 smooth shading; bit 26 Phong
-  std::int16_t minimumSides;
-  std::int16_t maximumSides;
-  float creaseAngle;  // radians
-};
-
-constexpr std::int32_t kSmoothShading = static_cast<std::int32_t>(0x80000000u);
-constexpr std::int32_t kSmoothPhong = 0x04000000;
-constexpr std::int32_t kDefaultSmoothingFlags = static_cast<std::int32_t>(0x88000008u);
-constexpr float kDefaultCreaseAngle = 2.4434609f;  // 140 degrees
 
 // RenderSettings flags.
 constexpr std::int32_t kRenderTransparencies = 0x1;

@@ -4,6 +4,7 @@
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
+#include "render/decalblocks.h"
 #include "render/hooks.h"
 #include "render/rendersettings.h"
 #include "toolbox/memory.h"
@@ -119,6 +120,11 @@ void ClearWindowRenderScene(std::int16_t slot) {
   if (w.lights) DisposeNamedList(w.lights);
   if (w.surfaceStyles) DisposeNamedList(w.surfaceStyles);
   PurgeTextureCache();
+}
+
+void ReleaseKernelRenderData() {
+  for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
+    if (gWindowRecords[s].renderScene) EmptyRenderSceneCache(gWindowRecords[s].renderScene);
 }
 
 void EmptyTextureCache() {

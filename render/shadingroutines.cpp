@@ -10,6 +10,7 @@
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/decals.h"
+#include "render/decalblocks.h"
 
 EnvironmentLookupProc gEnvLookup = nullptr;
 void (*gEnvEvaluate)(void* parameters) = nullptr;

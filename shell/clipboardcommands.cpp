@@ -4,11 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "base/listpalettes.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "input/screendrag.h"
 #include "model/clipboard.h"
+#include "model/colors.h"
 #include "model/copyname.h"
 #include "model/lightlist.h"
 #include "model/groups.h"
@@ -20,15 +23,12 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 

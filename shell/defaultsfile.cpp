@@ -10,12 +10,14 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/objectrecords.h"
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
@@ -27,12 +29,10 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 
 DefaultsRecord* gDefaultsRecord = nullptr;
 FolderSpec* gScratchFolderSpec = nullptr;

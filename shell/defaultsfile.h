@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "shell/filerefs.h"
+#include "files/filerefs.h"
+#include "files/fontfolders.h"
 #include "shell/settingsfile.h"
 
 // The choices of the system and project options.
@@ -44,20 +45,9 @@ struct FolderSpec {
   FileRef ref;
 };
 
-struct FontFolderEntry {
-  FileRef ref;
-  std::int16_t folder;
-};
-struct FontFolderList {
-  std::int16_t lastIndex;  // -1 empty
-  std::int16_t capacity;
-  FontFolderEntry* entries;
-};
-
 extern DefaultsRecord* gDefaultsRecord;
 extern FolderSpec* gScratchFolderSpec;
 extern FolderSpec* gSavedScratchFolderSpec;
-extern FontFolderList gFontFolders;
 // The built-in settings, gathered at start-up before anything is read.
 extern std::uint8_t* gSystemOptionBlock;
 extern std::uint8_t* gSystemRenderDefaults;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/windowservices.h"
 #include "toolbox/types.h"
 
 struct EventRecord;
@@ -16,45 +17,30 @@ struct WindowRecord;
 constexpr std::int32_t kScrollBarWidth = 15;
 constexpr std::int32_t kMinimumWindowSide = 63;
 
-extern std::int16_t gCurrentWindowKind;  // -1 none
 extern std::int32_t gSavedModelingToolState[7];
 // The characters a coordinate field accepts in the current window's unit system.
 extern const char* gCurrentUnitTable;
 extern std::int16_t gApplicationSuspended;
 
-void SetProjectModified(WindowRecord* window);
-void ClearProjectModified(WindowRecord* window);
 // 0, or -1 after reporting.
 std::int16_t OpenDocumentWindow(std::int16_t slot);
 std::int16_t CreateWindowScrollBars(std::int16_t slot);
 // The view rectangle centred on the origin and sized from the drawing rectangle at the
 // display scale.
 void CentreViewRectOnDrawingRect(WindowRecord* window);
-void SetWindowBoundsAndViewRect(WindowRecord* window);
 void ActivateDocumentWindow(WindowPtr window, std::int16_t active);
 // unitChoice 0 keeps the unit system in force, n + 1 asks for system n.
 void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice);
 void DoWindowDragClick(const EventRecord* event, std::int32_t h, std::int32_t v, WindowPtr window);
-void DragWindowOutline(WindowPtr window, std::int32_t h, std::int32_t v, std::int16_t front);
 void BringDocumentWindowForward(WindowPtr window);
 void SwitchWindowKind(std::int16_t kind);
 // 1 closed, 0 refused.
 std::int16_t CloseDocumentWindow(std::int16_t slot);
-void DoUpdateEvent(WindowPtr window);
-void PropagateWindowSetting(std::int16_t slot, std::int32_t offset, std::int32_t length, std::int16_t mode);
-void BeginDeferredUpdates(std::int16_t slot);
-void EndDeferredUpdates(std::int16_t slot);
 void DeferWindowUpdate(std::int16_t slot);
 void BeginDeferredUpdatesAll();
 void EndDeferredUpdatesAll();
 void ResumeApplication();
 void SuspendApplication();
-void SetWindowZoomRect(WindowPtr window);
-void ComputeStandardWindowRect(WindowPtr window, Rect* out);
-// The bounds of the screen that shows most of the rectangle (global coordinates).
-void FindScreenForRect(const Rect* rect, Rect* screen, std::int16_t* isMain);
-void GetMainScreenRect(Rect* out);
-void CheckWindowScreenDepth(std::int16_t slot);
 // The slot a window shows, -1 when it is no document window.
 std::int16_t SlotOfWindow(WindowPtr window);
 // Shrinks bounds that run past the desktop (right and bottom kept 2 pixels inside),

@@ -3,18 +3,19 @@
 #include <cmath>
 
 #include "base/busy.h"
+#include "base/unitsystems.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "input/picklist.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "shell/conewindow.h"
 #include "shell/docwindows.h"
-#include "shell/extcursor.h"
 #include "shell/menubar.h"
 #include "toolbox/controls.h"
 #include "toolbox/palettes.h"
@@ -23,19 +24,14 @@
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/arbitraryplane.h"
+#include "views/extcursor.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
-
-std::int32_t gWindowInUpdate = 0;
-AfterDrawHook gAfterDrawHook = nullptr;
-ConeOfVisionList gConeOfVisionList = {0, {-1, -1, -1, -1}};
 
 namespace {
 

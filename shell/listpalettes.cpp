@@ -1,4 +1,4 @@
-#include "shell/listpalettes.h"
+#include "base/listpalettes.h"
 
 #include <algorithm>
 #include <cmath>

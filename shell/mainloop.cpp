@@ -1,15 +1,17 @@
 #include "shell/mainloop.h"
 
 #include "base/busy.h"
+#include "base/listpalettes.h"
+#include "base/unitsystems.h"
 #include "display/lights.h"
 #include "input/screendrag.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/growbox.h"
 #include "shell/instance.h"
-#include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "shell/prompts.h"
@@ -26,32 +28,14 @@
 #include "toolbox/windows.h"
 #include "tools/edit/topodelete.h"
 #include "tools/generate/profiles.h"
-#include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/objectdraw.h"
 #include "views/planespalette.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
-
-std::int16_t gShiftDown = 0;
-std::int8_t gKeyFocus = -1;
-std::int16_t gPromptFieldEnabled = 1;
-std::uint8_t gCoordinatesTyped = 0;
-TEHandle gPromptField = nullptr;
-TEHandle gCoordinateFields[3] = {};
-std::int16_t gCoordinateFieldIndex = 0;
-TEHandle* gCurrentCoordinateField = nullptr;
-std::int16_t gCoordinateFieldEdited = 0;
-std::int16_t gSavedCoordinateFieldIndex = -1;
-std::int16_t gLastEntryKey = -1;
-std::uint8_t gContentClicksHeld = 0;
-std::int16_t gSecondaryClick = 0;
-std::int16_t gSyntheticClick = 0;
-std::uint8_t gPendingRedraw = 0;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/unitsystems.h"
+#include "base/warnings.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "input/picking.h"
@@ -13,13 +15,11 @@
 #include "model/copyname.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/extcursor.h"
 #include "shell/menubar.h"
 #include "shell/prompts.h"
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
-#include "shell/warnings.h"
 #include "solids/roundrecord.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/librariesdialog.h"
@@ -46,7 +46,7 @@
 #include "tools/options/viewdialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
+#include "views/extcursor.h"
 #include "views/zoomsettings.h"
 
 std::uint8_t gBlockDisplayOption = 0;

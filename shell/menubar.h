@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/menuupdates.h"
 #include "toolbox/menus.h"
 
 // Menu ids.
@@ -57,16 +58,8 @@ void SetMenusForWindowState(std::int16_t windowOpen);
 void SetMenusForOtherWindowKind();
 void SetModelingMenuItems();
 void RebuildPalettesMenu(std::int16_t kind);
-void UpdatePalettesMenuChecks();
 void RebuildWindowsMenu();
 void UpdateTileWindowsItems();
 void UpdateWindowsToggleItems(std::int16_t window, MenuHandle menu, std::int16_t base);
-void RebuildHeightsMenu();
-void UpdateDisplayScaleItems(std::int16_t window);
 void SetDisplayModeCheck(std::int16_t mode);
-void UpdateRenderMenuItems();
-void UpdatePasteItems();
-void UpdateSaveRevertItems();
-void UpdateEditMenuForObjects();
-void UpdateSelectionMenuItems();
 void ClearMenuMarks(MenuHandle menu);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/windowservices.h"
+
 // The file kind of a project.
 constexpr std::int16_t kProjectFileKind = 5;
 
@@ -23,8 +25,6 @@ void DoEditMenu(std::int16_t item);
 std::int16_t DoWindowsMenu(std::int16_t item);
 void DoTileWindowsMenu(std::int16_t item);
 void DoPalettesMenu(std::int16_t item);
-// 0 opened (or refused while a window stays current), -1 failed.
-std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::int16_t kind);
 // 0 cancel, 1 open, 2 open under the new title (newName, length-prefixed).
 std::int16_t CheckProjectAlreadyOpen(std::int16_t folder, const unsigned char* name, unsigned char* newName);
 // Asks about a modified project before its last window closes: Save, Don't Save or

@@ -8,6 +8,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/namedlistrecords.h"
@@ -15,6 +16,7 @@
 #include "files/projectsections.h"
 #include "files/underlay.h"
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
@@ -27,9 +29,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/stylepalettes.h"
-#include "ui/unitsystems.h"
 
 LightListSettings gDefaultLightSettings{};
 

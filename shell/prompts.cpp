@@ -40,15 +40,6 @@
 #include "ui/palettewindows.h"
 #include "views/viewcontrol.h"
 
-std::uint8_t gCoordinateReadout = 0;
-std::uint8_t gPromptCoordinateFormat = 0;
-std::uint8_t gPromptTracking = 1;
-std::uint8_t gPromptTrackingDefault = 1;
-ModelPoint gRelativeOrigin{0, 0, 0};
-std::uint8_t gCurveEditActive = 0;
-std::uint8_t gControlMeshEditActive = 0;
-std::int16_t gCurveEditType = 1;
-
 namespace {
 
 constexpr std::int16_t kPromptsTextName = 13;  // support-file list entry of the prompts text file

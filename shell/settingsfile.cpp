@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/busy.h"
+#include "base/unitsystems.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/projectsections.h"
@@ -12,7 +13,6 @@
 #include "materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "shell/mainoptions.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

@@ -15,8 +15,10 @@
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "display/lights.h"
 #include "display/modes.h"
+#include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
 #include "files/openproject.h"
@@ -28,6 +30,7 @@
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/viewhooks.h"
@@ -37,6 +40,7 @@
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
+#include "render/scenecache.h"
 #include "shell/defaultsfile.h"
 #include "shell/docwindows.h"
 #include "shell/instance.h"
@@ -62,37 +66,29 @@
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
+#include "tools/edit/edithooks.h"
 #include "tools/options/toolstate.h"
+#include "tools/text/texteditor.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
-std::int16_t gSupportNameList = kLongSupportNames;
 std::int16_t gStartupFolder = 0;
 std::uint8_t gStartupComplete = 0;
 std::int16_t gQuitting = 0;
-EventHandler gEventHandler = nullptr;
 std::int16_t gUntitledCounter = 0;
-std::uint8_t gStartupAction = 0;
 char gLastException[80] = {};
-std::int16_t gPaletteFont = 0;
-std::int16_t gPaletteTextSize = 9;
-std::int16_t gFixedFont = 0;
-std::int16_t gFixedTextSize = 9;
 std::uint8_t* gPaletteVisibility = nullptr;
 char gEnglishCoordinateChars[32] = {};
 char gMetricCoordinateChars[32] = {};
 char gProgramVersionText[16] = {};
 char gFileVersionText[16] = {};
-void* gGlobalUnderlay = nullptr;
 
 namespace {
 
@@ -342,9 +338,12 @@ void InitToolboxAndApplication() {
   PreloadErrorAlerts();
   InitDisplayGlobals();
   InstallDisplayHooks();
+  InstallEditHooks();
+  gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/appsettings.h"
 #include "toolbox/types.h"
 
 struct EventRecord;
@@ -24,27 +25,11 @@ struct ProgramExit {
   int code;
 };
 
-// The support-file name lists.
-constexpr std::int16_t kShortSupportNames = 2054;
-constexpr std::int16_t kLongSupportNames = 2055;
-
-using EventHandler = void (*)(const EventRecord* event);
-
-extern std::int16_t gSupportNameList;
 extern std::int16_t gStartupFolder;
 extern std::uint8_t gStartupComplete;
 extern std::int16_t gQuitting;
-extern EventHandler gEventHandler;
 extern std::int16_t gUntitledCounter;
-// With no document named: 0 a new model, 1 a new draft, 2 the open dialog.
-extern std::uint8_t gStartupAction;
 extern char gLastException[80];
-// The interface fonts: the palette and splash font with its size, the font of
-// fixed-width texts with its size, and the third font.
-extern std::int16_t gPaletteFont;
-extern std::int16_t gPaletteTextSize;
-extern std::int16_t gFixedFont;
-extern std::int16_t gFixedTextSize;
 // 15 bytes: palettes hidden by Palettes > Hide Palettes.
 extern std::uint8_t* gPaletteVisibility;
 // The characters a coordinate field accepts in each unit system.
@@ -75,8 +60,6 @@ void InitDefaultFonts();
 void LoadVersionResource();
 void FormatVersionString(char* buffer);
 void PlatformName(char* buffer);
-// 0 when a scratch file can be made and removed in the folder, else 1.
-std::int16_t TestScratchFolderWritable(std::int16_t folder);
 // The per-user cache folder, made when missing; else alert 156 and folder 0 or the system folder.
 void ChooseScratchFolder();
 void RunSplash();
@@ -98,15 +81,9 @@ void QuitApplication();
 void DisposeShellTextFields();
 void DisposeShellDrawingObjects();
 
-// The global underlay record and the shared scratch object.
-extern void* gGlobalUnderlay;
-
 // Progress texts the splash showed since start, for tests.
 std::vector<std::string>& RecordedStartupProgress();
 // Whether the splash is waiting to be dismissed.
 bool SplashWaiting();
-// An alert of the toolbox layer came up: while the splash is up it is drawn again
-// once start-up has run (the alert lay over it).
-void NoteAlertDuringStartup();
 // Whether an alert came up while the splash was up, in this start.
 bool AlertShownDuringStartup();

@@ -21,10 +21,8 @@
 #include "shell/viewcommands.h"
 #include "shell/viewtools.h"
 #include "solids/directions.h"
-#include "solids/solidtools.h"
 #include "symbols/symboltools.h"
 #include "text/fontlists.h"
-#include "text/texttools.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
@@ -41,12 +39,16 @@
 #include "tools/edit/transformtool.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/generationtools.h"
+#include "tools/materials/texturemaptool.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/querytool.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "tools/solids/booleantools.h"
+#include "tools/solids/solidtools.h"
+#include "tools/text/texttools.h"
+#include "tools/views/planetools.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/arbitraryplane.h"
@@ -56,15 +58,6 @@
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
-
-std::int16_t gActiveToolId = kPickToolId;
-std::int16_t gShapePointCount = 0;
-std::int16_t gArcDirection = 1;
-std::int16_t gShapeObjectType = 201;
-std::int16_t gTransformCopyMode = 0;
-std::int32_t gLastCopyMode = 0;
-std::int32_t gPreviousCopyMode = 0;
-std::int16_t gMacroIconTable[3] = {-1, -1, -1};
 
 namespace {
 

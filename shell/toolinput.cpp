@@ -12,7 +12,6 @@
 #include "model/lines2d.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "shell/extcursor.h"
 #include "shell/mainloop.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
@@ -26,22 +25,9 @@
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "views/arbitraryplane.h"
+#include "views/extcursor.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
-
-std::int16_t gToolInputActive = 0;
-std::int16_t gToolInputKind = 0;
-std::int16_t gToolInputInterrupt = 0;
-Point gLastCursorPoint = {-700, 0};
-ModelPoint gLastClickPoint{0, 0, 0};
-ModelPoint gPreviousClickPoint{0, 0, 0};
-ModelPoint gLastTrackedPoint{0, 0, 0};
-ModelPoint gPreviousTrackedPoint{0, 0, 0};
-double gTypedPolarDistance = 0;
-double gTypedPolarAngle = 0;
-std::uint8_t* gKeyToggleOption = nullptr;
-std::int16_t gKeyToggleBit = 0;
-std::uint32_t gWatchedKeyMask = 0;
 
 bool CoordinatesPaletteLive() {
   const FloatingPalette* palette = FloatingPaletteAt(kCoordinatesPalette);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "base/menuupdates.h"
+
 void DoDisplayMenu(std::int16_t item);
 void DoHeightsMenu(std::int16_t item);
 void DoViewMenu(std::int16_t item);
@@ -19,9 +21,6 @@ void DoAttributesMenu(std::int16_t item);
 std::int16_t DoWindowsToggleItem(std::int16_t window, std::int16_t menu, std::int16_t base, std::int16_t item);
 // Standard view n: 1 Top, 2 Bottom, 3 Right Side, 4 Left Side, 5 Back, 6 Front.
 void SetStandardProjection(std::int16_t n);
-void UpdateViewMenuItems();
-// The Projections submenu and View > Plane Projection follow the active plane.
-void UpdatePlaneMenus(std::int16_t window);
 // View items 1-5 get their Ctrl+number shortcut.
 void AddViewKeyShortcuts();
 // After a change of the view: menus, matrices, redraw and the Views palette.

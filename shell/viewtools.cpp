@@ -17,6 +17,7 @@
 #include "shell/windowstrip.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
+#include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
 #include "views/arbitraryplane.h"
 #include "views/camera.h"

@@ -10,7 +10,6 @@
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/drawwindow.h"
-#include "shell/extcursor.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
@@ -26,15 +25,13 @@
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/camera.h"
+#include "views/extcursor.h"
 #include "views/namedplanes.h"
 #include "views/namedviews.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 #include "views/zoomsettings.h"
-
-std::int16_t gViewKeyTool = -1;
-std::int16_t gRequestedStripIcon = -1;
 
 namespace {
 

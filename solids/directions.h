@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/objectdirection.h"
+
 struct ObjectRecord;
 
 // 0 Make First Point (closed lines only), 1 Reverse Direction, 2 Make Surface Solid
@@ -13,8 +15,6 @@ extern std::uint8_t gObjectDirectionsMode;
 
 // h, v: the click (global). 1 done, 0 failed.
 std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::int32_t v);
-// Every outline reversed, mates paired again: LinkMateSegments' answer.
-std::int16_t ReverseObjectDirection(std::int32_t index, ObjectRecord* object);
 // h, v: the click (global).
 std::int16_t MakeFirstPoint(std::int16_t window, std::int32_t index, ObjectRecord* object, std::int32_t h,
                             std::int32_t v);

@@ -6,6 +6,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "model/lines2d.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

@@ -2,9 +2,9 @@
 
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "model/readout.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
-#include "shell/toolinput.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"

@@ -6,10 +6,10 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/compaction.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/topology.h"

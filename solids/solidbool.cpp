@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
 #include "model/attributes.h"
@@ -27,7 +28,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"
-#include "ui/dialogkit.h"
 
 std::uint8_t gSingleResultObject = 0;
 

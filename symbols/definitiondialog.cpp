@@ -6,10 +6,13 @@
 #include <string>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/lines2d.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"
@@ -35,9 +38,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "views/previewpanes.h"
 
 std::uint8_t gDefinitionColorPreview = 1;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/stringlists.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/matrix.h"
 #include "model/objects.h"
@@ -33,9 +35,7 @@
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "views/planes.h"
 #include "views/previewpanes.h"

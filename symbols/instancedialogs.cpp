@@ -11,11 +11,13 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/strings.h"
 #include "files/byteorder.h"
 #include "files/folders.h"
 #include "base/stringlists.h"
 #include "model/arrays.h"
+#include "model/toolsettings.h"
 #include "model/windows.h"
 #include "symbols/definitions.h"
 #include "symbols/library/symboldata.h"
@@ -27,10 +29,8 @@
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
-#include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 InstancePlacementOptions gInstancePlacementOptions = {0, 0, 0, 0, 0, {1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}};

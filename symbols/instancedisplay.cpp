@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/objectcopy.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "materials/shaderlayer.h"
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -18,7 +19,6 @@
 #include "symbols/library/symboldata.h"
 #include "toolbox/memory.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/stylepalettes.h"
 #include "views/objectdraw.h"
 

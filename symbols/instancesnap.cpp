@@ -6,10 +6,10 @@
 
 #include "input/facepick.h"
 #include "input/picking.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
+#include "model/objectattributes.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"

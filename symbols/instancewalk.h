@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/matrix.h"
+#include "model/objectdirection.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "symbols/instancedisplay.h"
@@ -15,7 +16,6 @@
 #include "symbols/library/levelloading.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "solids/directions.h"
 
 // What a plain text keeps while it is placed by an instance (its geometry comes from
 // its placement points when drawn).

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/filerefs.h"
+#include "files/filerefs.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"

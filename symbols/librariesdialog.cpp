@@ -5,17 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "files/filedialogs.h"
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
+#include "base/windowservices.h"
+#include "files/filedialogs.h"
 #include "model/arrays.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
-#include "shell/startup.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/library/definitionwriter.h"
+#include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
 #include "symbols/overviewdialog.h"

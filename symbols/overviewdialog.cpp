@@ -8,11 +8,14 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/progress.h"
-#include "base/units.h"
 #include "base/stringlists.h"
+#include "base/units.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"
@@ -34,11 +37,8 @@
 #include "toolbox/sound.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 std::uint8_t gPreviewColourChoice = 1;

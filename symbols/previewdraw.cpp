@@ -8,7 +8,9 @@
 #include "base/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/layers.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/project.h"
@@ -22,9 +24,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 PreviewSegmentProc gPreviewSegmentProc = DrawPreviewSegment;

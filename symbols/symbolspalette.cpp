@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/librariesdialog.h"
@@ -27,7 +27,6 @@
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
-#include "views/drawhelpers.h"
 
 std::uint8_t gSymbolsPaletteView = 1;
 Rect gLibraryPopupRect{};

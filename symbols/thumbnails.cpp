@@ -6,17 +6,18 @@
 #include <random>
 #include <vector>
 
-#include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
-#include "ui/colors.h"
 #include "views/drawhelpers.h"
 
 GWorldPtr gThumbnailWorld = nullptr;

@@ -5,15 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/progress.h"
-#include "base/strings.h"
 #include "base/stringlists.h"
+#include "base/strings.h"
+#include "files/filerefs.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/user.h"
-#include "shell/filerefs.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
 #include "toolbox/dialogs.h"
@@ -22,7 +23,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
-#include "ui/dialogkit.h"
 #include "views/redraw.h"
 
 TrueTypeFontList* gTrueTypeFontList = nullptr;

@@ -7,23 +7,24 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/styleruns.h"
 #include "model/topology.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "text/fontlists.h"
 #include "text/fonts/charstrings.h"
 #include "text/fonts/ttoutline.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
-#include "model/styleruns.h"
-#include "text/texteditor.h"
 #include "text/textoptions.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
@@ -31,12 +32,12 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "tools/generate/triangulate.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 
 TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gDefaultTextSettings = nullptr;
 TextObjectRecord* gCurrentTextRecord = nullptr;
+std::int16_t (*gRunTextEditorHook)(std::int16_t window, std::int32_t object) = nullptr;
 
 namespace {
 
@@ -560,7 +561,7 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
     // The wire-frame drawing skips the new object while its editor runs.
     const std::int32_t edited = gObjectBeingEdited;
     if (isNew) gObjectBeingEdited = object;
-    const std::int16_t item = RunTextEditor(window, object);
+    const std::int16_t item = gRunTextEditorHook ? gRunTextEditorHook(window, object) : kEditorCancel;
     gObjectBeingEdited = edited;
     record = p.objects[object].text;
     gCurrentTextRecord = record;

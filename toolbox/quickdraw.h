@@ -104,6 +104,10 @@ void InstallNormalDrawingHooks();
 void InstallNormalLineHooks();
 // Whether MoveTo and LineTo are the drawing routines (no recorder or other hook).
 bool NormalLineHooksInstalled();
+// Lines through the drawing hooks on the current port (a window, or the world of
+// its redraw buffer while drawing is redirected).
+inline void HookMoveTo(std::int32_t h, std::int32_t v) { DrawingHooks.MoveTo(gCurrentPortDC, h, v, nullptr); }
+inline void HookLineTo(std::int32_t h, std::int32_t v) { DrawingHooks.LineTo(gCurrentPortDC, h, v); }
 
 // The port over the whole screen that OpenPort makes.
 struct DesktopPort {

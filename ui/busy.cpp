@@ -3,14 +3,14 @@
 #include <ctime>
 
 #include "base/progress.h"
-#include "input/snapping.h"
+#include "model/snapsettings.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
 #include "platform/win32/user.h"
 #include "render/kernelstart.h"
-#include "shell/extcursor.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
+#include "views/extcursor.h"
 
 std::uint8_t gAbortRequested = 0;
 std::uint8_t gBusyCursorStyle = 1;

@@ -1,4 +1,4 @@
-// Colour-table operations beyond the tables themselves (ui/colors.h): the nearest
+// Colour-table operations beyond the tables themselves (model/colors.h): the nearest
 // colour, finding or adding a colour, colours in use and their replacement when colours
 // go, shading a colour for drawing, the questions about removed colours and low screen
 // depth; and the Colors floating palette, a grid of colour cells in which the user picks

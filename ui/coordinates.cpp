@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "base/dialogrunner.h"
+#include "base/eventstate.h"
+#include "base/stripicons.h"
 #include "base/units.h"
+#include "model/activetool.h"
 #include "model/windows.h"
-#include "shell/mainloop.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
-#include "shell/windowstrip.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"

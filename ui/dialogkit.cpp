@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "model/windows.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/restemplates.h"
-#include "shell/startup.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"

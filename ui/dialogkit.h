@@ -92,6 +92,8 @@ std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
 void AfterFileDialog();
 
 // Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h's.
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h.
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are in base/alerts.h.
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
 
@@ -138,5 +140,4 @@ void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc*
 const DialogProcEntry* DialogTableEntries(std::int32_t* count);
 // The plain message alerts 2000, 2001 and 5217.
 win32::INT_PTR MessageAlertProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
-// Asks question index of STR# 142 in alert 2001: 1 keep, 2 do not.
-std::int16_t AskKeepDubiousResult(std::int16_t index);
+// AskKeepDubiousResult: base/alerts.h.

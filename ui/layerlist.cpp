@@ -7,19 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/eventstate.h"
+#include "base/listpalettes.h"
 #include "base/strings.h"
+#include "base/windowservices.h"
 #include "files/openproject.h"
 #include "base/stringlists.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/rect.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
-#include "shell/mainloop.h"
-#include "shell/startup.h"
 #include "symbols/libraries.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"

@@ -1,4 +1,4 @@
-#include "ui/numericfields.h"
+#include "base/numericfields.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,11 +12,11 @@
 #include "base/dialogrunner.h"
 #include "base/strings.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "ui/dialogkit.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

@@ -2,20 +2,21 @@
 // collapsing them to their title strip, with the size rules of each palette type.
 #include <algorithm>
 
+#include "base/listpalettes.h"
+#include "base/windowservices.h"
+#include "model/colors.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
-#include "shell/prompts.h"
 #include "toolbox/controls.h"
 #include "toolbox/pens.h"
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
+#include "ui/promptspalette.h"
 #include "ui/toolpalettes.h"
+#include "ui/toolprompts.h"
 #include "views/namedviews.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "materials/shaderlayer.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
@@ -15,7 +16,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/swatches.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "base/errors.h"
-#include "shell/listpalettes.h"
+#include "base/listpalettes.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"

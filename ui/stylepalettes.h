@@ -5,15 +5,12 @@
 
 #include <cstdint>
 
+#include "model/lightlist.h"
 #include "toolbox/controls.h"
 #include "toolbox/types.h"
 
 struct NamedList;
 struct EventRecord;
-
-// Light flags the palette shows besides the shining, shadows and visible bits.
-constexpr std::uint32_t kLightGhosted = 0x10;
-constexpr std::uint32_t kLightLocked = 0x20;
 
 // Grid view modes: 0 list (12-pixel rows), 1 large swatches (68 x 80), 2 small (36 x 36).
 extern std::uint8_t gStylePaletteMode;

@@ -5,21 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "files/filedialogs.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"
 #include "input/picking.h"
+#include "model/activetool.h"
+#include "model/picks.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 

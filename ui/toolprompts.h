@@ -8,6 +8,8 @@
 // Steps: 1, 2, ... a step; -1 the next step; -2 the same step again; -3 only counts the
 // step on. Lines: 1, 2, ... the line among the operation's prompt lines; -1 a new line;
 // -2 the current line; -4 the line before it; -5 two lines back.
+// The interface sits here for picking and point input; it is built in
+// shell/toolprompts.cpp, over every tool's options.
 #pragma once
 
 #include <cstdint>

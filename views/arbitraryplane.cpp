@@ -3,47 +3,42 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
+#include "base/stripicons.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
+#include "base/windowservices.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
+#include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/projection.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "shell/toolinput.h"
-#include "shell/viewcommands.h"
-#include "shell/windowstrip.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
-#include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/toolprompts.h"
-#include "ui/unitsystems.h"
 #include "views/drawhelpers.h"
 #include "views/namedplanes.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
-#include "views/viewstate.h"
 
 namespace {
 
-constexpr std::int16_t kErrors = 128;
-constexpr std::int16_t kBadPicks = 3;
-constexpr std::int16_t kCollinearPicks = 30;
-constexpr std::int16_t kArbitraryPlaneIcon = 73;
 constexpr double kMarkerPixels = 40;
 constexpr double kSameEnd = 1e-7;
 constexpr double kPerpendicularExtent = 0.01;
-constexpr std::int16_t kPickInput = 13;
 
 // Plane coordinates of the marker shapes, in marker sizes.
 constexpr double kArrow[3][2] = {{0, 0}, {0.15, 0.5}, {-0.15, 0.5}};
@@ -51,11 +46,6 @@ constexpr double kZCross[10][2] = {{0.12, 0.35},  {-0.12, 0.35},  {0.12, -0.35},
                                    {0.35, 0.12},  {0.35, -0.12},  {-0.35, 0.12}, {-0.35, -0.12}, {0.35, 0.12}};
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
-
-bool Coincide(const ModelPoint& a, const ModelPoint& b) {
-  const double p[3] = {a.x, a.y, a.z}, q[3] = {b.x, b.y, b.z};
-  return PointsCoincide(p, q) != 0;
-}
 
 bool Near(const ModelPoint& a, const ModelPoint& b, double d) {
   return std::fabs(a.x - b.x) <= d && std::fabs(a.y - b.y) <= d && std::fabs(a.z - b.z) <= d;
@@ -73,79 +63,6 @@ bool SegmentEnds(const ObjectRecord& o, std::int32_t segment, ModelPoint* a, Mod
   *a = o.points[p];
   *b = o.points[q];
   return true;
-}
-
-bool MetricWindow(const WindowRecord& w) { return w.unitFormat && w.unitFormat->unitType == kMetricUnits; }
-
-// The switch to the arbitrary plane: its strip icon, code 7 from an other orientation.
-void MakeArbitraryPlaneActive(std::int16_t slot) {
-  WindowRecord& w = gWindowRecords[slot];
-  if (w.activePlane == 3 || w.activePlane == 7) return;
-  SetStripIconState(slot, kArbitraryPlaneIcon, 1);
-  w.activePlane = static_cast<std::int16_t>(w.activePlane >= 4 ? 7 : 3);
-  RefreshCoordinatesPalette();
-}
-
-// Three points of an outline, from its segment nearest the pick's click: the first
-// triple whose points are distinct and not in a line, else the last complete one.
-// False when the outline gives no complete triple.
-bool OutlineTriple(std::int16_t slot, std::int32_t objectIndex, const ObjectRecord& o, std::int32_t outline,
-                   ModelPoint p[3]) {
-  if (outline < 0 || outline > o.lastOutline) return false;
-  std::int32_t start = FindPickedSegment(slot, objectIndex, &o, outline);
-  if (start < 0) start = o.outlines[outline].firstSegment;
-  if (start < 0 || start > o.lastSegment) return false;
-  bool complete = false;
-  std::int32_t g = start;
-  // The walk ends at an open end, back at its start, or after as many triples as the
-  // object has segments.
-  for (std::int32_t tries = 0; tries <= o.lastSegment; ++tries) {
-    std::int32_t s = g;
-    ModelPoint triple[3];
-    bool whole = true;
-    for (int k = 0; k < 3 && whole; ++k) {
-      const std::int32_t point = s >= 0 && s <= o.lastSegment ? o.segments[s].startPoint : -1;
-      if (point < 0 || point > o.lastPoint) {
-        whole = false;
-        break;
-      }
-      triple[k] = o.points[point];
-      s = o.segments[s].next;
-    }
-    if (!whole) break;
-    complete = true;
-    for (int k = 0; k < 3; ++k) p[k] = triple[k];
-    if (!Coincide(p[0], p[1]) && !Coincide(p[1], p[2]) && !Coincide(p[0], p[2]) &&
-        !PointsCollinear(&p[0], &p[1], &p[2]))
-      return true;
-    for (int k = 0; k < 3 && g >= 0 && g <= o.lastSegment; ++k) g = o.segments[g].next;
-    if (g < 0 || g > o.lastSegment || g == start) break;
-  }
-  return complete;
-}
-
-// The rule the picks so far satisfy, -1 none; 5 for picks the tool cannot use.
-struct Collected {
-  const PickEntry* points[3];
-  const PickEntry* segments[2];
-  const PickEntry* surface;
-  std::int16_t pointCount = 0, segmentCount = 0, surfaceCount = 0;
-};
-
-std::int16_t DecideRule(const Collected& c, bool option) {
-  if (c.surfaceCount == 1) return 0;
-  if (c.segmentCount == 2) return 1;
-  if (c.segmentCount == 1 && option) return 4;
-  if (c.segmentCount == 1 && c.pointCount == 1) return 2;
-  if (c.pointCount == 3) return 3;
-  return -1;
-}
-
-bool Unusable(const WindowRecord& w, const PickEntry& e) {
-  if (e.kind == kPickGroup) return true;
-  if (e.kind != kPickObject || e.object < 0) return false;
-  const ObjectRecord& o = w.project.objects[e.object];
-  return o.lastFace > 0 || o.lastSegment < 3 || o.lastPoint < 3;
 }
 
 }  // namespace
@@ -250,33 +167,6 @@ void DrawPlaneCursorMarker(std::int16_t slot, ModelPoint cursor) {
   DrawPreviewOutline(slot, &marker, srcXor);
 }
 
-void ActivateArbitraryPlane(std::int16_t slot) {
-  if (!ValidSlot(slot)) return;
-  MakeArbitraryPlaneActive(slot);
-  WindowRecord& w = gWindowRecords[slot];
-  for (std::int16_t& flag : w.planeDisplay) flag = 0;
-  w.planeDisplay[3] = (w.viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
-  const double k = MetricWindow(w) ? 10 : 4;
-  ReferencePlane& plane = w.planes[3];
-  for (int i = 0; i < 3; ++i) {
-    plane.gridExtents[i] = plane.workingGridExtents[i] = -k * w.gridModule[i];
-    plane.gridExtents[3 + i] = plane.workingGridExtents[3 + i] = k * w.gridModule[i];
-  }
-  BuildViewMatrices(&w);
-  GrafPtr saved = CurrentPort();
-  if (w.window) {
-    SetPort(w.window);
-    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  }
-  if (saved) SetPort(saved);
-  w.recomputeDisplay = 1;
-  SetProjectModified(&w);
-  if (!w.arbitraryPlaneFlag) {
-    w.arbitraryPlaneFlag = 1;
-    UpdateViewMenuItems();
-  }
-}
-
 void NearestSegmentPointToClick(std::int16_t slot, Point click, const ModelPoint* a, const ModelPoint* b,
                                 ModelPoint* out) {
   if (!ValidSlot(slot) || !a || !b || !out) return;
@@ -354,118 +244,4 @@ bool PlaneFromSegmentAndClick(std::int16_t slot, std::int32_t object, Point clic
   *xPoint = x;
   *origin = c;
   return true;
-}
-
-void DefineArbitraryPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v) {
-  if (!ValidSlot(slot)) return;
-  const bool option = KeyMapShows(kKeyMapOption);
-  PickList* list = gWindowRecords[slot].pickList;
-  if (!list) return;
-  if (list->last < 0) {
-    Point local{};
-    TrackCursorPoint(slot, h, v, 1, &local, nullptr, nullptr);
-    PickEntityAtPoint(slot, gCurrentPickLevel, &local, 0);
-    if (list->last < 0) return;
-  }
-  std::int16_t rule = -1;
-  Collected c{};
-  for (;;) {
-    const WindowRecord& w = gWindowRecords[slot];
-    for (std::int16_t i = 0; i <= list->last; ++i) {
-      if (Unusable(w, list->entries[i])) {
-        ShowError(kErrors, kBadPicks);
-        ClearPickList(slot, list, 1);
-        return;
-      }
-    }
-    if (list->last > 0) {
-      PickList* saved = gPartitionPickList;
-      gPartitionPickList = list;
-      QuickSortRange(0, list->last, PartitionPickListByOrder);
-      gPartitionPickList = saved;
-    }
-    c = Collected{};
-    for (std::int16_t i = 0; i <= list->last && rule < 0; ++i) {
-      const PickEntry& e = list->entries[i];
-      if (e.object < 0) continue;
-      if (e.kind == 0 && c.pointCount < 3) c.points[c.pointCount++] = &e;
-      if (e.kind == 1 && c.segmentCount < 2) c.segments[c.segmentCount++] = &e;
-      if (e.kind >= 2 && e.kind <= 4 && c.surfaceCount < 1) c.surface = &e, ++c.surfaceCount;
-      rule = DecideRule(c, option);
-    }
-    if (rule >= 0) break;
-    // More picks are wanted.
-    ShowToolPrompt(-2, -2);
-    const std::int16_t savedKind = gToolInputKind;
-    gToolInputKind = kPickInput;
-    Point where{};
-    std::int16_t input = kInputPoint;
-    do {
-      input = TrackToolInput(slot, 1, 1, 0, &where, nullptr, nullptr);
-    } while (input == kInputViewChanged || input == kInputTakeBack);
-    gToolInputKind = savedKind;
-    if (input != kInputPoint && input != kInputTyped) {
-      SysBeep(2);
-      return;
-    }
-    PickEntityAtPoint(slot, gCurrentPickLevel, &where, 0);
-    if (list->last < 0) return;
-  }
-  const WindowRecord& w = gWindowRecords[slot];
-  ModelPoint p[3] = {};
-  bool taken = true;
-  auto object = [&](const PickEntry* e) -> const ObjectRecord& { return w.project.objects[e->object]; };
-  auto point = [&](const PickEntry* e, ModelPoint* out) {
-    const ObjectRecord& o = object(e);
-    if (e->subEntity < 0 || e->subEntity > o.lastPoint) return false;
-    *out = o.points[e->subEntity];
-    return true;
-  };
-  switch (rule) {
-    case 0: {
-      const PickEntry* e = c.surface;
-      const ObjectRecord& o = object(e);
-      std::int32_t outline = -1;
-      if (e->kind == 2) {
-        outline = e->subEntity;
-      } else {
-        const std::int32_t face = e->kind == 3 ? e->subEntity : 0;
-        if (face >= 0 && face <= o.lastFace) outline = o.faces[face].firstOutline;
-      }
-      taken = OutlineTriple(slot, e->object, o, outline, p);
-      break;
-    }
-    case 1: {
-      ModelPoint s0{}, s1{};
-      taken = SegmentEnds(object(c.segments[0]), c.segments[0]->subEntity, &p[0], &p[1]) &&
-              SegmentEnds(object(c.segments[1]), c.segments[1]->subEntity, &s0, &s1);
-      p[2] = (Coincide(s0, p[0]) || Coincide(s0, p[1])) ? s1 : s0;
-      break;
-    }
-    case 2:
-      taken = SegmentEnds(object(c.segments[0]), c.segments[0]->subEntity, &p[0], &p[1]) && point(c.points[0], &p[2]);
-      break;
-    case 3:
-      taken = point(c.points[0], &p[0]) && point(c.points[1], &p[1]) && point(c.points[2], &p[2]);
-      break;
-    default: {
-      const PickEntry* e = c.segments[0];
-      taken = PlaneFromSegmentAndClick(slot, e->object, Point{e->click1[0], e->click1[1]}, nullptr, e->subEntity, &p[0],
-                                       &p[1], &p[2], 0, 0);
-      break;
-    }
-  }
-  ClearPickList(slot, list, 1);
-  if (!taken || Coincide(p[0], p[1]) || Coincide(p[1], p[2]) || Coincide(p[0], p[2])) {
-    ShowError(kErrors, kBadPicks);
-    return;
-  }
-  if (PointsCollinear(&p[0], &p[1], &p[2])) {
-    ShowError(kErrors, kCollinearPicks);
-    return;
-  }
-  DefineArbitraryPlane(slot, &p[0], &p[1], &p[2]);
-  MakeArbitraryPlaneActive(slot);
-  ActivateArbitraryPlane(slot);
-  ClearCurrentNamedPlane(slot);
 }

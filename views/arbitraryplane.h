@@ -1,8 +1,6 @@
-// The Define Arbitrary Reference Plane tool (311): the window's arbitrary plane from
-// picked geometry (three points, a point and a segment, two segments, an outline, a
-// face or a one-face object) made the active plane. With it live the outline drawer
-// of preview buffers, the plane marker drawn at the cursor, and the two routines that
-// turn a segment and a click into a point on the segment and a plane across it.
+// The outline drawer of preview buffers, the plane marker drawn at the cursor, and the
+// two routines that turn a segment and a click into a point on the segment and a plane
+// across it (the arbitrary plane tool, 311, is tools/views/planetools.h).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +20,6 @@ void DrawPreviewOutline(std::int16_t slot, PreviewBuffer* buffer, std::int16_t p
 // Moves the plane marker of the window's cursor preview to the world point: two arrows
 // on the input plane's axes, or a cross while input runs along the plane's z axis.
 void DrawPlaneCursorMarker(std::int16_t slot, ModelPoint cursorPoint);
-
-// Tool 311 at the global click point.
-void DefineArbitraryPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v);
-// The arbitrary plane active with fresh grid extents, redrawn.
-void ActivateArbitraryPlane(std::int16_t slot);
 
 // The point of segment AB nearest the click (local window point) after the window's
 // grid and object snapping.

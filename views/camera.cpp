@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "base/busy.h"
-#include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/objects.h"
+#include "model/picks.h"
 #include "model/windows.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
 #include "model/windows.h"
@@ -10,7 +11,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/viewstate.h"
 
 PixPatHandle gFeedbackPattern = nullptr;

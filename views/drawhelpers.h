@@ -23,10 +23,7 @@ extern std::uint8_t gFeedbackUsesOpColor;
 extern std::uint8_t gClipMovedStart;
 extern std::uint8_t gClipMovedEnd;
 
-// Lines through the drawing hooks on the current port (a window, or the world of
-// its redraw buffer while drawing is redirected).
-inline void HookMoveTo(std::int32_t h, std::int32_t v) { DrawingHooks.MoveTo(gCurrentPortDC, h, v, nullptr); }
-inline void HookLineTo(std::int32_t h, std::int32_t v) { DrawingHooks.LineTo(gCurrentPortDC, h, v); }
+// HookMoveTo and HookLineTo, lines through the drawing hooks: toolbox/quickdraw.h.
 
 // Black on white, as a copy of pixels needs.
 void SetBlackOnWhite();

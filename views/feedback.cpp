@@ -4,20 +4,20 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/startup.h"
-#include "shell/toolinput.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

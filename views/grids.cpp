@@ -5,25 +5,25 @@
 #include <utility>
 
 #include "base/busy.h"
+#include "base/listpalettes.h"
+#include "base/windowservices.h"
 #include "input/pickcalls.h"
 #include "input/pickqueries.h"
 #include "input/planepoint.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
-#include "shell/toolinput.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
-#include "ui/dialogkit.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/projector.h"
 #include "views/redraw.h"
+#include "views/unproject.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -35,8 +35,6 @@ constexpr std::int16_t kGreyPattern = 4;
 constexpr double kDensest = 0.05;  // inch of screen between lines
 constexpr double kFlatAxis = 1e-6;
 constexpr double kMissedPlane = 1e12;
-constexpr double kEdgeTolerance = 10;
-constexpr double kNoEdge = 10000;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
@@ -277,137 +275,4 @@ void DrawPlaneGrid(std::int16_t slot, std::int16_t plane, std::int16_t style, st
     DrawDots(w, g, rows, columns, monochrome);
   }
   PenNormal();
-}
-
-void ReferencePlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v) {
-  if (!ValidSlot(slot)) return;
-  WindowRecord& w = gWindowRecords[slot];
-  if (!(w.viewWords[kAxisFlagsWord] & (kShowGrid | kShowWorldAxes | kShowPlaneAxes))) return;
-  const std::int16_t p = ActivePlaneIndex(w);
-  if (p < 0 || p > 3) return;
-  ReferencePlane& plane = w.planes[p];
-  double* grid = plane.gridExtents;
-  if (KeyMapShows(kKeyMapShift)) {
-    if (!GetModelBoundingBox(slot, 0, grid, &plane)) return;
-    for (int i = 0; i < 3; ++i) {
-      grid[i] -= w.displayScale;
-      grid[3 + i] += w.displayScale;
-    }
-    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-    std::copy(grid, grid + 6, plane.workingGridExtents);
-    SetProjectModified(&w);
-    return;
-  }
-  if (w.standardView != -1) return;
-  // The drag snaps to the grid's minor steps; the user's snap settings come back after.
-  const std::int16_t savedSnap = w.gridSnap;
-  double savedModules[3];
-  std::copy(w.snapModule, w.snapModule + 3, savedModules);
-  w.gridSnap = 1;
-  for (int i = 0; i < 3; ++i) w.snapModule[i] = w.gridModule[i] / w.gridDivisions[i];
-  auto restore = [&] {
-    WindowRecord& r = gWindowRecords[slot];
-    r.gridSnap = savedSnap;
-    std::copy(savedModules, savedModules + 3, r.snapModule);
-  };
-  Point click{};
-  ModelPoint start{0, 0, 0};
-  TrackCursorPoint(slot, h, v, 1, &click, nullptr, &start);
-  SnapToGrid(slot, &start);
-  WorldToPlane(&plane, &start, true);
-  const double* e = plane.workingGridExtents;
-  ModelPoint corners[4] = {{e[3], e[1], 0}, {e[0], e[1], 0}, {e[0], e[4], 0}, {e[3], e[4], 0}};
-  Point pixels[4];
-  for (int i = 0; i < 4; ++i) {
-    PlaneToWorld(&plane, &corners[i]);
-    WorldToWindowPoint(slot, &corners[i], &pixels[i]);
-  }
-  double best = kNoEdge;
-  int edge = -1;
-  for (int k = 0; k < 4; ++k) {
-    const Point a = pixels[k], b = pixels[(k + 1) % 4];
-    double fx = 0, fy = 0, d = 0;
-    if (ProjectPointOnSegment2D(click.h, click.v, a.h, a.v, b.h, b.v, kEdgeTolerance, &fx, &fy, &d) && d < best) {
-      best = d;
-      edge = k;
-    }
-  }
-  if (edge < 0) {
-    SysBeep(2);
-    restore();
-    return;
-  }
-  // The rectangle, its chosen edge's corners moving, into the drag previews.
-  PreviewBuffer figure{};
-  bool previewing = InitPreviewBuffer(&figure) == 0 && GrowPreviewBuffer(&figure, 5) == 0;
-  const bool begun = previewing;
-  if (previewing) {
-    for (int i = 0; i < 4; ++i) {
-      figure.worldPoints[i] = corners[i];
-      figure.pointLinks[i] = (i == edge || i == (edge + 1) % 4) ? 1 : 0;
-    }
-    for (int i = 0; i < 5; ++i) {
-      figure.segmentStarts[i] = static_cast<std::int16_t>(i % 4);
-      figure.segmentEnds[i] = i == 0 ? 0 : 1;
-    }
-    *figure.lastPoint = 3;
-    *figure.lastSegment = 4;
-    previewing = BeginDynamicPreview(slot, 5, 0) == 0;
-    if (previewing) {
-      StorePreviewGeometry(slot, &figure);
-      DrawDynamicPreview(slot, 0, srcXor);
-    }
-  }
-  const int axis = (edge == 0 || edge == 2) ? 1 : 0;
-  double delta = 0;
-  std::int16_t shown = 0;
-  bool cancelled = false;
-  for (;;) {
-    Point where{};
-    ModelPoint world{0, 0, 0};
-    const std::int16_t result = TrackToolInput(slot, 0, 1, 0, &where, nullptr, &world);
-    if (result >= 1 && result <= 4) {
-      SysBeep(2);
-      cancelled = true;
-      break;
-    }
-    if (result != kInputPoint && result != kInputTyped) continue;
-    WorldToPlane(&gWindowRecords[slot].planes[p], &world, true);
-    delta = (&world.x)[axis] - (&start.x)[axis];
-    if (previewing) {
-      const ReferencePlane& q = gWindowRecords[slot].planes[p];
-      ModelPoint moved{0, 0, 0}, origin{0, 0, 0};
-      (&moved.x)[axis] = delta;
-      PlaneToWorld(&q, &moved);
-      PlaneToWorld(&q, &origin);
-      const std::int16_t next = static_cast<std::int16_t>(1 - shown);
-      WindowRecord& r = gWindowRecords[slot];
-      PreviewBuffer& target = next == 0 ? r.dragPreview : r.sharedPreview;
-      TranslatePreviewPoints(moved.x - origin.x, moved.y - origin.y, moved.z - origin.z, &figure, &target);
-      *r.dragPreview.active = 0;
-      DrawDynamicPreview(slot, shown, srcXor);
-      *r.dragPreview.active = 1;
-      DrawDynamicPreview(slot, next, srcXor);
-      shown = next;
-    }
-    if (gClickCount >= 1) break;
-  }
-  if (previewing) {
-    *gWindowRecords[slot].dragPreview.active = 0;
-    DrawDynamicPreview(slot, shown, srcXor);
-  }
-  if (begun) EndDynamicPreview(slot);
-  FreePreviewBuffer(&figure);
-  restore();
-  if (cancelled) return;
-  WindowRecord& r = gWindowRecords[slot];
-  double* g = r.planes[p].gridExtents;
-  if (edge == 0 || edge == 1)
-    g[axis] += delta;
-  else
-    g[3 + axis] += delta;
-  if (g[axis] > g[3 + axis]) std::swap(g[axis], g[3 + axis]);
-  SetProjectModified(&r);
-  if (r.window) SetPort(r.window);
-  InvalidateViewRect(r.redrawBuffer, &r.drawingRect);
 }

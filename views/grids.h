@@ -1,8 +1,7 @@
 // Reference-plane grids: each plane's grid extents drawn as lines or dots, major lines
 // at whole multiples of the grid spacing and minor ones between them; the active
-// plane's grid limited to what the window shows and rounded to whole steps; and the
-// reference-plane tool (318), which fits the grid extents around the model (Shift) or
-// drags one edge of their rectangle.
+// plane's grid limited to what the window shows and rounded to whole steps. The
+// reference-plane tool (318) is tools/views/planetools.h.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +37,3 @@ void ComputeVisibleGridExtent(std::int16_t slot);
 // positive or its subdivisions round below 1 (no grid is drawn then).
 bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t lineAxis, std::int16_t stepAxis,
                     GridLineFamily* family);
-// Tool 318 at the global click point.
-void ReferencePlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v);

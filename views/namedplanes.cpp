@@ -4,20 +4,22 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "base/strings.h"
+#include "base/menuupdates.h"
+#include "base/nameprompt.h"
 #include "base/stringlists.h"
+#include "base/strings.h"
+#include "base/stripicons.h"
+#include "base/windowservices.h"
 #include "input/picking.h"
+#include "model/colors.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/toolinput.h"
-#include "shell/viewcommands.h"
-#include "shell/windowstrip.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "tools/options/namedialogs.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/feedback.h"
 #include "views/planes.h"
@@ -27,8 +29,6 @@
 
 namespace {
 
-constexpr std::int16_t kErrors = 128;
-constexpr std::int16_t kNoAxis = 18;
 constexpr std::int16_t kTitles = 2048;
 constexpr std::int16_t kDefaultName = 77;
 constexpr std::int16_t kPlaneMessages = 1042;
@@ -39,7 +39,6 @@ constexpr std::int16_t kNamePlane = 10;
 constexpr std::int32_t kNamePrompt = 2919;
 constexpr std::int32_t kNameQuestion = 2922;
 constexpr std::int16_t kFirstPlaneIcon = 70;
-constexpr std::int16_t kArbitraryPlaneIcon = 73;
 constexpr std::int16_t kOtherOrientationIcon = 79;
 constexpr double kSideLength = 1e11;
 constexpr double kFrameLength = 100;
@@ -260,38 +259,4 @@ void RebuildArbitraryPlaneFromPlane(std::int16_t slot, std::int16_t p, std::int1
   PlaneToWorld(&plane, &third);
   DefineArbitraryPlane(slot, &x, &origin, &third);
   ComputePlaneFrame(&w.planes[3]);
-}
-
-void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v) {
-  if (!ValidSlot(slot)) return;
-  WindowRecord& w = gWindowRecords[slot];
-  Point local{h, v};
-  GrafPtr saved = CurrentPort();
-  if (w.window) SetPort(w.window);
-  GlobalToLocal(&local);
-  std::int16_t plane = -1;
-  const std::int16_t axis = PickAxisLine(slot, local.h, local.v, &plane, 2, 0);
-  if (axis < 0 || axis == 2 || plane < 0) {
-    if (saved) SetPort(saved);
-    ShowError(kErrors, kNoAxis);
-    return;
-  }
-  DrawPlaneAxisLine(slot, axis, kSlotSelection, plane);
-  RebuildArbitraryPlaneFromPlane(slot, plane, axis == 1 ? 1 : 0);
-  if (!w.arbitraryPlaneFlag) {
-    SetPlaneGridExtents(&w, 3, 0);
-    w.arbitraryPlaneFlag = 1;
-  }
-  InvalidateDrawing(w);
-  if (plane != 3) {
-    if (w.activePlane != 3 && w.activePlane != 7) SetStripIconState(slot, kArbitraryPlaneIcon, 1);
-    if (w.activePlane >= 4) SetStripIconState(slot, kOtherOrientationIcon, 0);
-    w.activePlane = 3;
-    SetDisplayFlags(w, 3);
-    if (w.projectionKind & kPerspective) ResyncPerspectiveFromAngles(slot);
-  }
-  BuildViewMatrices(&w);
-  gLastCursorPoint.h += 1;
-  ClearCurrentNamedPlane(slot);
-  if (saved) SetPort(saved);
 }

@@ -39,5 +39,3 @@ std::int16_t RestorePlaneAfterStandardView(std::int16_t slot);
 void ViewPlaneFromSide(std::int16_t slot, std::int16_t plane, std::int16_t side);
 // The arbitrary plane through plane p's x axis (y with useYAxis) and its normal.
 void RebuildArbitraryPlaneFromPlane(std::int16_t slot, std::int16_t plane, std::int16_t useYAxis);
-// Tool 326 at the global click point.
-void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v);

@@ -1,6 +1,7 @@
 #include "views/namedrowlist.h"
 
-#include "shell/listpalettes.h"
+#include "base/listpalettes.h"
+#include "model/windows.h"
 #include "toolbox/windows.h"
 #include "views/planespalette.h"
 

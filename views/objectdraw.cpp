@@ -6,12 +6,15 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/windowservices.h"
 #include "files/underlay.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/copyname.h"
 #include "model/displaygeom.h"
 #include "model/groups.h"
@@ -21,18 +24,15 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/extcursor.h"
-#include "shell/listpalettes.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/displayhooks.h"
 #include "views/drawhelpers.h"
+#include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/grids.h"
 #include "views/projector.h"
@@ -44,7 +44,6 @@
 std::uint8_t* gSegmentDrawnFlags = nullptr;
 std::int32_t gSegmentFlagsCapacity = 0;
 std::int32_t gDirectionRun = 0;
-std::int32_t gObjectBeingEdited = -1;
 std::int16_t gToolPlaneCode = -1;
 std::int16_t gSymbolLayerFilter = -1;
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "model/viewhooks.h"
 #include "toolbox/types.h"
 
 struct PickList;
@@ -19,8 +20,7 @@ extern std::uint8_t* gSegmentDrawnFlags;
 extern std::int32_t gSegmentFlagsCapacity;
 // Pixels of free edges drawn since the last direction arrow.
 extern std::int32_t gDirectionRun;
-// The object an interactive tool is changing (the drawers skip it), -1 none.
-extern std::int32_t gObjectBeingEdited;
+// gObjectBeingEdited, the object the drawers skip: model/viewhooks.h.
 // The active-plane code in which a transformation tool wants the background, -1 none.
 extern std::int16_t gToolPlaneCode;
 // What the symbol drawer draws of a definition: -1 every layer, -2 nothing, n layer n.

@@ -5,12 +5,12 @@
 
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
-#include "ui/unitsystems.h"
 #include "views/projector.h"
 #include "views/viewstate.h"
 

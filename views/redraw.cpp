@@ -7,10 +7,12 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
+#include "base/windowservices.h"
+#include "model/colors.h"
 #include "model/windows.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/rect.h"
-#include "shell/docwindows.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
@@ -18,9 +20,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "views/drawhelpers.h"
 
 RedrawSettings gRedrawDefaults = {kRedrawUpdateScreen | kRedrawMatchDepth, 15};

@@ -1,6 +1,6 @@
 // Rulers: up to four 16-pixel strips along the drawing area that measure the view in
-// the window's working units, the window laid out around them, and the Ruler Options
-// dialog (5300).
+// the window's working units, the window laid out around them (the Ruler Options dialog
+// is tools/views/rulerdialog.h).
 #pragma once
 
 #include <cstddef>
@@ -44,12 +44,3 @@ struct RulerLabel {
 // Lays out and draws (when draw) one ruler: side 0 left, 1 top, 2 right, 3 bottom.
 void LayOutRuler(std::int16_t slot, std::int16_t side, bool draw, RulerTick* ticks, std::int32_t* tickCount,
                  std::int32_t capacity, RulerLabel* labels, std::int32_t* labelCount, std::int32_t labelCapacity);
-
-// Dialog 5300.
-constexpr std::int16_t kRulerOptionsDialog = 5300;
-win32::INT_PTR RulerOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
-std::int16_t RulerOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
-// The plot scale as the dialog shows it: "1 : 48" in metric windows, else the length of
-// 12 / scale inches " = " the length of 12 inches.
-void FormatPlotScale(std::int16_t slot, double scale, char* text, std::size_t size);

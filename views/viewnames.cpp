@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/dialogrunner.h"
 #include "model/windows.h"
 #include "toolbox/resources.h"
-#include "ui/dialogkit.h"
 #include "views/namedviews.h"
 
 std::uint8_t* gEditedNamedView = nullptr;

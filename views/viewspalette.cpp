@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/listpalettes.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "toolbox/controls.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
@@ -24,7 +25,6 @@
 #include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
-#include "ui/dialogkit.h"
 #include "views/namedplanes.h"
 
 namespace {

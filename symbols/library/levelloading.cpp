@@ -8,11 +8,13 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "base/unitsystems.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "base/stringlists.h"
 #include "materials/levelstyles.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
@@ -27,8 +29,6 @@
 #include "text/fonttable.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
-#include "ui/colors.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

@@ -10,18 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "base/windowservices.h"
 #include "files/filedialogs.h"
+#include "files/filerefs.h"
 #include "files/filetypes.h"
 #include "base/stringlists.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
-#include "shell/docwindows.h"
-#include "shell/filerefs.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/libraries.h"
 #include "symbols/library/definitionwriter.h"
@@ -33,7 +34,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
-#include "ui/dialogkit.h"
 
 bool gSymbolAlertsSuppressed = false;
 

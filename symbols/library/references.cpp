@@ -7,9 +7,13 @@
 #include "base/errors.h"
 #include "base/progress.h"
 #include "base/stringlists.h"
+#include "base/unitsystems.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
+#include "model/attributerecords.h"
 #include "model/attributes.h"
+#include "model/colors.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
@@ -24,8 +28,6 @@
 #include "text/plaintext.h"
 #include "toolbox/memory.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

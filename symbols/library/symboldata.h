@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/filerefs.h"
 #include "model/points.h"
-#include "shell/filerefs.h"
 
 struct NamedList;
 struct ObjectRecord;

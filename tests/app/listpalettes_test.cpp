@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/busy.h"
+#include "base/listpalettes.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
@@ -12,7 +13,6 @@
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/undo.h"
-#include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/controls.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/listpalettes.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -14,7 +15,6 @@
 #include "model/grouptools.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
-#include "shell/listpalettes.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"

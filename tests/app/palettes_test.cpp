@@ -27,7 +27,7 @@
 #include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/listpalettes.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
@@ -23,6 +23,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
+#include "tools/views/planetools.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"

@@ -16,9 +16,9 @@
 #include "model/undo.h"
 #include "shell/tooldispatch.h"
 #include "solids/fillets.h"
-#include "solids/rounding.h"
 #include "solids/roundrecord.h"
 #include "tests/app/shell_fixture.h"
+#include "tools/solids/rounding.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 

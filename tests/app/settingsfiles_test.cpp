@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/unitsystems.h"
 #include "files/byteorder.h"
 #include "files/streams.h"
 #include "files/windowsetup.h"
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "model/copyname.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
@@ -38,11 +40,9 @@
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
-#include "ui/colors.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "model/undonames.h"
 #include "platform/host/headless.h"
 #include "platform/win32/system.h"
-#include "shell/extcursor.h"
 #include "shell/mainloop.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
@@ -40,6 +39,7 @@
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
+#include "views/extcursor.h"
 #include "views/viewstate.h"
 
 namespace {

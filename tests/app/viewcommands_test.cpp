@@ -10,12 +10,12 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
-#include "shell/extcursor.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
+#include "views/extcursor.h"
 #include "views/viewstate.h"
 
 namespace apptest {

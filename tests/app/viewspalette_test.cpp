@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "shell/listpalettes.h"
+#include "base/listpalettes.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/input/window_objects.h"
 #include "toolbox/textedit.h"

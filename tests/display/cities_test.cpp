@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "display/cities.h"
 #include "files/streams.h"
 #include "tests/display/scene_fixture.h"

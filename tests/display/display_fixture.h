@@ -17,6 +17,7 @@
 #include "display/imageoptions.h"
 #include "display/images.h"
 #include "display/modes.h"
+#include "model/colors.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
@@ -30,7 +31,6 @@
 #include "toolbox/palettes.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/viewstate.h"
 
 namespace displaytest {

@@ -7,11 +7,11 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "tests/display/display_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
-#include "ui/unitsystems.h"
 
 namespace displaytest {
 namespace {

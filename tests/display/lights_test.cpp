@@ -5,6 +5,7 @@
 #include "display/lights.h"
 #include "model/sun.h"
 #include "model/matrix.h"
+#include "model/sun.h"
 #include "shell/tooldispatch.h"
 #include "ui/stylepalettes.h"
 #include "tests/display/scene_fixture.h"

@@ -4,14 +4,14 @@
 
 #include "base/busy.h"
 #include "display/quickorder.h"
+#include "display/shadecolor.h"
 #include "display/shadows.h"
 
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
 #include "tests/display/scene_fixture.h"
 #include "toolbox/memory.h"
-#include "ui/colors.h"
-#include "ui/shadecolor.h"
 #include "views/projectpoints.h"
 
 namespace scenetest {

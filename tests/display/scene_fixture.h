@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "base/busy.h"
+#include "base/warnings.h"
 #include "display/compose.h"
 #include "display/depthsort.h"
 #include "display/hiddenlines.h"
@@ -29,6 +31,8 @@
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/colors.h"
+#include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
@@ -36,8 +40,6 @@
 #include "platform/win32/user.h"
 #include "model/lightlist.h"
 #include "shell/startup.h"
-#include "shell/warnings.h"
-#include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"
@@ -46,7 +48,6 @@
 #include "toolbox/palettes.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 

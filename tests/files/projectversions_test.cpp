@@ -14,6 +14,7 @@
 
 #include "base/units.h"
 #include "files/byteorder.h"
+#include "files/filerefs.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
 #include "materials/attributes.h"
@@ -21,7 +22,6 @@
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "platform/win32/paths.h"
-#include "shell/filerefs.h"
 #include "symbols/libraries.h"
 #include "tests/files/projectfile_fixture.h"
 #include "tests/files/record_bytes.h"

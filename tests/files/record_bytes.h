@@ -15,7 +15,7 @@
 
 #include "files/blocks.h"
 #include "files/byteorder.h"
-#include "shell/filerefs.h"
+#include "files/filerefs.h"
 #include "toolbox/memory.h"
 
 using Bytes = std::vector<std::uint8_t>;

@@ -10,11 +10,13 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/styles.h"
-#include "materials/stylestates.h"
+#include "render/decalblocks.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
 #include "model/optblocks.h"
 #include "render/scenecache.h"
+#include "render/stylestates.h"
+#include "render/texturespaces.h"
 
 namespace {
 

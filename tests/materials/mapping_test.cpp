@@ -21,6 +21,7 @@
 #include "model/objects.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
+#include "render/texturespaces.h"
 
 namespace {
 

@@ -11,10 +11,7 @@
 #include "kernel/geometry.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
-#include "materials/mappingglyphs.h"
-#include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
-#include "materials/previewclip.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/arrays.h"
@@ -33,6 +30,9 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
+#include "tools/materials/mappingglyphs.h"
+#include "tools/materials/mappingpreview.h"
+#include "tools/materials/previewclip.h"
 #include "views/previewpanes.h"
 
 namespace {

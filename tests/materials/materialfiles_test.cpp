@@ -13,7 +13,6 @@
 #include "base/units.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
-#include "materials/materialfiles.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
@@ -27,6 +26,7 @@
 #include "testpaths.h"
 #include "tests/mutation.h"
 #include "toolbox/files.h"
+#include "tools/materials/materialfiles.h"
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "files/filetypes.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/snapsettings.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
@@ -23,9 +25,7 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
-#include "ui/unitsystems.h"
 #include "views/previewpanes.h"
 
 namespace {

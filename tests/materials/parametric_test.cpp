@@ -8,12 +8,12 @@
 
 #include "materials/mapping.h"
 #include "materials/parametricgrid.h"
-#include "materials/tilecurves.h"
 #include "materials/texturedialogstate.h"
 #include "materials_fixture.h"
 #include "model/optblocks.h"
 #include "model/snapsettings.h"
 #include "toolbox/quickdraw.h"
+#include "tools/materials/tilecurves.h"
 #include "views/previewpanes.h"
 
 namespace {

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "dialog_user.h"
 #include "display/modes.h"
 #include "files/imageviewer.h"
 #include "materials/attributes.h"
-#include "materials/materialfiles.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
@@ -45,9 +46,8 @@
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"
+#include "tools/materials/materialfiles.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
-#include "ui/unitsystems.h"
 
 namespace {
 

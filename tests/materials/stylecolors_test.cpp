@@ -8,7 +8,7 @@
 #include "materials/stylecolors.h"
 #include "materials/textures.h"
 #include "materials_fixture.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 
 namespace {
 

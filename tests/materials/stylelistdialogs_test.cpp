@@ -11,10 +11,10 @@
 #include "materials/stylelistdialogs.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
+#include "model/colors.h"
 #include "model/namedlists.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/stylepalettes.h"
 

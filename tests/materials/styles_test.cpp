@@ -9,15 +9,15 @@
 
 #include "files/blocks.h"
 #include "files/byteorder.h"
+#include "files/filerefs.h"
 #include "files/namedlistrecords.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "materials_fixture.h"
-#include "shell/filerefs.h"
+#include "model/colors.h"
 #include "tests/model/reported_errors.h"
-#include "ui/colors.h"
 
 namespace {
 

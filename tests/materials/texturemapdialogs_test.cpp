@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "dialog_user.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
-#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
@@ -23,7 +24,6 @@
 #include "materials/styles.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
-#include "materials/texturepreviewrender.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
 #include "model/namedlists.h"
@@ -41,10 +41,10 @@
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
+#include "tools/materials/itemlayout.h"
+#include "tools/materials/texturepreviewrender.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
-#include "ui/unitsystems.h"
 #include "views/previewpanes.h"
 
 namespace {

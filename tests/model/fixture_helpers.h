@@ -14,6 +14,7 @@
 
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -23,7 +24,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 
 namespace fixturehelp {
 

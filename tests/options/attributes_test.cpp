@@ -17,7 +17,7 @@
 #include "tests/options/query_fixture.h"
 #include "tools/edit/attributetools.h"
 #include "tools/edit/measure.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "ui/palettewindows.h"
 #include "views/projectpoints.h"
 

@@ -4,13 +4,13 @@
 // dialogs' answers, and where the settings lie in the settings blocks.
 #include <cstring>
 
+#include "base/unitsystems.h"
 #include "model/cmesh.h"
 #include "shell/mainoptions.h"
 #include "shell/settingsfile.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/curvedialogs.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/unitsystems.h"
 
 namespace optionstest {
 namespace {

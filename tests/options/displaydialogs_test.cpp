@@ -1,17 +1,18 @@
 // The About splash, the rename prompt for a file without its extension and Query
 // Options, run in the started program with scripted input.
+#include <cmath>
 #include <cstring>
 
-#include "display/optiondialogs.h"
+#include "tools/views/optiondialogs.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
 #include "render/rendersettings.h"
 #include "platform/win32/commdlg.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/palettes.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "ui/popups.h"
-#include "display/smalldialogs.h"
+#include "tools/views/smalldialogs.h"
 #include "tests/options/options_fixture.h"
 #include "toolbox/resources.h"
 #include "tools/options/toolstate.h"

@@ -4,9 +4,9 @@
 // the placements open.
 #include <cmath>
 
-#include "shell/extcursor.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/editoptions.h"
+#include "views/extcursor.h"
 
 namespace optionstest {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -21,7 +22,6 @@
 #include "tools/options/attributedialogs.h"
 #include "tools/options/queryobject.h"
 #include "tools/options/querytool.h"
-#include "ui/colors.h"
 #include "ui/popups.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/numericfields.h"
 #include "base/units.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -19,7 +20,6 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/quickcurves.h"
 #include "tools/options/toolstate.h"
-#include "ui/numericfields.h"
 #include "views/projectpoints.h"
 
 namespace querytest {

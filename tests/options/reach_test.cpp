@@ -10,6 +10,8 @@
 
 #include "base/busy.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
+#include "base/warnings.h"
 #include "files/projectfile.h"
 #include "base/stringlists.h"
 #include "files/underlay.h"
@@ -27,7 +29,6 @@
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
-#include "shell/warnings.h"
 #include "tests/options/options_fixture.h"
 #include "text/fontlists.h"
 #include "text/textbuilder.h"
@@ -44,7 +45,6 @@
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
 #include "views/namedviews.h"
 
 namespace optionstest {

@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "base/busy.h"
+#include "base/unitsystems.h"
+#include "base/warnings.h"
 #include "input/picking.h"
 #include "shell/defaultsfile.h"
-#include "shell/extcursor.h"
 #include "shell/mainoptions.h"
 #include "shell/prompts.h"
 #include "shell/settingsfile.h"
 #include "shell/viewcommands.h"
-#include "shell/warnings.h"
 #include "solids/roundrecord.h"
 #include "tests/options/options_fixture.h"
 #include "tools/edit/macros.h"
@@ -32,7 +32,7 @@
 #include "tools/options/sphereoptions.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "ui/unitsystems.h"
+#include "views/extcursor.h"
 
 namespace optionstest {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "model/windows.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"
-#include "ui/unitsystems.h"
 #include "views/namedviews.h"
 
 namespace optionstest {

@@ -2,12 +2,12 @@
 // division count of 0 is refused, Match Grid Module makes the snap module follow the
 // grid at OK, All Windows needs another window and Cancel puts the grid back.
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "model/snapsettings.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/unitdialogs.h"
-#include "ui/unitsystems.h"
 
 namespace optionstest {
 namespace {

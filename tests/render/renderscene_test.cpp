@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "base/errors.h"
+#include "files/filerefs.h"
 #include "files/filetypes.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
@@ -29,11 +30,11 @@
 #include "materials/projectimages.h"
 #include "materials/shaderlayer.h"
 #include "materials/styles.h"
-#include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/layers.h"
+#include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
@@ -56,8 +57,8 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render/shadingroutines.h"
+#include "render/stylestates.h"
 #include "render_fixture.h"
-#include "shell/filerefs.h"
 #include "shell/startup.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"
@@ -74,6 +75,7 @@
 #include "toolbox/files.h"
 
 #include "base/busy.h"
+#include "model/colors.h"
 #include "shell/startup.h"
 #include "testpaths.h"
 #include "tests/views/rgb_png.h"
@@ -82,7 +84,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/camera.h"
 #include "views/viewstate.h"
 

@@ -10,6 +10,7 @@
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/decals.h"
+#include "render/decalblocks.h"
 #include "render/shadingroutines.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "materials/levelstyles.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
+#include "model/colors.h"
 #include "symbols/library/symboldata.h"
 #include "tests/model/project_fixture.h"
-#include "ui/colors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "base/busy.h"
 #include "base/progress.h"
-#include "ui/unitsystems.h"
+#include "base/unitsystems.h"
 
 #include "tests/mutation.h"
 #include "tests/symbols/symbols_fixture.h"

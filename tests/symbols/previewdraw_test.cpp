@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
@@ -18,7 +19,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 #include "views/previewpanes.h"
 
 namespace symboltest {

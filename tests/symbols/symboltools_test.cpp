@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/progress.h"
 #include "input/picklist.h"
@@ -21,13 +22,13 @@
 #include "shell/startup.h"
 #include "symbols/createdefinition.h"
 #include "symbols/instancedialogs.h"
-#include "symbols/instancemirror.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/symboltools.h"
 #include "symbols/thumbnails.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "toolbox/windows.h"
+#include "tools/edit/instancemirror.h"
 #include "tools/edit/mirror.h"
 #include "tools/options/queryobject.h"
 #include "views/planes.h"

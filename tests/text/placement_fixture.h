@@ -10,17 +10,17 @@
 #include "input/picklist.h"
 #include "model/groups.h"
 #include "model/optblocks.h"
+#include "model/styleruns.h"
 #include "model/topology.h"
 #include "tests/text/text_fixture.h"
 #include "text/fonttable.h"
-#include "text/pathcontrols.h"
-#include "text/pathtext.h"
-#include "text/solidtext.h"
-#include "model/styleruns.h"
 #include "text/textlayout.h"
-#include "text/texttools.h"
 #include "toolbox/memory.h"
 #include "tools/options/toolstate.h"
+#include "tools/text/pathcontrols.h"
+#include "tools/text/pathtext.h"
+#include "tools/text/solidtext.h"
+#include "tools/text/texttools.h"
 
 namespace texttest {
 

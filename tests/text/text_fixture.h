@@ -14,6 +14,7 @@
 
 #include "files/filetypes.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
@@ -27,7 +28,6 @@
 #include "toolbox/files.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
-#include "ui/colors.h"
 
 namespace texttest {
 

@@ -10,6 +10,7 @@
 #include "model/matrix.h"
 #include "model/optblocks.h"
 #include "solids/classify.h"
+#include "solids/weld.h"
 #include "symbols/instances.h"
 #include "symbols/symboltools.h"
 #include "tests/tools/tools_fixture.h"
@@ -17,7 +18,6 @@
 #include "tools/edit/extend.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/operandpicks.h"
-#include "tools/edit/weld.h"
 
 namespace {
 

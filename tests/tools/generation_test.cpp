@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/contours.h"
 #include "solids/classify.h"
+#include "solids/weld.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/edit/weld.h"
-#include "tools/generate/contours.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/graphicheight.h"

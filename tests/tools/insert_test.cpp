@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/compaction.h"
+#include "model/matelinks.h"
 #include "model/planes.h"
 #include "platform/win32/memory.h"
 #include "solids/worktables.h"

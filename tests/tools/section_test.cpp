@@ -8,7 +8,7 @@
 #include "platform/win32/memory.h"
 #include "shell/tooldispatch.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/generate/holemoves.h"
+#include "tools/edit/holemoves.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sectionengine.h"
 #include "tools/generate/sectiontool.h"

@@ -1,12 +1,12 @@
 // The Terrain Model tool: picking the site, preparing the contours, and the
 // stepped, triangulated and mesh landforms.
 #include "base/busy.h"
+#include "model/contours.h"
 #include "model/matelinks.h"
 #include "shell/tooldispatch.h"
 #include "solids/worktables.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/contours.h"
 #include "tools/generate/contourterrain.h"
 #include "tools/generate/generationtools.h"
 #include "tools/generate/meshterrain.h"

@@ -8,6 +8,7 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "tools/materials/texturemaptool.h"
 #include "tools_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <vector>
 
+#include "model/contours.h"
 #include "model/matelinks.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/generate/contours.h"
 #include "tools/generate/insertshape.h"
 
 namespace {

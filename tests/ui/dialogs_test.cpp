@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
-#include "display/smalldialogs.h"
+#include "base/unitsystems.h"
 #include "model/grouptools.h"
-#include "ui/layerlist.h"
 #include "model/namedlists.h"
 #include "platform/win32/dialogs.h"
-#include "render/dialogprocs.h"
 #include "render/optionsdialogs.h"
 #include "symbols/instancedialogs.h"
 #include "tests/toolbox/toolbox_fixture.h"
@@ -26,9 +25,10 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
 #include "tools/options/prefsdialogs.h"
+#include "tools/views/dialogprocs.h"
+#include "tools/views/smalldialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
-#include "ui/unitsystems.h"
+#include "ui/layerlist.h"
 
 namespace {
 

@@ -4,15 +4,16 @@
 // switches remember sizes, and a new sun's redraw waits while Shift is held.
 #include <vector>
 
+#include "base/listpalettes.h"
+#include "model/colors.h"
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/lightlist.h"
 #include "shell/docwindows.h"
-#include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"

@@ -2,6 +2,7 @@
 // view, the light flag columns with and without Option, and the default light.
 #include <gtest/gtest.h>
 
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/lightlist.h"
 #include "shell/mainloop.h"

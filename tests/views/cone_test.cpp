@@ -166,7 +166,6 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "input/picklist.h"
 #include "shell/conewindow.h"
 #include "shell/drawwindow.h"
-#include "shell/extcursor.h"
 #include "shell/mainloop.h"
 #include "shell/startup.h"
 #include "shell/toolinput.h"
@@ -178,6 +177,7 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
 #include "ui/palettewindows.h"
+#include "views/extcursor.h"
 
 namespace {
 

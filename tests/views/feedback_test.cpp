@@ -2,11 +2,11 @@
 // snap cross; what XOR draws twice is gone.
 #include <cstdlib>
 
+#include "model/colors.h"
 #include "model/projection.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
-#include "ui/colors.h"
 #include "views/feedback.h"
 
 namespace viewstest {

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "model/copyname.h"
 #include "tests/views/views_fixture.h"
-#include "ui/unitsystems.h"
 #include "views/drawhelpers.h"
 #include "views/planes.h"
 

@@ -8,6 +8,7 @@
 #include "platform/win32/system.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
+#include "tools/views/rulerdialog.h"
 #include "views/rulers.h"
 
 namespace viewstest {

@@ -16,6 +16,7 @@
 #include "shell/viewtools.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/controls.h"
+#include "toolbox/shapes.h"
 #include "views/awaiting.h"
 #include "views/camera.h"
 #include "views/namedviews.h"

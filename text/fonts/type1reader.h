@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/filerefs.h"
+#include "files/filerefs.h"
 
 struct Type1PathRecord;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/defaultsfile.h"
+#include "files/fontfolders.h"
 #include "text/fonts/type1reader.h"
 #include "toolbox/menus.h"
 

@@ -9,9 +9,9 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/project.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
-#include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -28,7 +28,6 @@
 #include "views/viewstate.h"
 
 std::int16_t& gCurveEditPart = gEditAction;
-std::int16_t gPointTypeChoice = 0;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "model/points.h"
 #include "toolbox/events.h"
 #include "toolbox/types.h"
+#include "tools/options/snappickdialogs.h"
 
 struct QuickCurveEdit {
   std::int16_t window;
@@ -28,8 +29,6 @@ struct QuickCurveEdit {
 
 // The part code under the cursor, read by the prompt line (also gEditAction).
 extern std::int16_t& gCurveEditPart;
-// The choice the Point Type dialog edits.
-extern std::int16_t gPointTypeChoice;
 // The window's snap aperture in pixels for the controls.
 constexpr std::int32_t kCurveSnapAperture = 10;
 

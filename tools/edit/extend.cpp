@@ -8,8 +8,8 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
 #include "tools/edit/operandpicks.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 
 void DoExtendTool(std::int16_t window, std::int32_t clickH, std::int32_t clickV) {

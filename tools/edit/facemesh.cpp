@@ -652,22 +652,6 @@ std::int16_t SegmentAxisAlignment(const ObjectRecord* object, std::int32_t segme
   return 0;
 }
 
-double OutlineSignedArea(const ObjectRecord* object, std::int32_t outline, std::int16_t axis) {
-  std::vector<ModelPoint> pts;
-  ForEachOutlineSegment(*object, outline, [&](std::int32_t s) {
-    pts.push_back(object->points[object->segments[s].startPoint]);
-    return true;
-  });
-  double area = 0;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    double u0, v0, w0, u1, v1, w1;
-    AxisPlaneCoordinates(axis, &u0, &v0, &w0, &pts[i]);
-    AxisPlaneCoordinates(axis, &u1, &v1, &w1, &pts[(i + 1) % pts.size()]);
-    area += u0 * v1 - u1 * v0;
-  }
-  return area;
-}
-
 void FaceOutlineExtents(const ObjectRecord* object, std::int32_t face, double minimum[3], double maximum[3]) {
   for (int i = 0; i < 3; ++i) minimum[i] = 100000, maximum[i] = -100000;
   ForEachOutlineSegment(*object, object->faces[face].firstOutline, [&](std::int32_t s) {
@@ -885,25 +869,6 @@ std::int16_t MeshRectangleFace(ObjectRecord* object, std::int32_t face, const do
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
   LinkMateSegments(o);
   return 1;
-}
-
-std::int32_t FindSegmentNearClick(const ObjectRecord* object, const ProjectionRecord* projection, std::int32_t x,
-                                  std::int32_t y) {
-  if (!projection || projection->lastPoint < object->lastPoint || !projection->points) return -1;
-  for (std::int32_t s = 0; s <= object->lastSegment; ++s) {
-    const SegmentRecord& seg = object->segments[s];
-    if (seg.next < 0 || seg.startPoint < 0) continue;
-    const std::int32_t a = seg.startPoint, b = object->segments[seg.next].startPoint;
-    if (a < 0 || b < 0) {
-      win32::MessageBeep(0);
-      return -1;
-    }
-    double fx, fy, d;
-    if (ProjectPointOnSegment2D(x, y, projection->points[2 * a], projection->points[2 * a + 1],
-                                projection->points[2 * b], projection->points[2 * b + 1], 5.0, &fx, &fy, &d))
-      return s;
-  }
-  return -1;
 }
 
 std::int16_t MeshObjectFaces(std::int16_t window, std::int32_t objectIndex, ObjectRecord* object, std::int16_t,

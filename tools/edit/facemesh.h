@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "model/outlinemeasures.h"
 #include "model/points.h"
 
 struct ObjectRecord;
@@ -43,15 +44,9 @@ std::int16_t MeshRectangleFace(ObjectRecord* object, std::int32_t face, const do
 // Splits the segment (and its mate) at the point, which is the first point of the
 // object lying there or else a new one: the new piece after it, or -1.
 std::int32_t SplitSegmentAtGridPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point);
-// The first segment (with a successor) whose projected ends pass within 5 pixels of
-// the window point; -1 when none.
-std::int32_t FindSegmentNearClick(const ObjectRecord* object, const ProjectionRecord* projection, std::int32_t x,
-                                  std::int32_t y);
 // Segments over all outlines of the face.
 std::int32_t FaceSegmentCount(const ObjectRecord* object, std::int32_t face);
 // 1 when the segment's ends share x within 1e-7, 2 when they share y, else 0.
 std::int16_t SegmentAxisAlignment(const ObjectRecord* object, std::int32_t segment);
-// The shoelace sum of the outline in the coordinate plane of a dominant-axis code.
-double OutlineSignedArea(const ObjectRecord* object, std::int32_t outline, std::int16_t axis);
 // Minimum and maximum x, y, z over the face's first outline.
 void FaceOutlineExtents(const ObjectRecord* object, std::int32_t face, double minimum[3], double maximum[3]);

@@ -16,7 +16,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/derivativetool.h"
+#include "tools/options/operandstatus.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

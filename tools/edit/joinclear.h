@@ -7,7 +7,7 @@
 
 // Bit 0 warn before clearing ghosted objects, bit 1 before clearing unghosted
 // ones, bit 2 before clearing rendering memory.
-#include "shell/warnings.h"  // gWarningOptions
+#include "base/warnings.h"  // gWarningOptions
 
 // h, v: the click (global). 1 joined, 0 otherwise.
 std::int16_t JoinTool(std::int16_t window, std::int32_t h, std::int32_t v);

@@ -8,6 +8,7 @@
 #include "platform/win32/userext.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "ui/dialogclicks.h"
 
 // Names a new macro (or, with allowReplace, takes over one of the same name with its
 // steps emptied) and makes it the current macro and the one recorded; 1 when named.
@@ -16,13 +17,6 @@ std::int16_t NameNewMacro(std::int16_t window, std::int16_t allowReplace);
 std::int16_t CheckMacroEditable(std::int16_t macro);
 
 std::int16_t MacroListFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
-// A click on a dialog's list box: the list takes it, then the dialog gets the list's item
-// hit (doubleClick for a double click), as the dialog manager reports no list changes.
-void PostListClick(DialogPtr dialog, const EventRecord* event, std::int16_t list, std::int16_t doubleClick);
-// A mouse-down in a dialog pop-up's box tracks its menu: 1 when the click was the
-// pop-up's, with the item picked in chosen (0 none).
-std::int16_t ClickDialogPopup(DialogPtr dialog, const EventRecord* event, std::int16_t slot, std::int16_t current,
-                              std::int16_t* chosen);
 win32::INT_PTR MacroListDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                    win32::LPARAM lParam);
 win32::INT_PTR MacroDefinitionDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,

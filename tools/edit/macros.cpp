@@ -5,26 +5,14 @@
 #include <cstring>
 
 #include "input/mirrorinput.h"
+#include "model/activetool.h"
 #include "model/arrays.h"
 #include "platform/win32/strings.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/memory.h"
-
-std::int16_t gRecordingMacro = -1;
-std::uint8_t gMacroRecordingStarted = 0;
-std::int16_t gAppliedMacro = -1;
-std::int16_t gPlaceMacroIndex = -1;
-std::uint8_t gPlaceApplyMacro = 0;
 
 namespace {
 
 constexpr double kAngleZero = 1e-8;
-constexpr double kToMetric = 2.54000508;
-constexpr double kToEnglish = 0.3937;
-
-double Coordinate(const ModelPoint& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-
-bool IsMirror(std::int16_t type) { return type >= kStepMirrorXY && type <= kStepMirrorZX; }
 
 TransformationMacro* MacroAt(std::int16_t index) {
   if (index < 0 || index > gMacroTable.last || !gMacroTable.macros) return nullptr;
@@ -47,71 +35,6 @@ void AppendStep(TransformationMacro* macro, const MacroStep& step) {
 }
 
 }  // namespace
-
-void MacroStepMatrix(const MacroStep* step, Matrix4* result) {
-  const ModelPoint& p = step->point;
-  switch (step->type) {
-    case kStepMove:
-      MakeTranslationMatrix(result, &p);
-      break;
-    case kStepRotateX:
-    case kStepRotateY:
-    case kStepRotateZ: {
-      const int axis = step->type - kStepRotateX;
-      MakeRotationAboutPoint(result, &p, step->values[axis], static_cast<std::int16_t>(axis));
-      break;
-    }
-    case kStepScale: {
-      const ModelPoint factors{step->values[0], step->values[1], step->values[2]};
-      MakeScaleAboutPoint(result, &p, &factors);
-      break;
-    }
-    case kStepMirrorXY:
-    case kStepMirrorYZ:
-    case kStepMirrorZX: {
-      // Turn the mirror's direction onto the axis, reflect across the plane at c, turn back.
-      static constexpr std::int16_t kTurnAxis[3] = {2, 0, 1};
-      static constexpr std::int16_t kMirrorAxis[3] = {1, 2, 0};
-      const int k = step->type - kStepMirrorXY;
-      const double d = step->values[0], a = step->values[1];
-      const double c = Coordinate(p, kMirrorAxis[k]) + d * std::cos(a);
-      Matrix4 turn, mirror, back, temp;
-      MakeRotationAboutPoint(&turn, &p, a, kTurnAxis[k]);
-      MakeMirrorMatrix(&mirror, c, kMirrorAxis[k]);
-      MakeRotationAboutPoint(&back, &p, -a, kTurnAxis[k]);
-      MultiplyMatrices(&turn, &mirror, &temp);
-      MultiplyMatrices(&temp, &back, result);
-      break;
-    }
-    default:
-      SetIdentityMatrix(result);
-      break;
-  }
-}
-
-void MakeMacroRotation(const ModelPoint* centre, const double angles[3], Matrix4* result) {
-  SetIdentityMatrix(result);
-  for (std::int16_t axis = 0; axis < 3; ++axis) {
-    if (std::fabs(angles[axis]) < kAngleZero) continue;
-    Matrix4 turn, temp;
-    MakeRotationAboutPoint(&turn, centre, angles[axis], axis);
-    MultiplyMatrices(result, &turn, &temp);
-    *result = temp;
-  }
-}
-
-void ComposeMacroMatrix(TransformationMacro* macro) {
-  if (!macro || macro->style != 1) return;
-  Matrix4 m;
-  SetIdentityMatrix(&m);
-  for (std::int16_t i = 0; i <= macro->lastStep && macro->steps; ++i) {
-    Matrix4 s, temp;
-    MacroStepMatrix(&macro->steps[i], &s);
-    MultiplyMatrices(&m, &s, &temp);
-    m = temp;
-  }
-  macro->matrix = m;
-}
 
 void RecordMacroStep(std::int16_t kind, const ModelPoint* point, const double values[3]) {
   TransformationMacro* macro = MacroAt(gRecordingMacro);
@@ -214,41 +137,6 @@ std::int16_t AppliedMacroTransform(const ModelPoint* base, Matrix4* result) {
   MultiplyMatrices(&a, &macro->matrix, &temp);
   MultiplyMatrices(&temp, &b, result);
   return 1;
-}
-
-void MakeMacroStepsRelative(TransformationMacro* macro, std::int16_t toAbsolute) {
-  if (!macro || macro->style != 1) return;
-  const double sign = toAbsolute ? 1 : -1;
-  for (std::int16_t i = 0; i <= macro->lastStep && macro->steps; ++i) {
-    MacroStep& s = macro->steps[i];
-    if (s.type == kStepMove) continue;
-    s.point.x += sign * macro->origin.x;
-    s.point.y += sign * macro->origin.y;
-    s.point.z += sign * macro->origin.z;
-  }
-}
-
-void RescaleMacro(TransformationMacro* macro, double factor) {
-  if (!macro || macro->style != 1) return;
-  for (std::int16_t i = 0; i <= macro->lastStep && macro->steps; ++i) {
-    MacroStep& s = macro->steps[i];
-    s.point.x *= factor;
-    s.point.y *= factor;
-    s.point.z *= factor;
-    if (IsMirror(s.type)) s.values[0] *= factor;
-  }
-  // The origin is a length too: a replay still turns and scales about its base.
-  macro->origin.x *= factor;
-  macro->origin.y *= factor;
-  macro->origin.z *= factor;
-  ComposeMacroMatrix(macro);
-}
-
-void RescaleMacros(MacroTable* table, std::int16_t unitSystem) {
-  if (!table || table->unitSystem == unitSystem) return;
-  const double factor = unitSystem == 1 ? kToMetric : kToEnglish;
-  for (std::int16_t i = 0; i <= table->last && table->macros; ++i) RescaleMacro(&table->macros[i], factor);
-  table->unitSystem = unitSystem;
 }
 
 void SortMacrosByName() {

@@ -14,35 +14,6 @@
 #include "model/matrix.h"
 #include "model/points.h"
 
-enum MacroStepType : std::int16_t {
-  kStepMove = 1,
-  kStepRotateX = 2,
-  kStepRotateY = 3,
-  kStepRotateZ = 4,
-  kStepScale = 5,
-  kStepMirrorXY = 6,
-  kStepMirrorYZ = 7,
-  kStepMirrorZX = 8,
-};
-
-// Recording: the macro the transformation tool appends to (-1 none) and whether its
-// first transformation has set its origin yet.
-extern std::int16_t gRecordingMacro;
-extern std::uint8_t gMacroRecordingStarted;
-// The macro a macro tool applies (-1 none), chosen by SelectMacroSlot.
-extern std::int16_t gAppliedMacro;
-// The place tool's macro for placed copies (-1 none) and its on flag.
-extern std::int16_t gPlaceMacroIndex;
-extern std::uint8_t gPlaceApplyMacro;
-
-// The matrix of one step (with its point absolute).
-void MacroStepMatrix(const MacroStep* step, Matrix4* result);
-// The rotation the transformation tools make of three angles about a centre: about X,
-// then Y, then Z. Recording splits it into steps in that order.
-void MakeMacroRotation(const ModelPoint* centre, const double angles[3], Matrix4* result);
-// Recomposes the matrix from the steps (style 1 only).
-void ComposeMacroMatrix(TransformationMacro* macro);
-
 // Appends a step to the macro being recorded: kind 0 move (the vector in values),
 // 1 rotate (centre, three angles), 2 scale and 3 uniform scale (base, factors), 4 mirror
 // (base; plane, distance and angle from the mirror input).
@@ -59,14 +30,6 @@ void AppendMacroSlotSteps(std::int16_t macroTool, const ModelPoint* base = nullp
 std::int16_t SelectMacroSlot(std::int16_t window, std::int16_t slot);
 // T(origin - base) x matrix x T(base - origin) of the applied macro; 0 without one.
 std::int16_t AppliedMacroTransform(const ModelPoint* base, Matrix4* result);
-
-// Step points made relative to the origin (toAbsolute 0) or absolute again (1); moves
-// keep their vectors.
-void MakeMacroStepsRelative(TransformationMacro* macro, std::int16_t toAbsolute);
-// Scales every length of a macro (step points, mirror distances and the origin).
-void RescaleMacro(TransformationMacro* macro, double factor);
-// Brings the table's lengths into a unit system (0 English, 1 metric).
-void RescaleMacros(MacroTable* table, std::int16_t unitSystem);
 
 // Sorts the table by name; the current macro, the slots, the recording, applied and
 // place macros follow their records.

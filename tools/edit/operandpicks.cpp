@@ -9,12 +9,12 @@
 
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
-#include "shell/toolinput.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 
 namespace {
 

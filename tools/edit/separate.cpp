@@ -17,9 +17,9 @@
 #include "model/windows.h"
 #include "solids/roundstitch.h"
 #include "solids/solidbool.h"
-#include "tools/generate/derivativetool.h"
 #include "tools/generate/derivsurfaces.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/operandstatus.h"
 #include "views/objectdraw.h"
 
 std::vector<std::int32_t> gFaceLabels;

@@ -6,6 +6,8 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
 #include "display/lights.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -22,16 +24,12 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
-#include "shell/menubar.h"
 #include "solids/directions.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 #include "tools/generate/facecuts.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
-
-std::uint8_t gDeleteModes[3] = {0, 0, 0};
 
 namespace {
 

@@ -8,11 +8,9 @@
 #include <cstdint>
 
 #include "toolbox/types.h"
+#include "tools/options/snappickdialogs.h"
 
 struct ObjectRecord;
-
-// The deletion modes of segments, outlines and faces: 0 Geometry (Points), 1 Topology (Edges).
-extern std::uint8_t gDeleteModes[3];
 
 // h, v: the click (global).
 void TopologicalDeleteTool(std::int16_t window, std::int32_t h, std::int32_t v);

@@ -8,6 +8,7 @@
 #include "display/lightpicking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
+#include "model/activetool.h"
 #include "model/arrays.h"
 #include "model/copyname.h"
 #include "model/groups.h"
@@ -20,9 +21,9 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/tooldispatch.h"
+#include "tools/edit/holemoves.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/holemoves.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 
@@ -76,12 +77,6 @@ bool TransformReflects(const Matrix4* m) {
                      a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
   return det < 0;
-}
-
-void ReverseAllFaces(ObjectRecord* o) {
-  for (std::int32_t f = 0; f <= o->lastFace; ++f) ReverseFace(o, f);
-  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
-  LinkMateSegments(o);
 }
 
 std::int16_t CheckPickedHolesCoplanar(std::int16_t window, std::int16_t* entry) {

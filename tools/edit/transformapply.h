@@ -10,6 +10,7 @@
 
 #include "model/matrix.h"
 #include "model/points.h"
+#include "solids/weld.h"
 
 // The matrix of the running application, and the one the input built (or that the
 // multi-copy division replaced).
@@ -44,6 +45,3 @@ std::int16_t CheckPickedHolesCoplanar(std::int16_t window, std::int16_t* entry);
 std::int16_t CheckRoundedObjectsScale(std::int16_t window, const Matrix4* matrix, std::int16_t report);
 // Whether the matrix turns space inside out (its 3 x 3 part has a negative determinant).
 bool TransformReflects(const Matrix4* matrix);
-// Every face of the object turned round and its mates paired again, so that a
-// reflected object stays outward-facing.
-void ReverseAllFaces(struct ObjectRecord* object);

@@ -10,10 +10,9 @@
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
-#include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -27,6 +26,7 @@
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
@@ -108,27 +108,6 @@ bool singleOpenSegment(const ObjectRecord* o, std::int32_t outline) {
 }
 
 }  // namespace
-
-void ApplyOperandStatus(std::int16_t window, std::int32_t object) {
-  switch (gOperandStatusOption) {
-    case 1:
-      RecordUndoStep(window, kStepObjectChanged, object);
-      SetObjectFlags(objectAt(window, object), 1, kObjectGhosted);
-      RedrawObjectInViews(window, object, 4);
-      RecordUndoStep(window, kStepCompound, 2);
-      break;
-    case 2: {
-      RecordUndoStep(window, kStepObjectRemoved, object);
-      ProjectModel& project = gWindowRecords[window].project;
-      RemoveGroupNode(project.groupNodes, project.objects[object].groupNode);
-      DeleteObject(window, object, 1);
-      RecordUndoStep(window, kStepCompound, 2);
-      break;
-    }
-    default:
-      break;
-  }
-}
 
 std::int16_t FindPointOffAxis(const ObjectRecord* object, const ModelPoint* axisStart, const ModelPoint* axisEnd,
                               ModelPoint* out) {

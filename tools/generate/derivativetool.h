@@ -11,6 +11,7 @@
 
 #include "model/points.h"
 #include "toolbox/types.h"
+#include "tools/options/operandstatus.h"
 
 struct ObjectRecord;
 
@@ -33,9 +34,6 @@ std::int32_t GenerateDerivativeFromEntity(std::int16_t window, std::int32_t obje
                                           std::int16_t first, std::int16_t last, std::int16_t axisPlane,
                                           std::int16_t* pendingGraphicHeight, std::int32_t clickX,
                                           std::int32_t clickY);
-// Keeps, ghosts or deletes an operand object by the Status Of Operand Objects
-// option, each change joined to the step before it.
-void ApplyOperandStatus(std::int16_t window, std::int32_t object);
 // 1 with a point of the object's first outline off the axis line, else 0.
 std::int16_t FindPointOffAxis(const ObjectRecord* object, const ModelPoint* axisStart, const ModelPoint* axisEnd,
                               ModelPoint* out);

@@ -7,6 +7,7 @@
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -18,8 +19,6 @@
 #include "tools/generate/sourceshapes.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
-#include "tools/options/toolstate.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 
 namespace {

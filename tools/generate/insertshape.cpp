@@ -9,6 +9,7 @@
 #include "materials/mapping.h"
 #include "model/compaction.h"
 #include "model/groups.h"
+#include "model/heights.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -27,7 +28,6 @@
 #include "tools/generate/openings.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/options/modelingdialogs.h"
-#include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

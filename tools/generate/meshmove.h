@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "model/points.h"
+#include "model/toolsettings.h"
 #include "tools/generate/profiles.h"
-#include "tools/options/toolstate.h"
 
 struct ObjectRecord;
 struct PreviewBuffer;

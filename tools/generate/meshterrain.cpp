@@ -4,6 +4,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "model/contours.h"
 #include "model/lines2d.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -12,7 +13,6 @@
 #include "solids/worktables.h"
 #include "tools/edit/facemesh.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/contours.h"
 #include "tools/generate/contourterrain.h"
 #include "tools/generate/terrain.h"
 #include "tools/options/inputdialogs.h"

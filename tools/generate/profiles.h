@@ -15,13 +15,6 @@
 // Recomputes the palette's grid and invalidates its body.
 void RedrawProfilesPalette();
 
-// Widths and heights into the unit system (1 metric, 0 English).
-void ConvertProfileUnits(ProfileTable* table, std::int16_t unitSystem);
-void ScaleProfileSize(ProfileRecord* profile, double factor);
-// Raw (x, y) points to a profile rising from a baseline and back to it, normalised;
-// 0 (also when memory fails: the raw points stay).
-std::int16_t BuildProfileFromPoints(ProfileRecord* profile);
-void NormalizeProfile(ProfileRecord* profile);
 // The tool 341 handler: picked open lines become profiles.
 void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v);
 

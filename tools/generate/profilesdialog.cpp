@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/errors.h"
-#include "shell/docwindows.h"
-#include "shell/listpalettes.h"
+#include "base/listpalettes.h"
+#include "base/windowservices.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
 #include "toolbox/pens.h"

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/topology.h"
@@ -18,7 +19,6 @@
 #include "tools/generate/screws.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/colors.h"
 
 namespace {
 

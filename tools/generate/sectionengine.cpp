@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -12,7 +13,6 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "tools/options/sectiondialogs.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

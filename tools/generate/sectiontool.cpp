@@ -14,7 +14,6 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
 #include "solids/solidbool.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/edit/operandpicks.h"
@@ -26,6 +25,7 @@
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

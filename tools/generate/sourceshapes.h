@@ -13,12 +13,12 @@
 
 #include <cstdint>
 
+#include "model/outlinepoints.h"
 #include "model/points.h"
+#include "tools/options/generationdialogs.h"
 
 struct ObjectRecord;
 struct PointPairList;
-
-constexpr std::int16_t kGenerationMessages = 133;
 
 // Source kinds of BuildSourceShape.
 constexpr std::int16_t kSourceSegment = 0;
@@ -58,12 +58,6 @@ std::int16_t PolygonOrientationInPlane(std::int16_t window, std::int16_t plane, 
                                        std::int32_t count);
 // Reverses the list in place; keepFirst leaves the first point where it is.
 void ReversePointRun(ModelPoint* points, std::int32_t count, std::int16_t keepFirst);
-// One outline of the face with n segments starting at the n points after
-// pointBefore: chained outlines get previous and next index -/+ 1 (the caller
-// closes the face's ring), else the outline is a ring of itself. Room is reserved.
-// -1 after a memory report.
-std::int32_t AppendOutlineOfPoints(ObjectRecord* object, std::int32_t face, std::int16_t chained, std::int32_t n,
-                                   std::int32_t pointBefore, std::int16_t closed);
 // Moves the run first..last to the left by the distance (for an open
 // forward-and-back run, as the justification says from its middle on): 1, or
 // 0 when two consecutive offset lines are parallel.

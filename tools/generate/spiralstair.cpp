@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/topology.h"
@@ -13,7 +14,6 @@
 #include "tools/generate/helices.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

@@ -6,6 +6,7 @@
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/lines2d.h"
 #include "model/matelinks.h"
@@ -14,7 +15,6 @@
 #include "model/topology.h"
 #include "model/windows.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/colors.h"
 #include "views/planes.h"
 
 std::uint8_t gSweepFilterPoints = 1;

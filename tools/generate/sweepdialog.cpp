@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/dialogrunner.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/topology.h"
 #include "model/windows.h"
@@ -16,7 +17,6 @@
 #include "tools/generate/sweepplace.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/previewpanes.h"
 

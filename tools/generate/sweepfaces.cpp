@@ -13,7 +13,7 @@
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/windows.h"
-#include "tools/edit/weld.h"
+#include "solids/weld.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/sweepplace.h"

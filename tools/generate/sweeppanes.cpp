@@ -16,7 +16,7 @@
 #include "tools/generate/sweepdialog.h"
 #include "tools/generate/sweepplace.h"
 #include "tools/options/generationdialogs.h"
-#include "ui/colors.h"
+#include "model/colors.h"
 #include "ui/dialogkit.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"

@@ -18,7 +18,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "tools/edit/weld.h"
+#include "solids/weld.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/queryobject.h"
 #include "views/objectdraw.h"

@@ -3,18 +3,19 @@
 #include <cmath>
 
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
+#include "base/numericfields.h"
 #include "materials/mapping.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "tools/edit/macrodialogs.h"
-#include "ui/colors.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/stringlists.h"
+#include "model/activetool.h"
 #include "model/cmesh.h"
-#include "shell/tooldispatch.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 
 namespace {
 

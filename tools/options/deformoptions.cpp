@@ -31,13 +31,14 @@ std::int16_t DeformKindPicture(std::int16_t kind, std::uint8_t throughCenter, st
 }
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
-#include "ui/numericfields.h"
+#include "ui/dialogkit.h"
 
 namespace {
 

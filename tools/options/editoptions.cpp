@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/windowservices.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "shell/extcursor.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/slider.h"
+#include "views/extcursor.h"
 #include "views/namedviews.h"
 #include "views/redraw.h"
 #include "views/viewnames.h"

@@ -13,6 +13,9 @@
 #include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
+// The generation tools' messages (STR# 133).
+constexpr std::int16_t kGenerationMessages = 133;
+
 struct RevolutionOptions {
   std::uint8_t reserved[2];
   std::uint8_t joinCoplanarFaces;

@@ -3,35 +3,28 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
 #include "files/supportfiles.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/user.h"
-#include "shell/listpalettes.h"
-#include "shell/menubar.h"
-#include "shell/startup.h"
-#include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
-#include "tools/edit/macrodialogs.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
-#include "ui/unitsystems.h"
-
-HeightList gHeightLists[2] = {{nullptr, -1, -1}, {nullptr, -1, -1}};
-double gCurrentHeight = 0;
-double gCustomHeight = 18;
-std::int16_t gHeightInputMode = 1;  // a new user drags or types each height
 
 namespace {
 

@@ -5,29 +5,17 @@
 
 #include <cstdint>
 
+#include "model/heights.h"
 #include "platform/win32/userext.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/types.h"
 
-constexpr std::int16_t kHeightListSize = 100;
-// One unit system's heights, largest first: up to 100 values, last index -1 empty,
-// current -1 none.
-struct HeightList {
-  double* values;  // an 800-byte block
-  std::int16_t last;
-  std::int16_t current;
-};
-extern HeightList gHeightLists[2];  // English, metric
 // The names the heights dialogs go by.
 inline double*& gEnglishHeights = gHeightLists[0].values;
 inline double*& gMetricHeights = gHeightLists[1].values;
 inline std::int16_t& gEnglishHeightCount = gHeightLists[0].last;
 inline std::int16_t& gMetricHeightCount = gHeightLists[1].last;
-// The Heights menu's choice, read by the tools that give new objects a height.
-extern double gCurrentHeight;
-extern double gCustomHeight;
-extern std::int16_t gHeightInputMode;  // 1 graphic/keyed: the height is dragged; 0 gCurrentHeight
 
 // The list of the current unit system (metric when the current unit format is).
 HeightList& CurrentHeightList();

@@ -7,17 +7,10 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "model/toolsettings.h"
 #include "toolbox/dialogs.h"
 
 // Shape input.
-extern std::int16_t gPolygonSegments;    // Segments In User Polygon
-extern std::int16_t gCircleSegments;     // Segments In Circles, Arcs & Ellipses
-extern std::int16_t gCircleInputMethod;  // 0 Center & Radius, 1 X,Y Dimensions, 2 Diameter
-extern std::int16_t gConstructThrough;   // 0 through point, 1 through segment
-extern double gStreamDistance;
-extern double gSmoothLineInterval;
-extern std::uint8_t gSmoothLineEnds;
-extern std::uint8_t gAllowIntersectingLines;
 
 // Enclosures.
 extern std::uint8_t gEnclosureJustification;  // 0 Left, 1 Center, 2 Right

@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/nameprompt.h"
 #include "platform/win32/userext.h"
 #include "toolbox/types.h"
 
-// The name prompt's text, length-prefixed: the proposed name going in, the entered
-// name after OK, empty after Cancel.
-extern unsigned char gPromptedName[256];
 // 1 after OK of the confirmation, 0 after Cancel.
 extern std::uint8_t gConfirmAnswer;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
@@ -16,7 +17,6 @@
 #include "platform/win32/icons.h"
 #include "shell/defaultsfile.h"
 #include "shell/prefsfile.h"
-#include "shell/startup.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
 #include "toolbox/dialogs.h"
@@ -25,8 +25,8 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
-#include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gContinuousWindowTools = 1;

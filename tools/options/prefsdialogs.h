@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "base/warnings.h"
 #include "files/projectfile.h"
 #include "platform/win32/userext.h"
-#include "shell/warnings.h"
 #include "toolbox/dialogs.h"
 
 struct EventRecord;

@@ -7,10 +7,12 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/units.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/cmesh.h"
+#include "model/colors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -18,25 +20,24 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/listpalettes.h"
 #include "solids/directions.h"
-#include "solids/rounding.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/symboltools.h"
-#include "text/texttools.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
-#include "tools/edit/ccurve.h"
-#include "tools/edit/cmeshedit.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/options/queryhooks.h"
 #include "tools/options/querytool.h"
-#include "ui/colors.h"
+#include "tools/solids/rounding.h"
+#include "tools/text/texttools.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "views/objectdraw.h"
+
+QueryRebuildHooks gQueryRebuildHooks = {nullptr, nullptr};
 
 std::uint8_t gQueryCalculations = 7;
 std::uint8_t gQueryCalculated = 0;
@@ -59,26 +60,6 @@ std::string ObjectText(std::int16_t index) {
 bool ObjectMetric() { return gCurrentUnitFormat && gCurrentUnitFormat->unitType == 1; }
 
 }  // namespace
-
-std::int16_t GetObjectType(const ObjectRecord* object) {
-  const ObjectRecord& o = *object;
-  if (o.text) return (o.text->kind & 0x3F) < 2 ? 16 : 17;
-  if (o.symbol) return 18;
-  if (o.lastFace < 0) return 0;
-  if (o.lastFace == 0) {
-    const std::int32_t outline = o.faces[0].firstOutline;
-    const std::int32_t first = outline >= 0 && outline <= o.lastOutline ? o.outlines[outline].firstSegment : -1;
-    return first >= 0 && first <= o.lastSegment && o.segments[first].previous < 0 ? 2 : 1;
-  }
-  for (std::int32_t s = 0; s <= o.lastSegment; ++s)
-    if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return 3;
-  SpinBusyCursor(1);
-  // A face and its reversed copy make a two-sided surface.
-  const std::int32_t first = o.faces[0].firstOutline;
-  for (std::int32_t f = 1; f <= o.lastFace; ++f)
-    if (OutlinesAreReverseChecked(&o, first, o.faces[f].firstOutline)) return 4;
-  return 8;
-}
 
 void FormatObjectInfoTexts(std::int16_t window, const ObjectRecord* object, bool* wellFormed, char texts[3][64]) {
   ObjectCounts counts;
@@ -422,13 +403,15 @@ void RebuildQueriedControls() {
     const bool closed = first >= 0 && o->segments[first].previous >= 0;
     const std::uint8_t adjust = gCurveAdjustToNewParameters[2];
     gCurveAdjustToNewParameters[2] = 1;
-    BuildControlledCurve(window, index, 0, gCurveType[2], closed, 0, gCurveSmoothInterval[2], 2, true, true, false);
+    if (gQueryRebuildHooks.buildControlledCurve)
+      gQueryRebuildHooks.buildControlledCurve(window, index, 0, gCurveType[2], closed, 0, gCurveSmoothInterval[2], 2,
+                                              true, true, false);
     gCurveAdjustToNewParameters[2] = adjust;
   } else {
     const std::uint8_t mesh = gCMeshAdjustToNewParameters, a0 = gCurveAdjustToNewParameters[0],
                        a1 = gCurveAdjustToNewParameters[1];
     gCMeshAdjustToNewParameters = gCurveAdjustToNewParameters[0] = gCurveAdjustToNewParameters[1] = 1;
-    RebuildCMesh(window, index, true);
+    if (gQueryRebuildHooks.rebuildCMesh) gQueryRebuildHooks.rebuildCMesh(window, index, true);
     gCMeshAdjustToNewParameters = mesh, gCurveAdjustToNewParameters[0] = a0, gCurveAdjustToNewParameters[1] = a1;
     // The depth smoothing 5063 left (its first line) is what the mesh was made with.
     o = Queried();

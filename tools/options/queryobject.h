@@ -6,15 +6,12 @@
 #include "tools/options/querytool.h"
 
 #include "platform/win32/userext.h"
+#include "solids/objecttype.h"
 #include "toolbox/types.h"
 
 struct EventRecord;
 
 struct ObjectRecord;
-
-// Object type codes: 1 closed surface, 2 open surface, 3 surface, 4 surface solid,
-// 8 solid, 16 plain text, 17 object text, 18 symbol instance; 0 for an empty object.
-std::int16_t GetObjectType(const ObjectRecord* object);
 
 // Geometric Calculations asked for (1 non-planar count, 2 area, 4 volume) and done
 // (1 area, 2 volume, 4 non-planar count).

@@ -9,6 +9,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/numericfields.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "display/lightpicking.h"
@@ -16,6 +17,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/undo.h"
@@ -25,17 +27,13 @@
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
-#include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/colors.h"
+#include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 
-std::int32_t gQueryObject = -1;
-std::int32_t gQueryEntityIndex = -1;
 std::uint8_t gStrictPlanarity = 0;
 std::uint8_t gOutlineAreaUnit = 2, gFaceAreaUnit = 2, gHoleAreaUnit = 2;
 double gQueryArea = 0, gQueryHoleArea = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/toolsettings.h"
 #include "platform/win32/userext.h"
 #include "toolbox/types.h"
 
@@ -14,10 +15,6 @@ struct EventRecord;
 struct ObjectRecord;
 struct ReferencePlane;
 
-// The queried object (an index of the current window's project, -1 none) and the index
-// of its queried point, segment, outline or face; read by every query dialog.
-extern std::int32_t gQueryObject;
-extern std::int32_t gQueryEntityIndex;
 // Strict Planarity, shared with Query Object.
 extern std::uint8_t gStrictPlanarity;
 // Area units: 1 square inches or centimetres, 2 square feet or metres.

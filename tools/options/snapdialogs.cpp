@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
+#include "base/windowservices.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
-#include "ui/unitsystems.h"
 #include "views/awaiting.h"
 #include "views/redraw.h"
 #include "views/rulers.h"

@@ -2,14 +2,14 @@
 
 #include "base/dialogrunner.h"
 #include "input/picking.h"
-#include "solids/roundingdialogs.h"
 #include "toolbox/dialogs.h"
-#include "tools/edit/curveeditor.h"
-#include "tools/edit/topodelete.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gTrimSplitStitchMode = 0;
+std::uint8_t gDeleteModes[3] = {0, 0, 0};
+std::int16_t gPointTypeChoice = 0;
 std::uint8_t gMoveMeshSpare = 0;
 
 namespace {

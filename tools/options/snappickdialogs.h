@@ -12,6 +12,11 @@
 // 9 Derive Line Of Intersection, 10 Stitch.
 extern std::uint8_t gTrimSplitStitchMode;
 
+// The deletion modes of segments, outlines and faces: 0 Geometry (Points), 1 Topology (Edges).
+extern std::uint8_t gDeleteModes[3];
+// The choice the Point Type dialog edits.
+extern std::int16_t gPointTypeChoice;
+
 // The Move Mesh options by the dialog's names; the tool keeps them (meshmove.h).
 extern std::int16_t gMoveMeshKind;
 extern std::uint8_t gMeshMovePush, gMeshMoveRelativeTo, gMeshMovePoints, gMeshMoveRandom, gMeshMoveInterface,

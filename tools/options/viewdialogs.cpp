@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/numericfields.h"
+#include "base/windowservices.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
-#include "ui/numericfields.h"
 #include "views/namedviews.h"
 #include "views/viewnames.h"
 

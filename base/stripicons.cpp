@@ -1,0 +1,4 @@
+#include "base/stripicons.h"
+
+std::int16_t gViewKeyTool = -1;
+std::int16_t gRequestedStripIcon = -1;

@@ -1,0 +1,3 @@
+#include "base/warnings.h"
+
+std::uint32_t gWarningOptions = 0xFFFFFFFFu;

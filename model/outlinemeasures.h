@@ -1,0 +1,15 @@
+// Small queries over one object that tools of several folders share: the signed area
+// of an outline in an axis plane and the segment near a click in a projection.
+#pragma once
+
+#include <cstdint>
+
+struct ObjectRecord;
+struct ProjectionRecord;
+
+// The first segment (with a successor) whose projected ends pass within 5 pixels of
+// the window point; -1 when none.
+std::int32_t FindSegmentNearClick(const ObjectRecord* object, const ProjectionRecord* projection, std::int32_t x,
+                                  std::int32_t y);
+// The shoelace sum of the outline in the coordinate plane of a dominant-axis code.
+double OutlineSignedArea(const ObjectRecord* object, std::int32_t outline, std::int16_t axis);

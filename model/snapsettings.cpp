@@ -1,0 +1,3 @@
+#include "model/snapsettings.h"
+
+std::int16_t gSnapTargetUnderCursor = 0;

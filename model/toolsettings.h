@@ -1,0 +1,34 @@
+// The tool options the model and the layers above it read: the ones that choose an
+// operation's name for the Edit menu, the tool dispatcher's handler, a tool's title and
+// prompts, and the object the query dialogs show. Plain globals with their defaults, set
+// by the option dialogs of tools/options; they sit here so that lower code may read them.
+#pragma once
+
+#include <cstdint>
+
+extern std::int16_t gDeformMode;      // 0 move, 1 disturbance, 2 deformation
+extern std::int16_t gDisturbWave;   // 0 random, 1 wave
+extern std::int16_t gDeformKind;   // 0 shear .. 6 Bezier bend
+// Options the tool dispatcher reads to choose a handler.
+extern std::uint8_t gQueryMode;                   // 0 the query, 1-6 the measuring queries
+extern std::uint8_t gEditInstancesSimultaneously;  // 0 one instance at a time, 1 all together
+// Options that choose a tool's title.
+extern std::int16_t gMoveMeshKind;       // 0-2
+// Options that choose a tool's prompts.
+extern std::uint8_t gMeshMovePush;           // the mesh moves push the profile, else stretch it
+
+// The queried object (an index of the current window's project, -1 none) and the index
+// of its queried point, segment, outline or face; read by every query dialog
+// (tools/options/querytool.h) and by the group tools.
+extern std::int32_t gQueryObject;
+extern std::int32_t gQueryEntityIndex;
+
+// Shape and line input, read by the point input as a shape or line is drawn.
+extern std::int16_t gPolygonSegments;    // Segments In User Polygon
+extern std::int16_t gCircleSegments;     // Segments In Circles, Arcs & Ellipses
+extern std::int16_t gCircleInputMethod;  // 0 Center & Radius, 1 X,Y Dimensions, 2 Diameter
+extern std::int16_t gConstructThrough;   // 0 through point, 1 through segment
+extern std::uint8_t gAllowIntersectingLines;
+extern double gStreamDistance;
+extern double gSmoothLineInterval;
+extern std::uint8_t gSmoothLineEnds;

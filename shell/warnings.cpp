@@ -1,3 +1,0 @@
-#include "shell/warnings.h"
-
-std::uint32_t gWarningOptions = 0xFFFFFFFFu;

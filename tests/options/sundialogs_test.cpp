@@ -1,0 +1,203 @@
+// The Sun dialog and its site dialogs, run in the started program with scripted clicks.
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "display/cities.h"
+#include "display/lights.h"
+#include "tools/views/sundialogs.h"
+#include "model/lightlist.h"
+#include "toolbox/resources.h"
+#include "tests/options/options_fixture.h"
+
+namespace {
+
+using optionstest::OptionsTest;
+
+class SunDialogsTest : public OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    WindowRecord& w = window();
+    sun_ = w.lightSettings ? w.lightSettings->sunLight : -1;
+    ASSERT_GE(sun_, 0);
+    SetLightPosition(Sun(), {300, -400, 800});
+    SetLightTarget(Sun(), {0, 0, 0});
+  }
+  void TearDown() override {
+    gSunDialogClockForTesting = 0;
+    OptionsTest::TearDown();
+  }
+  LightRecord* Sun() { return LightAt(window().lights, sun_); }
+  SunRecord Record() {
+    SunRecord r;
+    std::memcpy(&r, Sun()->sun, sizeof r);
+    return r;
+  }
+  void SetRecord(const SunRecord& r) { std::memcpy(Sun()->sun, &r, sizeof r); }
+  // A site at the latitude, the date set, at the hour.
+  void WithSite(float latitude, std::int16_t hour) {
+    SunRecord r = Record();
+    r.location = 1;
+    std::strcpy(r.locationName, "Somewhere, Far");
+    r.latitude = latitude, r.longitude = 10, r.timeZone = 1;
+    r.dateSet = 1;
+    const std::int16_t date[7] = {2026, 5, 10, hour, 5, 0, 1};
+    std::memcpy(r.dateTime, date, sizeof date);
+    SetRecord(r);
+  }
+  std::int32_t RunSun(std::vector<Step> steps) {
+    EXPECT_EQ(PrepareSunDialog(gCurrentWindow), 1);
+    return Run(2950, std::move(steps));
+  }
+  std::int16_t sun_ = -1;
+};
+
+TEST_F(SunDialogsTest, TypedTimesFollowTheAmPmButtons) {
+  struct Case {
+    std::int16_t hour;
+    const char* typed;
+    std::int16_t storedHour, storedMinute;
+  } cases[] = {{9, "12:30", 0, 30}, {15, "3:15", 15, 15}, {15, "20:10", 20, 10}};
+  for (const Case& c : cases) {
+    WithSite(40, c.hour);
+    RunSun(optionstest::Steps({Fill(2950, 10, c.typed), {Ok(2950)}}));
+    EXPECT_EQ(Record().dateTime[3], c.storedHour) << c.typed;
+    EXPECT_EQ(Record().dateTime[4], c.storedMinute) << c.typed;
+  }
+}
+
+TEST_F(SunDialogsTest, SeasonsTurnAroundInTheSouth) {
+  for (float latitude : {40.0f, -33.0f}) {
+    WithSite(latitude, 9);
+    RunSun({Click(2950, 21), Ok(2950)});
+    EXPECT_EQ(Record().dateTime[1], latitude < 0 ? 12 : 6);
+    EXPECT_EQ(Record().dateTime[2], 21);
+    EXPECT_EQ(Record().dateTime[3], 12);
+  }
+}
+
+TEST_F(SunDialogsTest, FirstOpeningTakesTheClockAndCancelStillPlacesTheLight) {
+  SunRecord r = Record();
+  r.location = 1, r.latitude = 48.8667f, r.longitude = 2.3333f, r.timeZone = 1, r.dateSet = 0;
+  SetRecord(r);
+  std::tm noon{};
+  noon.tm_year = 2026 - 1900, noon.tm_mon = 5, noon.tm_mday = 21, noon.tm_hour = 12, noon.tm_isdst = -1;
+  gSunDialogClockForTesting = static_cast<std::int64_t>(std::mktime(&noon));
+  RunSun({Cancel(2950)});
+  const SunRecord after = Record();
+  EXPECT_EQ(after.dateSet, 1);
+  EXPECT_EQ(after.dateTime[0], 2026);
+  EXPECT_EQ(after.dateTime[1], 6);
+  EXPECT_EQ(after.dateTime[2], 21);
+  // The light stands where the computed angles put it.
+  const ModelPoint p = LightPosition(Sun()), c = LightTarget(Sun());
+  double altitude = 0, azimuth = 0;
+  const double pos[3] = {p.x, p.y, p.z}, centre[3] = {c.x, c.y, c.z};
+  SunAnglesFromLight(pos, centre, &altitude, &azimuth, after.siteNorth, after.azimuthReference);
+  EXPECT_NEAR(altitude, after.altitude, 1e-9);
+  EXPECT_GT(altitude, 1.0);  // near noon at midsummer in Paris
+}
+
+TEST_F(SunDialogsTest, TypedAnglesWithoutASitePlaceTheLight) {
+  SunRecord r = Record();
+  r.location = -1, r.dateSet = 1;
+  SetRecord(r);
+  RunSun(optionstest::Steps({Fill(2950, 16, "30"), Fill(2950, 17, "0"), {Ok(2950)}}));
+  const ModelPoint p = LightPosition(Sun()), c = LightTarget(Sun());
+  const double pos[3] = {p.x, p.y, p.z}, centre[3] = {c.x, c.y, c.z};
+  double altitude = 0, azimuth = 0;
+  SunAnglesFromLight(pos, centre, &altitude, &azimuth, Record().siteNorth, Record().azimuthReference);
+  EXPECT_NEAR(altitude, M_PI / 6, 1e-9);
+}
+
+TEST_F(SunDialogsTest, ChoosingParisSetsTheSite) {
+  // Paris's id in the database the build made; the dialog opens on the record's city.
+  const std::string path = apptest::BuildFolder() + "/support/kelv\xC2\xB7Q Geography";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ReadCityDatabaseStream(f), 0);
+  std::fclose(f);
+  std::int16_t paris = -1;
+  for (std::int16_t i = 0; i <= gCities.last && paris < 0; ++i)
+    if (std::strcmp(gCities.items[i].name, "Paris") == 0) paris = gCities.items[i].id;
+  FreeCityDatabase();
+  ASSERT_GE(paris, 0);
+  WithSite(40, 9);
+  SunRecord r = Record();
+  r.location = paris;
+  SetRecord(r);
+  const ModelPoint before = LightPosition(Sun());
+  RunSun({Click(2950, 7), Do(2949, [](win32::HWND d) { EXPECT_EQ(Text(d, 5), "Paris"); }), Ok(2949), Ok(2950)});
+  EXPECT_STREQ(Record().locationName, "Paris, France");
+  EXPECT_NEAR(Record().latitude, 48.8667f, 1e-3);
+  EXPECT_FLOAT_EQ(Record().timeZone, 1.0f);
+  EXPECT_NE(LightPosition(Sun()).z, before.z);
+  EXPECT_EQ(gCities.last, -1);  // freed when the dialog closed
+}
+
+TEST_F(SunDialogsTest, LatitudesNeedTheirLetterAndARange) {
+  WithSite(40, 9);
+  RunSun(optionstest::Steps({{Click(2950, 7), Click(2949, 13)},
+                             Fill(2951, 9, "91 N"),
+                             {Click(2951, 10)},
+                             {Do(2951,
+                                 [](win32::HWND d) {
+                                   EXPECT_TRUE(Focused(d, 9));
+                                   EXPECT_TRUE(Enabled(d, ok));  // the message leaves OK usable
+                                 })},
+                             Fill(2951, 9, "45"),
+                             {Click(2951, 10)},
+                             {Do(2951, [](win32::HWND d) { EXPECT_TRUE(Focused(d, 9)); })},
+                             {Cancel(2951), Cancel(2949), Cancel(2950)}}));
+  ASSERT_EQ(messages_.size(), 1u) << (messages_.size() > 1 ? messages_[1] : "");
+  EXPECT_NE(messages_[0].find("Latitude"), std::string::npos) << messages_[0];
+}
+
+}  // namespace
+
+namespace {
+
+// A click on a row of the city list, or a typed letter, shows that city in the fields
+// and makes Delete and Edit... usable.
+TEST_F(SunDialogsTest, AClickedOrTypedCityShowsInTheFields) {
+  SunRecord r = Record();
+  r.location = -1, r.dateSet = 1;
+  SetRecord(r);
+  std::string clicked, typed;
+  RunSun({Click(2950, 7), Do(2949, [](win32::HWND d) {
+            EXPECT_EQ(Text(d, 5), "<None>");
+            EXPECT_FALSE(Enabled(d, 14));
+          }),
+          Click(2949, 23), Read(2949, 5, &clicked), Do(2949, [](win32::HWND d) {
+            EXPECT_TRUE(Enabled(d, 14)) << "Delete";
+            EXPECT_TRUE(Enabled(d, 17)) << "Edit...";
+            EXPECT_NE(Text(d, 9), "") << "latitude";
+            host::headless::Type("p");
+          }),
+          Read(2949, 5, &typed), Cancel(2949), Cancel(2950)});
+  EXPECT_NE(clicked, "<None>");
+  EXPECT_FALSE(clicked.empty());
+  EXPECT_EQ(typed.substr(0, 1), "P") << typed;
+}
+
+// In the Country dialog a clicked country becomes the new city's country.
+TEST_F(SunDialogsTest, AClickedCountryBecomesTheCitysCountry) {
+  SunRecord r = Record();
+  r.location = -1, r.dateSet = 1;
+  SetRecord(r);
+  std::string before, after, row;
+  RunSun({Click(2950, 7), Click(2949, 13), Read(2951, 13, &before), Click(2951, 14), Click(3020, 5),
+          Do(3020, [&row](win32::HWND d) {
+            const auto at = win32::SendDlgItemMessageA(d, 5, win32::LB_GETCURSEL, 0, 0);
+            char text[256] = {};
+            if (at >= 0) win32::SendDlgItemMessageA(d, 5, win32::LB_GETTEXT, static_cast<win32::WPARAM>(at),
+                                                    reinterpret_cast<win32::LPARAM>(text));
+            row = text;
+          }),
+          Ok(3020), Read(2951, 13, &after), Cancel(2951), Cancel(2949), Cancel(2950)});
+  EXPECT_FALSE(row.empty());
+  EXPECT_EQ(after, row) << "before: " << before;
+}
+
+}  // namespace

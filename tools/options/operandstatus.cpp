@@ -1,0 +1,38 @@
+#include "tools/options/operandstatus.h"
+
+#include "materials/attributes.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "tools/options/modelingdialogs.h"
+#include "views/objectdraw.h"
+
+namespace {
+
+ObjectRecord* objectAt(std::int16_t window, std::int32_t index) {
+  return &gWindowRecords[window].project.objects[index];
+}
+
+}  // namespace
+
+void ApplyOperandStatus(std::int16_t window, std::int32_t object) {
+  switch (gOperandStatusOption) {
+    case 1:
+      RecordUndoStep(window, kStepObjectChanged, object);
+      SetObjectFlags(objectAt(window, object), 1, kObjectGhosted);
+      RedrawObjectInViews(window, object, 4);
+      RecordUndoStep(window, kStepCompound, 2);
+      break;
+    case 2: {
+      RecordUndoStep(window, kStepObjectRemoved, object);
+      ProjectModel& project = gWindowRecords[window].project;
+      RemoveGroupNode(project.groupNodes, project.objects[object].groupNode);
+      DeleteObject(window, object, 1);
+      RecordUndoStep(window, kStepCompound, 2);
+      break;
+    }
+    default:
+      break;
+  }
+}

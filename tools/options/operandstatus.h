@@ -1,0 +1,9 @@
+// What the Status Of Operand Objects option does to an operand once an operation has
+// used it. Every tool that consumes operands applies it, so it sits with the option.
+#pragma once
+
+#include <cstdint>
+
+// Keeps, ghosts or deletes an operand object by the Status Of Operand Objects
+// option, each change joined to the step before it.
+void ApplyOperandStatus(std::int16_t window, std::int32_t object);
