@@ -26,12 +26,9 @@
 #include "symbols/libraries.h"
 #include "model/projectfonts.h"
 #include "model/windows.h"
-#include "render/rendersettings.h"
 #include "symbols/libraries.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
-#include "views/namedviews.h"
-#include "views/planes.h"
 
 std::int16_t gFileUnitSystem = 0;
 

@@ -21,7 +21,6 @@
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "base/errorlatch.h"
-#include "render/rendersettings.h"
 #include "shell/docwindows.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"

@@ -17,7 +17,6 @@
 #include "model/colors.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "render/rendersettings.h"
 #include "shell/docwindows.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"

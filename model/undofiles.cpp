@@ -6,7 +6,6 @@
 
 #include "base/errors.h"
 #include "files/folders.h"
-#include "files/streams.h"
 #include "model/activetool.h"
 #include "model/undo.h"
 #include "model/undoio.h"
