@@ -31,7 +31,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/windows.h"
 #include "tools/generate/triangulatecore.h"
-#include "ui/dialogkit.h"
 #include "views/camera.h"
 #include "views/cone.h"
 #include "views/objectdraw.h"

@@ -20,8 +20,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/palettewindows.h"
-#include "ui/popups.h"
 #include "views/viewcontrol.h"
 
 namespace {

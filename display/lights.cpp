@@ -16,7 +16,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/stylepalettes.h"
 #include "views/cone.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"

@@ -17,7 +17,6 @@
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/dialogkit.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

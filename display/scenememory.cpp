@@ -11,8 +11,6 @@
 #include "display/shadows.h"
 #include "model/arrays.h"
 #include "model/windows.h"
-#include "render/scenecache.h"
-#include "shell/menubar.h"
 #include "toolbox/windows.h"
 #include "views/redraw.h"
 

@@ -25,7 +25,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
-#include "tools/options/toolstate.h"
 
 std::int16_t gSupportFolder = -1;
 

@@ -17,7 +17,6 @@
 #include "model/colors.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "ui/toolpalettes.h"

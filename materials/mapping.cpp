@@ -17,7 +17,6 @@
 #include "render/modelgeometry.h"
 #include "toolbox/memory.h"
 #include "tools/edit/splinepatch.h"
-#include "views/viewstate.h"
 
 TextureMapping* gCurrentMapping = nullptr;
 

@@ -9,9 +9,6 @@
 
 #include "base/errors.h"
 #include "base/stringlists.h"
-#include "base/strings.h"
-#include "input/picking.h"
-#include "input/picklist.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "model/activetool.h"
 #include "model/operationsettings.h"
 #include "model/windows.h"
-#include "shell/tooldispatch.h"
-#include "tools/options/toolstate.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
+#include "tools/options/toolstate.h"
 
 std::int16_t gUndoMenuShown = -1;
 std::int16_t gRedoMenuShown = -1;

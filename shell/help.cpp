@@ -36,7 +36,6 @@ std::int16_t gHelpTopicCount = 0;
 std::int16_t gCurrentHelpTopic = -1;
 std::int16_t gHelpTopicBase = 0;
 std::uint8_t gHelpPalettesChanged = 0;
-std::uint8_t gPaletteHelpMode = 0;
 std::string gHelpVariableItem;
 
 namespace {

@@ -13,6 +13,7 @@
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/types.h"
+#include "ui/palettehelp.h"
 
 struct HelpTopic {
   char title[40];  // zero-terminated, at most 39 characters
@@ -31,10 +32,6 @@ extern std::int16_t gCurrentHelpTopic;  // index shown by the main help, -1 none
 extern std::int16_t gHelpTopicBase;     // 0 modeling, 1000 drafting
 // Set by the tool help dialogs when tools were made active or inactive or a layout was loaded.
 extern std::uint8_t gHelpPalettesChanged;
-
-// 1 or 2 while the Help dialog shows the palettes: every entry takes a cell, removed
-// entries greyed, strip groups in small cells.
-extern std::uint8_t gPaletteHelpMode;
 
 // The Options > Help... command.
 void ShowHelp();

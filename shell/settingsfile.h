@@ -17,14 +17,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "files/preferences.h"
 #include "files/streams.h"
 
 constexpr std::int32_t kSettingsFileVersion = 24;
 constexpr std::int32_t kSettingsProjectVersion = 73;
-constexpr std::int32_t kMainOptionBlockSize = 3234;
-constexpr std::int32_t kUnitSettingsBlockSize = 1924;
-constexpr std::int32_t kRenderDefaultsBlockSize = 110;
-constexpr std::int32_t kUnitFormatRecordSize = 32;
 // Refusal of a header: too new a version, or the version that never was a settings file.
 constexpr std::int16_t kSettingsVersionRefused = 12;
 

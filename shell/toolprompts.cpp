@@ -10,6 +10,7 @@
 #include "base/stripicons.h"
 #include "base/windowservices.h"
 #include "input/picklist.h"
+#include "model/activetool.h"
 #include "model/picks.h"
 #include "model/readout.h"
 #include "model/toolinput.h"

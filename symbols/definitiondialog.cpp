@@ -8,7 +8,6 @@
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
 #include "base/stringlists.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/lines2d.h"

@@ -12,7 +12,6 @@
 #include "base/progress.h"
 #include "base/stringlists.h"
 #include "base/units.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/objectattributes.h"

@@ -6,7 +6,6 @@
 
 #include "base/errors.h"
 #include "base/stringlists.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/layers.h"

@@ -18,7 +18,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
-#include "views/drawhelpers.h"
 
 GWorldPtr gThumbnailWorld = nullptr;
 

@@ -30,7 +30,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
-#include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"

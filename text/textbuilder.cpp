@@ -32,7 +32,6 @@
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "tools/generate/triangulate.h"
-#include "views/objectdraw.h"
 
 TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gDefaultTextSettings = nullptr;

@@ -11,7 +11,6 @@
 #include "files/filedialogs.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"
-#include "input/picking.h"
 #include "model/activetool.h"
 #include "model/picks.h"
 #include "model/windows.h"

@@ -9,7 +9,6 @@
 
 #include "base/strings.h"
 #include "base/units.h"
-#include "input/planepoint.h"
 #include "model/colors.h"
 #include "model/toolinput.h"
 #include "model/windows.h"

@@ -8,8 +8,6 @@
 #include "base/progress.h"
 #include "base/stringlists.h"
 #include "base/unitsystems.h"
-#include "materials/attributes.h"
-#include "materials/decals.h"
 #include "model/attributerecords.h"
 #include "model/attributes.h"
 #include "model/colors.h"

@@ -27,7 +27,6 @@
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/derivativetool.h"
 #include "tools/options/operandstatus.h"
 #include "views/objectdraw.h"
 

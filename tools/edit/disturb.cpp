@@ -16,7 +16,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/toolinput.h"
 #include "solids/weld.h"
 #include "toolbox/memory.h"
 #include "tools/generate/triangulate.h"

@@ -17,10 +17,11 @@
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/windows.h"
+#include "shell/tooldispatch.h"
+#include "solids/outlinebuffer.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/generate/openings.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

@@ -25,7 +25,6 @@
 #include "tools/edit/operandpicks.h"
 #include "tools/options/editoptions.h"
 #include "tools/options/operandstatus.h"
-#include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"

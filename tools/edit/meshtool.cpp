@@ -4,6 +4,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "input/faceplane.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
@@ -13,7 +14,6 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "tools/edit/facemesh.h"
-#include "tools/generate/openings.h"
 #include "tools/options/modelingdialogs.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"

@@ -16,8 +16,6 @@
 #include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
 #include "solids/weld.h"
 #include "toolbox/sound.h"
 #include "tools/edit/instancemirror.h"

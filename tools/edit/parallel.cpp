@@ -24,7 +24,6 @@
 #include "tools/generate/triangulate.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/operandstatus.h"
-#include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

@@ -20,7 +20,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/tooldispatch.h"
 #include "tools/edit/holemoves.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/objectcopy.h"

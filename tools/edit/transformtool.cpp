@@ -4,6 +4,7 @@
 
 #include "base/busy.h"
 #include "display/lights.h"
+#include "input/faceplane.h"
 #include "input/mirrorinput.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -20,7 +21,6 @@
 #include "toolbox/sound.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/transformapply.h"
-#include "tools/generate/openings.h"
 #include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"

@@ -6,23 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/faceplane.h"
 #include "model/points.h"
+#include "solids/outlinebuffer.h"
 
 struct ObjectRecord;
 
-// 1 when the plane was set (or left as it was), 0 on failure (E.4 or E.5 shown,
-// or silently for degenerate geometry). kind: -1 a single line, 1 closed, 0 open
-// (a single line reports 0).
-std::int16_t SetPlaneToPickedFace(std::int16_t window, std::int32_t object, std::int32_t outline, std::int16_t toolId,
-                                  std::int16_t* previousCode, std::int16_t* kind, std::int16_t* closed);
 // The shape (one closed loop on face A) cut through the solid as an opening. 1, or
 // 0 after a message; then the caller restores the object from its backup.
 std::int16_t InsertOpening(std::int16_t window, ObjectRecord* object, const std::vector<ModelPoint>& shape,
                            std::int32_t face, std::int32_t* opposite);
-// The outline (or every outline of the face, whole 1) projected by the axis into the
-// polygon buffer; 0 when the buffer cannot grow.
-std::int16_t LoadOutlinesToPolygonBuffer(const ObjectRecord* object, std::int32_t index, std::int16_t axis,
-                                         std::int16_t whole);
 // 1 when an edge of the closed shape crosses an edge in the polygon buffer.
 std::int16_t ShapeCrossesPolygonBuffer(const std::vector<ModelPoint>& shape, std::int16_t axis);
 // 1 when a point of another hole of the face lies inside the hole.

@@ -24,7 +24,6 @@
 #include "tools/generate/sourceshapes.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
-#include "tools/options/toolstate.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

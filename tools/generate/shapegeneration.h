@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/tooldispatch.h"
+#include "model/activetool.h"
 #include "tools/generate/insertshape.h"
 
 struct PointPairList;

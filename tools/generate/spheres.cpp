@@ -23,8 +23,6 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
-#include "shell/toolinput.h"
 #include "solids/weld.h"
 #include "toolbox/sound.h"
 #include "tools/generate/helices.h"

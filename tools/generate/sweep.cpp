@@ -19,7 +19,6 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
 #include "solids/weld.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/operandpicks.h"

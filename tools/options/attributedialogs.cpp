@@ -13,7 +13,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
-#include "tools/edit/macrodialogs.h"
 #include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"

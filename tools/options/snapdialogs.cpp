@@ -9,7 +9,6 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "base/windowservices.h"
-#include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"

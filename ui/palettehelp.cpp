@@ -1,0 +1,3 @@
+#include "ui/palettehelp.h"
+
+std::uint8_t gPaletteHelpMode = 0;
