@@ -13,6 +13,7 @@
 #include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "model/lightlist.h"
 #include "views/viewstate.h"
 
 namespace displaybench {

@@ -26,6 +26,7 @@
 #include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "model/lightlist.h"
 #include "symbols/instances.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/windows.h"

@@ -322,20 +322,6 @@ void EditSelectedLights(std::int16_t window) {
   if (ran) RefreshListPalette(kLightsListPalette);
 }
 
-void ValidateCurrentLight(NamedList* list) {
-  if (!list) return;
-  if (!(list->currentItem >= 0 && list->currentItem <= list->lastIndex && NamedItemIsLive(list, list->currentItem)))
-    list->currentItem = list->firstItem;
-  if (!gWindowRecords) return;
-  for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
-    WindowRecord& w = gWindowRecords[s];
-    if (w.lights == list && w.lightSettings) {
-      ValidateSunLight(list, w.lightSettings);
-      return;
-    }
-  }
-}
-
 void WalkLightsGeometry(std::int16_t window, void* a, void* b, std::int16_t* startFlag, std::int16_t selectedOnly,
                         LightGeometryFn callback) {
   NamedList* list = PickLightList(window);

@@ -41,8 +41,6 @@ void DuplicateSelectedLights(std::int16_t window, std::int16_t flag, const Matri
 // mode 2 deletes the sun light too.
 void DeleteSelectedLights(std::int16_t window, std::int16_t mode);
 void EditSelectedLights(std::int16_t window);
-// Keeps the window's sun light on a live distant light.
-void ValidateCurrentLight(NamedList* list);
 
 // Point sets of the shown lights (only the selected ones when asked) to fn, the way a
 // fit takes object points; the number of points offered.

@@ -12,6 +12,7 @@
 #include "model/lines2d.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
+#include "model/lightlist.h"
 #include "toolbox/memory.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "display/lightpicking.h"
+#include "model/sun.h"
 #include "model/points.h"
 #include "model/sun.h"
 #include "toolbox/types.h"

@@ -27,6 +27,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
+#include "model/lightlist.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "base/busy.h"
-#include "display/lights.h"
+#include "model/lightlist.h"
+#include "model/sun.h"
 #include "files/blocks.h"
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"

@@ -16,7 +16,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "base/windowservices.h"
-#include "display/lights.h"
+#include "model/lightlist.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
@@ -41,10 +41,8 @@
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
-#include "views/planes.h"
 
 // The shell's prompt line (its header brings a text record of another name).
 void ShowActiveToolTitle();

@@ -20,7 +20,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "render/renderscene.h"
+#include "model/lightlist.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/sound.h"
 #include "base/alerts.h"

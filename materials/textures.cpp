@@ -25,7 +25,7 @@
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"

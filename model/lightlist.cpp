@@ -122,3 +122,17 @@ void AmbientColour(const LightListSettings* settings, float colour[3]) {
   colour[0] = colour[1] = colour[2] = 1.0f;
   if (settings) std::memcpy(colour, settings->values, 3 * sizeof(float));
 }
+
+void ValidateCurrentLight(NamedList* list) {
+  if (!list) return;
+  if (!(list->currentItem >= 0 && list->currentItem <= list->lastIndex && NamedItemIsLive(list, list->currentItem)))
+    list->currentItem = list->firstItem;
+  if (!gWindowRecords) return;
+  for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
+    WindowRecord& w = gWindowRecords[s];
+    if (w.lights == list && w.lightSettings) {
+      ValidateSunLight(list, w.lightSettings);
+      return;
+    }
+  }
+}

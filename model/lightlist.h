@@ -72,5 +72,7 @@ void MarkLightDeleted(void* light);
 void CopyLightParameters(const LightRecord* source, LightRecord* destination);
 // Keeps the sun index on a live distant light: else the first such light, else -1.
 void ValidateSunLight(NamedList* list, LightListSettings* settings);
+// Keeps the window's sun light on a live distant light.
+void ValidateCurrentLight(NamedList* list);
 // The list's ambient colour (three floats) from its settings.
 void AmbientColour(const LightListSettings* settings, float colour[3]);

@@ -8,7 +8,6 @@
 #include "model/picks.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
-#include "views/projectpoints.h"
 
 namespace {
 
@@ -266,23 +265,6 @@ void FreeProjectionCache(std::int16_t slot) {
   }
   w.projectionCapacity = 0;
   w.lastProjection = -1;
-}
-
-std::int16_t UpdateObjectProjection(std::int16_t slot, std::int32_t object) {
-  if (!ValidSlot(slot)) return 0;
-  WindowRecord& w = gWindowRecords[slot];
-  if (!w.project.lastObject || object < 0 || object > *w.project.lastObject) return 0;
-  if (w.lastProjection < object && GrowProjectionCache(slot, *w.project.lastObject - w.lastProjection) != 0) return 0;
-  if (object >= w.projectionCapacity) return 0;
-  ProjectionRecord* record = &w.projections[object];
-  const ObjectRecord* o = &w.project.objects[object];
-  if (record->lastPoint >= 0) {
-    if (record->lastPoint == o->lastPoint) return 1;
-    if (o->symbol) return 2;
-  }
-  if (GrowProjectedPoints(record, o->lastPoint - record->lastPoint + 1) != 0) return 0;
-  ProjectObjectPoints(slot, object, record);
-  return 2;
 }
 
 std::int16_t GrorUzeriList(ShortList* list) {

@@ -60,8 +60,6 @@ void FreeProjectionRecord(ProjectionRecord* record);
 // Frees the window's projection record of the object (its arrays; the record stays).
 void FreeProjectionRecord(std::int16_t slot, std::int32_t object);
 void FreeProjectionCache(std::int16_t slot);
-// 1 already current, 2 projected, 0 on failure.
-std::int16_t UpdateObjectProjection(std::int16_t slot, std::int32_t object);
 
 struct ShortList;
 std::int16_t GrorUzeriList(ShortList* list);

@@ -7,7 +7,7 @@
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"

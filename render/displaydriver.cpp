@@ -17,7 +17,7 @@
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/rendersettings.h"
 #include "toolbox/events.h"

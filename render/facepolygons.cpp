@@ -15,7 +15,7 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "render/texturespaces.h"

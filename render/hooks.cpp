@@ -5,7 +5,7 @@
 
 #include "kernel/kernel.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/shadingroutines.h"
 #include "toolbox/memory.h"
 

@@ -11,6 +11,7 @@
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/facepolygons.h"
+#include "model/lightlist.h"
 #include "render/scenecache.h"
 
 namespace {

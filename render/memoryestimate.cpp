@@ -17,6 +17,7 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "model/lightlist.h"
 #include "render/modelgeometry.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"

@@ -18,7 +18,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/facepolygons.h"
 #include "render/hooks.h"
 #include "render/scenecache.h"

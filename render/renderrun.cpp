@@ -10,7 +10,7 @@
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
 #include "render/shadingroutines.h"

@@ -29,7 +29,7 @@
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/facepolygons.h"
 #include "render/hooks.h"
 #include "render/kernellights.h"

@@ -16,7 +16,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/decalblocks.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/facepolygons.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"

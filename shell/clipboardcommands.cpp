@@ -13,6 +13,7 @@
 #include "model/clipboard.h"
 #include "model/colors.h"
 #include "model/copyname.h"
+#include "model/lightlist.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/matrix.h"

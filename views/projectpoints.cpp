@@ -59,6 +59,8 @@ bool OutlineArea(const ObjectRecord& o, std::int32_t face, const ModelPoint* vie
   return false;
 }
 
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
 }  // namespace
 
 std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record) {
@@ -127,4 +129,21 @@ std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, Project
   record->bounds = Rect{left, top, right, bottom};
   record->lastPoint = o.lastPoint;
   return 1;
+}
+
+std::int16_t UpdateObjectProjection(std::int16_t slot, std::int32_t object) {
+  if (!ValidSlot(slot)) return 0;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!w.project.lastObject || object < 0 || object > *w.project.lastObject) return 0;
+  if (w.lastProjection < object && GrowProjectionCache(slot, *w.project.lastObject - w.lastProjection) != 0) return 0;
+  if (object >= w.projectionCapacity) return 0;
+  ProjectionRecord* record = &w.projections[object];
+  const ObjectRecord* o = &w.project.objects[object];
+  if (record->lastPoint >= 0) {
+    if (record->lastPoint == o->lastPoint) return 1;
+    if (o->symbol) return 2;
+  }
+  if (GrowProjectedPoints(record, o->lastPoint - record->lastPoint + 1) != 0) return 0;
+  ProjectObjectPoints(slot, object, record);
+  return 2;
 }

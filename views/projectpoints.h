@@ -14,3 +14,5 @@ constexpr std::int32_t kClipLimit = 16384;
 // 1, or -2 when memory is short (after the display-list memory alert).
 std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record);
 // FaceBitSet, whether a face's bit is set: model/projection.h.
+// 1 already current, 2 projected, 0 on failure.
+std::int16_t UpdateObjectProjection(std::int16_t slot, std::int32_t object);

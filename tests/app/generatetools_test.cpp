@@ -31,6 +31,7 @@
 #include "tools/options/viewdialogs.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
+#include "views/projectpoints.h"
 
 namespace apptest {
 namespace {

@@ -81,6 +81,7 @@
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/sphereoptions.h"
+#include "views/projectpoints.h"
 
 namespace apptest {
 namespace {

@@ -33,6 +33,7 @@
 #include "views/namedplanes.h"
 #include "views/planes.h"
 #include "views/planespalette.h"
+#include "views/projectpoints.h"
 #include "views/viewstate.h"
 #include "views/zoomsettings.h"
 

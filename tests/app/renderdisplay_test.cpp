@@ -12,7 +12,7 @@
 #include "files/openproject.h"
 #include "platform/win32/paths.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/renderscene.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"

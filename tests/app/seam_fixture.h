@@ -24,6 +24,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tools/options/modelingdialogs.h"
 #include "views/objectdraw.h"
+#include "views/projectpoints.h"
 #include "views/viewstate.h"
 
 namespace apptest {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/lights.h"
+#include "model/sun.h"
 #include "model/matrix.h"
 #include "model/sun.h"
 #include "shell/tooldispatch.h"

@@ -38,6 +38,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "model/lightlist.h"
 #include "shell/startup.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/views/rgb_png.h"

@@ -21,6 +21,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
+#include "model/lightlist.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"

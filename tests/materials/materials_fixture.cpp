@@ -16,7 +16,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"

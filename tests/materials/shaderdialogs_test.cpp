@@ -32,7 +32,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"

@@ -35,7 +35,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "shell/docwindows.h"
 #include "tests/ui/dialog_script.h"

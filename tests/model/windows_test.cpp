@@ -10,6 +10,7 @@
 #include "model/projection.h"
 #include "scratch_fixture.h"
 #include "symbols/library/symboldata.h"
+#include "views/projectpoints.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "tools/edit/measure.h"
 #include "model/colors.h"
 #include "ui/palettewindows.h"
+#include "views/projectpoints.h"
 
 namespace querytest {
 namespace {

@@ -20,6 +20,7 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/quickcurves.h"
 #include "tools/options/toolstate.h"
+#include "views/projectpoints.h"
 
 namespace querytest {
 namespace {

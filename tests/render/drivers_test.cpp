@@ -17,7 +17,7 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render_fixture.h"
 #include "tests/model/reported_errors.h"

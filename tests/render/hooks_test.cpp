@@ -11,7 +11,7 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"

@@ -12,7 +12,7 @@
 #include "kernel/hooks.h"
 #include "platform/win32/memory.h"
 #include "files/bmpfile.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/targa.h"
 #include "render_fixture.h"

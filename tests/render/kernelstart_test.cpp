@@ -13,7 +13,7 @@
 #include "materials/textures.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render_fixture.h"
 #include "toolbox/minimised.h"

@@ -7,7 +7,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernelstart.h"
 #include "tests/model/fixture_helpers.h"

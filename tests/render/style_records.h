@@ -11,7 +11,7 @@
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "platform/win32/paths.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 
 // An image map reference to a BMP file of a host folder, its size and crop unknown.
 inline void PointReferenceAtBmp(std::uint8_t* reference, const std::string& folder, const char* name) {

@@ -9,6 +9,7 @@
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
+#include "model/lightlist.h"
 #include "shell/docwindows.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/controls.h"

@@ -13,6 +13,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "tools/generate/shapegeneration.h"
+#include "views/projectpoints.h"
 
 namespace roadtest {
 

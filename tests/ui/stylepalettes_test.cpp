@@ -4,6 +4,7 @@
 
 #include "model/lightlist.h"
 #include "model/namedlists.h"
+#include "model/lightlist.h"
 #include "shell/mainloop.h"
 #include "ui/stylepalettes.h"
 

@@ -19,6 +19,7 @@
 #include "tools/options/inputdialogs.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
+#include "views/projectpoints.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "render/decalblocks.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render/stylestates.h"

@@ -16,7 +16,7 @@
 #include "materials/stylepreviews.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
 #include "toolbox/dialogs.h"

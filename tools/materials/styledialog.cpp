@@ -18,7 +18,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"

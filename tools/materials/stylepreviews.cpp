@@ -13,7 +13,7 @@
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "render/stylestates.h"

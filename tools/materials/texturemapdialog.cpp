@@ -29,7 +29,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/optionsdialogs.h"

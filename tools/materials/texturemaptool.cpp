@@ -21,7 +21,7 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 #include "render/modelgeometry.h"
 #include "symbols/instancedisplay.h"
 #include "toolbox/dialogs.h"

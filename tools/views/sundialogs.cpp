@@ -20,6 +20,7 @@
 #include "model/lightlist.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
+#include "model/lightlist.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"

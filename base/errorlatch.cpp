@@ -1,4 +1,4 @@
-#include "render/errorlatch.h"
+#include "base/errorlatch.h"
 
 #include "base/errors.h"
 
