@@ -67,8 +67,11 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/edit/edithooks.h"
+#include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
+#include "tools/solids/rounding.h"
 #include "tools/text/texteditor.h"
+#include "tools/text/texttools.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
@@ -339,6 +342,8 @@ void InitToolboxAndApplication() {
   InitDisplayGlobals();
   InstallDisplayHooks();
   InstallEditHooks();
+  gQueryRebuildHooks.editTextObject = EditTextObject;
+  gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;

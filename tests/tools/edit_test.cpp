@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "input/operandpicks.h"
 #include "model/copyname.h"
 #include "model/matelinks.h"
 #include "model/matrix.h"
@@ -17,7 +18,6 @@
 #include "toolbox/sound.h"
 #include "tools/edit/extend.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/edit/operandpicks.h"
 
 namespace {
 

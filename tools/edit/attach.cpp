@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/errors.h"
+#include "input/operandpicks.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"
@@ -15,7 +16,6 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/edit/operandpicks.h"
 #include "tools/options/inputdialogs.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "input/operandpicks.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "tools/edit/operandpicks.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 

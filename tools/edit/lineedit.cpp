@@ -6,6 +6,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "input/operandpicks.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -22,7 +23,6 @@
 #include "solids/operands.h"
 #include "tools/edit/extend.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/edit/operandpicks.h"
 #include "tools/options/editoptions.h"
 #include "tools/options/operandstatus.h"
 #include "ui/dialogkit.h"

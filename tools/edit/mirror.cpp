@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "input/operandpicks.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -20,7 +21,6 @@
 #include "toolbox/sound.h"
 #include "tools/edit/instancemirror.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/edit/operandpicks.h"
 #include "tools/options/sectiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"

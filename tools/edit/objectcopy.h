@@ -1,7 +1,6 @@
-// Copying an object into a new slot of its project, appending one object's
-// topology to another, and applying a 4 x 4 matrix to an object, to chosen
-// parts of it and to the records attached to it (control records, 3D text,
-// rounding, texture mappings, symbol instance).
+// Applying a 4 x 4 matrix to an object, to chosen parts of it and to the
+// records attached to it (control records, 3D text, rounding, texture
+// mappings, symbol instance); copying and appending objects are model/duplicate.h.
 //
 // While the window's input plane is the arbitrary plane (3), a matrix is
 // expressed in that plane's own coordinates: points go into the plane,
@@ -9,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "model/duplicate.h"
 
 struct ObjectRecord;
 struct Matrix4;
@@ -35,12 +36,3 @@ void TransformObject(std::int16_t window, std::int32_t object, const Matrix4* ma
 // 1 when the matrix scales alike along all three axes (a reflection does not),
 // the factor then going to factor (which may be null); else 0.
 std::int16_t IsUniformScale(const Matrix4* matrix, double* factor);
-
-// A copy in a new slot, named after the source ("Copy", "Copy 2", ...), under
-// the current group: its index, or -1 with the project as it was.
-std::int32_t DuplicateObject(std::int16_t window, std::int32_t object);
-// Appends the source's faces, outlines, segments and points (with their part
-// attributes) to the destination, renumbered: 0, -1 when the source has no
-// faces or after a memory report, or the attribute copy's nonzero code.
-std::int16_t AppendObjectTopology(std::int16_t window, ObjectRecord* destination, const ObjectRecord* source);
-std::int16_t MergeObjectInto(std::int16_t window, std::int32_t destination, std::int32_t source);

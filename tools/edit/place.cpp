@@ -5,6 +5,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "input/operandpicks.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/activetool.h"
@@ -21,7 +22,6 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/edit/operandpicks.h"
 #include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"

@@ -4,6 +4,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "input/operandpicks.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -16,7 +17,6 @@
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
-#include "tools/edit/operandpicks.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/derivsurfaces.h"
 #include "tools/generate/graphicheight.h"

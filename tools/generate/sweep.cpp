@@ -5,6 +5,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "input/operandpicks.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -21,7 +22,6 @@
 #include "model/windows.h"
 #include "solids/weld.h"
 #include "tools/edit/cmeshcreate.h"
-#include "tools/edit/operandpicks.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sweepcopies.h"

@@ -317,3 +317,32 @@ std::int16_t ReadAngleField(DialogPtr dialog, std::int16_t field, double* value,
   if (!ShowsValue(dialog, field, value, kAngleKind)) *value = v;
   return 0;
 }
+
+namespace {
+
+constexpr std::int16_t kRoundFieldMessages = 1041;
+constexpr std::int16_t kRoundOddPoints = 6;
+constexpr std::int16_t kRoundValueName = 113;
+constexpr std::int16_t kRoundPointsName = 114;
+
+}  // namespace
+
+std::int16_t CheckRoundingFields(DialogPtr d, std::int16_t field, std::int16_t valueField, std::int16_t* pointCount,
+                                 double* value) {
+  if (field == valueField) {
+    if (ReadLengthField(d, field, value, FieldName(kRoundValueName), true)) return 1;
+    ShowLength(d, field, *value);
+    return 0;
+  }
+  if (field == valueField + 1) {
+    std::int16_t n = *pointCount;
+    if (ReadIntegerField(d, field, &n, FieldName(kRoundPointsName), 2, 32767)) return 1;
+    if (n & 1) {
+      ShowMessageAlert(d, kRoundFieldMessages, kRoundOddPoints);
+      return 1;
+    }
+    *pointCount = n;
+    ShowInteger(d, field, *pointCount);
+  }
+  return 0;
+}

@@ -129,6 +129,11 @@ std::int16_t ReadAngleField(DialogPtr dialog, std::int16_t field, double* value,
                             double low = -1.7976931348623157e308);
 // The lowest double: "any value" of a real or angle field.
 constexpr double kAnyValue = -1.7976931348623157e308;
+// A rounding's value and point count fields: reads field (valueField: a length above 0;
+// valueField + 1: an even whole number 2 to 32767) into value or pointCount and shows it
+// again; 0 when accepted.
+std::int16_t CheckRoundingFields(DialogPtr dialog, std::int16_t field, std::int16_t valueField,
+                                 std::int16_t* pointCount, double* value);
 
 // An options dialog of one radio group (Count buttons from First) for a byte setting and a
 // button that runs another dialog.

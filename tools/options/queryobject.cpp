@@ -31,13 +31,11 @@
 #include "tools/options/optiondialogs.h"
 #include "tools/options/queryhooks.h"
 #include "tools/options/querytool.h"
-#include "tools/solids/rounding.h"
-#include "tools/text/texttools.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "views/objectdraw.h"
 
-QueryRebuildHooks gQueryRebuildHooks = {nullptr, nullptr};
+QueryRebuildHooks gQueryRebuildHooks = {nullptr, nullptr, nullptr, nullptr};
 
 std::uint8_t gQueryCalculations = 7;
 std::uint8_t gQueryCalculated = 0;
@@ -367,9 +365,10 @@ void RunObjectOptions(DialogPtr d) {
   if (gWindowRecords[saved.window].window) SetPort(gWindowRecords[saved.window].window);
   bool changed = false;
   if (saved.kind == 17) {
-    changed = EditTextObject(saved.window, gQueryObject) > 0;
+    changed = gQueryRebuildHooks.editTextObject && gQueryRebuildHooks.editTextObject(saved.window, gQueryObject) > 0;
   } else if (saved.kind == 18) {
-    changed = ControlledRoundObject(saved.window, 0, 0, gQueryObject) == 0;
+    changed = gQueryRebuildHooks.controlledRoundObject &&
+              gQueryRebuildHooks.controlledRoundObject(saved.window, 0, 0, gQueryObject) == 0;
   } else if (ControlledKind(saved.kind)) {
     changed = RunDialog(saved.kind == 19 ? 5062 : 5063) == 1;
   } else if (saved.kind == 35) {

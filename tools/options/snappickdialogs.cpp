@@ -4,7 +4,6 @@
 #include "input/picking.h"
 #include "toolbox/dialogs.h"
 #include "tools/options/optiondialogs.h"
-#include "tools/solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
 std::uint8_t gDeleteModes[3] = {0, 0, 0};

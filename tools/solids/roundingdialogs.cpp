@@ -35,10 +35,6 @@ Rect gRoundingPaneRect{};
 
 namespace {
 
-constexpr std::int16_t kRoundFieldMessages = 1041;
-constexpr std::int16_t kRoundOddPoints = 6;
-constexpr std::int16_t kRoundValueName = 113;
-constexpr std::int16_t kRoundPointsName = 114;
 constexpr std::int32_t kRoundOperandStatus = 5071;
 
 // Rounding Options items.
@@ -418,26 +414,6 @@ std::int32_t RoundingFreeItem(ObjectRecord* object) {
 }
 
 }  // namespace
-
-std::int16_t CheckRoundingFields(DialogPtr d, std::int16_t field, std::int16_t valueField, std::int16_t* pointCount,
-                                 double* value) {
-  if (field == valueField) {
-    if (ReadLengthField(d, field, value, FieldName(kRoundValueName), true)) return 1;
-    ShowLength(d, field, *value);
-    return 0;
-  }
-  if (field == valueField + 1) {
-    std::int16_t n = *pointCount;
-    if (ReadIntegerField(d, field, &n, FieldName(kRoundPointsName), 2, 32767)) return 1;
-    if (n & 1) {
-      ShowMessageAlert(d, kRoundFieldMessages, kRoundOddPoints);
-      return 1;
-    }
-    *pointCount = n;
-    ShowInteger(d, field, *pointCount);
-  }
-  return 0;
-}
 
 std::int16_t SetRoundingItem(std::int16_t window, ObjectRecord* object, std::int16_t mode, std::int32_t index,
                              std::int16_t pointCount, double value) {

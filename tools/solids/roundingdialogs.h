@@ -18,10 +18,6 @@ struct EventRecord;
 extern std::int16_t gPreviewClickMode;       // 0 Round, 1 Clear, 2 Edit
 extern std::int16_t gDelaySizeChecksOption;  // Delay Rounding Size Checks
 
-// Reads field (valueField: a length above 0; valueField + 1: an even whole number 2 to
-// 32767) into value or pointCount and shows it again; 0 when accepted.
-std::int16_t CheckRoundingFields(DialogPtr dialog, std::int16_t field, std::int16_t valueField,
-                                 std::int16_t* pointCount, double* value);
 // Modes 0 mark point index, 1 mark edge index (a segment of the shape), 2 clear the
 // point, 3 clear the edge. 1 when done; 0 when the items cannot grow or an edge mark
 // fails the size check (the edge keeps its former item).

@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "input/lineinput.h"
+#include "input/operandpicks.h"
 #include "input/picklist.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -26,7 +27,6 @@
 #include "text/textlayout.h"
 #include "text/textoptions.h"
 #include "toolbox/memory.h"
-#include "tools/edit/operandpicks.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/text/pathcontrols.h"
 #include "tools/text/pathtext.h"

@@ -1,4 +1,4 @@
-#include "tools/edit/operandpicks.h"
+#include "input/operandpicks.h"
 
 #include <algorithm>
 #include <cmath>
