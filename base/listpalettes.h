@@ -24,6 +24,7 @@ using TEHandle = TERec**;
 
 constexpr std::int16_t kGroupsListPalette = 4;
 constexpr std::int16_t kLayersListPalette = 6;
+constexpr std::int16_t kPlanesListPalette = 7;
 constexpr std::int16_t kViewsListPalette = 8;
 constexpr std::int16_t kSymbolsListPalette = 10;
 constexpr std::int16_t kLightsListPalette = 11;

@@ -1,9 +1,11 @@
 // The document windows' services every layer calls: opening a document, the project-modified
-// flag, update events, zoom and screen rectangles. Built in shell/docwindows.cpp and menucommands.cpp.
+// flag, update events, zoom and screen rectangles. Built in shell/docwindows.cpp and menucommands.cpp
+// (the palettes' clip in ui/palettewindows.cpp).
 #pragma once
 
 #include <cstdint>
 
+#include "toolbox/quickdraw.h"
 #include "toolbox/types.h"
 
 struct WindowRecord;
@@ -25,3 +27,7 @@ void GetMainScreenRect(Rect* out);
 void CheckWindowScreenDepth(std::int16_t slot);
 // 0 opened (or refused while a window stays current), -1 failed.
 std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::int16_t kind);
+// The floating palettes' share of the window, built in ui/palettewindows.cpp: the current
+// window's drawing area (local) less the visible floating palettes, and its recomputing.
+extern RgnHandle gDrawingAreaRegion;
+void UpdatePaletteClipRegion();

@@ -31,7 +31,6 @@ constexpr std::int16_t kMacroRecording = 4;
 constexpr std::int16_t kCopyModeTool = 280;
 constexpr std::int16_t kGhostedFlag = 1;
 constexpr std::int16_t kLockedFlag = 8;
-constexpr std::int32_t kLowMemory = 128;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
@@ -92,40 +91,6 @@ std::int32_t PartitionEntries(std::int32_t low, std::int32_t high, std::int32_t*
   return j;
 }
 
-// One sort driver: its own give-up flag, so that the two drivers can nest.
-struct SortDriver {
-  bool gaveUp = false;
-
-  // Recurses into the smaller part and loops on the larger, so the depth stays within
-  // log2 of the range even on sorted input.
-  void Sort(std::int32_t low, std::int32_t high, PartitionOperation partition) {
-    while (low < high && !gaveUp) {
-      if (FreeMem() < kLowMemory) {
-        gaveUp = true;
-        return;
-      }
-      std::int32_t split = low;
-      partition(low, high, &split);
-      if (split - low < high - split) {
-        Sort(low, split - 1, partition);
-        low = split + 1;
-      } else {
-        Sort(split + 1, high, partition);
-        high = split - 1;
-      }
-    }
-  }
-
-  std::int16_t Run(std::int32_t low, std::int32_t high, PartitionOperation partition) {
-    if (low >= high) return 1;
-    gaveUp = false;
-    Sort(low, high, partition);
-    return gaveUp ? 0 : 1;
-  }
-};
-
-SortDriver gSortDriver;
-SortDriver gSortDriver2;
 
 }  // namespace
 
@@ -189,14 +154,6 @@ void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
   }
   UpdateSelectionMenuItems();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
-}
-
-std::int16_t QuickSortRange(std::int32_t low, std::int32_t high, PartitionOperation partition) {
-  return gSortDriver.Run(low, high, partition);
-}
-
-std::int16_t QuickSortRange2(std::int32_t low, std::int32_t high, PartitionOperation partition) {
-  return gSortDriver2.Run(low, high, partition);
 }
 
 std::int32_t PartitionPickListByKind(std::int32_t low, std::int32_t high, std::int32_t* split) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/quicksort.h"
 #include "model/picks.h"
 
 // The colour slot of picked entities.
@@ -25,13 +26,6 @@ void RemoveFromPickList(std::int16_t window, PickList* list, std::int16_t index)
 // Empties the list (its highlight erased first when asked) and ends macro recording.
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase);
 
-// (low, high, out split): rearranges the range around a split element and answers its
-// index; keys left of it are not greater, keys right of it not smaller.
-using PartitionOperation = std::int32_t (*)(std::int32_t low, std::int32_t high, std::int32_t* split);
-// 1 sorted, 0 given up (never here: the free-memory guard cannot fire). The two drivers
-// keep their state apart, so a sort through one may run inside a sort through the other.
-std::int16_t QuickSortRange(std::int32_t low, std::int32_t high, PartitionOperation partition);
-std::int16_t QuickSortRange2(std::int32_t low, std::int32_t high, PartitionOperation partition);
 // The list the pick-list partitions work on; null means the current window's list.
 extern PickList* gPartitionPickList;
 std::int32_t PartitionPickListByKind(std::int32_t low, std::int32_t high, std::int32_t* split);

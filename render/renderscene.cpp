@@ -44,7 +44,6 @@
 #include "symbols/instancedisplay.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/dialogs.h"
-#include "ui/dialogkit.h"
 #include "views/camera.h"
 #include "views/planes.h"
 #include "views/redraw.h"

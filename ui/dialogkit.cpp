@@ -715,22 +715,6 @@ void DrawDialogGroupBox(DialogPtr dialog, std::int16_t boxItem, std::int16_t tit
   WithPort(dialog, [&] { DrawGroupFrame(&box.box, titled ? &title.box : nullptr); });
 }
 
-void DrawCachedPicture(DialogPtr dialog, std::int16_t index, std::int16_t x, std::int16_t y) {
-  if (index < 0 || index >= kCachedPictureCount) return;
-  PicHandle picture = gCachedPictures[index];
-  if (!picture || !*picture) return;
-  Rect frame = (*picture)->picFrame;
-  Rect destination{x - Width(frame) / 2, y - Height(frame) / 2, 0, 0};
-  destination.right = destination.left + Width(frame);
-  destination.bottom = destination.top + Height(frame);
-  WithPort(dialog, [&] {
-    if (GWorldPtr world = gCachedPictureWorlds[index])
-      CopyBits(GetPortBitMap(world), GetPortBitMap(dialog), &frame, &destination, srcCopy, nullptr);
-    else
-      DrawPicture(picture, &destination);
-  });
-}
-
 void ResizeRectAroundCenter(Rect* rect, std::int32_t width, std::int32_t height) {
   if (!rect) return;
   if (Height(*rect) != height) {

@@ -12,6 +12,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/lists.h"
 #include "toolbox/quickdraw.h"
+#include "views/drawhelpers.h"
 
 struct EventRecord;
 
@@ -109,7 +110,6 @@ void SetTextStyle(std::int16_t font, std::int16_t face, std::int16_t size);
 void UseBoldDialogFont();
 void DrawGroupFrame(const Rect* frame, const Rect* title);
 void DrawDialogGroupBox(DialogPtr dialog, std::int16_t boxItem, std::int16_t titleItem);
-void DrawCachedPicture(DialogPtr dialog, std::int16_t index, std::int16_t x, std::int16_t y);
 void ResizeRectAroundCenter(Rect* rect, std::int32_t width, std::int32_t height);
 void MakeRectSquare(Rect* rect);
 void FitRectToTextLines(DialogPtr dialog, Rect* rect, std::int16_t* lineHeight);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/windowservices.h"
 #include "toolbox/controls.h"
 #include "toolbox/lists.h"
 #include "toolbox/palettes.h"
@@ -70,8 +71,6 @@ struct FloatingPalette {
 };
 
 extern FloatingPalette* gFloatingPalettes;
-// The current window's drawing area (local) less the visible floating palettes.
-extern RgnHandle gDrawingAreaRegion;
 
 // The palette of an index, none outside 0 to 43 or before start-up.
 FloatingPalette* FloatingPaletteAt(std::int16_t index);
@@ -92,7 +91,6 @@ void DrawPaletteWindow(std::int16_t type);
 // -1 ignored, 3 content, 4 title strip, 5 grow box, 6 close box, 7 zoom box, 8 collapse box.
 std::int16_t PaletteHitPart(std::int16_t index, Point globalPoint);
 void DoPaletteClick(std::int16_t type, const EventRecord* event);
-void UpdatePaletteClipRegion();
 void ShowPalettes();
 void ShowHidePalette(std::int16_t index, std::int16_t show, std::int16_t updateClip);
 void RearrangePalettes(std::int16_t set, std::int16_t restore, std::int16_t updateClip);

@@ -7,6 +7,7 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "toolbox/devices.h"
+#include "toolbox/pictures.h"
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
@@ -237,4 +238,22 @@ void DeleteObjectAndClear(win32::HGDIOBJ* object) {
   if (!object || !*object) return;
   win32::DeleteObject(*object);
   *object = nullptr;
+}
+
+void DrawCachedPicture(DialogPtr dialog, std::int16_t index, std::int16_t x, std::int16_t y) {
+  if (index < 0 || index >= kCachedPictureCount) return;
+  PicHandle picture = gCachedPictures[index];
+  if (!picture || !*picture) return;
+  Rect frame = (*picture)->picFrame;
+  const std::int32_t width = frame.right - frame.left, height = frame.bottom - frame.top;
+  Rect destination{x - width / 2, y - height / 2, 0, 0};
+  destination.right = destination.left + width;
+  destination.bottom = destination.top + height;
+  GrafPtr saved = CurrentPort();
+  if (dialog) SetPort(dialog);
+  if (GWorldPtr world = gCachedPictureWorlds[index])
+    CopyBits(GetPortBitMap(world), GetPortBitMap(dialog), &frame, &destination, srcCopy, nullptr);
+  else
+    DrawPicture(picture, &destination);
+  if (saved) SetPort(saved);
 }

@@ -52,4 +52,7 @@ void NearestPointOnProjectedSegment(std::int16_t slot, const ModelPoint* view, c
 // Whether part of the rectangle (local) is waiting to be updated.
 std::int16_t RectNeedsUpdate(WindowPtr window, const Rect* rect);
 void DisposeHandleAndClear(PicHandle* picture);
+// Draws one of the cached pictures (views/viewstate.h) centred on the point, into the
+// port given (a dialog or a palette); nothing for an index out of range or an empty slot.
+void DrawCachedPicture(DialogPtr dialog, std::int16_t index, std::int16_t x, std::int16_t y);
 void DeleteObjectAndClear(win32::HGDIOBJ* object);

@@ -32,7 +32,6 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/palettewindows.h"
 #include "views/namedplanes.h"
 #include "views/namedrowlist.h"
 #include "views/planes.h"
@@ -115,7 +114,7 @@ std::int16_t FirstShown(ControlHandle bar) { return bar ? GetControlValue(bar) :
 
 std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26) / kRowHeight; }
 
-bool IsPalette(WindowPtr port) { return port && port == ListPaletteWindow(kPlanesPalette); }
+bool IsPalette(WindowPtr port) { return port && port == ListPaletteWindow(kPlanesListPalette); }
 
 std::int32_t TextWidth(const std::string& text) {
   unsigned char p[256];
@@ -198,7 +197,7 @@ void RedrawRows(WindowPtr port, const Rect& area) {
   SetPort(port);
   Rect rows{area.left, area.top + 26, EvenRight(area.right) - 16, area.bottom};
   EraseRect(&rows);
-  ControlHandle bar = port == gDialog.dialog ? gDialog.bar : ListPaletteScrollBar(kPlanesPalette);
+  ControlHandle bar = port == gDialog.dialog ? gDialog.bar : ListPaletteScrollBar(kPlanesListPalette);
   DrawPlanesList(port, area.left, area.top, area.right, area.bottom, 0, bar);
   if (saved) SetPort(saved);
 }
@@ -594,7 +593,7 @@ void CommitPlaneNameEdit() {
       SetProjectModified(&gWindowRecords[slot]);
       if (palette) {
         UpdatePlanesPaletteScrollBar();
-        if (ControlHandle bar = ListPaletteScrollBar(kPlanesPalette)) SetControlValue(bar, GetControlMaximum(bar));
+        if (ControlHandle bar = ListPaletteScrollBar(kPlanesListPalette)) SetControlValue(bar, GetControlMaximum(bar));
       }
     } else {
       SysBeep(2);
@@ -717,11 +716,11 @@ void SetPlanesScrollRange(const Rect* list, ControlHandle scrollBar) {
 
 void UpdatePlanesPaletteScrollBar() {
   CommitPlaneNameEdit();
-  WindowPtr palette = ListPaletteWindow(kPlanesPalette);
+  WindowPtr palette = ListPaletteWindow(kPlanesListPalette);
   if (!palette) return;
   Rect port{};
   GetPortRect(&port, palette);
-  ControlHandle bar = ListPaletteScrollBar(kPlanesPalette);
+  ControlHandle bar = ListPaletteScrollBar(kPlanesListPalette);
   if (bar) {
     if (CurrentPlanes())
       SetPlanesScrollRange(&port, bar);
@@ -733,23 +732,23 @@ void UpdatePlanesPaletteScrollBar() {
 }
 
 void InvalidatePlanesPaletteCheck(std::int16_t item) {
-  WindowPtr palette = ListPaletteWindow(kPlanesPalette);
+  WindowPtr palette = ListPaletteWindow(kPlanesListPalette);
   if (!palette || item < 0) return;
   Rect port{};
   GetPortRect(&port, palette);
   GrafPtr saved = CurrentPort();
   SetPort(palette);
-  InvalidatePlaneListCell(&port, static_cast<std::int16_t>(item - FirstShown(ListPaletteScrollBar(kPlanesPalette))),
+  InvalidatePlaneListCell(&port, static_cast<std::int16_t>(item - FirstShown(ListPaletteScrollBar(kPlanesListPalette))),
                           kPlaneZoneCheck);
   if (saved) SetPort(saved);
 }
 
 void OpenReferencePlanesDialog() {
   if (!ValidSlot(gCurrentWindow)) return;
-  WindowPtr palette = ListPaletteWindow(kPlanesPalette);
+  WindowPtr palette = ListPaletteWindow(kPlanesListPalette);
   const bool shown = palette && win32::IsWindowVisible(palette);
   if (shown) CommitPlaneNameEdit();
-  RunPaletteDialog(kPlanesPalette, shown ? 1 : 0, kReferencePlanesDialog);
+  RunPaletteDialog(kPlanesListPalette, shown ? 1 : 0, kReferencePlanesDialog);
   if (shown) UpdatePlanesPaletteScrollBar();
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "model/colors.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
@@ -19,7 +20,6 @@
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/palettewindows.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/unproject.h"

@@ -33,7 +33,6 @@
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "ui/palettewindows.h"
 #include "views/camera.h"
 #include "views/displayhooks.h"
 #include "views/feedback.h"

@@ -34,7 +34,6 @@
 #include "render/displaydriver.h"
 #include "base/errorlatch.h"
 #include "render/kernelstart.h"
-#include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
@@ -47,6 +46,7 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"
 #include "tools/materials/materialfiles.h"
+#include "tools/materials/optionsdialogs.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -18,13 +18,13 @@
 #include "materials/shaderlayer.h"
 #include "model/namedlists.h"
 #include "render/kernelstart.h"
-#include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/ui/road_fixture.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/road_fixture.h"
+#include "tools/materials/optionsdialogs.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "materials/stylepreviews.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
-#include "render/optionsdialogs.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
+#include "tools/materials/optionsdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/slider.h"
 

@@ -6,7 +6,7 @@
 #include "materials/stylelistdialogs.h"
 #include "materials/texturemapdialog.h"
 #include "render/kernelstart.h"
-#include "render/optionsdialogs.h"
+#include "tools/materials/optionsdialogs.h"
 #include "tools/views/lightdialogs.h"
 
 void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {

@@ -1,4 +1,4 @@
-#include "render/optionsdialogs.h"
+#include "tools/materials/optionsdialogs.h"
 
 #include <algorithm>
 #include <cmath>
