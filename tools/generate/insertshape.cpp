@@ -27,6 +27,7 @@
 #include "tools/generate/insertsegment.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sourceshapes.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
