@@ -13,10 +13,9 @@
 #include "model/attributes.h"
 #include "model/matrix.h"
 #include "model/objects.h"
+#include "model/splinepatch.h"
 #include "model/windows.h"
-#include "render/modelgeometry.h"
 #include "toolbox/memory.h"
-#include "tools/edit/splinepatch.h"
 
 TextureMapping* gCurrentMapping = nullptr;
 

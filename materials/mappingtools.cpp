@@ -14,11 +14,11 @@
 #include "materials/mapping.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
+#include "model/mirrorelement.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/referenceplanes.h"
 #include "model/windows.h"
-#include "tools/edit/mirror.h"
-#include "views/planes.h"
 
 std::vector<TextureMapping> gTextureGroups;
 std::vector<std::int32_t> gFaceGroupTable;

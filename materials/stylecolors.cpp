@@ -15,7 +15,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "render/defaultscene.h"
 #include "symbols/instances.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/alerts.h"
 #include "base/errors.h"
 #include "base/stringlists.h"
 #include "base/units.h"
@@ -20,7 +21,6 @@
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
 #include "ui/colorpalette.h"
-#include "ui/dialogkit.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alerts.h"
 #include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/windowservices.h"
@@ -27,15 +28,12 @@
 #include "platform/win32/system.h"
 #include "base/errorlatch.h"
 #include "render/hooks.h"
-#include "render/kernelstart.h"
-#include "render/rendersettings.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/stdfile.h"
-#include "ui/dialogkit.h"
 #include "views/redraw.h"
 
 TextureCacheEntry* gTextureCache = nullptr;

@@ -160,3 +160,7 @@ std::int16_t GrowNamedPlaneList(ViewListHeader* list, std::int16_t n) {
 NamedPlane* NamedPlaneAt(ViewListHeader* list, std::int16_t index) {
   return static_cast<NamedPlane*>(list->items) + index;
 }
+
+const ReferencePlane* WindowReferencePlane(std::int16_t slot, std::int16_t index) {
+  return &gWindowRecords[slot].planes[index & 3];
+}

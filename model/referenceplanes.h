@@ -78,3 +78,5 @@ std::int16_t GrowNamedPlaneList(ViewListHeader* list, std::int16_t n);
 // alert when the allocation fails.
 std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize, bool report = true);
 NamedPlane* NamedPlaneAt(ViewListHeader* list, std::int16_t index);
+// Plane 0 XY, 1 YZ, 2 ZX or 3 the window's arbitrary plane (the code mod 4).
+const ReferencePlane* WindowReferencePlane(std::int16_t slot, std::int16_t index);

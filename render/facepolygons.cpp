@@ -14,13 +14,13 @@
 #include "model/displaygeom.h"
 #include "model/matrix.h"
 #include "model/objects.h"
+#include "model/splinepatch.h"
 #include "model/windows.h"
 #include "base/errorlatch.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "render/texturespaces.h"
 #include "toolbox/memory.h"
-#include "tools/edit/splinepatch.h"
 #include "views/viewstate.h"
 
 namespace {

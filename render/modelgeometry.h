@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "model/splinepatch.h"
 
 struct ObjectRecord;
 struct WindowRecord;
@@ -88,7 +89,6 @@ void CollectInstanceMembers(std::int16_t slot, const ObjectRecord* instance, std
 // outlines' points, in view coordinates in isometric and oblique windows) is added.
 // changed: an object taken before the walk ended has its renderer change byte set.
 void FindEnvironmentReflectors(std::int16_t slot, std::int32_t* count, double centreSum[3], std::int16_t* changed);
-bool IsUniformControlledMesh(const ObjectRecord* object);
 bool RenderMeshAsCurved(const WindowRecord& window, const ObjectRecord* object);
 // With a walk, the colours are taken as rendered (an instance member's colour map or
 // its instance's colour).

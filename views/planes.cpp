@@ -147,10 +147,6 @@ void ProjectAxisLines(std::int16_t slot, AxisLineRecord axes[3]) {
   }
 }
 
-const ReferencePlane* WindowReferencePlane(std::int16_t slot, std::int16_t index) {
-  return &gWindowRecords[slot].planes[index & 3];
-}
-
 void SetTempPlaneThroughPoints(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
                                const ModelPoint* thirdPoint, std::int16_t* previousCode) {
   WindowRecord& w = gWindowRecords[slot];

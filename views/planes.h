@@ -30,8 +30,6 @@ void DefineArbitraryPlane(std::int16_t slot, const ModelPoint* xPoint, const Mod
 
 // The active plane's equation in view coordinates of a parallel view.
 void ComputeActivePlaneViewEquation(WindowRecord* window, const ReferencePlane* plane);
-// Plane 0 XY, 1 YZ, 2 ZX or 3 the window's arbitrary plane (the code mod 4).
-const ReferencePlane* WindowReferencePlane(std::int16_t slot, std::int16_t index);
 
 // A temporary arbitrary plane through three points (its axis lines saved first)
 // and the active plane code it replaced.

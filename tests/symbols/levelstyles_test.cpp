@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "materials/levelstyles.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/colors.h"
+#include "symbols/library/levelstyles.h"
 #include "symbols/library/symboldata.h"
 #include "tests/model/project_fixture.h"
 

@@ -7,6 +7,7 @@
 
 #include "model/cmesh.h"
 #include "model/optblocks.h"
+#include "model/splinepatch.h"
 #include "tests/model/reported_errors.h"
 #include "tests/tools/tools_fixture.h"
 #include "toolbox/memory.h"
@@ -15,7 +16,6 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"
-#include "tools/edit/splinepatch.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // a control-point count, an order, a knot vector and a domain, and the grid of weighted
 // control points. The stored control data is described, never evaluated; data read
 // from a file is checked against its own counts first.
+// Plain functions over the control records, here so that materials and render share them.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,6 @@ std::int32_t GetControlledObjectGrid(const ObjectRecord* object, std::int32_t co
 std::int16_t BuildCMeshControlGrid(const ObjectRecord* object, std::int16_t closedU, std::int32_t countU,
                                    std::int32_t orderU, std::int16_t closedV, std::int32_t countV, std::int32_t orderV,
                                    double** grid);
+// Whether a controlled mesh can be described as one such patch: its curves alike, no
+// face of its own colour, mapping or decal.
+bool IsUniformControlledMesh(const ObjectRecord* object);

@@ -1,4 +1,4 @@
-#include "materials/levelstyles.h"
+#include "symbols/library/levelstyles.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,10 @@
-#include "tools/edit/splinepatch.h"
+#include "model/splinepatch.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "model/attributes.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "toolbox/memory.h"
@@ -147,4 +149,28 @@ std::int16_t BuildCMeshControlGrid(const ObjectRecord* object, std::int16_t, std
     g[2] *= g[3];
   }
   return 0;
+}
+
+bool IsUniformControlledMesh(const ObjectRecord* o) {
+  if (!o->controls || o->lastControl < 1 || o->text) return false;
+  const ControlRecord& first = o->controls[0];
+  auto supported = [](std::int16_t type) { return (type >= 0 && type <= 3) || (type >= 5 && type <= 7); };
+  if (!supported(first.curveType)) return false;
+  for (std::int32_t i = 1; i <= o->lastControl; ++i)
+    if (o->controls[i].curveType != first.curveType || o->controls[i].degree != first.degree) return false;
+  if (o->controlParameters) {
+    // The curve across the rows (its smoothing type) must be one the surface can follow too.
+    if (!supported(o->controlParameters->curveOption2)) return false;
+    const std::uint8_t packed = o->controlParameters->packedMeshOptions;
+    if (packed != 255 && ((packed >> 5 & 3) != 0 || ((packed & 7) != 0 && (packed & 7) != 3))) return false;
+  }
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    if (GetFaceAttributeShort(o, f, kTagColor, 0) != 0) return false;
+    if (GetTextureMapping(o, o->faces[f].ring, nullptr) == 0) return false;
+  }
+  // With decals every face carries the decals of face 0.
+  if (GetObjectDecals(o, o->ring, nullptr) == 0)
+    for (std::int32_t f = 1; f <= o->lastFace; ++f)
+      if (GetFaceAttributeLong(o, f, kTagFaceDecal, 0) != GetFaceAttributeLong(o, 0, kTagFaceDecal, 0)) return false;
+  return true;
 }
