@@ -28,6 +28,7 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render_fixture.h"
+#include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/style_records.h"
 #include "tests/render/world_pixels.h"
