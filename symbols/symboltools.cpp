@@ -32,7 +32,7 @@
 #include "model/windows.h"
 #include "symbols/createdefinition.h"
 #include "symbols/instancedialog.h"
-#include "symbols/instancedialogs.h"
+#include "symbols/instanceplacement.h"
 #include "symbols/instances.h"
 #include "symbols/instancesettings.h"
 #include "symbols/instancewalk.h"
