@@ -34,7 +34,7 @@
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "symbols/previewdraw.h"
-#include "symbols/symboltools.h"
+#include "symbols/instancetransform.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
