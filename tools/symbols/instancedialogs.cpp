@@ -1,4 +1,4 @@
-#include "symbols/instancedialogs.h"
+#include "tools/symbols/instancedialogs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

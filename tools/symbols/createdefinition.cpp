@@ -1,4 +1,4 @@
-#include "symbols/createdefinition.h"
+#include "tools/symbols/createdefinition.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,12 +31,11 @@
 #include "symbols/library/libraryformat.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/symbolspalette.h"
-#include "symbols/symboltools.h"
-#include "symbols/thumbnails.h"
 #include "symbols/thumbnails.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/options/namedialogs.h"
+#include "tools/symbols/symbolspalette.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
 #include "views/planes.h"
 

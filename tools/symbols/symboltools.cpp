@@ -1,4 +1,4 @@
-#include "symbols/symboltools.h"
+#include "tools/symbols/symboltools.h"
 
 #include "input/snapping.h"
 
@@ -30,8 +30,6 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "symbols/createdefinition.h"
-#include "symbols/instancedialog.h"
 #include "symbols/instanceplacement.h"
 #include "symbols/instances.h"
 #include "symbols/instancesettings.h"
@@ -43,6 +41,8 @@
 #include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "tools/edit/objectcopy.h"
+#include "tools/symbols/createdefinition.h"
+#include "tools/symbols/instancedialog.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
