@@ -21,8 +21,6 @@
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "base/errorlatch.h"
-#include "shell/docwindows.h"
-#include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
@@ -32,7 +30,6 @@
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
-#include "ui/palettewindows.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

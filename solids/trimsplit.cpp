@@ -31,7 +31,6 @@
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
 #include "tools/generate/derivativetool.h"
-#include "views/planes.h"
 #include "views/viewstate.h"
 
 std::vector<std::int32_t> gStitchSeamLines;

@@ -31,7 +31,6 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "views/objectdraw.h"
-#include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

@@ -12,7 +12,6 @@
 #include "text/textbuilder.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
-#include "views/planes.h"
 
 TextLayoutState gTextLayout{};
 

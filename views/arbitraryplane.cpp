@@ -47,17 +47,6 @@ bool Near(const ModelPoint& a, const ModelPoint& b, double d) {
 
 double Distance(const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-// The start point of a segment and of the segment after it; false at an open end.
-bool SegmentEnds(const ObjectRecord& o, std::int32_t segment, ModelPoint* a, ModelPoint* b) {
-  if (segment < 0 || segment > o.lastSegment) return false;
-  const std::int32_t next = o.segments[segment].next;
-  if (next < 0 || next > o.lastSegment) return false;
-  const std::int32_t p = o.segments[segment].startPoint, q = o.segments[next].startPoint;
-  if (p < 0 || q < 0 || p > o.lastPoint || q > o.lastPoint) return false;
-  *a = o.points[p];
-  *b = o.points[q];
-  return true;
-}
 
 }  // namespace
 
@@ -190,7 +179,7 @@ bool PlaneFromSegmentAndClick(std::int16_t slot, std::int32_t object, Point clic
   const WindowRecord& w = gWindowRecords[slot];
   if (!w.project.lastObject || object < 0 || object > *w.project.lastObject) return false;
   ModelPoint a{}, b{};
-  if (!SegmentEnds(w.project.objects[object], segment, &a, &b)) return false;
+  if (!SegmentEndPoints(w.project.objects[object], segment, &a, &b)) return false;
   ModelPoint c{};
   if (given)
     c = *given;
@@ -237,5 +226,17 @@ bool PlaneFromSegmentAndClick(std::int16_t slot, std::int32_t object, Point clic
   *thirdPoint = ModelPoint{c.x + u.y * v.z - u.z * v.y, c.y + u.z * v.x - u.x * v.z, c.z + u.x * v.y - u.y * v.x};
   *xPoint = x;
   *origin = c;
+  return true;
+}
+
+// The start point of a segment and of the segment after it; false at an open end.
+bool SegmentEndPoints(const ObjectRecord& o, std::int32_t segment, ModelPoint* a, ModelPoint* b) {
+  if (segment < 0 || segment > o.lastSegment) return false;
+  const std::int32_t next = o.segments[segment].next;
+  if (next < 0 || next > o.lastSegment) return false;
+  const std::int32_t p = o.segments[segment].startPoint, q = o.segments[next].startPoint;
+  if (p < 0 || q < 0 || p > o.lastPoint || q > o.lastPoint) return false;
+  *a = o.points[p];
+  *b = o.points[q];
   return true;
 }

@@ -8,6 +8,7 @@
 #include "model/points.h"
 #include "toolbox/types.h"
 
+struct ObjectRecord;
 struct PreviewBuffer;
 
 // One preview buffer in one window (its port made current): its world points projected
@@ -33,3 +34,5 @@ void NearestSegmentPointToClick(std::int16_t slot, Point clickPoint, const Model
 bool PlaneFromSegmentAndClick(std::int16_t slot, std::int32_t object, Point clickPoint, const ModelPoint* givenPoint,
                               std::int32_t segment, ModelPoint* xPoint, ModelPoint* origin, ModelPoint* thirdPoint,
                               std::int16_t endChoice, std::int16_t coordinatePlane);
+// The start point of a segment and of the segment after it; false at an open end.
+bool SegmentEndPoints(const ObjectRecord& object, std::int32_t segment, ModelPoint* a, ModelPoint* b);

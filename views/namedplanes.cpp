@@ -46,18 +46,6 @@ ViewListHeader* PlanesOf(std::int16_t slot) {
   return ValidSlot(slot) && gWindowRecords[slot].kind == kModelWindowKind ? gWindowRecords[slot].namedPlanes : nullptr;
 }
 
-void SetDisplayFlags(WindowRecord& w, std::int16_t plane) {
-  for (std::int16_t& flag : w.planeDisplay) flag = 0;
-  w.planeDisplay[plane & 3] = (w.viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
-}
-
-void InvalidateDrawing(WindowRecord& w) {
-  if (!w.window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  if (saved) SetPort(saved);
-}
 
 std::string DefaultPlaneName(const ViewListHeader* list) {
   char text[256];
@@ -171,11 +159,11 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   const std::int16_t wanted = static_cast<std::int16_t>(a >= 4 ? p + 4 : p);
   if (a != wanted) SetStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
   if (!w.planeLock) w.activePlane = wanted;
-  SetDisplayFlags(w, p);
+  SetPlaneDisplayFlags(w, p);
   w.arbitraryPlaneFlag = 1;
   w.standardView = -1;
   BuildViewMatrices(&w);
-  InvalidateDrawing(w);
+  InvalidateDrawingRect(w);
   w.recomputeDisplay = 1;
   if (gToolInputActive) gToolInputInterrupt = 3;
   UpdatePlaneMenus(slot);
@@ -218,7 +206,7 @@ std::int16_t RestorePlaneAfterStandardView(std::int16_t slot) {
     SetStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
   if (saved >= 4) SetStripIconState(slot, kOtherOrientationIcon, 1);
   w.activePlane = saved;
-  SetDisplayFlags(w, saved);
+  SetPlaneDisplayFlags(w, saved);
   UpdatePlaneMenus(slot);
   w.planeWord = -1;
   return saved;
@@ -256,4 +244,17 @@ void RebuildArbitraryPlaneFromPlane(std::int16_t slot, std::int16_t p, std::int1
   PlaneToWorld(&plane, &third);
   DefineArbitraryPlane(slot, &x, &origin, &third);
   ComputePlaneFrame(&w.planes[3]);
+}
+
+void SetPlaneDisplayFlags(WindowRecord& w, std::int16_t plane) {
+  for (std::int16_t& flag : w.planeDisplay) flag = 0;
+  w.planeDisplay[plane & 3] = (w.viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
+}
+
+void InvalidateDrawingRect(WindowRecord& w) {
+  if (!w.window) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  if (saved) SetPort(saved);
 }

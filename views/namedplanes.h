@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct WindowRecord;
+
 constexpr std::int16_t kPlaneNameLength = 47;
 
 // Index -1 appends a plane named name (the default-name counter goes up), else
@@ -39,3 +41,7 @@ std::int16_t RestorePlaneAfterStandardView(std::int16_t slot);
 void ViewPlaneFromSide(std::int16_t slot, std::int16_t plane, std::int16_t side);
 // The arbitrary plane through plane p's x axis (y with useYAxis) and its normal.
 void RebuildArbitraryPlaneFromPlane(std::int16_t slot, std::int16_t plane, std::int16_t useYAxis);
+// Only plane p's display flag set, to the kind the window's axis flags ask for.
+void SetPlaneDisplayFlags(WindowRecord& window, std::int16_t plane);
+// The window's drawing rectangle invalidated, on screen and in its redraw buffer.
+void InvalidateDrawingRect(WindowRecord& window);

@@ -17,7 +17,6 @@
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/windows.h"
-#include "shell/tooldispatch.h"
 #include "solids/outlinebuffer.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"

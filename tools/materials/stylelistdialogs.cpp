@@ -24,8 +24,6 @@
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/stylestates.h"
-#include "shell/docwindows.h"
-#include "shell/startup.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

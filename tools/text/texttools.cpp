@@ -21,8 +21,6 @@
 #include "model/undonames.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
-#include "shell/prompts.h"
-#include "shell/toolinput.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "text/textoptions.h"

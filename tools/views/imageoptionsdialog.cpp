@@ -12,7 +12,6 @@
 #include "base/stringlists.h"
 #include "files/underlay.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"

@@ -5,30 +5,30 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
+#include "base/stripicons.h"
 #include "base/units.h"
+#include "base/unitsystems.h"
+#include "base/windowservices.h"
 #include "input/pickcalls.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
 #include "input/planepoint.h"
+#include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/projection.h"
+#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/docwindows.h"
-#include "base/listpalettes.h"
-#include "shell/toolinput.h"
-#include "shell/viewcommands.h"
-#include "shell/windowstrip.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
-#include "model/colors.h"
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
-#include "base/unitsystems.h"
 #include "views/arbitraryplane.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"
@@ -63,17 +63,6 @@ bool Coincide(const ModelPoint& a, const ModelPoint& b) {
   return PointsCoincide(p, q) != 0;
 }
 
-// The start point of a segment and of the segment after it; false at an open end.
-bool SegmentEnds(const ObjectRecord& o, std::int32_t segment, ModelPoint* a, ModelPoint* b) {
-  if (segment < 0 || segment > o.lastSegment) return false;
-  const std::int32_t next = o.segments[segment].next;
-  if (next < 0 || next > o.lastSegment) return false;
-  const std::int32_t p = o.segments[segment].startPoint, q = o.segments[next].startPoint;
-  if (p < 0 || q < 0 || p > o.lastPoint || q > o.lastPoint) return false;
-  *a = o.points[p];
-  *b = o.points[q];
-  return true;
-}
 
 bool MetricWindow(const WindowRecord& w) { return w.unitFormat && w.unitFormat->unitType == kMetricUnits; }
 
@@ -148,18 +137,6 @@ bool Unusable(const WindowRecord& w, const PickEntry& e) {
   return o.lastFace > 0 || o.lastSegment < 3 || o.lastPoint < 3;
 }
 
-void SetDisplayFlags(WindowRecord& w, std::int16_t plane) {
-  for (std::int16_t& flag : w.planeDisplay) flag = 0;
-  w.planeDisplay[plane & 3] = (w.viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
-}
-
-void InvalidateDrawing(WindowRecord& w) {
-  if (!w.window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  if (saved) SetPort(saved);
-}
 
 }  // namespace
 
@@ -404,13 +381,13 @@ void DefineArbitraryPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v)
     }
     case 1: {
       ModelPoint s0{}, s1{};
-      taken = SegmentEnds(object(c.segments[0]), c.segments[0]->subEntity, &p[0], &p[1]) &&
-              SegmentEnds(object(c.segments[1]), c.segments[1]->subEntity, &s0, &s1);
+      taken = SegmentEndPoints(object(c.segments[0]), c.segments[0]->subEntity, &p[0], &p[1]) &&
+              SegmentEndPoints(object(c.segments[1]), c.segments[1]->subEntity, &s0, &s1);
       p[2] = (Coincide(s0, p[0]) || Coincide(s0, p[1])) ? s1 : s0;
       break;
     }
     case 2:
-      taken = SegmentEnds(object(c.segments[0]), c.segments[0]->subEntity, &p[0], &p[1]) && point(c.points[0], &p[2]);
+      taken = SegmentEndPoints(object(c.segments[0]), c.segments[0]->subEntity, &p[0], &p[1]) && point(c.points[0], &p[2]);
       break;
     case 3:
       taken = point(c.points[0], &p[0]) && point(c.points[1], &p[1]) && point(c.points[2], &p[2]);
@@ -457,12 +434,12 @@ void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_
     SetPlaneGridExtents(&w, 3, 0);
     w.arbitraryPlaneFlag = 1;
   }
-  InvalidateDrawing(w);
+  InvalidateDrawingRect(w);
   if (plane != 3) {
     if (w.activePlane != 3 && w.activePlane != 7) SetStripIconState(slot, kArbitraryPlaneIcon, 1);
     if (w.activePlane >= 4) SetStripIconState(slot, kOtherOrientationIcon, 0);
     w.activePlane = 3;
-    SetDisplayFlags(w, 3);
+    SetPlaneDisplayFlags(w, 3);
     if (w.projectionKind & kPerspective) ResyncPerspectiveFromAngles(slot);
   }
   BuildViewMatrices(&w);
