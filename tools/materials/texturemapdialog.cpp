@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/errorlatch.h"
 #include "base/errors.h"
 #include "base/numericfields.h"
 #include "base/stringlists.h"
@@ -29,11 +30,9 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
-#include "symbols/previewdraw.h"
 #include "symbols/instancetransform.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -52,6 +51,7 @@
 #include "tools/materials/texturemaptool.h"
 #include "tools/materials/texturepreviewrender.h"
 #include "tools/materials/tilecurves.h"
+#include "tools/symbols/previewdraw.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
