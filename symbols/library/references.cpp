@@ -25,7 +25,6 @@
 #include "symbols/thumbnails.h"
 #include "text/plaintext.h"
 #include "toolbox/memory.h"
-#include "ui/colorpalette.h"
 
 namespace {
 
