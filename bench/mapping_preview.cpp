@@ -27,12 +27,12 @@
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
-#include "symbols/previewdraw.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "tools/materials/mappingpreview.h"
 #include "tools/materials/previewclip.h"
+#include "tools/symbols/previewdraw.h"
 #include "views/previewpanes.h"
 
 #if KELVQ_HAS_BOOST_GEOMETRY

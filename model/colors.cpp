@@ -160,3 +160,33 @@ std::int16_t NoteDesktopDepth() {
   gDesktopScreenDepth = DepthUnder(&r);
   return gDesktopScreenDepth;
 }
+
+namespace {
+
+std::int64_t Squared(std::int64_t d) { return d * d; }
+
+}  // namespace
+
+std::int16_t ColorsOfTable(const WindowColorTable* table) {
+  if (!table) return 0;
+  return table->colorMode == kExtendedColorMode ? table->colorCount : table->colorMode;
+}
+
+std::int16_t FindNearestColor(const WindowColorTable* table, std::int16_t color) {
+  std::int16_t n = ColorsOfTable(table);
+  if (!table || color < 1 || color > kMaxColors) return 1;
+  const RGBColor& c = table->colors[color - 1];
+  std::int16_t best = 0;
+  std::int64_t bestDistance = 0;
+  for (std::int16_t i = 1; i <= n; ++i) {
+    if (i == color) continue;
+    const RGBColor& d = table->colors[i - 1];
+    std::int64_t distance = Squared(std::int64_t{c.red} - d.red) + Squared(std::int64_t{c.green} - d.green) +
+                            Squared(std::int64_t{c.blue} - d.blue);
+    if (best == 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best ? best : 1;
+}

@@ -71,3 +71,11 @@ std::int16_t CopyColorTable(const WindowColorTable* from, WindowColorTable* to);
 
 std::int16_t NoteScreenDepth(std::int16_t window);
 std::int16_t NoteDesktopDepth();
+
+// The colours a table defines: its mode, or its count in the extended mode.
+std::int16_t ColorsOfTable(const WindowColorTable* table);
+
+// The colour among the table's others whose definition lies nearest to colour c's
+// (squared distance over the full components, ties to the lower number); 1 when the
+// table holds no other colour.
+std::int16_t FindNearestColor(const WindowColorTable* table, std::int16_t color);

@@ -45,6 +45,7 @@
 #include "tools/edit/macros.h"
 #include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
+#include "tools/symbols/symbolspalette.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"

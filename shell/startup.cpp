@@ -70,6 +70,7 @@
 #include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
 #include "tools/solids/rounding.h"
+#include "tools/symbols/symbolspalette.h"
 #include "tools/text/texteditor.h"
 #include "tools/text/texttools.h"
 #include "ui/colorpalette.h"
@@ -342,6 +343,7 @@ void InitToolboxAndApplication() {
   InitDisplayGlobals();
   InstallDisplayHooks();
   InstallEditHooks();
+  InstallSymbolsPaletteHooks();
   gQueryRebuildHooks.editTextObject = EditTextObject;
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;

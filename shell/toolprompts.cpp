@@ -16,8 +16,6 @@
 #include "model/toolinput.h"
 #include "model/windows.h"
 #include "shell/tooldispatch.h"
-#include "symbols/instancedialogs.h"
-#include "symbols/symboltools.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
 #include "tools/options/generationdialogs.h"
@@ -25,6 +23,8 @@
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
+#include "tools/symbols/instancedialogs.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/palettewindows.h"
 #include "views/zoomsettings.h"
 

@@ -1,6 +1,6 @@
 #include "symbols/definitions.h"
 
-#include "symbols/instancedialogs.h"
+#include "symbols/instanceplacement.h"
 
 double (&gDefaultInstanceScale)[3] = gInstancePlacementOptions.scale;
 

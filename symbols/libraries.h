@@ -11,7 +11,6 @@
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/symbolspalette.h"
 
 // The libraries a project file names, left by the project reader for
 // ReopenProjectLibraries.

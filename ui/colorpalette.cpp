@@ -312,30 +312,6 @@ void DeleteColor(WindowColorTable* table, std::int16_t color) {
 
 WindowColorTable* CurrentColorTable() { return TableOf(gCurrentWindow); }
 
-std::int16_t ColorsOfTable(const WindowColorTable* table) {
-  if (!table) return 0;
-  return table->colorMode == kExtendedColorMode ? table->colorCount : table->colorMode;
-}
-
-std::int16_t FindNearestColor(const WindowColorTable* table, std::int16_t color) {
-  std::int16_t n = ColorsOfTable(table);
-  if (!table || color < 1 || color > kMaxColors) return 1;
-  const RGBColor& c = table->colors[color - 1];
-  std::int16_t best = 0;
-  std::int64_t bestDistance = 0;
-  for (std::int16_t i = 1; i <= n; ++i) {
-    if (i == color) continue;
-    const RGBColor& d = table->colors[i - 1];
-    std::int64_t distance = Squared(std::int64_t{c.red} - d.red) + Squared(std::int64_t{c.green} - d.green) +
-                            Squared(std::int64_t{c.blue} - d.blue);
-    if (best == 0 || distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
-    }
-  }
-  return best ? best : 1;
-}
-
 void SwitchToExtendedColors(WindowColorTable* table, std::int16_t keep) {
   if (!table || table->colorMode == kExtendedColorMode) return;
   // Every caller keeps the colours: a table without colours is never made.

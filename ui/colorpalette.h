@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "model/colors.h"
 #include "toolbox/controls.h"
 #include "toolbox/quickdraw.h"
 
@@ -22,13 +23,6 @@ constexpr std::int16_t kColorCellPitch = 20;
 
 // The table the palette and new objects use: the current window's, else the default.
 WindowColorTable* CurrentColorTable();
-// The colours a table defines: its mode, or its count in the extended mode.
-std::int16_t ColorsOfTable(const WindowColorTable* table);
-
-// The colour among the table's others whose definition lies nearest to colour c's
-// (squared distance over the full components, ties to the lower number); 1 when the
-// table holds no other colour.
-std::int16_t FindNearestColor(const WindowColorTable* table, std::int16_t color);
 // The colour matching the components' high bytes, else a new one when add is set and
 // room is left, else the nearest; 0 when no colour is a candidate.
 std::int16_t FindOrAddColor(std::int16_t window, std::uint16_t red, std::uint16_t green, std::uint16_t blue,

@@ -13,12 +13,11 @@
 #include "model/activetool.h"
 #include "model/colors.h"
 #include "model/grouptools.h"
-#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
 #include "symbols/libraries.h"
-#include "symbols/symbolspalette.h"
+#include "symbols/palettehooks.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"
@@ -32,6 +31,7 @@
 #include "toolbox/windows.h"
 #include "ui/colorpalette.h"
 #include "ui/coordinates.h"
+#include "ui/layerlist.h"
 #include "ui/promptspalette.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
@@ -267,7 +267,7 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
       DrawSurfaceStylePalette(f.window, &port, 1, f.scrollBar);
       break;
     case kSymbolsPalette:
-      DrawSymbolsPalette(f.window, &port, 1, f.scrollBar);
+      if (gSymbolsPaletteHooks.draw) gSymbolsPaletteHooks.draw(f.window, &port, 1, f.scrollBar);
       break;
     default:
       if (type >= kFirstTornOffPalette) RedrawToolPaletteWindow(type);
@@ -562,7 +562,8 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       } else if (type == kSymbolsPalette) {
         Rect port{};
         GetPortRect(&port, f->window);
-        ClickSymbolsPalette(f->window, &port, e.where, f->scrollBar, nullptr);
+        if (gSymbolsPaletteHooks.click)
+          gSymbolsPaletteHooks.click(f->window, &port, e.where, f->scrollBar, nullptr);
       } else if (type == kColorsPalette) {
         ClickColorsPalette(&e);
       } else if (type == kLightsPalette || type == kStylesPalette) {
@@ -836,7 +837,7 @@ void RefreshAllListPalettes() {
   UpdateViewsPaletteScrollBar();
   UpdatePlanesPaletteScrollBar();
   RedrawLayersPalette();
-  RedrawSymbolsPalette();
+  if (gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
   RefreshSurfaceStylePalette();
   RefreshListPalette(kLightsPalette);
   RefreshListPalette(kObjectsPalette);

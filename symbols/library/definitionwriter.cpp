@@ -22,7 +22,7 @@
 #include "symbols/library/libraryformat.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/symboltools.h"
+#include "symbols/instancetransform.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "views/namedplanes.h"

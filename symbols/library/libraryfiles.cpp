@@ -14,11 +14,11 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "files/filedialogs.h"
 #include "files/filerefs.h"
 #include "files/filetypes.h"
-#include "base/stringlists.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
@@ -30,7 +30,7 @@
 #include "symbols/library/libraryformat.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/symbolspalette.h"
+#include "symbols/palettehooks.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
@@ -861,7 +861,7 @@ void VerifyOpenLibraries(std::int16_t window) {
     t = LibraryTableOf(window);
     if (t->libraries[i].stamp != stamp) changed = true;
   }
-  if (changed) RedrawSymbolsPalette();
+  if (changed && gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
 }
 
 std::int16_t ReopenProjectLibraries(std::int16_t window) {

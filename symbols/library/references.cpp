@@ -21,11 +21,10 @@
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/symbolspalette.h"
+#include "symbols/palettehooks.h"
 #include "symbols/thumbnails.h"
 #include "text/plaintext.h"
 #include "toolbox/memory.h"
-#include "ui/colorpalette.h"
 
 namespace {
 
@@ -549,7 +548,7 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
         v.thumbnailSize = oldSize;
       }
       err = RewriteDefinitionHeader(window, library, f, 1 << k);
-      if (!err) RedrawSymbolsPalette();
+      if (!err && gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
       if (!err) err = UpdateNestingDefinitions(window, library, f, k, 0, nullptr);
     }
     l = OpenLibrary(window, library);

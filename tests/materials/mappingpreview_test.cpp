@@ -18,7 +18,6 @@
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "platform/host/headless.h"
-#include "symbols/previewdraw.h"
 #include "testpaths.h"
 #include "tests/materials/materials_fixture.h"
 #include "tests/model/fixture_helpers.h"
@@ -33,6 +32,7 @@
 #include "tools/materials/mappingglyphs.h"
 #include "tools/materials/mappingpreview.h"
 #include "tools/materials/previewclip.h"
+#include "tools/symbols/previewdraw.h"
 #include "views/previewpanes.h"
 
 namespace {

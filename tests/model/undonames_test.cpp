@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "materials/mappingtools.h"
 #include "scratch_fixture.h"
 #include "shell/tooldispatch.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/sectiondialogs.h"
-#include "tools/options/toolstate.h"
-#include "materials/mappingtools.h"
-#include "symbols/instancedialogs.h"
 #include "tools/options/sphereoptions.h"
+#include "tools/options/toolstate.h"
+#include "tools/symbols/instancedialogs.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "symbols/instancedialogs.h"
+#include "platform/win32/paths.h"
 #include "symbols/libraries.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
@@ -15,7 +15,7 @@
 #include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/toolstate.h"
-#include "platform/win32/paths.h"
+#include "tools/symbols/instancedialogs.h"
 
 namespace optionstest {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "symbols/librariesdialog.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/libraryfiles.h"
 #include "tests/symbols/symbols_fixture.h"
+#include "tools/symbols/librariesdialog.h"
 
 namespace symboltest {
 namespace {

@@ -12,13 +12,13 @@
 #include "platform/win32/user.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancesettings.h"
-#include "symbols/previewdraw.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "tests/symbols/symbols_screen.h"
 #include "tests/views/line_recorder.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/symbols/previewdraw.h"
 #include "views/previewpanes.h"
 
 namespace symboltest {

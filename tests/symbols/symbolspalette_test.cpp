@@ -11,8 +11,6 @@
 #include "platform/win32/user.h"
 #include "shell/startup.h"
 #include "symbols/library/libraryfiles.h"
-#include "symbols/symbolspalette.h"
-#include "symbols/symboltools.h"
 #include "symbols/thumbnails.h"
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
@@ -23,6 +21,8 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/symbols/symbolspalette.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
 
 namespace symboltest {

@@ -13,11 +13,11 @@
 #include "solids/classify.h"
 #include "solids/weld.h"
 #include "symbols/instances.h"
-#include "symbols/symboltools.h"
 #include "tests/tools/tools_fixture.h"
 #include "toolbox/sound.h"
 #include "tools/edit/extend.h"
 #include "tools/edit/objectcopy.h"
+#include "tools/symbols/symboltools.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "symbols/symboltools.h"
+#include "symbols/instancetransform.h"
 #include "tools/edit/mirror.h"
 #include "views/planes.h"
 

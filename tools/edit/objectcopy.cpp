@@ -13,7 +13,7 @@
 #include "model/topology.h"
 #include "model/windows.h"
 #include "symbols/instances.h"
-#include "symbols/symboltools.h"
+#include "symbols/instancetransform.h"
 #include "views/planes.h"
 
 namespace {

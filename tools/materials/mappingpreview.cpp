@@ -23,7 +23,6 @@
 #include "symbols/instances.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/previewdraw.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
@@ -31,6 +30,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "tools/materials/previewclip.h"
+#include "tools/symbols/previewdraw.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -22,7 +22,7 @@
 #include "model/windows.h"
 #include "solids/directions.h"
 #include "symbols/instancedisplay.h"
-#include "symbols/symboltools.h"
+#include "symbols/instancetransform.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"

@@ -1,4 +1,4 @@
-#include "symbols/instancedialog.h"
+#include "tools/symbols/instancedialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +17,11 @@
 #include "model/project.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "symbols/instancedialogs.h"
 #include "symbols/instances.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/previewdraw.h"
-#include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/palettes.h"
@@ -34,6 +31,9 @@
 #include "toolbox/sound.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/symbols/instancedialogs.h"
+#include "tools/symbols/previewdraw.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"

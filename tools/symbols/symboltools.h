@@ -8,21 +8,11 @@
 
 #include "model/planes.h"
 #include "model/points.h"
+#include "symbols/instancetransform.h"
 
 struct SymbolInstanceRecord;
 struct Matrix4;
 struct ObjectRecord;
-
-// The detail level placed and written (0-2), chosen in the symbols palette.
-extern std::int16_t gSymbolsDetailLevel;
-// 0 Reference Plane Origin, 1 Centroid Of All Picked Objects, 2 Pick Origin, 3 Pick Origin and Handle.
-extern std::uint8_t gDefinitionOriginMode;
-
-// The instance the instance parameters dialog edits, whether several are edited at
-// once, and the fields on which they disagree.
-extern std::int32_t gEditObject;
-extern std::uint8_t gEditSimultaneously;
-extern std::int32_t gEditMixedMask;
 
 // Tool dispatch entries; each takes the window and the click (global).
 void DoCreateSymbolDefinitionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t a,
@@ -56,16 +46,3 @@ extern std::int32_t gExplosionLevelReads;
 
 std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::int32_t v);
 std::int16_t ExplodeInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
-
-// The instance follows a transformation; mode 4 composes exactly (mirroring).
-void TransformInstance(std::int16_t window, SymbolInstanceRecord* record, std::int16_t mode, const Matrix4* matrix);
-
-// Converts an instance's offset (angles false) or rotation angles (true) between world
-// coordinates and the window's active reference plane, in place; nothing without a plane.
-void PlaneRelativeInstanceVector(std::int16_t window, bool angles, bool toPlane, ModelPoint* vector);
-
-// The plane of every face of the object in face order, from each face's first outline
-// (a face without one gives a zero plane); an instance gives the faces of its level's
-// objects where it places them, nested instances included, loading levels as needed.
-// 0, or the level lookup's result.
-std::int16_t GatherFacePlanes(std::int16_t window, ObjectRecord* object, std::vector<Plane>* planes);

@@ -1,4 +1,4 @@
-#include "symbols/previewdraw.h"
+#include "tools/symbols/previewdraw.h"
 
 #include <algorithm>
 #include <cmath>

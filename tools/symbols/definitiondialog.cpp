@@ -1,4 +1,4 @@
-#include "symbols/definitiondialog.h"
+#include "tools/symbols/definitiondialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,16 +17,12 @@
 #include "model/project.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
-#include "symbols/instancedialog.h"
 #include "symbols/instances.h"
 #include "symbols/instancesettings.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/previewdraw.h"
-#include "symbols/symbolspalette.h"
-#include "symbols/symboltools.h"
 #include "symbols/thumbnails.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -37,6 +33,10 @@
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/symbols/instancedialog.h"
+#include "tools/symbols/previewdraw.h"
+#include "tools/symbols/symbolspalette.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
 #include "views/previewpanes.h"
 

@@ -1,4 +1,4 @@
-#include "symbols/symbolspalette.h"
+#include "tools/symbols/symbolspalette.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,12 +8,9 @@
 #include "base/listpalettes.h"
 #include "base/stringlists.h"
 #include "model/windows.h"
-#include "symbols/definitiondialog.h"
-#include "symbols/instancedialogs.h"
-#include "symbols/librariesdialog.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/symboltools.h"
+#include "symbols/palettehooks.h"
 #include "symbols/thumbnails.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
@@ -24,6 +21,10 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/symbols/definitiondialog.h"
+#include "tools/symbols/instancedialogs.h"
+#include "tools/symbols/librariesdialog.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
@@ -713,4 +714,10 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
   if (MoveDefinitionInOrder(gCurrentWindow, library, from, target) != 1) return 0;
   InvalRect(&r);
   return 1;
+}
+
+void InstallSymbolsPaletteHooks() {
+  gSymbolsPaletteHooks.draw = DrawSymbolsPalette;
+  gSymbolsPaletteHooks.click = ClickSymbolsPalette;
+  gSymbolsPaletteHooks.redraw = RedrawSymbolsPalette;
 }

@@ -1,4 +1,4 @@
-#include "symbols/createdefinition.h"
+#include "tools/symbols/createdefinition.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,11 +18,12 @@
 #include "model/clipboard.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/operationsettings.h"
 #include "model/optblocks.h"
 #include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "symbols/instancedialogs.h"
+#include "symbols/instanceplacement.h"
 #include "symbols/instancesettings.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
@@ -30,12 +31,11 @@
 #include "symbols/library/libraryformat.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/symbolspalette.h"
-#include "symbols/symboltools.h"
-#include "symbols/thumbnails.h"
 #include "symbols/thumbnails.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/options/namedialogs.h"
+#include "tools/symbols/symbolspalette.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
 #include "views/planes.h"
 

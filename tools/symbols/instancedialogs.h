@@ -8,27 +8,10 @@
 
 #include "model/operationsettings.h"
 #include "platform/win32/userext.h"
+#include "symbols/instanceplacement.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/types.h"
-
-// The placement options, stored as one 54-byte block in this order.
-struct InstancePlacementOptions {
-  std::uint8_t method;        // 0 Pick Origin, 1 and uniform scale, 2 and x, y, z scale
-  std::uint8_t colorDisplay;  // 0 Active Color, 1 Best Matching Colors, 2 Definition Colors
-  std::int16_t layerDisplay;  // 0 Active Layer, 1 Definition Layers
-  std::uint8_t scaleLock;
-  std::uint8_t spare;
-  double scale[3];
-  double rotation[3];  // radians
-};
-constexpr std::int32_t kPlacementBlockSize = 54;
-extern InstancePlacementOptions gInstancePlacementOptions;
-extern std::uint8_t gKeepExistingHandle;
-
-// The block in its stored byte order (little-endian) and back.
-void StorePlacementOptions(std::uint8_t out[kPlacementBlockSize]);
-void LoadPlacementOptions(const std::uint8_t in[kPlacementBlockSize]);
 
 // Appends every open library's name to the menu in name order; mode 1 disables
 // locked libraries, 2 those without definitions.

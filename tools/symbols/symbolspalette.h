@@ -61,3 +61,6 @@ std::int16_t MoveDefinitionInOrder(std::int16_t window, std::int16_t library, st
 // copied onto another library of its list.
 std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandle scrollBar, std::int16_t from,
                                   Point start, bool inPalette);
+
+// Sets symbols/palettehooks.h to the palette's drawing, clicks and relayout; called by the start-up.
+void InstallSymbolsPaletteHooks();

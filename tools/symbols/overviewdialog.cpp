@@ -1,4 +1,4 @@
-#include "symbols/overviewdialog.h"
+#include "tools/symbols/overviewdialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,13 +19,10 @@
 #include "model/optblocks.h"
 #include "model/project.h"
 #include "model/windows.h"
-#include "symbols/instancedialog.h"
 #include "symbols/instances.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/previewdraw.h"
-#include "symbols/symboltools.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/fonts.h"
@@ -36,6 +33,9 @@
 #include "toolbox/sound.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/symbols/instancedialog.h"
+#include "tools/symbols/previewdraw.h"
+#include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "views/previewpanes.h"

@@ -1,4 +1,4 @@
-#include "symbols/librariesdialog.h"
+#include "tools/symbols/librariesdialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,13 +14,10 @@
 #include "files/filedialogs.h"
 #include "model/arrays.h"
 #include "model/windows.h"
-#include "symbols/definitiondialog.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
-#include "symbols/overviewdialog.h"
-#include "symbols/symbolspalette.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/fonts.h"
 #include "toolbox/pens.h"
@@ -29,6 +26,9 @@
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/symbols/definitiondialog.h"
+#include "tools/symbols/overviewdialog.h"
+#include "tools/symbols/symbolspalette.h"
 #include "ui/dialogkit.h"
 #include "ui/stylepalettes.h"
 #include "views/drawhelpers.h"

@@ -1,0 +1,3 @@
+#include "symbols/palettehooks.h"
+
+SymbolsPaletteHooks gSymbolsPaletteHooks;

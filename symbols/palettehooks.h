@@ -1,0 +1,17 @@
+// The Symbols palette's drawing, clicks and relayout, which live with the symbol tools:
+// the palette windows and the library code below them reach them here. Set by InstallSymbolsPaletteHooks.
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/controls.h"
+#include "toolbox/types.h"
+
+// Unset (the program not started) there is no palette window to draw or lay out.
+struct SymbolsPaletteHooks {
+  void (*draw)(WindowPtr port, const Rect* rect, std::int16_t full, ControlHandle scrollBar) = nullptr;
+  std::int16_t (*click)(WindowPtr port, const Rect* rect, Point where, ControlHandle scrollBar,
+                        std::int16_t* change) = nullptr;
+  void (*redraw)() = nullptr;
+};
+extern SymbolsPaletteHooks gSymbolsPaletteHooks;
