@@ -66,7 +66,8 @@
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
-#include "tools/edit/edithooks.h"
+#include "tools/edit/ccurve.h"
+#include "tools/edit/cmeshedit.h"
 #include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
 #include "tools/solids/rounding.h"
@@ -342,8 +343,9 @@ void InitToolboxAndApplication() {
   PreloadErrorAlerts();
   InitDisplayGlobals();
   InstallDisplayHooks();
-  InstallEditHooks();
   InstallSymbolsPaletteHooks();
+  gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;
+  gQueryRebuildHooks.rebuildCMesh = RebuildCMesh;
   gQueryRebuildHooks.editTextObject = EditTextObject;
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;

@@ -1,8 +1,6 @@
-// What Query Object asks of the edit tools: rebuilding a queried C-curve or C-mesh with
-// the options its dialogs left. The edit tools sit above and install these at start-up
-// (InstallEditHooks, tools/edit/edithooks.h); unset, the object keeps its old shape.
-// Editing a queried text or rounded object goes to the text and solid tools, set by the
-// shell's start-up beside InstallEditHooks.
+// What Query Object asks of the tools above it: rebuilding a queried C-curve or C-mesh
+// with the options its dialogs left, and editing a queried text or rounded object. The
+// shell's start-up fills these; unset, the object keeps its old shape.
 #pragma once
 
 #include <cstdint>

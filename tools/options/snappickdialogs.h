@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/toolsettings.h"
 #include "platform/win32/userext.h"
 #include "solids/directions.h"  // gObjectDirectionsMode
 #include "solids/roundrecord.h"  // gStitchRoundOption, gStitchRoundDistance, gStitchRoundPoints
@@ -16,8 +17,7 @@ extern std::uint8_t gDeleteModes[3];
 extern std::int16_t gPointTypeChoice;
 
 // The Move Mesh options by the dialog's names; the tool keeps them (meshmove.h).
-extern std::int16_t gMoveMeshKind;
-extern std::uint8_t gMeshMovePush, gMeshMoveRelativeTo, gMeshMovePoints, gMeshMoveRandom, gMeshMoveInterface,
+extern std::uint8_t gMeshMoveRelativeTo, gMeshMovePoints, gMeshMoveRandom, gMeshMoveInterface,
     gMeshMoveAllFaces;
 extern std::int16_t gMeshMoveSides;
 extern double gMeshMoveRandomMin, gMeshMoveRandomMax;
