@@ -16,7 +16,7 @@
 #include "display/modes.h"
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
-#include "files/imageviewer.h"
+#include "tools/materials/imageviewer.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"
 #include "files/underlay.h"
