@@ -17,7 +17,7 @@
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "tools/materials/imageviewer.h"
-#include "files/openproject.h"
+#include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/underlay.h"
 #include "input/picklist.h"
