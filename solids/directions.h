@@ -13,11 +13,6 @@ struct ObjectRecord;
 // (two sided), 3 Make Surface Object (one sided).
 extern std::uint8_t gObjectDirectionsMode;
 
-// h, v: the click (global). 1 done, 0 failed.
-std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::int32_t v);
-// h, v: the click (global).
-std::int16_t MakeFirstPoint(std::int16_t window, std::int32_t index, ObjectRecord* object, std::int32_t h,
-                            std::int32_t v);
 // Keeps the side holding the first face; 1, or 0 after the message.
 std::int16_t SplitSurfaceSolidSides(std::int32_t index, ObjectRecord* object);
 std::int32_t CountFaceOutlines(const ObjectRecord* object, std::int32_t face);

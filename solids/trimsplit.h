@@ -19,8 +19,6 @@ extern std::vector<ModelPoint> gStitchSeamPoints;
 // Every chain's points in order, for rounding the seams of stitched results.
 extern std::vector<std::vector<ModelPoint>> gStitchSeamPolylines;
 
-// The tool's click (global): the index of the (last) object made, or -1.
-std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // mode 0 to 5, 9 or 11 (11: the lines of intersection without undo steps of their
 // own). An object index, -1 failed (reported), -3 aborted by the user.
 std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::int32_t second, std::int16_t mode,
