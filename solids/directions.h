@@ -1,6 +1,7 @@
 // The Object Directions tool (350): without moving a point it moves the first point
 // of a closed outline, reverses every outline, makes a one-sided surface a two-sided
 // surface solid, or splits a surface solid back into a one-sided surface object.
+// The mode and the work on one object are here; the tool is tools/solids/directionstool.h.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,8 @@
 // objects; and stitches two open objects along their free edges (solids/stitch.h).
 // The objects are cut on work copies with the intersection steps of the 3D
 // Boolean engine; the sides of the cut are told apart by spreading from the face
-// under the pick point, inverting across cut edges.
+// under the pick point, inverting across cut edges. The tool, which picks the
+// operands, is tools/solids/trimsplittool.h.
 #pragma once
 
 #include <cstdint>
