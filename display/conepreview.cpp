@@ -3,6 +3,7 @@
 #include "base/busy.h"
 #include "display/conedrawing.h"
 #include "files/underlay.h"
+#include "views/underlaydraw.h"
 #include "model/windows.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"

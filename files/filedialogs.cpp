@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
@@ -19,7 +20,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/stdfile.h"
-#include "ui/dialogkit.h"
+#include "base/dialogtemplates.h"
 
 SFReply* gImageDialogReply = nullptr;
 char gNewFolderName[256] = "";

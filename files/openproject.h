@@ -1,21 +1,15 @@
-// Opening and importing projects: a project file read into a new window or into
-// an open project (progress window with Stop, undo journal closed around the read,
-// the read checked and repaired), one category of settings imported from another
-// project, and files named on the command line or dropped opened by their type.
+// Importing projects' settings: one category of settings imported from another
+// project; and the snapshot of what a read may append to, which the opening of a
+// project file (shell/opendocument.h) takes as well.
 #pragma once
 
 #include <cstdint>
 
-struct WindowTitleRecord;
+#include "model/colors.h"
 
-// Opens the file by the type its extension gives: a project (or a row of the
-// file-type table) through OpenDocument, a palette layout file is loaded, support
-// files are passed over; anything else gets alert 154 and -1.
-std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name);
-// 1 when read; 0 on failure after the error was reported. mode is the reader's
-// windows mode; import 1 adds the file to the window's project (one Undo takes it
-// back), 0 opens it into a freshly initialised window.
-std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::int16_t mode, std::int16_t import);
+struct FileStreamRecord;
+struct WindowRecord;
+
 // Lets the user choose a project file and imports the kinds of settings the bits
 // ask (1 colours, 2 named views, 4 layers, 8 named planes, 16 surface styles, 32
 // lights) into the window; 1 when imported, 0 cancelled or failed.
@@ -26,12 +20,15 @@ std::int16_t ImportSettingsFromFile(std::int16_t window, std::int16_t bits, std:
 // The section mask of a settings import's categories.
 std::uint32_t SettingsImportMask(std::int16_t bits);
 
-// The live counts of the progress window while a file is read: the stream's
-// position (minus the recorded start offset), raising the bytes-read count,
-// which never decreases.
-std::int32_t ProgressBytesRead();
-std::int32_t ProgressBytesSinceStart();
-extern std::int32_t gProgressBytesRead;
-extern std::int32_t gProgressStartOffset;
-
-constexpr std::int16_t kUnknownFormatAlert = 154;
+// What a read may append to, taken before it.
+struct OpenSnapshot {
+  std::int32_t lastObject, lastNode, currentGroup, secondGroup, lastGroupAttribute;
+  std::int16_t lastView, lastPlane, lastStyle, lastLight, lastLayer;
+  std::int16_t fontCounts[3];
+  WindowColorTable colors;
+};
+OpenSnapshot TakeOpenSnapshot(const WindowRecord& w);
+// 1 metric, 0 English.
+std::int16_t UnitSystemOfWindow(const WindowRecord& w);
+// The record's file: the length-prefixed name in the folder.
+void SetRecordFile(FileStreamRecord* out, std::int16_t folder, const unsigned char* name);

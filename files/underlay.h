@@ -67,25 +67,6 @@ std::int16_t LoadUnderlay(WindowRecord* window, void* record, Rect* imageRect);
 // The file error alert for an image LoadUnderlay could not read (nothing for 0 or a
 // user's stop).
 void ReportUnderlayLoadError(const UnderlayRecord* record, std::int16_t err);
-// Pass 0 before the grid and axes, 1 after.
-void DrawUnderlay(std::int16_t slot, std::int16_t pass);
-// The window's shown underlay as the background of its whole drawing rectangle: in a
-// projection view the rectangle is erased with palette entry 4 and the image drawn at
-// its extent; in a 3D view the image fills the rectangle. 1 when an underlay was drawn,
-// 0 when the window shows none (nothing is drawn).
-std::int16_t DrawWindowUnderlay(std::int16_t slot);
-// 0 when a zoom to the candidate view rectangle (left, top, right, bottom in view
-// coordinates) would throw the underlay beyond the window's pixel range.
-std::int16_t UnderlayFitsView(std::int16_t slot, const double viewRect[4]);
 // Puts the extent into box (left, bottom, right, top), or grows box to hold it; 1
 // when the underlay took part.
 std::int16_t UnderlayExtents(std::int16_t slot, double box[4], std::int16_t replace);
-
-// Dialog 2926.
-win32::INT_PTR UnderlayDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                  win32::LPARAM lParam);
-std::int16_t UnderlayDialogFilter(win32::HWND dialog, EventRecord* event, std::int16_t* item);
-void EnableUnderlayItems(win32::HWND dialog, const UnderlayRecord* record);
-// 0 stored; -1 or -2 refused (the field keeps the focus).
-std::int16_t ValidateUnderlayField(win32::HWND dialog, std::int16_t item, UnderlayRecord* record);
-void DrawUnderlayFileItem(win32::HWND dialog, std::int16_t item);

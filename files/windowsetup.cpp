@@ -19,8 +19,8 @@
 #include "model/windows.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/toolpalettes.h"
-#include "views/redraw.h"
+#include "model/stripstate.h"
+#include "model/redrawsettings.h"
 
 namespace {
 

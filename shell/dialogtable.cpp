@@ -6,8 +6,9 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "files/imageviewer.h"
+#include "tools/materials/imageviewer.h"
 #include "files/underlay.h"
+#include "tools/views/underlaydialog.h"
 #include "input/selectcriteria.h"
 #include "model/grouptools.h"
 #include "model/namedlists.h"

@@ -21,7 +21,7 @@
 #include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
-#include "files/openproject.h"
+#include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"

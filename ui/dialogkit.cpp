@@ -9,6 +9,7 @@
 #include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/dialogtemplates.h"
 #include "model/windows.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/resources.h"
@@ -122,21 +123,6 @@ Rect MainScreenArea() {
 }
 
 bool TitledFrame(std::int16_t style) { return style == 0 || style == 4 || style == 8 || style == 12 || style == 16; }
-
-// The pixel size of a dialog resource, from its dialog units and the system font's.
-bool TemplateSize(std::int32_t id, int* width, int* height) {
-  win32::HRSRC found = FindDialogTemplate(id);
-  if (!found) return false;
-  win32::HGLOBAL data = win32::LoadResource(nullptr, found);
-  const void* bytes = data ? win32::LockResource(data) : nullptr;
-  win32::DialogTemplate parsed;
-  if (!bytes || !win32::ParseDialogTemplate(bytes, win32::SizeofResource(nullptr, found), parsed)) return false;
-  win32::LONG units = win32::GetDialogBaseUnits();
-  int baseX = win32::LOWORD(static_cast<win32::DWORD>(units)), baseY = win32::HIWORD(static_cast<win32::DWORD>(units));
-  *width = parsed.cx * baseX / 4;
-  *height = parsed.cy * baseY / 8;
-  return true;
-}
 
 // Runs with the dialog as the current port and puts the previous port back.
 template <class F>
@@ -532,16 +518,6 @@ std::int16_t DialogFitsScreen(std::int32_t id) {
   Rect area = MainScreenArea();
   return width + 16 <= Width(area) && height + 16 <= Height(area) ? 1 : 0;
 }
-
-std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point) {
-  int width = 0, height = 0;
-  if (!TemplateSize(id, &width, &height)) return 0;
-  Rect screen = MainScreen();
-  if (point) *point = Point{static_cast<std::int16_t>((screen.left + screen.right) / 2 - width / 2), 80};
-  return 1;
-}
-
-void AfterFileDialog() {}
 
 // ---------------------------------------------------------------------------------------------
 // Alerts

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/alerts.h"
+#include "base/dialogtemplates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/lists.h"
 #include "toolbox/quickdraw.h"
@@ -89,8 +90,6 @@ void CenterWindowOnScreen(WindowPtr window, std::int16_t top, std::int16_t left,
 constexpr std::int16_t kFitAroundPreview = 0x4000;
 void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t itemCount, std::int16_t mode);
 std::int16_t DialogFitsScreen(std::int32_t id);
-std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
-void AfterFileDialog();
 
 // Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h's.
 // Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/stripstate.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/types.h"
@@ -54,7 +55,6 @@ constexpr std::int16_t kDirectionGroup = 2;   // 'Z' to '^', direction modes 0 t
 constexpr std::int16_t kObjectSnapGroup = 3;  // 'd' to 'l', object snap modes 0 to 8
 constexpr std::int16_t kModelingToolSet = 5;
 constexpr std::int16_t kDraftingToolSet = 18;
-constexpr std::int16_t kStripSlots = 8;
 
 extern ToolPalette* gToolPalettes;
 extern std::int16_t gToolPaletteCount;
@@ -105,7 +105,6 @@ void DimToolRange(std::int16_t first, std::int16_t last);
 
 void SaveWindowStripState(std::int16_t window);
 void LoadWindowStripState(std::int16_t window);
-void InitWindowStripState(std::int16_t window);
 
 // The palette-state block: 0 or the stream's error number (-108 without memory).
 std::int16_t WritePaletteState(std::FILE* stream);

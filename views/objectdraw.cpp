@@ -9,6 +9,7 @@
 #include "base/listpalettes.h"
 #include "base/windowservices.h"
 #include "files/underlay.h"
+#include "views/underlaydraw.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "model/redrawsettings.h"
 #include "toolbox/devices.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
@@ -23,16 +24,6 @@
 
 struct WindowRecord;
 struct EventRecord;
-
-// Settings of a project, shared by its windows (6 bytes as stored).
-struct RedrawSettings {
-  std::int16_t flags;
-  std::int32_t interval;  // ticks between progress copies, at least 1
-};
-
-constexpr std::int16_t kRedrawBuffersActive = 1;
-constexpr std::int16_t kRedrawUpdateScreen = 2;
-constexpr std::int16_t kRedrawMatchDepth = 4;
 
 // What a new project starts with: buffers off; when on, the screen follows every
 // quarter second and the buffer takes the screen's depth.

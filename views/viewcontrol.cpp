@@ -13,6 +13,7 @@
 #include "base/units.h"
 #include "base/windowservices.h"
 #include "files/underlay.h"
+#include "views/underlaydraw.h"
 #include "input/screendrag.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"

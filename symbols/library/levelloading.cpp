@@ -61,24 +61,6 @@ T* NewLevelArray(std::int32_t count) {
 
 }  // namespace
 
-void ClearWindowModel(std::int16_t window) {
-  WindowRecord& w = gWindowRecords[window];
-  ProjectModel& p = w.project;
-  if (!p.lastObject) return;
-  DeleteAllObjects(window, 1);
-  *p.lastGroupNode = -1;
-  FreeAttributeStore(w.groupAttributes);
-  *p.currentGroup = *p.workingGroup = 0;
-  if (GrowGroupNodes(window, 1) == 0) {
-    *p.lastGroupNode = 0;
-    InsertGroupNode(window, p.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
-    p.groupNodes[0].ring = 0;
-  }
-  if (w.objectNameCounter) *w.objectNameCounter = 0;
-  if (w.groupNameCounter) *w.groupNameCounter = 0;
-  if (w.layers) w.layers->lastLayer = -1, w.layers->firstInOrder = -1;
-}
-
 void TranslateWindowModel(std::int16_t window, const ModelPoint* point) {
   ProjectModel& p = gWindowRecords[window].project;
   if (!p.lastObject) return;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "model/windowmodel.h"
+
 struct SymbolLevel;
 struct ModelPoint;
 
@@ -30,7 +32,5 @@ std::int16_t CaptureLevelLayers(std::int16_t window, std::int16_t scratch, Symbo
 void LoadLevelsInUse(std::int16_t window);
 void FreeLevelsNotInUse(std::int16_t window, std::int16_t library, std::int16_t* count);
 std::int16_t LevelNeedsDecomposedObjects(std::int16_t window, const SymbolLevel* level);
-// Empties a window's model: objects, group tree (a new root), counters and layers.
-void ClearWindowModel(std::int16_t window);
 // Moves every object of a modeling window by minus the point.
 void TranslateWindowModel(std::int16_t window, const ModelPoint* point);

@@ -14,8 +14,8 @@
 
 #include "base/errors.h"
 #include "base/units.h"
-#include "files/openproject.h"
-#include "files/openproject.h"
+#include "shell/opendocument.h"
+#include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/projectfile.h"
 #include "files/windowsetup.h"
@@ -67,7 +67,7 @@
 #include "views/viewstate.h"
 #include <cstring>
 
-#include "files/openproject.h"
+#include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/windowsetup.h"
 #include "input/picking.h"

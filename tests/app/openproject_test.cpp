@@ -11,6 +11,7 @@
 
 #include "files/filerefs.h"
 #include "files/openproject.h"
+#include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/readchecks.h"
 #include "files/underlay.h"

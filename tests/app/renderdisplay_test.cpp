@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/openproject.h"
+#include "shell/opendocument.h"
 #include "platform/win32/paths.h"
 #include "render/displaydriver.h"
 #include "base/errorlatch.h"

@@ -18,7 +18,7 @@
 #include "base/unitsystems.h"
 #include "dialog_user.h"
 #include "display/modes.h"
-#include "files/imageviewer.h"
+#include "tools/materials/imageviewer.h"
 #include "materials/attributes.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"

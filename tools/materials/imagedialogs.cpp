@@ -10,7 +10,7 @@
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
-#include "files/imageviewer.h"
+#include "tools/materials/imageviewer.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylepreviews.h"

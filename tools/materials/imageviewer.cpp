@@ -1,4 +1,4 @@
-#include "files/imageviewer.h"
+#include "tools/materials/imageviewer.h"
 
 #include <algorithm>
 #include <cmath>
