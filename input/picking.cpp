@@ -10,7 +10,7 @@
 #include "display/lights.h"
 #include "input/facepick.h"
 #include "input/holegroups.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"

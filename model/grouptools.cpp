@@ -13,7 +13,7 @@
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/groups.h"

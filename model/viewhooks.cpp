@@ -2,4 +2,8 @@
 
 void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object) = nullptr;
 void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level) = nullptr;
+void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly) = nullptr;
+void (*gDrawObjectInViewsHook)(std::int16_t slot, std::int32_t object, std::int16_t color, std::int16_t penMode,
+                               std::int16_t oneWindow) = nullptr;
+void (*gSelectToolsPaletteToolHook)(std::int16_t palette, std::int16_t toolId) = nullptr;
 std::int32_t gObjectBeingEdited = -1;

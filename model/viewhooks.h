@@ -1,15 +1,26 @@
-// What the engines ask of the views when they have made or changed an object: the
-// new object drawn in every view of its project, or a changed one's old and new
-// areas invalidated. The views install the routines at start-up; until then
-// (tests of the engines alone) nothing is drawn.
+// What the model and the engines ask of the views when they have made or changed an
+// object or a pick list: the new object drawn in every view of its project, a changed
+// one's old and new areas invalidated, the pick list drawn. The views (and the tools
+// palette) install the routines at start-up; until then (tests of the model and the
+// engines alone) nothing is drawn.
 #pragma once
 
 #include <cstdint>
+
+struct PickList;
 
 // DrawNewObjectInViews (views/objectdraw.h).
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+// DrawPickList (views/objectdraw.h).
+extern void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly);
+// DrawObjectInViews (views/feedback.h).
+extern void (*gDrawObjectInViewsHook)(std::int16_t slot, std::int32_t object, std::int16_t color,
+                                      std::int16_t penMode, std::int16_t oneWindow);
+// SelectToolsPaletteTool (ui/toolpalettes.h): the pick list's clearing shows the copy
+// mode it falls back to.
+extern void (*gSelectToolsPaletteToolHook)(std::int16_t palette, std::int16_t toolId);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

@@ -79,6 +79,7 @@
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
+#include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/viewcontrol.h"
@@ -352,6 +353,9 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gDrawPickListHook = DrawPickList;
+  gDrawObjectInViewsHook = DrawObjectInViews;
+  gSelectToolsPaletteToolHook = SelectToolsPaletteTool;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;

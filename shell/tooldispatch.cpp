@@ -5,7 +5,7 @@
 #include "input/areapick.h"
 #include "input/inputline.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/mappingtools.h"
 #include "model/grouptools.h"

@@ -10,7 +10,7 @@
 #include "base/windowservices.h"
 #include "files/underlay.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/grouptools.h"
 #include "model/groups.h"
 #include "model/objects.h"

@@ -6,7 +6,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/cmesh.h"

@@ -4,7 +4,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
 #include "model/layers.h"

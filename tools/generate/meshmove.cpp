@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/shapeinput.h"
 #include "model/activetool.h"
 #include "model/lines2d.h"
