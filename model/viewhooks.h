@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "toolbox/types.h"
+
 struct PickList;
+struct RedrawBuffer;
 
 // DrawNewObjectInViews (views/objectdraw.h).
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
@@ -21,6 +24,19 @@ extern void (*gDrawObjectInViewsHook)(std::int16_t slot, std::int32_t object, st
 // SelectToolsPaletteTool (ui/toolpalettes.h): the pick list's clearing shows the copy
 // mode it falls back to.
 extern void (*gSelectToolsPaletteToolHook)(std::int16_t palette, std::int16_t toolId);
+// InvalidateViewRect (views/redraw.h).
+extern std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect);
+// InvalidateObjectArea (views/objectdraw.h).
+extern void (*gInvalidateObjectAreaHook)(std::int16_t slot, std::int32_t object);
+// InvalidateProjectWindows (views/objectdraw.h).
+extern void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t recompute, std::int16_t colorMode,
+                                             std::int16_t kind);
+// InvalidateDisplayImages (display/replay.h).
+extern void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas);
+// FreeShadowPolygons (display/modes.h).
+extern void (*gFreeShadowPolygonsHook)();
+// ClearWindowRenderScene (render/scenecache.h).
+extern void (*gClearWindowRenderSceneHook)(std::int16_t slot);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

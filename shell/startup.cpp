@@ -18,6 +18,7 @@
 #include "base/unitsystems.h"
 #include "display/lights.h"
 #include "display/modes.h"
+#include "display/replay.h"
 #include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
@@ -82,6 +83,7 @@
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
+#include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
@@ -356,6 +358,12 @@ void InitToolboxAndApplication() {
   gDrawPickListHook = DrawPickList;
   gDrawObjectInViewsHook = DrawObjectInViews;
   gSelectToolsPaletteToolHook = SelectToolsPaletteTool;
+  gInvalidateViewRectHook = InvalidateViewRect;
+  gInvalidateObjectAreaHook = InvalidateObjectArea;
+  gInvalidateProjectWindowsHook = InvalidateProjectWindows;
+  gInvalidateDisplayImagesHook = InvalidateDisplayImages;
+  gFreeShadowPolygonsHook = FreeShadowPolygons;
+  gClearWindowRenderSceneHook = ClearWindowRenderScene;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
