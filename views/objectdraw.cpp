@@ -9,7 +9,7 @@
 #include "base/listpalettes.h"
 #include "base/windowservices.h"
 #include "files/underlay.h"
-#include "input/picking.h"
+#include "symbols/pickable.h"
 #include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "input/snapping.h"
