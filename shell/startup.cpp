@@ -1,4 +1,5 @@
 #include "display/displayhooks.h"
+#include "model/grouptools.h"
 #include "shell/startup.h"
 #include "tools/generate/triangulatecore.h"
 
@@ -77,6 +78,7 @@
 #include "tools/text/texttools.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/objectslist.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
@@ -355,6 +357,7 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gRedrawGroupsListNodeHook = RedrawGroupsListNode;
   gDrawPickListHook = DrawPickList;
   gDrawObjectInViewsHook = DrawObjectInViews;
   gSelectToolsPaletteToolHook = SelectToolsPaletteTool;

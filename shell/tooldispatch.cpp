@@ -29,6 +29,7 @@
 #include "tools/edit/attributetools.h"
 #include "tools/edit/edittools.h"
 #include "tools/edit/extend.h"
+#include "tools/edit/grouping.h"
 #include "tools/edit/joinclear.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/edit/measure.h"

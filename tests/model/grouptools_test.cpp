@@ -12,6 +12,7 @@
 #include "model/undo.h"
 #include "project_fixture.h"
 #include "scratch_fixture.h"
+#include "tools/edit/grouping.h"
 
 namespace {
 
