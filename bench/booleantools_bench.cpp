@@ -24,7 +24,7 @@
 #include "base/errors.h"
 #include "bench/result_digest.h"
 #include "bench/scratch_window.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/compaction.h"

@@ -16,7 +16,7 @@
 
 #include "base/errors.h"
 #include "bench/scratch_window.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/matelinks.h"

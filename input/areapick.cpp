@@ -11,7 +11,7 @@
 #include "display/lights.h"
 #include "input/holegroups.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/displaygeom.h"

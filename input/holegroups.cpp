@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/windows.h"

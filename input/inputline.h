@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 
 // Set while the arc being drawn already has points, and the points of the smooth
 // curve being drawn; the shape input keeps them.

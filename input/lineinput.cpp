@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "input/inputline.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"

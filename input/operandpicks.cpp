@@ -8,7 +8,7 @@
 #include "model/projection.h"
 
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windows.h"

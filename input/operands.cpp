@@ -1,7 +1,7 @@
 #include "input/operands.h"
 
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/readout.h"
 #include "model/toolinput.h"
 #include "model/windows.h"

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/lines2d.h"

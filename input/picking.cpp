@@ -10,7 +10,7 @@
 #include "display/lights.h"
 #include "input/facepick.h"
 #include "input/holegroups.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"
@@ -255,25 +255,6 @@ bool ShowPickCandidateImpl(std::int16_t window, std::int32_t object, void (*draw
   PickList* list = gWindowRecords[window].pickList;
   if (list && list->last >= 0) DrawPickList(window, list, kHighlightColor, 0);
   return shift;
-}
-
-std::int16_t IsObjectPickable(std::int16_t window, std::int32_t object, std::int16_t ghostChoice,
-                              std::int16_t* reason) {
-  auto refuse = [&](std::int16_t why) {
-    if (reason) *reason = why;
-    return static_cast<std::int16_t>(0);
-  };
-  if (!ValidSlot(window)) return refuse(0);
-  const WindowRecord& w = gWindowRecords[window];
-  if (object < 0 || object > LastObject(w)) return refuse(0);
-  const ObjectRecord& o = w.project.objects[object];
-  if (ShowsDefinitionLayers(o)) return IsInstancePickable(window, object, ghostChoice, reason);
-  if (o.lastFace < 0 && !o.text && !o.symbol) return refuse(0);
-  const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
-  if (ghostChoice != -1 && ((flags & kGhostedFlag) ? 1 : 0) != ghostChoice) return refuse(2);
-  if (flags & kLockedFlag) return refuse(1);
-  if (!IsLayerPickable(w.layers, o.layer)) return refuse(3);
-  return 1;
 }
 
 bool BackFacesHidden(std::int16_t window, std::int32_t object) {

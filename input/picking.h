@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/picks.h"
+#include "symbols/pickable.h"
 #include "toolbox/types.h"
 
 struct ProjectionRecord;
@@ -27,11 +28,6 @@ extern double gLastPickDistance;
 
 constexpr std::int16_t kPickAperture = 5;
 
-// 1 pickable. Ghost choice: -1 any, 0 only unghosted, 1 only ghosted. Reasons (written
-// on failure, when asked): 0 empty, 1 locked, 2 ghost state, 3 layer, 4 a symbol showing
-// its definition's layers with entities on an unusable layer.
-std::int16_t IsObjectPickable(std::int16_t window, std::int32_t object, std::int16_t ghostChoice,
-                              std::int16_t* reason);
 // Whether the back-face rule hides the object's back faces from picking in the window.
 bool BackFacesHidden(std::int16_t window, std::int32_t object);
 // The object's cached projection in the window when it holds points, else null.

@@ -4,7 +4,7 @@
 
 #include "base/busy.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"
 #include "model/groups.h"

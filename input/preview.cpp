@@ -9,7 +9,7 @@
 #include "base/busy.h"
 #include "base/drawstate.h"
 #include "display/lights.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "toolbox/events.h"

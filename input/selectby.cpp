@@ -5,7 +5,7 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"
 #include "model/colors.h"

@@ -10,7 +10,7 @@
 #include "base/listpalettes.h"
 #include "base/numericfields.h"
 #include "base/stringlists.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/shaderlayer.h"
 #include "model/arrays.h"
 #include "model/colors.h"

@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "base/units.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/planepoint.h"
 #include "input/preview.h"
 #include "input/snapping.h"

@@ -8,7 +8,7 @@
 #include "base/busy.h"
 #include "input/facepick.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/planepoint.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"

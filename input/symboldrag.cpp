@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"

@@ -10,7 +10,7 @@
 #include "display/lights.h"
 #include "input/mirrorinput.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
 #include "materials/attributes.h"

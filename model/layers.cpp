@@ -12,11 +12,11 @@
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
-#include "views/objectdraw.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ void DeleteObjectsOnLayer(std::int16_t window, std::int16_t layer) {
     p.objects[i].groupNode = -1;
     DeleteObject(window, i, 0);
   }
-  InvalidateProjectWindows(window, 1, 0, -1);
+  if (gInvalidateProjectWindowsHook) gInvalidateProjectWindowsHook(window, 1, 0, -1);
 }
 
 std::int16_t DeleteLayer(std::int16_t window, LayerList* list, std::int16_t layer) {

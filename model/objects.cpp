@@ -1,20 +1,17 @@
 #include "model/objects.h"
 
 #include "base/errors.h"
-#include "display/images.h"
-#include "display/modes.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
 #include "model/projectarrays.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
-#include "render/scenecache.h"
 #include "symbols/libraries.h"
 #include "model/projectfonts.h"
 #include "toolbox/memory.h"
-#include "views/objectdraw.h"
-#include "views/redraw.h"
+#include "toolbox/quickdraw.h"
 
 namespace {
 
@@ -145,7 +142,7 @@ void FreeObjectData(ObjectRecord* object) {
 void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
   if (index < 0 || index > *gWindowRecords[slot].project.lastObject) return;
   // The shadows were cast with this object: they go with it.
-  FreeShadowPolygons();
+  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
   GrafPtr savedPort = CurrentPort();
   std::int16_t w = slot;
   for (std::int16_t k = 0; k < gWindowSlotCount; ++k) {
@@ -154,23 +151,24 @@ void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
                   win.projections[index].lastPoint >= 0 && win.kind != kSecondWindowKind;
     if (cached) {
       if (erase) {
-        InvalidateDisplayImages(w, 0);
+        if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(w, 0);
         if (win.window) {
           SetPort(win.window);
           if (win.displayMode == kDisplayWireFrame || w != gCurrentWindow) {
             // The area is drawn again without the object, from the model and into the buffer.
             win32::RECT r = win.projections[index].bounds;
             r.left -= 1, r.top -= 1, r.right += 1, r.bottom += 1;
-            InvalidateViewRect(win.redrawBuffer, &r);
+            if (gInvalidateViewRectHook) gInvalidateViewRectHook(win.redrawBuffer, &r);
           } else {
             win.recomputeDisplay = 1;
             bool whole = (win.displayMode == kDisplaySurfaceRender && (win.surfaceRenderOptions & 2)) ||
                          (win.displayMode == kDisplayQuickPaint && (win.quickPaintOptions & 16)) ||
                          win.displayMode == kDisplayShadedRender;
-            if (whole)
-              InvalidateViewRect(win.redrawBuffer, &win.drawingRect);
-            else
-              InvalidateObjectArea(w, index);
+            if (whole) {
+              if (gInvalidateViewRectHook) gInvalidateViewRectHook(win.redrawBuffer, &win.drawingRect);
+            } else if (gInvalidateObjectAreaHook) {
+              gInvalidateObjectAreaHook(w, index);
+            }
           }
         }
       }
@@ -195,5 +193,5 @@ void DeleteAllObjects(std::int16_t slot, std::int16_t keepNodes) {
   *project.lastObject = -1;
   FreeProjectFontTable(slot, 1);
   CloseAllSymbolLibraries(slot, -1);
-  ClearWindowRenderScene(slot);
+  if (gClearWindowRenderSceneHook) gClearWindowRenderSceneHook(slot);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/streams.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/groups.h"

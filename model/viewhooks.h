@@ -1,7 +1,8 @@
-// What the engines ask of the views when they have made or changed an object: the
-// new object drawn in every view of its project, or a changed one's old and new
-// areas invalidated. The views install the routines at start-up; until then
-// (tests of the engines alone) nothing is drawn.
+// What the model and the engines ask of the views when they have made or changed an
+// object or a pick list: the new object drawn in every view of its project, a changed
+// one's old and new areas invalidated, the pick list drawn. The views (and the tools
+// palette) install the routines at start-up; until then (tests of the model and the
+// engines alone) nothing is drawn.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "model/points.h"
 #include "toolbox/types.h"
 
+struct PickList;
 struct RedrawBuffer;
 
 // DrawNewObjectInViews (views/objectdraw.h).
@@ -19,6 +21,25 @@ extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::in
 extern void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out);
 // InvalidateViewRect (views/redraw.h).
 extern std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect);
+// DrawPickList (views/objectdraw.h).
+extern void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly);
+// DrawObjectInViews (views/feedback.h).
+extern void (*gDrawObjectInViewsHook)(std::int16_t slot, std::int32_t object, std::int16_t color,
+                                      std::int16_t penMode, std::int16_t oneWindow);
+// SelectToolsPaletteTool (ui/toolpalettes.h): the pick list's clearing shows the copy
+// mode it falls back to.
+extern void (*gSelectToolsPaletteToolHook)(std::int16_t palette, std::int16_t toolId);
+// InvalidateObjectArea (views/objectdraw.h).
+extern void (*gInvalidateObjectAreaHook)(std::int16_t slot, std::int32_t object);
+// InvalidateProjectWindows (views/objectdraw.h).
+extern void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t recompute, std::int16_t colorMode,
+                                             std::int16_t kind);
+// InvalidateDisplayImages (display/replay.h).
+extern void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas);
+// FreeShadowPolygons (display/modes.h).
+extern void (*gFreeShadowPolygonsHook)();
+// ClearWindowRenderScene (render/scenecache.h).
+extern void (*gClearWindowRenderSceneHook)(std::int16_t slot);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

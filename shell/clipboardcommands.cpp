@@ -8,7 +8,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "display/lights.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/screendrag.h"
 #include "model/clipboard.h"
 #include "model/colors.h"

@@ -15,7 +15,7 @@
 #include "display/images.h"
 #include "display/modes.h"
 #include "files/underlay.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/colors.h"

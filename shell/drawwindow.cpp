@@ -6,7 +6,7 @@
 #include "base/unitsystems.h"
 #include "display/images.h"
 #include "display/modes.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/colors.h"

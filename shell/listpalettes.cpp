@@ -39,6 +39,7 @@
 #include "toolbox/windows.h"
 #include "tools/symbols/symbolspalette.h"
 #include "ui/layerlist.h"
+#include "ui/objectslist.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "views/namedviews.h"

@@ -12,7 +12,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "display/lights.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/namedlists.h"

@@ -20,7 +20,7 @@
 #include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/underlay.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "input/selectby.h"
 #include "materials/styles.h"

@@ -10,7 +10,7 @@
 #include "base/units.h"
 #include "files/folders.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"

@@ -1,4 +1,5 @@
 #include "display/displayhooks.h"
+#include "model/grouptools.h"
 #include "shell/startup.h"
 #include "tools/generate/triangulatecore.h"
 
@@ -18,10 +19,10 @@
 #include "base/unitsystems.h"
 #include "display/lights.h"
 #include "display/modes.h"
+#include "display/replay.h"
 #include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
-#include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"
@@ -47,6 +48,7 @@
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
+#include "shell/opendocument.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
@@ -76,9 +78,11 @@
 #include "tools/text/texttools.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/objectslist.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
+#include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/redraw.h"
@@ -355,6 +359,15 @@ void InitToolboxAndApplication() {
   gRedrawObjectHook = RedrawObjectInViews;
   gWorldToWindowPointHook = WorldToWindowPoint;
   gInvalidateViewRectHook = InvalidateViewRect;
+  gRedrawGroupsListNodeHook = RedrawGroupsListNode;
+  gDrawPickListHook = DrawPickList;
+  gDrawObjectInViewsHook = DrawObjectInViews;
+  gSelectToolsPaletteToolHook = SelectToolsPaletteTool;
+  gInvalidateObjectAreaHook = InvalidateObjectArea;
+  gInvalidateProjectWindowsHook = InvalidateProjectWindows;
+  gInvalidateDisplayImagesHook = InvalidateDisplayImages;
+  gFreeShadowPolygonsHook = FreeShadowPolygons;
+  gClearWindowRenderSceneHook = ClearWindowRenderScene;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;

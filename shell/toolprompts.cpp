@@ -9,7 +9,7 @@
 #include "base/stringlists.h"
 #include "base/stripicons.h"
 #include "base/windowservices.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/activetool.h"
 #include "model/picks.h"
 #include "model/readout.h"

@@ -14,7 +14,7 @@
 #include "display/images.h"
 #include "display/lights.h"
 #include "display/modes.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/styles.h"
 #include "model/grouptools.h"
 #include "model/layers.h"

@@ -4,7 +4,7 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "display/modes.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/rotateview.h"
 #include "input/snapping.h"
 #include "model/windows.h"

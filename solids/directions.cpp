@@ -6,6 +6,7 @@
 #include "model/compaction.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/picklist.h"
 
 std::uint8_t gObjectDirectionsMode = 1;
 

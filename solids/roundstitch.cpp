@@ -5,8 +5,8 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "input/picklist.h"
 #include "model/objects.h"
+#include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"

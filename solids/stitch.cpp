@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/mapping.h"
 #include "model/compaction.h"
 #include "model/duplicate.h"

@@ -14,6 +14,7 @@
 #include "model/matelinks.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/picklist.h"
 #include "model/picks.h"
 #include "model/planes.h"
 #include "model/topology.h"

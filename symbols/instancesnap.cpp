@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "input/facepick.h"
-#include "input/picking.h"
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
@@ -19,7 +18,6 @@ namespace {
 constexpr std::uint8_t kSnapEliminateBackfaces = 1;
 constexpr std::int16_t kSnapGhostedFlag = 1;
 constexpr std::int16_t kSnapUnsnapableFlag = 4;
-constexpr std::int16_t kDefinitionLayerRefused = 4;
 
 bool SnapBackfacesHidden(std::int16_t window) {
   return (gWindowRecords[window].modeOptions[2] & kSnapEliminateBackfaces) != 0;
@@ -252,41 +250,6 @@ std::int16_t MarkInstancesShowingLayer(std::int16_t window, std::int16_t layer, 
     }
   }
   return marked;
-}
-
-std::int16_t IsInstancePickable(std::int16_t window, std::int32_t object, std::int16_t ghostChoice,
-                                std::int16_t* reason) {
-  WindowRecord& w = gWindowRecords[window];
-  const ObjectRecord outer = w.project.objects[object];
-  if (!outer.symbol || !InstanceShowsDefinitionLayers(outer.symbol) || w.kind != kModelWindowKind) {
-    // Asked without the definition's layers, the object answers for itself.
-    ObjectRecord plain = outer;
-    plain.symbol = nullptr;
-    if (plain.lastFace < 0) plain.lastFace = 0;
-    w.project.objects[object] = plain;
-    const std::int16_t r = IsObjectPickable(window, object, ghostChoice, reason);
-    w.project.objects[object] = outer;
-    return r;
-  }
-  InstanceWalkOptions options;
-  const std::int16_t refused = WalkInstanceObjects(window, const_cast<ObjectRecord*>(&outer), options,
-                                                   [&](const InstanceWalkItem& item) {
-    // The definition object on its mapped layer, with the instance's own flags.
-    ObjectRecord shown = outer;
-    shown.symbol = nullptr;
-    shown.lastFace = std::max<std::int32_t>(item.object->lastFace, 0);
-    shown.layer = item.box ? outer.layer : MapDefinitionLayer(window, outer.layer, 1, item.level, item.object->layer);
-    w.project.objects[object] = shown;
-    const std::int16_t ok = IsObjectPickable(window, object, ghostChoice, nullptr);
-    w.project.objects[object] = outer;
-    return ok ? std::int16_t{0} : std::int16_t{1};
-  });
-  w.project.objects[object] = outer;
-  if (refused == 1) {
-    if (reason) *reason = kDefinitionLayerRefused;
-    return 0;
-  }
-  return 1;
 }
 
 std::int16_t InstanceShowsLayer(std::int16_t window, std::int32_t object, std::int16_t layer) {

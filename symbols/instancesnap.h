@@ -45,10 +45,6 @@ std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::i
 // every one) for the renderer: 1 when one was marked.
 std::int16_t MarkInstancesShowingLayer(std::int16_t window, std::int16_t layer, ObjectRecord* objects,
                                        std::int32_t count, ObjectRecord* outer);
-// An instance shown with its definition's layers: 1, or 0 with reason 4 when one of
-// its objects lies on a layer that cannot be picked.
-std::int16_t IsInstancePickable(std::int16_t window, std::int32_t object, std::int16_t ghostChoice,
-                                std::int16_t* reason);
 // Whether the instance shows anything on the layer, or in the colour (0-based).
 std::int16_t InstanceShowsLayer(std::int16_t window, std::int32_t object, std::int16_t layer);
 std::int16_t InstanceShowsColor(std::int16_t window, std::int32_t object, std::int16_t color);

@@ -11,7 +11,7 @@
 
 #include "base/units.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/topology.h"

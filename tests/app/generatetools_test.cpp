@@ -8,7 +8,7 @@
 
 #include "base/errors.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
 #include "model/matelinks.h"

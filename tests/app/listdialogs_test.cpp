@@ -11,6 +11,7 @@
 #include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
+#include "ui/objectslist.h"
 
 namespace apptest {
 namespace {

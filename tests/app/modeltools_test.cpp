@@ -22,7 +22,7 @@
 #include "files/windowsetup.h"
 #include "input/picking.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/cmesh.h"

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "base/listpalettes.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
 #include "shell/prompts.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

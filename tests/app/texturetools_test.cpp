@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"

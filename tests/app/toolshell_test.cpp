@@ -13,7 +13,7 @@
 #include "base/progress.h"
 #include "base/units.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

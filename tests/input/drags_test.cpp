@@ -9,7 +9,7 @@
 #include "base/units.h"
 #include "input/heightdrag.h"
 #include "input/lineinput.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/planepoint.h"
 #include "input/rotateview.h"
 #include "input/snapping.h"

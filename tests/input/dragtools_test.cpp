@@ -9,7 +9,7 @@
 
 #include "display/lights.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/preview.h"
 #include "input/snapping.h"
 #include "model/lightlist.h"

@@ -7,7 +7,7 @@
 
 #include "input/facepick.h"
 #include "input/holegroups.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/displaygeom.h"
 #include "model/matelinks.h"
 #include "model/topology.h"

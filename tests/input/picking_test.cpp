@@ -13,7 +13,7 @@
 #include "input/areapick.h"
 #include "input/facepick.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "input/selectby.h"
 #include "input/selectcriteria.h"

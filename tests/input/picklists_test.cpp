@@ -9,7 +9,7 @@
 
 #include "input/pickqueries.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/selectby.h"
 #include "input/selectcriteria.h"
 #include "materials/attributes.h"

@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "base/units.h"
 #include "input/lineinput.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/planepoint.h"
 #include "input/preview.h"
 #include "input/screendrag.h"

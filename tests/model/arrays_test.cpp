@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
 #include "platform/win32/memory.h"

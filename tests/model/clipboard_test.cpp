@@ -9,7 +9,7 @@
 
 #include "base/units.h"
 #include "display/lights.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/clipboard.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "project_fixture.h"
 #include "toolbox/memory.h"
 

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/grouptools.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "project_fixture.h"
 #include "scratch_fixture.h"
+#include "tools/edit/grouping.h"
 
 namespace {
 

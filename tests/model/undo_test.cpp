@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/objectrecords.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/copyname.h"
 #include "model/groups.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/namedlists.h"

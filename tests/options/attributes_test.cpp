@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"

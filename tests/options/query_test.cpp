@@ -6,7 +6,7 @@
 #include "base/numericfields.h"
 #include "base/units.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/mapping.h"
 #include "model/cmesh.h"
 #include "model/layers.h"

@@ -11,7 +11,7 @@
 
 #include "base/errors.h"
 #include "files/objectrecords.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/copyname.h"

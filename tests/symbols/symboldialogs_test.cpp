@@ -15,7 +15,7 @@
 #include "base/progress.h"
 #include "base/units.h"
 #include "files/filerefs.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/colors.h"

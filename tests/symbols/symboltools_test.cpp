@@ -8,7 +8,7 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/progress.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/symboldrag.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/topology.h"

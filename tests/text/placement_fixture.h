@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/groups.h"
 #include "model/optblocks.h"
 #include "model/styleruns.h"

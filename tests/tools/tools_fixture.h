@@ -13,7 +13,7 @@
 #include "base/errors.h"
 #include "input/inputline.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"

@@ -13,7 +13,6 @@
 #include "base/numericfields.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
-#include "model/grouptools.h"
 #include "model/namedlists.h"
 #include "platform/win32/dialogs.h"
 #include "tests/toolbox/toolbox_fixture.h"
@@ -29,6 +28,7 @@
 #include "tools/views/smalldialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/layerlist.h"
+#include "ui/objectslist.h"
 
 namespace {
 

@@ -163,7 +163,7 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "display/scene.h"
 #include "files/underlay.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "shell/conewindow.h"
 #include "shell/drawwindow.h"
 #include "shell/mainloop.h"

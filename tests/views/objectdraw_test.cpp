@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/projection.h"
 #include "platform/win32/system.h"
 #include "tests/views/views_fixture.h"

@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/units.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/projection.h"
 #include "shell/docwindows.h"
 #include "shell/prompts.h"

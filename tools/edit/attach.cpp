@@ -5,7 +5,7 @@
 
 #include "base/errors.h"
 #include "input/operandpicks.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"
 #include "model/colors.h"

@@ -6,7 +6,7 @@
 #include "base/listpalettes.h"
 #include "base/windowservices.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "materials/stylecolors.h"
 #include "model/colors.h"

@@ -6,7 +6,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/undo.h"

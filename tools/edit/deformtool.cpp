@@ -7,7 +7,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/planepoint.h"
 #include "input/preview.h"
 #include "input/transformdrag.h"

@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/shapeinput.h"
 #include "model/lines2d.h"
 #include "model/objects.h"

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "input/operandpicks.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/undo.h"

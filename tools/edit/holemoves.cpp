@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"

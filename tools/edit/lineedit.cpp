@@ -9,7 +9,7 @@
 #include "input/operandpicks.h"
 #include "input/operands.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/contours.h"

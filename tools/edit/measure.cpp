@@ -10,7 +10,7 @@
 #include "input/lineinput.h"
 #include "input/operandpicks.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/activetool.h"
 #include "model/objects.h"
 #include "model/planes.h"

@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "input/faceplane.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "input/operandpicks.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"

@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "input/operandpicks.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/activetool.h"
 #include "model/cmesh.h"
 #include "model/groups.h"

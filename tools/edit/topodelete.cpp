@@ -10,7 +10,7 @@
 #include "base/menuupdates.h"
 #include "display/lights.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/compaction.h"

@@ -6,7 +6,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "display/lightpicking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/activetool.h"
 #include "model/arrays.h"

@@ -7,7 +7,7 @@
 #include "input/faceplane.h"
 #include "input/mirrorinput.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/shapeinput.h"
 #include "input/transformdrag.h"
 #include "model/activetool.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/planepoint.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"

@@ -5,7 +5,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/mapping.h"
 #include "model/activetool.h"
 #include "model/compaction.h"

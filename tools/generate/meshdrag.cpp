@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "base/units.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/preview.h"
 #include "input/transformdrag.h"
 #include "model/arrays.h"

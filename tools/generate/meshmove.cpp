@@ -9,7 +9,7 @@
 #include "input/lineinput.h"
 #include "input/operands.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/shapeinput.h"
 #include "model/activetool.h"
 #include "model/lines2d.h"

@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "base/listpalettes.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/duplicate.h"

@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "input/operandpicks.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/duplicate.h"
 #include "model/groups.h"
 #include "model/objects.h"

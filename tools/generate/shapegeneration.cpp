@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/planepoint.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/colors.h"

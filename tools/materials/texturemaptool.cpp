@@ -9,7 +9,7 @@
 #include "base/strings.h"
 #include "base/stringlists.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"

@@ -15,7 +15,7 @@
 #include "display/lightpicking.h"
 #include "display/lights.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/objects.h"

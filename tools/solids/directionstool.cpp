@@ -5,7 +5,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/cmesh.h"
 #include "model/compaction.h"
 #include "model/objects.h"

@@ -8,7 +8,7 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/compaction.h"
 #include "model/copyname.h"
 #include "model/groups.h"

@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "base/quicksort.h"
 #include "input/operands.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"

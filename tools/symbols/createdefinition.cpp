@@ -13,7 +13,7 @@
 #include "base/windowservices.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "model/clipboard.h"
 #include "model/objectattributes.h"

@@ -12,7 +12,7 @@
 #include "base/windowservices.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/snapping.h"
 #include "input/symboldrag.h"
 #include "model/attributerecords.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/cmesh.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

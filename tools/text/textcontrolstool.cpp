@@ -8,7 +8,7 @@
 #include "base/drawstate.h"
 #include "base/errors.h"
 #include "input/operandpicks.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/toolinput.h"

@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "input/lineinput.h"
 #include "input/operandpicks.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"

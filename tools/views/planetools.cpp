@@ -13,7 +13,7 @@
 #include "base/windowservices.h"
 #include "input/pickcalls.h"
 #include "input/picking.h"
-#include "input/picklist.h"
+#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "input/planepoint.h"
 #include "model/colors.h"

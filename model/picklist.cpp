@@ -1,4 +1,4 @@
-#include "input/picklist.h"
+#include "model/picklist.h"
 
 #include <utility>
 
@@ -6,21 +6,20 @@
 #include "base/errors.h"
 #include "base/menuupdates.h"
 #include "base/windowservices.h"
-#include "materials/attributes.h"
 #include "model/activetool.h"
 #include "model/arrays.h"
+#include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/heights.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "ui/palettewindows.h"
-#include "ui/toolpalettes.h"
-#include "views/feedback.h"
-#include "views/objectdraw.h"
 
 PickList* gPartitionPickList = nullptr;
 
@@ -146,11 +145,12 @@ void RemoveFromPickList(std::int16_t window, PickList* list, std::int16_t index)
 
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
   if (!list) return;
-  if (erase && list->last >= 0) DrawPickList(window, list, -1, 0);
+  if (erase && list->last >= 0 && gDrawPickListHook) gDrawPickListHook(window, list, -1, 0);
   list->last = -1;
   if (gTransformCopyMode == kMacroRecording) {
     gTransformCopyMode = static_cast<std::int16_t>(gLastCopyMode);
-    SelectToolsPaletteTool(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
+    if (gSelectToolsPaletteToolHook)
+      gSelectToolsPaletteToolHook(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
   }
   UpdateSelectionMenuItems();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
@@ -246,7 +246,8 @@ void DropGhostedFromPickList(std::int16_t window, PickList* list) {
     if (!(GetObjectAttributeShort(o, kTagObjectFlags) & (kGhostedFlag | kLockedFlag))) continue;
     const WindowColorTable* table = gWindowRecords[window].colorTable ? gWindowRecords[window].colorTable
                                                                        : gDefaultColorTable;
-    if (table) DrawObjectInViews(window, object, ObjectColorSlot(table, o, -1), srcCopy, 0);
+    if (table && gDrawObjectInViewsHook)
+      gDrawObjectInViewsHook(window, object, ObjectColorSlot(table, o, -1), srcCopy, 0);
     RemoveFromPickList(window, list, i);
   }
   DropEmptyGroupEntries(window, list);
