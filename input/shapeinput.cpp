@@ -8,7 +8,6 @@
 #include "base/errors.h"
 #include "base/units.h"
 #include "input/picklist.h"
-#include "input/planepoint.h"
 #include "input/preview.h"
 #include "input/snapping.h"
 #include "model/toolsettings.h"
@@ -24,6 +23,7 @@
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/feedback.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 

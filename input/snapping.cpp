@@ -9,7 +9,6 @@
 #include "input/facepick.h"
 #include "input/picking.h"
 #include "input/picklist.h"
-#include "input/planepoint.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -27,6 +26,7 @@
 #include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/appsettings.h"
-#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"
@@ -20,6 +19,7 @@
 #include "model/colors.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/projector.h"

@@ -12,7 +12,6 @@
 #include "base/units.h"
 #include "input/lineinput.h"
 #include "input/picklist.h"
-#include "input/planepoint.h"
 #include "input/preview.h"
 #include "input/screendrag.h"
 #include "input/shapeinput.h"
@@ -38,6 +37,7 @@
 #include "tools/options/inputdialogs.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

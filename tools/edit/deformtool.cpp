@@ -8,7 +8,6 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "input/picklist.h"
-#include "input/planepoint.h"
 #include "input/preview.h"
 #include "input/transformdrag.h"
 #include "model/groups.h"
@@ -28,6 +27,7 @@
 #include "tools/options/deformoptions.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 

@@ -6,7 +6,6 @@
 
 #include "base/errors.h"
 #include "input/picklist.h"
-#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
@@ -22,6 +21,7 @@
 #include "tools/generate/sweepplace.h"
 #include "tools/options/generationdialogs.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 

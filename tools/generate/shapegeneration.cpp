@@ -5,7 +5,6 @@
 #include "input/lineinput.h"
 #include "input/picking.h"
 #include "input/picklist.h"
-#include "input/planepoint.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"
 #include "model/compaction.h"
@@ -23,6 +22,7 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 
