@@ -26,6 +26,7 @@
 #include "files/streams.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
+#include "input/snapping.h"
 #include "materials/mapping.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
@@ -79,6 +80,7 @@
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
+#include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/viewcontrol.h"
@@ -352,6 +354,7 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gSnapToObjectsHook = SnapToObjects;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;

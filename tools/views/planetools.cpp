@@ -15,6 +15,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
+#include "input/segmentplane.h"
 #include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
