@@ -26,6 +26,7 @@
 #include "files/streams.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
+#include "input/screendrag.h"
 #include "input/snapping.h"
 #include "materials/mapping.h"
 #include "materials/styles.h"
@@ -355,6 +356,7 @@ void InitToolboxAndApplication() {
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
   gSnapToObjectsHook = SnapToObjects;
+  gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
