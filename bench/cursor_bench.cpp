@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bench/bench_window.h"
-#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/colors.h"
 #include "model/windows.h"
@@ -20,6 +19,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "views/extcursor.h"
+#include "views/planepoint.h"
 #include "views/viewstate.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
-#include "tools/edit/viewextents.h"
+#include "views/viewextents.h"
 #include "views/viewstate.h"
 
 DisplayListBlock gDisplayListBlock = {{}, -1};

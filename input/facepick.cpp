@@ -19,6 +19,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
 #include "views/feedback.h"
+#include "views/objectdraw.h"
 #include "views/viewclip.h"
 #include "views/viewstate.h"
 

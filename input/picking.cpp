@@ -206,14 +206,6 @@ const ProjectionRecord* CachedProjection(std::int16_t window, std::int32_t objec
   return r->lastPoint >= 0 && r->points ? r : nullptr;
 }
 
-std::int16_t OwnColorSlot(std::int16_t window, std::int32_t object) {
-  if (!ValidSlot(window)) return kSlotBlack;
-  const WindowRecord& w = gWindowRecords[window];
-  const WindowColorTable* table = w.colorTable ? w.colorTable : gDefaultColorTable;
-  if (!table || object < 0 || object > LastObject(w)) return kSlotBlack;
-  return ObjectColorSlot(table, &w.project.objects[object], -1);
-}
-
 std::int16_t TestFaceBit(std::int32_t face, const ProjectionRecord* record) {
   if (!record || !record->faceBits || face < 0) return 0;
   const std::int32_t bit = face + 1;

@@ -32,8 +32,6 @@ constexpr std::int16_t kPickAperture = 5;
 bool BackFacesHidden(std::int16_t window, std::int32_t object);
 // The object's cached projection in the window when it holds points, else null.
 const ProjectionRecord* CachedProjection(std::int16_t window, std::int32_t object);
-// The palette slot that draws the object in its own colour (which takes a highlight away).
-std::int16_t OwnColorSlot(std::int16_t window, std::int32_t object);
 // Bit face + 1 of the record's face bits; 0 without bits.
 std::int16_t TestFaceBit(std::int32_t face, const ProjectionRecord* record);
 

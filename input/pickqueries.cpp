@@ -213,15 +213,3 @@ std::int16_t PickListSuitsTool(WindowRecord* window) {
   }
   return 1;
 }
-
-std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object) {
-  if (!ValidSlot(window) || object < 0) return -1;
-  const WindowRecord& w = gWindowRecords[window];
-  if (!w.pickList || !w.project.lastObject || object > *w.project.lastObject || !w.project.groupNodes) return -1;
-  const std::int32_t top = TopLevelGroupOf(w.project.groupNodes, w.project.objects[object].groupNode);
-  if (top < 0) return -1;
-  const PickList* list = w.pickList;
-  for (std::int16_t i = 0; i <= list->last; ++i)
-    if (list->entries[i].kind == kPickGroup && list->entries[i].subEntity == top) return i;
-  return -1;
-}

@@ -32,5 +32,3 @@ std::int32_t FindPickedSegment(std::int16_t window, std::int32_t objectIndex, co
 // 1 when the active tool may work on the window's pick list, else 0 after alert 167
 // (plain text) or 171 (symbols).
 std::int16_t PickListSuitsTool(WindowRecord* window);
-// The group entry of the top group holding the object, or -1.
-std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object);

@@ -22,6 +22,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/user.h"
+#include "render/swatches.h"
 #include "symbols/libraries.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
@@ -31,7 +32,6 @@
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
-#include "ui/swatches.h"
 
 std::int16_t gCriteriaWindow = -1;
 

@@ -16,6 +16,8 @@ constexpr std::int32_t kWalkLimit = 1 << 24;
 
 bool isGroup(const GroupNode& n) { return n.kind == kNodeGroup || n.kind == kNodeGroup2; }
 
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
 // The children of a group in ring order, starting at the first child.
 std::vector<std::int32_t> childrenOf(const GroupNode* nodes, std::int32_t group) {
   std::vector<std::int32_t> out;
@@ -239,4 +241,16 @@ void LinkPickedObjectsToGroupPicks(std::int16_t window) {
     }
     e.link = found;
   }
+}
+
+std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object) {
+  if (!ValidSlot(window) || object < 0) return -1;
+  const WindowRecord& w = gWindowRecords[window];
+  if (!w.pickList || !w.project.lastObject || object > *w.project.lastObject || !w.project.groupNodes) return -1;
+  const std::int32_t top = TopLevelGroupOf(w.project.groupNodes, w.project.objects[object].groupNode);
+  if (top < 0) return -1;
+  const PickList* list = w.pickList;
+  for (std::int16_t i = 0; i <= list->last; ++i)
+    if (list->entries[i].kind == kPickGroup && list->entries[i].subEntity == top) return i;
+  return -1;
 }

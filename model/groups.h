@@ -48,3 +48,5 @@ void CompactGroupNodes(GroupNode* nodes, struct ObjectRecord* objects, std::int3
                        std::int32_t* indexA, std::int32_t* indexB);
 void AssignPickedObjectGroups(std::int16_t window);
 void LinkPickedObjectsToGroupPicks(std::int16_t window);
+// The group entry of the top group holding the object, or -1.
+std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object);

@@ -32,3 +32,8 @@ extern std::uint8_t gAllowIntersectingLines;
 extern double gStreamDistance;
 extern double gSmoothLineInterval;
 extern std::uint8_t gSmoothLineEnds;
+
+// Triangulation, read by the triangulation and by the renderer as it decomposes faces.
+extern std::uint8_t gTriangulateAllFaces;         // 0 non planar faces only, 1 all faces
+extern std::uint8_t gTriangulateStrictPlanarity;  // used only with non planar faces
+extern std::uint8_t gTriangulationMethod;         // 0, 1 or 2

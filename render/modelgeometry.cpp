@@ -17,6 +17,7 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/toolsettings.h"
 #include "model/windows.h"
 #include "base/errorlatch.h"
 #include "render/facepolygons.h"
@@ -26,7 +27,6 @@
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/generate/triangulate.h"
-#include "tools/options/modelingdialogs.h"
 #include "views/viewstate.h"
 
 namespace {

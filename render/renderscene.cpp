@@ -14,7 +14,6 @@
 #include "base/progress.h"
 #include "base/stringlists.h"
 #include "display/images.h"
-#include "input/screendrag.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
@@ -51,6 +50,7 @@
 
 RenderPreparationCounts gLastPreparation{};
 std::uint8_t gRegionRender = 0;
+std::int16_t (*gTrackScreenRectangleHook)(std::int16_t window, Rect* rectOut, std::int16_t insideOnly) = nullptr;
 
 namespace {
 
@@ -962,7 +962,7 @@ bool TrackRenderRegion(std::int16_t slot, Rect* region) {
   gCursorKind = -1;
   SetCursorKind(kToolCursorKind);
   Rect r{};
-  const bool dragged = TrackScreenRectangle(slot, &r, 1) != 0;
+  const bool dragged = gTrackScreenRectangleHook && gTrackScreenRectangleHook(slot, &r, 1) != 0;
   gCursorOverride = 0;
   gCursorKind = -1;
   SetCursorKind(kArrowCursorKind);

@@ -21,6 +21,9 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
 // clipped to the drawing area) with the region cursor shown; false when none.
 bool TrackRenderRegion(std::int16_t slot, Rect* region);
 constexpr std::int16_t kRenderRegionCursor = 133;
+// TrackScreenRectangle (input/screendrag.h), through which the region is dragged; set
+// by the start-up.
+extern std::int16_t (*gTrackScreenRectangleHook)(std::int16_t window, Rect* rectOut, std::int16_t insideOnly);
 // Whether the window's cache holds a scene to render again.
 bool SceneHasRenderData(const WindowRecord* window);
 

@@ -27,6 +27,8 @@
 #include "files/streams.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
+#include "input/screendrag.h"
+#include "input/snapping.h"
 #include "materials/mapping.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
@@ -368,6 +370,8 @@ void InitToolboxAndApplication() {
   gInvalidateDisplayImagesHook = InvalidateDisplayImages;
   gFreeShadowPolygonsHook = FreeShadowPolygons;
   gClearWindowRenderSceneHook = ClearWindowRenderScene;
+  gSnapToObjectsHook = SnapToObjects;
+  gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;

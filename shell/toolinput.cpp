@@ -7,7 +7,6 @@
 
 #include "base/busy.h"
 #include "base/units.h"
-#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
@@ -26,6 +25,7 @@
 #include "ui/palettewindows.h"
 #include "views/arbitraryplane.h"
 #include "views/extcursor.h"
+#include "views/planepoint.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 

@@ -8,6 +8,7 @@
 #include "input/pickcalls.h"
 #include "input/picking.h"
 #include "input/rotateview.h"
+#include "input/screendrag.h"
 #include "input/transformdrag.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
@@ -26,7 +27,9 @@
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
+#include "views/viewcontrol.h"
 #include "views/viewstate.h"
+#include "views/zoomsettings.h"
 
 namespace {
 
@@ -55,6 +58,12 @@ void PlaneCoordinates(std::int16_t plane, const ModelPoint& p, double* u, double
     default: *u = p.x, *v = p.y; return;
   }
 }
+
+bool Shown(std::int16_t slot) {
+  return gWindowRecords && slot >= 0 && slot < gWindowSlotCount && gWindowRecords[slot].window;
+}
+
+bool Perspective(const WindowRecord& w) { return (w.projectionKind & kPerspective) != 0; }
 
 void InvalidateDrawing(std::int16_t slot) { InvalidateWindowDrawing(slot); }
 
@@ -607,4 +616,24 @@ std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32
   }
   BuildViewMatrices(&w);
   return 1;
+}
+
+void ZoomTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t key, std::int16_t interactive) {
+  if (!Shown(slot)) return;
+  ModelPoint centre{};
+  double factor = 0;
+  const std::int16_t dragged = TrackZoomBox(slot, x, y, &centre, &factor, gWindowZoomByCorners, interactive);
+  if (dragged && key == 'o' && factor > 0) factor = 1 / factor;
+  if (Perspective(gWindowRecords[slot])) {
+    PerspectiveZoom(slot, x, y, factor);
+  } else {
+    ZoomAboutPoint(slot, centre.x, centre.y, factor);
+  }
+}
+
+void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t interactive) {
+  if (!Shown(slot)) return;
+  Point end{};
+  if (!TrackPanLine(slot, x, y, &end, interactive)) return;
+  PanViewByLine(slot, x, y, end);
 }

@@ -1,6 +1,7 @@
 // The Rotate View tool and the reference plane move and rotate tools: one routine
 // turns mouse movement (or typed values) into a rotation of the view, or a
-// translation or rotation of the active plane.
+// translation or rotation of the active plane. The Zoom and Pan tools, which drag a
+// box or a line on the screen before the view changes.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,7 @@ void RotatePlaneAboutNormal(std::int16_t slot, std::int16_t plane, double g);
 // Tilts the arbitrary plane (made from plane q along its axis t) by g about the other
 // in-plane axis and makes it active.
 void TiltPlane(std::int16_t slot, std::int16_t q, std::int16_t t, double g, const ModelPoint kept[6]);
+
+// (x, y) window pixels; key 'o' zooms out.
+void ZoomTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t key, std::int16_t interactive);
+void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t interactive);

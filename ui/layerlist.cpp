@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/eventstate.h"
 #include "base/listpalettes.h"
+#include "base/nameprompt.h"
 #include "base/strings.h"
 #include "base/windowservices.h"
 #include "files/openproject.h"
@@ -29,7 +30,6 @@
 #include "toolbox/sound.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
-#include "tools/options/namedialogs.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

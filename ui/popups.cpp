@@ -9,6 +9,7 @@
 #include "materials/shaderlayer.h"
 #include "model/colors.h"
 #include "model/namedlists.h"
+#include "render/swatches.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
@@ -18,7 +19,6 @@
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
-#include "ui/swatches.h"
 
 namespace {
 

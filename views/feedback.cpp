@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "base/appsettings.h"
-#include "input/planepoint.h"
-#include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
@@ -20,12 +18,15 @@
 #include "model/colors.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/projector.h"
 #include "views/viewstate.h"
 
 MarkerQueue gMarkerQueue{0, -1, nullptr, 0};
+void (*gSnapToObjectsHook)(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view, ModelPoint* point,
+                           const ModelPoint* anchor) = nullptr;
 
 namespace {
 
@@ -86,7 +87,7 @@ ModelPoint MarkerPoint(std::int16_t slot, const Point* windowPoint, const ModelP
     if (w.objectSnap) {
       Point global = *windowPoint;
       LocalToGlobal(&global);
-      SnapToObjects(slot, global.h, global.v, &view, &point, &gLastClickPoint);
+      if (gSnapToObjectsHook) gSnapToObjectsHook(slot, global.h, global.v, &view, &point, &gLastClickPoint);
     }
   }
   return point;

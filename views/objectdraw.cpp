@@ -9,8 +9,6 @@
 #include "base/listpalettes.h"
 #include "base/windowservices.h"
 #include "files/underlay.h"
-#include "input/pickqueries.h"
-#include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/copyname.h"
@@ -36,6 +34,7 @@
 #include "views/feedback.h"
 #include "views/grids.h"
 #include "views/plaintextdraw.h"
+#include "views/prehighlight.h"
 #include "views/projector.h"
 #include "views/projectpoints.h"
 #include "views/redraw.h"
@@ -77,6 +76,8 @@ constexpr std::int16_t kSurfaceShadows = 2;
 std::int64_t gLastAbortPoll = -1000;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+std::int32_t LastObject(const WindowRecord& w) { return w.project.lastObject ? *w.project.lastObject : -1; }
 
 bool ObjectExists(const WindowRecord& w, std::int32_t object) {
   return w.project.lastObject && object >= 0 && object <= *w.project.lastObject &&
@@ -617,6 +618,14 @@ std::int16_t DrawModelFromCacheWithBackground(std::int16_t slot) {
   std::int16_t result = DrawModelFromCache(slot);
   FinishModelDrawing(slot);
   return result;
+}
+
+std::int16_t OwnColorSlot(std::int16_t window, std::int32_t object) {
+  if (!ValidSlot(window)) return kSlotBlack;
+  const WindowRecord& w = gWindowRecords[window];
+  const WindowColorTable* table = w.colorTable ? w.colorTable : gDefaultColorTable;
+  if (!table || object < 0 || object > LastObject(w)) return kSlotBlack;
+  return ObjectColorSlot(table, &w.project.objects[object], -1);
 }
 
 void DrawPickList(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly) {

@@ -55,6 +55,8 @@ std::int16_t DrawModelFromCache(std::int16_t slot);
 std::int16_t DrawModelFromCacheWithBackground(std::int16_t slot);
 // Underlay, plane grids and axes, before the objects.
 void DrawWindowBackground(std::int16_t slot);
+// The palette slot that draws the object in its own colour (which takes a highlight away).
+std::int16_t OwnColorSlot(std::int16_t window, std::int32_t object);
 // The entities of a selection set (color -1: each object's own) in every view of the
 // project, or in the given window only. Entries whose entity is gone are removed.
 void DrawPickList(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly);

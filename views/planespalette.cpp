@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/appsettings.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
@@ -31,7 +32,7 @@
 #include "toolbox/sound.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
-#include "ui/dialogkit.h"
+#include "views/drawhelpers.h"
 #include "views/namedplanes.h"
 #include "views/namedrowlist.h"
 #include "views/planes.h"
@@ -51,47 +52,16 @@ constexpr std::int16_t kDefaultName = 77;
 constexpr std::int16_t kMessages = 1041;
 constexpr std::int16_t kAlreadyExists = 24;
 constexpr std::int16_t kThePlane = 27;
-constexpr std::int16_t kPlanePrompts = 1043;
-constexpr std::int16_t kRenamePlane = 9;
 constexpr std::int32_t kMessageAlert = 2000;
-constexpr std::int32_t kNamePrompt = 2919;
 constexpr std::int32_t kRowHeight = 12;
 constexpr std::int32_t kHeader = 24;
 constexpr std::int32_t kFieldOverhang = 500;
 constexpr std::int64_t kScrollTicks = 4;
-constexpr std::int16_t kImportPlanes = 8;
-
-// Items of dialog 2959.
-enum : std::int16_t {
-  kItemList = 3,
-  kItemSave = 4,
-  kItemTop = 5,
-  kItemBottom = 6,
-  kItemDelete = 7,
-  kItemRename = 8,
-  kItemActive = 9,
-  kItemSort = 10,
-  kItemClear = 11,
-  kItemLoad = 12,
-};
 
 // The palette's name edit.
 std::int16_t gEditSlot = -1;
 WindowPtr gEditPort = nullptr;
 Rect gEditRect{};
-
-// The running dialog.
-struct PlanesDialogState {
-  DialogPtr dialog = nullptr;
-  std::int16_t slot = -1;
-  ViewListHeader saved{};
-  void* savedItems = nullptr;
-  std::int16_t selected = -1;  // an item of the list, -1 none
-  ControlHandle bar = nullptr;
-  Rect frame{};  // the framed list
-  Rect area{};   // where the list is drawn and clicked
-};
-PlanesDialogState gDialog;
 
 // What the scroll action redraws.
 struct ScrollTarget {
@@ -122,51 +92,6 @@ std::int32_t TextWidth(const std::string& text) {
   return StringWidth(p);
 }
 
-// Moves item from to index to, the items between shifting by one place; the current
-// item keeps pointing at its plane.
-void MoveItem(ViewListHeader* list, std::int16_t from, std::int16_t to) {
-  if (!list || from == to || from < 0 || to < 0 || from > list->lastIndex || to > list->lastIndex) return;
-  NamedPlane moving = *NamedPlaneAt(list, from);
-  if (from < to)
-    std::memmove(NamedPlaneAt(list, from), NamedPlaneAt(list, from + 1), sizeof(NamedPlane) * (to - from));
-  else
-    std::memmove(NamedPlaneAt(list, to + 1), NamedPlaneAt(list, to), sizeof(NamedPlane) * (from - to));
-  *NamedPlaneAt(list, to) = moving;
-  std::int16_t& current = list->currentItem;
-  if (current == from)
-    current = to;
-  else if (from < to && current > from && current <= to)
-    --current;
-  else if (from > to && current >= to && current < from)
-    ++current;
-}
-
-// Removes an item; a current item after it keeps pointing at its plane.
-void RemoveItem(ViewListHeader* list, std::int16_t item) {
-  if (!list || item < 0 || item > list->lastIndex) return;
-  if (item < list->lastIndex)
-    std::memmove(NamedPlaneAt(list, item), NamedPlaneAt(list, item + 1), sizeof(NamedPlane) * (list->lastIndex - item));
-  --list->lastIndex;
-  if (list->currentItem == item)
-    list->currentItem = -1;
-  else if (list->currentItem > item)
-    --list->currentItem;
-}
-
-// The first other item named name (exact), -1 none.
-std::int16_t FindName(ViewListHeader* list, const char* name, std::int16_t except) {
-  for (std::int16_t i = 0; list && i <= list->lastIndex; ++i)
-    if (i != except && std::strncmp(NamedPlaneAt(list, i)->name, name, kNamedPlaneNameSize) == 0) return i;
-  return -1;
-}
-
-void DuplicateNameAlert(const char* name) {
-  const std::string text = std::string(GetIndCString(kMessages, kThePlane)) + name + GetIndCString(kMessages, kAlreadyExists);
-  SetAlertText(text.c_str());
-  RunDialog(kMessageAlert);
-  EmptyParamTexts();
-}
-
 void ToggleRowFrame(const Rect& r) {
   PenNormal();
   PenMode(patXor);
@@ -191,202 +116,62 @@ void CloseField() {
   if (gKeyFocus == kPlanesKeyFocus) gKeyFocus = -1;
 }
 
-void RedrawRows(WindowPtr port, const Rect& area) {
+void RedrawRows(WindowPtr port, const Rect& area, ControlHandle bar) {
   if (!port) return;
   GrafPtr saved = CurrentPort();
   SetPort(port);
   Rect rows{area.left, area.top + 26, EvenRight(area.right) - 16, area.bottom};
   EraseRect(&rows);
-  ControlHandle bar = port == gDialog.dialog ? gDialog.bar : ListPaletteScrollBar(kPlanesListPalette);
   DrawPlanesList(port, area.left, area.top, area.right, area.bottom, 0, bar);
   if (saved) SetPort(saved);
 }
 
-// --- the dialog --------------------------------------------------------------------------
-
-void DialogListRects(DialogPtr dialog) {
-  Rect frame{};
-  GetDialogItemRect(dialog, kItemList, &frame);
-  gDialog.frame = frame;
-  gDialog.area = Rect{frame.left, frame.top - 11, frame.right + 15, frame.bottom - 2};
-}
-
-void InvalidateDialogList() {
-  if (!gDialog.dialog) return;
-  Rect r = gDialog.area;
-  r.bottom = gDialog.frame.bottom + 1;
-  InvalidateInWindow(gDialog.dialog, r);
-}
-
-void DialogRefresh() {
-  if (!gDialog.dialog) return;
-  SetPlanesScrollRange(&gDialog.area, gDialog.bar);
-  SetPlanesDialogButtons(gDialog.dialog, gDialog.selected, CurrentPlanes());
-  InvalidateDialogList();
-}
-
-void ScrollDialogTo(std::int16_t item) {
-  if (!gDialog.bar || item < 0) return;
-  const std::int32_t rows = VisibleRows(gDialog.area);
-  const std::int16_t first = FirstShown(gDialog.bar);
-  if (item < first)
-    SetControlValue(gDialog.bar, item);
-  else if (rows > 0 && item >= first + rows)
-    SetControlValue(gDialog.bar, static_cast<std::int16_t>(item - rows + 1));
-}
-
-void DialogListUserItem(DialogPtr dialog, std::int16_t) {
-  if (dialog != gDialog.dialog) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  Rect frame = gDialog.frame;
-  EraseRect(&frame);
-  FrameRect(&frame);
-  DrawPlanesList(dialog, gDialog.area.left, gDialog.area.top, gDialog.area.right, gDialog.area.bottom, 1, gDialog.bar);
-  const std::int32_t row = gDialog.selected - FirstShown(gDialog.bar);
-  if (gDialog.selected >= 0 && row >= 0) {
-    Rect band{frame.left + 1, gDialog.area.top + kHeader + kRowHeight * row, frame.right - 1, 0};
-    band.bottom = band.top + 13;
-    band.top = std::max(band.top, frame.top + 1);
-    band.bottom = std::min(band.bottom, frame.bottom - 1);
-    if (band.bottom > band.top) win32::InvertRect(gCurrentPortDC, &band);
-  }
-  if (saved) SetPort(saved);
-}
-
-void FreeBackup() {
-  if (gDialog.savedItems) DisposePtr(static_cast<Ptr>(gDialog.savedItems));
-  gDialog.savedItems = nullptr;
-}
-
-void EndPlanesDialog(DialogPtr dialog, std::int16_t item) {
-  ViewListHeader* list = PlanesOf(gDialog.slot);
-  UpdatePlanesPaletteScrollBar();
-  if (list && item == 1) {
-    if (list->currentItem != gDialog.saved.currentItem && list->currentItem != -1) {
-      ActivateNamedPlane(gDialog.slot, list->currentItem);
-      SetProjectModified(&gWindowRecords[gDialog.slot]);
-    }
-    FreeBackup();
-  } else if (list) {
-    if (list->items && list->items != gDialog.savedItems) DisposePtr(static_cast<Ptr>(list->items));
-    list->items = gDialog.savedItems;
-    list->lastIndex = gDialog.saved.lastIndex;
-    list->capacity = gDialog.saved.capacity;
-    list->currentItem = gDialog.saved.currentItem;
-    list->word = gDialog.saved.word;
-    gDialog.savedItems = nullptr;
-  }
-  gDialog.dialog = nullptr;
-  gDialog.bar = nullptr;
-  const std::int16_t level = GetDialogLevel(dialog);
-  SetDialogResult(level >= 0 ? level : gDialogDepth, item);
-  EndDialogOnItem(dialog, item);
-}
-
-void DialogRename(ViewListHeader* list) {
-  const std::int16_t s = gDialog.selected;
-  if (s < 0 || s > list->lastIndex) return;
-  unsigned char label[256] = {}, empty[1] = {0};
-  CToPascalString(GetIndCString(kPlanePrompts, kRenamePlane), label);
-  ParamText(label, empty, empty, empty);
-  char name[256];
-  std::snprintf(name, sizeof name, "%s", NamedPlaneAt(list, s)->name);
-  TrimBlanks(name);
-  CToPascalString(name, gPromptedName);
-  const std::int32_t answer = RunDialog(kNamePrompt);
-  EmptyParamTexts();
-  if (answer != 1) return;
-  PascalToCString(gPromptedName, name);
-  if (!name[0]) return;
-  name[kPlaneNameLength] = 0;
-  list = CurrentPlanes();
-  if (!list || s > list->lastIndex) return;
-  if (FindName(list, name, s) >= 0) {
-    DuplicateNameAlert(name);
-    return;
-  }
-  NamedPlane* item = NamedPlaneAt(list, s);
-  std::memset(item->name, 0, sizeof item->name);
-  std::strncpy(item->name, name, kPlaneNameLength);
-  InvalidateDialogList();
-}
-
-void DialogSort(ViewListHeader* list) {
-  for (std::int16_t i = 0; i < list->lastIndex; ++i) {
-    for (std::int16_t j = static_cast<std::int16_t>(i + 1); j <= list->lastIndex; ++j) {
-      if (ComparePlaneNames(NamedPlaneAt(list, i)->name, NamedPlaneAt(list, j)->name) <= 0) continue;
-      std::swap(*NamedPlaneAt(list, i), *NamedPlaneAt(list, j));
-      if (list->currentItem == i)
-        list->currentItem = j;
-      else if (list->currentItem == j)
-        list->currentItem = i;
-    }
-    SpinBusyCursor(0);
-  }
-  SpinBusyCursor(2);
-  gDialog.selected = -1;
-}
-
-void DialogCommand(std::int16_t item) {
-  ViewListHeader* list = CurrentPlanes();
-  if (!list) return;
-  const std::int16_t s = gDialog.selected;
-  const bool live = s >= 0 && s <= list->lastIndex;
-  switch (item) {
-    case kItemSave: {
-      const std::int16_t stored = NameReferencePlane(gDialog.slot);
-      if (stored >= 0) {
-        gDialog.selected = stored;
-        ScrollDialogTo(stored);
-      }
-      break;
-    }
-    case kItemTop:
-      if (!live) return;
-      MoveItem(list, s, 0);
-      gDialog.selected = 0;
-      if (gDialog.bar) SetControlValue(gDialog.bar, 0);
-      break;
-    case kItemBottom:
-      if (!live) return;
-      MoveItem(list, s, list->lastIndex);
-      gDialog.selected = list->lastIndex;
-      SetPlanesScrollRange(&gDialog.area, gDialog.bar);
-      if (gDialog.bar) SetControlValue(gDialog.bar, GetControlMaximum(gDialog.bar));
-      break;
-    case kItemDelete:
-      if (!live) return;
-      RemoveItem(list, s);
-      if (gDialog.selected > list->lastIndex) gDialog.selected = list->lastIndex;
-      break;
-    case kItemRename:
-      if (!live) return;
-      DialogRename(list);
-      break;
-    case kItemActive:
-      if (!live) return;
-      list->currentItem = s;
-      break;
-    case kItemSort:
-      DialogSort(list);
-      break;
-    case kItemClear:
-      list->lastIndex = -1;
-      list->currentItem = -1;
-      gDialog.selected = -1;
-      break;
-    case kItemLoad:
-      if (ImportProjectSettings(gDialog.slot, kImportPlanes) && gDialog.dialog)
-        InvalidateInWindow(gDialog.dialog, Rect{-32000, -32000, 32000, 32000});
-      break;
-    default:
-      return;
-  }
-  DialogRefresh();
-}
-
 }  // namespace
+
+// Moves item from to index to, the items between shifting by one place; the current
+// item keeps pointing at its plane.
+void MoveNamedPlane(ViewListHeader* list, std::int16_t from, std::int16_t to) {
+  if (!list || from == to || from < 0 || to < 0 || from > list->lastIndex || to > list->lastIndex) return;
+  NamedPlane moving = *NamedPlaneAt(list, from);
+  if (from < to)
+    std::memmove(NamedPlaneAt(list, from), NamedPlaneAt(list, from + 1), sizeof(NamedPlane) * (to - from));
+  else
+    std::memmove(NamedPlaneAt(list, to + 1), NamedPlaneAt(list, to), sizeof(NamedPlane) * (from - to));
+  *NamedPlaneAt(list, to) = moving;
+  std::int16_t& current = list->currentItem;
+  if (current == from)
+    current = to;
+  else if (from < to && current > from && current <= to)
+    --current;
+  else if (from > to && current >= to && current < from)
+    ++current;
+}
+
+// Removes an item; a current item after it keeps pointing at its plane.
+void RemoveNamedPlane(ViewListHeader* list, std::int16_t item) {
+  if (!list || item < 0 || item > list->lastIndex) return;
+  if (item < list->lastIndex)
+    std::memmove(NamedPlaneAt(list, item), NamedPlaneAt(list, item + 1), sizeof(NamedPlane) * (list->lastIndex - item));
+  --list->lastIndex;
+  if (list->currentItem == item)
+    list->currentItem = -1;
+  else if (list->currentItem > item)
+    --list->currentItem;
+}
+
+// The first other item named name (exact), -1 none.
+std::int16_t FindNamedPlaneName(ViewListHeader* list, const char* name, std::int16_t except) {
+  for (std::int16_t i = 0; list && i <= list->lastIndex; ++i)
+    if (i != except && std::strncmp(NamedPlaneAt(list, i)->name, name, kNamedPlaneNameSize) == 0) return i;
+  return -1;
+}
+
+void DuplicatePlaneNameAlert(const char* name) {
+  const std::string text = std::string(GetIndCString(kMessages, kThePlane)) + name + GetIndCString(kMessages, kAlreadyExists);
+  SetAlertText(text.c_str());
+  RunDialog(kMessageAlert);
+  EmptyParamTexts();
+}
 
 int ComparePlaneNames(const char* a, const char* b) { return win32::lstrcmpA(a, b); }
 
@@ -449,7 +234,7 @@ void ScrollPlanesList(ControlHandle scrollBar, std::int16_t part) {
   if (!scrollBar || !gScroll.port) return;
   const std::int32_t page = std::max<std::int32_t>(1, VisibleRows(gScroll.area));
   if (StepListScrollBar(scrollBar, part, page) < 0) return;
-  RedrawRows(gScroll.port, gScroll.area);
+  RedrawRows(gScroll.port, gScroll.area, scrollBar);
 }
 
 void InvalidatePlaneListCell(const Rect* list, std::int16_t row, std::int16_t zone) {
@@ -584,8 +369,8 @@ void CommitPlaneNameEdit() {
   CloseField();
   ViewListHeader* list = PlanesOf(slot);
   if (slot != gCurrentWindow || !list || !name[0]) return;
-  if (FindName(list, name, item) >= 0) {
-    DuplicateNameAlert(name);
+  if (FindNamedPlaneName(list, name, item) >= 0) {
+    DuplicatePlaneNameAlert(name);
     return;
   }
   if (item == -2) {
@@ -613,7 +398,7 @@ void DeleteEditedPlane(std::int16_t slot) {
   CloseField();
   ViewListHeader* list = PlanesOf(slot);
   if (ours && list && item >= 0 && item <= list->lastIndex) {
-    RemoveItem(list, item);
+    RemoveNamedPlane(list, item);
     SetProjectModified(&gWindowRecords[slot]);
   }
   UpdatePlanesPaletteScrollBar();
@@ -695,7 +480,7 @@ std::int16_t DragPlaneListRow(const Rect* list, ViewListHeader* planes, std::int
   std::int32_t target = row < 0 ? first : first + row;
   target = std::min<std::int32_t>(target, planes->lastIndex);
   if (target == item) return 0;
-  MoveItem(planes, item, static_cast<std::int16_t>(target));
+  MoveNamedPlane(planes, item, static_cast<std::int16_t>(target));
   gPlaneDraggedTo = static_cast<std::int16_t>(target);
   InvalidateInWindow(port, *list);
   return 1;
@@ -750,120 +535,4 @@ void OpenReferencePlanesDialog() {
   if (shown) CommitPlaneNameEdit();
   RunPaletteDialog(kPlanesListPalette, shown ? 1 : 0, kReferencePlanesDialog);
   if (shown) UpdatePlanesPaletteScrollBar();
-}
-
-void SetPlanesDialogButtons(DialogPtr dialog, std::int16_t s, const ViewListHeader* list) {
-  if (!dialog) return;
-  auto enable = [&](std::int16_t item, bool on) { SetDialogControl(dialog, item, -1, on ? 0 : 255); };
-  const std::int16_t last = list ? list->lastIndex : -1;
-  for (std::int16_t item = kItemTop; item <= kItemSort; ++item) {
-    bool on = s >= 0;
-    if (item == kItemTop) on = on && s != 0;
-    if (item == kItemBottom) on = on && s != last;
-    if (item == kItemActive) on = on && list && s != list->currentItem;
-    enable(item, on);
-  }
-  enable(kItemClear, last >= 0);
-}
-
-win32::INT_PTR PlanesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
-  switch (message) {
-    case win32::WM_INITDIALOG: {
-      InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
-      gDialog = PlanesDialogState{};
-      ViewListHeader* list = CurrentPlanes();
-      if (!list) {
-        EndPlanesDialog(dialog, 2);
-        return win32::TRUE;
-      }
-      gDialog.dialog = dialog;
-      gDialog.slot = gCurrentWindow;
-      gDialog.saved = *list;
-      if (list->capacity > 0) {
-        const std::size_t bytes = sizeof(NamedPlane) * static_cast<std::size_t>(list->capacity);
-        gDialog.savedItems = NewPtr(static_cast<std::uint32_t>(bytes));
-        if (!gDialog.savedItems) {
-          ReportMemoryError(-1, -1);
-          gDialog.savedItems = list->items;  // Cancel must not free the list in use
-          EndPlanesDialog(dialog, 2);
-          return win32::TRUE;
-        }
-        std::memcpy(gDialog.savedItems, list->items, bytes);
-      }
-      DialogListRects(dialog);
-      Rect bar{gDialog.frame.right - 1, gDialog.frame.top, gDialog.frame.right + 15, gDialog.frame.bottom};
-      gDialog.bar = NewControl(dialog, &bar, nullptr, true, 0, 0, 0, scrollBarProc, 0);
-      SetDialogUserItem(dialog, kItemList, DialogListUserItem);
-      gDialog.selected = list->currentItem;
-      SetPlanesScrollRange(&gDialog.area, gDialog.bar);
-      ScrollDialogTo(gDialog.selected);
-      SetPlanesDialogButtons(dialog, gDialog.selected, list);
-      PositionDialog(dialog);
-      return win32::TRUE;
-    }
-    case win32::WM_COMMAND: {
-      if (gIgnoreDialogCommands) return win32::TRUE;
-      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
-      if (item == 1 || item == 2 || item == -2) {
-        EndPlanesDialog(dialog, item == -2 ? 2 : item);
-        return win32::TRUE;
-      }
-      DialogCommand(item);
-      return win32::TRUE;
-    }
-    default:
-      return win32::FALSE;
-  }
-}
-
-std::int16_t PlanesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
-  if (!event) return 0;
-  if (event->what == mouseUp) RecordMouseUp(event);
-  if (event->what != mouseDown || dialog != gDialog.dialog || !CurrentPlanes())
-    return DefaultDialogFilter(dialog, event, item);
-  RecordMouseDown(event);
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  Point local = event->where;
-  GlobalToLocal(&local);
-  const Rect& f = gDialog.frame;
-  const bool inList = local.h >= f.left && local.h < f.right + 15 && local.v >= f.top && local.v < f.bottom;
-  if (!inList) {
-    if (saved) SetPort(saved);
-    return DefaultDialogFilter(dialog, event, item);
-  }
-  ViewListHeader* list = CurrentPlanes();
-  const Rect& a = gDialog.area;
-  std::int16_t zone = kPlaneZoneNone;
-  const std::int16_t row = ClickPlanesList(dialog, a.left, a.top, a.right, a.bottom, event->where, gDialog.bar, &zone);
-  list = CurrentPlanes();
-  const std::int16_t first = FirstShown(gDialog.bar);
-  bool doubleClick = false;
-  if (row >= 0 && list && first + row <= list->lastIndex) {
-    std::int16_t chosen = static_cast<std::int16_t>(first + row);
-    if (zone == kPlaneZoneName && StillDown()) {
-      const Rect rows{a.left, a.top, EvenRight(a.right) - 16, a.bottom};
-      if (DragPlaneListRow(&rows, list, chosen, first, local, dialog, gDialog.bar)) chosen = gPlaneDraggedTo;
-    }
-    gDialog.selected = chosen;
-    doubleClick = gClickCount >= 2;
-  } else if (gDialog.selected >= 0 && list) {
-    // The selection stays on its plane, kept within the visible rows.
-    const std::int16_t now = FirstShown(gDialog.bar);
-    const std::int32_t rows = VisibleRows(a);
-    if (gDialog.selected < now) gDialog.selected = now;
-    if (gDialog.selected > now + rows) gDialog.selected = static_cast<std::int16_t>(now + rows);
-    if (gDialog.selected > list->lastIndex) gDialog.selected = list->lastIndex;
-  }
-  InvalidateDialogList();
-  if (saved) SetPort(saved);
-  if (doubleClick) {
-    list->currentItem = gDialog.selected;
-    EndPlanesDialog(dialog, 1);
-    if (item) *item = 1;
-    return 1;
-  }
-  SetPlanesDialogButtons(dialog, gDialog.selected, list);
-  if (item) *item = -1;
-  return 1;
 }

@@ -5,7 +5,8 @@
 // activates a plane, a click on a name edits it in place (a drag moves the row), a
 // click below the last row names a new plane from the active one, and Ctrl+Backspace
 // deletes the plane being named. The dialog adds Save, Top, Bottom, Delete, Rename,
-// Active, Sort, Clear and Load Project Planes, and puts the old list back on Cancel.
+// Active, Sort, Clear and Load Project Planes, and puts the old list back on Cancel;
+// it is built in tools/views/planesdialog.cpp over the dialog toolkit.
 //
 // List geometry, for a list rectangle (left, top, right, bottom) in the port's local
 // pixels: the right edge is made even; row r (from the first shown item) runs from
@@ -66,6 +67,16 @@ void SetPlanesScrollRange(const Rect* list, ControlHandle scrollBar);
 void UpdatePlanesPaletteScrollBar();
 // Invalidates the palette's check cell of an item of the current window's list.
 void InvalidatePlanesPaletteCheck(std::int16_t item);
+
+// The list's edits the palette and the dialog share. MoveNamedPlane moves item from to
+// index to, the items between shifting by one place; RemoveNamedPlane removes one; the
+// current item keeps pointing at its plane either way.
+void MoveNamedPlane(ViewListHeader* list, std::int16_t from, std::int16_t to);
+void RemoveNamedPlane(ViewListHeader* list, std::int16_t item);
+// The first other item named name (exact), -1 none.
+std::int16_t FindNamedPlaneName(ViewListHeader* list, const char* name, std::int16_t except);
+// The alert that a plane of that name exists.
+void DuplicatePlaneNameAlert(const char* name);
 
 void OpenReferencePlanesDialog();
 win32::INT_PTR PlanesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);

@@ -13,8 +13,6 @@
 #include "base/units.h"
 #include "base/windowservices.h"
 #include "files/underlay.h"
-#include "views/underlaydraw.h"
-#include "input/screendrag.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/layers.h"
@@ -41,6 +39,7 @@
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/underlaydraw.h"
 #include "views/unproject.h"
 #include "views/viewstate.h"
 #include "views/zoomsettings.h"
@@ -197,19 +196,6 @@ std::int16_t ZoomAboutPoint(std::int16_t slot, double cx, double cy, double f) {
   if (SetViewRect(slot, cx - hw, cy - hh, cx + hw, cy + hh) != 0) return 0;
   AfterViewChange(slot);
   return 1;
-}
-
-void ZoomTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t key, std::int16_t interactive) {
-  if (!Shown(slot)) return;
-  ModelPoint centre{};
-  double factor = 0;
-  const std::int16_t dragged = TrackZoomBox(slot, x, y, &centre, &factor, gWindowZoomByCorners, interactive);
-  if (dragged && key == 'o' && factor > 0) factor = 1 / factor;
-  if (Perspective(gWindowRecords[slot])) {
-    PerspectiveZoom(slot, x, y, factor);
-  } else {
-    ZoomAboutPoint(slot, centre.x, centre.y, factor);
-  }
 }
 
 void ExtendViewExtents(std::int16_t slot, double rect[4], std::int32_t count, const ModelPoint* points,
@@ -512,10 +498,8 @@ void PanView(std::int16_t slot, double dx, double dy) {
   ScrollViewContents(slot, static_cast<std::int16_t>(-px), static_cast<std::int16_t>(py));
 }
 
-void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t interactive) {
+void PanViewByLine(std::int16_t slot, std::int32_t x, std::int32_t y, Point end) {
   if (!Shown(slot)) return;
-  Point end{};
-  if (!TrackPanLine(slot, x, y, &end, interactive)) return;
   WindowRecord& w = gWindowRecords[slot];
   if (Perspective(w)) {
     PerspectivePan(slot, x, y, end.h, end.v);

@@ -1,5 +1,5 @@
 // View control: which part of the model a window shows and how big its drawing area
-// is. Zoom about a point, the zoom and pan tools, zoom to extents, the 30-step view
+// is. Zoom about a point, the pan of a dragged line, zoom to extents, the 30-step view
 // history, home view and display scale, panning by scroll bars and arrows, the
 // perspective zoom and pan, hither and yon fitted to the model, and the view kept
 // when the window is grown, shrunk or zoomed.
@@ -25,8 +25,6 @@ void DropOldestView(std::int16_t slot);
 void UpdateScrollBarValues(std::int16_t slot);
 // The view size times factor about (cx, cy) in view units: 1 when it changed.
 std::int16_t ZoomAboutPoint(std::int16_t slot, double cx, double cy, double factor);
-// (x, y) window pixels; key 'o' zooms out.
-void ZoomTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t key, std::int16_t interactive);
 void ZoomToExtents(std::int16_t slot);
 // Gives the orthographic views that share a model axis one extent along it, the
 // larger, each keeping its proportions and its centre across: Top and Front their
@@ -35,7 +33,9 @@ void ZoomToExtents(std::int16_t slot);
 void LineUpOrthographicViews(std::int16_t top, std::int16_t front, std::int16_t side);
 // dx, dy in view units, snapped to whole pixels.
 void PanView(std::int16_t slot, double dx, double dy);
-void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t interactive);
+// The pan of a line dragged from (x, y) to end, window pixels: what lay under the press
+// comes under the release (the Pan tool, shell/viewtools.h, drags the line).
+void PanViewByLine(std::int16_t slot, std::int32_t x, std::int32_t y, Point end);
 // Moves the window's pixels and cached projections by (dx, dy) pixels.
 void ScrollViewContents(std::int16_t slot, std::int16_t dx, std::int16_t dy);
 void ScrollBarAction(ControlHandle control, std::int16_t part);

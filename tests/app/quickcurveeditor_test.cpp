@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/cmesh.h"
 #include "model/groups.h"
@@ -27,6 +26,7 @@
 #include "tools/edit/quickcurves.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 

@@ -17,9 +17,9 @@
 #include "tools/edit/place.h"
 #include "tools/edit/transformapply.h"
 #include "tools/edit/transformtool.h"
-#include "tools/edit/viewextents.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/sectiondialogs.h"
+#include "views/viewextents.h"
 #include "views/viewstate.h"
 
 namespace {

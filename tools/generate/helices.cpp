@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "model/picklist.h"
-#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/objects.h"
+#include "model/picklist.h"
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -22,6 +21,7 @@
 #include "tools/generate/sweepplace.h"
 #include "tools/options/generationdialogs.h"
 #include "views/objectdraw.h"
+#include "views/planepoint.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
 

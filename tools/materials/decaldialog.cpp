@@ -34,6 +34,7 @@
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/modelgeometry.h"
+#include "render/swatches.h"
 #include "symbols/instancetransform.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -56,7 +57,6 @@
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
-#include "ui/swatches.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -21,6 +21,7 @@
 #include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
+#include "render/swatches.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -30,7 +31,6 @@
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
-#include "ui/swatches.h"
 #include "views/objectdraw.h"
 
 SurfaceStyle* gEditedSurfaceStyle = nullptr;

@@ -24,6 +24,7 @@
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/stylestates.h"
+#include "render/swatches.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -35,7 +36,6 @@
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
-#include "ui/swatches.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 

@@ -33,6 +33,7 @@
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
+#include "render/swatches.h"
 #include "symbols/instancetransform.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -55,7 +56,6 @@
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
-#include "ui/swatches.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -7,14 +7,12 @@
 
 #include <cstdint>
 
+#include "model/toolsettings.h"
 #include "platform/win32/userext.h"
 #include "solids/solidoptions.h"
 #include "toolbox/types.h"
 #include "tools/options/optiondialogs.h"
 
-extern std::uint8_t gTriangulateAllFaces;         // 0 non planar faces only, 1 all faces
-extern std::uint8_t gTriangulateStrictPlanarity;  // used only with non planar faces
-extern std::uint8_t gTriangulationMethod;         // 0, 1 or 2
 extern std::uint8_t gSplitTypeOption;             // 0 One Way, 1 Two Way
 extern double gMeshDimensions[3];                 // increments along x, y, z (a length)
 extern std::uint8_t gMeshAxes[3];                 // mesh along x, y, z

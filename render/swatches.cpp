@@ -1,4 +1,4 @@
-#include "ui/swatches.h"
+#include "render/swatches.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "input/planepoint.h"
+#include "views/planepoint.h"
 
 #include <cmath>
 #include <numbers>

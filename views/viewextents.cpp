@@ -1,4 +1,4 @@
-#include "tools/edit/viewextents.h"
+#include "views/viewextents.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 // The cursor as a point on the input plane: the grid snap of the active plane and the
-// direction constraints from the last input point. The unprojection onto the plane is
-// views/unproject.h, which the views draw with.
+// direction constraints from the last input point. Plain geometry on the window's
+// planes, beside the unprojection (views/unproject.h), so the views' markers snap too.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // A surface style's 64 x 64 preview drawn into a rectangle: the swatches of the
-// styles palette, the style lists of dialogs and the style pop-up's grid.
+// styles palette, the style lists of dialogs and the style pop-up's grid. It sits
+// with the renderer, whose style preview world starts from the swatch.
 #pragma once
 
 #include <cstdint>
