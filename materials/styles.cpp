@@ -17,7 +17,7 @@
 #include "model/colors.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/kernelstart.h"
+#include "materials/shadertable.h"
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
 #include "ui/colorpalette.h"
