@@ -23,18 +23,18 @@
 #include "kernel/shaderlib.h"
 #include "materials/shaderlayer.h"
 #include "model/namedlists.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
 #include "base/errorlatch.h"
-#include "render/hooks.h"
+#include "base/rendermemory.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/stdfile.h"
-#include "views/redraw.h"
 
 TextureCacheEntry* gTextureCache = nullptr;
 std::int16_t gTextureCacheLast = -1;
@@ -260,7 +260,8 @@ void ProjectModified() {
 std::string MapName(std::int16_t kind) { return GetIndCString(kMapNames, static_cast<std::int16_t>(24 + (kind & 7))); }
 
 void InvalidateCurrentDrawing() {
-  if (WindowRecord* w = CurrentWindow()) InvalidateViewRect(w->redrawBuffer, &w->drawingRect);
+  if (WindowRecord* w = CurrentWindow(); w && gInvalidateViewRectHook)
+    gInvalidateViewRectHook(w->redrawBuffer, &w->drawingRect);
 }
 
 // A crop smaller than 24 pixels either way, or larger than the image, becomes the whole image.

@@ -6,10 +6,16 @@
 
 #include <cstdint>
 
+#include "toolbox/types.h"
+
+struct RedrawBuffer;
+
 // DrawNewObjectInViews (views/objectdraw.h).
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+// InvalidateViewRect (views/redraw.h).
+extern std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

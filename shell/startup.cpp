@@ -81,6 +81,7 @@
 #include "ui/toolpalettes.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
+#include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
@@ -352,6 +353,7 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gInvalidateViewRectHook = InvalidateViewRect;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
