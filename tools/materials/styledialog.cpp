@@ -21,6 +21,7 @@
 #include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
+#include "symbols/instancestyles.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
