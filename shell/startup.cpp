@@ -31,6 +31,7 @@
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
+#include "model/coloruses.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/viewhooks.h"
@@ -350,6 +351,7 @@ void InitToolboxAndApplication() {
   gQueryRebuildHooks.editTextObject = EditTextObject;
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
+  gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
