@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/kernelstart.h"
+#include "materials/shadertable.h"
 
 void GetShaderParameterVersion(std::int16_t component, std::int16_t kind, std::int16_t* version) {
   std::int16_t v = 0;

@@ -15,9 +15,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "symbols/instances.h"
-#include "symbols/library/references.h"
-#include "symbols/library/symboldata.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
@@ -108,46 +105,6 @@ void ForLiveObjects(std::int16_t window, void (*visit)(ObjectRecord&, NamedList*
     if (!ObjectSlotInUse(&o) || (o.lastFace < 0 && !o.text && !o.symbol)) continue;
     visit(o, list);
   }
-}
-
-// Hands visit the 0-based style index of each colour the object is rendered in (its
-// COLR, its faces' and its decals', mapped through a level's table of count entries
-// when one is given) until visit answers true. A symbol instance in its definition's
-// colours, and any instance inside a definition, stands for the objects of its
-// definition's level, seen through that level's table.
-template <class Visit>
-bool VisitStyleUses(std::int16_t window, const ObjectRecord* object, const std::int16_t* table, std::int16_t count,
-                    int depth, const Visit& visit) {
-  if (!object) return false;
-  if (object->symbol && (depth > 0 || (object->symbol->flags & kInstanceColorMask))) {
-    SymbolDefinition* definition = nullptr;
-    if (depth >= kSymbolNestingLimit || GetInstanceDefinition(window, object->symbol, 1, &definition, 0) != 0 ||
-        !definition)
-      return false;
-    const SymbolLevel& level = definition->levels[object->symbol->flags & kInstanceLevelMask];
-    for (std::int32_t i = 0; level.objects && i < level.objectCount; ++i)
-      if (VisitStyleUses(window, &level.objects[i], level.colorMap, level.colorMap ? level.colorCount : 0, depth + 1,
-                         visit))
-        return true;
-    return false;
-  }
-  auto map = [&](std::int32_t c) -> std::int16_t {
-    if (c <= 0) return -1;
-    if (!table) return static_cast<std::int16_t>(c - 1);
-    return c <= count ? static_cast<std::int16_t>(table[c - 1] - 1) : -1;
-  };
-  auto seen = [&](std::int32_t c) {
-    const std::int16_t style = map(c);
-    return style >= 0 && visit(style);
-  };
-  if (seen(GetObjectAttributeShort(object, kTagColor))) return true;
-  for (std::int32_t f = 0; object->faces && f <= object->lastFace; ++f)
-    if (seen(GetFaceAttributeShort(object, f, kTagColor, 0))) return true;
-  DecalList decals;
-  if (GetObjectDecals(object, object->ring, &decals) == 0)
-    for (int i = 0; i < decals.count; ++i)
-      if (seen(decals.decals[i].style + 1)) return true;
-  return false;
 }
 
 }  // namespace
@@ -374,36 +331,4 @@ std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWor
   if (!source) DisposeGWorld(rendered);
   DisposeGWorld(target);
   return 0;
-}
-
-std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* object, const std::int16_t* levelTable,
-                                    std::int16_t index) {
-  // The caller's table is a level's whole colour map.
-  const std::int16_t count = levelTable ? kMaxColors : 0;
-  return VisitStyleUses(window, object, levelTable, count, 0,
-                        [index](std::int16_t style) { return style == index; })
-             ? 1
-             : 0;
-}
-
-std::int16_t ProcessInstanceObjects(std::int16_t window, const ObjectRecord* object, const std::int16_t* styleTable,
-                                    std::int16_t styleCount) {
-  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount || !object) return 0;
-  const NamedList* styles = gWindowRecords[window].surfaceStyles;
-  if (!styles) return 0;
-  // Rendered again when a style it reaches is transparent or displaced.
-  return VisitStyleUses(window, object, styleTable, styleCount, 0, [styles](std::int16_t style) {
-           if (!IsLiveStyle(styles, style)) return false;
-           const SurfaceStyle* s = StyleAt(styles, style);
-           return s->transparency.kind != 0 || s->displacement.kind != 0;
-         })
-             ? 1
-             : 0;
-}
-
-std::int16_t ObjectUsesSpecialStyles(std::int16_t window, std::int32_t object) {
-  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return 0;
-  WindowRecord& w = gWindowRecords[window];
-  if (!w.project.lastObject || object < 0 || object > *w.project.lastObject) return 0;
-  return ProcessInstanceObjects(window, &w.project.objects[object], nullptr, 0);
 }

@@ -40,16 +40,6 @@ std::int16_t DrawQuickStylePreview(SurfaceStyle* style, std::uint8_t* preview);
 std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source);
 // direction 0: preview bytes into the world; 1: world into the preview bytes.
 void CopyPreviewPixels(std::uint8_t* preview, std::int32_t previewRowBytes, GWorldPtr world, std::int16_t direction);
-std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* object, const std::int16_t* levelTable,
-                                    std::int16_t index);
-// 1 when a style the object reaches through its colours, decals or symbol definition
-// is transparent or displaced (a change of it then needs a new render), else 0.
-std::int16_t ObjectUsesSpecialStyles(std::int16_t window, std::int32_t object);
-// The same test on an object whose colour numbers go through a definition level's
-// table of styleCount entries (none: the window's own numbers); a symbol instance in
-// its definition's colours is tested by the objects of its level, recursively.
-std::int16_t ProcessInstanceObjects(std::int16_t window, const ObjectRecord* object, const std::int16_t* styleTable,
-                                    std::int16_t styleCount);
 
 // Names kept for the callers (materials/README.md pairs them).
 void SetStyleColorFromRGB(const RGBColor* color, void* style);

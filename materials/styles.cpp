@@ -15,12 +15,11 @@
 #include "materials/decals.h"
 #include "materials/textures.h"
 #include "model/colors.h"
+#include "model/coloruses.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "render/kernelstart.h"
-#include "symbols/libraries.h"
+#include "materials/shadertable.h"
 #include "toolbox/dialogs.h"
-#include "ui/colorpalette.h"
 
 namespace {
 
@@ -410,7 +409,7 @@ void ReplaceStyleReferences(ObjectRecord* object, std::int16_t replacement, std:
 std::int16_t MayDeleteSurfaceStyle(std::int16_t window, std::int16_t index) {
   const auto colour = static_cast<std::int16_t>(index + 1);
   if (!IsColorInUse(window, 1, colour)) return 1;
-  return IsStyleUsedBySymbols(window, 1, colour) ? -1 : 0;
+  return gIsStyleUsedBySymbolsHook && gIsStyleUsedBySymbolsHook(window, 1, colour) ? -1 : 0;
 }
 
 std::int16_t MergeObjectSurfaceStyles(NamedList* sourceList, const WindowColorTable* sourcePalette,

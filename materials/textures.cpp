@@ -23,18 +23,17 @@
 #include "kernel/shaderlib.h"
 #include "materials/shaderlayer.h"
 #include "model/namedlists.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
 #include "base/errorlatch.h"
-#include "render/hooks.h"
-#include "symbols/library/symboldata.h"
+#include "base/rendermemory.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/stdfile.h"
-#include "views/redraw.h"
 
 TextureCacheEntry* gTextureCache = nullptr;
 std::int16_t gTextureCacheLast = -1;
@@ -43,6 +42,7 @@ std::int16_t gExtensionRenameAnswer = 0;
 void (*gTextureProgressHook)(const char* text) = nullptr;
 std::int16_t gLastLocatedImageFolder = -1;
 std::uint8_t gStyleUsedBySymbol = 0;
+bool (*gFindFileInLibraryFoldersHook)(const char* name, std::uint32_t type, std::int16_t* found) = nullptr;
 
 namespace {
 
@@ -141,12 +141,6 @@ WindowRecord* CurrentWindow() {
 
 const char* SupportName(std::int16_t index) { return GetIndCString(gSupportNameList, index); }
 
-bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type) {
-  OSType creator = 0, fileType = 0;
-  if (GetFileTypeAndCreator(name, folder, &creator, &fileType, 0) != noErr) return false;
-  return fileType == type;
-}
-
 bool IsSymbolicLink(std::int16_t folder) {
   char path[1024] = {};
   if (GetWorkingDirPath(path, folder) != noErr) return true;
@@ -174,33 +168,6 @@ bool FindFileInSubfolders(const char* name, std::int16_t folder, std::uint32_t t
   return false;
 }
 
-// The file in the folder's textures sub-folder, then in that folder's sub-folders.
-bool FindInTexturesFolder(const char* name, std::int16_t folder, std::uint32_t type, std::int16_t* found) {
-  std::int16_t textures = -1;
-  if (FindSubFolder(SupportName(kTexturesNameIndex), folder, &textures) != noErr) return false;
-  if (FileInFolder(name, textures, type)) {
-    *found = textures;
-    return true;
-  }
-  return FindFileInSubfolders(name, textures, type, 0, found);
-}
-
-// The file in each open symbol library's textures folder (then its sub-folders), then
-// in the library's own folder.
-bool FindFileInLibraryFolders(const char* name, std::uint32_t type, std::int16_t* found) {
-  const SymbolLibraryTable* t = LibraryTableOf(gCurrentWindow);
-  if (!t || !t->libraries) return false;
-  for (std::int16_t i = 0; i <= t->lastLibrary; ++i) {
-    const SymbolLibrary* library = OpenLibrary(gCurrentWindow, i);
-    if (!library || library->folder < 0) continue;
-    if (FindInTexturesFolder(name, library->folder, type, found)) return true;
-    if (FileInFolder(name, library->folder, type)) {
-      *found = library->folder;
-      return true;
-    }
-  }
-  return false;
-}
 
 // projectFolder >= 0 stands in for the current project's folder, as if it had a file.
 bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t projectFolder, std::int16_t* found) {
@@ -235,7 +202,7 @@ bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t pro
     return true;
   }
   // A style that symbol definitions use may have come with its library.
-  return gStyleUsedBySymbol && FindFileInLibraryFolders(name, r.type, found);
+  return gStyleUsedBySymbol && gFindFileInLibraryFoldersHook && gFindFileInLibraryFoldersHook(name, r.type, found);
 }
 
 void RefreshDate(ImageMapReference* r) {
@@ -260,7 +227,8 @@ void ProjectModified() {
 std::string MapName(std::int16_t kind) { return GetIndCString(kMapNames, static_cast<std::int16_t>(24 + (kind & 7))); }
 
 void InvalidateCurrentDrawing() {
-  if (WindowRecord* w = CurrentWindow()) InvalidateViewRect(w->redrawBuffer, &w->drawingRect);
+  if (WindowRecord* w = CurrentWindow(); w && gInvalidateViewRectHook)
+    gInvalidateViewRectHook(w->redrawBuffer, &w->drawingRect);
 }
 
 // A crop smaller than 24 pixels either way, or larger than the image, becomes the whole image.
@@ -370,6 +338,22 @@ void* MakeDefaultPixels(bool raw, std::int16_t bytes) {
 }
 
 }  // namespace
+
+bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type) {
+  OSType creator = 0, fileType = 0;
+  if (GetFileTypeAndCreator(name, folder, &creator, &fileType, 0) != noErr) return false;
+  return fileType == type;
+}
+
+bool FindInTexturesFolder(const char* name, std::int16_t folder, std::uint32_t type, std::int16_t* found) {
+  std::int16_t textures = -1;
+  if (FindSubFolder(SupportName(kTexturesNameIndex), folder, &textures) != noErr) return false;
+  if (FileInFolder(name, textures, type)) {
+    *found = textures;
+    return true;
+  }
+  return FindFileInSubfolders(name, textures, type, 0, found);
+}
 
 // ---- References ----
 

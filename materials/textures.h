@@ -59,6 +59,14 @@ extern void (*gTextureProgressHook)(const char* text);
 extern std::int16_t gLastLocatedImageFolder;
 // Set while a style that a symbol definition uses is applied: the search looks in the libraries too.
 extern std::uint8_t gStyleUsedBySymbol;
+// FindFileInLibraryFolders (symbols/library/libraryfiles.h), that search; set by the render
+// kernel's start-up (InitRenderKernel).
+extern bool (*gFindFileInLibraryFoldersHook)(const char* name, std::uint32_t type, std::int16_t* found);
+// Whether the folder holds the file with that type.
+bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type);
+// The file in the folder's textures sub-folder, then in that folder's sub-folders
+// (symbolic links not followed): found takes its folder.
+bool FindInTexturesFolder(const char* name, std::int16_t folder, std::uint32_t type, std::int16_t* found);
 
 // A stored reference: the default image map's file, its date and size, the whole
 // image as crop.

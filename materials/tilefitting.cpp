@@ -11,11 +11,11 @@
 #include "base/errors.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "model/instancegeometry.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
-#include "symbols/instancedisplay.h"
 #include "text/plaintext.h"
 
 std::vector<ModelPoint> gMappingPointBuffer;

@@ -5,19 +5,15 @@
 
 #include <cstdint>
 
+#include "base/rendermemory.h"
+
 struct LiLight;
 
-void* AllocateRenderMemory(long size);
-void FreeRenderMemory(void* block);
-void* ResizeRenderMemory(void* block, long size);
 int ReportRenderMessage(int type, int severity, const char* text);
 
 // Computes a light's shadow maps; with arm set, the map's own allocation must
 // leave a reserve for the shadow casters free.
 int ComputeLightShadow(LiLight* light, std::uint8_t arm);
-extern std::uint8_t gShadowMapReserveArmed;
-extern std::int32_t gShadowMapResolution;
-extern std::int32_t gShadowCasterCount;  // primitives of the last shadow pass
 
 int PollDisplayDriver();
 void DisplayDriverBeginImage(int frame, int x0, int y0, int width, int height, double scale,

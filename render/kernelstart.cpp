@@ -16,6 +16,7 @@
 #include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/scenecache.h"
+#include "symbols/library/libraryfiles.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/minimised.h"
 #include "toolbox/pictures.h"
@@ -23,13 +24,6 @@
 #include "toolbox/windows.h"
 #include "views/drawhelpers.h"
 
-ShaderTableEntry* gShaderTable = nullptr;
-std::int16_t gShaderEntryCount = 0;
-std::int16_t* gShaderEntryIndex[kShaderTypeCount] = {};
-std::int16_t* gShaderMenuKind[kShaderTypeCount] = {};
-std::int16_t* gShaderMenuPosition[kShaderTypeCount] = {};
-char (*gShaderParameterNames)[kShaderNameSize] = nullptr;
-std::int16_t gShaderParameterNameCount = 0;
 double* gAngleCosTable = nullptr;
 double* gAngleSinTable = nullptr;
 char* gRenderScratchText = nullptr;
@@ -48,15 +42,6 @@ constexpr char kSeparator[] = "-";
 constexpr char kNoForeground[] = "no fore";
 constexpr std::int16_t kProjectColourKind = 13;
 constexpr std::int16_t kUnregisteredDisplacement = 13;
-
-struct TypeRow {
-  std::int16_t kinds;     // names in SHDR
-  std::int16_t capacity;  // of the menu arrays
-  std::int16_t resource;  // SHDR and SMNU id
-};
-constexpr TypeRow kTypes[kShaderTypeCount] = {
-    {15, 18, 32766}, {10, 13, 1}, {19, 23, 2}, {21, 26, 3}, {3, 3, 4}, {15, 19, 5}, {8, 8, 6}, {13, 16, 7},
-};
 
 enum Procedure : std::uint8_t { kNoProc, kGeneric, kImage, kPlainColour, kForeground };
 
@@ -287,9 +272,8 @@ void StoreCaptured(ShaderTableEntry& e) {
 
 // One type's menu: every position makes an entry of its shader.
 std::int16_t BuildTypeTables(std::int16_t type, LiState* state, const std::uint8_t* names) {
-  const TypeRow& row = kTypes[type];
   std::int32_t menuBytes = 0;
-  std::uint8_t* menu = LoadNames("SMNU", row.resource, 0, &menuBytes);
+  std::uint8_t* menu = LoadNames("SMNU", ShaderResourceId(type), 0, &menuBytes);
   std::int16_t result = 0;
   if (!names || !menu) {
     RenderErrorLatch(kLatchSet, kUnsupportedShader, 1);
@@ -312,7 +296,7 @@ std::int16_t BuildTypeTables(std::int16_t type, LiState* state, const std::uint8
     ShaderLookupByName(names, type, name, &kind);
     // Position 2 of the backgrounds is the project colour, whatever its name.
     if (type == kShaderBackground && p == 2) kind = kProjectColourKind;
-    if (kind < 0 || gShaderEntryCount >= kShaderTableSlots || (type != kShaderTextureSpace && p > row.capacity)) {
+    if (kind < 0 || gShaderEntryCount >= kShaderTableSlots || (type != kShaderTextureSpace && p > ShaderMenuCapacity(type))) {
       RenderErrorLatch(kLatchSet, kUnsupportedShader, 1);
       result = kUnsupportedShader;
       break;
@@ -403,11 +387,10 @@ std::int16_t BuildShaderTables(LiState* state, const std::uint8_t* const* shader
       NewBlock(kShaderTableSlots * static_cast<std::int64_t>(sizeof(ShaderTableEntry))));
   if (!gShaderTable) result = LatchNoMemory();
   for (int t = 0; t < kShaderTypeCount && result == 0; ++t) {
-    const TypeRow& row = kTypes[t];
-    if (!(gShaderEntryIndex[t] = NewIndexArray(row.kinds))) result = LatchNoMemory();
+    if (!(gShaderEntryIndex[t] = NewIndexArray(ShaderKindCount(t)))) result = LatchNoMemory();
     if (result || t == kShaderTextureSpace) continue;
-    if (!(gShaderMenuKind[t] = NewIndexArray(row.capacity)) ||
-        !(gShaderMenuPosition[t] = NewIndexArray(static_cast<std::int16_t>(row.kinds))))
+    if (!(gShaderMenuKind[t] = NewIndexArray(ShaderMenuCapacity(t))) ||
+        !(gShaderMenuPosition[t] = NewIndexArray(ShaderKindCount(t))))
       result = LatchNoMemory();
   }
   if (result == 0) {
@@ -436,19 +419,9 @@ void FreeShaderTables() {
   }
 }
 
-std::int16_t ShaderKindCount(std::int16_t type) { return type >= 0 && type < kShaderTypeCount ? kTypes[type].kinds : 0; }
-
-std::int16_t ShaderMenuCapacity(std::int16_t type) {
-  return type >= 0 && type < kShaderTypeCount && type != kShaderTextureSpace ? kTypes[type].capacity : 0;
-}
-
-std::int16_t ShaderResourceId(std::int16_t type) {
-  return type >= 0 && type < kShaderTypeCount ? kTypes[type].resource : -1;
-}
-
 const char* ShaderKindName(std::int16_t type, std::int16_t kind) {
   static char name[kShaderNameSize];
-  if (type < 0 || type >= kShaderTypeCount || kind < 0 || kind >= kTypes[type].kinds || !gShaderNameData[type])
+  if (type < 0 || type >= kShaderTypeCount || kind < 0 || kind >= ShaderKindCount(type) || !gShaderNameData[type])
     return nullptr;
   RecordName(gShaderNameData[type], kind, name);
   return name;
@@ -458,7 +431,7 @@ void ShaderLookupByName(const std::uint8_t* shaderNames, std::int16_t type, cons
   *kind = -1;
   if (!shaderNames || !name || type < 0 || type >= kShaderTypeCount) return;
   char record[kShaderNameSize];
-  for (std::int16_t k = 0; k < kTypes[type].kinds; ++k) {
+  for (std::int16_t k = 0; k < ShaderKindCount(type); ++k) {
     RecordName(shaderNames, k, record);
     if (std::strcmp(record, name) == 0) {
       *kind = k;
@@ -483,6 +456,8 @@ std::int16_t CreateKernelShader(std::int16_t type, std::int16_t kind, const char
 }
 
 std::int16_t InitRenderKernel() {
+  // A style that symbol definitions use may find its images in their libraries' folders.
+  gFindFileInLibraryFoldersHook = FindFileInLibraryFolders;
   if (gRenderKernelReady) {
     // A run ended and a new one starts in this process: the set-up state of the last
     // run (its windows, its preview worlds) went with it.
@@ -494,7 +469,7 @@ std::int16_t InitRenderKernel() {
   }
   gRenderKernelReady = 1;
   for (std::int16_t t = 0; t < kShaderTypeCount; ++t)
-    gShaderNameData[t] = LoadNames("SHDR", kTypes[t].resource, kTypes[t].kinds, nullptr);
+    gShaderNameData[t] = LoadNames("SHDR", ShaderResourceId(t), ShaderKindCount(t), nullptr);
   StartRenderKernelModules();
   ResetRenderSetUpState();
 

@@ -34,6 +34,7 @@
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
+#include "model/coloruses.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/viewhooks.h"
@@ -356,6 +357,7 @@ void InitToolboxAndApplication() {
   gQueryRebuildHooks.editTextObject = EditTextObject;
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
+  gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;

@@ -111,20 +111,6 @@ std::int16_t InitInstanceBoxTables() {
   return 0;
 }
 
-void InstanceBoxCorners(std::int16_t, const SymbolInstanceRecord* instance, ModelPoint corners[8]) {
-  const ModelPoint& a = instance->boxMinimum;
-  const ModelPoint& b = instance->boxMaximum;
-  // Point order of the shared table: the bottom face's ring, then the top face's.
-  const ModelPoint box[8] = {{a.x, a.y, a.z}, {a.x, b.y, a.z}, {b.x, b.y, a.z}, {b.x, a.y, a.z},
-                             {a.x, a.y, b.z}, {a.x, b.y, b.z}, {b.x, b.y, b.z}, {b.x, a.y, b.z}};
-  Matrix4 m;
-  BuildInstanceMatrix(instance, &m);
-  for (int i = 0; i < 8; ++i) {
-    corners[i] = box[i];
-    TransformPoint(&m, &corners[i]);
-  }
-}
-
 std::int16_t MakeInstanceBoxObject(std::int16_t window, const SymbolInstanceRecord* instance, ObjectRecord* object) {
   if (!gInstanceBoxFaces) InitInstanceBoxTables();
   if (instance) InstanceBoxCorners(window, instance, gInstanceBoxPoints);

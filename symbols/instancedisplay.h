@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "model/instancegeometry.h"
 #include "model/matrix.h"
 
 struct SymbolInstanceRecord;
@@ -31,8 +32,6 @@ extern ModelPoint* gInstanceBoxPoints;
 
 // Builds the shared tables at start-up (mates by LinkMateSegments): 0.
 std::int16_t InitInstanceBoxTables();
-// The eight corners of the instance's cached box in world coordinates.
-void InstanceBoxCorners(std::int16_t window, const SymbolInstanceRecord* instance, ModelPoint corners[8]);
 // Points the object at the shared box tables; with an instance its world corners are
 // written into the shared points first. Other fields stay: 0.
 std::int16_t MakeInstanceBoxObject(std::int16_t window, const SymbolInstanceRecord* instance, ObjectRecord* object);

@@ -46,27 +46,6 @@ std::int16_t GetInstanceDefinition(std::int16_t window, const SymbolInstanceReco
   return err;
 }
 
-void BuildInstanceMatrix(const SymbolInstanceRecord* instance, Matrix4* m) {
-  Matrix4 s, z, y, x, t, a, b;
-  SetIdentityMatrix(&s);
-  s.m[0][0] = instance->scale.x, s.m[1][1] = instance->scale.y, s.m[2][2] = instance->scale.z;
-  const double cz = std::cos(instance->rotation.z), sz = std::sin(instance->rotation.z);
-  const double cy = std::cos(instance->rotation.y), sy = std::sin(instance->rotation.y);
-  const double cx = std::cos(instance->rotation.x), sx = std::sin(instance->rotation.x);
-  SetIdentityMatrix(&z);
-  z.m[0][0] = cz, z.m[0][1] = sz, z.m[1][0] = -sz, z.m[1][1] = cz;
-  SetIdentityMatrix(&y);
-  y.m[0][0] = cy, y.m[0][2] = -sy, y.m[2][0] = sy, y.m[2][2] = cy;
-  SetIdentityMatrix(&x);
-  x.m[1][1] = cx, x.m[1][2] = sx, x.m[2][1] = -sx, x.m[2][2] = cx;
-  SetIdentityMatrix(&t);
-  t.m[3][0] = instance->offset.x, t.m[3][1] = instance->offset.y, t.m[3][2] = instance->offset.z;
-  MultiplyMatrices(&s, &z, &a);
-  MultiplyMatrices(&a, &y, &b);
-  MultiplyMatrices(&b, &x, &a);
-  MultiplyMatrices(&a, &t, m);
-}
-
 std::int16_t ApplyInstanceToDefinitionObject(ObjectRecord* object, const SymbolInstanceRecord* parent,
                                              const Matrix4* parentMatrix, SymbolInstanceRecord* savedRecord,
                                              ModelPoint** savedPoints) {

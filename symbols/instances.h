@@ -22,8 +22,6 @@ constexpr std::int16_t kInstanceNoDefinition = 8;
 // progress: 0 none, 1 a window of its own, 2 inside an open one.
 std::int16_t GetInstanceDefinition(std::int16_t window, const SymbolInstanceRecord* instance, std::int16_t load,
                                    SymbolDefinition** definition, std::int16_t progress);
-// Scale, then rotations about z, y and x, then the offset (row vectors).
-void BuildInstanceMatrix(const SymbolInstanceRecord* instance, Matrix4* matrix);
 // Prepares one object of the parent's definition level for world coordinates: a child
 // instance composed with the parent (its whole record saved), or the points of a plain
 // object moved into the shared scratch buffer (its own array saved). 0 or -1 (memory).

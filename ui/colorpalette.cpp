@@ -60,11 +60,6 @@ WindowColorTable* TableOf(std::int16_t window) {
   return gDefaultColorTable;
 }
 
-bool IsModelingWindow(std::int16_t window) {
-  return ValidSlot(window) && gWindowRecords[window].kind == kModelingWindowKind &&
-         gWindowRecords[window].project.objects && gWindowRecords[window].project.lastObject;
-}
-
 std::string ListText(std::int16_t list, std::int16_t index) {
   unsigned char text[256];
   GetIndString(text, list, index);
@@ -78,53 +73,6 @@ void ToPascal(const std::string& s, unsigned char* out) {
 }
 
 std::int64_t Squared(std::int64_t d) { return d * d; }
-
-// Every object and face colour of a modeling window, each offered to visit (object,
-// face or -1, colour); visit answers the new colour or the same one.
-template <typename Visit>
-void ForEachColorUse(std::int16_t window, Visit visit) {
-  ProjectModel& p = gWindowRecords[window].project;
-  for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
-    ObjectRecord& o = p.objects[i];
-    if (!ObjectSlotInUse(&o)) continue;
-    bool changed = false;
-    std::int16_t own = GetObjectAttributeShort(&o, kTagColor);
-    if (own != 0) {
-      std::int16_t next = visit(own);
-      if (next != own) {
-        SetObjectAttributeShort(&o, next, kTagColor);
-        changed = true;
-      }
-    }
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-      std::int16_t face = GetFaceAttributeShort(&o, f, kTagColor, 0);
-      if (face == 0) continue;
-      std::int16_t next = visit(face);
-      if (next != face) {
-        SetFaceAttributeShort(&o, f, next, kTagColor);
-        changed = true;
-      }
-    }
-    // Decals name their style by index.
-    DecalList decals;
-    if (GetObjectDecals(&o, o.ring, &decals) == 0) {
-      bool decalsChanged = false;
-      for (int d = 0; d < decals.count; ++d) {
-        const auto colour = static_cast<std::int16_t>(decals.decals[d].style + 1);
-        const std::int16_t next = visit(colour);
-        if (next != colour && next > 0) {
-          decals.decals[d].style = static_cast<std::int16_t>(next - 1);
-          decalsChanged = true;
-        }
-      }
-      if (decalsChanged) {
-        SetObjectDecals(&o, &o.ring, &decals);
-        changed = true;
-      }
-    }
-    if (changed) MarkObjectChanged(&o.changeWord, 4, -1);
-  }
-}
 
 // Removes colour c from the table; later colours move down one place.
 void RemoveTableColor(WindowColorTable* table, std::int16_t color) {
@@ -365,16 +313,6 @@ std::int16_t FindOrAddColor(std::int16_t window, std::uint16_t red, std::uint16_
     }
   }
   return best;
-}
-
-bool IsColorInUse(std::int16_t window, std::int16_t mode, std::int16_t color) {
-  if (!IsModelingWindow(window)) return false;
-  bool used = false;
-  ForEachColorUse(window, [&](std::int16_t c) {
-    if (mode ? c == color : c > color) used = true;
-    return c;
-  });
-  return used || IsStyleUsedBySymbols(window, mode, color);
 }
 
 void ReplaceColorUses(std::int16_t window, std::int16_t mode, std::int16_t newColor, std::int16_t color) {

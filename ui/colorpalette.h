@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/colors.h"
+#include "model/coloruses.h"
 #include "toolbox/controls.h"
 #include "toolbox/quickdraw.h"
 
@@ -27,9 +28,6 @@ WindowColorTable* CurrentColorTable();
 // room is left, else the nearest; 0 when no colour is a candidate.
 std::int16_t FindOrAddColor(std::int16_t window, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
                             std::int16_t add);
-// Whether an object, face or symbol definition of a modeling window uses colour c
-// (mode not 0) or a colour above c (mode 0).
-bool IsColorInUse(std::int16_t window, std::int16_t mode, std::int16_t color);
 // Mode 1, colour c deleted: its uses get newColor (-1 the nearest, renumbered) and the
 // colours above move down one. Mode 0, the colours above c removed: their uses get
 // newColor (-1 the nearest of what is left). Changed objects are marked for redisplay.

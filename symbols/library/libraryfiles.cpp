@@ -19,6 +19,7 @@
 #include "files/filedialogs.h"
 #include "files/filerefs.h"
 #include "files/filetypes.h"
+#include "materials/textures.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
@@ -942,4 +943,21 @@ void ListSymbolDefinitionNames(std::int16_t window, const char* const* libraries
     for (std::int16_t d = 0; d <= l.lastDefinition; ++d)
       if (!(l.definitions[d].flags & kDefinitionDeleted)) add(context, l.definitions[d].name);
   }
+}
+
+// The file in each open symbol library's textures folder (then its sub-folders), then
+// in the library's own folder.
+bool FindFileInLibraryFolders(const char* name, std::uint32_t type, std::int16_t* found) {
+  const SymbolLibraryTable* t = LibraryTableOf(gCurrentWindow);
+  if (!t || !t->libraries) return false;
+  for (std::int16_t i = 0; i <= t->lastLibrary; ++i) {
+    const SymbolLibrary* library = OpenLibrary(gCurrentWindow, i);
+    if (!library || library->folder < 0) continue;
+    if (FindInTexturesFolder(name, library->folder, type, found)) return true;
+    if (FileInFolder(name, library->folder, type)) {
+      *found = library->folder;
+      return true;
+    }
+  }
+  return false;
 }

@@ -41,5 +41,9 @@ void ListSymbolLibraryNames(std::int16_t window, void (*add)(void* context, cons
 void ListSymbolDefinitionNames(std::int16_t window, const char* const* libraries, std::int16_t libraryCount,
                                void (*add)(void* context, const char* name), void* context);
 
+// The file in each open library's textures folder (then its sub-folders), then in the
+// library's own folder, for the current window: found takes its folder.
+bool FindFileInLibraryFolders(const char* name, std::uint32_t type, std::int16_t* found);
+
 // Suppresses the questions and alerts of library operations (the project reader's tests).
 extern bool gSymbolAlertsSuppressed;

@@ -9,6 +9,7 @@
 #include "materials/textures.h"
 #include "materials_fixture.h"
 #include "model/colors.h"
+#include "symbols/instancestyles.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "symbols/instancestyles.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"

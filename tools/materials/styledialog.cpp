@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/errorlatch.h"
 #include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
@@ -18,10 +19,10 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
-#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "render/swatches.h"
+#include "symbols/instancestyles.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
