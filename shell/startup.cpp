@@ -21,12 +21,14 @@
 #include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
+#include "files/openproject.h"
 #include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "materials/mapping.h"
+#include "materials/projectimages.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
@@ -356,6 +358,8 @@ void InitToolboxAndApplication() {
   gWorldToWindowPointHook = WorldToWindowPoint;
   gInvalidateViewRectHook = InvalidateViewRect;
   gRunTextEditorHook = RunTextEditor;
+  gSyncPaletteWithSurfaceStylesHook = SyncPaletteWithSurfaceStyles;
+  gResolveProjectImageFilesHook = ResolveProjectImageFiles;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;
