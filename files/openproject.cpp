@@ -14,8 +14,6 @@
 #include "files/projectsections.h"
 #include "files/readchecks.h"
 #include "files/streams.h"
-#include "materials/projectimages.h"
-#include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "model/lightlist.h"
@@ -25,6 +23,10 @@
 #include "model/windows.h"
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
+
+std::int16_t (*gSyncPaletteWithSurfaceStylesHook)(std::int16_t window, const WindowColorTable* saved,
+                                                  std::int16_t first) = nullptr;
+void (*gResolveProjectImageFilesHook)(std::int16_t window, std::int16_t folder, std::int16_t firstStyle) = nullptr;
 
 namespace {
 
@@ -130,10 +132,10 @@ std::int16_t ImportSettingsFromFile(std::int16_t slot, std::int16_t bits, std::i
       const PaletteHandle palette = w.colorTable->palette;
       *w.colorTable = before.colors;
       w.colorTable->palette = palette;
-      SyncPaletteWithSurfaceStyles(slot, &readTable, firstStyle);
+      if (gSyncPaletteWithSurfaceStylesHook) gSyncPaletteWithSurfaceStylesHook(slot, &readTable, firstStyle);
       MergeNamedListItems(slot, w.surfaceStyles, *w.project.lastObject, before.lastStyle, 8040, 22, 5);
-      ResolveProjectImageFiles(slot, folder, firstStyle);
-      SyncPaletteWithSurfaceStyles(slot, nullptr, 0);
+      if (gResolveProjectImageFilesHook) gResolveProjectImageFilesHook(slot, folder, firstStyle);
+      if (gSyncPaletteWithSurfaceStylesHook) gSyncPaletteWithSurfaceStylesHook(slot, nullptr, 0);
     }
     if (bits & 0x20) {
       MergeNamedListItems(slot, w.lights, *w.project.lastObject, before.lastLight, 3000, 2, -1);

@@ -23,6 +23,7 @@
 #include "display/scenememory.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
+#include "files/openproject.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "files/supportfiles.h"
@@ -30,6 +31,7 @@
 #include "input/screendrag.h"
 #include "input/snapping.h"
 #include "materials/mapping.h"
+#include "materials/projectimages.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
@@ -375,6 +377,8 @@ void InitToolboxAndApplication() {
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;
+  gSyncPaletteWithSurfaceStylesHook = SyncPaletteWithSurfaceStyles;
+  gResolveProjectImageFilesHook = ResolveProjectImageFiles;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;
