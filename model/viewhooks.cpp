@@ -2,4 +2,6 @@
 
 void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object) = nullptr;
 void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level) = nullptr;
+void (*gSaveReferencePlanesNestedHook)(std::int16_t slot) = nullptr;
+void (*gRestoreReferencePlanesNestedHook)(std::int16_t slot) = nullptr;
 std::int32_t gObjectBeingEdited = -1;

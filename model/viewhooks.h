@@ -10,6 +10,10 @@
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+// SaveReferencePlanesNested and RestoreReferencePlanesNested (views/planes.h), around
+// work that may put a temporary plane in the window.
+extern void (*gSaveReferencePlanesNestedHook)(std::int16_t slot);
+extern void (*gRestoreReferencePlanesNestedHook)(std::int16_t slot);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

@@ -5,8 +5,8 @@
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "solids/triangulate.h"
 #include "symbols/library/references.h"
-#include "tools/generate/triangulate.h"
 
 std::int32_t gDecomposedFaceCount = 0;
 

@@ -22,10 +22,10 @@
 #include "render/facepolygons.h"
 #include "render/hooks.h"
 #include "render/scenecache.h"
+#include "solids/triangulate.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
-#include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
 #include "views/viewstate.h"
 

@@ -1,6 +1,6 @@
 #include "display/displayhooks.h"
 #include "shell/startup.h"
-#include "tools/generate/triangulatecore.h"
+#include "solids/triangulatecore.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,6 +80,7 @@
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "views/objectdraw.h"
+#include "views/planes.h"
 #include "views/projectpoints.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
@@ -352,6 +353,8 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gSaveReferencePlanesNestedHook = SaveReferencePlanesNested;
+  gRestoreReferencePlanesNestedHook = RestoreReferencePlanesNested;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;

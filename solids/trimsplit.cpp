@@ -15,6 +15,7 @@
 #include "model/matelinks.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/operandstatus.h"
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/undo.h"
@@ -30,7 +31,6 @@
 #include "solids/stitch.h"
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
-#include "tools/generate/derivativetool.h"
 #include "views/viewstate.h"
 
 std::vector<std::int32_t> gStitchSeamLines;

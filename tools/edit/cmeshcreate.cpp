@@ -15,6 +15,7 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
+#include "model/operandstatus.h"
 #include "model/optblocks.h"
 #include "model/readout.h"
 #include "model/topology.h"
@@ -27,7 +28,6 @@
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/options/operandstatus.h"
 #include "views/objectdraw.h"
 
 namespace {

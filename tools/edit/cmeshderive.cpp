@@ -13,8 +13,8 @@
 #include "model/optblocks.h"
 #include "model/topology.h"
 #include "model/windows.h"
+#include "solids/triangulate.h"
 #include "tools/edit/ccurve.h"
-#include "tools/generate/triangulate.h"
 
 CMeshParameters gCMeshParameters{0, 0, 1, 10, 0, 0.5, 1, 48, 0, 0, 0, 0};
 std::uint8_t gCMeshRowsAtControlLines = 0;

@@ -12,6 +12,7 @@
 #include "model/layers.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
+#include "model/operandstatus.h"
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -19,7 +20,6 @@
 #include "solids/solidbool.h"
 #include "tools/generate/derivsurfaces.h"
 #include "tools/options/generationdialogs.h"
-#include "tools/options/operandstatus.h"
 #include "views/objectdraw.h"
 
 std::vector<std::int32_t> gFaceLabels;
