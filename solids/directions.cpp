@@ -16,7 +16,7 @@
 #include "model/undo.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
-#include "tools/edit/cmeshderive.h"
+#include "solids/meshlines.h"
 
 std::uint8_t gObjectDirectionsMode = 1;
 

@@ -18,13 +18,13 @@
 #include "model/windows.h"
 #include "solids/fillets.h"
 #include "solids/offsetlines.h"
+#include "solids/parallel.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
 #include "solids/seamcut.h"
+#include "solids/sectionengine.h"
 #include "solids/solidbool.h"
 #include "solids/trimsplit.h"
-#include "tools/edit/parallel.h"
-#include "tools/generate/sectionengine.h"
 
 double gStitchWorkDistance = 0;
 std::int16_t gStitchWorkPoints = 0;

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/generationsettings.h"
 #include "model/groups.h"
 #include "model/lines2d.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/picks.h"
 #include "model/planes.h"
