@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+#include "model/points.h"
+#include "toolbox/types.h"
+
+struct RedrawBuffer;
+
 // DrawNewObjectInViews (views/objectdraw.h).
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
@@ -14,6 +19,10 @@ extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::in
 // work that may put a temporary plane in the window.
 extern void (*gSaveReferencePlanesNestedHook)(std::int16_t slot);
 extern void (*gRestoreReferencePlanesNestedHook)(std::int16_t slot);
+// WorldToWindowPoint (views/viewstate.h).
+extern void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out);
+// InvalidateViewRect (views/redraw.h).
+extern std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

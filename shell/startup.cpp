@@ -82,6 +82,7 @@
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/projectpoints.h"
+#include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
@@ -355,6 +356,8 @@ void InitToolboxAndApplication() {
   gRedrawObjectHook = RedrawObjectInViews;
   gSaveReferencePlanesNestedHook = SaveReferencePlanesNested;
   gRestoreReferencePlanesNestedHook = RestoreReferencePlanesNested;
+  gWorldToWindowPointHook = WorldToWindowPoint;
+  gInvalidateViewRectHook = InvalidateViewRect;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
