@@ -13,7 +13,7 @@
 #include "bench/scratch_window.h"
 #include "model/objects.h"
 #include "model/topology.h"
-#include "tools/edit/facemesh.h"
+#include "solids/facemesh.h"
 #include "tools/options/modelingdialogs.h"
 
 #if defined(KELVQ_HAS_CLIPPER) && defined(KELVQ_HAS_GLU)

@@ -15,7 +15,7 @@
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/topology.h"
-#include "tools/edit/separate.h"
+#include "solids/separate.h"
 #include "tools/options/modelingdialogs.h"
 
 namespace {

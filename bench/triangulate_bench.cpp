@@ -17,7 +17,7 @@
 
 #include "model/objects.h"
 #include "model/topology.h"
-#include "tools/generate/triangulatecore.h"
+#include "solids/triangulatecore.h"
 
 #ifdef KELVQ_HAS_GLU
 #include <GL/glu.h>

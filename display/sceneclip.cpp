@@ -10,7 +10,7 @@
 #include "model/arrays.h"
 #include "model/matrix.h"
 #include "model/objects.h"
-#include "tools/generate/triangulatecore.h"
+#include "solids/triangulatecore.h"
 #include "views/viewstate.h"
 
 CrossingRecord gCrossings[kMaxCrossings];

@@ -18,6 +18,18 @@ extern std::int8_t gRevolutionType;
 extern std::uint8_t gSeparateMode;  // 0 Volumes .. 3 At Boundary Of Selected Faces
 
 extern std::uint8_t gSectionType;  // 0 2D, 1 3D, 2 Contours
+// The rest of Section Options, which the section engine and tool read.
+inline std::uint8_t& gSectionMode = gSectionType;
+extern std::uint8_t gContourSpacingMode;   // 0 Use Contour Increment, 1 Use # Of Increments
+extern std::uint8_t gContourStartMode;     // 0 Start At Increment Multiple, 1 Start At Min Plus, 2 Start At
+extern std::uint8_t gOneObjectPerContour;
+extern std::uint8_t gContoursOnPlane;      // Set All Elevations To Zero (On Ref. Plane)
+extern std::int16_t gContourIncrementCount;
+// The contour increment; start at min plus and start at (increment mode); min plus and
+// max minus (count mode). Lengths.
+extern double gSectionLengths[5];
+// The English contour increment at load.
+constexpr double kDefaultContourIncrement = 24.0;
 
 extern std::uint8_t gProjection2DType;  // 0 Projection Of View, 1 Orthographic, 2 Unfolded
 // The X, Y and Z view angles (radians) Custom View Angles answers.

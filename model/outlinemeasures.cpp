@@ -1,5 +1,6 @@
 #include "model/outlinemeasures.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -43,4 +44,26 @@ double OutlineSignedArea(const ObjectRecord* object, std::int32_t outline, std::
     area += u0 * v1 - u1 * v0;
   }
   return area;
+}
+
+std::int16_t PointInOutline2D(const SegmentRecord* segments, const ModelPoint* points, std::int32_t firstSegment,
+                              double x, double y) {
+  if (!segments || !points || firstSegment < 0) return 0;
+  bool inside = false;
+  std::int32_t s = firstSegment;
+  for (std::int32_t steps = 0; steps < (1 << 24); ++steps) {
+    const std::int32_t next = segments[s].next;
+    if (next < 0) break;
+    const ModelPoint& a = points[segments[s].startPoint];
+    const ModelPoint& b = points[segments[next].startPoint];
+    // Half-open in y: a vertex on the ray counts only when the ring passes to the other side.
+    if ((a.y > y) != (b.y > y)) {
+      const double dy = b.y - a.y;
+      const double cx = std::fabs(dy) < 1.1754944e-38 ? a.x : a.x + (y - a.y) * (b.x - a.x) / dy;
+      if (x < cx) inside = !inside;
+    }
+    s = next;
+    if (s == firstSegment) break;
+  }
+  return inside ? 1 : 0;
 }

@@ -2,6 +2,8 @@
 
 void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object) = nullptr;
 void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level) = nullptr;
+void (*gSaveReferencePlanesNestedHook)(std::int16_t slot) = nullptr;
+void (*gRestoreReferencePlanesNestedHook)(std::int16_t slot) = nullptr;
 void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out) = nullptr;
 std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect) = nullptr;
 void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly) = nullptr;

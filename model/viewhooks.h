@@ -19,6 +19,10 @@ struct RedrawBuffer;
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+// SaveReferencePlanesNested and RestoreReferencePlanesNested (views/planes.h), around
+// work that may put a temporary plane in the window.
+extern void (*gSaveReferencePlanesNestedHook)(std::int16_t slot);
+extern void (*gRestoreReferencePlanesNestedHook)(std::int16_t slot);
 // WorldToWindowPoint (views/viewstate.h).
 extern void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out);
 // InvalidateViewRect (views/redraw.h).

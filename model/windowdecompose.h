@@ -9,9 +9,5 @@
 // triangulated). Empty slots, faceless objects and symbol instances are left as they are.
 std::int16_t DecomposeWindowObjects(std::int16_t window);
 
-// The faces of the window's visible objects (object flag bit 0 clear, layer not hidden),
-// instances counted through the levels they show: the range of a decomposition's progress.
-std::int32_t CountFacesToDecompose(std::int16_t window);
-
 // Faces decomposed so far by the running DecomposeWindowObjects (reset at its start).
 extern std::int32_t gDecomposedFaceCount;

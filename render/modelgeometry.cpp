@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/errorlatch.h"
 #include "base/errors.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
@@ -19,14 +20,13 @@
 #include "model/optblocks.h"
 #include "model/toolsettings.h"
 #include "model/windows.h"
-#include "base/errorlatch.h"
 #include "render/facepolygons.h"
 #include "render/hooks.h"
 #include "render/scenecache.h"
+#include "solids/triangulate.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
-#include "tools/generate/triangulate.h"
 #include "views/viewstate.h"
 
 namespace {

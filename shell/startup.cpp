@@ -1,7 +1,7 @@
 #include "display/displayhooks.h"
 #include "model/grouptools.h"
 #include "shell/startup.h"
-#include "tools/generate/triangulatecore.h"
+#include "solids/triangulatecore.h"
 
 #include <cmath>
 #include <cstdio>
@@ -89,6 +89,7 @@
 #include "ui/toolpalettes.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
+#include "views/planes.h"
 #include "views/projectpoints.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
@@ -363,6 +364,8 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gSaveReferencePlanesNestedHook = SaveReferencePlanesNested;
+  gRestoreReferencePlanesNestedHook = RestoreReferencePlanesNested;
   gWorldToWindowPointHook = WorldToWindowPoint;
   gInvalidateViewRectHook = InvalidateViewRect;
   gRedrawGroupsListNodeHook = RedrawGroupsListNode;

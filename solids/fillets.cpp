@@ -14,7 +14,7 @@
 #include "model/topology.h"
 #include "solids/offsetlines.h"
 #include "solids/roundrecord.h"
-#include "tools/generate/triangulateface.h"
+#include "solids/triangulateface.h"
 
 namespace {
 

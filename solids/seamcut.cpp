@@ -13,9 +13,9 @@
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/windows.h"
+#include "solids/facecuts.h"
 #include "solids/offsetlines.h"
 #include "solids/seamround.h"
-#include "tools/generate/facecuts.h"
 
 namespace {
 

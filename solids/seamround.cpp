@@ -7,6 +7,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "model/compaction.h"
+#include "model/generationsettings.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objectattributes.h"
@@ -17,14 +18,13 @@
 #include "model/windows.h"
 #include "solids/fillets.h"
 #include "solids/offsetlines.h"
+#include "solids/parallel.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
 #include "solids/seamcut.h"
+#include "solids/sectionengine.h"
 #include "solids/solidbool.h"
 #include "solids/trimsplit.h"
-#include "tools/edit/parallel.h"
-#include "tools/generate/sectionengine.h"
-#include "tools/options/generationdialogs.h"
 
 double gStitchWorkDistance = 0;
 std::int16_t gStitchWorkPoints = 0;

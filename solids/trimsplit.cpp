@@ -14,6 +14,7 @@
 #include "model/matelinks.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/operandstatus.h"
 #include "model/picklist.h"
 #include "model/picks.h"
 #include "model/planes.h"
@@ -30,7 +31,6 @@
 #include "solids/stitch.h"
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
-#include "tools/generate/derivativetool.h"
 
 std::vector<std::int32_t> gStitchSeamLines;
 std::vector<ModelPoint> gStitchSeamPoints;

@@ -16,6 +16,7 @@
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/outlinemeasures.h"
 #include "model/styleruns.h"
 #include "model/topology.h"
 #include "model/viewhooks.h"
@@ -31,7 +32,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
-#include "tools/generate/triangulate.h"
 
 TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gDefaultTextSettings = nullptr;

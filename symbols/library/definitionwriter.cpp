@@ -17,6 +17,7 @@
 #include "model/windowdecompose.h"
 #include "model/windows.h"
 #include "symbols/instancedisplay.h"
+#include "symbols/library/facecounts.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/libraryformat.h"

@@ -3,7 +3,7 @@
 // its checks and the objects left well formed.
 #include "tests/app/seam_fixture.h"
 
-#include "tools/edit/separate.h"
+#include "solids/separate.h"
 #include "tools/options/generationdialogs.h"
 #include "toolbox/dialogs.h"
 #include "platform/win32/memory.h"

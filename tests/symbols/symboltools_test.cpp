@@ -20,6 +20,7 @@
 #include "model/undo.h"
 #include "model/windowdecompose.h"
 #include "shell/startup.h"
+#include "symbols/library/facecounts.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/thumbnails.h"

@@ -7,10 +7,10 @@
 #include "model/projection.h"
 #include "platform/win32/memory.h"
 #include "shell/tooldispatch.h"
+#include "solids/sectionengine.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/holemoves.h"
 #include "tools/generate/openings.h"
-#include "tools/generate/sectionengine.h"
 #include "tools/generate/sectiontool.h"
 #include "tools/options/sectiondialogs.h"
 

@@ -6,8 +6,9 @@
 #include "model/matelinks.h"
 #include "model/planes.h"
 #include "model/windowdecompose.h"
+#include "solids/triangulate.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/generate/triangulate.h"
+#include "tools/generate/triangulatetool.h"
 #include "tools/options/modelingdialogs.h"
 
 namespace {

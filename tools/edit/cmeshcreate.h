@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/points.h"
+#include "solids/controllines.h"
 
 struct ObjectRecord;
 
@@ -19,22 +20,9 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
                              bool ring, std::int32_t lengthSegments, std::int32_t pointCount,
                              std::int32_t referencePick);
 
-// A line object given n points: the object index, or -1 after the memory report.
-std::int32_t PadLineWithExistingPoints(std::int16_t window, std::int32_t object, std::int32_t count, std::int32_t n,
-                                       bool controlled);
-std::int32_t ResampleLineEvenly(std::int16_t window, std::int32_t object, std::int32_t count, std::int32_t n,
-                                bool controlled);
-// 0, or -1 after the memory report.
-std::int32_t ResampleLineLikeReference(std::int16_t window, std::int32_t object, std::int32_t count, std::int32_t n,
-                                       std::int32_t reference, bool referenceIsObject);
 // Record 0 of a controlled line copied whole into record row of the object.
 std::int16_t CopyControlRecord(std::int16_t window, std::int32_t object, std::int32_t row, std::int16_t type,
                                std::int32_t source, std::int32_t lengthSegments);
-// A line's points as the net sees them: a controlled line's control points, else its own.
-std::vector<ModelPoint> ControlLinePoints(const ObjectRecord* object);
-// The line's points replaced by these, one face reopened when open; its control data dropped.
-std::int16_t ReplaceLinePoints(std::int16_t window, std::int32_t object, const std::vector<ModelPoint>& points,
-                               bool closed);
 // The finishing of a mesh: a solid's faces turned outward (Adjust Direction), a
 // two-sided surface's reversed faces. 1, or 0 after N.22.
 std::int16_t FinishCMeshSides(std::int16_t window, std::int32_t object, bool closed);

@@ -13,8 +13,8 @@
 #include "model/optblocks.h"
 #include "model/topology.h"
 #include "model/windows.h"
+#include "solids/triangulate.h"
 #include "tools/edit/ccurve.h"
-#include "tools/generate/triangulate.h"
 
 CMeshParameters gCMeshParameters{0, 0, 1, 10, 0, 0.5, 1, 48, 0, 0, 0, 0};
 std::uint8_t gCMeshRowsAtControlLines = 0;
@@ -37,20 +37,7 @@ ModelPoint MeshLerp(const ModelPoint& a, const ModelPoint& b, double t) {
 
 // The point at arc length s along the polyline (closed: the closing edge included).
 ModelPoint PointAtArcLength(const ModelPoint* pts, std::int32_t count, bool closed, double s) {
-  if (count <= 0) return {0, 0, 0};
-  double walked = 0;
-  const std::int32_t edges = closed ? count : count - 1;
-  for (std::int32_t i = 0; i < edges; ++i) {
-    const ModelPoint& a = pts[i];
-    const ModelPoint& b = pts[(i + 1) % count];
-    const double len = MeshDistance(a, b);
-    if (walked + len >= s) {
-      if (std::fabs(walked + len - s) <= 0.00001) return b;
-      return len > 0 ? MeshLerp(a, b, (s - walked) / len) : b;
-    }
-    walked += len;
-  }
-  return closed ? pts[0] : pts[count - 1];
+  return PolylinePointAtLength(pts, count, closed, s);
 }
 
 std::vector<ModelPoint> RowCurvePoints(const ObjectRecord* o, std::int32_t row) {
@@ -131,18 +118,7 @@ void DropTemporaryObjects(std::int16_t window, std::int32_t keepLast) {
   }
 }
 
-std::vector<ModelPoint> LinePoints(const ObjectRecord* o) {
-  std::vector<ModelPoint> out;
-  if (o->lastOutline < 0) return out;
-  const std::int32_t first = o->outlines[0].firstSegment;
-  std::int32_t s = first;
-  for (std::int32_t steps = 0; s >= 0 && steps <= o->lastSegment; ++steps) {
-    out.push_back(o->points[o->segments[s].startPoint]);
-    s = o->segments[s].next;
-    if (s == first) break;
-  }
-  return out;
-}
+std::vector<ModelPoint> LinePoints(const ObjectRecord* o) { return LineObjectPoints(o); }
 
 // The smoothed column's points at the row positions, k steps per span between them.
 void ResampleAtControlLines(ObjectRecord* target, const std::vector<ModelPoint>& curve,
@@ -271,29 +247,6 @@ std::int16_t DeriveDepthDirection(std::int16_t window, std::int32_t object, std:
 
 }  // namespace
 
-ModelPoint PolylinePointAtLength(const ModelPoint* points, std::int32_t count, bool closed, double s) {
-  return PointAtArcLength(points, count, closed, s);
-}
-std::vector<ModelPoint> LineObjectPoints(const ObjectRecord* object) { return LinePoints(object); }
-
-double PolylineLength(const ModelPoint* points, std::int32_t count, bool closed) {
-  double total = 0;
-  for (std::int32_t i = 1; i < count; ++i) total += MeshDistance(points[i - 1], points[i]);
-  if (closed && count > 1) total += MeshDistance(points[count - 1], points[0]);
-  return total;
-}
-
-double LineLength(const ObjectRecord* object) {
-  const std::vector<ModelPoint> pts = LinePoints(object);
-  bool closed = false;
-  if (object->lastOutline >= 0) {
-    const std::int32_t first = object->outlines[0].firstSegment;
-    closed = first >= 0 && object->segments[first].previous >= 0;
-  }
-  (void)closed;  // an open line is measured open; a ring along its next links too
-  return PolylineLength(pts.data(), static_cast<std::int32_t>(pts.size()), false);
-}
-
 double ControlLineLength(const ObjectRecord* object, std::int32_t row, bool closed) {
   const std::vector<ModelPoint> pts = RowCurvePoints(object, row);
   return PolylineLength(pts.data(), static_cast<std::int32_t>(pts.size()), closed);
@@ -398,55 +351,6 @@ std::int16_t BuildMeshFaces(ObjectRecord* o, std::int32_t lastColumn, bool close
     ReverseFace(o, o->lastFace);
   }
   return 1;
-}
-
-std::int16_t AddReversedFaces(ObjectRecord* object) {
-  for (std::int32_t f = 0; f <= object->lastFace; ++f) {
-    const std::int32_t k = object->faces[f].firstOutline;
-    if (k < 0) continue;
-    const std::int32_t first = object->outlines[k].firstSegment;
-    if (first >= 0 && object->segments[first].previous < 0) return -1;
-  }
-  const std::int32_t lastFace = object->lastFace;
-  std::vector<std::int32_t> points;
-  for (std::int32_t f = 0; f <= lastFace; ++f) {
-    const std::int32_t first = object->faces[f].firstOutline;
-    if (first < 0) continue;
-    std::int32_t twin = -1, previousAdded = -1, firstAdded = -1;
-    std::int32_t k = first;
-    for (std::int32_t steps = 0; k >= 0 && steps <= object->lastOutline; ++steps) {
-      points.clear();
-      ForEachOutlineSegment(*object, k, [&](std::int32_t s) {
-        points.push_back(object->segments[s].startPoint);
-        return true;
-      });
-      std::reverse(points.begin(), points.end());
-      const std::int32_t n = static_cast<std::int32_t>(points.size());
-      if (twin < 0) {
-        if (!AddFace(object, n, points.data())) {
-          ReportMemoryError(3, object->lastFace + 1);
-          return -2;
-        }
-        twin = object->lastFace;
-        firstAdded = previousAdded = object->faces[twin].firstOutline;
-      } else {
-        if (!AddOutline(object, n, points.data(), twin)) {
-          ReportMemoryError(3, object->lastFace + 1);
-          return -2;
-        }
-        const std::int32_t added = object->lastOutline;
-        object->outlines[added].previous = previousAdded;
-        object->outlines[added].next = firstAdded;
-        object->outlines[previousAdded].next = added;
-        object->outlines[firstAdded].previous = added;
-        previousAdded = added;
-      }
-      k = object->outlines[k].next;
-      if (k == first) break;
-    }
-  }
-  LinkMateSegments(object);
-  return 0;
 }
 
 std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t lastRow, bool ring,

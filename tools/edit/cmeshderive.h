@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/points.h"
+#include "solids/meshlines.h"
 
 struct ObjectRecord;
 
@@ -48,19 +49,8 @@ std::int32_t MakeStraightControlLine(std::int16_t window, std::int32_t object, s
 // written to target points start, start + stride, ...; s + 1 points open, s closed.
 void ResamplePolylineEvenly(ObjectRecord* target, const ModelPoint* source, std::int32_t count, bool closed,
                             std::int32_t stride, std::int32_t start, std::int32_t segments);
-// The point at arc length s along the polyline (closed: past its closing edge).
-ModelPoint PolylinePointAtLength(const ModelPoint* points, std::int32_t count, bool closed, double s);
-// The points of outline 0 of a line object along its next links.
-std::vector<ModelPoint> LineObjectPoints(const ObjectRecord* object);
-// The polyline's length (closed: with its closing edge).
-double PolylineLength(const ModelPoint* points, std::int32_t count, bool closed);
-// Outline 0 of a line object along its next links.
-double LineLength(const ObjectRecord* object);
 double ControlLineLength(const ObjectRecord* object, std::int32_t row, bool closed);
 
-// A reversed copy of every face, mates paired: 0; -1 when an outline is open (nothing
-// added); -2 after ReportMemoryError(3, n).
-std::int16_t AddReversedFaces(ObjectRecord* object);
 // Quadrilaterals over the grid of rows of (lastColumn + 1) points, with the caps of
 // Closed Ends and All Closed. 1, or 0 on memory failure.
 std::int16_t BuildMeshFaces(ObjectRecord* object, std::int32_t lastColumn, bool closedRows, std::int32_t rows,

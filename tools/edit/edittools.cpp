@@ -4,7 +4,7 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/disturb.h"
-#include "tools/edit/separate.h"
+#include "tools/edit/separatetool.h"
 
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v) { SeparateTool(window, h, v); }
 void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v) { DoDisturbPointsTool(window, h, v); }

@@ -8,8 +8,8 @@
 
 #include "tools/edit/deformtool.h"
 #include "tools/edit/lineedit.h"
-#include "tools/edit/parallel.h"
 #include "tools/edit/meshtool.h"
+#include "tools/edit/paralleltool.h"
 
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v);

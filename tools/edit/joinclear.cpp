@@ -9,6 +9,7 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
+#include "model/operandstatus.h"
 #include "model/optblocks.h"
 #include "model/picklist.h"
 #include "model/undo.h"
@@ -16,7 +17,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/edit/objectcopy.h"
-#include "tools/options/operandstatus.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

@@ -16,6 +16,7 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
+#include "model/operandstatus.h"
 #include "model/optblocks.h"
 #include "model/outlinepoints.h"
 #include "model/topology.h"
@@ -24,7 +25,6 @@
 #include "tools/edit/extend.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/options/editoptions.h"
-#include "tools/options/operandstatus.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
@@ -142,35 +142,6 @@ bool lineIntersect3D(const ModelPoint& p0, const ModelPoint& p1, const ModelPoin
 
 bool IsLineObject(const ObjectRecord* o) {
   return o && o->lastFace >= 0 && o->lastOutline == 0 && o->lastSegment >= 0 && SegmentMateState(o) == 0;
-}
-
-std::vector<ModelPoint> LinePoints(const ObjectRecord* o, bool* closed) {
-  std::vector<ModelPoint> out;
-  *closed = false;
-  if (!o || o->lastOutline < 0) return out;
-  const std::int32_t first = o->outlines[0].firstSegment;
-  if (first < 0) return out;
-  *closed = o->segments[first].previous >= 0;
-  for (std::int32_t s = first; s >= 0 && static_cast<std::int32_t>(out.size()) <= o->lastSegment;) {
-    out.push_back(o->points[o->segments[s].startPoint]);
-    s = o->segments[s].next;
-    if (s == first) break;
-  }
-  return out;
-}
-
-std::int16_t SetLinePoints(ObjectRecord* o, const std::vector<ModelPoint>& points, bool closed) {
-  const std::int32_t n = static_cast<std::int32_t>(points.size());
-  o->lastFace = o->lastOutline = o->lastSegment = o->lastPoint = -1;
-  if (n == 0) return 0;
-  if (GrowObjectFaces(o, 1) || GrowObjectOutlines(o, 1) || GrowObjectSegments(o, n) || GrowObjectPoints(o, n)) {
-    ReportMemoryError(kPartPoints, n);
-    return 0;
-  }
-  for (std::int32_t k = 0; k < n; ++k) o->points[++o->lastPoint] = points[static_cast<std::size_t>(k)];
-  const std::int32_t face = AppendFace(o, 0, 0, 0);
-  if (face < 0 || AppendOutlineOfPoints(o, face, 0, n, -1, closed ? 1 : 0) < 0) return 0;
-  return 1;
 }
 
 std::int32_t BreakLine(std::int16_t window, std::int32_t h, std::int32_t v) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/points.h"
+#include "solids/meshlines.h"
 
 struct ObjectRecord;
 
@@ -17,11 +18,6 @@ void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v);
 
 // Whether the object is a line (one outline, no mates).
 bool IsLineObject(const ObjectRecord* object);
-// The line's points in outline order and whether it closes.
-std::vector<ModelPoint> LinePoints(const ObjectRecord* object, bool* closed);
-// Replaces the object's topology by one face and one outline through the points:
-// 1, or 0 when it could not grow (the object is then empty).
-std::int16_t SetLinePoints(ObjectRecord* object, const std::vector<ModelPoint>& points, bool closed);
 
 std::int32_t BreakLine(std::int16_t window, std::int32_t h, std::int32_t v);
 void CloseLines(std::int16_t window, std::int32_t h, std::int32_t v, bool preselected);

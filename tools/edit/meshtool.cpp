@@ -13,7 +13,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
-#include "tools/edit/facemesh.h"
+#include "solids/facemesh.h"
 #include "tools/options/modelingdialogs.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"

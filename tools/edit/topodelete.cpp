@@ -25,9 +25,9 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "solids/directions.h"
+#include "solids/facecuts.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
-#include "tools/generate/facecuts.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 

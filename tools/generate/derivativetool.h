@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "model/operandstatus.h"
 #include "model/points.h"
 #include "toolbox/types.h"
-#include "tools/options/operandstatus.h"
 
 struct ObjectRecord;
 

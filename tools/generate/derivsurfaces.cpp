@@ -15,7 +15,7 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/roundstitch.h"
-#include "tools/edit/separate.h"
+#include "solids/separate.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"

@@ -7,7 +7,7 @@
 #include "tools/generate/spheres.h"
 #include "tools/generate/sweep.h"
 #include "tools/generate/terrain.h"
-#include "tools/generate/triangulate.h"
+#include "tools/generate/triangulatetool.h"
 #include "tools/generate/unfold.h"
 
 void DoSweepTool(std::int16_t window, std::int32_t h, std::int32_t v) { SweepAlongPath(window, h, v); }

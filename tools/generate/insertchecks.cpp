@@ -74,12 +74,6 @@ std::vector<std::int32_t> CheckOutlineRing(const ObjectRecord* o, std::int32_t o
 
 }  // namespace
 
-InsertUv InsertPlanePoint(std::int16_t axis, const ModelPoint& p) {
-  double u = 0, v = 0, w = 0;
-  AxisPlaneCoordinates(axis, &u, &v, &w, &p);
-  return {u, v};
-}
-
 double InsertSnapTolerance(std::int16_t window) {
   const WindowRecord& w = gWindowRecords[window];
   const double width = w.drawingRect.right - w.drawingRect.left;

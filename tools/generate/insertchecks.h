@@ -8,15 +8,9 @@
 #include <cstdint>
 
 #include "model/points.h"
+#include "solids/facecuts.h"
 
 struct ObjectRecord;
-
-// Snap kinds of an end of an open input line.
-constexpr std::int32_t kSnapNone = 0;
-constexpr std::int32_t kSnapPoint = 1;
-constexpr std::int32_t kSnapSegment = 2;
-constexpr std::int32_t kSnapOpenFirst = -1;
-constexpr std::int32_t kSnapOpenLast = -2;
 
 // Results of ClassifyInputLine.
 constexpr std::int16_t kLineInside = 0;
@@ -25,12 +19,6 @@ constexpr std::int16_t kLineOutside = 12;
 constexpr std::int16_t kLineBufferFull = 13;
 constexpr std::int16_t kLineSegmentOutside = 14;
 constexpr std::int16_t kLineCrossing = 15;
-
-// A point in the coordinate plane of the axis code.
-struct InsertUv {
-  double u, v;
-};
-InsertUv InsertPlanePoint(std::int16_t axis, const ModelPoint& point);
 
 // The window's pick aperture in model units.
 double InsertSnapTolerance(std::int16_t window);

@@ -1,6 +1,7 @@
 #include "tools/generate/insertsegment.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/errors.h"
 #include "input/picking.h"
@@ -13,8 +14,8 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "solids/facecuts.h"
 #include "solids/worktables.h"
-#include "tools/generate/facecuts.h"
 #include "tools/generate/insertchecks.h"
 #include "ui/dialogkit.h"
 #include "views/drawhelpers.h"
@@ -37,7 +38,93 @@ bool SegmentBeginChange(std::int16_t window, std::int32_t object) {
   return true;
 }
 
+ObjectRecord& CutObject(std::int16_t window, std::int32_t object) {
+  return gWindowRecords[window].project.objects[object];
+}
+
+std::vector<std::int32_t> CutRing(const ObjectRecord& o, std::int32_t first) {
+  std::vector<std::int32_t> ring;
+  for (std::int32_t s = first; s >= 0 && ring.size() <= static_cast<std::size_t>(o.lastSegment);) {
+    ring.push_back(s);
+    s = o.segments[s].next;
+    if (s == first) break;
+  }
+  return ring;
+}
+
 }  // namespace
+
+std::int16_t FindInsertionFace(std::int16_t mode, std::int16_t window, const std::int32_t p0[2],
+                               const std::int32_t p1[2], std::int32_t* object, std::int32_t* face,
+                               std::int32_t segments[2], std::int32_t kinds[2]) {
+  struct Candidate {
+    std::int32_t segment, face, kind;
+  };
+  std::vector<Candidate> candidates[2];
+  std::int32_t objects[2] = {-1, -1}, vertexPoint[2] = {-1, -1};
+  const std::int32_t* ends[2] = {p0, p1};
+  for (int e = 0; e < 2; ++e) {
+    std::int32_t vo = -1, vp = -1, so = -1, sf = -1, sl = -1, ss = -1;
+    const bool vertex =
+        mode == 1 && PickPointHit(window, ends[e][0], ends[e][1], kPickAperture, &vo, &vp, -1, nullptr) == 1;
+    const bool segment = PickSegmentHit(window, ends[e][0], ends[e][1], kPickAperture, &so, &sf, &sl, &ss, -1, -1, 0,
+                                        nullptr) == 1;
+    if (!vertex && !segment) return 0;
+    if (vertex && (!segment || so == vo)) {
+      const ObjectRecord& o = CutObject(window, vo);
+      objects[e] = vo;
+      vertexPoint[e] = vp;
+      for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+        if (o.segments[s].startPoint == vp && o.segments[s].outline >= 0)
+          candidates[e].push_back({s, o.outlines[o.segments[s].outline].face, kSnapPoint});
+    } else {
+      const ObjectRecord& o = CutObject(window, so);
+      objects[e] = so;
+      candidates[e].push_back({ss, o.outlines[o.segments[ss].outline].face, kSnapSegment});
+      const std::int32_t m = o.segments[ss].mate;
+      if (m >= 0 && o.segments[m].outline >= 0)
+        candidates[e].push_back({m, o.outlines[o.segments[m].outline].face, kSnapSegment});
+    }
+  }
+  if (objects[0] != objects[1]) return 0;
+  const ObjectRecord& o = CutObject(window, objects[0]);
+  int pairs = 0;
+  Candidate found[2]{};
+  for (const Candidate& a : candidates[0])
+    for (const Candidate& b : candidates[1])
+      if (a.face == b.face) {
+        // A vertex has one segment starting at it per outline passing it; count faces once.
+        bool seen = false;
+        for (int i = 0; i < pairs && i < 1; ++i) seen = found[0].face == a.face;
+        if (seen) continue;
+        ++pairs;
+        found[0] = a, found[1] = b;
+      }
+  if (pairs != 1) return 0;
+  // A line between two vertices that repeats an edge of the face in either direction.
+  if (vertexPoint[0] >= 0 && vertexPoint[1] >= 0) {
+    const std::int32_t first = o.faces[found[0].face].firstOutline;
+    for (std::int32_t k = first, g = 0; k >= 0 && g <= o.lastOutline; ++g) {
+      for (std::int32_t s : CutRing(o, o.outlines[k].firstSegment)) {
+        const std::int32_t n = o.segments[s].next;
+        if (n < 0) continue;
+        const std::int32_t a = o.segments[s].startPoint, b = o.segments[n].startPoint;
+        if ((a == vertexPoint[0] && b == vertexPoint[1]) || (a == vertexPoint[1] && b == vertexPoint[0])) return 0;
+      }
+      k = o.outlines[k].next;
+      if (k == first) break;
+    }
+  }
+  *object = objects[0];
+  *face = found[0].face;
+  for (int e = 0; e < 2; ++e) {
+    segments[e] = found[e].segment;
+    kinds[e] = found[e].kind;
+    if (kinds[e] == kSnapPoint && o.segments[segments[e]].previous < 0) kinds[e] = kSnapOpenFirst;
+    if (kinds[e] == kSnapPoint && o.segments[segments[e]].next < 0) kinds[e] = kSnapOpenLast;
+  }
+  return 1;
+}
 
 bool InsertObjectClosed(const ObjectRecord& o) {
   bool any = false;

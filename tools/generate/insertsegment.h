@@ -16,6 +16,12 @@ constexpr std::int16_t kInsertMessages = 130;
 // failure after the object was journalled puts it back from its backup and
 // drops every step this call recorded.
 std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::int16_t last, std::int16_t closed);
+// mode 1 picks vertices as well as segments; p0, p1 in window pixels. 1 when
+// exactly one face holds both ends: its object and face, and per end the
+// segment and the snap kind (solids/facecuts.h).
+std::int16_t FindInsertionFace(std::int16_t mode, std::int16_t window, const std::int32_t p0[2],
+                               const std::int32_t p1[2], std::int32_t* object, std::int32_t* face,
+                               std::int32_t segments[2], std::int32_t kinds[2]);
 // The point of the segment whose projection in the window's view is nearest the world point's.
 void NearestPointOnSegmentInView(std::int16_t window, const ModelPoint* world, const ObjectRecord* object,
                                  std::int32_t segment, ModelPoint* out);

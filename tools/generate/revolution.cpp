@@ -15,9 +15,9 @@
 #include "model/outlinemeasures.h"
 #include "model/planes.h"
 #include "model/topology.h"
+#include "solids/sweepcopies.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/helices.h"
-#include "tools/generate/sweepcopies.h"
 #include "tools/options/generationdialogs.h"
 
 double gHelixRisePerStep = 0;

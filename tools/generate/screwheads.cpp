@@ -15,9 +15,9 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/solidbool.h"
+#include "solids/sweepcopies.h"
 #include "tools/generate/helices.h"
 #include "tools/generate/screws.h"
-#include "tools/generate/sweepcopies.h"
 #include "tools/options/generationdialogs.h"
 
 namespace {

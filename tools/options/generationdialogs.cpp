@@ -22,17 +22,6 @@ constexpr std::int16_t kValueMessages = 1041;
 
 }  // namespace
 
-std::uint8_t gDerivativeSurfaceSource = 0;
-std::uint8_t gRevolutionOpenSourceSurface = 0;
-RevolutionOptions gRevolutionOptions = kDefaultRevolutionOptions;
-HelixOptions gHelixOptions = kDefaultHelixOptions;
-std::uint8_t& gRevolutionTriangulate = gHelixOptions.triangulate;
-std::uint8_t gHelixScaleLock = 1;
-SweepOptions gSweepOptions = kDefaultSweepOptions;
-SpiralStairOptions gSpiralStairOptions = kDefaultSpiralStairOptions;
-ScrewBoltOptions gScrewBoltOptions = kDefaultScrewBoltOptions;
-ParallelOptions gParallelOptions = kDefaultParallelOptions;
-
 double ScrewBoltTotalLength(const ScrewBoltOptions& o) {
   return o.bodyLength + (o.hasNeck ? o.neckLength : 0.0) + (o.hasHead ? o.headLength : 0.0);
 }

@@ -7,12 +7,6 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 
-std::uint8_t gContourSpacingMode = 0;
-std::uint8_t gContourStartMode = 0;
-std::uint8_t gOneObjectPerContour = 0;
-std::uint8_t gContoursOnPlane = 0;
-std::int16_t gContourIncrementCount = 10;
-double gSectionLengths[5] = {kDefaultContourIncrement, 0, 0, 0, 0};
 std::uint8_t gReflectionMode = 0;
 std::uint8_t gReflectionAdjustDirections = 1;
 std::uint8_t gReflectionRelativeToPlane = 0;

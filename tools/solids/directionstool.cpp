@@ -15,7 +15,7 @@
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "solids/directions.h"
-#include "tools/edit/cmeshderive.h"
+#include "solids/meshlines.h"
 
 namespace {
 

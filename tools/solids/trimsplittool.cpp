@@ -6,12 +6,12 @@
 #include "input/operands.h"
 #include "model/picklist.h"
 #include "model/objects.h"
+#include "model/operandstatus.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/solidoptions.h"
 #include "solids/stitch.h"
 #include "solids/trimsplit.h"
-#include "tools/options/operandstatus.h"
 
 namespace {
 

@@ -47,6 +47,3 @@ std::int16_t CopyObjectToScratch(const ObjectRecord* object);
 
 // The projected cross products of b - a and c - a are each at most the tolerance.
 std::int16_t PointsCollinearWithin(const ModelPoint* a, const ModelPoint* b, const ModelPoint* c, double tolerance);
-// 1 when (x, y) lies inside the ring's projection on the XY plane by the even-odd rule.
-std::int16_t PointInOutline2D(const SegmentRecord* segments, const ModelPoint* points, std::int32_t firstSegment,
-                              double x, double y);

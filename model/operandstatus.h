@@ -1,5 +1,6 @@
 // What the Status Of Operand Objects option does to an operand once an operation has
-// used it. Every tool that consumes operands applies it, so it sits with the option.
+// used it. Every tool and engine that consumes operands applies it, so it sits with the
+// option in the model.
 #pragma once
 
 #include <cstdint>

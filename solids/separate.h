@@ -1,7 +1,6 @@
-// The Separate tool: splits an object into objects along edges. The mode says
-// which edges are cut first (none, a stitch, picked segments, the boundary of
-// picked faces); cutting clears the mate links of an edge's two segments, and the
-// object then becomes one object per edge-connected set of faces.
+// Splitting an object into objects along edges whose mates were cut: the faces
+// labelled by edge-connected part, one new object per part. The Separate tool
+// (tools/edit/separatetool.h), unfolding and derivative surfaces share it.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +13,6 @@ struct ObjectRecord;
 // another tool calls it), freed at the tool's end.
 extern std::vector<std::int32_t> gFaceLabels;
 constexpr std::int32_t kUnlabelledFace = -1;
-
-// The tool's click (global). 1 when the mode ran, 0 when it stopped on an error.
-std::int16_t SeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
-
-// The four modes; each adds the number of operands split to count.
-void SeparateVolumes(std::int16_t window, std::int32_t* count);
-void SeparateAlongStitch(std::int16_t window, std::int32_t* count);
-void SeparateAlongSelectedSegments(std::int16_t window, std::int32_t* count);
-void SeparateAtFaceBoundary(std::int16_t window, std::int32_t* count);
 
 // Splits one object into its connected parts (made as new objects, the operand
 // then kept, ghosted or deleted by the operand status option). 0 when making the

@@ -1,9 +1,9 @@
-// Cutting a face along a line drawn on it: the face and the boundary entities
-// the line's ends lie on, the line spliced into the face's outlines as new
-// segment chains, the resulting loops regrouped into faces with their holes,
-// loose chains turned into faces, hole outlines, and the walls between the two
-// copies of a doubled line. One object at a time; nothing is journalled or
-// drawn here.
+// Cutting a face along a line drawn on it: the line spliced into the face's
+// outlines as new segment chains, the resulting loops regrouped into faces with
+// their holes, loose chains turned into faces, hole outlines, and the walls
+// between the two copies of a doubled line. One object at a time; nothing is
+// journalled or drawn here. The insert tools, rounding and topology deletion
+// share it; the face under a line's ends is found by the Insert Segment tool.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,19 @@
 
 struct ObjectRecord;
 
-// mode 1 picks vertices as well as segments; p0, p1 in window pixels. 1 when
-// exactly one face holds both ends: its object and face, and per end the
-// segment and the snap kind (tools/generate/insertchecks.h).
-std::int16_t FindInsertionFace(std::int16_t mode, std::int16_t window, const std::int32_t p0[2],
-                               const std::int32_t p1[2], std::int32_t* object, std::int32_t* face,
-                               std::int32_t segments[2], std::int32_t kinds[2]);
+// Snap kinds of an end of an open input line.
+constexpr std::int32_t kSnapNone = 0;
+constexpr std::int32_t kSnapPoint = 1;
+constexpr std::int32_t kSnapSegment = 2;
+constexpr std::int32_t kSnapOpenFirst = -1;
+constexpr std::int32_t kSnapOpenLast = -2;
+
+// A point in the coordinate plane of the axis code.
+struct InsertUv {
+  double u, v;
+};
+InsertUv InsertPlanePoint(std::int16_t axis, const ModelPoint& point);
+
 // The line into a face whose outline is an open line. 1, or 0 when memory ran short.
 std::int16_t SpliceLineIntoOpenOutline(std::int16_t window, std::int32_t object, std::int32_t segments[2],
                                        std::int32_t kinds[2], const ModelPoint* line, std::int32_t last);

@@ -1,4 +1,4 @@
-#include "tools/generate/triangulatecore.h"
+#include "solids/triangulatecore.h"
 
 #include <algorithm>
 #include <array>
@@ -13,11 +13,11 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/units.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
-#include "tools/options/modelingdialogs.h"
+#include "model/toolsettings.h"
 
 namespace {
 
@@ -2094,28 +2094,6 @@ std::int16_t PointsCollinearWithin(const ModelPoint* a, const ModelPoint* b, con
   TriSub(*c, *a, v);
   TriCross(u, v, x);
   return std::fabs(x[0]) <= tolerance && std::fabs(x[1]) <= tolerance && std::fabs(x[2]) <= tolerance ? 1 : 0;
-}
-
-std::int16_t PointInOutline2D(const SegmentRecord* segments, const ModelPoint* points, std::int32_t firstSegment,
-                              double x, double y) {
-  if (!segments || !points || firstSegment < 0) return 0;
-  bool inside = false;
-  std::int32_t s = firstSegment;
-  for (std::int32_t steps = 0; steps < (1 << 24); ++steps) {
-    const std::int32_t next = segments[s].next;
-    if (next < 0) break;
-    const ModelPoint& a = points[segments[s].startPoint];
-    const ModelPoint& b = points[segments[next].startPoint];
-    // Half-open in y: a vertex on the ray counts only when the ring passes to the other side.
-    if ((a.y > y) != (b.y > y)) {
-      const double dy = b.y - a.y;
-      const double cx = std::fabs(dy) < 1.1754944e-38 ? a.x : a.x + (y - a.y) * (b.x - a.x) / dy;
-      if (x < cx) inside = !inside;
-    }
-    s = next;
-    if (s == firstSegment) break;
-  }
-  return inside ? 1 : 0;
 }
 
 void FreeScratchObject() {

@@ -1,4 +1,4 @@
-#include "tools/edit/facemesh.h"
+#include "solids/facemesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +14,10 @@
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/projection.h"
+#include "model/toolsettings.h"
 #include "model/topology.h"
 #include "platform/win32/user.h"
-#include "tools/generate/triangulate.h"
-#include "tools/options/modelingdialogs.h"
+#include "solids/triangulate.h"
 
 namespace {
 

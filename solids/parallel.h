@@ -1,7 +1,8 @@
-// The Parallel Objects tool (363): a copy of a surface offset to one side, a surface
-// thickened into a closed shell, or lines parallel to an open line. Faces that lie
-// within about 5 degrees of horizontal take the slab offsets, the others the wall
-// offsets; each point moves to where the offset planes of its faces meet.
+// Parallel objects: a copy of a surface offset to one side, a surface thickened into
+// a closed shell, or lines parallel to an open line. Faces that lie within about 5
+// degrees of horizontal take the slab offsets, the others the wall offsets; each point
+// moves to where the offset planes of its faces meet. The Parallel Objects tool
+// (tools/edit/paralleltool.h) and stitch rounding use it.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,6 @@
 #include "model/planes.h"
 
 struct ObjectRecord;
-
-// h, v the click (global). 0, or -1 after O.4.
-std::int16_t DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int32_t v);
 
 // 0 open line, 1 one closed face, 2 open surface, 3 two-sided surface, 4 closed object.
 std::int16_t ParallelSourceKind(const ObjectRecord* object);

@@ -1,20 +1,19 @@
-#include "tools/generate/sectionengine.h"
+#include "solids/sectionengine.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/operationsettings.h"
 #include "model/topology.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
-#include "tools/options/sectiondialogs.h"
-#include "views/objectdraw.h"
-#include "views/planes.h"
 
 std::vector<SectionEdge> gSectionEdges;
 std::vector<SectionChain> gSectionChains;
@@ -305,7 +304,7 @@ void FinishSectionObject(std::int16_t window, std::int32_t index, std::int16_t n
   SetObjectAttributeShort(&o, gWindowRecords[window].colorTable->currentColor, kTagColor);
   o.flagsWord = 1;
   if (newObject) AddNewObjectToGroupTree(window);
-  if (draw) DrawNewObjectInViews(window, index);
+  if (draw && gDrawNewObjectHook) gDrawNewObjectHook(window, index);
 }
 
 }  // namespace

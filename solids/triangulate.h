@@ -1,18 +1,16 @@
-// The Triangulate tool and the triangulation of one object in place, with the
-// repairs between the triangulation and the copy back: compaction, mates paired
-// again, edges split at points lying on them (T-junctions), grown triangles cut
-// again, and holes of a solid closed.
+// The triangulation of one object in place, with the repairs between the
+// triangulation and the copy back: compaction, mates paired again, edges split at
+// points lying on them (T-junctions), grown triangles cut again, and holes of a
+// solid closed.
 #pragma once
 
 #include <cstdint>
 
-#include "tools/generate/triangulatecore.h"
+#include "solids/triangulatecore.h"
 
 struct ModelPoint;
 struct ObjectRecord;
 
-// 0 when nothing was picked, else 1.
-std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // 1 when the object was triangulated (or needed no change), 0 on failure. No undo step.
 std::int16_t TriangulateObject(std::int16_t window, std::int32_t object, std::uint8_t allFaces, std::uint8_t method,
                                const std::uint8_t* mask);

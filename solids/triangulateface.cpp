@@ -1,12 +1,12 @@
-#include "tools/generate/triangulateface.h"
+#include "solids/triangulateface.h"
 
 #include <vector>
 
 #include "model/copyname.h"
 #include "model/objects.h"
-#include "tools/generate/triangulate.h"
-#include "tools/generate/triangulatecore.h"
-#include "tools/options/modelingdialogs.h"
+#include "model/toolsettings.h"
+#include "solids/triangulate.h"
+#include "solids/triangulatecore.h"
 
 std::int16_t TriangulateFace(std::int16_t window, ObjectRecord* object, std::int32_t face, std::int32_t segmentCount) {
   if (!object || face < 0 || face > object->lastFace || segmentCount <= 3) return 0;

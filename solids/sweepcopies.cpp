@@ -1,21 +1,21 @@
-#include "tools/generate/sweepcopies.h"
+#include "solids/sweepcopies.h"
 
 #include <cmath>
 
 #include "base/errors.h"
-#include "model/picklist.h"
-#include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/colors.h"
+#include "model/generationsettings.h"
 #include "model/groups.h"
 #include "model/lines2d.h"
 #include "model/matelinks.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/picklist.h"
+#include "model/picks.h"
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/windows.h"
-#include "tools/options/generationdialogs.h"
-#include "views/planes.h"
 
 std::uint8_t gSweepFilterPoints = 1;
 

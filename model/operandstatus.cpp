@@ -1,12 +1,12 @@
-#include "tools/options/operandstatus.h"
+#include "model/operandstatus.h"
 
-#include "materials/attributes.h"
 #include "model/groups.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/toolsettings.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
-#include "tools/options/modelingdialogs.h"
-#include "views/objectdraw.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void ApplyOperandStatus(std::int16_t window, std::int32_t object) {
     case 1:
       RecordUndoStep(window, kStepObjectChanged, object);
       SetObjectFlags(objectAt(window, object), 1, kObjectGhosted);
-      RedrawObjectInViews(window, object, 4);
+      if (gRedrawObjectHook) gRedrawObjectHook(window, object, 4);
       RecordUndoStep(window, kStepCompound, 2);
       break;
     case 2: {

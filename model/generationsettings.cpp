@@ -1,0 +1,12 @@
+#include "model/generationsettings.h"
+
+std::uint8_t gDerivativeSurfaceSource = 0;
+std::uint8_t gRevolutionOpenSourceSurface = 0;
+RevolutionOptions gRevolutionOptions = kDefaultRevolutionOptions;
+HelixOptions gHelixOptions = kDefaultHelixOptions;
+std::uint8_t& gRevolutionTriangulate = gHelixOptions.triangulate;
+std::uint8_t gHelixScaleLock = 1;
+SweepOptions gSweepOptions = kDefaultSweepOptions;
+SpiralStairOptions gSpiralStairOptions = kDefaultSpiralStairOptions;
+ScrewBoltOptions gScrewBoltOptions = kDefaultScrewBoltOptions;
+ParallelOptions gParallelOptions = kDefaultParallelOptions;
