@@ -84,6 +84,7 @@
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
+#include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
@@ -355,6 +356,8 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gWorldToWindowPointHook = WorldToWindowPoint;
+  gInvalidateViewRectHook = InvalidateViewRect;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;
