@@ -33,7 +33,23 @@ extern double gStreamDistance;
 extern double gSmoothLineInterval;
 extern std::uint8_t gSmoothLineEnds;
 
-// Triangulation, read by the triangulation and by the renderer as it decomposes faces.
+// The modeling options: triangulation, splitting, meshing, extrusion and what becomes of
+// operands. The engines read them; the modeling option dialogs of tools/options set them.
 extern std::uint8_t gTriangulateAllFaces;         // 0 non planar faces only, 1 all faces
 extern std::uint8_t gTriangulateStrictPlanarity;  // used only with non planar faces
 extern std::uint8_t gTriangulationMethod;         // 0, 1 or 2
+extern std::uint8_t gSplitTypeOption;             // 0 One Way, 1 Two Way
+extern double gMeshDimensions[3];                 // increments along x, y, z (a length)
+extern std::uint8_t gMeshAxes[3];                 // mesh along x, y, z
+extern std::uint8_t gMeshAlignment;  // 0 Normal, 1 Center On Line, 2 Center Between Lines, 3 Fit Increment
+extern std::uint8_t gMeshXYZLock;
+extern std::uint8_t gMeshTriangulate;
+extern std::uint8_t gMeshDirection;  // 0 From Picked Segment, 1 From Angle
+extern double gMeshAltitude;         // radians, the x-z angle of the mesh direction
+extern double gMeshAzimuth;          // radians, the x-y angle
+extern std::int16_t gExtrusionDirection;        // 0 perpendicular to the reference plane, 1 to the surface
+extern std::uint8_t gOpenSourceSurfaceOption;   // Make Surface Object From Open Source Shape
+extern std::uint8_t gOperandStatusOption;       // 0 Keep, 1 Ghost, 2 Delete
+
+// The English mesh increment at load (the unit defaults give the metric one).
+constexpr double kDefaultMeshDimension = 96.0;

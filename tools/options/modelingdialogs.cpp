@@ -11,19 +11,6 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 
-std::uint8_t gSplitTypeOption = 0;
-double gMeshDimensions[3] = {kDefaultMeshDimension, kDefaultMeshDimension, kDefaultMeshDimension};
-std::uint8_t gMeshAxes[3] = {1, 1, 1};
-std::uint8_t gMeshAlignment = 0;
-std::uint8_t gMeshXYZLock = 1;
-std::uint8_t gMeshTriangulate = 0;
-std::uint8_t gMeshDirection = 0;
-double gMeshAltitude = 0.7853981633974483;
-double gMeshAzimuth = 0.7853981633974483;
-std::int16_t gExtrusionDirection = 0;
-std::uint8_t gOpenSourceSurfaceOption = 0;
-std::uint8_t gOperandStatusOption = 1;
-
 namespace {
 
 constexpr std::int32_t kStatusOfObjects = 5051;
