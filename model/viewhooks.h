@@ -6,10 +6,17 @@
 
 #include <cstdint>
 
+struct PickList;
+
 // DrawNewObjectInViews (views/objectdraw.h).
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+// DrawPickList (views/objectdraw.h).
+extern void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly);
+// InvalidateLightInViews and InvalidateLightsInViews (display/lights.h).
+extern void (*gInvalidateLightInViewsHook)(std::int16_t window, const void* light, std::int16_t index);
+extern void (*gInvalidateLightsInViewsHook)(std::int16_t window);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

@@ -352,6 +352,9 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gDrawPickListHook = DrawPickList;
+  gInvalidateLightInViewsHook = InvalidateLightInViews;
+  gInvalidateLightsInViewsHook = InvalidateLightsInViews;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
