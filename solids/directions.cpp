@@ -18,8 +18,6 @@
 #include "model/windows.h"
 #include "tools/edit/cmeshderive.h"
 
-std::uint8_t gObjectDirectionsMode = 1;
-
 namespace {
 
 constexpr std::int16_t kDirectionErrors = 139;

@@ -6,12 +6,9 @@
 #include <cstdint>
 
 #include "model/objectdirection.h"
+#include "model/operationsettings.h"
 
 struct ObjectRecord;
-
-// 0 Make First Point (closed lines only), 1 Reverse Direction, 2 Make Surface Solid
-// (two sided), 3 Make Surface Object (one sided).
-extern std::uint8_t gObjectDirectionsMode;
 
 // h, v: the click (global). 1 done, 0 failed.
 std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::int32_t v);

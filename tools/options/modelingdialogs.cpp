@@ -14,7 +14,6 @@
 std::uint8_t gTriangulateAllFaces = 0;
 std::uint8_t gTriangulateStrictPlanarity = 0;
 std::uint8_t gTriangulationMethod = 0;
-std::uint8_t gSplitTypeOption = 0;
 double gMeshDimensions[3] = {kDefaultMeshDimension, kDefaultMeshDimension, kDefaultMeshDimension};
 std::uint8_t gMeshAxes[3] = {1, 1, 1};
 std::uint8_t gMeshAlignment = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "platform/win32/userext.h"
 #include "solids/solidoptions.h"
 #include "toolbox/types.h"
@@ -15,7 +16,6 @@
 extern std::uint8_t gTriangulateAllFaces;         // 0 non planar faces only, 1 all faces
 extern std::uint8_t gTriangulateStrictPlanarity;  // used only with non planar faces
 extern std::uint8_t gTriangulationMethod;         // 0, 1 or 2
-extern std::uint8_t gSplitTypeOption;             // 0 One Way, 1 Two Way
 extern double gMeshDimensions[3];                 // increments along x, y, z (a length)
 extern std::uint8_t gMeshAxes[3];                 // mesh along x, y, z
 extern std::uint8_t gMeshAlignment;  // 0 Normal, 1 Center On Line, 2 Center Between Lines, 3 Fit Increment
