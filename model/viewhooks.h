@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+#include "model/points.h"
+#include "toolbox/types.h"
+
 struct PickList;
+struct RedrawBuffer;
 
 // DrawNewObjectInViews (views/objectdraw.h).
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
@@ -17,6 +21,10 @@ extern void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t
 // InvalidateLightInViews and InvalidateLightsInViews (display/lights.h).
 extern void (*gInvalidateLightInViewsHook)(std::int16_t window, const void* light, std::int16_t index);
 extern void (*gInvalidateLightsInViewsHook)(std::int16_t window);
+// WorldToWindowPoint (views/viewstate.h).
+extern void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out);
+// InvalidateViewRect (views/redraw.h).
+extern std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

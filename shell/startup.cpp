@@ -81,6 +81,7 @@
 #include "ui/toolpalettes.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
+#include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
@@ -355,6 +356,8 @@ void InitToolboxAndApplication() {
   gDrawPickListHook = DrawPickList;
   gInvalidateLightInViewsHook = InvalidateLightInViews;
   gInvalidateLightsInViewsHook = InvalidateLightsInViews;
+  gWorldToWindowPointHook = WorldToWindowPoint;
+  gInvalidateViewRectHook = InvalidateViewRect;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
