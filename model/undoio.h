@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/streams.h"
+#include "base/streams.h"
 #include "input/picklist.h"
 #include "model/arrays.h"
 #include "model/attributes.h"

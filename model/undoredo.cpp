@@ -8,7 +8,7 @@
 
 #include "base/busy.h"
 #include "base/listpalettes.h"
-#include "files/blocks.h"
+#include "base/blocks.h"
 #include "model/grouptools.h"
 #include "model/lightlist.h"
 #include "model/undo.h"

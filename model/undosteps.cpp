@@ -5,8 +5,8 @@
 
 #include "base/busy.h"
 #include "base/menuupdates.h"
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
 #include "model/grouptools.h"

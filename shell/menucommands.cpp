@@ -15,7 +15,7 @@
 #include "display/lights.h"
 #include "display/modes.h"
 #include "files/filedialogs.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "files/imageviewer.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"

@@ -18,7 +18,7 @@
 #include "base/windowservices.h"
 #include "files/filedialogs.h"
 #include "files/filerefs.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
