@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "files/blocks.h"
+#include "base/blocks.h"
 #include "files/objectrecords.h"
 #include "model/objects.h"
 

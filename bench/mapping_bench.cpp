@@ -19,7 +19,7 @@
 
 #include "bench/bench_window.h"
 #include "bench/render_start.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"

@@ -14,7 +14,7 @@
 
 #include "bench/grid_project.h"
 #include "files/projectfile.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/objects.h"

@@ -28,7 +28,7 @@
 #include "bench/bench_window.h"
 #include "bench/render_start.h"
 #include "bench/grid_project.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"
 #include "model/arrays.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "bench/bench_window.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"

@@ -10,7 +10,7 @@
 // rectangle and its view-plane corners, an auxiliary block) followed by bands of at
 // most rows-per-band rows, each packed by the header's method:
 //   1 raw, 2 the band as one PackBits lane, 3 each row as one lane, 4 the band in
-//   lanes of the pixel size (the byte-plane packing of files/blocks.h).
+//   lanes of the pixel size (the byte-plane packing of base/blocks.h).
 // Everything read back is checked against the file and the buffers before it is used.
 #pragma once
 

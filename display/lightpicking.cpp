@@ -206,11 +206,6 @@ void SetLightSelection(std::int16_t window, std::int16_t light, std::int16_t fla
   l->flags = on ? (l->flags | kLightSelectedBits) : (l->flags & ~kLightSelectedBits);
 }
 
-void DeselectLight(std::int16_t window, std::int16_t light) {
-  NamedList* list = PickLightList(window);
-  if (list && light >= 0 && light <= list->lastIndex) LightAt(list, light)->flags &= ~kLightSelectedBits;
-}
-
 void DeselectAllLights(std::int16_t window, std::int16_t redraw) {
   NamedList* list = PickLightList(window);
   WalkLightOrder(list, [&](std::int16_t i) {

@@ -1,10 +1,11 @@
 // Picking, selecting, moving, copying, deleting and editing the lights shown in model
 // windows. A light's selection lives in its flags word (position and target bits,
-// display/lights.h); part codes: 1 the position, 2 the target, 3 the whole light.
+// model/lightlist.h); part codes: 1 the position, 2 the target, 3 the whole light.
 #pragma once
 
 #include <cstdint>
 
+#include "model/lightlist.h"
 #include "model/points.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/types.h"
@@ -31,7 +32,6 @@ bool AnyLightSelected(std::int16_t window);
 bool LightSelected(std::int16_t window, std::int16_t light);
 // flags 1 selects the whole light, 0 deselects, -1 toggles; no drawing.
 void SetLightSelection(std::int16_t window, std::int16_t light, std::int16_t flags);
-void DeselectLight(std::int16_t window, std::int16_t light);
 void DeselectAllLights(std::int16_t window, std::int16_t redraw);
 // mode 1, 2 or 3 copies, anything else moves; plane may be null. Lights handled.
 std::int16_t TransformSelectedLights(std::int16_t window, const ReferencePlane* plane, const Matrix4* matrix,

@@ -23,11 +23,6 @@ ModelPoint LightTarget(const LightRecord* light);
 void SetLightPosition(LightRecord* light, const ModelPoint& point);
 void SetLightTarget(LightRecord* light, const ModelPoint& point);
 
-// Selection bits of a light's flags word.
-constexpr std::uint32_t kLightPositionSelected = 0x40;
-constexpr std::uint32_t kLightTargetSelected = 0x80;
-constexpr std::uint32_t kLightSelectedBits = kLightPositionSelected | kLightTargetSelected;
-
 // The scratch block of 33 points shared by every symbol computation.
 constexpr int kLightCirclePoints = 33;
 extern ModelPoint* gLightSymbolPoints;

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/byteorder.h"
-#include "files/streams.h"
+#include "base/byteorder.h"
+#include "base/streams.h"
 #include "model/points.h"
 #include "toolbox/types.h"
 

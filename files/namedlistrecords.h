@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/streams.h"
+#include "base/streams.h"
 
 struct NamedList;
 

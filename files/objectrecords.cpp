@@ -7,8 +7,8 @@
 #include <type_traits>
 
 #include "base/busy.h"
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "files/attributeswap.h"
 #include "files/projectfile.h"
 #include "model/attributes.h"
 #include "model/objects.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/streams.h"
+#include "base/streams.h"
 
 struct ObjectRecord;
 struct AttributeStore;

@@ -5,8 +5,8 @@
 
 #include "base/busy.h"
 #include "base/units.h"
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/filerefs.h"
 #include "files/namedlistrecords.h"

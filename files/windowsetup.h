@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "files/streams.h"
+#include "base/streams.h"
 
 struct WindowRecord;
 struct ReferencePlane;

@@ -16,6 +16,18 @@ constexpr std::int32_t kSmoothPhong = 0x04000000;
 constexpr std::int32_t kDefaultSmoothingFlags = static_cast<std::int32_t>(0x88000008u);
 constexpr float kDefaultCreaseAngle = 2.4434609f;  // 140 degrees
 
+// SmoothingOptions flags the smoothing group of the dialogs edits; other dialogs keep
+// their own bits high up.
+constexpr std::int32_t kSmoothShadeFlag = 2;
+constexpr std::int32_t kSmoothAllFlag = 4;
+constexpr std::int32_t kSmoothAngleFlag = 8;
+constexpr std::int32_t kSmoothSpecifiedFlag = 16;
+constexpr std::int32_t kSmoothSidesFlag = 32;
+constexpr std::int32_t kSmoothMeshesNotAlways = 64;  // "Always Render C-Meshes Smooth" off
+
+// The record an object without SMTH shows: by angle, 4 to 4 sides, 140 degrees.
+constexpr SmoothingOptions kDefaultObjectSmoothing{kSmoothAngleFlag, 4, 4, 2.4434609f};
+
 // Mapping kinds.
 constexpr std::int16_t kMappingFlat = 0;
 constexpr std::int16_t kMappingCubic = 1;

@@ -136,3 +136,9 @@ void ValidateCurrentLight(NamedList* list) {
     }
   }
 }
+
+void DeselectLight(std::int16_t window, std::int16_t light) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
+  NamedList* list = gWindowRecords[window].lights;
+  if (list && list->items && light >= 0 && light <= list->lastIndex) LightAt(list, light)->flags &= ~kLightSelectedBits;
+}

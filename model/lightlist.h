@@ -24,6 +24,10 @@ constexpr std::uint32_t kLightGlowRadius = 0x1000;
 constexpr std::uint32_t kLightShadowValid = 0x2000;
 constexpr std::uint32_t kLightHardShadows = 0x4000;
 constexpr std::uint32_t kLightShadowComputed = 0x8000;
+// Selection bits of a light's flags word.
+constexpr std::uint32_t kLightPositionSelected = 0x40;
+constexpr std::uint32_t kLightTargetSelected = 0x80;
+constexpr std::uint32_t kLightSelectedBits = kLightPositionSelected | kLightTargetSelected;
 
 constexpr std::int16_t kDistantLight = 0;
 constexpr std::int16_t kPointLight = 1;
@@ -76,3 +80,5 @@ void ValidateSunLight(NamedList* list, LightListSettings* settings);
 void ValidateCurrentLight(NamedList* list);
 // The list's ambient colour (three floats) from its settings.
 void AmbientColour(const LightListSettings* settings, float colour[3]);
+// Clears the light's selection bits (undo and the palettes drop a light from the selection).
+void DeselectLight(std::int16_t window, std::int16_t light);

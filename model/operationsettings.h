@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/attributerecords.h"
+
 // The Texture Map tool's options: bit 0 "Adjust To New Parameters", bit 1 "Edit" (default 2).
 constexpr std::uint8_t kTextureToolAdjust = 0x1;
 constexpr std::uint8_t kTextureToolEdit = 0x2;
@@ -48,3 +50,25 @@ struct SphericalSolidOptions {
 inline constexpr SphericalSolidOptions kDefaultSphericalSolidOptions = {7, 0, 16, 16, 1, 48};
 
 extern SphericalSolidOptions gSphericalOptions;
+
+// The attribute tools' options.
+extern std::uint8_t gShadowOption;        // 0 objects cast shadows, 1 they do not
+extern std::uint8_t gColorToolOption;     // 0 keep face colours, 1 clear them all
+extern std::uint8_t gTransparencyOption;  // 0 opaque, 1 transparent
+extern SmoothingOptions gSmoothingOption;
+
+extern std::uint8_t gAttachEntireObject;  // 0 object part, 1 entire object
+extern std::uint8_t gTerrainModelType;    // 0 Triangulated Contour, 1 Stepped, 2 Mesh
+// The name the tools and the undo names use.
+inline std::uint8_t& gTerrainModelKind = gTerrainModelType;
+extern std::uint8_t gLineEditOperation;  // 0 Break .. 9 Connect Segments
+extern std::uint8_t gSplitTypeOption;    // 0 One Way, 1 Two Way
+
+// 0 Make First Point (closed lines only), 1 Reverse Direction, 2 Make Surface Solid
+// (two sided), 3 Make Surface Object (one sided).
+extern std::uint8_t gObjectDirectionsMode;
+extern std::uint8_t gRoundingTypeOption;    // 0 plain, 1 controlled, 2 stitch
+extern std::uint8_t gRoundingMethodOption;  // 0 Corner Point, 1 Edge, 2 Edges && Points
+// Trim, split and stitch: 0-8 a cell of the trim and split grid (operation + 3 x operands),
+// 9 Derive Line Of Intersection, 10 Stitch.
+extern std::uint8_t gTrimSplitStitchMode;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/errors.h"
-#include "files/folders.h"
+#include "base/folders.h"
 #include "model/activetool.h"
 #include "model/undo.h"
 #include "model/undoio.h"

@@ -1,8 +1,8 @@
 #include "model/undoio.h"
 
 #include "base/errors.h"
-#include "files/byteorder.h"
-#include "files/folders.h"
+#include "base/byteorder.h"
+#include "base/folders.h"
 #include "model/undo.h"
 #include "platform/win32/files.h"
 #include "toolbox/files.h"

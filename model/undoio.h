@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "files/streams.h"
-#include "model/picklist.h"
+#include "base/streams.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
+#include "model/picklist.h"
 #include "model/windows.h"
 #include "toolbox/files.h"
 

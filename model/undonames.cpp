@@ -5,10 +5,10 @@
 
 #include "model/activetool.h"
 #include "model/operationsettings.h"
+#include "model/toolsettings.h"
 #include "model/windows.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
-#include "tools/options/toolstate.h"
 
 std::int16_t gUndoMenuShown = -1;
 std::int16_t gRedoMenuShown = -1;

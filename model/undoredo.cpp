@@ -8,12 +8,13 @@
 
 #include "base/busy.h"
 #include "base/listpalettes.h"
-#include "display/lights.h"
-#include "files/blocks.h"
+#include "base/blocks.h"
 #include "model/grouptools.h"
+#include "model/lightlist.h"
 #include "model/undo.h"
 #include "model/undoio.h"
 #include "model/undonames.h"
+#include "model/viewhooks.h"
 #include "toolbox/dialogs.h"
 #include "views/objectdraw.h"
 
@@ -113,12 +114,12 @@ bool WriteRedoStep(std::int16_t window, UndoStepHeader header, std::int32_t argu
 
 void RefreshLights(std::int16_t window) {
   RefreshListPalette(kLightsListPalette);
-  InvalidateLightsInViews(window);
+  if (gInvalidateLightsInViewsHook) gInvalidateLightsInViewsHook(window);
 }
 
 // Restores the lights list from a scratch list read from a journal.
 std::int16_t RestoreLights(std::int16_t window, NamedList* scratch) {
-  InvalidateLightsInViews(window);
+  if (gInvalidateLightsInViewsHook) gInvalidateLightsInViewsHook(window);
   std::int16_t err = PlaceLights(window, scratch);
   RefreshLights(window);
   return err;
@@ -126,10 +127,10 @@ std::int16_t RestoreLights(std::int16_t window, NamedList* scratch) {
 
 std::int16_t PutLight(std::int16_t window, std::int16_t light, const std::vector<std::uint8_t>& bytes) {
   NamedList* lights = gWindowRecords[window].lights;
-  InvalidateLightInViews(window, NamedItemAt(lights, light), light);
+  if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(window, NamedItemAt(lights, light), light);
   std::memcpy(NamedItemAt(lights, light), bytes.data(), bytes.size());
   DeselectLight(window, light);
-  InvalidateLightInViews(window, NamedItemAt(lights, light), light);
+  if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(window, NamedItemAt(lights, light), light);
   RefreshListPalette(kLightsListPalette);
   return 0;
 }
@@ -297,7 +298,7 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
       bool written = WriteRedoStep(W, redo, light, NamedItemAt(w.lights, light)->previous,
                                    [&](std::FILE* out) { return WriteLight(out, item); });
       if (!written) return WriteFailure();
-      InvalidateLightInViews(W, item, light);
+      if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(W, item, light);
       DeleteNamedItem(W, w.lights, light, kLightNames, kLightNameIndex, -1);
       RefreshListPalette(kLightsListPalette);
       return {};
@@ -436,7 +437,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
       if (!RecordUndoStep(W, kStepLightAdded, light)) return WriteFailure();
       NamedList* lights = w.lights;
-      InvalidateLightInViews(W, NamedItemAt(lights, light), light);
+      if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(W, NamedItemAt(lights, light), light);
       if (NamedItemIsLive(lights, light)) RelinkNamedItem(lights, light, -1, kRelinkUnlinkFirst);
       std::memcpy(NamedItemAt(lights, light), bytes.data(), bytes.size());
       NamedItemAt(lights, light)->previous = -1;
@@ -447,7 +448,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
         RelinkNamedItem(lights, light, before, kRelinkAfter);
       else
         RelinkNamedItem(lights, light, lights->firstItem, kRelinkBefore);
-      InvalidateLightInViews(W, NamedItemAt(lights, light), light);
+      if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(W, NamedItemAt(lights, light), light);
       RefreshListPalette(kLightsListPalette);
       return {};
     }

@@ -5,16 +5,16 @@
 
 #include "base/busy.h"
 #include "base/menuupdates.h"
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
 #include "model/grouptools.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/undoio.h"
+#include "model/viewhooks.h"
 #include "toolbox/memory.h"
-#include "views/objectdraw.h"
 
 namespace undo_detail {
 
@@ -407,7 +407,7 @@ std::int16_t PlacePickEntries(std::int16_t window, const std::vector<PickEntry>&
   if (!entries.empty()) std::memcpy(list->entries, entries.data(), entries.size() * sizeof(PickEntry));
   list->last = static_cast<std::int16_t>(static_cast<std::int32_t>(entries.size()) - 1);
   if (window >= kFirstDocumentSlot) MarkPickedGroupNodes(window);
-  if (redraw) DrawPickList(window, list, kHighlightColor, 0);
+  if (redraw && gDrawPickListHook) gDrawPickListHook(window, list, kHighlightColor, 0);
   UpdateSelectionMenuItems();
   return 0;
 }

@@ -23,12 +23,15 @@ extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::in
 // work that may put a temporary plane in the window.
 extern void (*gSaveReferencePlanesNestedHook)(std::int16_t slot);
 extern void (*gRestoreReferencePlanesNestedHook)(std::int16_t slot);
+// DrawPickList (views/objectdraw.h).
+extern void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly);
+// InvalidateLightInViews and InvalidateLightsInViews (display/lights.h).
+extern void (*gInvalidateLightInViewsHook)(std::int16_t window, const void* light, std::int16_t index);
+extern void (*gInvalidateLightsInViewsHook)(std::int16_t window);
 // WorldToWindowPoint (views/viewstate.h).
 extern void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out);
 // InvalidateViewRect (views/redraw.h).
 extern std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect);
-// DrawPickList (views/objectdraw.h).
-extern void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly);
 // DrawObjectInViews (views/feedback.h).
 extern void (*gDrawObjectInViewsHook)(std::int16_t slot, std::int32_t object, std::int16_t color,
                                       std::int16_t penMode, std::int16_t oneWindow);

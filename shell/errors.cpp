@@ -10,7 +10,7 @@
 #include "base/strings.h"
 #include "base/unitsystems.h"
 #include "files/filedialogs.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/objects.h"

@@ -8,7 +8,7 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "base/listpalettes.h"
-#include "files/folders.h"
+#include "base/folders.h"
 #include "files/supportfiles.h"
 #include "platform/win32/restemplates.h"
 #include "platform/win32/system.h"

@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "base/unitsystems.h"
 #include "base/warnings.h"
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "input/picking.h"
 #include "model/cmesh.h"

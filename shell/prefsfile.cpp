@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"

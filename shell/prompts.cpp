@@ -8,7 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
-#include "files/folders.h"
+#include "base/folders.h"
 #include "input/picking.h"
 #include "model/picklist.h"
 #include "model/lines2d.h"

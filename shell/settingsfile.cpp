@@ -5,7 +5,7 @@
 
 #include "base/busy.h"
 #include "base/unitsystems.h"
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/projectsections.h"
 #include "materials/mapping.h"

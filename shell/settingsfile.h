@@ -18,7 +18,7 @@
 #include <type_traits>
 
 #include "files/preferences.h"
-#include "files/streams.h"
+#include "base/streams.h"
 
 constexpr std::int32_t kSettingsFileVersion = 24;
 constexpr std::int32_t kSettingsProjectVersion = 73;
@@ -26,7 +26,7 @@ constexpr std::int32_t kSettingsProjectVersion = 73;
 constexpr std::int16_t kSettingsVersionRefused = 12;
 
 // The second flag byte of the header: 1 when window rectangles are 32-bit. The
-// record readers find it in gFileLongCoordinates (files/byteorder.h).
+// record readers find it in gFileLongCoordinates (base/byteorder.h).
 
 struct SettingsFileHeader {
   std::int32_t version;

@@ -14,6 +14,9 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/filetypes.h"
+#include "base/folders.h"
+#include "base/streams.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
@@ -21,11 +24,8 @@
 #include "display/modes.h"
 #include "display/replay.h"
 #include "display/scenememory.h"
-#include "files/filetypes.h"
-#include "files/folders.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"
-#include "files/streams.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "input/screendrag.h"
@@ -366,10 +366,12 @@ void InitToolboxAndApplication() {
   gRedrawObjectHook = RedrawObjectInViews;
   gSaveReferencePlanesNestedHook = SaveReferencePlanesNested;
   gRestoreReferencePlanesNestedHook = RestoreReferencePlanesNested;
+  gDrawPickListHook = DrawPickList;
+  gInvalidateLightInViewsHook = InvalidateLightInViews;
+  gInvalidateLightsInViewsHook = InvalidateLightsInViews;
   gWorldToWindowPointHook = WorldToWindowPoint;
   gInvalidateViewRectHook = InvalidateViewRect;
   gRedrawGroupsListNodeHook = RedrawGroupsListNode;
-  gDrawPickListHook = DrawPickList;
   gDrawObjectInViewsHook = DrawObjectInViews;
   gSelectToolsPaletteToolHook = SelectToolsPaletteTool;
   gInvalidateObjectAreaHook = InvalidateObjectArea;

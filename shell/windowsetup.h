@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/streams.h"
+#include "base/streams.h"
 #include "model/setupdefaults.h"
 
 struct WindowRecord;

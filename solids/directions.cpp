@@ -8,8 +8,6 @@
 #include "model/objects.h"
 #include "model/picklist.h"
 
-std::uint8_t gObjectDirectionsMode = 1;
-
 namespace {
 
 constexpr std::int16_t kDirectionErrors = 139;

@@ -1,18 +1,16 @@
 // The Object Directions tool (350): without moving a point it moves the first point
 // of a closed outline, reverses every outline, makes a one-sided surface a two-sided
 // surface solid, or splits a surface solid back into a one-sided surface object.
-// The mode and the work on one object are here; the tool is tools/solids/directionstool.h.
+// The work on one object is here (the mode is the model's operation settings); the tool is
+// tools/solids/directionstool.h.
 #pragma once
 
 #include <cstdint>
 
 #include "model/objectdirection.h"
+#include "model/operationsettings.h"
 
 struct ObjectRecord;
-
-// 0 Make First Point (closed lines only), 1 Reverse Direction, 2 Make Surface Solid
-// (two sided), 3 Make Surface Object (one sided).
-extern std::uint8_t gObjectDirectionsMode;
 
 // Keeps the side holding the first face; 1, or 0 after the message.
 std::int16_t SplitSurfaceSolidSides(std::int32_t index, ObjectRecord* object);

@@ -6,8 +6,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 
-std::uint8_t gRoundingTypeOption = 1;
-std::uint8_t gRoundingMethodOption = 1;
 std::uint8_t gRoundingUseDistanceOption = 0;
 std::uint8_t gRoundingBevelOption = 0;
 std::uint8_t gRoundingAdjustOption = 0;

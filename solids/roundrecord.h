@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
+
 struct ObjectRecord;
 struct RoundingRecord;
 
 // Rounding Options.
-extern std::uint8_t gRoundingTypeOption;    // 0 plain, 1 controlled, 2 stitch
-extern std::uint8_t gRoundingMethodOption;  // 0 Corner Point, 1 Edge, 2 Edges && Points
 extern std::uint8_t gRoundingUseDistanceOption;
 extern std::uint8_t gRoundingBevelOption;
 extern std::uint8_t gRoundingAdjustOption;

@@ -1,4 +1,3 @@
 #include "solids/solidoptions.h"
 
 std::uint8_t gNewObjectStatusOption = 1;
-std::uint8_t gTrimSplitStitchMode = 0;

@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
+
 // Status Of New Objects: 0 all volumes as one object, 1 one object per volume.
 extern std::uint8_t gNewObjectStatusOption;
 // The Boolean engines' name for it.
 inline std::uint8_t& gNewObjectsStatus = gNewObjectStatusOption;
-// Trim, split and stitch: 0-8 a cell of the trim and split grid (operation + 3 x operands),
-// 9 Derive Line Of Intersection, 10 Stitch.
-extern std::uint8_t gTrimSplitStitchMode;

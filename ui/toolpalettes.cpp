@@ -9,7 +9,7 @@
 #include "base/dialogrunner.h"
 #include "base/errors.h"
 #include "files/filedialogs.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "files/supportfiles.h"
 #include "model/activetool.h"
 #include "model/picks.h"

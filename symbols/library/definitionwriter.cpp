@@ -9,7 +9,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 #include "files/projectfile.h"
 #include "base/stringlists.h"
 #include "model/objects.h"

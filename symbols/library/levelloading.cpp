@@ -10,7 +10,7 @@
 #include "base/progress.h"
 #include "base/unitsystems.h"
 #include "files/projectfile.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
 #include "model/colors.h"

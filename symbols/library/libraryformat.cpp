@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "model/arrays.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"

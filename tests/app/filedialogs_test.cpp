@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "platform/host/headless.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "files/streams.h"
+#include "base/streams.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "shell/docwindows.h"

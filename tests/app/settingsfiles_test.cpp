@@ -15,8 +15,8 @@
 
 #include "base/errors.h"
 #include "base/unitsystems.h"
-#include "files/byteorder.h"
-#include "files/streams.h"
+#include "base/byteorder.h"
+#include "base/streams.h"
 #include "files/windowsetup.h"
 #include "materials/styles.h"
 #include "model/colors.h"

@@ -11,7 +11,7 @@
 
 #include "base/errors.h"
 #include "files/projectfile.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "model/colors.h"
 #include "model/undo.h"
 #include "platform/win32/paths.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/folders.h"
+#include "base/folders.h"
 #include "platform/win32/paths.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"

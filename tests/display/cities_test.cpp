@@ -8,7 +8,7 @@
 
 #include "testpaths.h"
 #include "display/cities.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "tests/display/scene_fixture.h"
 #include "tests/mutation.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/busy.h"
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/projectfile.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "files/windowsetup.h"
 #include "model/attributes.h"
 #include "model/colors.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/units.h"
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 #include "files/filerefs.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "files/filerefs.h"
 #include "toolbox/memory.h"
 

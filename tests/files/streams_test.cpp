@@ -1,4 +1,4 @@
-#include "files/streams.h"
+#include "base/streams.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "files/folders.h"
+#include "base/folders.h"
 #include "base/stringlists.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"

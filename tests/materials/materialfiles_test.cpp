@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/units.h"
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"

@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/arrays.h"

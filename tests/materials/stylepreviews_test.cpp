@@ -15,7 +15,7 @@
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "materials/textures.h"
 #include "render/scenecache.h"
 #include "render/stylestates.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/blocks.h"
-#include "files/byteorder.h"
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "files/filerefs.h"
 #include "files/namedlistrecords.h"
 #include "materials/attributes.h"

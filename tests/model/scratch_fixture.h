@@ -10,7 +10,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "model/arrays.h"
 #include "model/undo.h"
 #include "model/undonames.h"

@@ -13,7 +13,7 @@
 #include "base/unitsystems.h"
 #include "display/lights.h"
 #include "display/modes.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylecolors.h"

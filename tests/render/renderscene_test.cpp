@@ -17,9 +17,9 @@
 
 #include "base/errors.h"
 #include "files/filerefs.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "files/projectfile.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "base/stringlists.h"
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"

@@ -12,7 +12,7 @@
 
 #include "base/strings.h"
 #include "files/projectsections.h"
-#include "files/streams.h"
+#include "base/streams.h"
 #include "model/optblocks.h"
 #include "model/topology.h"
 #include "tests/text/text_fixture.h"

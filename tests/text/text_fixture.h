@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/objects.h"

@@ -10,7 +10,7 @@
 #include "base/dialogrunner.h"
 #include "base/units.h"
 #include "files/fieldtransfer.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "files/images.h"
 #include "tools/materials/imageviewer.h"
 #include "files/underlay.h"

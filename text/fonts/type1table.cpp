@@ -6,8 +6,8 @@
 
 #include "base/busy.h"
 #include "base/progress.h"
-#include "files/filetypes.h"
-#include "files/folders.h"
+#include "base/filetypes.h"
+#include "base/folders.h"
 #include "base/stringlists.h"
 #include "text/fontlists.h"
 #include "toolbox/memory.h"

@@ -8,7 +8,7 @@
 #include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "files/filedialogs.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "files/images.h"
 #include "tools/materials/imageviewer.h"
 #include "materials/shaderdialogs.h"

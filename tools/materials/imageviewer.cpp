@@ -11,7 +11,7 @@
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "files/filedialogs.h"
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 #include "files/images.h"
 #include "model/colors.h"
 #include "model/windows.h"

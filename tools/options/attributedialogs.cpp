@@ -18,11 +18,7 @@
 #include "ui/palettewindows.h"
 #include "ui/popups.h"
 
-std::uint8_t gShadowOption = 0;
-std::uint8_t gColorToolOption = 0;
-std::uint8_t gTransparencyOption = 0;
 std::uint8_t gGhostingOption = 0;
-SmoothingOptions gSmoothingOption = kDefaultObjectSmoothing;
 std::int32_t gSetAttributesMask = 0;
 std::int32_t gGetAttributesMask = kAttrAll;
 

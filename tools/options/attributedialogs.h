@@ -6,19 +6,9 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "render/rendersettings.h"
 #include "tools/options/optiondialogs.h"
-
-// SmoothingOptions flags the group edits; other dialogs keep their own bits high up.
-constexpr std::int32_t kSmoothShadeFlag = 2;
-constexpr std::int32_t kSmoothAllFlag = 4;
-constexpr std::int32_t kSmoothAngleFlag = 8;
-constexpr std::int32_t kSmoothSpecifiedFlag = 16;
-constexpr std::int32_t kSmoothSidesFlag = 32;
-constexpr std::int32_t kSmoothMeshesNotAlways = 64;  // "Always Render C-Meshes Smooth" off
-
-// The record an object without SMTH shows: by angle, 4 to 4 sides, 140 degrees.
-constexpr SmoothingOptions kDefaultObjectSmoothing{kSmoothAngleFlag, 4, 4, 2.4434609f};
 
 // Attribute mask bits of Set Attributes and Get Attributes.
 constexpr std::int32_t kAttrGhosting = 2;
@@ -30,11 +20,7 @@ constexpr std::int32_t kAttrSmoothing = 64;
 constexpr std::int32_t kAttrTextureMap = 128;
 constexpr std::int32_t kAttrAll = 0xFE;
 
-extern std::uint8_t gShadowOption;        // 0 objects cast shadows, 1 they do not
-extern std::uint8_t gColorToolOption;     // 0 keep face colours, 1 clear them all
-extern std::uint8_t gTransparencyOption;  // 0 opaque, 1 transparent
 extern std::uint8_t gGhostingOption;      // what Set Attributes applies: 0 not ghosted, 1 ghosted
-extern SmoothingOptions gSmoothingOption;
 extern std::int32_t gSetAttributesMask;
 extern std::int32_t gGetAttributesMask;
 

@@ -18,7 +18,6 @@
 #include "views/redraw.h"
 #include "views/viewnames.h"
 
-std::uint8_t gLineEditOperation = 0;
 std::uint8_t gBreakLeftOn = 0, gBreakRightOn = 0;
 double gBreakLeftOffset = kDefaultBreakOffset, gBreakRightOffset = kDefaultBreakOffset;
 std::uint8_t gCloseLineOption = 0;

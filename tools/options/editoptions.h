@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "model/operationsettings.h"
 #include "platform/win32/userext.h"
 #include "text/textoptions.h"
 #include "toolbox/dialogs.h"
 
 // Line Editing Options.
-extern std::uint8_t gLineEditOperation;  // 0 Break .. 9 Connect Segments
 extern std::uint8_t gBreakLeftOn, gBreakRightOn;
 extern double gBreakLeftOffset, gBreakRightOffset;
 extern std::uint8_t gCloseLineOption;  // 0 Trim, 1 Join, 2 Connect

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "model/operationsettings.h"
 #include "model/toolsettings.h"
 #include "toolbox/dialogs.h"
 
@@ -24,7 +25,6 @@ inline double& gEnclosureBaseThickness = gEnclosureThickness[2];
 // Attaching.
 extern std::int16_t gAttachSegmentAdjust;  // 1 endpoint, 2 midpoint, 3 all points, 4 scale
 extern std::int16_t gAttachFaceAdjust;     // 0 endpoint, 1 midpoint, 2 centre of face, 3 all points, 4 scale
-extern std::uint8_t gAttachEntireObject;   // 0 object part, 1 entire object
 
 // Transformation multi-copies and duplication.
 extern std::int16_t gMultiCopyDivide;  // 0 Even Increment, 1 Divide Distance
@@ -46,15 +46,13 @@ extern std::uint8_t gPlaceEndToEndMethod;   // 0 increment, 1 # of placements, 2
 extern std::int16_t gPlaceCount;
 
 // Terrain models.
-extern std::uint8_t gTerrainModelType;  // 0 Triangulated Contour, 1 Stepped, 2 Mesh
 extern std::uint8_t gTerrainInterpolation;  // 0 X, 1 Y, 2 X & Y, 3 Fall Lines
 extern std::uint8_t gTerrainTriangulateFlat;
 extern std::uint8_t gTerrainContourHeights;  // 0 contour heights, 1 adjusted at intervals
 extern std::uint8_t gTerrainSmoothContours;
 extern std::uint8_t gTerrainPrecheck;
 extern double gTerrainHeights[3];  // site height, adjustment interval, smoothing distance
-// Older names the tools and undo names use.
-inline std::uint8_t& gTerrainModelKind = gTerrainModelType;
+// Older name the tools use (gTerrainModelKind is the model's).
 inline std::uint8_t& gPrecheckContours = gTerrainPrecheck;
 
 // Every setting above back to its default (the English lengths).

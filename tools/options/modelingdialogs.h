@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/toolsettings.h"
+#include "model/operationsettings.h"
 #include "platform/win32/userext.h"
 #include "solids/solidoptions.h"
 #include "toolbox/types.h"

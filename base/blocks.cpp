@@ -1,4 +1,4 @@
-#include "files/blocks.h"
+#include "base/blocks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +14,8 @@
 #include <immintrin.h>
 #endif
 
-#include "files/byteorder.h"
-#include "files/streams.h"
+#include "base/byteorder.h"
+#include "base/streams.h"
 
 namespace {
 

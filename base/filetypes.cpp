@@ -1,4 +1,4 @@
-#include "files/filetypes.h"
+#include "base/filetypes.h"
 
 #include <algorithm>
 #include <cctype>

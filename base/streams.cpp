@@ -1,4 +1,4 @@
-#include "files/streams.h"
+#include "base/streams.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,10 @@
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "files/streams.h"
-#include "model/attributes.h"
+#include "base/streams.h"
 
 std::uint8_t gFileByteOrder = kLittleEndianFile;
 std::int32_t gFileRealFormat = kRealFormatDouble;
@@ -146,46 +145,6 @@ void SwapPoint3(void* p) { SwapP3(B(p)); }
 
 void SwapPointArray(void* p, std::int32_t n) {
   if (n > 0) SwapReal8Array(p, 3 * n);
-}
-
-void SwapAttributeValues(AttributeStore* store, std::int32_t first, std::int32_t n) {
-  if (!store || !store->values || first < 0 || n <= 0) return;
-  const std::int64_t poolLength = store->data ? static_cast<std::int64_t>(store->lastData) + 1 : 0;
-  const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(first) + n,
-                                                  static_cast<std::int64_t>(store->lastValue) + 1);
-  for (std::int64_t i = first; i < end; ++i) {
-    const AttributeValue& v = store->values[i];
-    if (v.tagPosition < -14 || v.tagPosition > -2) continue;
-    std::int32_t size = 0;
-    void (*swap)(Byte*) = nullptr;
-    switch (-v.tagPosition - 1) {
-      case 3:   // COLR
-      case 11:  // OATR
-        size = 2;
-        swap = [](Byte* p) { Swap2(p); };
-        break;
-      case 13:  // FDCL
-        size = 4;
-        swap = [](Byte* p) { Swap4(p); };
-        break;
-      case 4:  // SMTH
-        size = kStoredSmoothingValueSize;
-        swap = SwapSmoothing;
-        break;
-      case 10:  // TXMP
-        size = kStoredTextureMappingSize;
-        swap = SwapTextureMapping;
-        break;
-      case 12:  // DCAL
-        size = kStoredDecalsSize;
-        swap = SwapDecals;
-        break;
-      default:
-        break;
-    }
-    if (!swap || v.offset < 0 || static_cast<std::int64_t>(v.offset) + size > poolLength) continue;
-    swap(store->data + v.offset);
-  }
 }
 
 void SwapShaderLayer(void* layer) {

@@ -1,4 +1,4 @@
-#include "files/blocks.h"
+#include "base/blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "files/byteorder.h"
-#include "files/streams.h"
+#include "base/byteorder.h"
+#include "base/streams.h"
 #include "platform/win32/memory.h"
 
 namespace {

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 
-struct AttributeStore;
-
 // 1: the file is little-endian (this machine's order); anything else: big-endian.
 extern std::uint8_t gFileByteOrder;
 // 2: reals are 8-byte doubles; anything else: 12-byte extended reals.
@@ -35,11 +33,6 @@ void SwapInt32Array(void* p, std::int32_t n);
 void SwapReal8Array(void* p, std::int32_t n);
 void SwapPoint3(void* p);
 void SwapPointArray(void* p, std::int32_t n);
-
-// The values of n value descriptors starting at `first`, by their built-in tags.
-// Descriptors out of the store and values that do not lie inside the byte pool
-// are left alone.
-void SwapAttributeValues(AttributeStore* store, std::int32_t first, std::int32_t n);
 
 // Stored record sizes.
 constexpr std::int32_t kStoredFaceSize = 12;

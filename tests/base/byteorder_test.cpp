@@ -1,4 +1,4 @@
-#include "files/byteorder.h"
+#include "base/byteorder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/attributeswap.h"
 #include "model/attributes.h"
 #include "model/points.h"
 

@@ -1,10 +1,10 @@
-#include "files/folders.h"
+#include "base/folders.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "files/filetypes.h"
-#include "files/streams.h"
+#include "base/filetypes.h"
+#include "base/streams.h"
 
 namespace {
 
