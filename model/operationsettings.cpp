@@ -21,7 +21,6 @@ SmoothingOptions gSmoothingOption = kDefaultObjectSmoothing;
 std::uint8_t gAttachEntireObject = 1;
 std::uint8_t gTerrainModelType = 2;
 std::uint8_t gLineEditOperation = 0;
-std::uint8_t gSplitTypeOption = 0;
 std::uint8_t gObjectDirectionsMode = 1;
 std::uint8_t gRoundingTypeOption = 1;
 std::uint8_t gRoundingMethodOption = 1;

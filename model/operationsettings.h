@@ -62,7 +62,6 @@ extern std::uint8_t gTerrainModelType;    // 0 Triangulated Contour, 1 Stepped, 
 // The name the tools and the undo names use.
 inline std::uint8_t& gTerrainModelKind = gTerrainModelType;
 extern std::uint8_t gLineEditOperation;  // 0 Break .. 9 Connect Segments
-extern std::uint8_t gSplitTypeOption;    // 0 One Way, 1 Two Way
 
 // 0 Make First Point (closed lines only), 1 Reverse Direction, 2 Make Surface Solid
 // (two sided), 3 Make Surface Object (one sided).
