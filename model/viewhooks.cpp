@@ -2,6 +2,7 @@
 
 void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object) = nullptr;
 void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level) = nullptr;
+void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out) = nullptr;
 void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly) = nullptr;
 void (*gDrawObjectInViewsHook)(std::int16_t slot, std::int32_t object, std::int16_t color, std::int16_t penMode,
                                std::int16_t oneWindow) = nullptr;
@@ -11,6 +12,5 @@ void (*gInvalidateObjectAreaHook)(std::int16_t slot, std::int32_t object) = null
 void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t recompute, std::int16_t colorMode,
                                       std::int16_t kind) = nullptr;
 void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas) = nullptr;
-void (*gFreeShadowPolygonsHook)() = nullptr;
 void (*gClearWindowRenderSceneHook)(std::int16_t slot) = nullptr;
 std::int32_t gObjectBeingEdited = -1;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "model/points.h"
 #include "toolbox/types.h"
 
 struct PickList;
@@ -16,6 +17,8 @@ struct RedrawBuffer;
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+// WorldToWindowPoint (views/viewstate.h).
+extern void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out);
 // DrawPickList (views/objectdraw.h).
 extern void (*gDrawPickListHook)(std::int16_t slot, PickList* list, std::int16_t color, std::int16_t thisWindowOnly);
 // DrawObjectInViews (views/feedback.h).
@@ -33,8 +36,6 @@ extern void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t rec
                                              std::int16_t kind);
 // InvalidateDisplayImages (display/replay.h).
 extern void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas);
-// FreeShadowPolygons (display/modes.h).
-extern void (*gFreeShadowPolygonsHook)();
 // ClearWindowRenderScene (render/scenecache.h).
 extern void (*gClearWindowRenderSceneHook)(std::int16_t slot);
 

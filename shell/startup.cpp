@@ -357,6 +357,7 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gWorldToWindowPointHook = WorldToWindowPoint;
   gRedrawGroupsListNodeHook = RedrawGroupsListNode;
   gDrawPickListHook = DrawPickList;
   gDrawObjectInViewsHook = DrawObjectInViews;
@@ -365,7 +366,6 @@ void InitToolboxAndApplication() {
   gInvalidateObjectAreaHook = InvalidateObjectArea;
   gInvalidateProjectWindowsHook = InvalidateProjectWindows;
   gInvalidateDisplayImagesHook = InvalidateDisplayImages;
-  gFreeShadowPolygonsHook = FreeShadowPolygons;
   gClearWindowRenderSceneHook = ClearWindowRenderScene;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();
