@@ -1,6 +1,6 @@
 // The state of the open shape being drawn: the line input keeps it, and the tool
 // dispatcher reads it when another line tool is chosen in the middle of a shape. The
-// point-pair list a drawn line arrives in is the pick lists' (input/picklist.h).
+// point-pair list a drawn line arrives in is the pick lists' (model/picklist.h).
 #pragma once
 
 #include <cstdint>

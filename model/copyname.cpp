@@ -15,7 +15,6 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
-#include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
 

@@ -1,5 +1,8 @@
 #include "model/optblocks.h"
 
+#include <cstring>
+
+#include "base/errors.h"
 #include "model/arrays.h"
 #include "model/cmesh.h"
 #include "model/objects.h"
@@ -317,6 +320,38 @@ void FreeSymbolInstanceEntries(SymbolInstanceRecord* record) {
   record->texts = nullptr;
   record->textCapacity = 0;
   record->lastText = -1;
+}
+
+std::int16_t CopyInstanceTexts(const SymbolInstanceRecord* source, SymbolInstanceRecord* target) {
+  target->lastText = -1;
+  target->textCapacity = 0;
+  target->texts = nullptr;
+  if (!source || !source->texts || source->textCapacity <= 0 || source->lastText < 0) return 0;
+  const std::int16_t capacity = source->textCapacity;
+  auto* texts = reinterpret_cast<InstanceTextEntry*>(
+      NewPtrClear(static_cast<std::uint32_t>(sizeof(InstanceTextEntry) * static_cast<std::size_t>(capacity))));
+  if (!texts) {
+    ReportMemoryError(1604, 1);
+    return -1;
+  }
+  for (std::int16_t i = 0; i < capacity; ++i) texts[i] = InstanceTextEntry{-1, nullptr, 0};
+  target->texts = texts;
+  target->textCapacity = capacity;
+  const std::int16_t last = source->lastText < capacity ? source->lastText : static_cast<std::int16_t>(capacity - 1);
+  for (std::int16_t i = 0; i <= last; ++i) {
+    const InstanceTextEntry& from = source->texts[i];
+    target->lastText = i;
+    if (!from.text) continue;
+    const std::size_t length = std::strlen(from.text);
+    Ptr p = NewPtr(static_cast<std::uint32_t>(length + 1));
+    if (!p) {
+      ReportMemoryError(1604, 1);
+      return -1;
+    }
+    std::memcpy(p, from.text, length + 1);
+    texts[i] = InstanceTextEntry{from.key, p, static_cast<std::int32_t>(length + 1)};
+  }
+  return 0;
 }
 
 void FreeSymbolInstanceRecord(ObjectRecord* object) {

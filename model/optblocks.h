@@ -181,4 +181,6 @@ void FreeRoundingRecord(ObjectRecord* object);
 
 void InitSymbolInstanceRecord(SymbolInstanceRecord* record);
 void FreeSymbolInstanceEntries(SymbolInstanceRecord* record);
+// The target gets its own copies of the source's texts; 0, or -1 after the memory alert.
+std::int16_t CopyInstanceTexts(const SymbolInstanceRecord* source, SymbolInstanceRecord* destination);
 void FreeSymbolInstanceRecord(ObjectRecord* object);

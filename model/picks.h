@@ -1,7 +1,7 @@
 // The records of a pick list, the selection set a model window keeps, and the
 // lists of 16-bit values and point pairs: the data the model stores and journals.
 // Adding to and removing from a pick list, which keep the views and the group
-// tree in step, are input/picklist.h's.
+// tree in step, are picklist.h's.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,5 @@ void (*gInvalidateObjectAreaHook)(std::int16_t slot, std::int32_t object) = null
 void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t recompute, std::int16_t colorMode,
                                       std::int16_t kind) = nullptr;
 void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas) = nullptr;
-void (*gFreeShadowPolygonsHook)() = nullptr;
 void (*gClearWindowRenderSceneHook)(std::int16_t slot) = nullptr;
 std::int32_t gObjectBeingEdited = -1;

@@ -45,8 +45,6 @@ extern void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t rec
                                              std::int16_t kind);
 // InvalidateDisplayImages (display/replay.h).
 extern void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas);
-// FreeShadowPolygons (display/modes.h).
-extern void (*gFreeShadowPolygonsHook)();
 // ClearWindowRenderScene (render/scenecache.h).
 extern void (*gClearWindowRenderSceneHook)(std::int16_t slot);
 

@@ -28,7 +28,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
 #include "views/redraw.h"
-#include "views/viewstate.h"
 
 WindowRecord* gWindowRecords = nullptr;
 std::int16_t gWindowSlotCount = 0;
@@ -304,6 +303,16 @@ bool BuildProject(std::int16_t slot) {
 }
 
 }  // namespace
+
+void UpdateViewScale(WindowRecord* window) {
+  WindowRecord& w = *window;
+  w.viewWidth = w.viewRect[2] - w.viewRect[0];
+  w.pixelWidth = static_cast<std::int16_t>(w.drawingRect.right - w.drawingRect.left);
+  w.viewHeight = w.viewRect[3] - w.viewRect[1];
+  w.pixelHeight = static_cast<std::int16_t>(w.drawingRect.bottom - w.drawingRect.top);
+  if (w.pixelWidth > 0 && w.pixelsPerInch && *w.pixelsPerInch > 0)
+    w.currentScale = w.viewWidth / w.pixelWidth * *w.pixelsPerInch;
+}
 
 void InitWindowTemplate() {
   if (!gWindowTemplate) {

@@ -360,6 +360,9 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot);
 std::int16_t DetachProjectWindow(std::int16_t slot);
 // Frees a project's last window with the whole project.
 void FreeWindowRecord(std::int16_t slot);
+// viewWidth, viewHeight, pixelWidth, pixelHeight and currentScale from the view and
+// drawing rectangles.
+void UpdateViewScale(WindowRecord* window);
 // Called with a slot whose window ends (the render set-up frees its kernel objects).
 extern void (*gWindowRecordReleaseHook)(std::int16_t slot);
 // The callbacks every surface-style list of a window gets; the style records fill them in.

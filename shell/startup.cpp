@@ -377,7 +377,6 @@ void InitToolboxAndApplication() {
   gInvalidateObjectAreaHook = InvalidateObjectArea;
   gInvalidateProjectWindowsHook = InvalidateProjectWindows;
   gInvalidateDisplayImagesHook = InvalidateDisplayImages;
-  gFreeShadowPolygonsHook = FreeShadowPolygons;
   gClearWindowRenderSceneHook = ClearWindowRenderScene;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "model/optblocks.h"
 #include "symbols/instancedisplay.h"
 
 struct SymbolInstanceRecord;
@@ -30,6 +31,5 @@ std::int16_t ApplyInstanceToDefinitionObject(ObjectRecord* object, const SymbolI
                                              ModelPoint** savedPoints);
 // Puts back what ApplyInstanceToDefinitionObject changed.
 void RestoreDefinitionObject(ObjectRecord* object, const SymbolInstanceRecord* savedRecord, ModelPoint* savedPoints);
-std::int16_t CopyInstanceTexts(const SymbolInstanceRecord* source, SymbolInstanceRecord* destination);
 std::int16_t SetInstanceText(SymbolInstanceRecord* instance, const char* text, std::int16_t key);
 std::int16_t FindInstanceText(const SymbolInstanceRecord* instance, std::int16_t key, std::int16_t* index);

@@ -365,16 +365,6 @@ void SetViewAnglesFromDirections(std::int16_t slot, const ModelPoint* a, const M
   angles[0] = tx, angles[1] = ty, angles[2] = tz;
 }
 
-void UpdateViewScale(WindowRecord* window) {
-  WindowRecord& w = *window;
-  w.viewWidth = w.viewRect[2] - w.viewRect[0];
-  w.pixelWidth = static_cast<std::int16_t>(w.drawingRect.right - w.drawingRect.left);
-  w.viewHeight = w.viewRect[3] - w.viewRect[1];
-  w.pixelHeight = static_cast<std::int16_t>(w.drawingRect.bottom - w.drawingRect.top);
-  if (w.pixelWidth > 0 && w.pixelsPerInch && *w.pixelsPerInch > 0)
-    w.currentScale = w.viewWidth / w.pixelWidth * *w.pixelsPerInch;
-}
-
 void ViewToWindowPoint(std::int16_t slot, const ModelPoint* view, Point* out) {
   views::Projector projector(gWindowRecords[slot], slot);
   *out = projector.Map(*view);

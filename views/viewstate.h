@@ -3,7 +3,7 @@
 // coordinates mapped to the window's pixels. The view fields live in WindowRecord;
 // every change of angles, projection kind, camera, active plane or standard view
 // ends with BuildViewMatrices, every change of the view or drawing rectangle of a
-// parallel view with UpdateViewScale.
+// parallel view with UpdateViewScale (model/windows.h).
 //
 // World coordinates are model points; view coordinates have x to the right, y
 // upwards and z a depth; window coordinates are 32-bit pixels, y downwards.
@@ -70,8 +70,6 @@ void ResyncPerspectiveFromAngles(std::int16_t slot);
 // The view angles (x, y, z) that bring the frame with z along a and x towards b
 // square to the screen.
 void SetViewAnglesFromDirections(std::int16_t slot, const ModelPoint* a, const ModelPoint* b, double angles[3]);
-// viewWidth, viewHeight, pixelWidth, pixelHeight and currentScale.
-void UpdateViewScale(WindowRecord* window);
 void WorldToWindowPoint(std::int16_t slot, const ModelPoint* world, Point* out);
 void ViewToWindowPoint(std::int16_t slot, const ModelPoint* view, Point* out);
 // z is not written.

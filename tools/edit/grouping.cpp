@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/listpalettes.h"
+#include "input/operands.h"
 #include "input/picking.h"
 #include "model/groups.h"
 #include "model/copyname.h"
