@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "model/points.h"
 #include "toolbox/types.h"
 
 struct RedrawBuffer;
@@ -14,6 +15,8 @@ struct RedrawBuffer;
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).
 extern void (*gRedrawObjectHook)(std::int16_t slot, std::int32_t object, std::int16_t level);
+// WorldToWindowPoint (views/viewstate.h).
+extern void (*gWorldToWindowPointHook)(std::int16_t slot, const ModelPoint* world, Point* out);
 // InvalidateViewRect (views/redraw.h).
 extern std::int16_t (*gInvalidateViewRectHook)(RedrawBuffer* buffer, const Rect* rect);
 

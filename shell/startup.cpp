@@ -355,6 +355,7 @@ void InitToolboxAndApplication() {
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
+  gWorldToWindowPointHook = WorldToWindowPoint;
   gInvalidateViewRectHook = InvalidateViewRect;
   gRunTextEditorHook = RunTextEditor;
   InitDefaultFonts();

@@ -1,6 +1,7 @@
 // The Object Directions tool (350): without moving a point it moves the first point
 // of a closed outline, reverses every outline, makes a one-sided surface a two-sided
 // surface solid, or splits a surface solid back into a one-sided surface object.
+// The mode and the work on one object are here; the tool is tools/solids/directionstool.h.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,6 @@ struct ObjectRecord;
 // (two sided), 3 Make Surface Object (one sided).
 extern std::uint8_t gObjectDirectionsMode;
 
-// h, v: the click (global). 1 done, 0 failed.
-std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::int32_t v);
-// h, v: the click (global).
-std::int16_t MakeFirstPoint(std::int16_t window, std::int32_t index, ObjectRecord* object, std::int32_t h,
-                            std::int32_t v);
 // Keeps the side holding the first face; 1, or 0 after the message.
 std::int16_t SplitSurfaceSolidSides(std::int32_t index, ObjectRecord* object);
 std::int32_t CountFaceOutlines(const ObjectRecord* object, std::int32_t face);

@@ -5,7 +5,6 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "input/picking.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -182,12 +181,8 @@ std::int16_t IdentifyStitch(std::int16_t window, std::int32_t object, std::int32
   }
 }
 
-std::int16_t RoundStitch(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t mode) {
+std::int16_t RoundPickedStitches(std::int16_t window, std::int16_t mode) {
   WindowRecord& w = gWindowRecords[window];
-  if (w.pickList->last < 0) {
-    Point local = WindowLocalPoint(window, h, v);
-    PickEntityAtPoint(window, kPickSegment, &local, 0);
-  }
   if (w.pickList->last < 0) {
     ShowError(kStitchErrors, kStitchNothingPicked);
     return 0;

@@ -38,6 +38,7 @@ void FreeStitchTable();
 // The stitch segments of the last successful search, in row order.
 std::vector<std::int32_t> StitchSegments();
 
-// The Round Stitch entry (global click); mode goes on to the rounding engine.
-// 0 when nothing was picked, else 1.
-std::int16_t RoundStitch(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t mode);
+// Round Stitch over the segments of the pick list (the tool's entry, which picks
+// at the click first, is tools/solids/roundstitchtool.h); mode goes on to the
+// rounding engine. 0 when nothing was picked, else 1.
+std::int16_t RoundPickedStitches(std::int16_t window, std::int16_t mode);

@@ -10,9 +10,9 @@
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/referenceplanes.h"
 #include "model/topology.h"
 #include "solids/roundrecord.h"
-#include "views/planes.h"
 
 namespace {
 

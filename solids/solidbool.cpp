@@ -10,6 +10,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "model/attributes.h"
+#include "model/duplicate.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/matelinks.h"
@@ -27,7 +28,6 @@
 #include "solids/workcopies.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
-#include "tools/edit/objectcopy.h"
 
 std::uint8_t gSingleResultObject = 0;
 

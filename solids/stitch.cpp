@@ -6,6 +6,7 @@
 #include "input/picklist.h"
 #include "materials/mapping.h"
 #include "model/compaction.h"
+#include "model/duplicate.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -17,7 +18,6 @@
 #include "model/windows.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
-#include "tools/edit/objectcopy.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ std::int32_t StitchObjects(std::int16_t window, std::int32_t first, std::int32_t
     AddToPickList(window, list, 0, 0, 0, 0, kPickSegment, index, seam, &at);
     // Round Stitch runs with the seam's own values in place of its own, kept meanwhile.
     StitchRoundValuesInForce values;
-    RoundStitch(window, 0, 0, 0);
+    RoundPickedStitches(window, 0);
   }
   ConsolidateTextureMappings(&gWindowRecords[window].project.objects[index]);
   return index;

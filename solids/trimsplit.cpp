@@ -5,7 +5,6 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "input/picklist.h"
 #include "materials/mapping.h"
 #include "model/attributes.h"
 #include "model/compaction.h"
@@ -15,13 +14,13 @@
 #include "model/matelinks.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/picks.h"
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "solids/cutfaces.h"
-#include "solids/operands.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
 #include "solids/seamround.h"
@@ -31,7 +30,6 @@
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
 #include "tools/generate/derivativetool.h"
-#include "views/viewstate.h"
 
 std::vector<std::int32_t> gStitchSeamLines;
 std::vector<ModelPoint> gStitchSeamPoints;
@@ -41,15 +39,11 @@ namespace {
 
 constexpr std::int16_t kTrimErrors = 139;
 constexpr std::int16_t kTrimBooleanErrors = 132;
-constexpr std::int16_t kTrimBadEntity = 20;
-constexpr std::int16_t kTrimBadCount = 21;
-constexpr std::int16_t kTrimBadCombination = 22;
 constexpr std::int16_t kTrimInsertFailed = 23;
 constexpr std::int16_t kTrimRestructureFailed = 24;
 constexpr std::int16_t kTrimDeriveLineFailed = 33;
 constexpr std::int16_t kTrimDeriveObjectFailed = 34;
 constexpr std::int16_t kTrimBadLine = 39;
-constexpr std::int16_t kTrimNoPickPoint = 42;
 constexpr std::int16_t kTrimCoplanar = 29;
 constexpr std::int16_t kTrimNoIntersection = 30;
 constexpr double kTrimTolerance = 1e-7;
@@ -65,16 +59,6 @@ ModelPoint trimCutPoint(std::int32_t record) {
   const CutRecord& r = gCutRecords[record];
   return {r.x, r.y, r.z};
 }
-
-// The classes of the second object: 2 several outlines, 1 one closed outline, 0 an open line.
-std::int16_t trimObjectClass(const ObjectRecord& o) {
-  if (o.lastOutline > 0) return 2;
-  if (o.lastOutline < 0) return -1;
-  const std::int32_t first = o.outlines[0].firstSegment;
-  return first >= 0 && o.segments[first].previous < 0 ? 0 : 1;
-}
-
-bool trimIsOpenLine(const ObjectRecord& o) { return trimObjectClass(o) == 0; }
 
 // The pick's entry: object, its segment under the cursor and the click.
 struct TrimPick {
@@ -92,8 +76,10 @@ std::int32_t FindPickedWorkFace(std::int16_t window, const ObjectWorkCopy* copy,
   if (g.next < 0) return -1;
   const ModelPoint a = o.points[g.startPoint], b = o.points[o.segments[g.next].startPoint];
   Point pa{}, pb{};
-  WorldToWindowPoint(window, &a, &pa);
-  WorldToWindowPoint(window, &b, &pb);
+  if (gWorldToWindowPointHook) {
+    gWorldToWindowPointHook(window, &a, &pa);
+    gWorldToWindowPointHook(window, &b, &pb);
+  }
   const double ex = pb.h - pa.h, ey = pb.v - pa.v, len2 = ex * ex + ey * ey;
   double t = len2 > 0 ? ((pick.h - pa.h) * ex + (pick.v - pa.v) * ey) / len2 : 0.5;
   t = std::clamp(t, 0.0, 1.0);
@@ -757,65 +743,4 @@ std::int32_t TrimSplitWithLine(std::int16_t window, std::int32_t object, std::in
   if (s.groupNode >= 0) RemoveGroupNode(w.project.groupNodes, s.groupNode);
   DeleteObject(window, sheet, 0);
   return result;
-}
-
-std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int32_t v) {
-  WindowRecord& w = gWindowRecords[window];
-  const std::int32_t steps = gUndoStepCount;
-  gUndoStepCount = 0;
-  const bool preselected = w.pickList->last >= 1;
-  auto done = [&](std::int32_t result, bool clear) {
-    if (clear) ClearPickList(window, gWindowRecords[window].pickList, 1);
-    if (gUndoStepCount > 1) RecordUndoStep(window, kStepCompound, gUndoStepCount);
-    gUndoStepCount = steps;
-    SpinBusyCursor(2);
-    return result;
-  };
-  if (!preselected) {
-    if (PickTwoOperands(window, h, v, kPickObject) < 0) return done(-1, true);
-  }
-  const PickList* list = gWindowRecords[window].pickList;
-  std::int16_t error = 0;
-  for (std::int16_t i = 0; i <= list->last && !error; ++i)
-    if (list->entries[i].kind == kPickGroup) error = kTrimBadEntity;
-  for (std::int16_t i = 0; i <= list->last && !error; ++i) {
-    const PickEntry& e = list->entries[i];
-    const bool selectAll = e.subEntity == 1 && e.click1[0] == 0 && e.click1[1] == 0 && e.click2[0] == 0 &&
-                           e.click2[1] == 0;
-    if (e.kind == kPickAreaObject || (e.kind == kPickObject && (e.subEntity < 0 || selectAll)))
-      error = kTrimNoPickPoint;
-  }
-  if (!error && list->last != 1) error = kTrimBadCount;
-  for (std::int16_t i = 0; i <= list->last && !error; ++i)
-    if (list->entries[i].kind != kPickObject || list->entries[i].object < 0) error = kTrimBadEntity;
-  if (error) {
-    ShowError(kTrimErrors, error);
-    return done(-1, !preselected);
-  }
-  QuickSortRange(0, list->last, PartitionPickListByOrder);
-  list = gWindowRecords[window].pickList;
-  const std::int32_t first = list->entries[0].object, second = list->entries[1].object;
-  if (trimIsOpenLine(trimObject(window, first))) {
-    ShowError(kTrimErrors, kTrimBadCombination);
-    return done(-1, true);
-  }
-  const std::int16_t kind = trimObjectClass(trimObject(window, second));
-  const std::int16_t mode = gTrimSplitStitchMode;
-  SpinBusyCursor(0);
-  std::int32_t result;
-  if ((mode <= 5 || mode == 9) && (kind == 1 || kind == 2)) {
-    result = TrimSplitWithObjects(window, first, second, mode, 0);
-  } else if (mode >= 6 && mode <= 8 && (kind == 0 || kind == 1)) {
-    result = TrimSplitWithLine(window, first, second, mode);
-  } else if (mode == 10) {
-    result = StitchObjects(window, first, second);
-  } else {
-    ShowError(kTrimErrors, kTrimBadCombination);
-    return done(-1, true);
-  }
-  if (result >= 0) {
-    ApplyOperandStatus(window, first);
-    ApplyOperandStatus(window, second);
-  }
-  return done(result, true);
 }

@@ -5,7 +5,8 @@
 // objects; and stitches two open objects along their free edges (solids/stitch.h).
 // The objects are cut on work copies with the intersection steps of the 3D
 // Boolean engine; the sides of the cut are told apart by spreading from the face
-// under the pick point, inverting across cut edges.
+// under the pick point, inverting across cut edges. The tool, which picks the
+// operands, is tools/solids/trimsplittool.h.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,6 @@ extern std::vector<ModelPoint> gStitchSeamPoints;
 // Every chain's points in order, for rounding the seams of stitched results.
 extern std::vector<std::vector<ModelPoint>> gStitchSeamPolylines;
 
-// The tool's click (global): the index of the (last) object made, or -1.
-std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // mode 0 to 5, 9 or 11 (11: the lines of intersection without undo steps of their
 // own). An object index, -1 failed (reported), -3 aborted by the user.
 std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::int32_t second, std::int16_t mode,

@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "files/filerefs.h"
 #include "model/arrays.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/user.h"
@@ -23,7 +24,6 @@
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
-#include "views/redraw.h"
 
 TrueTypeFontList* gTrueTypeFontList = nullptr;
 std::uint8_t gFontListsPending = 1;
@@ -457,7 +457,7 @@ void RebuildFontMap() {
         WindowRecord& ring = gWindowRecords[r];
         if (resolved && ring.window) {
           SetPort(ring.window);
-          InvalidateViewRect(ring.redrawBuffer, &ring.drawingRect);
+          if (gInvalidateViewRectHook) gInvalidateViewRectHook(ring.redrawBuffer, &ring.drawingRect);
           ring.recomputeDisplay = 1;
         }
         gScratchBuffer[r] = 0;

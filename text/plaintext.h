@@ -1,7 +1,8 @@
 // Plain text (placement kinds 0 and 1): no faces are kept; every projection fetches
 // the glyph outlines again, lays them out on the text's plane and projects them
 // into the object's projection record as pixel polylines, which drawing fills and
-// outlines. The text frame serves the bounds, zoom and picks of every text object.
+// outlines (views/plaintextdraw.h). The text frame serves the bounds, zoom and picks
+// of every text object.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,6 @@ struct TextObjectRecord;
 constexpr int kPlainTextColorByte = 1;
 constexpr int kPlainTextModeByte = 11;
 
-// Lays out and projects a plain text into the projection record.
-void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t color, ProjectionRecord* projection);
-// Draws the projected polylines: fill pass, then outline pass.
-void DrawPlainText(std::int16_t window, std::int32_t object, std::int16_t color, ProjectionRecord* projection);
 // The frame's four corners; with toWorld in world coordinates at the anchor. 1, or 0
 // when the object has no placement block.
 std::int16_t TextFrameCorners(const ObjectRecord* object, ModelPoint corners[4], std::int16_t toWorld);
@@ -31,3 +28,13 @@ void TextPlaneOf(const TextObjectRecord* record, ReferencePlane* plane);
 
 // Bit of point k of a plain text's projection: set, a stroke to the point.
 bool PlainTextStrokeBit(const ProjectionRecord* projection, std::int32_t k);
+
+// The placement shared by the frame and the projection (views/plaintextdraw.h).
+namespace plaintext {
+// The string's angle in the text's plane.
+double StringAngleOf(const TextObjectRecord* r, const ReferencePlane* plane);
+// The anchor in plane coordinates.
+ModelPoint AnchorOf(const TextObjectRecord* r, const ReferencePlane* plane);
+// Turns (x, y) by the angle (nothing below 1e-7).
+void Rotate(double angle, double* x, double* y);
+}  // namespace plaintext

@@ -13,6 +13,7 @@
 #include "toolbox/shapes.h"
 #include "tests/text/placement_fixture.h"
 #include "text/plaintext.h"
+#include "views/plaintextdraw.h"
 #include "views/viewstate.h"
 
 namespace texttest {

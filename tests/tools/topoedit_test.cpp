@@ -12,6 +12,7 @@
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/joinclear.h"
 #include "tools/edit/topodelete.h"
+#include "tools/solids/directionstool.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "input/operands.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -21,7 +22,6 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "solids/directions.h"
-#include "solids/operands.h"
 #include "solids/weld.h"
 #include "toolbox/quickdraw.h"
 #include "tools/edit/cmeshderive.h"

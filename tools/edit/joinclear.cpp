@@ -4,6 +4,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "input/operands.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
@@ -12,7 +13,6 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/windows.h"
-#include "solids/operands.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/edit/objectcopy.h"

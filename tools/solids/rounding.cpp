@@ -23,11 +23,11 @@
 #include "solids/fillets.h"
 #include "solids/roundcorners.h"
 #include "solids/roundrecord.h"
-#include "solids/roundstitch.h"
 #include "solids/roundvertex.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/solids/roundingdialogs.h"
+#include "tools/solids/roundstitchtool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "solids/operands.h"
+#include "input/operands.h"
 
 #include "input/picking.h"
 #include "input/picklist.h"
