@@ -52,6 +52,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
+#include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
 #include "text/fontlists.h"
 #include "text/textbuilder.h"
@@ -352,6 +353,8 @@ void InitToolboxAndApplication() {
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
+  gUpdateColorsPaletteHook = UpdateColorsPalette;
+  gRefreshSurfaceStylePaletteHook = RefreshSurfaceStylePalette;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
