@@ -8,6 +8,7 @@
 #include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/nameprompt.h"
 #include "base/progress.h"
 #include "files/byteorder.h"
 #include "files/projectfile.h"
@@ -25,7 +26,6 @@
 #include "symbols/instancetransform.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
-#include "views/namedplanes.h"
 
 namespace {
 
