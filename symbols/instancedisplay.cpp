@@ -11,10 +11,10 @@
 #include "model/matelinks.h"
 #include "model/objectattributes.h"
 #include "model/projection.h"
+#include "model/recordtransform.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
-#include "tools/edit/objectcopy.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 
