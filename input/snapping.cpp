@@ -7,6 +7,7 @@
 
 #include "base/busy.h"
 #include "input/facepick.h"
+#include "input/instancesnapping.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
@@ -21,7 +22,6 @@
 #include "model/snapsettings.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
-#include "symbols/instancesnap.h"
 #include "toolbox/quickdraw.h"
 #include "views/drawhelpers.h"
 #include "views/extcursor.h"

@@ -7,6 +7,7 @@
 #include "base/busy.h"
 #include "base/progress.h"
 #include "files/projectfile.h"
+#include "input/instancesnapping.h"
 #include "input/picking.h"
 #include "input/snapping.h"
 #include "materials/stylecolors.h"
