@@ -12,6 +12,7 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
+#include "views/instanceprojection.h"
 
 namespace {
 

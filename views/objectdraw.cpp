@@ -35,6 +35,7 @@
 #include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/grids.h"
+#include "views/instanceprojection.h"
 #include "views/plaintextdraw.h"
 #include "views/projector.h"
 #include "views/projectpoints.h"

@@ -32,6 +32,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "views/camera.h"
+#include "views/instanceprojection.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/viewcontrol.h"
