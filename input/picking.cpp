@@ -31,6 +31,7 @@
 #include "toolbox/sound.h"
 #include "views/drawhelpers.h"
 #include "views/feedback.h"
+#include "views/instanceprojection.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/viewstate.h"

@@ -7,6 +7,7 @@
 
 #include "base/busy.h"
 #include "input/facepick.h"
+#include "input/instancesnapping.h"
 #include "input/picking.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -20,7 +21,6 @@
 #include "model/snapsettings.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
-#include "symbols/instancesnap.h"
 #include "toolbox/quickdraw.h"
 #include "views/drawhelpers.h"
 #include "views/extcursor.h"

@@ -1,6 +1,7 @@
 #include "materials/stylecolors.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,8 @@ namespace {
 using Byte = std::uint8_t;
 
 constexpr std::int16_t kRenderErrors = 8099;
+// A style that is more than a plain colour: bit 0 of the flags' first stored byte.
+constexpr std::uint32_t kStyleNotPlainColor = 0x01000000;
 constexpr std::int16_t kTooManyStyles = 10;
 constexpr int kQuickSize = 128;
 constexpr std::int16_t kQuickBackdrop = 8999;
@@ -105,6 +108,31 @@ void ForLiveObjects(std::int16_t window, void (*visit)(ObjectRecord&, NamedList*
     if (!ObjectSlotInUse(&o) || (o.lastFace < 0 && !o.text && !o.symbol)) continue;
     visit(o, list);
   }
+}
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+WindowColorTable* TableOf(std::int16_t window) {
+  if (ValidSlot(window) && gWindowRecords[window].colorTable) return gWindowRecords[window].colorTable;
+  return gDefaultColorTable;
+}
+
+std::int64_t Squared(std::int64_t d) { return d * d; }
+
+SurfaceStyle* StyleOfColor(std::int16_t window, std::int16_t color) {
+  NamedList* styles = gWindowRecords[window].surfaceStyles;
+  std::int16_t index = static_cast<std::int16_t>(color - 1);
+  if (!styles || !styles->items || index < 0 || index > styles->lastIndex) return nullptr;
+  if (styles->itemSize != static_cast<std::int32_t>(sizeof(SurfaceStyle))) return nullptr;
+  auto* style = reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, index));
+  return (style->flags & kStyleFreeSlot) ? nullptr : style;
+}
+
+// In a modeling window only colours whose style is a plain colour take part.
+bool IsCandidate(std::int16_t window, bool modeling, std::int16_t color) {
+  if (!modeling) return true;
+  const SurfaceStyle* style = StyleOfColor(window, color);
+  return style && !(style->flags & kStyleNotPlainColor);
 }
 
 }  // namespace
@@ -331,4 +359,59 @@ std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWor
   if (!source) DisposeGWorld(rendered);
   DisposeGWorld(target);
   return 0;
+}
+
+void SwitchToExtendedColors(WindowColorTable* table, std::int16_t keep) {
+  if (!table || table->colorMode == kExtendedColorMode) return;
+  // Every caller keeps the colours: a table without colours is never made.
+  (void)keep;
+  table->colorCount = table->colorMode;
+  table->colorMode = kExtendedColorMode;
+}
+
+std::int16_t FindOrAddColor(std::int16_t window, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
+                            std::int16_t add) {
+  WindowColorTable* table = TableOf(window);
+  if (!table) return 0;
+  const bool modeling = ValidSlot(window) && gWindowRecords[window].kind == kModelWindowKind;
+  const std::int16_t n = ColorsOfTable(table);
+  const int r = red >> 8, g = green >> 8, b = blue >> 8;
+  for (std::int16_t i = 1; i <= n; ++i) {
+    const RGBColor& d = table->colors[i - 1];
+    if (IsCandidate(window, modeling, i) && d.red >> 8 == r && d.green >> 8 == g && d.blue >> 8 == b) return i;
+  }
+  if (add && n < kMaxColors) {
+    SwitchToExtendedColors(table, 1);
+    std::int16_t number = static_cast<std::int16_t>(table->colorCount + 1);
+    table->colors[number - 1] = RGBColor{red, green, blue};
+    table->colorCount = number;
+    BuildColorShades(table);
+    if (modeling) {
+      NamedList* styles = gWindowRecords[window].surfaceStyles;
+      for (std::int16_t c = 1; c <= number; ++c) {
+        if (StyleOfColor(window, c)) continue;
+        std::int16_t index = AddSurfaceStyle(table, styles);
+        if (index < 0 || !styles || !styles->items) return table->currentColor;
+        void* style = NamedItemAt(styles, index);
+        SetStyleColorFromRGB(&table->colors[c - 1], style);
+        char name[32];
+        std::snprintf(name, sizeof name, "Color %d", c);
+        NameSurfaceStyle(style, name, 0);
+      }
+    }
+    return number;
+  }
+  std::int16_t best = 0;
+  std::int64_t bestDistance = 0;
+  for (std::int16_t i = 1; i <= n; ++i) {
+    if (!IsCandidate(window, modeling, i)) continue;
+    const RGBColor& d = table->colors[i - 1];
+    std::int64_t distance = Squared(r - (d.red >> 8)) + Squared(g - (d.green >> 8)) + Squared(b - (d.blue >> 8));
+    if (best == 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+      SpinBusyCursor(1);
+    }
+  }
+  return best;
 }

@@ -41,6 +41,13 @@ std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWor
 // direction 0: preview bytes into the world; 1: world into the preview bytes.
 void CopyPreviewPixels(std::uint8_t* preview, std::int32_t previewRowBytes, GWorldPtr world, std::int16_t direction);
 
+// The colour matching the components' high bytes, else a new one when add is set and
+// room is left, else the nearest; 0 when no colour is a candidate.
+std::int16_t FindOrAddColor(std::int16_t window, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
+                            std::int16_t add);
+// A fixed-mode table becomes extended with its colours kept.
+void SwitchToExtendedColors(WindowColorTable* table, std::int16_t keep);
+
 // Names kept for the callers (materials/README.md pairs them).
 void SetStyleColorFromRGB(const RGBColor* color, void* style);
 void ValidateColorAttributes(std::int16_t slot);

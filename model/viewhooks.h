@@ -13,8 +13,6 @@
 struct PickList;
 struct RedrawBuffer;
 
-
-
 // DrawNewObjectInViews (views/objectdraw.h).
 extern void (*gDrawNewObjectHook)(std::int16_t slot, std::int32_t object);
 // RedrawObjectInViews (views/objectdraw.h).

@@ -58,6 +58,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
+#include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
 #include "text/fontlists.h"
 #include "text/textbuilder.h"
@@ -361,6 +362,8 @@ void InitToolboxAndApplication() {
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
+  gUpdateColorsPaletteHook = UpdateColorsPalette;
+  gRefreshSurfaceStylePaletteHook = RefreshSurfaceStylePalette;
   InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;

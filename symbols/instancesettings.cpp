@@ -6,23 +6,24 @@
 
 #include "base/errors.h"
 #include "materials/shaderlayer.h"
+#include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/memory.h"
-#include "ui/colorpalette.h"
-#include "ui/stylepalettes.h"
-#include "views/objectdraw.h"
 
-void (*gInstanceRedrawProc)(std::int16_t, std::int32_t, std::int16_t) = RedrawObjectInViews;
+void (*gInstanceRedrawProc)(std::int16_t, std::int32_t, std::int16_t) = nullptr;
+void (*gUpdateColorsPaletteHook)() = nullptr;
+void (*gRefreshSurfaceStylePaletteHook)() = nullptr;
 
 namespace {
 
@@ -138,8 +139,8 @@ std::int16_t ApplyInstanceLevelAndColors(std::int16_t window, SymbolInstanceReco
     }
     LoadBaseColors(table);
     BuildColorShades(table);
-    UpdateColorsPalette();
-    if (changed) RefreshSurfaceStylePalette();
+    if (gUpdateColorsPaletteHook) gUpdateColorsPaletteHook();
+    if (changed && gRefreshSurfaceStylePaletteHook) gRefreshSurfaceStylePaletteHook();
   }
   if (modeling && level->objects) {
     SettingsDepth depth;
@@ -270,7 +271,10 @@ void UpdateMarkedInstances(std::int16_t window) {
     SetInstanceLayerDisplay(window, instance, (instance->flags & kInstanceDefinitionLayers) ? 1 : 0, 1);
     SetInstanceColorDisplay(window, instance, static_cast<std::int16_t>((instance->flags & kInstanceColorMask) >> 8),
                             1);
-    if (w.window && gInstanceRedrawProc) gInstanceRedrawProc(window, i, 2);
+    if (w.window && gInstanceRedrawProc)
+      gInstanceRedrawProc(window, i, 2);
+    else if (w.window && gRedrawObjectHook)
+      gRedrawObjectHook(window, i, 2);
   }
 }
 

@@ -29,8 +29,13 @@ void MarkInstancesOfDefinition(std::int16_t window, std::int16_t library, std::i
                                std::int16_t level, std::int16_t mark = 1);
 // Every marked instance: mark cleared, its mappings made again, redrawn.
 void UpdateMarkedInstances(std::int16_t window);
-// The redraw the update asks for (the views' own by default).
+// The redraw the update asks for (null: the views' own, through gRedrawObjectHook).
 extern void (*gInstanceRedrawProc)(std::int16_t window, std::int32_t object, std::int16_t level);
+// UpdateColorsPalette (ui/colorpalette.h) and RefreshSurfaceStylePalette
+// (ui/stylepalettes.h), set at start-up: the palettes laid out again for the colours
+// and styles a definition brought into the project.
+extern void (*gUpdateColorsPaletteHook)();
+extern void (*gRefreshSurfaceStylePaletteHook)();
 std::int16_t InstanceUsesDefinitionName(std::int16_t window, const SymbolInstanceRecord* instance, const char* name,
                                         std::int16_t level);
 // The cached box of every instance of the definition's level taken from the level.

@@ -37,7 +37,6 @@ std::int16_t gColorsPaletteMode = 0;
 
 namespace {
 
-constexpr std::int16_t kModelingWindowKind = 5;
 constexpr std::int16_t kPromptList = 1040;
 constexpr std::int16_t kMessageList = 1041;
 constexpr std::int16_t kOneColorPrompt = 115;
@@ -50,8 +49,6 @@ constexpr std::int16_t kColorPromptAlert = 157;
 constexpr std::int16_t kQuestionDialog = 2001;
 constexpr std::int16_t kColorPaletteDialog = 2939;
 constexpr std::int16_t kScrollColumnWidth = 16;
-// A style that is more than a plain colour: bit 0 of the flags' first stored byte.
-constexpr std::uint32_t kStyleNotPlainColor = 0x01000000;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
@@ -72,30 +69,12 @@ void ToPascal(const std::string& s, unsigned char* out) {
   std::memcpy(out + 1, s.data(), n);
 }
 
-std::int64_t Squared(std::int64_t d) { return d * d; }
-
 // Removes colour c from the table; later colours move down one place.
 void RemoveTableColor(WindowColorTable* table, std::int16_t color) {
   std::int16_t n = table->colorCount;
   if (color < 1 || color > n) return;
   std::memmove(&table->colors[color - 1], &table->colors[color], sizeof(RGBColor) * static_cast<std::size_t>(n - color));
   table->colorCount = static_cast<std::int16_t>(n - 1);
-}
-
-SurfaceStyle* StyleOfColor(std::int16_t window, std::int16_t color) {
-  NamedList* styles = gWindowRecords[window].surfaceStyles;
-  std::int16_t index = static_cast<std::int16_t>(color - 1);
-  if (!styles || !styles->items || index < 0 || index > styles->lastIndex) return nullptr;
-  if (styles->itemSize != static_cast<std::int32_t>(sizeof(SurfaceStyle))) return nullptr;
-  auto* style = reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, index));
-  return (style->flags & kStyleFreeSlot) ? nullptr : style;
-}
-
-// In a modeling window only colours whose style is a plain colour take part.
-bool IsCandidate(std::int16_t window, bool modeling, std::int16_t color) {
-  if (!modeling) return true;
-  const SurfaceStyle* style = StyleOfColor(window, color);
-  return style && !(style->flags & kStyleNotPlainColor);
 }
 
 FloatingPalette* ColorsPalette() {
@@ -259,61 +238,6 @@ void DeleteColor(WindowColorTable* table, std::int16_t color) {
 }  // namespace
 
 WindowColorTable* CurrentColorTable() { return TableOf(gCurrentWindow); }
-
-void SwitchToExtendedColors(WindowColorTable* table, std::int16_t keep) {
-  if (!table || table->colorMode == kExtendedColorMode) return;
-  // Every caller keeps the colours: a table without colours is never made.
-  (void)keep;
-  table->colorCount = table->colorMode;
-  table->colorMode = kExtendedColorMode;
-}
-
-std::int16_t FindOrAddColor(std::int16_t window, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
-                            std::int16_t add) {
-  WindowColorTable* table = TableOf(window);
-  if (!table) return 0;
-  const bool modeling = ValidSlot(window) && gWindowRecords[window].kind == kModelingWindowKind;
-  const std::int16_t n = ColorsOfTable(table);
-  const int r = red >> 8, g = green >> 8, b = blue >> 8;
-  for (std::int16_t i = 1; i <= n; ++i) {
-    const RGBColor& d = table->colors[i - 1];
-    if (IsCandidate(window, modeling, i) && d.red >> 8 == r && d.green >> 8 == g && d.blue >> 8 == b) return i;
-  }
-  if (add && n < kMaxColors) {
-    SwitchToExtendedColors(table, 1);
-    std::int16_t number = static_cast<std::int16_t>(table->colorCount + 1);
-    table->colors[number - 1] = RGBColor{red, green, blue};
-    table->colorCount = number;
-    BuildColorShades(table);
-    if (modeling) {
-      NamedList* styles = gWindowRecords[window].surfaceStyles;
-      for (std::int16_t c = 1; c <= number; ++c) {
-        if (StyleOfColor(window, c)) continue;
-        std::int16_t index = AddSurfaceStyle(table, styles);
-        if (index < 0 || !styles || !styles->items) return table->currentColor;
-        void* style = NamedItemAt(styles, index);
-        SetStyleColorFromRGB(&table->colors[c - 1], style);
-        char name[32];
-        std::snprintf(name, sizeof name, "Color %d", c);
-        NameSurfaceStyle(style, name, 0);
-      }
-    }
-    return number;
-  }
-  std::int16_t best = 0;
-  std::int64_t bestDistance = 0;
-  for (std::int16_t i = 1; i <= n; ++i) {
-    if (!IsCandidate(window, modeling, i)) continue;
-    const RGBColor& d = table->colors[i - 1];
-    std::int64_t distance = Squared(r - (d.red >> 8)) + Squared(g - (d.green >> 8)) + Squared(b - (d.blue >> 8));
-    if (best == 0 || distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
-      SpinBusyCursor(1);
-    }
-  }
-  return best;
-}
 
 void ReplaceColorUses(std::int16_t window, std::int16_t mode, std::int16_t newColor, std::int16_t color) {
   if (!IsModelingWindow(window)) return;

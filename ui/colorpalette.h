@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "materials/stylecolors.h"
 #include "model/colors.h"
 #include "model/coloruses.h"
 #include "toolbox/controls.h"
@@ -24,10 +25,6 @@ constexpr std::int16_t kColorCellPitch = 20;
 
 // The table the palette and new objects use: the current window's, else the default.
 WindowColorTable* CurrentColorTable();
-// The colour matching the components' high bytes, else a new one when add is set and
-// room is left, else the nearest; 0 when no colour is a candidate.
-std::int16_t FindOrAddColor(std::int16_t window, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
-                            std::int16_t add);
 // Mode 1, colour c deleted: its uses get newColor (-1 the nearest, renumbered) and the
 // colours above move down one. Mode 0, the colours above c removed: their uses get
 // newColor (-1 the nearest of what is left). Changed objects are marked for redisplay.
@@ -43,8 +40,6 @@ void ShadeColor(std::int16_t window, double fraction, std::int16_t color, RGBCol
 std::int16_t ColorPrompt(std::int16_t kind);
 // 1 to go on, 2 cancelled; only asks on screens of 8 bits or fewer.
 std::int16_t WarnLowColorDepth(const char* optionName);
-// A fixed-mode table becomes extended with its colours kept.
-void SwitchToExtendedColors(WindowColorTable* table, std::int16_t keep);
 
 // The Colors palette. The palette's window must be the current port for drawing.
 void DrawColorsPalette(const WindowColorTable* table, std::int16_t scrolled, std::int16_t pitch);

@@ -33,7 +33,6 @@ constexpr std::int16_t kReplacePlane = 14;
 constexpr std::int16_t kInvalidName = 15;
 constexpr std::int16_t kPlanePrompts = 1043;
 constexpr std::int16_t kNamePlane = 10;
-constexpr std::int32_t kNamePrompt = 2919;
 constexpr std::int32_t kNameQuestion = 2922;
 constexpr std::int16_t kFirstPlaneIcon = 70;
 constexpr std::int16_t kOtherOrientationIcon = 79;
@@ -61,21 +60,6 @@ std::string AskPlaneName(const std::string& proposal) {
 bool Confirm(const std::string& text) { return ConfirmNameQuestion(text); }
 
 }  // namespace
-
-std::string AskItemName(std::int16_t list, std::int16_t index, const std::string& proposal, std::size_t maxLength) {
-  unsigned char label[256] = {}, empty[1] = {0};
-  CToPascalString(GetIndCString(list, index), label);
-  ParamText(label, empty, empty, empty);
-  CToPascalString(proposal.c_str(), gPromptedName);
-  const std::int32_t answer = RunDialog(kNamePrompt);
-  EmptyParamTexts();
-  if (answer != 1) return {};
-  char name[256];
-  PascalToCString(gPromptedName, name);
-  std::string out = name;
-  if (out.size() > maxLength) out.resize(maxLength);
-  return out;
-}
 
 bool ConfirmNameQuestion(const std::string& text) {
   SetAlertText(text.c_str());

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/nameprompt.h"
+
 struct WindowRecord;
 
 constexpr std::int16_t kPlaneNameLength = 47;
@@ -25,9 +27,6 @@ std::int16_t NameReferencePlane(std::int16_t slot);
 // plane-change lock is set).
 void ActivateNamedPlane(std::int16_t slot, std::int16_t index);
 void ClearCurrentNamedPlane(std::int16_t slot);
-// The one-line name prompt (2919) labelled with a string-list text: the name cut to
-// maxLength, empty when cancelled.
-std::string AskItemName(std::int16_t list, std::int16_t index, const std::string& proposal, std::size_t maxLength);
 // The OK/Cancel question (2922) with the text; true on OK.
 bool ConfirmNameQuestion(const std::string& text);
 void SetCurrentNamedPlane(std::int16_t slot, std::int16_t index, std::int16_t redraw);

@@ -33,6 +33,7 @@
 #include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/grids.h"
+#include "views/instanceprojection.h"
 #include "views/plaintextdraw.h"
 #include "views/prehighlight.h"
 #include "views/projector.h"

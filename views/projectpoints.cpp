@@ -9,6 +9,7 @@
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
+#include "views/instanceprojection.h"
 #include "views/plaintextdraw.h"
 #include "views/projector.h"
 

@@ -8,6 +8,7 @@
 #include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/nameprompt.h"
 #include "base/progress.h"
 #include "base/byteorder.h"
 #include "files/projectfile.h"
@@ -26,7 +27,6 @@
 #include "symbols/instancetransform.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
-#include "views/namedplanes.h"
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
-#include "materials/stylelistdialogs.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
@@ -47,6 +46,7 @@
 #include "toolbox/palettes.h"
 #include "tools/materials/materialfiles.h"
 #include "tools/materials/optionsdialogs.h"
+#include "tools/materials/stylelistdialogs.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "model/duplicate.h"
+#include "model/recordtransform.h"
 
 struct ObjectRecord;
 struct Matrix4;
@@ -26,8 +27,6 @@ void TransformPickedSegment(std::int16_t window, std::int16_t kind, ObjectRecord
 void TransformPickedLoops(std::int16_t window, std::int16_t kind, ObjectRecord* object, std::int32_t index,
                           std::int16_t outlineFlag, const Matrix4* matrix);
 void TransformControlRecords(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
-// The text's placement points; a text with a baseline scales its height with it.
-void TransformTextRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
 // The unrounded shape's points, and the radii under a uniform scale.
 void TransformRoundingRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
 // All points (only those still marked with useMarks) and every attached record.

@@ -1,4 +1,4 @@
-#include "materials/stylelistdialogs.h"
+#include "tools/materials/stylelistdialogs.h"
 
 #include <algorithm>
 #include <cstdio>

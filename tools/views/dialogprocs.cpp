@@ -3,10 +3,10 @@
 #include "materials/decaldialog.h"
 #include "materials/mapoptions.h"
 #include "materials/shaderdialogs.h"
-#include "materials/stylelistdialogs.h"
 #include "materials/texturemapdialog.h"
 #include "render/kernelstart.h"
 #include "tools/materials/optionsdialogs.h"
+#include "tools/materials/stylelistdialogs.h"
 #include "tools/views/lightdialogs.h"
 
 void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {

@@ -1,7 +1,6 @@
 // The surface-style list dialogs: Surface Styles (8003) manages the current
 // window's styles; Select Surface Style (8047) picks one and changes nothing
 // it does not restore.
-// The dialogs live in tools/materials/; their declarations stay here for render's dialogs.
 #pragma once
 
 #include <cstdint>

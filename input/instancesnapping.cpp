@@ -1,0 +1,225 @@
+#include "input/instancesnapping.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "input/facepick.h"
+#include "model/attributes.h"
+#include "model/layers.h"
+#include "model/lines2d.h"
+#include "model/objectattributes.h"
+#include "model/projection.h"
+#include "model/windows.h"
+#include "symbols/instancewalk.h"
+#include "views/instanceprojection.h"
+
+namespace {
+
+constexpr std::uint8_t kSnapEliminateBackfaces = 1;
+constexpr std::int16_t kSnapGhostedFlag = 1;
+constexpr std::int16_t kSnapUnsnapableFlag = 4;
+
+bool SnapBackfacesHidden(std::int16_t window) {
+  return (gWindowRecords[window].modeOptions[2] & kSnapEliminateBackfaces) != 0;
+}
+
+// A definition object takes part in snapping unless it is shown on a project layer
+// that does not snap ("Definition Layers" only).
+bool DefinitionObjectSnaps(std::int16_t window, bool definitionLayers, const SymbolLevel* level,
+                           std::int16_t layer) {
+  if (!definitionLayers || !level || !level->layerMap || layer < 0 || layer >= level->layerCount) return true;
+  const std::int16_t mapped = level->layerMap[layer];
+  return mapped < 0 || IsLayerSnappable(gWindowRecords[window].layers, mapped) != 0;
+}
+
+// The instance itself may attract the cursor.
+bool InstanceSnaps(std::int16_t window, const ObjectRecord& o) {
+  if (gWindowRecords[window].kind != kModelWindowKind || !o.symbol) return false;
+  if (GetObjectAttributeShort(&o, kTagObjectFlags) & (kSnapGhostedFlag | kSnapUnsnapableFlag)) return false;
+  if (!InstanceShowsDefinitionLayers(o.symbol) && !IsLayerSnappable(gWindowRecords[window].layers, o.layer))
+    return false;
+  return true;
+}
+
+// Whether some segment starting at the point lies on a face that faces the viewer.
+bool PointTouchesFrontFace(const ObjectRecord& o, const ProjectionRecord& part, std::int32_t point) {
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const SegmentRecord& g = o.segments[s];
+    if (g.startPoint != point || g.outline < 0 || g.outline > o.lastOutline) continue;
+    const std::int32_t face = o.outlines[g.outline].face;
+    if (face < 0 || !FaceBitSet(&part, face)) return true;
+  }
+  return false;
+}
+
+ModelPoint WorldPointOf(const InstanceWalkItem& item, std::int32_t k) {
+  ModelPoint p = item.object->points[k];
+  // Box points are written in world coordinates already.
+  if (!item.box) TransformPoint(item.matrix, &p);
+  return p;
+}
+
+}  // namespace
+
+std::int16_t GetInstanceSnapPoint(std::int16_t window, std::int32_t object, std::int32_t number,
+                                  std::int32_t* counter, ModelPoint* point, std::int16_t* hidden) {
+  if (hidden) *hidden = 0;
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    if (item.object->text || item.object->lastPoint < 0) return std::int16_t{0};
+    const std::int32_t n = std::min(part.lastPoint, item.object->lastPoint) + 1;
+    if (number < *counter || number >= *counter + n) {
+      *counter += n;
+      return std::int16_t{0};
+    }
+    const std::int32_t k = number - *counter;
+    *point = WorldPointOf(item, k);
+    if (hidden && backfaces && part.faceBits) *hidden = PointTouchesFrontFace(*item.object, part, k) ? 0 : 1;
+    found = 1;
+    return std::int16_t{1};
+  });
+  return found;
+}
+
+std::int16_t SnapToInstanceVertex(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                  std::int32_t* limit, ModelPoint* world) {
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!InstanceSnaps(window, o)) return 0;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    const ObjectRecord& d = *item.object;
+    if (d.text || d.lastPoint < 0) return std::int16_t{0};
+    if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    const std::int32_t last = std::min(part.lastPoint, d.lastPoint);
+    for (std::int32_t k = 0; k <= last; ++k) {
+      const std::int32_t dx = std::abs(part.points[2 * k] - h), dy = std::abs(part.points[2 * k + 1] - v);
+      if (dx >= *limit || dy >= *limit) continue;
+      if (backfaces && part.faceBits && !PointTouchesFrontFace(d, part, k)) continue;
+      *world = WorldPointOf(item, k);
+      *limit = std::max(dx, dy);
+      found = 1;
+    }
+    return std::int16_t{0};
+  });
+  return found;
+}
+
+namespace {
+
+// Every shown edge of the instance once (a segment and its mate are one edge), with
+// the walk item and projection part it belongs to and its two point numbers.
+template <class Visit>
+std::int16_t VisitInstanceEdges(std::int16_t window, std::int32_t object, Visit visit) {
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!InstanceSnaps(window, o)) return 0;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::vector<std::uint8_t> visited;
+  return VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    const ObjectRecord& d = *item.object;
+    if (d.text || d.lastSegment < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+    if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    visited.assign(static_cast<std::size_t>(d.lastSegment + 1), 0);
+    for (std::int32_t outline = 0; outline <= d.lastOutline; ++outline) {
+      const OutlineRecord& ol = d.outlines[outline];
+      if (backfaces && part.faceBits && ol.face >= 0 && FaceBitSet(&part, ol.face)) continue;
+      const std::int32_t first = ol.firstSegment;
+      if (first < 0 || first > d.lastSegment) continue;
+      std::int32_t s = first;
+      for (std::int32_t steps = 0; steps <= d.lastSegment; ++steps) {
+        const std::int32_t next = d.segments[s].next;
+        if (next < 0 || next > d.lastSegment) break;
+        if (!visited[static_cast<std::size_t>(s)]) {
+          visited[static_cast<std::size_t>(s)] = 1;
+          const std::int32_t mate = d.segments[s].mate;
+          if (mate >= 0 && mate <= d.lastSegment) visited[static_cast<std::size_t>(mate)] = 1;
+          const std::int32_t a = d.segments[s].startPoint, b = d.segments[next].startPoint;
+          if (a >= 0 && a <= d.lastPoint && b >= 0 && b <= d.lastPoint) visit(item, part, a, b);
+        }
+        s = next;
+        if (s == first) break;
+      }
+    }
+    return std::int16_t{0};
+  });
+}
+
+}  // namespace
+
+std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                   bool anyPosition, double* best, InstanceSegmentHit* hit) {
+  std::int16_t found = 0;
+  const std::int16_t result = VisitInstanceEdges(
+      window, object, [&](const InstanceWalkItem& item, const ProjectionRecord& part, std::int32_t a, std::int32_t b) {
+        const double ax = part.points[2 * a], ay = part.points[2 * a + 1];
+        const double bx = part.points[2 * b], by = part.points[2 * b + 1];
+        if (ax == bx && ay == by) return;
+        double fx = 0, fy = 0, dist = 0;
+        const std::int16_t near = anyPosition ? ProjectPointOnLine2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist)
+                                              : ProjectPointOnSegment2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist);
+        if (near && dist < *best) {
+          *best = dist;
+          *hit = InstanceSegmentHit{WorldPointOf(item, a), WorldPointOf(item, b), fx, fy, ax, ay, bx, by};
+          found = 1;
+        }
+      });
+  return result < 0 && result != -2 ? -1 : found;
+}
+
+void ForEachInstanceEdge(std::int16_t window, std::int32_t object,
+                         const std::function<void(const ModelPoint&, const ModelPoint&)>& visit) {
+  VisitInstanceEdges(window, object,
+                     [&](const InstanceWalkItem& item, const ProjectionRecord&, std::int32_t a, std::int32_t b) {
+                       visit(WorldPointOf(item, a), WorldPointOf(item, b));
+                     });
+}
+
+std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                const ModelPoint* view, double* depth, ModelPoint* centre) {
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!InstanceSnaps(window, o)) return 0;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  VisitInstanceProjection(window, object, true, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    const ObjectRecord& d = *item.object;
+    if (d.text || d.lastFace < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+    if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    for (std::int32_t f = 0; f <= d.lastFace; ++f) {
+      if (backfaces && part.faceBits && FaceBitSet(&part, f)) continue;
+      const std::int32_t first = d.faces[f].firstOutline;
+      if (first < 0 || first > d.lastOutline) continue;
+      if (!PointInProjectedOutline(&d, part.points, d.outlines[first].firstSegment, h, v)) continue;
+      // A hole under the cursor rejects the face.
+      bool hole = false;
+      for (std::int32_t k = d.outlines[first].next, guard = 0; k != first && k >= 0 && k <= d.lastOutline &&
+                                                              guard <= d.lastOutline && !hole;
+           k = d.outlines[k].next, ++guard)
+        hole = PointInProjectedOutline(&d, part.points, d.outlines[k].firstSegment, h, v) != 0;
+      if (hole) continue;
+      double at = 0;
+      if (FaceDepthAtPoint(window, &d, d.outlines[first].firstSegment, view, &at) < 0 || at <= *depth) continue;
+      // The outline's centre in world coordinates (its points are placed meanwhile).
+      ModelPoint sum{0, 0, 0};
+      std::int32_t n = 0;
+      const std::int32_t start = d.outlines[first].firstSegment;
+      for (std::int32_t s = start, guard = 0; s >= 0 && s <= d.lastSegment && guard <= d.lastSegment; ++guard) {
+        const ModelPoint& p = d.points[d.segments[s].startPoint];
+        sum.x += p.x, sum.y += p.y, sum.z += p.z;
+        ++n;
+        s = d.segments[s].next;
+        if (s == start) break;
+      }
+      if (n == 0) continue;
+      *depth = at;
+      *centre = ModelPoint{sum.x / n, sum.y / n, sum.z / n};
+      found = 1;
+    }
+    return std::int16_t{0};
+  });
+  return found;
+}
