@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "input/picking.h"
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "model/objectattributes.h"
