@@ -340,20 +340,7 @@ void EmergencyShutdown() {
   ReleaseSingleInstance();
 }
 
-void InitToolboxAndApplication() {
-  char frameClass[256];
-  BuildFrameClassName(frameClass);
-  InitToolbox(frameClass);
-  // The layer's own messages come up as the program's alerts.
-  SetAlertCallback(AlertCallback);
-  // The program's own folder, where its support files are.
-  gStartupFolder = 0;
-  SelectBusyCursorSet();
-  gInternalLimitFlag = 0;
-  gDialogDepth = -1;
-  SetDialogDispatchHook(GetDialogProcs);
-  PreloadErrorAlerts();
-  InitDisplayGlobals();
+void InstallHooks() {
   InstallDisplayHooks();
   InstallSymbolsPaletteHooks();
   gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;
@@ -364,7 +351,6 @@ void InitToolboxAndApplication() {
   gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
   gUpdateColorsPaletteHook = UpdateColorsPalette;
   gRefreshSurfaceStylePaletteHook = RefreshSurfaceStylePalette;
-  InitSegmentFlags();
   gDrawNewObjectHook = DrawNewObjectInViews;
   gRedrawObjectHook = RedrawObjectInViews;
   gSaveReferencePlanesNestedHook = SaveReferencePlanesNested;
@@ -386,6 +372,24 @@ void InitToolboxAndApplication() {
   gRunTextEditorHook = RunTextEditor;
   gSyncPaletteWithSurfaceStylesHook = SyncPaletteWithSurfaceStyles;
   gResolveProjectImageFilesHook = ResolveProjectImageFiles;
+}
+
+void InitToolboxAndApplication() {
+  char frameClass[256];
+  BuildFrameClassName(frameClass);
+  InitToolbox(frameClass);
+  // The layer's own messages come up as the program's alerts.
+  SetAlertCallback(AlertCallback);
+  // The program's own folder, where its support files are.
+  gStartupFolder = 0;
+  SelectBusyCursorSet();
+  gInternalLimitFlag = 0;
+  gDialogDepth = -1;
+  SetDialogDispatchHook(GetDialogProcs);
+  PreloadErrorAlerts();
+  InitDisplayGlobals();
+  InstallHooks();
+  InitSegmentFlags();
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
   gWindowStripPaletteIndex = 0;

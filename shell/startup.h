@@ -55,6 +55,10 @@ void EmergencyShutdown();
 
 void BuildFrameClassName(char* buffer);
 void InitToolboxAndApplication();
+// Fills every hook through which a lower layer reaches the views, the display, the
+// palettes and the tools. The start-up calls it; so may a test that drives the model
+// or an engine without starting the program.
+void InstallHooks();
 void PreloadErrorAlerts();
 void InitDefaultFonts();
 void LoadVersionResource();
