@@ -13,7 +13,7 @@
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
