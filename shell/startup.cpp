@@ -372,6 +372,7 @@ void InstallHooks() {
   gRunTextEditorHook = RunTextEditor;
   gSyncPaletteWithSurfaceStylesHook = SyncPaletteWithSurfaceStyles;
   gResolveProjectImageFilesHook = ResolveProjectImageFiles;
+  gCreatePaletteSurfaceStylesHook = CreatePaletteSurfaceStyles;
 }
 
 void InitToolboxAndApplication() {
