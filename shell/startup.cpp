@@ -26,6 +26,7 @@
 #include "display/scenememory.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"
+#include "files/readchecks.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "input/screendrag.h"
@@ -373,6 +374,7 @@ void InstallHooks() {
   gSyncPaletteWithSurfaceStylesHook = SyncPaletteWithSurfaceStyles;
   gResolveProjectImageFilesHook = ResolveProjectImageFiles;
   gCreatePaletteSurfaceStylesHook = CreatePaletteSurfaceStyles;
+  gConsolidateTextureMappingsHook = ConsolidateTextureMappings;
 }
 
 void InitToolboxAndApplication() {
