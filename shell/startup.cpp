@@ -27,6 +27,7 @@
 #include "files/openproject.h"
 #include "files/projectfile.h"
 #include "files/readchecks.h"
+#include "files/targa.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "input/screendrag.h"
@@ -44,6 +45,7 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
+#include "render/hooks.h"
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
@@ -375,6 +377,7 @@ void InstallHooks() {
   gResolveProjectImageFilesHook = ResolveProjectImageFiles;
   gCreatePaletteSurfaceStylesHook = CreatePaletteSurfaceStyles;
   gConsolidateTextureMappingsHook = ConsolidateTextureMappings;
+  gReportRenderMessageHook = ReportRenderMessage;
 }
 
 void InitToolboxAndApplication() {
