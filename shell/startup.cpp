@@ -32,12 +32,14 @@
 #include "files/underlay.h"
 #include "input/screendrag.h"
 #include "input/snapping.h"
+#include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/projectimages.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
+#include "model/copyname.h"
 #include "model/coloruses.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -64,6 +66,7 @@
 #include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
 #include "text/fontlists.h"
+#include "text/fonttable.h"
 #include "text/textbuilder.h"
 #include "toolbox/cmdline.h"
 #include "toolbox/devices.h"
@@ -378,6 +381,8 @@ void InstallHooks() {
   gCreatePaletteSurfaceStylesHook = CreatePaletteSurfaceStyles;
   gConsolidateTextureMappingsHook = ConsolidateTextureMappings;
   gReportRenderMessageHook = ReportRenderMessage;
+  gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
+  gCopyTextFontsHook = CopyTextFonts;
 }
 
 void InitToolboxAndApplication() {
