@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 
 // The first parameter of an image shader as it is stored (538 bytes), decoded.
 struct ImageMapReference {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/errors.h"
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "files/imagereference.h"
 #include "model/shaderlayer.h"
 #include "model/shadertable.h"
