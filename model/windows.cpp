@@ -27,7 +27,7 @@
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
-#include "views/redraw.h"
+#include "model/redrawbuffer.h"
 
 WindowRecord* gWindowRecords = nullptr;
 std::int16_t gWindowSlotCount = 0;
