@@ -10,7 +10,6 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "base/windowservices.h"
-#include "input/selectcriteria.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -20,14 +19,15 @@
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/picks.h"
+#include "model/selectioncriteria.h"
 #include "model/undo.h"
 #include "platform/win32/types.h"
 #include "symbols/library/symboldata.h"
 #include "model/projectfonts.h"
+#include "model/redrawbuffer.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
-#include "model/redrawbuffer.h"
 
 WindowRecord* gWindowRecords = nullptr;
 std::int16_t gWindowSlotCount = 0;
