@@ -1,7 +1,6 @@
 #include "model/windows.h"
 
 #include "display/scene.h"
-#include "display/shadows.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "model/picks.h"
 #include "model/selectioncriteria.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "platform/win32/types.h"
 #include "symbols/library/symboldata.h"
 #include "model/projectfonts.h"
@@ -647,7 +647,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
 void FreeWindowRecord(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
   if (gWindowRecordReleaseHook) gWindowRecordReleaseHook(slot);
-  ReleaseShadowCacheWindow(slot);
+  if (gReleaseShadowCacheWindowHook) gReleaseShadowCacheWindowHook(slot);
   {
     WindowRecord& w = gWindowRecords[slot];
     if (slot != kClipboardSlot && w.sceneState) {
