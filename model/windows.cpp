@@ -1,7 +1,5 @@
 #include "model/windows.h"
 
-#include "display/scene.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +11,7 @@
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
+#include "model/hiddenscene.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objectattributes.h"
