@@ -21,7 +21,7 @@
 #include "model/undo.h"
 #include "model/viewhooks.h"
 #include "platform/win32/types.h"
-#include "symbols/library/symboldata.h"
+#include "model/symboltables.h"
 #include "model/projectfonts.h"
 #include "model/redrawbuffer.h"
 #include "toolbox/devices.h"

@@ -27,31 +27,6 @@ ObjectRecord& separateObject(std::int16_t window, std::int32_t object) {
   return gWindowRecords[window].project.objects[object];
 }
 
-// Calls f(segment) for every segment of every outline of the face, in ring order.
-template <typename F>
-void forEachFaceSegment(const ObjectRecord* o, std::int32_t face, F f) {
-  const std::int32_t first = o->faces[face].firstOutline;
-  if (first < 0) return;
-  std::int32_t k = first;
-  for (std::int32_t g1 = 0; g1 <= o->lastOutline; ++g1) {
-    const std::int32_t s0 = o->outlines[k].firstSegment;
-    std::int32_t s = s0;
-    for (std::int32_t g2 = 0; s >= 0 && g2 <= o->lastSegment; ++g2) {
-      f(s);
-      s = o->segments[s].next;
-      if (s == s0) break;
-    }
-    k = o->outlines[k].next;
-    if (k < 0 || k == first) break;
-  }
-}
-
-std::int32_t segmentFace(const ObjectRecord* o, std::int32_t s) {
-  if (s < 0 || s > o->lastSegment) return -1;
-  const std::int32_t outline = o->segments[s].outline;
-  return outline < 0 || outline > o->lastOutline ? -1 : o->outlines[outline].face;
-}
-
 bool separateGrowLabels(const ObjectRecord* o) {
   const std::size_t need = static_cast<std::size_t>(std::max<std::int32_t>(o->lastFace, 0)) + 5;
   if (gFaceLabels.size() >= need) return true;
@@ -65,12 +40,22 @@ bool separateGrowLabels(const ObjectRecord* o) {
 
 }  // namespace
 
+namespace separate {
+
+std::int32_t segmentFace(const ObjectRecord* o, std::int32_t s) {
+  if (s < 0 || s > o->lastSegment) return -1;
+  const std::int32_t outline = o->segments[s].outline;
+  return outline < 0 || outline > o->lastOutline ? -1 : o->outlines[outline].face;
+}
+
+}  // namespace separate
+
 std::int16_t FacesAreAdjacent(const ObjectRecord* object, std::int32_t a, std::int32_t b) {
   std::int16_t found = 0;
-  forEachFaceSegment(object, a, [&](std::int32_t s) {
+  separate::forEachFaceSegment(object, a, [&](std::int32_t s) {
     const std::int32_t m = object->segments[s].mate;
     if (found || m < 0) return;
-    forEachFaceSegment(object, b, [&](std::int32_t t) {
+    separate::forEachFaceSegment(object, b, [&](std::int32_t t) {
       if (t == m) found = 1;
     });
   });
@@ -92,8 +77,8 @@ std::int32_t LabelConnectedFaces(const ObjectRecord* object) {
     while (!stack.empty()) {
       const std::int32_t f = stack.back();
       stack.pop_back();
-      forEachFaceSegment(object, f, [&](std::int32_t s) {
-        const std::int32_t g = segmentFace(object, object->segments[s].mate);
+      separate::forEachFaceSegment(object, f, [&](std::int32_t s) {
+        const std::int32_t g = separate::segmentFace(object, object->segments[s].mate);
         if (g >= 0 && g < faces && gFaceLabels[g] == kUnlabelledFace) {
           gFaceLabels[g] = part;
           stack.push_back(g);
@@ -117,7 +102,7 @@ PartElementCounts CountPartElements(const ObjectRecord* object, std::int32_t par
       k = object->outlines[k].next;
       if (k == first) break;
     }
-    forEachFaceSegment(object, f, [&](std::int32_t s) {
+    separate::forEachFaceSegment(object, f, [&](std::int32_t s) {
       ++c.segments;
       const std::int32_t p = object->segments[s].startPoint;
       if (p >= 0 && p <= object->lastPoint && !seen[p]) {
