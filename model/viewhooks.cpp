@@ -17,4 +17,5 @@ void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t recompute,
                                       std::int16_t kind) = nullptr;
 void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas) = nullptr;
 void (*gClearWindowRenderSceneHook)(std::int16_t slot) = nullptr;
+void (*gReleaseShadowCacheWindowHook)(std::int16_t window) = nullptr;
 std::int32_t gObjectBeingEdited = -1;

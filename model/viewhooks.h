@@ -45,6 +45,8 @@ extern void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t rec
 extern void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas);
 // ClearWindowRenderScene (render/scenecache.h).
 extern void (*gClearWindowRenderSceneHook)(std::int16_t slot);
+// ReleaseShadowCacheWindow (display/shadows.h): a closing window drops a shadow table computed for it.
+extern void (*gReleaseShadowCacheWindowHook)(std::int16_t window);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text
 // builder sets it while the editor runs on a new text.

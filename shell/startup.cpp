@@ -24,6 +24,7 @@
 #include "display/modes.h"
 #include "display/replay.h"
 #include "display/scenememory.h"
+#include "display/shadows.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"
 #include "files/readchecks.h"
@@ -373,6 +374,7 @@ void InstallHooks() {
   gInvalidateProjectWindowsHook = InvalidateProjectWindows;
   gInvalidateDisplayImagesHook = InvalidateDisplayImages;
   gClearWindowRenderSceneHook = ClearWindowRenderScene;
+  gReleaseShadowCacheWindowHook = ReleaseShadowCacheWindow;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;
