@@ -367,6 +367,10 @@ void InstallHooks() {
   gInvalidateProjectWindowsHook = InvalidateProjectWindows;
   gInvalidateDisplayImagesHook = InvalidateDisplayImages;
   gClearWindowRenderSceneHook = ClearWindowRenderScene;
+  gFreeShadowPolygonsHook = FreeShadowPolygons;
+  gRedrawObjectForUndoHook = RedrawObjectForUndo;
+  gSetTempPlaneThroughPointsHook = SetTempPlaneThroughPoints;
+  gRestoreReferencePlanesHook = RestoreReferencePlanes;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;

@@ -10,6 +10,7 @@
 #include "model/colors.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
+#include "shell/startup.h"
 #include "tests/display/scene_fixture.h"
 #include "toolbox/memory.h"
 #include "views/projectpoints.h"
@@ -418,6 +419,7 @@ class QuickPaintShadowTest : public QuickPaintTest {
   static constexpr std::int32_t kTop = 1;  // a box's top face
   void SetUp() override {
     QuickPaintTest::SetUp();
+    InstallHooks();
     plate_ = Box({-40, -40, -4}, {80, 80, 4}, 5);
     cube_ = Box({-10, -10, 0}, {20, 20, 20}, 3);
     LightRecord* sun = Sun();
