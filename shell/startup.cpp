@@ -24,6 +24,8 @@
 #include "display/modes.h"
 #include "display/replay.h"
 #include "display/scenememory.h"
+#include "files/namedlistrecords.h"
+#include "files/objectrecords.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"
 #include "files/supportfiles.h"
@@ -37,6 +39,7 @@
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/coloruses.h"
+#include "model/journalrecords.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/viewhooks.h"
@@ -371,6 +374,12 @@ void InstallHooks() {
   gRedrawObjectForUndoHook = RedrawObjectForUndo;
   gSetTempPlaneThroughPointsHook = SetTempPlaneThroughPoints;
   gRestoreReferencePlanesHook = RestoreReferencePlanes;
+  gJournalRecordHooks.writeObjectRecord = WriteObjectRecord;
+  gJournalRecordHooks.readObjectRecord = ReadObjectRecord;
+  gJournalRecordHooks.transferAttributeStore = TransferAttributeStore;
+  gJournalRecordHooks.writeNamedList = WriteNamedList;
+  gJournalRecordHooks.readNamedList = ReadNamedList;
+  gJournalRecordHooks.transferLightRecord = TransferLightRecord;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;

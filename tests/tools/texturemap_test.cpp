@@ -8,7 +8,6 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "shell/startup.h"
 #include "tools/materials/texturemaptool.h"
 #include "tools_fixture.h"
 
@@ -18,7 +17,6 @@ class TextureTools : public ToolsTest {
  protected:
   void SetUp() override {
     ToolsTest::SetUp();
-    InstallHooks();
     InitTextureMapping(&gTextureMapOptions);
     // The store road; the "Edit" road has a test of its own.
     gTextureMapToolFlags = 0;
