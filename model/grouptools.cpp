@@ -10,9 +10,7 @@
 #include "model/undo.h"
 #include "model/windows.h"
 
-namespace {
-
-constexpr std::int32_t kWalkLimit = 1 << 20;
+namespace grouptree {
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
@@ -45,21 +43,9 @@ std::vector<std::int32_t> Children(std::int16_t slot, std::int32_t group) {
   return out;
 }
 
-// Walks the rows below top in list order; stops when the visitor answers true.
-template <typename Visit>
-bool WalkRows(std::int16_t slot, std::int32_t group, std::int16_t depth, std::int32_t* row, Visit& visit) {
-  for (std::int32_t c : Children(slot, group)) {
-    if (visit(c, depth, *row)) return true;
-    ++*row;
-    const GroupNode& n = Nodes(slot)[c];
-    if (IsGroup(n) && !(n.flags & kNodeCollapsed) && depth < 1000 &&
-        WalkRows(slot, c, static_cast<std::int16_t>(depth + 1), row, visit))
-      return true;
-  }
-  return false;
-}
+}  // namespace grouptree
 
-}  // namespace
+using namespace grouptree;
 
 void (*gRedrawGroupsListNodeHook)(std::int16_t slot, std::int32_t node) = nullptr;
 

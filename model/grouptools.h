@@ -7,11 +7,39 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "model/groups.h"
 #include "platform/win32/userext.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/types.h"
+
+// The group tree as the model, the Objects list and the group tools walk it.
+namespace grouptree {
+inline constexpr std::int32_t kWalkLimit = 1 << 20;
+bool ValidSlot(std::int16_t slot);
+bool IsGroup(const GroupNode& n);
+bool HasTree(std::int16_t slot);
+GroupNode* Nodes(std::int16_t slot);
+std::int32_t LastNode(std::int16_t slot);
+bool ValidNode(std::int16_t slot, std::int32_t node);
+// A group's children in list order.
+std::vector<std::int32_t> Children(std::int16_t slot, std::int32_t group);
+// Walks the rows below a group in list order; stops when the visitor answers true.
+template <typename Visit>
+bool WalkRows(std::int16_t slot, std::int32_t group, std::int16_t depth, std::int32_t* row, Visit& visit) {
+  for (std::int32_t c : Children(slot, group)) {
+    if (visit(c, depth, *row)) return true;
+    ++*row;
+    const GroupNode& n = Nodes(slot)[c];
+    if (IsGroup(n) && !(n.flags & kNodeCollapsed) && depth < 1000 &&
+        WalkRows(slot, c, static_cast<std::int16_t>(depth + 1), row, visit))
+      return true;
+  }
+  return false;
+}
+}  // namespace grouptree
 
 // Tool ids.
 constexpr std::int16_t kGroupToolId = 300;

@@ -11,7 +11,7 @@
 #include "model/windows.h"
 #include "solids/meshlines.h"
 
-namespace {
+namespace controllines {
 
 ObjectRecord* NetObjectAt(std::int16_t window, std::int32_t index) {
   return &gWindowRecords[window].project.objects[index];
@@ -26,6 +26,14 @@ bool NetLineClosed(const ObjectRecord* o) {
 bool NetLineControlled(const ObjectRecord* o) {
   return o->controls && o->lastControl >= 0 && o->controls[0].controlPoints && o->controls[0].lastControlPoint >= 0;
 }
+
+}  // namespace controllines
+
+using controllines::NetLineClosed;
+using controllines::NetLineControlled;
+using controllines::NetObjectAt;
+
+namespace {
 
 double NetDistance(const ModelPoint& a, const ModelPoint& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));

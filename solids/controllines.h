@@ -23,3 +23,10 @@ std::vector<ModelPoint> ControlLinePoints(const ObjectRecord* object);
 // The line's points replaced by these, one face reopened when open; its control data dropped.
 std::int16_t ReplaceLinePoints(std::int16_t window, std::int32_t object, const std::vector<ModelPoint>& points,
                                bool closed);
+
+// A control net's lines as the engine and the Create C-Mesh tool read them.
+namespace controllines {
+ObjectRecord* NetObjectAt(std::int16_t window, std::int32_t index);
+bool NetLineClosed(const ObjectRecord* o);
+bool NetLineControlled(const ObjectRecord* o);
+}  // namespace controllines

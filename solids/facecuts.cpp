@@ -12,15 +12,7 @@
 #include "model/topology.h"
 #include "model/windows.h"
 
-namespace {
-
-ObjectRecord& CutObject(std::int16_t window, std::int32_t object) {
-  return gWindowRecords[window].project.objects[object];
-}
-
-bool CutSamePoint(const ModelPoint& a, const ModelPoint& b, double tolerance) {
-  return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
-}
+namespace facecuts {
 
 std::vector<std::int32_t> CutRing(const ObjectRecord& o, std::int32_t first) {
   std::vector<std::int32_t> ring;
@@ -30,6 +22,20 @@ std::vector<std::int32_t> CutRing(const ObjectRecord& o, std::int32_t first) {
     if (s == first) break;
   }
   return ring;
+}
+
+}  // namespace facecuts
+
+using facecuts::CutRing;
+
+namespace {
+
+ObjectRecord& CutObject(std::int16_t window, std::int32_t object) {
+  return gWindowRecords[window].project.objects[object];
+}
+
+bool CutSamePoint(const ModelPoint& a, const ModelPoint& b, double tolerance) {
+  return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
 }
 
 // A new segment record with every link -1; -1 when memory ran short (reported).

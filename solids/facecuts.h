@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/points.h"
 
@@ -61,3 +62,8 @@ std::int16_t ConnectRunsWithQuads(ObjectRecord* object, std::int16_t closed, con
                                   const std::int32_t lastSegments[2]);
 // 1 when outline b runs through outline a's points (1e-7) the other way round.
 std::int16_t OutlinesCoincideReversed(const ObjectRecord* object, std::int32_t a, std::int32_t b);
+
+namespace facecuts {
+// The segments of an outline's ring from its first, in order.
+std::vector<std::int32_t> CutRing(const ObjectRecord& o, std::int32_t first);
+}  // namespace facecuts

@@ -21,35 +21,13 @@
 
 std::vector<std::int32_t> gFaceLabels;
 
+using separate::forEachFaceSegment;
+using separate::segmentFace;
+
 namespace {
 
 ObjectRecord& separateObject(std::int16_t window, std::int32_t object) {
   return gWindowRecords[window].project.objects[object];
-}
-
-// Calls f(segment) for every segment of every outline of the face, in ring order.
-template <typename F>
-void forEachFaceSegment(const ObjectRecord* o, std::int32_t face, F f) {
-  const std::int32_t first = o->faces[face].firstOutline;
-  if (first < 0) return;
-  std::int32_t k = first;
-  for (std::int32_t g1 = 0; g1 <= o->lastOutline; ++g1) {
-    const std::int32_t s0 = o->outlines[k].firstSegment;
-    std::int32_t s = s0;
-    for (std::int32_t g2 = 0; s >= 0 && g2 <= o->lastSegment; ++g2) {
-      f(s);
-      s = o->segments[s].next;
-      if (s == s0) break;
-    }
-    k = o->outlines[k].next;
-    if (k < 0 || k == first) break;
-  }
-}
-
-std::int32_t segmentFace(const ObjectRecord* o, std::int32_t s) {
-  if (s < 0 || s > o->lastSegment) return -1;
-  const std::int32_t outline = o->segments[s].outline;
-  return outline < 0 || outline > o->lastOutline ? -1 : o->outlines[outline].face;
 }
 
 bool separateGrowLabels(const ObjectRecord* o) {
@@ -64,6 +42,16 @@ bool separateGrowLabels(const ObjectRecord* o) {
 }
 
 }  // namespace
+
+namespace separate {
+
+std::int32_t segmentFace(const ObjectRecord* o, std::int32_t s) {
+  if (s < 0 || s > o->lastSegment) return -1;
+  const std::int32_t outline = o->segments[s].outline;
+  return outline < 0 || outline > o->lastOutline ? -1 : o->outlines[outline].face;
+}
+
+}  // namespace separate
 
 std::int16_t FacesAreAdjacent(const ObjectRecord* object, std::int32_t a, std::int32_t b) {
   std::int16_t found = 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct ObjectRecord;
+#include "model/objects.h"
 
 // One label per face of the operand being split; 32-bit so that any number of
 // parts can be told apart. Grown by the tool (or by SeparateObjectIntoParts when
@@ -31,3 +31,27 @@ struct PartElementCounts {
 };
 // The faces, outlines, segments and distinct start points of one part, each plus one.
 PartElementCounts CountPartElements(const ObjectRecord* object, std::int32_t part);
+
+// Walks shared by the Separate engine and tool.
+namespace separate {
+// Calls f(segment) for every segment of every outline of the face, in ring order.
+template <typename F>
+void forEachFaceSegment(const ObjectRecord* o, std::int32_t face, F f) {
+  const std::int32_t first = o->faces[face].firstOutline;
+  if (first < 0) return;
+  std::int32_t k = first;
+  for (std::int32_t g1 = 0; g1 <= o->lastOutline; ++g1) {
+    const std::int32_t s0 = o->outlines[k].firstSegment;
+    std::int32_t s = s0;
+    for (std::int32_t g2 = 0; s >= 0 && g2 <= o->lastSegment; ++g2) {
+      f(s);
+      s = o->segments[s].next;
+      if (s == s0) break;
+    }
+    k = o->outlines[k].next;
+    if (k < 0 || k == first) break;
+  }
+}
+// The face a segment's outline belongs to, -1 when the links are broken.
+std::int32_t segmentFace(const ObjectRecord* o, std::int32_t s);
+}  // namespace separate

@@ -41,6 +41,32 @@ TERec** gPlaneNameField = nullptr;
 std::int16_t gPlaneEditItem = -1;
 std::int16_t gPlaneDraggedTo = -1;
 
+namespace planeslist {
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+ViewListHeader* PlanesOf(std::int16_t slot) {
+  return ValidSlot(slot) && gWindowRecords[slot].kind == kModelWindowKind ? gWindowRecords[slot].namedPlanes : nullptr;
+}
+
+ViewListHeader* CurrentPlanes() { return PlanesOf(gCurrentWindow); }
+
+std::int32_t EvenRight(std::int32_t right) { return (right & 1) ? right - 1 : right; }
+
+std::int16_t FirstShown(ControlHandle bar) { return bar ? GetControlValue(bar) : 0; }
+
+std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26) / kRowHeight; }
+
+}  // namespace planeslist
+
+using planeslist::kRowHeight;
+using planeslist::ValidSlot;
+using planeslist::PlanesOf;
+using planeslist::CurrentPlanes;
+using planeslist::EvenRight;
+using planeslist::FirstShown;
+using planeslist::VisibleRows;
+
 namespace {
 
 constexpr std::int16_t kPlanesKeyFocus = 7;
@@ -53,7 +79,6 @@ constexpr std::int16_t kMessages = 1041;
 constexpr std::int16_t kAlreadyExists = 24;
 constexpr std::int16_t kThePlane = 27;
 constexpr std::int32_t kMessageAlert = 2000;
-constexpr std::int32_t kRowHeight = 12;
 constexpr std::int32_t kHeader = 24;
 constexpr std::int32_t kFieldOverhang = 500;
 constexpr std::int64_t kScrollTicks = 4;
@@ -69,20 +94,6 @@ struct ScrollTarget {
   Rect area{};
 };
 ScrollTarget gScroll;
-
-bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
-
-ViewListHeader* PlanesOf(std::int16_t slot) {
-  return ValidSlot(slot) && gWindowRecords[slot].kind == kModelWindowKind ? gWindowRecords[slot].namedPlanes : nullptr;
-}
-
-ViewListHeader* CurrentPlanes() { return PlanesOf(gCurrentWindow); }
-
-std::int32_t EvenRight(std::int32_t right) { return (right & 1) ? right - 1 : right; }
-
-std::int16_t FirstShown(ControlHandle bar) { return bar ? GetControlValue(bar) : 0; }
-
-std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26) / kRowHeight; }
 
 bool IsPalette(WindowPtr port) { return port && port == ListPaletteWindow(kPlanesListPalette); }
 

@@ -86,3 +86,14 @@ void SetPlanesDialogButtons(DialogPtr dialog, std::int16_t selected, const ViewL
 // The order Sort uses: the platform's collation, accented letters with their base
 // letter and lower case before upper.
 int ComparePlaneNames(const char* a, const char* b);
+
+// The named-plane list as the palette and the Reference Planes dialog both draw it.
+namespace planeslist {
+inline constexpr std::int32_t kRowHeight = 12;
+bool ValidSlot(std::int16_t slot);
+ViewListHeader* PlanesOf(std::int16_t slot);
+ViewListHeader* CurrentPlanes();
+std::int32_t EvenRight(std::int32_t right);
+std::int16_t FirstShown(ControlHandle bar);
+std::int32_t VisibleRows(const Rect& list);
+}  // namespace planeslist

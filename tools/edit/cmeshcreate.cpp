@@ -34,19 +34,9 @@ namespace {
 
 constexpr std::int16_t kNetMessages = 140;
 
-ObjectRecord* NetObjectAt(std::int16_t window, std::int32_t index) {
-  return &gWindowRecords[window].project.objects[index];
-}
-
-bool NetLineClosed(const ObjectRecord* o) {
-  if (o->lastOutline < 0) return false;
-  const std::int32_t first = o->outlines[0].firstSegment;
-  return first >= 0 && o->segments[first].previous >= 0;
-}
-
-bool NetLineControlled(const ObjectRecord* o) {
-  return o->controls && o->lastControl >= 0 && o->controls[0].controlPoints && o->controls[0].lastControlPoint >= 0;
-}
+using controllines::NetLineClosed;
+using controllines::NetLineControlled;
+using controllines::NetObjectAt;
 
 ModelPoint NetLerp(const ModelPoint& a, const ModelPoint& b, double t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};

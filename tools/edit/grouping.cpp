@@ -19,39 +19,10 @@
 
 namespace {
 
-constexpr std::int32_t kWalkLimit = 1 << 20;
+using namespace grouptree;
+
 constexpr std::int16_t kToolMessages = 128;
 
-bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
-
-bool IsGroup(const GroupNode& n) { return n.kind == kNodeGroup || n.kind == kNodeGroup2; }
-
-bool HasTree(std::int16_t slot) {
-  return ValidSlot(slot) && gWindowRecords[slot].project.groupNodes && gWindowRecords[slot].project.lastGroupNode &&
-         *gWindowRecords[slot].project.lastGroupNode >= 0;
-}
-
-GroupNode* Nodes(std::int16_t slot) { return gWindowRecords[slot].project.groupNodes; }
-std::int32_t LastNode(std::int16_t slot) { return *gWindowRecords[slot].project.lastGroupNode; }
-
-bool ValidNode(std::int16_t slot, std::int32_t node) {
-  return HasTree(slot) && node >= 0 && node <= LastNode(slot) && Nodes(slot)[node].kind != kNodeFree;
-}
-
-std::vector<std::int32_t> Children(std::int16_t slot, std::int32_t group) {
-  std::vector<std::int32_t> out;
-  if (!ValidNode(slot, group) || !IsGroup(Nodes(slot)[group])) return out;
-  const GroupNode* nodes = Nodes(slot);
-  std::int32_t first = nodes[group].item;
-  std::int32_t c = first;
-  while (c >= 0 && c <= LastNode(slot) && nodes[c].kind != kNodeFree &&
-         static_cast<std::int32_t>(out.size()) < kWalkLimit) {
-    out.push_back(c);
-    c = nodes[c].next;
-    if (c == first) break;
-  }
-  return out;
-}
 
 bool Alone(const GroupNode* nodes, std::int32_t i) { return nodes[i].next == i && nodes[i].previous == i; }
 

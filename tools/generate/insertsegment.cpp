@@ -42,15 +42,7 @@ ObjectRecord& CutObject(std::int16_t window, std::int32_t object) {
   return gWindowRecords[window].project.objects[object];
 }
 
-std::vector<std::int32_t> CutRing(const ObjectRecord& o, std::int32_t first) {
-  std::vector<std::int32_t> ring;
-  for (std::int32_t s = first; s >= 0 && ring.size() <= static_cast<std::size_t>(o.lastSegment);) {
-    ring.push_back(s);
-    s = o.segments[s].next;
-    if (s == first) break;
-  }
-  return ring;
-}
+using facecuts::CutRing;
 
 }  // namespace
 

@@ -34,7 +34,6 @@ namespace {
 constexpr std::int16_t kPlanePrompts = 1043;
 constexpr std::int16_t kRenamePlane = 9;
 constexpr std::int32_t kNamePrompt = 2919;
-constexpr std::int32_t kRowHeight = 12;
 constexpr std::int32_t kHeader = 24;
 constexpr std::int16_t kImportPlanes = 8;
 
@@ -63,19 +62,13 @@ struct PlanesDialogState {
 };
 PlanesDialogState gDialog;
 
-bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
-
-ViewListHeader* PlanesOf(std::int16_t slot) {
-  return ValidSlot(slot) && gWindowRecords[slot].kind == kModelWindowKind ? gWindowRecords[slot].namedPlanes : nullptr;
-}
-
-ViewListHeader* CurrentPlanes() { return PlanesOf(gCurrentWindow); }
-
-std::int32_t EvenRight(std::int32_t right) { return (right & 1) ? right - 1 : right; }
-
-std::int16_t FirstShown(ControlHandle bar) { return bar ? GetControlValue(bar) : 0; }
-
-std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26) / kRowHeight; }
+using planeslist::kRowHeight;
+using planeslist::ValidSlot;
+using planeslist::PlanesOf;
+using planeslist::CurrentPlanes;
+using planeslist::EvenRight;
+using planeslist::FirstShown;
+using planeslist::VisibleRows;
 
 void DialogListRects(DialogPtr dialog) {
   Rect frame{};
