@@ -32,7 +32,7 @@
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
-#include "symbols/libraries.h"
+#include "model/symboltables.h"
 #include "model/projectfonts.h"
 #include "toolbox/files.h"
 

@@ -23,10 +23,9 @@
 #include "model/objects.h"
 #include "model/lightlist.h"
 #include "model/windows.h"
-#include "symbols/libraries.h"
+#include "model/symboltables.h"
 #include "model/projectfonts.h"
 #include "model/windows.h"
-#include "symbols/libraries.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 

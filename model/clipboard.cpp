@@ -15,7 +15,7 @@
 #include "model/picks.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "symbols/libraries.h"
+#include "model/symboltables.h"
 #include "model/projectfonts.h"
 
 std::int32_t gClipboardSource = -1;

@@ -97,7 +97,7 @@ std::int16_t GroupNodeDepth(std::int16_t slot, std::int32_t top, std::int32_t no
   const GroupNode* nodes = Nodes(slot);
   std::int16_t depth = 0;
   std::int32_t p = nodes[node].parent;
-  for (std::int32_t steps = 0; p >= 0 && p != top && steps < kWalkLimit; ++steps) {
+  for (std::int32_t steps = 0; p >= 0 && p != top && steps < grouptree::kWalkLimit; ++steps) {
     ++depth;
     p = nodes[p].parent;
   }
@@ -132,7 +132,7 @@ void MarkPickEntryInGroupsList(std::int16_t slot, std::int16_t entry) {
     SetGroupNodeMark(slot, p.objects[e.object].groupNode, 1);
   } else if (e.kind == kPickGroup && ValidNode(slot, e.subEntity)) {
     std::vector<std::int32_t> stack{e.subEntity};
-    while (!stack.empty() && stack.size() < static_cast<std::size_t>(kWalkLimit)) {
+    while (!stack.empty() && stack.size() < static_cast<std::size_t>(grouptree::kWalkLimit)) {
       std::int32_t n = stack.back();
       stack.pop_back();
       SetGroupNodeMark(slot, n, 1);

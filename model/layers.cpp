@@ -15,7 +15,7 @@
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
-#include "symbols/libraries.h"
+#include "model/symboltables.h"
 #include "toolbox/dialogs.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "model/projectarrays.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
-#include "symbols/libraries.h"
+#include "model/symboltables.h"
 #include "model/projectfonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"

@@ -22,7 +22,7 @@
 #include "model/picks.h"
 #include "model/undo.h"
 #include "platform/win32/types.h"
-#include "symbols/library/symboldata.h"
+#include "model/symboltables.h"
 #include "model/projectfonts.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"

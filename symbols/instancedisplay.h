@@ -9,6 +9,7 @@
 
 #include "model/instancegeometry.h"
 #include "model/matrix.h"
+#include "model/symboltables.h"
 
 struct SymbolInstanceRecord;
 struct SymbolLevel;
@@ -16,11 +17,6 @@ struct ProjectionRecord;
 struct ModelPoint;
 struct ObjectRecord;
 
-// Instance flags.
-constexpr std::int32_t kInstanceLevelMask = 0xFF;
-constexpr std::int32_t kInstanceColorMask = 0x300;
-constexpr std::int32_t kInstanceDefinitionLayers = 0x400;
-constexpr std::int32_t kInstanceMarked = 0x10000;
 // The wire-frame option byte's "Show As Bounding Volume".
 constexpr std::uint8_t kShowInstancesAsBoxes = 0x40;
 

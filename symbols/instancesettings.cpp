@@ -29,19 +29,6 @@ namespace {
 
 constexpr std::int16_t kSettingsLayerFlags = 5;  // visible and snapable
 
-// Nesting depth of the recursive settings, -1 when none runs.
-std::int16_t gSettingsDepth = -1;
-
-struct SettingsDepth {
-  bool ok;
-  SettingsDepth() : ok(gSettingsDepth + 1 < kSymbolNestingLimit) {
-    if (ok) ++gSettingsDepth;
-  }
-  ~SettingsDepth() {
-    if (ok) --gSettingsDepth;
-  }
-};
-
 // Level counts set aside by SetInstanceLevelsShown, per level.
 struct SetAsideLevel {
   std::int32_t count;
@@ -54,14 +41,6 @@ std::int32_t LastProjectObject(const WindowRecord& w) { return w.project.lastObj
 
 SymbolLevel* LevelOf(SymbolDefinition* d, const SymbolInstanceRecord* instance) {
   return &d->levels[instance->flags & kInstanceLevelMask];
-}
-
-bool ReferenceNames(std::int16_t window, const SymbolInstanceRecord* instance, std::int16_t library,
-                    std::int16_t definition) {
-  const SymbolReferenceTable* refs = ReferenceTableOf(window);
-  if (!refs || instance->reference < 0 || instance->reference > refs->lastEntry) return false;
-  const SymbolReference& r = refs->entries[instance->reference];
-  return r.libraryIndex == library && r.definitionIndex == definition;
 }
 
 // Colour display 2: the style the library style maps to, found or added; -1 none.
@@ -208,56 +187,6 @@ void SetProjectInstanceDisplays(std::int16_t window) {
     SetInstanceLayerDisplay(window, instance, (instance->flags & kInstanceDefinitionLayers) ? 1 : 0, 0);
     SetInstanceColorDisplay(window, instance, static_cast<std::int16_t>((instance->flags & kInstanceColorMask) >> 8),
                             0);
-  }
-}
-
-std::int16_t DefinitionNestsDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
-                                       std::int16_t level, std::int16_t keyLibrary, std::int16_t keyDefinition,
-                                       std::int16_t keyLevel) {
-  if (library == -1 || definition == -1 || level < 0 || level > 2) return 0;
-  SymbolDefinition* d = LiveDefinition(window, library, definition);
-  const SymbolReferenceTable* refs = ReferenceTableOf(window);
-  if (!d || !refs) return 0;
-  const SymbolLevel& l = d->levels[level];
-  if (l.objectCount <= 0 || !l.objects) return 0;
-  SettingsDepth depth;
-  if (!depth.ok) return 0;
-  for (std::int32_t i = 0; i < l.objectCount; ++i) {
-    const SymbolInstanceRecord* nested = l.objects[i].symbol;
-    if (!nested || nested->reference < 0 || nested->reference > refs->lastEntry) continue;
-    const SymbolReference& r = refs->entries[nested->reference];
-    const std::int16_t nestedLevel = static_cast<std::int16_t>(nested->flags & kInstanceLevelMask);
-    if (r.libraryIndex == keyLibrary && r.definitionIndex == keyDefinition &&
-        (keyLevel == -1 || keyLevel == nestedLevel))
-      return 1;
-    if (DefinitionNestsDefinition(window, r.libraryIndex, r.definitionIndex, nestedLevel, keyLibrary, keyDefinition,
-                                  keyLevel))
-      return 1;
-  }
-  return 0;
-}
-
-void MarkInstancesOfDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
-                               std::int16_t level, std::int16_t mark) {
-  if (!ReferenceTableOf(window)) return;
-  WindowRecord& w = gWindowRecords[window];
-  const SymbolReferenceTable* refs = ReferenceTableOf(window);
-  for (std::int32_t i = 0; i <= LastProjectObject(w); ++i) {
-    SymbolInstanceRecord* instance = w.project.objects[i].symbol;
-    if (!instance) continue;
-    if (!mark) {
-      instance->flags &= ~kInstanceMarked;
-      continue;
-    }
-    const std::int16_t own = static_cast<std::int16_t>(instance->flags & kInstanceLevelMask);
-    if (ReferenceNames(window, instance, library, definition) && (level == -1 || level == own)) {
-      instance->flags |= kInstanceMarked;
-      continue;
-    }
-    if (instance->reference < 0 || instance->reference > refs->lastEntry) continue;
-    const SymbolReference& r = refs->entries[instance->reference];
-    if (DefinitionNestsDefinition(window, r.libraryIndex, r.definitionIndex, own, library, definition, level))
-      instance->flags |= kInstanceMarked;
   }
 }
 

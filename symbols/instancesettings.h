@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "model/symboltables.h"
+
 struct SymbolInstanceRecord;
 struct MenuInfo;
 
@@ -19,14 +21,6 @@ std::int16_t SetInstanceLayerDisplay(std::int16_t window, SymbolInstanceRecord* 
 // The colour and layer mappings of every instance of the project made again (after
 // its libraries were opened).
 void SetProjectInstanceDisplays(std::int16_t window);
-// Whether the level of the definition nests the key definition (key level -1 any).
-std::int16_t DefinitionNestsDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
-                                       std::int16_t level, std::int16_t keyLibrary, std::int16_t keyDefinition,
-                                       std::int16_t keyLevel);
-// mark 1 marks the instances showing the definition (level -1 any) or nesting it;
-// mark 0 clears every mark.
-void MarkInstancesOfDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
-                               std::int16_t level, std::int16_t mark = 1);
 // Every marked instance: mark cleared, its mappings made again, redrawn.
 void UpdateMarkedInstances(std::int16_t window);
 // The redraw the update asks for (null: the views' own, through gRedrawObjectHook).

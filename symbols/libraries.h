@@ -11,12 +11,3 @@
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
-
-// The libraries a project file names, left by the project reader for
-// ReopenProjectLibraries.
-struct PendingSymbolLibraries {
-  std::int16_t count;
-  FileRef* entries;  // count references
-};
-extern PendingSymbolLibraries gPendingSymbolLibraries;
-void FreePendingSymbolLibraries();

@@ -776,7 +776,7 @@ win32::INT_PTR ObjectsDialogProc(win32::HWND dialog, win32::UINT message, win32:
       gObjects.dialog = dialog;
       gObjects.slot = gCurrentWindow;
       gGroupsListSelection = -1;
-      if (ValidSlot(gObjects.slot) && gWindowRecords[gObjects.slot].journalEnd)
+      if (grouptree::ValidSlot(gObjects.slot) && gWindowRecords[gObjects.slot].journalEnd)
         gObjects.journalEnd = *gWindowRecords[gObjects.slot].journalEnd;
       Rect item{};
       GetDialogItemRect(dialog, kItemList, &item);

@@ -15,7 +15,7 @@
 #include "base/stringlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "model/windowdecompose.h"
+#include "symbols/library/windowdecompose.h"
 #include "model/windows.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/library/facecounts.h"

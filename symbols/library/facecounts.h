@@ -1,4 +1,4 @@
-// The faces a symbol level's decomposition (model/windowdecompose.h) will triangulate,
+// The faces a symbol level's decomposition (symbols/library/windowdecompose.h) will triangulate,
 // counted beside the instance contents it reads: the range of the definition writer's progress.
 #pragma once
 

@@ -67,20 +67,6 @@ bool HostFileExists(const std::string& host) {
   return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void UnlinkLibraryFromNameOrder(SymbolLibraryTable* t, std::int16_t library) {
-  std::int16_t previous = -1;
-  for (std::int16_t i = t->firstInNameOrder, n = 0; i >= 0 && i <= t->lastLibrary && n <= t->lastLibrary;
-       previous = i, i = t->libraries[i].nextInNameOrder, ++n) {
-    if (i != library) continue;
-    if (previous < 0)
-      t->firstInNameOrder = t->libraries[i].nextInNameOrder;
-    else
-      t->libraries[previous].nextInNameOrder = t->libraries[i].nextInNameOrder;
-    t->libraries[i].nextInNameOrder = -1;
-    return;
-  }
-}
-
 void SetLibraryFileRef(SymbolLibrary& l, std::int16_t folder, const char* name) {
   InitFileRef(&l.file);
   SetFileRefName(&l.file, name);
@@ -479,18 +465,6 @@ std::int16_t CheckLibraryStampBeforeWrite(std::int16_t window, std::int16_t libr
   return kLibraryChangedElsewhere;
 }
 
-void UnloadLibraryDefinitions(std::int16_t window, std::int16_t library, bool unlink, std::int16_t mode) {
-  SymbolLibrary* l = OpenLibrary(window, library);
-  if (!l) return;
-  for (std::int16_t d = 0; d <= l->lastDefinition; ++d) ClearSymbolLevels(window, library, d, kAllSymbolLevels);
-  DetachLibraryReferences(window, library);
-  l->lastDefinition = l->currentDefinition = l->firstInOrder = -1;
-  if (mode == -1) {
-    l->flags |= kLibraryClosed;
-    if (unlink) UnlinkLibraryFromNameOrder(LibraryTableOf(window), library);
-  }
-}
-
 std::int16_t UnloadSymbolLibrary(std::int16_t window, std::int16_t library, bool ask) {
   SymbolLibraryTable* t = LibraryTableOf(window);
   if (!t || library < 0 || library > t->lastLibrary) return 0;
@@ -520,21 +494,6 @@ std::int16_t UnloadSymbolLibrary(std::int16_t window, std::int16_t library, bool
       if (!(t->libraries[i].flags & kLibraryClosed)) t->currentLibrary = i;
   }
   return 0;
-}
-
-void CloseAllSymbolLibraries(std::int16_t window, std::int16_t mode) {
-  SymbolLibraryTable* t = LibraryTableOf(window);
-  if (!t) return;
-  for (std::int16_t i = 0; i <= t->lastLibrary; ++i) UnloadLibraryDefinitions(window, i, false, mode);
-  if (mode == -1) {
-    for (std::int16_t i = 0; i <= t->lastLibrary; ++i) FreeLibraryDefinitionArrays(&t->libraries[i]);
-    t->lastLibrary = -1;
-    t->currentLibrary = -1;
-    t->firstInNameOrder = -1;
-  }
-  if (mode == -1 || mode == 5)
-    if (SymbolReferenceTable* r = ReferenceTableOf(window)) r->lastEntry = -1;
-  if (t->styles) t->styles->lastIndex = -1, t->styles->firstItem = t->styles->lastItem = -1;
 }
 
 std::int16_t ReadDefinitionIndex(std::int16_t window, std::int16_t library, std::FILE* f) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/symboltables.h"
+
 // Opens the library's file in a stream mode: 0 and the stream, or the file system code.
 std::int16_t OpenSymbolLibraryStream(std::int16_t window, std::int16_t library, const char* mode, std::FILE** stream);
 std::int16_t CloseSymbolLibraryStream(std::FILE* stream, std::int16_t folder, bool flush);
@@ -21,9 +23,7 @@ std::int16_t CheckLibraryModifiedOutside(std::int16_t window, std::int16_t libra
 // Before every write: 0 when the file still carries the library's stamp; otherwise the
 // library is reloaded and the write refused (kLibraryChangedElsewhere).
 std::int16_t CheckLibraryStampBeforeWrite(std::int16_t window, std::int16_t library);
-void UnloadLibraryDefinitions(std::int16_t window, std::int16_t library, bool unlink, std::int16_t mode);
 std::int16_t UnloadSymbolLibrary(std::int16_t window, std::int16_t library, bool ask);
-void CloseAllSymbolLibraries(std::int16_t window, std::int16_t mode);
 std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std::int16_t folder, const char* name);
 std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std::int32_t* reduction);
 void VerifyOpenLibraries(std::int16_t window);

@@ -4,29 +4,9 @@
 
 #include <cstdint>
 
-// Deepest nesting any symbol walk follows; an instance below it counts as unavailable.
-constexpr int kSymbolNestingLimit = 32;
+#include "model/symboltables.h"
 
-// The entry naming both (appended and resolved when new): 0, or -1 after the memory alert.
-std::int16_t FindOrAddSymbolReference(std::int16_t window, const char* libraryName, const char* definitionName,
-                                      std::int16_t* entry);
-std::int16_t FindOrAddReferenceByIndex(std::int16_t window, std::int16_t library, std::int16_t definition,
-                                       std::int16_t* entry);
-// Whether an entry waits for the definition (same file name and name, index -1).
-bool ReferenceWaitsFor(std::int16_t window, std::int16_t library, std::int16_t definition);
-// Binds the first waiting entry: 1, or 0 when none waits.
-std::int16_t AttachWaitingReference(std::int16_t window, std::int16_t library, std::int16_t definition);
-void RenameSymbolReferences(std::int16_t window, std::int16_t library, std::int16_t definition,
-                            const char* newLibraryName, const char* newDefinitionName);
-// Every entry naming the old file name takes the new one.
-void RenameLibraryReferences(std::int16_t window, const char* oldName, const char* newName);
-void DetachDefinitionReferences(std::int16_t window, std::int16_t library, std::int16_t definition);
-void DetachLibraryReferences(std::int16_t window, std::int16_t library);
 void ResolveLibraryReferences(std::int16_t window, std::int16_t library);
-
-// Sets or clears the in-use bit of every loaded level an instance shows, nested ones too.
-void MarkLevelsInUse(std::int16_t window, bool set);
-std::int16_t IsLayerUsedBySymbols(std::int16_t window, std::int16_t layer);
 // Whether a loaded level uses the colour through its colour map or a decal of its objects:
 // mode 1 that colour, mode 0 one above it, mode 2 as 1 but only levels an instance shows.
 bool IsStyleUsedBySymbols(std::int16_t window, std::int16_t mode, std::int16_t color);

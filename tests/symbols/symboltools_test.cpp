@@ -18,7 +18,7 @@
 #include "model/matrix.h"
 #include "model/topology.h"
 #include "model/undo.h"
-#include "model/windowdecompose.h"
+#include "symbols/library/windowdecompose.h"
 #include "shell/startup.h"
 #include "symbols/library/facecounts.h"
 #include "symbols/library/levelloading.h"

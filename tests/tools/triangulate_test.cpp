@@ -5,7 +5,7 @@
 
 #include "model/matelinks.h"
 #include "model/planes.h"
-#include "model/windowdecompose.h"
+#include "symbols/library/windowdecompose.h"
 #include "solids/triangulate.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/generate/triangulatetool.h"

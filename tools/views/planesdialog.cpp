@@ -63,7 +63,6 @@ struct PlanesDialogState {
 PlanesDialogState gDialog;
 
 using planeslist::kRowHeight;
-using planeslist::ValidSlot;
 using planeslist::PlanesOf;
 using planeslist::CurrentPlanes;
 using planeslist::EvenRight;

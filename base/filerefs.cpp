@@ -1,4 +1,4 @@
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 
 #include <cstring>
 

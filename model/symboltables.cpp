@@ -1,4 +1,4 @@
-#include "symbols/library/symboldata.h"
+#include "model/symboltables.h"
 
 #include <cstring>
 
@@ -7,10 +7,9 @@
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
-#include "symbols/instancedisplay.h"
-#include "symbols/library/references.h"
 #include "toolbox/memory.h"
 
 namespace {
@@ -410,4 +409,306 @@ void FreeSymbolTables(SymbolLibraryTable* libraries, SymbolReferenceTable* refer
     references->capacity = 0;
     references->lastEntry = -1;
   }
+}
+
+PendingSymbolLibraries gPendingSymbolLibraries = {0, nullptr};
+std::int16_t gSettingsDepth = -1;
+
+void FreePendingSymbolLibraries() {
+  if (gPendingSymbolLibraries.entries) DisposePtr(reinterpret_cast<Ptr>(gPendingSymbolLibraries.entries));
+  gPendingSymbolLibraries = {0, nullptr};
+}
+
+namespace {
+
+std::int16_t AppendReferenceEntry(std::int16_t window, const char* libraryName, const char* definitionName,
+                                  std::int16_t library, std::int16_t definition, std::int16_t* entry) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return -3;
+  const std::int32_t need = t->lastEntry + 1;
+  if (GrowSymbolArray(reinterpret_cast<void**>(&t->entries), &t->capacity, sizeof(SymbolReference), need, 50)) {
+    ReportMemoryError(1603, need + 1);
+    return -1;
+  }
+  SymbolReference& r = t->entries[need];
+  std::memset(&r, 0, sizeof r);
+  std::strncpy(r.libraryName, libraryName, kSymbolNameSize - 1);
+  std::strncpy(r.definitionName, definitionName, kSymbolNameSize - 1);
+  r.libraryIndex = library;
+  r.definitionIndex = definition;
+  t->lastEntry = static_cast<std::int16_t>(need);
+  *entry = t->lastEntry;
+  return 0;
+}
+
+// Walks the instances of an object array, descending into the loaded levels they show.
+template <typename Visit>
+void WalkShownLevels(std::int16_t window, ObjectRecord* objects, std::int32_t last, int depth, Visit& visit) {
+  if (depth >= kSymbolNestingLimit || !objects) return;
+  SymbolReferenceTable* refs = ReferenceTableOf(window);
+  if (!refs) return;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const SymbolInstanceRecord* s = objects[i].symbol;
+    if (!s || s->reference < 0 || s->reference > refs->lastEntry) continue;
+    const SymbolReference& r = refs->entries[s->reference];
+    SymbolDefinition* d = LiveDefinition(window, r.libraryIndex, r.definitionIndex);
+    const int level = s->flags & 0xFF;
+    if (!d || level > 2 || !((d->flags >> level) & 1)) continue;
+    SymbolLevel& v = d->levels[level];
+    if (!visit(v)) continue;
+    if (v.objectCount > 0) WalkShownLevels(window, v.objects, v.objectCount - 1, depth + 1, visit);
+  }
+}
+
+std::int32_t LastProjectObject(const WindowRecord& w) { return w.project.lastObject ? *w.project.lastObject : -1; }
+
+}  // namespace
+
+std::int16_t FindOrAddSymbolReference(std::int16_t window, const char* libraryName, const char* definitionName,
+                                      std::int16_t* entry) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return -3;
+  char lib[kSymbolNameSize] = {}, def[kSymbolNameSize] = {};
+  std::strncpy(lib, libraryName, kSymbolNameSize - 1);
+  std::strncpy(def, definitionName, kSymbolNameSize - 1);
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (win32::lstrcmpA(t->entries[i].libraryName, lib) == 0 && win32::lstrcmpA(t->entries[i].definitionName, def) == 0) {
+      *entry = i;
+      return 0;
+    }
+  std::int16_t index = -1;
+  if (std::int16_t err = AppendReferenceEntry(window, lib, def, -1, -1, &index)) return err;
+  *entry = index;
+  SymbolReference& r = t->entries[index];
+  SymbolLibraryTable* libs = LibraryTableOf(window);
+  for (std::int16_t l = 0; libs && l <= libs->lastLibrary; ++l) {
+    if (!OpenLibrary(window, l) || win32::lstrcmpA(libs->libraries[l].name, lib) != 0) continue;
+    r.libraryIndex = l;
+    std::int16_t d = -1;
+    FindSymbolDefinition(window, l, def, -1, &d, nullptr);
+    r.definitionIndex = d;
+    break;
+  }
+  return 0;
+}
+
+std::int16_t FindOrAddReferenceByIndex(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                       std::int16_t* entry) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!t || !d) return -3;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (t->entries[i].libraryIndex == library && t->entries[i].definitionIndex == definition) {
+      *entry = i;
+      return 0;
+    }
+  return AppendReferenceEntry(window, OpenLibrary(window, library)->name, d->name, library, definition, entry);
+}
+
+namespace {
+
+std::int16_t FindWaitingReference(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!t || !d) return -1;
+  const char* file = OpenLibrary(window, library)->name;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i) {
+    const SymbolReference& r = t->entries[i];
+    if (r.definitionIndex == -1 && win32::lstrcmpA(r.libraryName, file) == 0 &&
+        win32::lstrcmpA(r.definitionName, d->name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool ReferenceWaitsFor(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  return FindWaitingReference(window, library, definition) >= 0;
+}
+
+std::int16_t AttachWaitingReference(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  const std::int16_t i = FindWaitingReference(window, library, definition);
+  if (i < 0) return 0;
+  SymbolReference& r = ReferenceTableOf(window)->entries[i];
+  r.libraryIndex = library;
+  r.definitionIndex = definition;
+  return 1;
+}
+
+void RenameSymbolReferences(std::int16_t window, std::int16_t library, std::int16_t definition,
+                            const char* newLibraryName, const char* newDefinitionName) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!t || !d) return;
+  const char* file = OpenLibrary(window, library)->name;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i) {
+    SymbolReference& r = t->entries[i];
+    if (win32::lstrcmpA(r.libraryName, file) != 0 || win32::lstrcmpA(r.definitionName, d->name) != 0) continue;
+    std::memset(r.libraryName, 0, kSymbolNameSize);
+    std::memset(r.definitionName, 0, kSymbolNameSize);
+    std::strncpy(r.libraryName, newLibraryName, kSymbolNameSize - 1);
+    std::strncpy(r.definitionName, newDefinitionName, kSymbolNameSize - 1);
+    return;
+  }
+}
+
+void RenameLibraryReferences(std::int16_t window, const char* oldName, const char* newName) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i) {
+    SymbolReference& r = t->entries[i];
+    if (win32::lstrcmpA(r.libraryName, oldName) != 0) continue;
+    std::memset(r.libraryName, 0, kSymbolNameSize);
+    std::strncpy(r.libraryName, newName, kSymbolNameSize - 1);
+  }
+}
+
+void DetachDefinitionReferences(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (t->entries[i].libraryIndex == library && t->entries[i].definitionIndex == definition)
+      t->entries[i].definitionIndex = -1;
+}
+
+void DetachLibraryReferences(std::int16_t window, std::int16_t library) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (t->entries[i].libraryIndex == library) t->entries[i].libraryIndex = t->entries[i].definitionIndex = -1;
+}
+
+void MarkLevelsInUse(std::int16_t window, bool set) {
+  if (!ReferenceTableOf(window)) return;
+  auto visit = [set](SymbolLevel& v) {
+    const bool was = (v.flags & kLevelInUse) != 0;
+    if (set) {
+      v.flags |= kLevelInUse;
+      return !was;  // each level's objects are walked once
+    }
+    v.flags &= ~kLevelInUse;
+    return was;
+  };
+  ProjectModel& p = gWindowRecords[window].project;
+  if (p.objects && p.lastObject) WalkShownLevels(window, p.objects, *p.lastObject, 0, visit);
+  if (!set) ForEachLoadedLevel(window, [](SymbolLevel& v) { v.flags &= ~kLevelInUse; });
+}
+
+std::int16_t IsLayerUsedBySymbols(std::int16_t window, std::int16_t layer) {
+  if (window < 0 || !LibraryTableOf(window)) return 0;
+  MarkLevelsInUse(window, true);
+  bool used = false;
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    if (!(v.flags & kLevelInUse) || !v.layerMap || v.objectCount == 0) return;
+    for (std::int16_t i = 0; i < v.layerCount; ++i)
+      if (v.layerMap[i] == layer) used = true;
+  });
+  MarkLevelsInUse(window, false);
+  if (used) return 1;
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    if (!v.layerMap) return;
+    for (std::int16_t i = 0; i < v.layerCount; ++i)
+      if (v.layerMap[i] == layer) v.layerMap[i] = -1;
+  });
+  return 0;
+}
+
+bool ReferenceNames(std::int16_t window, const SymbolInstanceRecord* instance, std::int16_t library,
+                    std::int16_t definition) {
+  const SymbolReferenceTable* refs = ReferenceTableOf(window);
+  if (!refs || instance->reference < 0 || instance->reference > refs->lastEntry) return false;
+  const SymbolReference& r = refs->entries[instance->reference];
+  return r.libraryIndex == library && r.definitionIndex == definition;
+}
+
+std::int16_t DefinitionNestsDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                       std::int16_t level, std::int16_t keyLibrary, std::int16_t keyDefinition,
+                                       std::int16_t keyLevel) {
+  if (library == -1 || definition == -1 || level < 0 || level > 2) return 0;
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  const SymbolReferenceTable* refs = ReferenceTableOf(window);
+  if (!d || !refs) return 0;
+  const SymbolLevel& l = d->levels[level];
+  if (l.objectCount <= 0 || !l.objects) return 0;
+  SettingsDepth depth;
+  if (!depth.ok) return 0;
+  for (std::int32_t i = 0; i < l.objectCount; ++i) {
+    const SymbolInstanceRecord* nested = l.objects[i].symbol;
+    if (!nested || nested->reference < 0 || nested->reference > refs->lastEntry) continue;
+    const SymbolReference& r = refs->entries[nested->reference];
+    const std::int16_t nestedLevel = static_cast<std::int16_t>(nested->flags & kInstanceLevelMask);
+    if (r.libraryIndex == keyLibrary && r.definitionIndex == keyDefinition &&
+        (keyLevel == -1 || keyLevel == nestedLevel))
+      return 1;
+    if (DefinitionNestsDefinition(window, r.libraryIndex, r.definitionIndex, nestedLevel, keyLibrary, keyDefinition,
+                                  keyLevel))
+      return 1;
+  }
+  return 0;
+}
+
+void MarkInstancesOfDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
+                               std::int16_t level, std::int16_t mark) {
+  if (!ReferenceTableOf(window)) return;
+  WindowRecord& w = gWindowRecords[window];
+  const SymbolReferenceTable* refs = ReferenceTableOf(window);
+  for (std::int32_t i = 0; i <= LastProjectObject(w); ++i) {
+    SymbolInstanceRecord* instance = w.project.objects[i].symbol;
+    if (!instance) continue;
+    if (!mark) {
+      instance->flags &= ~kInstanceMarked;
+      continue;
+    }
+    const std::int16_t own = static_cast<std::int16_t>(instance->flags & kInstanceLevelMask);
+    if (ReferenceNames(window, instance, library, definition) && (level == -1 || level == own)) {
+      instance->flags |= kInstanceMarked;
+      continue;
+    }
+    if (instance->reference < 0 || instance->reference > refs->lastEntry) continue;
+    const SymbolReference& r = refs->entries[instance->reference];
+    if (DefinitionNestsDefinition(window, r.libraryIndex, r.definitionIndex, own, library, definition, level))
+      instance->flags |= kInstanceMarked;
+  }
+}
+
+void UnlinkLibraryFromNameOrder(SymbolLibraryTable* t, std::int16_t library) {
+  std::int16_t previous = -1;
+  for (std::int16_t i = t->firstInNameOrder, n = 0; i >= 0 && i <= t->lastLibrary && n <= t->lastLibrary;
+       previous = i, i = t->libraries[i].nextInNameOrder, ++n) {
+    if (i != library) continue;
+    if (previous < 0)
+      t->firstInNameOrder = t->libraries[i].nextInNameOrder;
+    else
+      t->libraries[previous].nextInNameOrder = t->libraries[i].nextInNameOrder;
+    t->libraries[i].nextInNameOrder = -1;
+    return;
+  }
+}
+
+void UnloadLibraryDefinitions(std::int16_t window, std::int16_t library, bool unlink, std::int16_t mode) {
+  SymbolLibrary* l = OpenLibrary(window, library);
+  if (!l) return;
+  for (std::int16_t d = 0; d <= l->lastDefinition; ++d) ClearSymbolLevels(window, library, d, kAllSymbolLevels);
+  DetachLibraryReferences(window, library);
+  l->lastDefinition = l->currentDefinition = l->firstInOrder = -1;
+  if (mode == -1) {
+    l->flags |= kLibraryClosed;
+    if (unlink) UnlinkLibraryFromNameOrder(LibraryTableOf(window), library);
+  }
+}
+
+void CloseAllSymbolLibraries(std::int16_t window, std::int16_t mode) {
+  SymbolLibraryTable* t = LibraryTableOf(window);
+  if (!t) return;
+  for (std::int16_t i = 0; i <= t->lastLibrary; ++i) UnloadLibraryDefinitions(window, i, false, mode);
+  if (mode == -1) {
+    for (std::int16_t i = 0; i <= t->lastLibrary; ++i) FreeLibraryDefinitionArrays(&t->libraries[i]);
+    t->lastLibrary = -1;
+    t->currentLibrary = -1;
+    t->firstInNameOrder = -1;
+  }
+  if (mode == -1 || mode == 5)
+    if (SymbolReferenceTable* r = ReferenceTableOf(window)) r->lastEntry = -1;
+  if (t->styles) t->styles->lastIndex = -1, t->styles->firstItem = t->styles->lastItem = -1;
 }

@@ -1,4 +1,4 @@
-#include "model/windowdecompose.h"
+#include "symbols/library/windowdecompose.h"
 
 #include "model/attributes.h"
 #include "model/objectattributes.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 
