@@ -45,7 +45,6 @@ std::vector<std::int32_t> Children(std::int16_t slot, std::int32_t group) {
 
 }  // namespace grouptree
 
-using namespace grouptree;
 
 void (*gRedrawGroupsListNodeHook)(std::int16_t slot, std::int32_t node) = nullptr;
 
@@ -53,21 +52,21 @@ void (*gRedrawGroupsListNodeHook)(std::int16_t slot, std::int32_t node) = nullpt
 // Row arithmetic
 
 std::int32_t CurrentGroupOf(std::int16_t slot) {
-  if (!ValidSlot(slot) || !gWindowRecords[slot].project.currentGroup) return 0;
+  if (!grouptree::ValidSlot(slot) || !gWindowRecords[slot].project.currentGroup) return 0;
   std::int32_t g = *gWindowRecords[slot].project.currentGroup;
-  return ValidNode(slot, g) ? g : 0;
+  return grouptree::ValidNode(slot, g) ? g : 0;
 }
 
 std::int32_t CountGroupsListRows(std::int16_t slot, std::int32_t top) {
-  if (!HasTree(slot)) return 0;
+  if (!grouptree::HasTree(slot)) return 0;
   std::int32_t row = 0;
   auto none = [](std::int32_t, std::int16_t, std::int32_t) { return false; };
-  WalkRows(slot, top, 0, &row, none);
+  grouptree::WalkRows(slot, top, 0, &row, none);
   return row;
 }
 
 std::int32_t RowOfNode(std::int16_t slot, std::int32_t top, std::int32_t node) {
-  if (!HasTree(slot)) return -1;
+  if (!grouptree::HasTree(slot)) return -1;
   std::int32_t row = 0;
   std::int32_t found = -1;
   auto visit = [&](std::int32_t n, std::int16_t, std::int32_t r) {
@@ -75,12 +74,12 @@ std::int32_t RowOfNode(std::int16_t slot, std::int32_t top, std::int32_t node) {
     found = r;
     return true;
   };
-  WalkRows(slot, top, 0, &row, visit);
+  grouptree::WalkRows(slot, top, 0, &row, visit);
   return found;
 }
 
 std::int32_t NodeAtRow(std::int16_t slot, std::int32_t top, std::int32_t row) {
-  if (!HasTree(slot) || row < 0) return -1;
+  if (!grouptree::HasTree(slot) || row < 0) return -1;
   std::int32_t counter = 0;
   std::int32_t found = -1;
   auto visit = [&](std::int32_t n, std::int16_t, std::int32_t r) {
@@ -88,13 +87,13 @@ std::int32_t NodeAtRow(std::int16_t slot, std::int32_t top, std::int32_t row) {
     found = n;
     return true;
   };
-  WalkRows(slot, top, 0, &counter, visit);
+  grouptree::WalkRows(slot, top, 0, &counter, visit);
   return found;
 }
 
 std::int16_t GroupNodeDepth(std::int16_t slot, std::int32_t top, std::int32_t node) {
-  if (!ValidNode(slot, node)) return 0;
-  const GroupNode* nodes = Nodes(slot);
+  if (!grouptree::ValidNode(slot, node)) return 0;
+  const GroupNode* nodes = grouptree::Nodes(slot);
   std::int16_t depth = 0;
   std::int32_t p = nodes[node].parent;
   for (std::int32_t steps = 0; p >= 0 && p != top && steps < grouptree::kWalkLimit; ++steps) {
@@ -109,40 +108,40 @@ std::int16_t GroupNodeDepth(std::int16_t slot, std::int32_t top, std::int32_t no
 // Marks
 
 void SetGroupNodeMark(std::int16_t slot, std::int32_t node, std::int16_t on) {
-  if (!ValidNode(slot, node)) return;
-  std::uint8_t& flags = Nodes(slot)[node].flags;
+  if (!grouptree::ValidNode(slot, node)) return;
+  std::uint8_t& flags = grouptree::Nodes(slot)[node].flags;
   std::uint8_t before = flags;
   flags = static_cast<std::uint8_t>(on ? flags | kNodePicked : flags & ~kNodePicked);
   if (flags != before && gRedrawGroupsListNodeHook) gRedrawGroupsListNodeHook(slot, node);
 }
 
 void UnmarkGroupNodes(std::int16_t slot) {
-  if (!HasTree(slot)) return;
-  for (std::int32_t i = 0; i <= LastNode(slot); ++i)
-    if (Nodes(slot)[i].kind != kNodeFree && (Nodes(slot)[i].flags & kNodePicked)) SetGroupNodeMark(slot, i, 0);
+  if (!grouptree::HasTree(slot)) return;
+  for (std::int32_t i = 0; i <= grouptree::LastNode(slot); ++i)
+    if (grouptree::Nodes(slot)[i].kind != kNodeFree && (grouptree::Nodes(slot)[i].flags & kNodePicked)) SetGroupNodeMark(slot, i, 0);
 }
 
 void MarkPickEntryInGroupsList(std::int16_t slot, std::int16_t entry) {
-  if (!HasTree(slot)) return;
+  if (!grouptree::HasTree(slot)) return;
   const PickList* list = gWindowRecords[slot].pickList;
   if (!list || entry < 0 || entry > list->last) return;
   const PickEntry& e = list->entries[entry];
   const ProjectModel& p = gWindowRecords[slot].project;
   if (e.kind == kPickObject && e.object >= 0 && e.object <= *p.lastObject) {
     SetGroupNodeMark(slot, p.objects[e.object].groupNode, 1);
-  } else if (e.kind == kPickGroup && ValidNode(slot, e.subEntity)) {
+  } else if (e.kind == kPickGroup && grouptree::ValidNode(slot, e.subEntity)) {
     std::vector<std::int32_t> stack{e.subEntity};
     while (!stack.empty() && stack.size() < static_cast<std::size_t>(grouptree::kWalkLimit)) {
       std::int32_t n = stack.back();
       stack.pop_back();
       SetGroupNodeMark(slot, n, 1);
-      for (std::int32_t c : Children(slot, n)) stack.push_back(c);
+      for (std::int32_t c : grouptree::Children(slot, n)) stack.push_back(c);
     }
   }
 }
 
 void MarkPickedGroupNodes(std::int16_t slot) {
-  if (!HasTree(slot)) return;
+  if (!grouptree::HasTree(slot)) return;
   UnmarkGroupNodes(slot);
   const PickList* list = gWindowRecords[slot].pickList;
   for (std::int16_t i = 0; list && i <= list->last; ++i) MarkPickEntryInGroupsList(slot, i);
@@ -152,8 +151,8 @@ void MarkPickedGroupNodes(std::int16_t slot) {
 // Editing
 
 void MoveGroupNode(std::int16_t slot, std::int32_t node, std::int32_t target, std::int16_t flags) {
-  if (node == target || !ValidNode(slot, node) || Nodes(slot)[node].parent < 0) return;
-  GroupNode* nodes = Nodes(slot);
+  if (node == target || !grouptree::ValidNode(slot, node) || grouptree::Nodes(slot)[node].parent < 0) return;
+  GroupNode* nodes = grouptree::Nodes(slot);
   const std::int16_t insert = (flags & 1) ? kInsertAsFirst : 0;
   const GroupNode keep = nodes[node];
   auto put = [&](std::int32_t parent, std::int32_t before) {
@@ -166,10 +165,10 @@ void MoveGroupNode(std::int16_t slot, std::int32_t node, std::int32_t target, st
   if (target == -1) {
     put(CurrentGroupOf(slot), -1);
   } else {
-    if (!ValidNode(slot, target) || IsDescendantOf(nodes, target, node)) return;
+    if (!grouptree::ValidNode(slot, target) || IsDescendantOf(nodes, target, node)) return;
     const GroupNode& t = nodes[target];
-    if (t.parent < 0 && !IsGroup(t)) return;
-    if (IsGroup(t) || t.parent != keep.parent) {
+    if (t.parent < 0 && !grouptree::IsGroup(t)) return;
+    if (grouptree::IsGroup(t) || t.parent != keep.parent) {
       if (t.kind == kNodeObject || (flags & 2)) {
         if (t.parent < 0) return;
         put(t.parent, target);
@@ -184,31 +183,31 @@ void MoveGroupNode(std::int16_t slot, std::int32_t node, std::int32_t target, st
 }
 
 std::int32_t DeleteGroupNodeWithUndo(std::int16_t slot, std::int32_t node) {
-  if (!ValidNode(slot, node) || Nodes(slot)[node].parent < 0) return 0;
-  const GroupNode n = Nodes(slot)[node];
+  if (!grouptree::ValidNode(slot, node) || grouptree::Nodes(slot)[node].parent < 0) return 0;
+  const GroupNode n = grouptree::Nodes(slot)[node];
   if (n.kind == kNodeObject) {
     std::int32_t steps = RecordUndoStep(slot, kStepObjectRemoved, n.item) ? 1 : 0;
-    UnlinkGroupNode(Nodes(slot), node);
+    UnlinkGroupNode(grouptree::Nodes(slot), node);
     gWindowRecords[slot].project.objects[n.item].groupNode = -1;
     DeleteObject(slot, n.item, 1);
     return steps;
   }
   std::int32_t steps = RecordUndoStep(slot, kStepGroupTree, 0) ? 1 : 0;
-  UnlinkGroupNode(Nodes(slot), node);
+  UnlinkGroupNode(grouptree::Nodes(slot), node);
   return steps;
 }
 
 std::int32_t DeleteGroupSubtreeWithUndo(std::int16_t slot, std::int32_t node) {
-  if (!ValidNode(slot, node)) return 0;
+  if (!grouptree::ValidNode(slot, node)) return 0;
   std::int32_t steps = 0;
-  if (IsGroup(Nodes(slot)[node]))
-    for (std::int32_t c : Children(slot, node)) steps += DeleteGroupSubtreeWithUndo(slot, c);
+  if (grouptree::IsGroup(grouptree::Nodes(slot)[node]))
+    for (std::int32_t c : grouptree::Children(slot, node)) steps += DeleteGroupSubtreeWithUndo(slot, c);
   steps += DeleteGroupNodeWithUndo(slot, node);
   return steps;
 }
 
 std::int32_t PurgeEmptyGroups(std::int16_t slot) {
-  if (!HasTree(slot)) return 0;
+  if (!grouptree::HasTree(slot)) return 0;
   const ProjectModel& p = gWindowRecords[slot].project;
   std::int32_t current = p.currentGroup ? *p.currentGroup : 0;
   std::int32_t working = p.workingGroup ? *p.workingGroup : 0;
@@ -216,9 +215,9 @@ std::int32_t PurgeEmptyGroups(std::int16_t slot) {
   // A group left empty by the purge goes in a later pass.
   for (bool again = true; again;) {
     again = false;
-    for (std::int32_t i = 0; i <= LastNode(slot); ++i) {
-      GroupNode* nodes = Nodes(slot);
-      if (!IsGroup(nodes[i]) || nodes[i].parent < 0 || nodes[i].item >= 0 || i == current || i == working) continue;
+    for (std::int32_t i = 0; i <= grouptree::LastNode(slot); ++i) {
+      GroupNode* nodes = grouptree::Nodes(slot);
+      if (!grouptree::IsGroup(nodes[i]) || nodes[i].parent < 0 || nodes[i].item >= 0 || i == current || i == working) continue;
       UnlinkGroupNode(nodes, i);
       ++removed;
       again = true;

@@ -29,10 +29,6 @@ bool NetLineControlled(const ObjectRecord* o) {
 
 }  // namespace controllines
 
-using controllines::NetLineClosed;
-using controllines::NetLineControlled;
-using controllines::NetObjectAt;
-
 namespace {
 
 double NetDistance(const ModelPoint& a, const ModelPoint& b) {
@@ -54,7 +50,7 @@ std::vector<double> NetCumulative(const std::vector<ModelPoint>& pts, bool close
 }  // namespace
 
 std::vector<ModelPoint> ControlLinePoints(const ObjectRecord* o) {
-  if (NetLineControlled(o)) {
+  if (controllines::NetLineControlled(o)) {
     const ControlRecord& r = o->controls[0];
     const std::int32_t last = std::min<std::int32_t>(r.lastControlPoint, r.controlPointCapacity - 1);
     return std::vector<ModelPoint>(r.controlPoints, r.controlPoints + last + 1);
@@ -64,7 +60,7 @@ std::vector<ModelPoint> ControlLinePoints(const ObjectRecord* o) {
 
 std::int16_t ReplaceLinePoints(std::int16_t window, std::int32_t object, const std::vector<ModelPoint>& points,
                                bool closed) {
-  ObjectRecord* o = NetObjectAt(window, object);
+  ObjectRecord* o = controllines::NetObjectAt(window, object);
   FreeControlRecords(o);
   o->lastFace = o->lastOutline = o->lastSegment = o->lastPoint = -1;
   std::vector<std::int32_t> ids;
@@ -83,8 +79,8 @@ std::int16_t ReplaceLinePoints(std::int16_t window, std::int32_t object, const s
 
 std::int32_t PadLineWithExistingPoints(std::int16_t window, std::int32_t object, std::int32_t count, std::int32_t n,
                                        bool) {
-  const ObjectRecord* o = NetObjectAt(window, object);
-  const bool closed = NetLineClosed(o);
+  const ObjectRecord* o = controllines::NetObjectAt(window, object);
+  const bool closed = controllines::NetLineClosed(o);
   const std::vector<ModelPoint> pts = ControlLinePoints(o);
   const std::int32_t c = std::min<std::int32_t>(count, static_cast<std::int32_t>(pts.size()));
   if (c < 1) return -1;
@@ -109,8 +105,8 @@ std::int32_t PadLineWithExistingPoints(std::int16_t window, std::int32_t object,
 }
 
 std::int32_t ResampleLineEvenly(std::int16_t window, std::int32_t object, std::int32_t, std::int32_t n, bool) {
-  const ObjectRecord* o = NetObjectAt(window, object);
-  const bool closed = NetLineClosed(o);
+  const ObjectRecord* o = controllines::NetObjectAt(window, object);
+  const bool closed = controllines::NetLineClosed(o);
   const std::vector<ModelPoint> pts = ControlLinePoints(o);
   if (pts.empty() || n < 1) return -1;
   const std::int32_t count = static_cast<std::int32_t>(pts.size());
@@ -132,10 +128,10 @@ std::int32_t ResampleLineEvenly(std::int16_t window, std::int32_t object, std::i
 
 std::int32_t ResampleLineLikeReference(std::int16_t window, std::int32_t object, std::int32_t, std::int32_t n,
                                        std::int32_t reference, bool) {
-  const ObjectRecord* o = NetObjectAt(window, object);
-  const bool closed = NetLineClosed(o);
+  const ObjectRecord* o = controllines::NetObjectAt(window, object);
+  const bool closed = controllines::NetLineClosed(o);
   const std::vector<ModelPoint> own = ControlLinePoints(o);
-  const std::vector<ModelPoint> ref = ControlLinePoints(NetObjectAt(window, reference));
+  const std::vector<ModelPoint> ref = ControlLinePoints(controllines::NetObjectAt(window, reference));
   if (own.empty() || ref.empty() || n < 1) return -1;
   const std::vector<double> s = NetCumulative(ref, closed);
   const std::vector<double> cum = NetCumulative(own, closed);

@@ -26,8 +26,6 @@ std::vector<std::int32_t> CutRing(const ObjectRecord& o, std::int32_t first) {
 
 }  // namespace facecuts
 
-using facecuts::CutRing;
-
 namespace {
 
 ObjectRecord& CutObject(std::int16_t window, std::int32_t object) {
@@ -85,7 +83,7 @@ struct CutLoop {
 
 std::vector<InsertUv> CutLoopPolygon(const ObjectRecord& o, std::int32_t outline, std::int16_t axis) {
   std::vector<InsertUv> poly;
-  for (std::int32_t s : CutRing(o, o.outlines[outline].firstSegment))
+  for (std::int32_t s : facecuts::CutRing(o, o.outlines[outline].firstSegment))
     poly.push_back(InsertPlanePoint(axis, o.points[o.segments[s].startPoint]));
   return poly;
 }
@@ -99,8 +97,8 @@ InsertUv InsertPlanePoint(std::int16_t axis, const ModelPoint& p) {
 }
 
 std::int16_t OutlinesCoincideReversed(const ObjectRecord* o, std::int32_t a, std::int32_t b) {
-  const std::vector<std::int32_t> ra = CutRing(*o, o->outlines[a].firstSegment),
-                                  rb = CutRing(*o, o->outlines[b].firstSegment);
+  const std::vector<std::int32_t> ra = facecuts::CutRing(*o, o->outlines[a].firstSegment),
+                                  rb = facecuts::CutRing(*o, o->outlines[b].firstSegment);
   if (ra.size() != rb.size() || ra.empty()) return 0;
   const std::size_t n = ra.size();
   const ModelPoint& head = o->points[o->segments[ra[0]].startPoint];
@@ -415,7 +413,7 @@ std::int16_t MakeFacesOfLooseLoops(ObjectRecord* o, std::int32_t* face) {
   for (std::int32_t f = 0; f <= o->lastFace; ++f) {
     const std::int32_t first = o->faces[f].firstOutline;
     for (std::int32_t k = first, g = 0; k >= 0 && g <= o->lastOutline; ++g) {
-      for (std::int32_t s : CutRing(*o, o->outlines[k].firstSegment)) {
+      for (std::int32_t s : facecuts::CutRing(*o, o->outlines[k].firstSegment)) {
         visited[s] = 1;
         o->segments[s].outline = k;
       }
@@ -431,7 +429,7 @@ std::int16_t MakeFacesOfLooseLoops(ObjectRecord* o, std::int32_t* face) {
       const std::int32_t k = f < 0 ? -1 : CutOutline(o, s, f);
       if (k < 0) return 0;
       o->faces[f].firstOutline = k;
-      for (std::int32_t t : CutRing(*o, s)) {
+      for (std::int32_t t : facecuts::CutRing(*o, s)) {
         visited[t] = 1;
         o->segments[t].outline = k;
       }
@@ -457,7 +455,7 @@ std::int16_t SplitFaceByLoops(std::int16_t window, std::int32_t object, std::int
     if (o->segments[s].startPoint < 0 || o->segments[s].outline != -1) continue;
     const std::int32_t k = CutOutline(o, s, face);
     if (k < 0) return 0;
-    for (std::int32_t t : CutRing(*o, s)) o->segments[t].outline = k;
+    for (std::int32_t t : facecuts::CutRing(*o, s)) o->segments[t].outline = k;
     loops.push_back({k, OutlineOrientation(o, k, axis) == orientation ? 1 : -1, {}});
   }
   // Nesting: a loop encloses another when the other's first point lies inside it;
@@ -537,7 +535,7 @@ std::int16_t RegroupFaceLoops(std::int16_t window, std::int32_t object, std::int
     for (std::int32_t k : ring) {
       const std::int32_t s = o->outlines[k].firstSegment;
       if (s >= 0 && o->segments[s].outline == -1) {
-        for (std::int32_t t : CutRing(*o, s)) o->segments[t].outline = k;
+        for (std::int32_t t : facecuts::CutRing(*o, s)) o->segments[t].outline = k;
         kept.push_back(k);
       } else {
         DeleteOutlineRecord(o, k);

@@ -21,9 +21,6 @@
 
 std::vector<std::int32_t> gFaceLabels;
 
-using separate::forEachFaceSegment;
-using separate::segmentFace;
-
 namespace {
 
 ObjectRecord& separateObject(std::int16_t window, std::int32_t object) {
@@ -55,10 +52,10 @@ std::int32_t segmentFace(const ObjectRecord* o, std::int32_t s) {
 
 std::int16_t FacesAreAdjacent(const ObjectRecord* object, std::int32_t a, std::int32_t b) {
   std::int16_t found = 0;
-  forEachFaceSegment(object, a, [&](std::int32_t s) {
+  separate::forEachFaceSegment(object, a, [&](std::int32_t s) {
     const std::int32_t m = object->segments[s].mate;
     if (found || m < 0) return;
-    forEachFaceSegment(object, b, [&](std::int32_t t) {
+    separate::forEachFaceSegment(object, b, [&](std::int32_t t) {
       if (t == m) found = 1;
     });
   });
@@ -80,8 +77,8 @@ std::int32_t LabelConnectedFaces(const ObjectRecord* object) {
     while (!stack.empty()) {
       const std::int32_t f = stack.back();
       stack.pop_back();
-      forEachFaceSegment(object, f, [&](std::int32_t s) {
-        const std::int32_t g = segmentFace(object, object->segments[s].mate);
+      separate::forEachFaceSegment(object, f, [&](std::int32_t s) {
+        const std::int32_t g = separate::segmentFace(object, object->segments[s].mate);
         if (g >= 0 && g < faces && gFaceLabels[g] == kUnlabelledFace) {
           gFaceLabels[g] = part;
           stack.push_back(g);
@@ -105,7 +102,7 @@ PartElementCounts CountPartElements(const ObjectRecord* object, std::int32_t par
       k = object->outlines[k].next;
       if (k == first) break;
     }
-    forEachFaceSegment(object, f, [&](std::int32_t s) {
+    separate::forEachFaceSegment(object, f, [&](std::int32_t s) {
       ++c.segments;
       const std::int32_t p = object->segments[s].startPoint;
       if (p >= 0 && p <= object->lastPoint && !seen[p]) {

@@ -40,8 +40,6 @@ std::int16_t gGroupsListSelection = -1;
 
 namespace {
 
-using namespace grouptree;
-
 constexpr std::int16_t kObjectMessages = 133;
 constexpr std::int16_t kTitles = 2048;
 constexpr std::int32_t kQueryObjectDialog = 6005;
@@ -123,13 +121,13 @@ std::int16_t FindEntry(const PickList* list, std::int16_t kind, std::int32_t obj
 
 std::vector<std::int32_t> ObjectsBelow(std::int16_t slot, std::int32_t node) {
   std::vector<std::int32_t> out;
-  if (!ValidNode(slot, node)) return out;
-  const GroupNode& n = Nodes(slot)[node];
+  if (!grouptree::ValidNode(slot, node)) return out;
+  const GroupNode& n = grouptree::Nodes(slot)[node];
   if (n.kind == kNodeObject) {
     out.push_back(n.item);
     return out;
   }
-  for (std::int32_t c : Children(slot, node)) {
+  for (std::int32_t c : grouptree::Children(slot, node)) {
     std::vector<std::int32_t> more = ObjectsBelow(slot, c);
     out.insert(out.end(), more.begin(), more.end());
   }
@@ -138,7 +136,7 @@ std::vector<std::int32_t> ObjectsBelow(std::int16_t slot, std::int32_t node) {
 
 void NodeName(std::int16_t slot, std::int32_t node, char* out) {
   out[0] = 0;
-  const GroupNode& n = Nodes(slot)[node];
+  const GroupNode& n = grouptree::Nodes(slot)[node];
   std::int16_t status;
   if (n.kind == kNodeObject) {
     const ObjectRecord* o = &gWindowRecords[slot].project.objects[n.item];
@@ -211,7 +209,7 @@ void SetUndoText(std::int16_t slot) {
 // --- the Objects dialog ----------------------------------------------------------------------
 
 std::int32_t SelectedNode() {
-  if (gGroupsListSelection < 0 || !HasTree(gObjects.slot)) return -1;
+  if (gGroupsListSelection < 0 || !grouptree::HasTree(gObjects.slot)) return -1;
   return NodeAtRow(gObjects.slot, CurrentGroupOf(gObjects.slot), gGroupsListSelection);
 }
 
@@ -249,20 +247,20 @@ void ObjectsListScroll(ControlHandle bar, std::int16_t part) {
 
 void DialogCommand(DialogPtr dialog, std::int16_t item) {
   const std::int16_t slot = gObjects.slot;
-  if (!HasTree(slot)) return;
+  if (!grouptree::HasTree(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
   std::int32_t node = SelectedNode();
   std::int32_t current = CurrentGroupOf(slot);
   switch (item) {
     case kItemNew: {
       if (GrowGroupNodes(slot, 1)) {
-        ReportMemoryError(kPartGroupNodes, LastNode(slot));
+        ReportMemoryError(kPartGroupNodes, grouptree::LastNode(slot));
         break;
       }
       SetUndoNameForTool(slot, kGroupToolId);
       RecordUndoStep(slot, kStepGroupTree, 0);
       std::int32_t added = ++*w.project.lastGroupNode;
-      InsertGroupNode(slot, Nodes(slot), added, kNodeGroup2, current, -1, -1, 0);
+      InsertGroupNode(slot, grouptree::Nodes(slot), added, kNodeGroup2, current, -1, -1, 0);
       NameGroupNode(slot, added, nullptr, 0);
       SelectNode(added);
       break;
@@ -277,9 +275,9 @@ void DialogCommand(DialogPtr dialog, std::int16_t item) {
       break;
     }
     case kItemEdit:
-      if (node >= 0 && Nodes(slot)[node].kind == kNodeObject) {
+      if (node >= 0 && grouptree::Nodes(slot)[node].kind == kNodeObject) {
         SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameQuery));
-        gQueryObject = Nodes(slot)[node].item;
+        gQueryObject = grouptree::Nodes(slot)[node].item;
         RunDialog(kQueryObjectDialog);
         SetPort(dialog);
       }
@@ -287,22 +285,22 @@ void DialogCommand(DialogPtr dialog, std::int16_t item) {
     case kItemTop:
     case kItemBottom: {
       if (node < 0) break;
-      const GroupNode& n = Nodes(slot)[node];
+      const GroupNode& n = grouptree::Nodes(slot)[node];
       if (n.parent < 0) break;
-      std::int32_t firstSibling = Nodes(slot)[n.parent].item;
+      std::int32_t firstSibling = grouptree::Nodes(slot)[n.parent].item;
       SetUndoNameForTool(slot, kGroupToolId);
       RecordUndoStep(slot, kStepGroupTree, 0);
       if (item == kItemTop)
         MoveGroupNode(slot, node, firstSibling, 3);
       else
-        MoveGroupNode(slot, node, firstSibling == node ? Nodes(slot)[node].next : firstSibling, 2);
+        MoveGroupNode(slot, node, firstSibling == node ? grouptree::Nodes(slot)[node].next : firstSibling, 2);
       SelectNode(node);
       break;
     }
     case kItemSort:
       SetUndoNameForTool(slot, kGroupToolId);
       RecordUndoStep(slot, kStepGroupTree, 0);
-      SortGroupByName(slot, Nodes(slot), current);
+      SortGroupByName(slot, grouptree::Nodes(slot), current);
       SelectNode(node);
       break;
     case kItemPurge:
@@ -313,7 +311,7 @@ void DialogCommand(DialogPtr dialog, std::int16_t item) {
       break;
     case kItemCopy: {
       if (node < 0) break;
-      std::int32_t parent = Nodes(slot)[node].parent;
+      std::int32_t parent = grouptree::Nodes(slot)[node].parent;
       std::int32_t lastObject = *w.project.lastObject;
       SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameDuplicate));
       RecordUndoStep(slot, kStepGroupTree, 0);
@@ -345,10 +343,10 @@ void EndObjectsDialog(DialogPtr dialog, std::int16_t item) {
     GetDialogText(dialog, kItemGroupName, text);
     text[kNameSize - 1] = 0;
     if (text[0]) std::strcpy(gDefaultGroupName, text);
-    if (ValidSlot(slot)) SetProjectModified(&gWindowRecords[slot]);
-  } else if (ValidSlot(slot) && gWindowRecords[slot].journalEnd) {
+    if (grouptree::ValidSlot(slot)) SetProjectModified(&gWindowRecords[slot]);
+  } else if (grouptree::ValidSlot(slot) && gWindowRecords[slot].journalEnd) {
     WindowRecord& w = gWindowRecords[slot];
-    for (std::int32_t guard = 0; guard < kWalkLimit && *w.journalEnd > gObjects.journalEnd; ++guard) {
+    for (std::int32_t guard = 0; guard < grouptree::kWalkLimit && *w.journalEnd > gObjects.journalEnd; ++guard) {
       std::int32_t before = *w.journalEnd;
       UndoLastStep(slot, w.journal, w.journalEnd, w.journalNewest, 1);
       if (*w.journalEnd >= before) break;
@@ -368,7 +366,7 @@ void EndObjectsDialog(DialogPtr dialog, std::int16_t item) {
 
 void DeleteGroupNodeFromPalette(std::int16_t slot, std::int32_t node, const Rect* list, WindowPtr,
                                 ControlHandle scrollBar) {
-  if (!ValidNode(slot, node)) return;
+  if (!grouptree::ValidNode(slot, node)) return;
   SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameDelete));
   std::int32_t steps = DeleteGroupSubtreeWithUndo(slot, node);
   if (steps > 1) RecordUndoStep(slot, kStepCompound, steps);
@@ -453,8 +451,8 @@ void DropUnpickedGroupEntries(std::int16_t slot) {
 }
 
 void PickFromGroupsList(std::int16_t slot, std::int32_t node) {
-  if (!ValidNode(slot, node)) return;
-  const GroupNode& n = Nodes(slot)[node];
+  if (!grouptree::ValidNode(slot, node)) return;
+  const GroupNode& n = grouptree::Nodes(slot)[node];
   std::int16_t result;
   if (n.kind == kNodeObject) {
     result = TogglePickedObject(slot, n.item);
@@ -472,8 +470,8 @@ void PickFromGroupsList(std::int16_t slot, std::int32_t node) {
 }
 
 std::int16_t ToggleObjectFlagFromList(std::int16_t slot, std::int32_t node, std::int16_t column, std::int16_t value) {
-  if (!ValidNode(slot, node) || Nodes(slot)[node].kind != kNodeObject) return 0;
-  const std::int32_t object = Nodes(slot)[node].item;
+  if (!grouptree::ValidNode(slot, node) || grouptree::Nodes(slot)[node].kind != kNodeObject) return 0;
+  const std::int32_t object = grouptree::Nodes(slot)[node].item;
   std::int16_t bit = column == kGroupsColumnGhosted ? kObjectGhosted
                      : column == kGroupsColumnHidden ? kObjectHiddenFlag
                      : column == kGroupsColumnThird  ? kObjectThirdFlag
@@ -517,20 +515,20 @@ void InvertSubtreeRows(WindowPtr window, std::int16_t slot, std::int32_t node, c
   std::int32_t row = RowOfNode(slot, top, node);
   if (row < 0) return;
   InvertGroupsListRow(window, list, row, first);
-  const GroupNode& n = Nodes(slot)[node];
-  if (!IsGroup(n) || (n.flags & kNodeCollapsed)) return;
-  for (std::int32_t c : Children(slot, node)) InvertSubtreeRows(window, slot, c, list, first);
+  const GroupNode& n = grouptree::Nodes(slot)[node];
+  if (!grouptree::IsGroup(n) || (n.flags & kNodeCollapsed)) return;
+  for (std::int32_t c : grouptree::Children(slot, node)) InvertSubtreeRows(window, slot, c, list, first);
 }
 
 void DrawGroupsListRow(WindowPtr window, std::int16_t slot, std::int32_t node, std::int16_t depth, std::int32_t row,
                        std::int32_t first, const Rect* list) {
   if (row < first || !window || !list) return;
-  const GroupNode& n = Nodes(slot)[node];
+  const GroupNode& n = grouptree::Nodes(slot)[node];
   const std::int32_t l = list->left;
   const std::int32_t r = EvenRight(list->right);
   const std::int32_t y = list->top + kListHeaderHeight + kListRowHeight * (row - first);
   if (y + kListRowHeight > list->bottom + kListRowHeight) return;
-  if (IsGroup(n)) {
+  if (grouptree::IsGroup(n)) {
     std::int32_t x = l + 7 + 12 * depth;
     if (n.flags & kNodeCollapsed) {
       for (int i = 0; i < 4; ++i) Line(x - 2 + i, y + 2 + i, x - 2 + i, y + 9 - i);
@@ -570,7 +568,7 @@ void DrawGroupsListSubtree(WindowPtr window, std::int16_t slot, std::int32_t nod
     DrawGroupsListRow(window, slot, n, static_cast<std::int16_t>(depth + d), r, first, list);
     return false;
   };
-  WalkRows(slot, node, 0, row, visit);
+  grouptree::WalkRows(slot, node, 0, row, visit);
 }
 
 void DrawGroupsPalette(WindowPtr window, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
@@ -590,7 +588,7 @@ void DrawGroupsPalette(WindowPtr window, std::int32_t left, std::int32_t top, st
     Line(left, top + 23, right - 16, top + 23);
   }
   std::int16_t slot = gCurrentWindow;
-  if (HasTree(slot)) {
+  if (grouptree::HasTree(slot)) {
     Rect list{left, top, right, bottom};
     std::int32_t rows = (bottom - top - 26) / kListRowHeight;
     std::int32_t first = scrollBar ? GetControlValue(scrollBar) : 0;
@@ -608,7 +606,7 @@ void DrawGroupsPalette(WindowPtr window, std::int32_t left, std::int32_t top, st
 std::int32_t ClickGroupsList(WindowPtr window, std::int16_t slot, const Rect* list, Point point,
                              ControlHandle scrollBar, std::int16_t inPalette, std::int16_t* column) {
   if (column) *column = 0;
-  if (!list || !HasTree(slot)) return -1;
+  if (!list || !grouptree::HasTree(slot)) return -1;
   const std::int32_t left = list->left;
   const std::int32_t bar = EvenRight(list->right) - 14;
   const std::int32_t x = point.h;
@@ -639,17 +637,17 @@ std::int32_t ClickGroupsList(WindowPtr window, std::int16_t slot, const Rect* li
       for (std::int32_t r = 0;; ++r) {
         std::int32_t n = NodeAtRow(slot, top, r);
         if (n < 0) break;
-        if (Nodes(slot)[n].kind != kNodeObject) continue;
+        if (grouptree::Nodes(slot)[n].kind != kNodeObject) continue;
         std::int16_t bit = col == kGroupsColumnGhosted ? kObjectGhosted
                            : col == kGroupsColumnHidden ? kObjectHiddenFlag
                                                         : kObjectThirdFlag;
-        value = (ObjectFlags(&gWindowRecords[slot].project.objects[Nodes(slot)[n].item]) & bit) ? 0 : 1;
+        value = (ObjectFlags(&gWindowRecords[slot].project.objects[grouptree::Nodes(slot)[n].item]) & bit) ? 0 : 1;
         break;
       }
     }
     std::int32_t steps = 0;
-    for (std::int32_t i = 0; i <= LastNode(slot); ++i)
-      if (Nodes(slot)[i].kind == kNodeObject && Nodes(slot)[i].parent >= 0)
+    for (std::int32_t i = 0; i <= grouptree::LastNode(slot); ++i)
+      if (grouptree::Nodes(slot)[i].kind == kNodeObject && grouptree::Nodes(slot)[i].parent >= 0)
         steps += ToggleObjectFlagFromList(slot, i, col, value);
     if (steps > 1) RecordUndoStep(slot, kStepCompound, steps);
     if (steps) SetUndoText(slot);
@@ -663,7 +661,7 @@ std::int32_t ClickGroupsList(WindowPtr window, std::int16_t slot, const Rect* li
       ClickListPalette(point, kGroupsListPalette, list, -2, 14, first, window, scrollBar);
     return -1;
   }
-  const GroupNode& n = Nodes(slot)[node];
+  const GroupNode& n = grouptree::Nodes(slot)[node];
   const std::int16_t depth = GroupNodeDepth(slot, top, node);
   switch (col) {
     case kGroupsColumnName: {
@@ -677,19 +675,19 @@ std::int32_t ClickGroupsList(WindowPtr window, std::int16_t slot, const Rect* li
         } else if (inPalette) {
           ClickListPalette(point, kGroupsListPalette, list, node, 14, first, window, scrollBar);
         }
-      } else if (x >= nameLeft - 12 && x < nameLeft && IsGroup(n)) {
+      } else if (x >= nameLeft - 12 && x < nameLeft && grouptree::IsGroup(n)) {
         bool collapse = !(n.flags & kNodeCollapsed);
         std::vector<std::int32_t> stack{node};
         bool all = KeyMapShows(kKeyMapShift);
         while (!stack.empty()) {
           std::int32_t g = stack.back();
           stack.pop_back();
-          GroupNode& target = Nodes(slot)[g];
+          GroupNode& target = grouptree::Nodes(slot)[g];
           target.flags = static_cast<std::uint8_t>(collapse ? target.flags | kNodeCollapsed
                                                             : target.flags & ~kNodeCollapsed);
           if (!all) break;
-          for (std::int32_t c : Children(slot, g))
-            if (IsGroup(Nodes(slot)[c])) stack.push_back(c);
+          for (std::int32_t c : grouptree::Children(slot, g))
+            if (grouptree::IsGroup(grouptree::Nodes(slot)[c])) stack.push_back(c);
         }
         if (inPalette) RefreshListPalette(kGroupsListPalette);
         InvalidateLists(slot);
@@ -744,14 +742,14 @@ void ObjectsListUserItem(DialogPtr dialog, std::int16_t) {
 }
 
 void EnableObjectsDialogItems(std::int16_t window, DialogPtr dialog, std::int32_t row) {
-  if (!dialog || !HasTree(window)) return;
+  if (!dialog || !grouptree::HasTree(window)) return;
   std::int32_t count = 0;
   bool emptyGroup = false;
-  const GroupNode* nodes = Nodes(window);
-  for (std::int32_t i = 0; i <= LastNode(window); ++i) {
+  const GroupNode* nodes = grouptree::Nodes(window);
+  for (std::int32_t i = 0; i <= grouptree::LastNode(window); ++i) {
     if (nodes[i].kind == kNodeFree || nodes[i].parent < 0) continue;
     ++count;
-    if (IsGroup(nodes[i]) && nodes[i].item < 0) emptyGroup = true;
+    if (grouptree::IsGroup(nodes[i]) && nodes[i].item < 0) emptyGroup = true;
   }
   std::int32_t node = row >= 0 ? NodeAtRow(window, CurrentGroupOf(window), row) : -1;
   bool selected = node >= 0;
@@ -810,7 +808,7 @@ win32::INT_PTR ObjectsDialogProc(win32::HWND dialog, win32::UINT message, win32:
 
 std::int16_t ObjectsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
-  if (event->what == mouseDown && dialog == gObjects.dialog && HasTree(gObjects.slot)) {
+  if (event->what == mouseDown && dialog == gObjects.dialog && grouptree::HasTree(gObjects.slot)) {
     GrafPtr saved = CurrentPort();
     SetPort(dialog);
     Point where = event->where;

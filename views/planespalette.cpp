@@ -59,14 +59,6 @@ std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26
 
 }  // namespace planeslist
 
-using planeslist::kRowHeight;
-using planeslist::ValidSlot;
-using planeslist::PlanesOf;
-using planeslist::CurrentPlanes;
-using planeslist::EvenRight;
-using planeslist::FirstShown;
-using planeslist::VisibleRows;
-
 namespace {
 
 constexpr std::int16_t kPlanesKeyFocus = 7;
@@ -131,7 +123,7 @@ void RedrawRows(WindowPtr port, const Rect& area, ControlHandle bar) {
   if (!port) return;
   GrafPtr saved = CurrentPort();
   SetPort(port);
-  Rect rows{area.left, area.top + 26, EvenRight(area.right) - 16, area.bottom};
+  Rect rows{area.left, area.top + 26, planeslist::EvenRight(area.right) - 16, area.bottom};
   EraseRect(&rows);
   DrawPlanesList(port, area.left, area.top, area.right, area.bottom, 0, bar);
   if (saved) SetPort(saved);
@@ -193,23 +185,23 @@ void DrawPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::in
   SetPort(port);
   SavedTextStyle style;
   SavePortTextStyle(port, &style);
-  right = EvenRight(right);
+  right = planeslist::EvenRight(right);
   if (withHeader) {
     DrawCachedPicture(port, kCheckPicture, static_cast<std::int16_t>(left + 6), static_cast<std::int16_t>(top + 18));
     DrawListLabel(left + 15, top + 21, GetIndCString(kTitles, kPlaneNameTitle));
     DrawingHooks.MoveTo(gCurrentPortDC, left, top + 23, nullptr);
     DrawingHooks.LineTo(gCurrentPortDC, right - 16, top + 23);
   }
-  if (const ViewListHeader* list = CurrentPlanes()) {
-    const std::int16_t first = FirstShown(scrollBar);
-    const std::int32_t lastRow = (bottom - top - 26) / kRowHeight;
+  if (const ViewListHeader* list = planeslist::CurrentPlanes()) {
+    const std::int16_t first = planeslist::FirstShown(scrollBar);
+    const std::int32_t lastRow = (bottom - top - 26) / planeslist::kRowHeight;
     for (std::int16_t j = first; j <= list->lastIndex; ++j) {
       const std::int32_t row = j - first;
       if (row > lastRow) break;
       const NamedPlane* item = NamedPlaneAt(const_cast<ViewListHeader*>(list), j);
       if (j == list->currentItem)
         DrawCachedPicture(port, kCheckPicture, static_cast<std::int16_t>(left + 6),
-                          static_cast<std::int16_t>(top + 30 + kRowHeight * row));
+                          static_cast<std::int16_t>(top + 30 + planeslist::kRowHeight * row));
       char buffer[kNamedPlaneNameSize];
       std::memcpy(buffer, item->name, sizeof buffer);
       buffer[kNamedPlaneNameSize - 1] = 0;
@@ -219,9 +211,9 @@ void DrawPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::in
         name.pop_back();
         name.back() = '.';
       }
-      DrawListLabel(left + 15, top + 33 + kRowHeight * row, name);
+      DrawListLabel(left + 15, top + 33 + planeslist::kRowHeight * row, name);
       const std::int16_t source = item->sourcePlane <= 3 ? item->sourcePlane : 3;
-      DrawListLabel(source == 3 ? right - 34 : right - 30, top + 33 + kRowHeight * row,
+      DrawListLabel(source == 3 ? right - 34 : right - 30, top + 33 + planeslist::kRowHeight * row,
                 GetIndCString(kTitles, static_cast<std::int16_t>(kFirstTypeLabel + source)));
     }
   }
@@ -243,17 +235,17 @@ void DrawPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::in
 
 void ScrollPlanesList(ControlHandle scrollBar, std::int16_t part) {
   if (!scrollBar || !gScroll.port) return;
-  const std::int32_t page = std::max<std::int32_t>(1, VisibleRows(gScroll.area));
+  const std::int32_t page = std::max<std::int32_t>(1, planeslist::VisibleRows(gScroll.area));
   if (StepListScrollBar(scrollBar, part, page) < 0) return;
   RedrawRows(gScroll.port, gScroll.area, scrollBar);
 }
 
 void InvalidatePlaneListCell(const Rect* list, std::int16_t row, std::int16_t zone) {
   if (!list || row < 0) return;
-  const std::int32_t top = list->top + kHeader + kRowHeight * row;
+  const std::int32_t top = list->top + kHeader + planeslist::kRowHeight * row;
   if (top >= list->bottom) return;
-  const std::int32_t r = EvenRight(list->right) - 16;
-  Rect cell{0, top, 0, top + kRowHeight};
+  const std::int32_t r = planeslist::EvenRight(list->right) - 16;
+  Rect cell{0, top, 0, top + planeslist::kRowHeight};
   switch (zone) {
     case kPlaneZoneCheck:
       cell.left = list->left, cell.right = list->left + 12;
@@ -273,7 +265,7 @@ void InvalidatePlaneListCell(const Rect* list, std::int16_t row, std::int16_t zo
 std::int16_t ClickPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::int32_t right,
                              std::int32_t bottom, Point click, ControlHandle scrollBar, std::int16_t* zone) {
   NamedRowListRoutes routes;
-  routes.list = CurrentPlanes();
+  routes.list = planeslist::CurrentPlanes();
   routes.palette = IsPalette(port);
   routes.scrollPort = &gScroll.port;
   routes.scrollArea = &gScroll.area;
@@ -326,11 +318,11 @@ std::int16_t ClickPlaneListRow(WindowPtr port, const Rect* list, ViewListHeader*
 std::int16_t BeginPlaneNameEdit(WindowPtr port, const Rect* list, std::int16_t item, std::int16_t first) {
   CommitPaletteNameEdit(-1);
   CommitLayerNameEdit();
-  ViewListHeader* planes = CurrentPlanes();
+  ViewListHeader* planes = planeslist::CurrentPlanes();
   if (gPlaneNameField || !planes || !port || !list) return 1;
   const std::int32_t row = item == -2 ? planes->lastIndex - first + 1 : item - first;
-  const std::int32_t right = EvenRight(list->right);
-  const Rect field{list->left + 14, list->top + 25 + kRowHeight * row, right - 21, list->top + 36 + kRowHeight * row};
+  const std::int32_t right = planeslist::EvenRight(list->right);
+  const Rect field{list->left + 14, list->top + 25 + planeslist::kRowHeight * row, right - 21, list->top + 36 + planeslist::kRowHeight * row};
   Rect destination = field;
   destination.right += kFieldOverhang;
   GrafPtr saved = CurrentPort();
@@ -378,7 +370,7 @@ void CommitPlaneNameEdit() {
   const std::int16_t slot = gEditSlot, item = gPlaneEditItem;
   const bool palette = IsPalette(gEditPort);
   CloseField();
-  ViewListHeader* list = PlanesOf(slot);
+  ViewListHeader* list = planeslist::PlanesOf(slot);
   if (slot != gCurrentWindow || !list || !name[0]) return;
   if (FindNamedPlaneName(list, name, item) >= 0) {
     DuplicatePlaneNameAlert(name);
@@ -407,7 +399,7 @@ void DeleteEditedPlane(std::int16_t slot) {
   const std::int16_t item = gPlaneEditItem;
   const bool ours = gEditSlot == slot;
   CloseField();
-  ViewListHeader* list = PlanesOf(slot);
+  ViewListHeader* list = planeslist::PlanesOf(slot);
   if (ours && list && item >= 0 && item <= list->lastIndex) {
     RemoveNamedPlane(list, item);
     SetProjectModified(&gWindowRecords[slot]);
@@ -439,11 +431,11 @@ std::int16_t DragPlaneListRow(const Rect* list, ViewListHeader* planes, std::int
   Rect portRect{};
   GetPortRect(&portRect, port);
   const std::int32_t frameLeft = palette ? list->left : list->left + 1;
-  const std::int32_t frameRight = palette ? portRect.right - 15 : EvenRight(list->right) - 16;
+  const std::int32_t frameRight = palette ? portRect.right - 15 : planeslist::EvenRight(list->right) - 16;
   auto frameAt = [&](std::int32_t row) {
-    return Rect{frameLeft, list->top + kHeader + kRowHeight * row, frameRight, list->top + 37 + kRowHeight * row};
+    return Rect{frameLeft, list->top + kHeader + planeslist::kRowHeight * row, frameRight, list->top + 37 + planeslist::kRowHeight * row};
   };
-  const std::int32_t n = (list->bottom - list->top - kHeader) / kRowHeight - 1;
+  const std::int32_t n = (list->bottom - list->top - kHeader) / planeslist::kRowHeight - 1;
   const std::int16_t minimum = scrollBar ? GetControlMinimum(scrollBar) : 0;
   const std::int16_t maximum = scrollBar ? GetControlMaximum(scrollBar) : 0;
   std::int32_t row = item - first;
@@ -498,9 +490,9 @@ std::int16_t DragPlaneListRow(const Rect* list, ViewListHeader* planes, std::int
 }
 
 std::int16_t PlanesListScrollMaximum(const Rect* list) {
-  const ViewListHeader* planes = CurrentPlanes();
+  const ViewListHeader* planes = planeslist::CurrentPlanes();
   if (!planes || !list) return -1;
-  return static_cast<std::int16_t>(planes->lastIndex + 1 - VisibleRows(*list));
+  return static_cast<std::int16_t>(planes->lastIndex + 1 - planeslist::VisibleRows(*list));
 }
 
 void SetPlanesScrollRange(const Rect* list, ControlHandle scrollBar) {
@@ -518,7 +510,7 @@ void UpdatePlanesPaletteScrollBar() {
   GetPortRect(&port, palette);
   ControlHandle bar = ListPaletteScrollBar(kPlanesListPalette);
   if (bar) {
-    if (CurrentPlanes())
+    if (planeslist::CurrentPlanes())
       SetPlanesScrollRange(&port, bar);
     else
       SetControlMaximum(bar, 0);
@@ -534,13 +526,13 @@ void InvalidatePlanesPaletteCheck(std::int16_t item) {
   GetPortRect(&port, palette);
   GrafPtr saved = CurrentPort();
   SetPort(palette);
-  InvalidatePlaneListCell(&port, static_cast<std::int16_t>(item - FirstShown(ListPaletteScrollBar(kPlanesListPalette))),
+  InvalidatePlaneListCell(&port, static_cast<std::int16_t>(item - planeslist::FirstShown(ListPaletteScrollBar(kPlanesListPalette))),
                           kPlaneZoneCheck);
   if (saved) SetPort(saved);
 }
 
 void OpenReferencePlanesDialog() {
-  if (!ValidSlot(gCurrentWindow)) return;
+  if (!planeslist::ValidSlot(gCurrentWindow)) return;
   WindowPtr palette = ListPaletteWindow(kPlanesListPalette);
   const bool shown = palette && win32::IsWindowVisible(palette);
   if (shown) CommitPlaneNameEdit();

@@ -34,10 +34,6 @@ namespace {
 
 constexpr std::int16_t kNetMessages = 140;
 
-using controllines::NetLineClosed;
-using controllines::NetLineControlled;
-using controllines::NetObjectAt;
-
 ModelPoint NetLerp(const ModelPoint& a, const ModelPoint& b, double t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
@@ -84,7 +80,7 @@ void DropNetTemporaries(std::int16_t window, std::int32_t keepLast) {
 }
 
 std::int32_t NetPointCount(const ObjectRecord* o) {
-  return NetLineControlled(o) ? o->controls[0].lastControlPoint + 1 : static_cast<std::int32_t>(LineObjectPoints(o).size());
+  return controllines::NetLineControlled(o) ? o->controls[0].lastControlPoint + 1 : static_cast<std::int32_t>(LineObjectPoints(o).size());
 }
 
 std::int32_t BuildControlNetAtIntervals(std::int16_t window, std::int32_t object, std::int32_t lastControl,
@@ -95,7 +91,7 @@ std::int32_t BuildControlNetAtIntervals(std::int16_t window, std::int32_t object
   double total = 0;
   for (std::int32_t c = 0; c < n; ++c) {
     for (std::int32_t line : lines) {
-      const std::vector<ModelPoint> pts = ControlLinePoints(NetObjectAt(window, line));
+      const std::vector<ModelPoint> pts = ControlLinePoints(controllines::NetObjectAt(window, line));
       cross[c].push_back(pts[std::min<std::int32_t>(c, static_cast<std::int32_t>(pts.size()) - 1)]);
     }
     total += PolylineLength(cross[c].data(), static_cast<std::int32_t>(cross[c].size()), ring);
@@ -127,7 +123,7 @@ std::int32_t BuildControlNetAtIntervals(std::int16_t window, std::int32_t object
       grid[r][c] = p;
     }
   }
-  ObjectRecord* o = NetObjectAt(window, object);
+  ObjectRecord* o = controllines::NetObjectAt(window, object);
   if (NewControlParameters(o) || GrowControlRecords(o, rows)) {
     ReportMemoryError(1090, 106);
     return -1;
@@ -144,8 +140,8 @@ std::int32_t BuildControlNetAtIntervals(std::int16_t window, std::int32_t object
 
 std::int16_t CopyControlRecord(std::int16_t window, std::int32_t object, std::int32_t row, std::int16_t type,
                                std::int32_t source, std::int32_t lengthSegments) {
-  const ControlRecord& from = NetObjectAt(window, source)->controls[0];
-  ControlRecord* r = &NetObjectAt(window, object)->controls[row];
+  const ControlRecord& from = controllines::NetObjectAt(window, source)->controls[0];
+  ControlRecord* r = &controllines::NetObjectAt(window, object)->controls[row];
   if ((type == 1 || type == 2 || (type >= 6 && type <= 10)) &&
       !CopyNetArray(&r->knots, &r->lastKnot, from.knots, from.lastKnot, from.knotCapacity, GrowControlKnots, r, 109))
     return 0;
@@ -191,7 +187,7 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
   bool failed = false;
   for (std::int32_t i = 0; i <= lastPick && !failed; ++i) {
     std::int32_t line = list->entries[i].object;
-    const std::int32_t count = NetPointCount(NetObjectAt(window, line));
+    const std::int32_t count = NetPointCount(controllines::NetObjectAt(window, line));
     if (count < pointCount) {
       if (gCMeshLengthOfNet == 0) {
         failed = true;
@@ -202,7 +198,7 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
         failed = true;
         break;
       }
-      const bool controlled = NetLineControlled(NetObjectAt(window, copy));
+      const bool controlled = controllines::NetLineControlled(controllines::NetObjectAt(window, copy));
       std::int32_t done = -1;
       if (gCMeshLengthOfNet == 1) done = PadLineWithExistingPoints(window, copy, count, pointCount, controlled);
       else if (gCMeshLengthOfNet == 2) done = ResampleLineEvenly(window, copy, count, pointCount, controlled);
@@ -220,7 +216,7 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
   } else {
     const std::int32_t k = rowMode == 2 ? std::max<std::int16_t>(gCMeshDepthSegments, 1) : 1;
     const std::int32_t rows = k * (lastPick + (ring ? 1 : 0)) - (ring ? 1 : 0) + 1;
-    ObjectRecord* o = NetObjectAt(window, object);
+    ObjectRecord* o = controllines::NetObjectAt(window, object);
     if (NewControlParameters(o) || GrowControlRecords(o, rows)) {
       ReportMemoryError(1118, rows);
       result = -1;
@@ -228,9 +224,9 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
       o->lastControl = rows - 1;
       *lastRow = rows - 1;
       for (std::int32_t i = 0; i <= lastPick && result >= 0; ++i) {
-        const ObjectRecord* line = NetObjectAt(window, lines[i]);
-        ControlRecord* r = &NetObjectAt(window, object)->controls[i * k];
-        if (NetLineControlled(line) && line->controls[0].curveType >= 0) {
+        const ObjectRecord* line = controllines::NetObjectAt(window, lines[i]);
+        ControlRecord* r = &controllines::NetObjectAt(window, object)->controls[i * k];
+        if (controllines::NetLineControlled(line) && line->controls[0].curveType >= 0) {
           if (!CopyControlRecord(window, object, i * k, line->controls[0].curveType, lines[i], lengthSegments))
             result = -1;
         } else if (!SetNetRow(r, ControlLinePoints(line), closed, lengthSegments)) {
@@ -240,13 +236,13 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
       if (result >= 0 && rowMode == 2) {
         const std::int32_t gaps = lastPick + (ring ? 1 : 0);
         for (std::int32_t g = 0; g < gaps && result >= 0; ++g) {
-          const ControlRecord& a = NetObjectAt(window, object)->controls[g * k];
-          const ControlRecord& b = NetObjectAt(window, object)->controls[((g + 1) * k) % rows];
+          const ControlRecord& a = controllines::NetObjectAt(window, object)->controls[g * k];
+          const ControlRecord& b = controllines::NetObjectAt(window, object)->controls[((g + 1) * k) % rows];
           const std::int32_t n = std::min(a.lastControlPoint, b.lastControlPoint) + 1;
           for (std::int32_t j = 1; j < k && result >= 0; ++j) {
             std::vector<ModelPoint> pts;
             for (std::int32_t c = 0; c < n; ++c) pts.push_back(NetLerp(a.controlPoints[c], b.controlPoints[c], double(j) / k));
-            if (!SetNetRow(&NetObjectAt(window, object)->controls[g * k + j], pts, closed, lengthSegments)) result = -1;
+            if (!SetNetRow(&controllines::NetObjectAt(window, object)->controls[g * k + j], pts, closed, lengthSegments)) result = -1;
           }
         }
         gCMeshInterpolatedRows = 1;
@@ -255,7 +251,7 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
   }
   DropNetTemporaries(window, object);
   if (result < 0) {
-    ObjectRecord* o = NetObjectAt(window, object);
+    ObjectRecord* o = controllines::NetObjectAt(window, object);
     RemoveGroupNode(w.project.groupNodes, o->groupNode);
     DeleteObject(window, object, 0);
     if (*w.project.lastObject == object) --*w.project.lastObject;
@@ -289,7 +285,7 @@ std::int32_t CMeshLengthSegmentsAtIntervals(double meanLength) {
 std::int16_t FinishCMeshSides(std::int16_t window, std::int32_t object, bool closed) {
   const std::uint8_t type = gCMeshParameters.objectType;
   const bool solid = type == 2 || (closed && (type == 1 || type == 3));
-  ObjectRecord* o = NetObjectAt(window, object);
+  ObjectRecord* o = controllines::NetObjectAt(window, object);
   if (solid) {
     if (gCMeshAdjustDirection && OrientSolidFaces(window, o) == 1) ReverseObjectDirection(object, o);
   } else if (gCMeshParameters.twoSided && AddReversedFaces(o) < 0) {
@@ -326,12 +322,12 @@ std::int32_t CreateCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
         message = 8;
         break;
       }
-      const ObjectRecord* o = NetObjectAt(window, e.object);
+      const ObjectRecord* o = controllines::NetObjectAt(window, e.object);
       if (o->lastFace != 0 || o->lastOutline != 0 || SegmentMateState(o) != 0 || o->lastSegment != o->lastPoint) {
         message = 9;
         break;
       }
-      const bool c = NetLineClosed(o);
+      const bool c = controllines::NetLineClosed(o);
       if (i == 0) closed = c;
       else if (c != closed) message = 11;
       const std::int32_t count = NetPointCount(o);
@@ -354,7 +350,7 @@ std::int32_t CreateCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
     std::int32_t lengthSegments = gCMeshLengthSegments;
     if (gCMeshLengthMethod == 0) {
       double total = 0;
-      for (std::int32_t i = 0; i <= list->last; ++i) total += LineLength(NetObjectAt(window, list->entries[i].object));
+      for (std::int32_t i = 0; i <= list->last; ++i) total += LineLength(controllines::NetObjectAt(window, list->entries[i].object));
       lengthSegments = CMeshLengthSegmentsAtIntervals(total / (list->last + 1));
       if (lengthSegments < 0) break;
     } else if (gCMeshLengthMethod == 2) {
@@ -376,7 +372,7 @@ std::int32_t CreateCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
     if (gCMeshInterface == 1 && !FinishCMeshSides(window, object, closed)) {
       // The message was shown; the mesh stays one-sided.
     }
-    ObjectRecord* o = NetObjectAt(window, object);
+    ObjectRecord* o = controllines::NetObjectAt(window, object);
     if (gCMeshInterface != 1) o->flagsWord = 1;
     SetObjectAttributeShort(o, w.colorTable ? w.colorTable->currentColor : 1, kTagColor);
     SetToActiveLayer(window, object);
@@ -397,7 +393,7 @@ std::int32_t CreateCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
       ShowActiveToolTitle();
       FinishCMeshSides(window, object, closed);
     }
-    if (gCMeshPlain) FreeControlRecords(NetObjectAt(window, object));
+    if (gCMeshPlain) FreeControlRecords(controllines::NetObjectAt(window, object));
   } while (false);
   if (message) ShowError(kNetMessages, message);
   if (list->last >= 0) ClearPickList(window, list, 1);

@@ -19,8 +19,6 @@
 
 namespace {
 
-using namespace grouptree;
-
 constexpr std::int16_t kToolMessages = 128;
 
 
@@ -30,9 +28,9 @@ bool Alone(const GroupNode* nodes, std::int32_t i) { return nodes[i].next == i &
 // child of its group stands for that group (which the tool removes once empty),
 // up to the current group.
 std::int32_t EffectiveParent(std::int16_t slot, std::int32_t node, std::int32_t current) {
-  const GroupNode* nodes = Nodes(slot);
+  const GroupNode* nodes = grouptree::Nodes(slot);
   std::int32_t n = node;
-  for (std::int32_t steps = 0; steps < kWalkLimit; ++steps) {
+  for (std::int32_t steps = 0; steps < grouptree::kWalkLimit; ++steps) {
     std::int32_t p = nodes[n].parent;
     if (p < 0 || p == current || nodes[p].parent < 0 || !Alone(nodes, n)) return p;
     n = p;
@@ -43,7 +41,7 @@ std::int32_t EffectiveParent(std::int16_t slot, std::int32_t node, std::int32_t 
 // Takes a node out of its ring and puts it at the end of another group, keeping its
 // flags and attributes.
 void MoveNodeInto(std::int16_t slot, std::int32_t node, std::uint8_t kind, std::int32_t parent) {
-  GroupNode* nodes = Nodes(slot);
+  GroupNode* nodes = grouptree::Nodes(slot);
   const GroupNode keep = nodes[node];
   UnlinkGroupNode(nodes, node);
   InsertGroupNode(slot, nodes, node, kind, parent, keep.item, -1, 0);
@@ -76,7 +74,7 @@ std::int16_t CountObjectsAndGroups(const PickList* list) {
 // Tools
 
 std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
-  if (!HasTree(slot)) return 0;
+  if (!grouptree::HasTree(slot)) return 0;
   WindowRecord& w = gWindowRecords[slot];
   PickList* list = w.pickList;
   for (std::int16_t i = 0; list && i <= list->last; ++i) {
@@ -110,7 +108,7 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
       node = e.subEntity;
     else if (e.kind == kPickObject && e.link < 0 && e.object >= 0 && e.object <= *w.project.lastObject)
       node = w.project.objects[e.object].groupNode;
-    if (!ValidNode(slot, node) || Nodes(slot)[node].parent < 0) continue;
+    if (!grouptree::ValidNode(slot, node) || grouptree::Nodes(slot)[node].parent < 0) continue;
     if (std::find(members.begin(), members.end(), node) == members.end()) members.push_back(node);
   }
   const std::int32_t current = CurrentGroupOf(slot);
@@ -119,23 +117,23 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
   for (std::int32_t m : members) same = same && EffectiveParent(slot, m, current) == parent;
   // A member that holds another member would be moved into itself.
   for (std::int32_t a : members)
-    for (std::int32_t b : members) same = same && !IsDescendantOf(Nodes(slot), a, b);
+    for (std::int32_t b : members) same = same && !IsDescendantOf(grouptree::Nodes(slot), a, b);
   if (same) {
     RecordUndoStep(slot, kStepGroupTree, 0);
     if (GrowGroupNodes(slot, 1)) {
       DiscardLastUndoStep(slot);
-      ReportMemoryError(kPartGroupNodes, LastNode(slot));
+      ReportMemoryError(kPartGroupNodes, grouptree::LastNode(slot));
     } else {
       std::int32_t group = ++*gWindowRecords[slot].project.lastGroupNode;
-      InsertGroupNode(slot, Nodes(slot), group, kNodeGroup2, current, -1, -1, 0);
+      InsertGroupNode(slot, grouptree::Nodes(slot), group, kNodeGroup2, current, -1, -1, 0);
       NameGroupNode(slot, group, nullptr, 0);
       for (std::int32_t m : members) {
-        GroupNode* nodes = Nodes(slot);
+        GroupNode* nodes = grouptree::Nodes(slot);
         std::int32_t old = nodes[m].parent;
         bool emptied = Alone(nodes, m) && old >= 0 && old != current && nodes[old].parent >= 0;
         MoveNodeInto(slot, m, nodes[m].kind == kNodeObject ? kNodeObject : kNodeGroup, group);
-        if (emptied && Nodes(slot)[old].kind != kNodeFree && Nodes(slot)[old].item < 0)
-          RemoveGroupNode(Nodes(slot), old);
+        if (emptied && grouptree::Nodes(slot)[old].kind != kNodeFree && grouptree::Nodes(slot)[old].item < 0)
+          RemoveGroupNode(grouptree::Nodes(slot), old);
       }
       RefreshListPalette(kGroupsListPalette);
     }
@@ -145,7 +143,7 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
 }
 
 std::int16_t UngroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
-  if (!HasTree(slot)) return 0;
+  if (!grouptree::HasTree(slot)) return 0;
   TrackCursorPoint(slot, x, y, 1, nullptr, nullptr, nullptr);
   bool madeHere = false;
   if (CountObjectsAndGroups(gWindowRecords[slot].pickList) == 0) {
@@ -164,11 +162,11 @@ std::int16_t UngroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y)
     const PickEntry& e = list->entries[i];
     if (e.kind != kPickGroup) continue;
     std::int32_t g = e.subEntity;
-    if (!ValidNode(slot, g)) continue;
-    GroupNode* nodes = Nodes(slot);
-    if (!IsGroup(nodes[g]) || nodes[g].parent < 0 || nodes[g].item < 0) continue;
+    if (!grouptree::ValidNode(slot, g)) continue;
+    GroupNode* nodes = grouptree::Nodes(slot);
+    if (!grouptree::IsGroup(nodes[g]) || nodes[g].parent < 0 || nodes[g].item < 0) continue;
     const std::int32_t parent = nodes[g].parent;
-    std::vector<std::int32_t> children = Children(slot, g);
+    std::vector<std::int32_t> children = grouptree::Children(slot, g);
     for (std::int32_t c : children) {
       if (nodes[c].kind == kNodeGroup) nodes[c].kind = kNodeGroup2;
       nodes[c].parent = parent;
@@ -197,7 +195,7 @@ std::int16_t UngroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y)
 }
 
 std::int16_t ExtractFromGroups(std::int16_t slot, std::int16_t kind, std::int32_t x, std::int32_t y) {
-  if (!HasTree(slot)) return 0;
+  if (!grouptree::HasTree(slot)) return 0;
   TrackCursorPoint(slot, x, y, 1, nullptr, nullptr, nullptr);
   bool madeHere = false;
   if (!PickHasKind(gWindowRecords[slot].pickList, kind)) {
@@ -219,15 +217,15 @@ std::int16_t ExtractFromGroups(std::int16_t slot, std::int16_t kind, std::int32_
     const PickEntry e = list->entries[i];
     if (e.kind != kPickObject || e.object < 0 || e.object > *gWindowRecords[slot].project.lastObject) continue;
     std::int32_t node = gWindowRecords[slot].project.objects[e.object].groupNode;
-    if (!ValidNode(slot, node) || Nodes(slot)[node].parent == current) continue;
+    if (!grouptree::ValidNode(slot, node) || grouptree::Nodes(slot)[node].parent == current) continue;
     if (GrowGroupNodes(slot, 1)) {
-      ReportMemoryError(kPartGroupNodes, LastNode(slot));
+      ReportMemoryError(kPartGroupNodes, grouptree::LastNode(slot));
       break;
     }
     if (RecordUndoStep(slot, kStepObjectChanged, e.object)) ++steps;
     std::int32_t added = ++*gWindowRecords[slot].project.lastGroupNode;
-    InsertGroupNode(slot, Nodes(slot), added, kNodeObject, current, e.object, -1, 0);
-    RemoveGroupNode(Nodes(slot), node);
+    InsertGroupNode(slot, grouptree::Nodes(slot), added, kNodeObject, current, e.object, -1, 0);
+    RemoveGroupNode(grouptree::Nodes(slot), node);
     ++moved;
   }
   if (moved)

@@ -34,9 +34,6 @@ ObjectRecord& separateObject(std::int16_t window, std::int32_t object) {
 
 PickList* separatePicks(std::int16_t window) { return gWindowRecords[window].pickList; }
 
-using separate::forEachFaceSegment;
-using separate::segmentFace;
-
 void cutEdge(ObjectRecord* o, std::int32_t s) {
   const std::int32_t m = o->segments[s].mate;
   if (m >= 0 && m <= o->lastSegment && o->segments[m].mate == s) o->segments[m].mate = -1;
@@ -144,9 +141,9 @@ void SeparateAtFaceBoundary(std::int16_t window, std::int32_t* count) {
     ObjectRecord* o = &separateObject(window, e.object);
     if (e.subEntity < 0 || e.subEntity > o->lastFace) continue;
     if (std::find(cut.begin(), cut.end(), e.object) == cut.end()) cut.push_back(e.object);
-    forEachFaceSegment(o, e.subEntity, [&](std::int32_t s) {
+    separate::forEachFaceSegment(o, e.subEntity, [&](std::int32_t s) {
       const std::int32_t m = o->segments[s].mate;
-      if (m >= 0 && !picked(e.object, segmentFace(o, m))) cutEdge(o, s);
+      if (m >= 0 && !picked(e.object, separate::segmentFace(o, m))) cutEdge(o, s);
     });
   }
   const std::int32_t last = entries.empty() ? -1 : entries.back().object;

@@ -42,8 +42,6 @@ ObjectRecord& CutObject(std::int16_t window, std::int32_t object) {
   return gWindowRecords[window].project.objects[object];
 }
 
-using facecuts::CutRing;
-
 }  // namespace
 
 std::int16_t FindInsertionFace(std::int16_t mode, std::int16_t window, const std::int32_t p0[2],
@@ -97,7 +95,7 @@ std::int16_t FindInsertionFace(std::int16_t mode, std::int16_t window, const std
   if (vertexPoint[0] >= 0 && vertexPoint[1] >= 0) {
     const std::int32_t first = o.faces[found[0].face].firstOutline;
     for (std::int32_t k = first, g = 0; k >= 0 && g <= o.lastOutline; ++g) {
-      for (std::int32_t s : CutRing(o, o.outlines[k].firstSegment)) {
+      for (std::int32_t s : facecuts::CutRing(o, o.outlines[k].firstSegment)) {
         const std::int32_t n = o.segments[s].next;
         if (n < 0) continue;
         const std::int32_t a = o.segments[s].startPoint, b = o.segments[n].startPoint;

@@ -62,13 +62,6 @@ struct PlanesDialogState {
 };
 PlanesDialogState gDialog;
 
-using planeslist::kRowHeight;
-using planeslist::PlanesOf;
-using planeslist::CurrentPlanes;
-using planeslist::EvenRight;
-using planeslist::FirstShown;
-using planeslist::VisibleRows;
-
 void DialogListRects(DialogPtr dialog) {
   Rect frame{};
   GetDialogItemRect(dialog, kItemList, &frame);
@@ -86,14 +79,14 @@ void InvalidateDialogList() {
 void DialogRefresh() {
   if (!gDialog.dialog) return;
   SetPlanesScrollRange(&gDialog.area, gDialog.bar);
-  SetPlanesDialogButtons(gDialog.dialog, gDialog.selected, CurrentPlanes());
+  SetPlanesDialogButtons(gDialog.dialog, gDialog.selected, planeslist::CurrentPlanes());
   InvalidateDialogList();
 }
 
 void ScrollDialogTo(std::int16_t item) {
   if (!gDialog.bar || item < 0) return;
-  const std::int32_t rows = VisibleRows(gDialog.area);
-  const std::int16_t first = FirstShown(gDialog.bar);
+  const std::int32_t rows = planeslist::VisibleRows(gDialog.area);
+  const std::int16_t first = planeslist::FirstShown(gDialog.bar);
   if (item < first)
     SetControlValue(gDialog.bar, item);
   else if (rows > 0 && item >= first + rows)
@@ -108,9 +101,9 @@ void DialogListUserItem(DialogPtr dialog, std::int16_t) {
   EraseRect(&frame);
   FrameRect(&frame);
   DrawPlanesList(dialog, gDialog.area.left, gDialog.area.top, gDialog.area.right, gDialog.area.bottom, 1, gDialog.bar);
-  const std::int32_t row = gDialog.selected - FirstShown(gDialog.bar);
+  const std::int32_t row = gDialog.selected - planeslist::FirstShown(gDialog.bar);
   if (gDialog.selected >= 0 && row >= 0) {
-    Rect band{frame.left + 1, gDialog.area.top + kHeader + kRowHeight * row, frame.right - 1, 0};
+    Rect band{frame.left + 1, gDialog.area.top + kHeader + planeslist::kRowHeight * row, frame.right - 1, 0};
     band.bottom = band.top + 13;
     band.top = std::max(band.top, frame.top + 1);
     band.bottom = std::min(band.bottom, frame.bottom - 1);
@@ -125,7 +118,7 @@ void FreeBackup() {
 }
 
 void EndPlanesDialog(DialogPtr dialog, std::int16_t item) {
-  ViewListHeader* list = PlanesOf(gDialog.slot);
+  ViewListHeader* list = planeslist::PlanesOf(gDialog.slot);
   UpdatePlanesPaletteScrollBar();
   if (list && item == 1) {
     if (list->currentItem != gDialog.saved.currentItem && list->currentItem != -1) {
@@ -165,7 +158,7 @@ void DialogRename(ViewListHeader* list) {
   PascalToCString(gPromptedName, name);
   if (!name[0]) return;
   name[kPlaneNameLength] = 0;
-  list = CurrentPlanes();
+  list = planeslist::CurrentPlanes();
   if (!list || s > list->lastIndex) return;
   if (FindNamedPlaneName(list, name, s) >= 0) {
     DuplicatePlaneNameAlert(name);
@@ -194,7 +187,7 @@ void DialogSort(ViewListHeader* list) {
 }
 
 void DialogCommand(std::int16_t item) {
-  ViewListHeader* list = CurrentPlanes();
+  ViewListHeader* list = planeslist::CurrentPlanes();
   if (!list) return;
   const std::int16_t s = gDialog.selected;
   const bool live = s >= 0 && s <= list->lastIndex;
@@ -272,7 +265,7 @@ win32::INT_PTR PlanesDialogProc(win32::HWND dialog, win32::UINT message, win32::
     case win32::WM_INITDIALOG: {
       InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
       gDialog = PlanesDialogState{};
-      ViewListHeader* list = CurrentPlanes();
+      ViewListHeader* list = planeslist::CurrentPlanes();
       if (!list) {
         EndPlanesDialog(dialog, 2);
         return win32::TRUE;
@@ -320,7 +313,7 @@ win32::INT_PTR PlanesDialogProc(win32::HWND dialog, win32::UINT message, win32::
 std::int16_t PlanesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
   if (event->what == mouseUp) RecordMouseUp(event);
-  if (event->what != mouseDown || dialog != gDialog.dialog || !CurrentPlanes())
+  if (event->what != mouseDown || dialog != gDialog.dialog || !planeslist::CurrentPlanes())
     return DefaultDialogFilter(dialog, event, item);
   RecordMouseDown(event);
   GrafPtr saved = CurrentPort();
@@ -333,25 +326,25 @@ std::int16_t PlanesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16
     if (saved) SetPort(saved);
     return DefaultDialogFilter(dialog, event, item);
   }
-  ViewListHeader* list = CurrentPlanes();
+  ViewListHeader* list = planeslist::CurrentPlanes();
   const Rect& a = gDialog.area;
   std::int16_t zone = kPlaneZoneNone;
   const std::int16_t row = ClickPlanesList(dialog, a.left, a.top, a.right, a.bottom, event->where, gDialog.bar, &zone);
-  list = CurrentPlanes();
-  const std::int16_t first = FirstShown(gDialog.bar);
+  list = planeslist::CurrentPlanes();
+  const std::int16_t first = planeslist::FirstShown(gDialog.bar);
   bool doubleClick = false;
   if (row >= 0 && list && first + row <= list->lastIndex) {
     std::int16_t chosen = static_cast<std::int16_t>(first + row);
     if (zone == kPlaneZoneName && StillDown()) {
-      const Rect rows{a.left, a.top, EvenRight(a.right) - 16, a.bottom};
+      const Rect rows{a.left, a.top, planeslist::EvenRight(a.right) - 16, a.bottom};
       if (DragPlaneListRow(&rows, list, chosen, first, local, dialog, gDialog.bar)) chosen = gPlaneDraggedTo;
     }
     gDialog.selected = chosen;
     doubleClick = gClickCount >= 2;
   } else if (gDialog.selected >= 0 && list) {
     // The selection stays on its plane, kept within the visible rows.
-    const std::int16_t now = FirstShown(gDialog.bar);
-    const std::int32_t rows = VisibleRows(a);
+    const std::int16_t now = planeslist::FirstShown(gDialog.bar);
+    const std::int32_t rows = planeslist::VisibleRows(a);
     if (gDialog.selected < now) gDialog.selected = now;
     if (gDialog.selected > now + rows) gDialog.selected = static_cast<std::int16_t>(now + rows);
     if (gDialog.selected > list->lastIndex) gDialog.selected = list->lastIndex;
