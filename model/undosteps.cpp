@@ -171,7 +171,8 @@ void SavedObjects::Place(std::size_t k, std::int16_t window, std::int32_t object
 
 std::int16_t WriteObject(std::FILE* stream, const ObjectRecord* object) {
   if (!gJournalRecordHooks.writeObjectRecord) return kNoRecordFormats;
-  return gJournalRecordHooks.writeObjectRecord(object, stream, kJournalFileVersion, kJournalIndexWidth, kPackBytePlanes);
+  return gJournalRecordHooks.writeObjectRecord(object, stream, kJournalFileVersion, kJournalIndexWidth,
+                                           kPackBytePlanes);
 }
 
 SavedTree::SavedTree() { InitAttributeStore(&store); }
@@ -200,8 +201,8 @@ std::int16_t WriteGroupTree(std::int16_t window, std::int32_t nodeCount, std::FI
   if (!err) err = WriteInt32(stream, store->lastValue);
   if (!err && !gJournalRecordHooks.transferAttributeStore) err = kNoRecordFormats;
   if (!err)
-    err = gJournalRecordHooks.transferAttributeStore(w.groupAttributes, 0, 0, 0, WriteStream, stream, kJournalFileVersion,
-                                                kJournalIndexWidth, kPackBytePlanes);
+    err = gJournalRecordHooks.transferAttributeStore(w.groupAttributes, 0, 0, 0, WriteStream, stream,
+                                                   kJournalFileVersion, kJournalIndexWidth, kPackBytePlanes);
   return err;
 }
 
@@ -220,8 +221,9 @@ std::int16_t ReadGroupTree(std::int16_t window, std::int32_t nodeCount, std::FIL
   for (std::int32_t last : {lastData, lastLink, lastValue})
     if (last < -1 || last >= kStoreEntryLimit) return kDamagedDataCode;
   if (!gJournalRecordHooks.transferAttributeStore) return kNoRecordFormats;
-  if (std::int16_t err = gJournalRecordHooks.transferAttributeStore(&tree->store, lastLink + 1, lastValue + 1, lastData + 1, ReadStream,
-                                                stream, kJournalFileVersion, kJournalIndexWidth, 0))
+  if (std::int16_t err = gJournalRecordHooks.transferAttributeStore(&tree->store, lastLink + 1, lastValue + 1,
+                                                                     lastData + 1, ReadStream, stream,
+                                                                     kJournalFileVersion, kJournalIndexWidth, 0))
     return err;
   if (tree->store.lastLink != lastLink || tree->store.lastValue != lastValue || tree->store.lastData != lastData)
     return kDamagedDataCode;
@@ -419,7 +421,8 @@ std::int16_t PlacePickEntries(std::int16_t window, const std::vector<PickEntry>&
 
 std::int16_t WriteLights(std::FILE* stream, NamedList* lights) {
   if (!gJournalRecordHooks.writeNamedList || !gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
-  return gJournalRecordHooks.writeNamedList(lights, kJournalFileVersion, kPackBytePlanes, stream, gJournalRecordHooks.transferLightRecord);
+  return gJournalRecordHooks.writeNamedList(lights, kJournalFileVersion, kPackBytePlanes, stream,
+                                        gJournalRecordHooks.transferLightRecord);
 }
 
 std::int16_t ReadLights(std::FILE* stream, std::int32_t count, const NamedList* lights, NamedList* scratch) {
@@ -429,7 +432,7 @@ std::int16_t ReadLights(std::FILE* stream, std::int32_t count, const NamedList* 
     return kDamagedDataCode;
   if (count > 0 && GrowNamedListStorage(scratch, static_cast<std::int16_t>(count), 1) != 0) return kReadMemoryCode;
   return gJournalRecordHooks.readNamedList(scratch, kJournalFileVersion, static_cast<std::int16_t>(count), 0, stream,
-                                     gJournalRecordHooks.transferLightRecord);
+                                       gJournalRecordHooks.transferLightRecord);
 }
 
 std::int16_t PlaceLights(std::int16_t window, NamedList* scratch) {
@@ -457,7 +460,8 @@ std::int16_t ReadLight(std::FILE* stream, const NamedList* lights, std::int16_t 
   out->assign(static_cast<std::size_t>(lights->itemSize), 0);
   std::memcpy(out->data(), NamedItemAt(lights, index), out->size());
   if (!gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
-  if (std::int16_t err = gJournalRecordHooks.transferLightRecord(out->data(), kJournalFileVersion, 0, stream, ReadStream))
+  if (std::int16_t err =
+          gJournalRecordHooks.transferLightRecord(out->data(), kJournalFileVersion, 0, stream, ReadStream))
     return err;
   auto* header = reinterpret_cast<NamedItemHeader*>(out->data());
   header->name[kNamedItemNameLimit] = 0;
