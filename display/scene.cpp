@@ -18,43 +18,9 @@
 #include "model/windows.h"
 #include "views/objectdraw.h"
 
-HiddenScene* gScene = nullptr;
-
-namespace {
-
-constexpr double kFarthest = 3.4028234663852886e38;
-
-void InitSentinel(ScenePolygon& s, double depth) {
-  s = ScenePolygon{};
-  s.lastVertex = -1;
-  s.face = -1;
-  s.sequence = -1;
-  s.bounds[4] = s.bounds[5] = depth;
-}
-
-}  // namespace
 
 void MakeSceneCurrent(std::int16_t window) {
   gScene = (gWindowRecords && window >= 0 && window < gWindowSlotCount) ? gWindowRecords[window].sceneState : nullptr;
-}
-
-HiddenScene* NewHiddenScene(const HiddenScene* settingsFrom) {
-  auto* s = new (std::nothrow) HiddenScene;
-  if (!s) return nullptr;
-  InitSentinel(s->headSentinel, -kFarthest);
-  InitSentinel(s->tailSentinel, kFarthest);
-  if (settingsFrom) {
-    s->shadowIntensity = settingsFrom->shadowIntensity;
-    std::memcpy(s->memoryBytes, settingsFrom->memoryBytes, sizeof s->memoryBytes);
-  }
-  return s;
-}
-
-void DisposeHiddenScene(HiddenScene* scene) {
-  if (!scene) return;
-  if (gScene == scene) gScene = nullptr;
-  FreeHiddenScene(scene);
-  delete scene;
 }
 
 void InitDepthList() {

@@ -174,37 +174,6 @@ void RestoreExtraPoints(SceneObject* entry) {
   std::copy_n(entry->savedExtraPoints.begin(), n, entry->extraPoints.begin());
 }
 
-void FreeExtraPoints(SceneObject* entry, std::int16_t always) {
-  if (!always) {
-    // Only what was added since the build goes.
-    entry->extraPoints.resize(static_cast<std::size_t>(std::max<std::int32_t>(entry->savedLastExtraPoint + 1, 0)));
-    return;
-  }
-  std::vector<ModelPoint>().swap(entry->extraPoints);
-  std::vector<ModelPoint>().swap(entry->savedExtraPoints);
-  entry->savedLastExtraPoint = -1;
-}
-
-void ReleaseSpareClipPoints(SceneObject* entry) {
-  for (std::int32_t i = 0; i <= entry->lastPolygon; ++i) {
-    const ScenePolygon* p = entry->polygon(i);
-    if (p->lastVertex >= 0 && (p->flags & (kPolyClippedCopy | kPolyPainterPiece))) return;
-  }
-  std::vector<ModelPoint>().swap(entry->clipPoints);
-}
-
-void FreeFaceArrays(SceneObject* entry) {
-  FreeExtraPoints(entry, 1);
-  ReleaseSpareClipPoints(entry);
-  std::vector<ModelPoint>().swap(entry->points);
-  std::vector<ModelPoint>().swap(entry->worldPoints);
-  std::vector<FacePlane>().swap(entry->facePlanes);
-  std::vector<ModelPoint>().swap(entry->faceNormals);
-  std::vector<FaceShade>().swap(entry->faceShades);
-  entry->lastFace = -1;
-  entry->inView = 0;
-}
-
 void FreePolygon(ScenePolygon* polygon) {
   if (polygon->owner && polygon->slot < polygon->owner->freeHint) polygon->owner->freeHint = polygon->slot;
   std::vector<RingVertex>().swap(polygon->ring);
@@ -213,38 +182,6 @@ void FreePolygon(ScenePolygon* polygon) {
   polygon->facing = 0;
   polygon->sunFacing = 1;
   polygon->shadowLink = -1;
-}
-
-void FreePolygons(SceneObject* entry) {
-  entry->polygons.clear();
-  entry->polygons.shrink_to_fit();
-  entry->lastPolygon = -1;
-  entry->freeHint = 0;
-}
-
-void ClearSceneObject(SceneObject* entry) {
-  entry->openEdges = 0;
-  entry->nextPart = -1;
-  entry->key = -1;
-  entry->partNumber = -1;
-  entry->changed = 0;
-  entry->projection = 0;
-  FreeFaceArrays(entry);
-  FreePolygons(entry);
-  std::vector<ModelPoint>().swap(entry->clipPoints);
-}
-
-void FreeHiddenScene(HiddenScene* scene) {
-  if (!scene) return;
-  for (auto& entry : scene->objects)
-    if (entry) ClearSceneObject(entry.get());
-  scene->head = scene->tail = nullptr;
-  scene->objects.clear();
-  scene->objects.shrink_to_fit();
-  scene->lastObject = -1;
-  scene->composed = 0;
-  scene->hasShadows = 0;
-  scene->shadowsNeedProjection = 0;
 }
 
 void RemoveSceneShadows() {

@@ -37,13 +37,9 @@ std::int16_t gCriteriaWindow = -1;
 
 namespace {
 
-constexpr std::int32_t kRecordMemoryPart = 552;
-constexpr std::int16_t kTitles = 2048;
-constexpr std::int16_t kDefaultNameText = 90;
 constexpr std::int16_t kMinMaxAlert = 172;
 constexpr std::int16_t kMessageTexts = 1040;
 constexpr std::int16_t kMinMaxText = 233;
-constexpr std::int16_t kFacesMaximum = 32767;
 constexpr std::int32_t kHiddenFromLists = 1 << 17;
 
 // Dialog 2991.
@@ -121,27 +117,6 @@ constexpr int kGridCell = 36;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
-template <class T>
-bool NewArray(T** array, std::int16_t* capacity, std::int16_t n, std::int32_t part) {
-  *array = nullptr;
-  *capacity = 0;
-  if (n <= 0) return true;
-  *array = reinterpret_cast<T*>(NewPtrClear(static_cast<std::uint32_t>(sizeof(T) * n)));
-  if (!*array) {
-    ReportMemoryError(-2, part);
-    return false;
-  }
-  *capacity = n;
-  return true;
-}
-
-template <class T>
-void FreeArray(T** array, std::int16_t* capacity) {
-  if (*array) DisposePtr(reinterpret_cast<Ptr>(*array));
-  *array = nullptr;
-  *capacity = 0;
-}
-
 // Makes room for n entries (chunks of chunk); false when it cannot.
 template <class T>
 bool EnsureRoom(T** array, std::int16_t* capacity, std::int16_t n, std::int32_t chunk) {
@@ -158,25 +133,6 @@ bool EnsureRoom(T** array, std::int16_t* capacity, std::int16_t n, std::int32_t 
   *array = grown;
   *capacity = static_cast<std::int16_t>(wanted);
   return true;
-}
-
-// The defaults of new windows: the preferences' selection fields.
-void ApplyDefaultCriteria(SelectionCriteria* c) {
-  const SetupDefaults& d = gSetupDefaults;
-  c->applyTo = d.selectionByte & 3 ? d.selectionByte & 3 : 1;
-  c->criteriaOn = d.selectionWords[0];
-  c->objectTypes = d.selectionWords[1];
-  c->minimumFaces = std::clamp<std::int16_t>(d.selectionShorts[0], 1, kFacesMaximum);
-  c->maximumFaces = std::clamp<std::int16_t>(d.selectionShorts[1], c->minimumFaces, kFacesMaximum);
-  c->symbol.criteriaOn = d.selectionTail[0];
-  c->symbol.wanted = d.selectionTail[1];
-  c->add = d.selectionBytes[0] ? 1 : 0;
-  c->transparency = d.selectionBytes[1] ? 1 : 0;
-  c->shadows = d.selectionBytes[2] ? 1 : 0;
-  c->smoothing = d.selectionValue;
-  c->matchMode = 0;
-  c->nameOptions = 0;
-  std::snprintf(c->name, sizeof c->name, "%s", GetIndCString(kTitles, kDefaultNameText));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -813,36 +769,6 @@ void SymbolCommand(DialogPtr d, std::int16_t item, std::uint16_t notification) {
 
 }  // namespace
 
-std::int16_t NewSelectionCriteria(SelectionCriteria** criteria, std::int16_t layerCapacity,
-                                  std::int16_t libraryCapacity, std::int16_t definitionCapacity) {
-  *criteria = nullptr;
-  auto* c = reinterpret_cast<SelectionCriteria*>(NewPtrClear(sizeof(SelectionCriteria)));
-  if (!c) {
-    ReportMemoryError(-2, kRecordMemoryPart);
-    return -2;
-  }
-  if (!NewArray(&c->layers, &c->layerCapacity, layerCapacity, 10) ||
-      !NewArray(&c->symbol.libraries, &c->symbol.libraryCapacity, libraryCapacity, 10) ||
-      !NewArray(&c->symbol.definitions, &c->symbol.definitionCapacity, definitionCapacity, 20)) {
-    DisposeSelectionCriteria(&c);
-    return -2;
-  }
-  ResetSelectionCriteria(c);
-  ApplyDefaultCriteria(c);
-  *criteria = c;
-  return 0;
-}
-
-void DisposeSelectionCriteria(SelectionCriteria** criteria) {
-  SelectionCriteria* c = *criteria;
-  if (!c) return;
-  FreeArray(&c->layers, &c->layerCapacity);
-  FreeArray(&c->symbol.libraries, &c->symbol.libraryCapacity);
-  FreeArray(&c->symbol.definitions, &c->symbol.definitionCapacity);
-  DisposePtr(reinterpret_cast<Ptr>(c));
-  *criteria = nullptr;
-}
-
 std::int16_t CopySelectionCriteria(const SelectionCriteria* from, SelectionCriteria* to) {
   SelectionCriteria keep = *to;
   if (!EnsureRoom(&keep.layers, &keep.layerCapacity, static_cast<std::int16_t>(from->lastLayer + 1), 10) ||
@@ -867,28 +793,6 @@ std::int16_t CopySelectionCriteria(const SelectionCriteria* from, SelectionCrite
     std::memcpy(to->symbol.definitions, from->symbol.definitions,
                 kCriteriaSymbolNameSize * (from->symbol.lastDefinition + 1));
   return 0;
-}
-
-void ResetSelectionCriteria(SelectionCriteria* c) {
-  c->minimumFaces = 4;
-  c->maximumFaces = 50;
-  c->applyTo = 1;
-  c->criteriaOn = 0;
-  c->objectTypes = 0;
-  c->transparency = 0;
-  c->add = 1;
-  c->shadows = 0;
-  c->smoothing = kSmoothAll | kSmoothByAngle;
-  c->lastLayer = -1;
-  std::memset(c->styleFlags, 0, sizeof c->styleFlags);
-  ResetSymbolCriteria(&c->symbol);
-}
-
-void ResetSymbolCriteria(SymbolInstanceCriteria* s) {
-  s->lastLibrary = -1;
-  s->lastDefinition = -1;
-  s->criteriaOn = 0;
-  s->wanted = 1;
 }
 
 void SelectAllCriteria(std::int16_t window, SelectionCriteria* c) {

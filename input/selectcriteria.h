@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "model/selectioncriteria.h"
 #include "platform/win32/userext.h"
 #include "toolbox/dialogs.h"
 
@@ -15,89 +16,8 @@ struct EventRecord;
 
 constexpr std::int16_t kSelectionCriteriaDialog = 2991;
 constexpr std::int16_t kSymbolCriteriaDialog = 2992;
-constexpr int kCriteriaStyleFlags = 240;
-constexpr int kCriteriaNameSize = 256;
-constexpr int kCriteriaSymbolNameSize = 34;
-
-// Bits of the criteria-on word.
-constexpr std::int32_t kCriterionTypes = 1 << 0;
-constexpr std::int32_t kCriterionStyle = 1 << 1;
-constexpr std::int32_t kCriterionLayer = 1 << 2;
-constexpr std::int32_t kCriterionTransparency = 1 << 3;
-constexpr std::int32_t kCriterionSmoothing = 1 << 4;
-constexpr std::int32_t kCriterionFaces = 1 << 5;
-constexpr std::int32_t kCriterionShadows = 1 << 6;
-constexpr std::int32_t kCriterionName = 1 << 7;
-// Object type bits.
-constexpr std::int32_t kTypeSolids = 1 << 0;
-constexpr std::int32_t kTypeSurfaces = 1 << 1;
-constexpr std::int32_t kTypeOpen = 1 << 2;
-constexpr std::int32_t kTypeClosed = 1 << 3;
-constexpr std::int32_t kTypeControlMeshes = 1 << 4;
-constexpr std::int32_t kTypeControlCurves = 1 << 5;
-constexpr std::int32_t kTypeText = 1 << 6;
-constexpr std::int32_t kTypeSymbols = 1 << 7;
-// Smoothing bits.
-constexpr std::int32_t kSmoothingOn = 1 << 1;
-constexpr std::int32_t kSmoothAll = 1 << 2;
-constexpr std::int32_t kSmoothByAngle = 1 << 3;
-constexpr std::int32_t kSmoothByFace = 1 << 4;
-constexpr std::int32_t kSmoothBySides = 1 << 5;
-// Name options: bits 0-1 which names, bit 8 ignore case.
-constexpr std::uint16_t kNamesOfObjects = 0;
-constexpr std::uint16_t kNamesOfGroups = 1;
-constexpr std::uint16_t kNamesOfGroupsOrObjects = 2;
-constexpr std::uint16_t kIgnoreCase = 1 << 8;
-// Symbol criteria bits.
-constexpr std::int32_t kSymbolColorDisplay = 1 << 0;
-constexpr std::int32_t kSymbolLayerDisplay = 1 << 1;
-constexpr std::int32_t kSymbolDetail = 1 << 2;
-constexpr std::int32_t kSymbolLibrary = 1 << 3;
-constexpr std::int32_t kSymbolDefinition = 1 << 4;
-constexpr std::int32_t kWantedDefinitionLayers = 1 << 6;
-
-struct SymbolInstanceCriteria {
-  std::int32_t criteriaOn;
-  // Bits 0-2 detail levels 1-3; 3 object colour, 4 best matching, 5 definition colours;
-  // 6 definition layers (clear: object layer).
-  std::int32_t wanted;
-  std::int16_t lastLibrary;  // -1 none
-  std::int16_t libraryCapacity;
-  char (*libraries)[kCriteriaSymbolNameSize];
-  std::int16_t lastDefinition;
-  std::int16_t definitionCapacity;
-  char (*definitions)[kCriteriaSymbolNameSize];
-};
-
-struct SelectionCriteria {
-  std::uint8_t applyTo;  // bit 0 unghosted, bit 1 ghosted; never 0
-  std::uint8_t add;      // 1 add to the pick, 0 remove from it
-  std::int32_t criteriaOn;
-  std::int32_t objectTypes;
-  std::int16_t minimumFaces;
-  std::int16_t maximumFaces;
-  std::uint8_t styleFlags[kCriteriaStyleFlags];  // per colour number - 1
-  std::int16_t lastLayer;                         // -1 none
-  std::int16_t layerCapacity;
-  std::int16_t* layers;
-  SymbolInstanceCriteria symbol;
-  std::uint8_t transparency;  // 1 transparent, 0 opaque
-  std::uint8_t shadows;       // 1 casting shadows, 0 not
-  std::int32_t smoothing;
-  std::int16_t matchMode;  // 0 contains ... 5 does not contain
-  std::uint16_t nameOptions;
-  char name[kCriteriaNameSize];
-};
-
-// 0, or -2 after the memory alert (nothing is left allocated).
-std::int16_t NewSelectionCriteria(SelectionCriteria** criteria, std::int16_t layerCapacity,
-                                  std::int16_t libraryCapacity, std::int16_t definitionCapacity);
-void DisposeSelectionCriteria(SelectionCriteria** criteria);
 // A full copy, arrays included, into a record made with enough room: 0 or -2.
 std::int16_t CopySelectionCriteria(const SelectionCriteria* from, SelectionCriteria* to);
-// "None".
-void ResetSelectionCriteria(SelectionCriteria* criteria);
-void ResetSymbolCriteria(SymbolInstanceCriteria* criteria);
 // "All" of the two dialogs in the window.
 void SelectAllCriteria(std::int16_t window, SelectionCriteria* criteria);
 void SelectAllSymbolCriteria(std::int16_t window, SymbolInstanceCriteria* criteria);

@@ -22,4 +22,5 @@ void (*gRedrawObjectForUndoHook)(std::int16_t slot, std::int32_t object, std::in
 void (*gSetTempPlaneThroughPointsHook)(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
                                        const ModelPoint* thirdPoint, std::int16_t* previousCode) = nullptr;
 void (*gRestoreReferencePlanesHook)(std::int16_t slot, std::int16_t code) = nullptr;
+void (*gReleaseShadowCacheWindowHook)(std::int16_t window) = nullptr;
 std::int32_t gObjectBeingEdited = -1;

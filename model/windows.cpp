@@ -1,8 +1,5 @@
 #include "model/windows.h"
 
-#include "display/scene.h"
-#include "display/shadows.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -10,24 +7,26 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "base/windowservices.h"
-#include "input/selectcriteria.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
+#include "model/hiddenscene.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/picks.h"
+#include "model/selectioncriteria.h"
 #include "model/undo.h"
+#include "model/viewhooks.h"
 #include "platform/win32/types.h"
 #include "model/symboltables.h"
 #include "model/projectfonts.h"
+#include "model/redrawbuffer.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
-#include "views/redraw.h"
 
 WindowRecord* gWindowRecords = nullptr;
 std::int16_t gWindowSlotCount = 0;
@@ -647,7 +646,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
 void FreeWindowRecord(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
   if (gWindowRecordReleaseHook) gWindowRecordReleaseHook(slot);
-  ReleaseShadowCacheWindow(slot);
+  if (gReleaseShadowCacheWindowHook) gReleaseShadowCacheWindowHook(slot);
   {
     WindowRecord& w = gWindowRecords[slot];
     if (slot != kClipboardSlot && w.sceneState) {

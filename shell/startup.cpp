@@ -24,6 +24,7 @@
 #include "display/modes.h"
 #include "display/replay.h"
 #include "display/scenememory.h"
+#include "display/shadows.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
 #include "files/openproject.h"
@@ -380,6 +381,7 @@ void InstallHooks() {
   gJournalRecordHooks.writeNamedList = WriteNamedList;
   gJournalRecordHooks.readNamedList = ReadNamedList;
   gJournalRecordHooks.transferLightRecord = TransferLightRecord;
+  gReleaseShadowCacheWindowHook = ReleaseShadowCacheWindow;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;
   gRunTextEditorHook = RunTextEditor;

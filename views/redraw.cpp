@@ -23,18 +23,10 @@
 #include "toolbox/windows.h"
 #include "views/drawhelpers.h"
 
-RedrawSettings gRedrawDefaults = {kRedrawUpdateScreen | kRedrawMatchDepth, 15};
-
 namespace {
 
-constexpr Rect kEmptyDirty{32000, 32000, -32000, -32000};
 constexpr std::int16_t kNoBufferAlert = 178;
 constexpr std::int16_t kEightBitBuffer = 8;
-
-void DisposeRegion(RgnHandle* region) {
-  if (*region) win32::DeleteObject(*region);
-  *region = nullptr;
-}
 
 bool RegionEmpty(RgnHandle region) {
   Rect box;
@@ -123,48 +115,6 @@ bool Open(const RedrawBuffer* buffer) { return buffer && (buffer->flags & kBuffe
 
 }  // namespace
 
-void InitRedrawSettings(RedrawSettings* settings) { *settings = gRedrawDefaults; }
-
-std::int16_t NewRedrawSettings(RedrawSettings** settings) {
-  auto* s = reinterpret_cast<RedrawSettings*>(NewPtrClear(sizeof(RedrawSettings)));
-  std::int16_t err = MemError();
-  if (!s) return err ? err : memFullErr;
-  InitRedrawSettings(s);
-  *settings = s;
-  return 0;
-}
-
-void DisposeRedrawSettings(RedrawSettings** settings) {
-  if (!settings || !*settings) return;
-  DisposePtr(reinterpret_cast<Ptr>(*settings));
-  *settings = nullptr;
-}
-
-void ClearRedrawBuffer(RedrawBuffer* buffer) {
-  std::int16_t screenDepth = buffer->screenDepth;
-  std::memset(buffer, 0, sizeof *buffer);
-  buffer->screenDepth = screenDepth;
-  buffer->bufferDepth = -1;
-  buffer->dirtyRect = kEmptyDirty;
-}
-
-std::int16_t NewRedrawBuffer(RedrawBuffer** buffer) {
-  auto* b = reinterpret_cast<RedrawBuffer*>(NewPtrClear(sizeof(RedrawBuffer)));
-  std::int16_t err = MemError();
-  if (!b) return err ? err : memFullErr;
-  ClearRedrawBuffer(b);
-  *buffer = b;
-  return 0;
-}
-
-std::int16_t DisposeRedrawBuffer(RedrawBuffer** buffer) {
-  if (!buffer || !*buffer) return 0;
-  CloseRedrawBuffer(*buffer);
-  DisposePtr(reinterpret_cast<Ptr>(*buffer));
-  *buffer = nullptr;
-  return 0;
-}
-
 std::int16_t OpenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer) {
   if (!window || !buffer) return 0;
   if (Open(buffer)) CloseRedrawBuffer(buffer);
@@ -195,18 +145,6 @@ std::int16_t OpenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer) {
     if (regions || memoryFailed) ShowNoBufferAlert(window);
   }
   return 0;
-}
-
-void CloseRedrawBuffer(RedrawBuffer* buffer) {
-  if (!buffer) return;
-  if (buffer->world) {
-    UnlockPixels(GetGWorldPixMap(buffer->world));
-    DisposeGWorld(buffer->world);
-  }
-  DisposeRegion(&buffer->savedVisible);
-  DisposeRegion(&buffer->invalid);
-  DisposeRegion(&buffer->flushed);
-  ClearRedrawBuffer(buffer);
 }
 
 std::int16_t ReopenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer) {

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "model/redrawsettings.h"
+#include "model/redrawbuffer.h"
 #include "toolbox/devices.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
@@ -25,44 +25,9 @@
 struct WindowRecord;
 struct EventRecord;
 
-// What a new project starts with: buffers off; when on, the screen follows every
-// quarter second and the buffer takes the screen's depth.
-extern RedrawSettings gRedrawDefaults;
-
-constexpr std::int16_t kBufferOpen = 1;
-constexpr std::int16_t kBufferRedirected = 4;
-constexpr std::int16_t kBufferUpdating = 8;
-
-// A window's buffer. Every field but the screen depth keeps its closed value while
-// the buffer is closed. The world is addressed in the window's local coordinates.
-struct RedrawBuffer {
-  RedrawSettings* settings;
-  std::int16_t flags;
-  std::int16_t dirty;  // drawn into since the last copy
-  std::int16_t screenDepth;
-  std::int16_t bufferDepth;  // -1 while closed
-  Rect bounds;               // the drawing rectangle at opening
-  Rect dirtyRect;            // empty: 32000, 32000, -32000, -32000
-  std::int64_t nextFlush;    // tick of the next timed copy
-  GWorldPtr world;
-  win32::HDC savedDevice;
-  GrafPtr savedPort;
-  RgnHandle savedVisible;
-  RgnHandle invalid;  // out of date in the buffer
-  RgnHandle flushed;  // copied to the window in the current update
-};
-
-void InitRedrawSettings(RedrawSettings* settings);
-std::int16_t NewRedrawSettings(RedrawSettings** settings);
-void DisposeRedrawSettings(RedrawSettings** settings);
-void ClearRedrawBuffer(RedrawBuffer* buffer);
-std::int16_t NewRedrawBuffer(RedrawBuffer** buffer);
-std::int16_t DisposeRedrawBuffer(RedrawBuffer** buffer);
-
 // Opens for the window's drawing rectangle; a failure shows alert 178 and leaves the
 // buffer closed. Always 0.
 std::int16_t OpenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer);
-void CloseRedrawBuffer(RedrawBuffer* buffer);
 std::int16_t ReopenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer);
 void CheckRedrawBufferDepth(WindowRecord* window, RedrawBuffer* buffer);
 std::int16_t UpdateRedrawBufferColors(WindowRecord* window, RedrawBuffer* buffer);
