@@ -1,7 +1,6 @@
 #include "model/objects.h"
 
 #include "base/errors.h"
-#include "display/modes.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/layers.h"
@@ -143,7 +142,7 @@ void FreeObjectData(ObjectRecord* object) {
 void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
   if (index < 0 || index > *gWindowRecords[slot].project.lastObject) return;
   // The shadows were cast with this object: they go with it.
-  FreeShadowPolygons();
+  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
   GrafPtr savedPort = CurrentPort();
   std::int16_t w = slot;
   for (std::int16_t k = 0; k < gWindowSlotCount; ++k) {

@@ -9,14 +9,16 @@
 #include "base/busy.h"
 #include "base/listpalettes.h"
 #include "base/blocks.h"
+#include "base/windowservices.h"
 #include "model/grouptools.h"
+#include "model/layers.h"
 #include "model/lightlist.h"
+#include "model/objectattributes.h"
 #include "model/undo.h"
 #include "model/undoio.h"
 #include "model/undonames.h"
 #include "model/viewhooks.h"
 #include "toolbox/dialogs.h"
-#include "views/objectdraw.h"
 
 using namespace undo_detail;
 
@@ -51,6 +53,20 @@ bool LightInRange(std::int16_t window, std::int32_t light) {
 
 bool NodeInRange(std::int16_t window, std::int32_t node) {
   return node >= 0 && node <= *gWindowRecords[window].project.lastGroupNode;
+}
+
+// An object restored by undo or redo: back on a live layer, redrawn by the views,
+// marked changed.
+void RedrawRestoredObject(std::int16_t window, std::int32_t object, std::int16_t draw) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
+  WindowRecord& w = gWindowRecords[window];
+  if (!w.project.lastObject || object < 0 || object > *w.project.lastObject ||
+      !ObjectSlotInUse(&w.project.objects[object]))
+    return;
+  CheckObjectLayer(window, object);
+  if (gRedrawObjectForUndoHook) gRedrawObjectForUndoHook(window, object, draw);
+  MarkObjectChanged(&w.project.objects[object].changeWord, 2, -1);
+  SetProjectModified(&w);
 }
 
 // Removes an object's group node (when it has a valid one) and the object.
@@ -168,7 +184,7 @@ StepOutcome RestoreSavedState(std::int16_t W, std::FILE* in, const UndoStepHeade
       if (!record(W, kStepObjectChanged, H.argument)) return WriteFailure();
       DeleteObject(W, H.argument, R);
       saved.Place(0, W, H.argument);
-      if (R) RedrawObjectInViews(W, H.argument, 2);
+      if (R && gRedrawObjectHook) gRedrawObjectHook(W, H.argument, 2);
       return {};
     }
     case kStepCoordinates: {
@@ -177,7 +193,7 @@ StepOutcome RestoreSavedState(std::int16_t W, std::FILE* in, const UndoStepHeade
       if ((err = ReadCoordinates(in, &w.project.objects[H.argument], &saved))) return ReadFailure(err);
       if (!record(W, kStepCoordinates, H.argument)) return WriteFailure();
       PlaceCoordinates(&w.project.objects[H.argument], saved);
-      if (R) RedrawObjectInViews(W, H.argument, 2);
+      if (R && gRedrawObjectHook) gRedrawObjectHook(W, H.argument, 2);
       return {};
     }
     case kStepSelection: {
@@ -260,8 +276,8 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
         std::int32_t o = objects[k];
         if (H.type == kStepPickedChanged || ObjectSlotInUse(&w.project.objects[o])) DeleteObject(W, o, R);
         saved.Place(k, W, o);
-        if (R && H.type == kStepPickedChanged) RedrawObjectInViews(W, o, 2);
-        if (R && H.type == kStepPickedRemoved) RedrawObjectForUndo(W, o, gReplayRunning ? 0 : 1);
+        if (R && H.type == kStepPickedChanged && gRedrawObjectHook) gRedrawObjectHook(W, o, 2);
+        if (R && H.type == kStepPickedRemoved) RedrawRestoredObject(W, o, gReplayRunning ? 0 : 1);
         SpinBusyCursor(1);
       }
       if (H.type == kStepPickedRemoved) PlaceGroupTree(W, &tree);
@@ -288,7 +304,7 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
       if (ObjectSlotInUse(&w.project.objects[H.argument])) DeleteObject(W, H.argument, R);
       saved.Place(0, W, H.argument);
       PlaceGroupTree(W, &tree);
-      if (R) RedrawObjectForUndo(W, H.argument, gReplayRunning ? 0 : 1);
+      if (R) RedrawRestoredObject(W, H.argument, gReplayRunning ? 0 : 1);
       return {};
     }
     case kStepLightAdded: {
@@ -376,7 +392,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       if (!RecordUndoStep(W, kStepCreated, H.argument)) return WriteFailure();
       if (ObjectSlotInUse(&w.project.objects[H.argument])) DeleteObject(W, H.argument, 1);
       saved.Place(0, W, H.argument);
-      RedrawObjectForUndo(W, H.argument, 1);
+      RedrawRestoredObject(W, H.argument, 1);
       PlaceGroupTree(W, &tree);
       *w.objectNameCounter = counter;
       return {};
@@ -402,7 +418,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       for (std::size_t k = 0; k < objects.size(); ++k) {
         DeleteObject(W, objects[k], 1);
         saved.Place(k, W, objects[k]);
-        RedrawObjectInViews(W, objects[k], 2);
+        if (gRedrawObjectHook) gRedrawObjectHook(W, objects[k], 2);
         SpinBusyCursor(1);
       }
       w.recomputeDisplay = 1;
@@ -603,7 +619,7 @@ std::int16_t SelectPrevious(std::int16_t window) {
   if (!CopyPickEntries(previous, current)) return memFullErr;
   ClearPickList(window, previous, 0);
   if (window >= kFirstDocumentSlot && w.kind == kModelWindowKind) MarkPickedGroupNodes(window);
-  DrawPickList(window, current, kHighlightColor, 0);
+  if (gDrawPickListHook) gDrawPickListHook(window, current, kHighlightColor, 0);
   EnableEditItem(kEditSelectPrevious, false);
   return 0;
 }

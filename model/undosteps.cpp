@@ -7,9 +7,8 @@
 #include "base/menuupdates.h"
 #include "base/blocks.h"
 #include "base/byteorder.h"
-#include "files/namedlistrecords.h"
-#include "files/objectrecords.h"
 #include "model/grouptools.h"
+#include "model/journalrecords.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/undoio.h"
@@ -27,6 +26,8 @@ constexpr std::int32_t kTextPointsSize = 168;
 constexpr std::int32_t kPointSize = 24;
 // No attribute store of a project comes near this many entries.
 constexpr std::int32_t kStoreEntryLimit = 0x10000000;
+// The journal's steps without the record formats installed (a parameter error).
+constexpr std::int16_t kNoRecordFormats = -50;
 
 // Little-endian packing of the fixed records.
 class Bytes {
@@ -152,7 +153,8 @@ std::int16_t SavedObjects::Read(std::FILE* stream, std::int16_t window) {
   auto* record = new ObjectRecord;
   InitObjectRecord(record);
   records_.push_back(record);
-  std::int16_t err = ReadObjectRecord(stream, record, kJournalFileVersion, kJournalIndexWidth);
+  if (!gJournalRecordHooks.readObjectRecord) return kNoRecordFormats;
+  std::int16_t err = gJournalRecordHooks.readObjectRecord(stream, record, kJournalFileVersion, kJournalIndexWidth);
   if (err) return err;
   // The object's group node must lie in the live node array.
   if (record->groupNode < -1 || record->groupNode >= *Win(window).project.groupNodeCapacity) return kDamagedDataCode;
@@ -168,7 +170,9 @@ void SavedObjects::Place(std::size_t k, std::int16_t window, std::int32_t object
 }
 
 std::int16_t WriteObject(std::FILE* stream, const ObjectRecord* object) {
-  return WriteObjectRecord(object, stream, kJournalFileVersion, kJournalIndexWidth, kPackBytePlanes);
+  if (!gJournalRecordHooks.writeObjectRecord) return kNoRecordFormats;
+  return gJournalRecordHooks.writeObjectRecord(object, stream, kJournalFileVersion, kJournalIndexWidth,
+                                           kPackBytePlanes);
 }
 
 SavedTree::SavedTree() { InitAttributeStore(&store); }
@@ -195,9 +199,10 @@ std::int16_t WriteGroupTree(std::int16_t window, std::int32_t nodeCount, std::FI
   if (!err) err = WriteInt32(stream, store->lastData);
   if (!err) err = WriteInt32(stream, store->lastLink);
   if (!err) err = WriteInt32(stream, store->lastValue);
+  if (!err && !gJournalRecordHooks.transferAttributeStore) err = kNoRecordFormats;
   if (!err)
-    err = TransferAttributeStore(w.groupAttributes, 0, 0, 0, WriteStream, stream, kJournalFileVersion,
-                                 kJournalIndexWidth, kPackBytePlanes);
+    err = gJournalRecordHooks.transferAttributeStore(w.groupAttributes, 0, 0, 0, WriteStream, stream,
+                                                   kJournalFileVersion, kJournalIndexWidth, kPackBytePlanes);
   return err;
 }
 
@@ -215,8 +220,10 @@ std::int16_t ReadGroupTree(std::int16_t window, std::int32_t nodeCount, std::FIL
   if (std::int16_t err = ReadInt32(stream, &lastValue)) return err;
   for (std::int32_t last : {lastData, lastLink, lastValue})
     if (last < -1 || last >= kStoreEntryLimit) return kDamagedDataCode;
-  if (std::int16_t err = TransferAttributeStore(&tree->store, lastLink + 1, lastValue + 1, lastData + 1, ReadStream,
-                                                stream, kJournalFileVersion, kJournalIndexWidth, 0))
+  if (!gJournalRecordHooks.transferAttributeStore) return kNoRecordFormats;
+  if (std::int16_t err = gJournalRecordHooks.transferAttributeStore(&tree->store, lastLink + 1, lastValue + 1,
+                                                                     lastData + 1, ReadStream, stream,
+                                                                     kJournalFileVersion, kJournalIndexWidth, 0))
     return err;
   if (tree->store.lastLink != lastLink || tree->store.lastValue != lastValue || tree->store.lastData != lastData)
     return kDamagedDataCode;
@@ -413,15 +420,19 @@ std::int16_t PlacePickEntries(std::int16_t window, const std::vector<PickEntry>&
 }
 
 std::int16_t WriteLights(std::FILE* stream, NamedList* lights) {
-  return WriteNamedList(lights, kJournalFileVersion, kPackBytePlanes, stream, TransferLightRecord);
+  if (!gJournalRecordHooks.writeNamedList || !gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
+  return gJournalRecordHooks.writeNamedList(lights, kJournalFileVersion, kPackBytePlanes, stream,
+                                        gJournalRecordHooks.transferLightRecord);
 }
 
 std::int16_t ReadLights(std::FILE* stream, std::int32_t count, const NamedList* lights, NamedList* scratch) {
   InitNamedList(scratch, lights->itemSize, nullptr);
+  if (!gJournalRecordHooks.readNamedList || !gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
   if (count < 0 || count >= kSixteenBitLimit || !Fits(stream, 6 + static_cast<std::int64_t>(count) * kBlockHeaderSize))
     return kDamagedDataCode;
   if (count > 0 && GrowNamedListStorage(scratch, static_cast<std::int16_t>(count), 1) != 0) return kReadMemoryCode;
-  return ReadNamedList(scratch, kJournalFileVersion, static_cast<std::int16_t>(count), 0, stream, TransferLightRecord);
+  return gJournalRecordHooks.readNamedList(scratch, kJournalFileVersion, static_cast<std::int16_t>(count), 0, stream,
+                                       gJournalRecordHooks.transferLightRecord);
 }
 
 std::int16_t PlaceLights(std::int16_t window, NamedList* scratch) {
@@ -441,13 +452,17 @@ std::int16_t PlaceLights(std::int16_t window, NamedList* scratch) {
 }
 
 std::int16_t WriteLight(std::FILE* stream, void* light) {
-  return TransferLightRecord(light, kJournalFileVersion, kPackBytePlanes, stream, WriteStream);
+  if (!gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
+  return gJournalRecordHooks.transferLightRecord(light, kJournalFileVersion, kPackBytePlanes, stream, WriteStream);
 }
 
 std::int16_t ReadLight(std::FILE* stream, const NamedList* lights, std::int16_t index, std::vector<std::uint8_t>* out) {
   out->assign(static_cast<std::size_t>(lights->itemSize), 0);
   std::memcpy(out->data(), NamedItemAt(lights, index), out->size());
-  if (std::int16_t err = TransferLightRecord(out->data(), kJournalFileVersion, 0, stream, ReadStream)) return err;
+  if (!gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
+  if (std::int16_t err =
+          gJournalRecordHooks.transferLightRecord(out->data(), kJournalFileVersion, 0, stream, ReadStream))
+    return err;
   auto* header = reinterpret_cast<NamedItemHeader*>(out->data());
   header->name[kNamedItemNameLimit] = 0;
   if (!Among(header->previous, lights->lastIndex + 1) || !Among(header->next, lights->lastIndex + 1))

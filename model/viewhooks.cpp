@@ -17,5 +17,10 @@ void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t recompute,
                                       std::int16_t kind) = nullptr;
 void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas) = nullptr;
 void (*gClearWindowRenderSceneHook)(std::int16_t slot) = nullptr;
+void (*gFreeShadowPolygonsHook)() = nullptr;
+void (*gRedrawObjectForUndoHook)(std::int16_t slot, std::int32_t object, std::int16_t draw) = nullptr;
+void (*gSetTempPlaneThroughPointsHook)(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
+                                       const ModelPoint* thirdPoint, std::int16_t* previousCode) = nullptr;
+void (*gRestoreReferencePlanesHook)(std::int16_t slot, std::int16_t code) = nullptr;
 void (*gReleaseShadowCacheWindowHook)(std::int16_t window) = nullptr;
 std::int32_t gObjectBeingEdited = -1;

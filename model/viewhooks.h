@@ -45,6 +45,16 @@ extern void (*gInvalidateProjectWindowsHook)(std::int16_t slot, std::int16_t rec
 extern void (*gInvalidateDisplayImagesHook)(std::int16_t window, std::int16_t invalidateAreas);
 // ClearWindowRenderScene (render/scenecache.h).
 extern void (*gClearWindowRenderSceneHook)(std::int16_t slot);
+// FreeShadowPolygons (display/modes.h): the shadows were cast with the objects.
+extern void (*gFreeShadowPolygonsHook)();
+// RedrawObjectForUndo (views/objectdraw.h): the views' part of an object restored by
+// undo or redo (the model puts it back on a live layer and marks it changed).
+extern void (*gRedrawObjectForUndoHook)(std::int16_t slot, std::int32_t object, std::int16_t draw);
+// SetTempPlaneThroughPoints and RestoreReferencePlanes (views/planes.h): the window's
+// arbitrary plane, its axis lines and view matrices are the views'.
+extern void (*gSetTempPlaneThroughPointsHook)(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
+                                              const ModelPoint* thirdPoint, std::int16_t* previousCode);
+extern void (*gRestoreReferencePlanesHook)(std::int16_t slot, std::int16_t code);
 // ReleaseShadowCacheWindow (display/shadows.h): a closing window drops a shadow table computed for it.
 extern void (*gReleaseShadowCacheWindowHook)(std::int16_t window);
 

@@ -25,6 +25,8 @@
 #include "display/replay.h"
 #include "display/scenememory.h"
 #include "display/shadows.h"
+#include "files/namedlistrecords.h"
+#include "files/objectrecords.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"
 #include "files/readchecks.h"
@@ -42,6 +44,7 @@
 #include "model/colors.h"
 #include "model/copyname.h"
 #include "model/coloruses.h"
+#include "model/journalrecords.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/viewhooks.h"
@@ -374,6 +377,16 @@ void InstallHooks() {
   gInvalidateProjectWindowsHook = InvalidateProjectWindows;
   gInvalidateDisplayImagesHook = InvalidateDisplayImages;
   gClearWindowRenderSceneHook = ClearWindowRenderScene;
+  gFreeShadowPolygonsHook = FreeShadowPolygons;
+  gRedrawObjectForUndoHook = RedrawObjectForUndo;
+  gSetTempPlaneThroughPointsHook = SetTempPlaneThroughPoints;
+  gRestoreReferencePlanesHook = RestoreReferencePlanes;
+  gJournalRecordHooks.writeObjectRecord = WriteObjectRecord;
+  gJournalRecordHooks.readObjectRecord = ReadObjectRecord;
+  gJournalRecordHooks.transferAttributeStore = TransferAttributeStore;
+  gJournalRecordHooks.writeNamedList = WriteNamedList;
+  gJournalRecordHooks.readNamedList = ReadNamedList;
+  gJournalRecordHooks.transferLightRecord = TransferLightRecord;
   gReleaseShadowCacheWindowHook = ReleaseShadowCacheWindow;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "model/planes.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "solids/worktables.h"
-#include "views/planes.h"
 
 double VectorAngle(double a, double b) {
   double t = std::atan2(a, b);
@@ -64,10 +64,10 @@ double AngleAtPoint(std::int16_t window, const ModelPoint* p1, const ModelPoint*
       OrientationInCoordinatePlane(kPlaneZX, p1, p2, p3) == 0)
     return 3.14;
   std::int16_t code;
-  SetTempPlaneThroughPoints(window, p1, p2, p3, &code);
+  if (gSetTempPlaneThroughPointsHook) gSetTempPlaneThroughPointsHook(window, p1, p2, p3, &code);
   ModelPoint q = *p3;
   WorldToPlane(&gWindowRecords[window].planes[3], &q, false);
-  RestoreReferencePlanes(window, code);
+  if (gRestoreReferencePlanesHook) gRestoreReferencePlanesHook(window, code);
   double angle = VectorAngle(q.y, q.x);
   return std::fabs(angle) < 1e-7 ? 3.14 : angle;
 }

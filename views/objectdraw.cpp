@@ -786,7 +786,6 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
 void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t draw) {
   if (!ValidSlot(slot) || !gWindowRecords[slot].project.lastObject) return;
   if (!ObjectExists(gWindowRecords[slot], object)) return;
-  CheckObjectLayer(slot, object);
   if (gDisplayHooks.freeShadows) gDisplayHooks.freeShadows();
   GrafPtr saved;
   GetPort(&saved);
@@ -812,9 +811,6 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
     if (gDisplayHooks.invalidateImages) gDisplayHooks.invalidateImages(s, 0);
   });
   if (saved) SetPort(saved);
-  WindowRecord& home = gWindowRecords[slot];
-  MarkObjectChanged(&home.project.objects[object].changeWord, 2, -1);
-  SetProjectModified(&home);
 }
 
 void InvalidateProjectWindows(std::int16_t slot, std::int16_t recompute, std::int16_t colorMode, std::int16_t kind) {

@@ -64,7 +64,8 @@ void DrawPickList(std::int16_t slot, PickList* list, std::int16_t color, std::in
 void DrawNewObjectInViews(std::int16_t slot, std::int32_t object);
 // An existing object changed: its old and new areas are invalidated everywhere.
 void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t level);
-// An object restored by undo or redo.
+// An object restored by undo or redo, in the views (the undo puts it back on a live
+// layer first and marks it changed after).
 void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t draw);
 // Invalidates the object's cached rectangle in the current port.
 void InvalidateObjectArea(std::int16_t slot, std::int32_t object);

@@ -42,6 +42,8 @@ class ScratchProject : public ::testing::Test {
     ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
     gWindowRecords[kSlot].slotState = kSlotShown;
     MakeCurrent(kSlot);
+    // The journal stores its steps in the project file's record formats.
+    InstallHooks();
         RecordedAlerts().clear();
     ScriptedAlertItems().clear();
     SetAlertScript(true);

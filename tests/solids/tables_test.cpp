@@ -8,6 +8,7 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "platform/win32/memory.h"
+#include "shell/startup.h"
 #include "solids/contours.h"
 #include "solids/worktables.h"
 #include "tests/model/project_fixture.h"
@@ -304,7 +305,14 @@ TEST_F(WorkTables, ContourOrientationAndThePolygonBuffer) {
   EXPECT_EQ(LoadContourIntoPolygonBuffer(0), 0);
 }
 
-using AngleAtPointTest = ProjectTest;
+// The angle is measured in a temporary plane of the window, which the views set.
+class AngleAtPointTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    InstallHooks();
+  }
+};
 
 TEST_F(AngleAtPointTest, AngleBetweenTheEdges) {
   struct Case {

@@ -1,0 +1,3 @@
+#include "model/journalrecords.h"
+
+JournalRecordHooks gJournalRecordHooks{};
