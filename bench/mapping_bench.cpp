@@ -23,7 +23,7 @@
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/tilefitting.h"
 #include "model/arrays.h"
 #include "model/attributes.h"

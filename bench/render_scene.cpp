@@ -30,7 +30,7 @@
 #include "bench/grid_project.h"
 #include "base/filetypes.h"
 #include "materials/attributes.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/lightlist.h"

@@ -14,7 +14,7 @@
 #include "model/windows.h"
 #include "render/displaydriver.h"
 #include "render/rendersettings.h"
-#include "render/targa.h"
+#include "files/targa.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/win32/paths.h"
 #include "files/bmpfile.h"
-#include "render/targa.h"
+#include "files/targa.h"
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"

@@ -9,7 +9,7 @@
 #include "base/blocks.h"
 #include "base/byteorder.h"
 #include "files/fieldtransfer.h"
-#include "materials/styles.h"
+#include "files/storedstyles.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 

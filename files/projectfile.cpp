@@ -22,7 +22,6 @@
 #include "files/readchecks.h"
 #include "base/streams.h"
 #include "files/windowsetup.h"
-#include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/layers.h"
@@ -41,6 +40,7 @@ std::int32_t gFileProgressCount = 0;
 std::int16_t gKeepBackup = 1;
 std::int16_t gCompressProjectFiles = 0;
 bool gProjectReadAborted = false;
+std::int16_t (*gCreatePaletteSurfaceStylesHook)(WindowColorTable* palette, NamedList* styles) = nullptr;
 std::uint32_t gProjectSectionMask = kOpenProjectMask;
 
 namespace {
@@ -514,7 +514,7 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
     if (!err && version <= 50) err = CreateLightsFromViewSuns(&w, firstView);
     if (!err && !stylesRead && InMask(kSectionSurfaceStyles) &&
         !(merge && hadStyles && *w.project.lastObject < firstObject && version > 50))
-      err = CreatePaletteSurfaceStyles(w.colorTable, w.surfaceStyles);
+      err = gCreatePaletteSurfaceStylesHook ? gCreatePaletteSurfaceStylesHook(w.colorTable, w.surfaceStyles) : 0;
     if (!err && version < 61 && InMask(kSectionGroupTree))
       ConvertOldGroupTree(window, before.lastNode + 1, firstObject, merge);
     // A merge's tree is rebased onto the project's indices afterwards: refused here when it cannot be.

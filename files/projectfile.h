@@ -15,6 +15,8 @@
 #include <string>
 
 struct FileStreamRecord;
+struct NamedList;
+struct WindowColorTable;
 
 // The version this system writes, and the texts it is made from.
 extern std::int16_t gProjectFileVersion;
@@ -93,3 +95,8 @@ std::string ProjectBackupPath(const std::string& path);
 // writer), the user's abort is not. With gKeepBackup the old file stays as the
 // backup; a backup that cannot be replaced is reported and the save goes on.
 std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const unsigned char* name);
+
+// A file older than surface styles gets one style per palette colour, each with its
+// quick preview drawn (CreatePaletteSurfaceStyles, materials/stylecolors.h). Set by
+// the start-up.
+extern std::int16_t (*gCreatePaletteSurfaceStylesHook)(WindowColorTable* palette, NamedList* styles);

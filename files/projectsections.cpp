@@ -12,7 +12,7 @@
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
 #include "files/projectfile.h"
-#include "materials/styles.h"
+#include "files/storedstyles.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"

@@ -10,8 +10,9 @@
 #include "base/busy.h"
 #include "files/projectfile.h"
 #include "base/stringlists.h"
-#include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/mappingvalidity.h"
+#include "model/objectattributes.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/layers.h"
@@ -25,6 +26,8 @@
 #include "toolbox/sound.h"
 #include "base/alerts.h"
 #include "model/namedviewitems.h"
+
+void (*gConsolidateTextureMappingsHook)(ObjectRecord* object) = nullptr;
 
 namespace {
 
@@ -402,7 +405,7 @@ void ValidateReadObjects(std::int32_t lastObjectBefore, std::int16_t slot) {
         ++mappings;
       }
     }
-    ConsolidateTextureMappings(&o);
+    if (gConsolidateTextureMappingsHook) gConsolidateTextureMappingsHook(&o);
     if (const std::int32_t cleared = ClearDuplicateFaceRings(&o)) {
       faceColors += cleared;
       ++colorObjects;

@@ -13,7 +13,7 @@
 #include "files/objectrecords.h"
 #include "files/readchecks.h"
 #include "files/underlay.h"
-#include "materials/styles.h"
+#include "files/storedstyles.h"
 #include "model/colors.h"
 #include "model/projection.h"
 #include "model/windows.h"

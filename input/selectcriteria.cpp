@@ -11,7 +11,7 @@
 #include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "model/picklist.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/layers.h"

@@ -11,6 +11,7 @@
 
 #include "kernel/kernel.h"
 #include "model/attributerecords.h"
+#include "model/mappingvalidity.h"
 #include "toolbox/quickdraw.h"
 
 struct ObjectRecord;
@@ -31,10 +32,6 @@ double MappingReciprocal(double x);
 // Parametric: origin (0.5, 0.5); else the centre of the object's bounding box.
 void CentreTextureMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping);
 void ResetGroupMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping);
-// 1 valid, 0 not.
-std::int16_t IsValidTextureMapping(const TextureMapping* mapping);
-// Non-zero when a packed TXMP value (82 bytes) is sound.
-std::int16_t ValidateTextureMapping(const void* mapping);
 
 // The mapping's frame (rotations about z, y, x, then the origin), each written when given.
 void BuildMappingFrame(const TextureMapping* mapping, Matrix4* full, Matrix4* rotationOnly, bool invert);

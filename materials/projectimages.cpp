@@ -1,6 +1,6 @@
 #include "materials/projectimages.h"
 
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "model/windows.h"

@@ -2,27 +2,18 @@
 // libraries' styles, the default styles and the material categories) in a named
 // list whose item indexes never move, so that colour numbers stay valid; adding,
 // copying, comparing, finding, purging and merging styles; the list callbacks that
-// keep object, face and decal references valid; the stored form of a style and the
-// upgrade of styles and layers read from older files.
+// keep object, face and decal references valid. The stored form of a style and the
+// upgrade of styles and layers read from older files are files/storedstyles.h.
 #pragma once
 
 #include <cstdint>
 
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
+#include "files/storedstyles.h"
 #include "model/namedlists.h"
 
 struct WindowColorTable;
 struct ObjectRecord;
-
-// Stored sizes of one style record: the block, and the old layouts' bodies.
-constexpr std::int32_t kStyleBlockSize = 14752;
-constexpr std::int32_t kStyleLayersAt = 12328;
-constexpr std::int32_t kOldLayerSize = 134;
-constexpr std::int32_t kStyleBody70Size = 40 + 12288 + 4 * kOldLayerSize + 24;  // 12888
-constexpr std::int32_t kStyleBody54Size = 40 + 2 * 4098 + 4 * kOldLayerSize;    // 8772
-constexpr std::int32_t kStyleBodyEarlyHead = 8236;
-constexpr std::int16_t kDamagedStyleCode = -62;
-constexpr std::int32_t kStoredLayerSlot = 606;
 
 // The default texture size: 25 in metric windows, 12 otherwise.
 double DefaultTextureSize();
@@ -71,21 +62,6 @@ std::int16_t MergeObjectSurfaceStyles(NamedList* sourceList, const WindowColorTa
 // empty) found in or added to the target; indexTable[i] the index for item i.
 std::int16_t MergeSurfaceStyleList(NamedList* target, const NamedList* source, const WindowColorTable* sourcePalette,
                                    std::int16_t* indexTable);
-
-// The stored body of an older file (or of this one) into the first 14776 bytes of a
-// style (zeroed first); -62 when the length fits no layout. Byte order is left as
-// stored; bigEndian only decodes the 16-bit previews of versions 54 to 69.
-std::int16_t ConvertStoredStyleBody(const std::uint8_t* body, std::int32_t length, std::int16_t version,
-                                    std::uint8_t* style, bool bigEndian);
-// Zeroes the loaded-image slot of the image layers of a style's stored block: the
-// slot belongs to the running program and is always written as 0.
-void ClearLoadedImageSlots(std::uint8_t* block);
-// Brings a 606-byte layer up to its shader's current version; an unknown component
-// or kind becomes its type's default (logged once per upgrade as RW.3).
-void UpgradeShaderLayer(void* layer);
-// The four layers; before 54 the preview is no longer valid; before 56 the solid
-// size is texture size s.
-void UpgradeSurfaceStyle(void* style, std::int16_t version);
 
 // Names kept for the callers (materials/README.md pairs them).
 void NameSurfaceStyle(void* style, const char* name, std::int16_t flag);

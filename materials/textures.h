@@ -7,21 +7,7 @@
 #include <cstdint>
 
 #include "files/filerefs.h"
-
-// The first parameter of an image shader as it is stored (538 bytes), decoded.
-struct ImageMapReference {
-  FileRef file;
-  std::int16_t folder;
-  std::uint32_t type;
-  std::uint32_t date;  // seconds since 1904, 0 unknown
-  std::int16_t width;
-  std::int16_t height;
-  std::int16_t crop[4];  // top, left, bottom, right
-};
-
-void ReadImageMapReference(const std::uint8_t* stored, ImageMapReference* reference);
-// The loaded-image field is written 0.
-void WriteImageMapReference(const ImageMapReference& reference, std::uint8_t* stored);
+#include "files/imagereference.h"
 
 // Map kinds; kMapQuiet never asks the user.
 constexpr std::int16_t kMapImage = 0;

@@ -8,18 +8,23 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
-#include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/clipboard.h"
 #include "model/groups.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/styleruns.h"
 #include "model/windows.h"
-#include "text/textstyle.h"
 #include "toolbox/memory.h"
 
 char gDefaultObjectName[kNameSize] = "Object";
 char gDefaultGroupName[kNameSize] = "Group";
+
+std::int16_t (*gCopySurfaceStylesOfObjectHook)(std::int16_t sourceWindow, std::int32_t object,
+                                              std::int16_t targetWindow, std::int32_t targetObject) = nullptr;
+std::int16_t (*gCopyTextFontsHook)(std::int16_t sourceWindow, std::int16_t targetWindow,
+                                   TextObjectRecord* record) = nullptr;
 
 namespace {
 
@@ -375,12 +380,13 @@ std::int16_t CopyGroupNodeTo(std::int16_t sourceWindow, std::int32_t node, std::
       return 0;
     }
     if (styleFlag != -1 && sourceWindow > 1 &&
-        CopySurfaceStylesOfObject(sourceWindow, sourceNode.item, targetWindow, object)) {
+        gCopySurfaceStylesOfObjectHook &&
+        gCopySurfaceStylesOfObjectHook(sourceWindow, sourceNode.item, targetWindow, object)) {
       dropCopiedObject(targetSlot, object, newNode);
       return 0;
     }
-    if (copy->text && !sameRing(sourceWindow, targetWindow))
-      CopyTextFonts(sourceWindow, targetWindow, copy->text);
+    if (copy->text && !sameRing(sourceWindow, targetWindow) && gCopyTextFontsHook)
+      gCopyTextFontsHook(sourceWindow, targetWindow, copy->text);
     return 1;
   }
   if (!isGroup(sourceNode)) return 0;

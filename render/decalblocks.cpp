@@ -9,7 +9,7 @@
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/namedlists.h"

@@ -12,7 +12,7 @@
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
-#include "render/targa.h"
+#include "files/targa.h"
 
 LiPrimitive* gPreviewObjects[kPreviewObjectCount] = {};
 LiPrimitive* gPreviewCylinderParts[3] = {};

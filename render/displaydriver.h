@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "toolbox/dialogs.h"
+#include "files/rowpainters.h"
 #include "toolbox/quickdraw.h"
 
 struct WindowRecord;
@@ -95,13 +96,6 @@ extern GWorldPtr gPreviewWork;
 void PushPreviewWorld(const Rect* rect);
 void ShowPreviewWorld(const Rect* band);
 void PopPreviewWorld(std::int16_t dispose);
-
-// One row of pixels into the current port as runs of equal colour.
-void DrawRgbRow(const std::uint8_t* pixels, std::int16_t bytesPerPixel, std::int32_t width,
-                std::int32_t row, std::int32_t x, std::int32_t y, std::int16_t channel);
-// The byte at the channel offset as grey; rows of 3 bytes a pixel give a black line.
-void DrawGreyRow(const std::uint8_t* pixels, std::int16_t bytesPerPixel, std::int32_t width,
-                 std::int32_t row, std::int32_t x, std::int32_t y, std::int16_t channel);
 
 // The slots themselves, for tests and for the forwarding hooks.
 int ScreenPoll();

@@ -2,13 +2,13 @@
 // library shader is registered under its name, and each shader a user can pick
 // gets an entry with its menu position, parameter layout, default layers and
 // dialog. Everything else finds shaders by (shader type, kind) through the
-// tables, which materials/shadertable.h declares.
+// tables, which model/shadertable.h declares.
 #pragma once
 
 #include <cstdint>
 
 #include "kernel/kernel.h"
-#include "materials/shadertable.h"
+#include "model/shadertable.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/palettes.h"
 

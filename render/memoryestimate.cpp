@@ -9,7 +9,7 @@
 #include "base/stringlists.h"
 #include "kernel/kernel.h"
 #include "materials/attributes.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/attributes.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "model/attributerecords.h"
 
 struct RenderSceneCache;

@@ -7,7 +7,7 @@
 #include "kernel/shaderlib.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "model/attributes.h"

@@ -29,16 +29,20 @@
 #include "files/objectrecords.h"
 #include "files/openproject.h"
 #include "files/projectfile.h"
+#include "files/readchecks.h"
+#include "files/targa.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "input/screendrag.h"
 #include "input/snapping.h"
+#include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/projectimages.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
+#include "model/copyname.h"
 #include "model/coloruses.h"
 #include "model/journalrecords.h"
 #include "model/objects.h"
@@ -47,6 +51,7 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
+#include "render/hooks.h"
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
@@ -65,6 +70,7 @@
 #include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
 #include "text/fontlists.h"
+#include "text/fonttable.h"
 #include "text/textbuilder.h"
 #include "toolbox/cmdline.h"
 #include "toolbox/devices.h"
@@ -387,6 +393,11 @@ void InstallHooks() {
   gRunTextEditorHook = RunTextEditor;
   gSyncPaletteWithSurfaceStylesHook = SyncPaletteWithSurfaceStyles;
   gResolveProjectImageFilesHook = ResolveProjectImageFiles;
+  gCreatePaletteSurfaceStylesHook = CreatePaletteSurfaceStyles;
+  gConsolidateTextureMappingsHook = ConsolidateTextureMappings;
+  gReportRenderMessageHook = ReportRenderMessage;
+  gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
+  gCopyTextFontsHook = CopyTextFonts;
 }
 
 void InitToolboxAndApplication() {

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "base/errors.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/colors.h"

@@ -14,7 +14,7 @@
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/namedlists.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "model/colors.h"
 #include "model/namedlists.h"
 #include "render/swatches.h"

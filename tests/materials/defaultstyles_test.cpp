@@ -15,7 +15,7 @@
 
 #include "base/blocks.h"
 #include "base/byteorder.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/namedlists.h"

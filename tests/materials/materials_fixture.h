@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"

@@ -22,7 +22,7 @@
 #include "materials/attributes.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/textures.h"

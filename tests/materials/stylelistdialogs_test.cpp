@@ -7,7 +7,7 @@
 
 #include "base/dialogrunner.h"
 #include "dialog_user.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
 #include "model/colors.h"

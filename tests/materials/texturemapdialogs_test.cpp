@@ -20,7 +20,7 @@
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
 #include "materials/mappingtools.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"

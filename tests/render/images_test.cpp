@@ -14,7 +14,7 @@
 #include "files/bmpfile.h"
 #include "base/errorlatch.h"
 #include "render/hooks.h"
-#include "render/targa.h"
+#include "files/targa.h"
 #include "render_fixture.h"
 #include "tests/mutation.h"
 #include "toolbox/files.h"

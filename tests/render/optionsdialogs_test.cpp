@@ -15,7 +15,7 @@
 #include "display/modes.h"
 #include "base/filetypes.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/stylepreviews.h"
 #include "model/colors.h"

@@ -28,7 +28,7 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/projectimages.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "model/arrays.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/filerefs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "platform/win32/paths.h"

@@ -15,7 +15,7 @@
 
 #include "input/picking.h"
 #include "input/selectby.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "model/namedlists.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"

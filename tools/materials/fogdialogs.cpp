@@ -6,7 +6,7 @@
 #include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"

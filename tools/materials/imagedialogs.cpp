@@ -12,7 +12,7 @@
 #include "files/images.h"
 #include "tools/materials/imageviewer.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
 #include "materials/textures.h"
 #include "model/arrays.h"

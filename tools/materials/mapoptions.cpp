@@ -9,7 +9,7 @@
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
 #include "materials/textures.h"

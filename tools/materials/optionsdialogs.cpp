@@ -12,7 +12,7 @@
 #include "files/images.h"
 #include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
 #include "materials/textures.h"
 #include "model/colors.h"

@@ -10,7 +10,7 @@
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "materials/shaderfamily.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
 #include "model/colors.h"
 #include "model/windows.h"

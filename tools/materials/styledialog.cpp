@@ -10,7 +10,7 @@
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"

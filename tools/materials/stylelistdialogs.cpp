@@ -13,7 +13,7 @@
 #include "base/windowservices.h"
 #include "files/openproject.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"

@@ -7,7 +7,7 @@
 #include "base/dialogrunner.h"
 #include "kernel/kernel.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "model/windows.h"

@@ -19,7 +19,7 @@
 #include "materials/mappingtools.h"
 #include "materials/parametricgrid.h"
 #include "materials/shaderdialogs.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"

@@ -12,7 +12,7 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "model/attributes.h"

@@ -1,8 +1,8 @@
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 
 #include <cstring>
 
-#include "materials/shadertable.h"
+#include "model/shadertable.h"
 
 void GetShaderParameterVersion(std::int16_t component, std::int16_t kind, std::int16_t* version) {
   std::int16_t v = 0;

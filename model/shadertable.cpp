@@ -1,4 +1,4 @@
-#include "materials/shadertable.h"
+#include "model/shadertable.h"
 
 ShaderTableEntry* gShaderTable = nullptr;
 std::int16_t gShaderEntryCount = 0;

@@ -1,4 +1,4 @@
-#include "render/targa.h"
+#include "files/targa.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,8 +7,10 @@
 #include "base/busy.h"
 #include "kernel/base.h"
 #include "kernel/hooks.h"
-#include "render/displaydriver.h"
-#include "render/hooks.h"
+#include "base/rendermemory.h"
+#include "files/rowpainters.h"
+
+int (*gReportRenderMessageHook)(int type, int severity, const char* text) = nullptr;
 
 namespace {
 
@@ -50,8 +52,8 @@ void Report(int type, int severity, const char* text) {
   const LiHooks* hooks = LiGetHooks();
   if (hooks && hooks->ReportRenderMessage)
     hooks->ReportRenderMessage(type, severity, text);
-  else
-    ReportRenderMessage(type, severity, text);
+  else if (gReportRenderMessageHook)
+    gReportRenderMessageHook(type, severity, text);
 }
 
 bool Refill() {

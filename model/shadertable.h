@@ -1,12 +1,13 @@
 // The shader table: per shader a user can pick, its kernel component, parameter
 // layout, default layers and dialog, found by (shader type, kind). Style data reads
-// it, so it sits with the materials; render's kernel start-up fills it.
+// it, the stored styles' upgrade among it, so it sits with the model's records;
+// render's kernel start-up fills it.
 #pragma once
 
 #include <cstdint>
 
 #include "kernel/kernel.h"
-#include "materials/shaderlayer.h"
+#include "model/shaderlayer.h"
 #include "toolbox/dialogs.h"
 
 // Shader types: also the SHDR and SMNU resource ids, type 0 stored as 32766.

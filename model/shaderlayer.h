@@ -1,7 +1,8 @@
 // One layer of a surface style or of the render settings (a shader named by
 // its type and kind, the layout version of its parameters, and the parameters
 // packed in the order of the shader's table entry), and the surface style
-// that holds four of them.
+// that holds four of them: records of a window's style list, which the file
+// formats read and write, so they sit with the model.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ std::int16_t GetShaderEntry(std::int16_t component, std::int16_t kind, ShaderTab
 // The three words, then the entry's default parameters; 0, or 1003 when the table has no
 // entry, the layer then left as it was.
 std::int16_t InitShaderLayer(ShaderLayer* layer, std::int16_t component, std::int16_t kind, std::int16_t version);
+
+// The kinds of a new style's four layers.
+constexpr std::int16_t kDefaultStyleLayerKinds[4] = {0, 1, 0, 0};
 
 constexpr int kStylePreviewSize = 64 * 64 * 3;
 

@@ -1,6 +1,6 @@
 // The TARGA reader: uncompressed (type 2) and run-length (type 10) true-colour
 // images of 24 or 32 bits, decoded row by row and handed to a callback; and the
-// callbacks the image viewer draws TARGA rows with.
+// callbacks the image viewer draws TARGA rows with. A file format, so it sits in files/.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,10 @@ using TargaSizeCallback = void (*)(std::int32_t width, std::int32_t height);
 using TargaEndCallback = void (*)();
 // Each row in file order: red, green, blue (24 bits) or alpha, red, green, blue (32 bits).
 using TargaRowCallback = void (*)(std::int32_t row, const std::uint8_t* bytes, std::int16_t bytesPerPixel);
+
+// Where the reader's failures go when the kernel's hooks have no message routine:
+// ReportRenderMessage (render/hooks.h). Set by the start-up.
+extern int (*gReportRenderMessageHook)(int type, int severity, const char* text);
 
 // Resets the reader's context (16-bit fields little-endian).
 void InitTargaReader();
