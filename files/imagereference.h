@@ -17,6 +17,9 @@ struct ImageMapReference {
   std::int16_t crop[4];  // top, left, bottom, right
 };
 
+// Where the stored reference keeps the 4-byte handle of its loaded image.
+inline constexpr int kLoadedImageAt = 534;
+
 void ReadImageMapReference(const std::uint8_t* stored, ImageMapReference* reference);
 // The loaded-image field is written 0.
 void WriteImageMapReference(const ImageMapReference& reference, std::uint8_t* stored);

@@ -17,7 +17,6 @@ using Byte = std::uint8_t;
 constexpr std::int16_t kRenderErrors = 8099;
 constexpr std::int16_t kUnsupportedShader = 3;
 constexpr int kOldImageHeader = 94;
-constexpr int kLoadedImageAt = 534;  // the 4-byte handle of an ImageMapReference
 
 void PutF(Byte* p, float v) { std::memcpy(p, &v, 4); }
 std::int32_t GetW(const Byte* p) {

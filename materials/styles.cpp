@@ -11,14 +11,15 @@
 #include "base/stringlists.h"
 #include "base/units.h"
 #include "files/filerefs.h"
+#include "files/imagereference.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/textures.h"
 #include "model/colors.h"
 #include "model/coloruses.h"
 #include "model/objects.h"
-#include "model/windows.h"
 #include "model/shadertable.h"
+#include "model/windows.h"
 #include "toolbox/dialogs.h"
 
 namespace {
@@ -31,7 +32,6 @@ constexpr std::int16_t kRenderErrors = 8099;
 constexpr std::int16_t kTooManyStyles = 10;
 constexpr std::int16_t kStyleMessages = 8042;
 constexpr std::int16_t kPurgeQuestion = 3;
-constexpr int kLoadedImageAt = 534;  // the 4-byte handle of an ImageMapReference
 
 ShaderLayer* LayerOf(SurfaceStyle* s, int i) {
   ShaderLayer* layers[4] = {&s->colour, &s->reflectance, &s->transparency, &s->displacement};

@@ -1,6 +1,7 @@
 #include "render/rendersettings.h"
 
 #include "display/imageoptions.h"
+#include "files/imagereference.h"
 
 #include <cstring>
 #include <vector>
@@ -38,7 +39,6 @@ constexpr int kCachedSmoothingAt = 3844;
 constexpr int kViewParametersAt = 3856;
 constexpr int kEnvironmentLayerAt = 3904;
 constexpr int kIntensitiesAt = 4510;
-constexpr int kLoadedImageAt = 534;  // in an image map reference
 
 struct SlotImages {
   RenderSettingsImage image{};
