@@ -10,7 +10,5 @@ void InstallDisplayHooks() {
   gDisplayHooks.drawLights = DrawLightsInWindow;
   gDisplayHooks.anyLightSelected = AnyLightSelected;
   gDisplayHooks.addLightExtents = AddLightExtents;
-  gDisplayHooks.freeShadows = FreeShadowPolygons;
-  gDisplayHooks.invalidateImages = InvalidateDisplayImages;
   gDisplayHooks.checkAfterViewChange = CheckDisplayAfterViewChange;
 }

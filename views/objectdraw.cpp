@@ -706,7 +706,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
   ConsolidateTextureMappings(&home.project.objects[object]);
   NameObject(slot, object, nullptr, 0);
   RefreshListPalette(kGroupsListPalette);
-  if (gDisplayHooks.freeShadows) gDisplayHooks.freeShadows();
+  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -732,7 +732,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
     }
     DrawPreHighlight(s, kSlotPreHighlight);
     DrawExtendedCursor(s);
-    if (gDisplayHooks.invalidateImages) gDisplayHooks.invalidateImages(s, 0);
+    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 0);
   });
   if (saved) SetPort(saved);
   SetProjectModified(&gWindowRecords[slot]);
@@ -744,7 +744,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
   WindowRecord& home = gWindowRecords[slot];
   bool exists = ObjectExists(home, object);
   if (exists) ConsolidateTextureMappings(&home.project.objects[object]);
-  if (gDisplayHooks.freeShadows) gDisplayHooks.freeShadows();
+  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -775,7 +775,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
           InvalidateObjectArea(s, object);
       }
     }
-    if (gDisplayHooks.invalidateImages) gDisplayHooks.invalidateImages(s, 0);
+    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 0);
   });
   if (saved) SetPort(saved);
   if (object >= 0 && object <= *home.project.lastObject)
@@ -786,7 +786,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
 void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t draw) {
   if (!ValidSlot(slot) || !gWindowRecords[slot].project.lastObject) return;
   if (!ObjectExists(gWindowRecords[slot], object)) return;
-  if (gDisplayHooks.freeShadows) gDisplayHooks.freeShadows();
+  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -808,7 +808,7 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
       else if (w.window)
         InvalidateObjectArea(s, object);
     }
-    if (gDisplayHooks.invalidateImages) gDisplayHooks.invalidateImages(s, 0);
+    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 0);
   });
   if (saved) SetPort(saved);
 }
