@@ -11,6 +11,7 @@
 #include "base/stringlists.h"
 #include "base/units.h"
 #include "base/windowservices.h"
+#include "files/rendersettingsimage.h"
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "toolbox/dialogs.h"

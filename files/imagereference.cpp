@@ -36,3 +36,11 @@ void WriteImageMapReference(const ImageMapReference& r, std::uint8_t* s) {
   std::memcpy(s + 526, r.crop, 8);
   std::memset(s + 534, 0, 4);
 }
+
+void ClearImageMapReferenceSize(std::uint8_t* stored) {
+  ImageMapReference r;
+  ReadImageMapReference(stored, &r);
+  r.width = r.height = 0;
+  std::memset(r.crop, 0, sizeof r.crop);
+  WriteImageMapReference(r, stored);
+}

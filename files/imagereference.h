@@ -23,3 +23,5 @@ inline constexpr int kLoadedImageAt = 534;
 void ReadImageMapReference(const std::uint8_t* stored, ImageMapReference* reference);
 // The loaded-image field is written 0.
 void WriteImageMapReference(const ImageMapReference& reference, std::uint8_t* stored);
+// Sizes and crop cleared (the image is looked at again on its next load).
+void ClearImageMapReferenceSize(std::uint8_t* stored);

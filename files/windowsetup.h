@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/streams.h"
+#include "files/rendersettingsimage.h"
 
 struct WindowRecord;
 struct ReferencePlane;

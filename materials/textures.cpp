@@ -403,11 +403,7 @@ void ResetImageMapReference(std::uint8_t* stored, std::int16_t reinit) {
     InitDefaultImageMapReference(stored);
     return;
   }
-  ImageMapReference r;
-  ReadImageMapReference(stored, &r);
-  r.width = r.height = 0;
-  std::memset(r.crop, 0, sizeof r.crop);
-  WriteImageMapReference(r, stored);
+  ClearImageMapReferenceSize(stored);
 }
 
 void RescaleImageCrop(ImageMapReference* r, std::int32_t width, std::int32_t height) {

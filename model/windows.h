@@ -17,7 +17,7 @@
 #include "model/project.h"
 #include "model/projection.h"
 #include "model/referenceplanes.h"
-#include "render/rendersettings.h"
+#include "model/renderrecords.h"
 #include "platform/win32/types.h"
 
 struct AttributeStore;
@@ -27,6 +27,7 @@ struct NamedList;
 struct PickList;
 struct RedrawBuffer;
 struct RedrawSettings;
+struct RenderSceneCache;
 struct SelectionCriteria;
 struct WindowColorTable;
 struct FileStreamRecord;

@@ -4,7 +4,6 @@
 #include "files/imagereference.h"
 
 #include <cstring>
-#include <vector>
 
 #include "kernel/kernel.h"
 #include "materials/textures.h"
@@ -16,39 +15,6 @@
 #include "toolbox/palettes.h"
 
 namespace {
-
-// Offsets in the stored image of the settings.
-constexpr int kFlagsAt = 0;
-constexpr int kTypeAt = 4;
-constexpr int kReflectionAt = 6;
-constexpr int kSmoothingAt = 8;
-constexpr int kOversamplingAt = 20;
-constexpr int kShadedTypeAt = 22;
-constexpr int kRaysAt = 24;
-constexpr int kAntialiasAt = 30;
-constexpr int kContributionAt = 34;
-constexpr int kDepthEffectAt = 38;
-constexpr int kShadedAt = 658;  // flags, transparency, smoothing
-
-// Offsets in the stored image of the environment record.
-constexpr int kBackgroundAt = 4;
-constexpr int kCubeFacesAt = 610;
-constexpr int kResolutionAt = 3838;
-constexpr int kViewKindAt = 3842;
-constexpr int kCachedSmoothingAt = 3844;
-constexpr int kViewParametersAt = 3856;
-constexpr int kEnvironmentLayerAt = 3904;
-constexpr int kIntensitiesAt = 4510;
-
-struct SlotImages {
-  RenderSettingsImage image{};
-  bool initialised = false;
-};
-
-std::vector<SlotImages>& Images() {
-  static std::vector<SlotImages> images;
-  return images;
-}
 
 WindowRecord* Window(std::int16_t slot) {
   if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return nullptr;
@@ -64,41 +30,6 @@ EnvironmentSettings& TemplateEnvironment() {
   return *environment;
 }
 
-template <class T>
-void Get(T* value, const std::uint8_t* at) {
-  std::memcpy(value, at, sizeof(T));
-}
-template <class T>
-void Put(std::uint8_t* at, const T& value) {
-  std::memcpy(at, &value, sizeof(T));
-}
-
-void GetSmoothing(SmoothingOptions* s, const std::uint8_t* at) {
-  Get(&s->flags, at);
-  Get(&s->minimumSides, at + 4);
-  Get(&s->maximumSides, at + 6);
-  Get(&s->creaseAngle, at + 8);
-}
-void PutSmoothing(std::uint8_t* at, const SmoothingOptions& s) {
-  Put(at, s.flags);
-  Put(at + 4, s.minimumSides);
-  Put(at + 6, s.maximumSides);
-  Put(at + 8, s.creaseAngle);
-}
-
-void GetLayer(ShaderLayer* layer, const std::uint8_t* at) {
-  Get(&layer->component, at);
-  Get(&layer->kind, at + 2);
-  Get(&layer->version, at + 4);
-  std::memcpy(layer->parameters, at + 6, sizeof layer->parameters);
-}
-void PutLayer(std::uint8_t* at, const ShaderLayer& layer) {
-  Put(at, layer.component);
-  Put(at + 2, layer.kind);
-  Put(at + 4, layer.version);
-  std::memcpy(at + 6, layer.parameters, sizeof layer.parameters);
-}
-
 // The palette's entry 4 (the background) as a colour of three floats.
 void BackgroundColour(const WindowColorTable* palette, float colour[3]) {
   colour[0] = colour[1] = colour[2] = 1.0f;
@@ -109,15 +40,9 @@ void BackgroundColour(const WindowColorTable* palette, float colour[3]) {
   colour[2] = c.blue / 65535.0f;
 }
 
-void SetLayerKind(ShaderLayer* layer, std::int16_t component, std::int16_t kind) {
-  std::int16_t version = 0;
-  GetShaderParameterVersion(component, kind, &version);
-  InitShaderLayer(layer, component, kind, version);
-}
-
 // The block of a layer at its entry's size, after the layer is made afresh for the kind.
 void CopyLayerFor(const ShaderLayer& source, ShaderLayer* target) {
-  SetLayerKind(target, source.component, source.kind);
+  SetShaderLayerKind(target, source.component, source.kind);
   ShaderTableEntry* entry = nullptr;
   const std::int16_t size =
       GetShaderEntry(source.component, source.kind, &entry) >= 0 && entry ? entry->totalBytes : 0;
@@ -126,38 +51,9 @@ void CopyLayerFor(const ShaderLayer& source, ShaderLayer* target) {
 
 }  // namespace
 
-void InitSmoothingOptions(SmoothingOptions* s) {
-  s->flags = kDefaultSmoothingFlags;
-  s->minimumSides = 4;
-  s->maximumSides = 4;
-  s->creaseAngle = kDefaultCreaseAngle;
-}
-
-void InitRenderSettings(RenderSettings* settings) {
-  *settings = RenderSettings{};
-  settings->flags = static_cast<std::int32_t>(0xFFFFFFCBu);
-  settings->lumenFieldType = 4;
-  settings->reflectionMode = 0;
-  InitSmoothingOptions(&settings->smoothing);
-  settings->shadedOversampling = 1;
-  settings->shadedType = 0;
-  settings->maxRecursiveRays = 8;
-  settings->maxPolygonsPerVolume = 8;
-  settings->maxVolumeDepth = 8;
-  settings->antialiasThreshold = 0.1f;
-  settings->minRayContribution = 0.1f;
-  SetLayerKind(&settings->depthEffect, kShaderForeground, 1);
-  settings->renderMode = kRenderModeShaded;
-}
-
-void InitShadedRenderSettings(ShadedRenderSettings* settings) {
-  settings->flags = 0;
-  settings->transparency = 0.5f;
-  InitSmoothingOptions(&settings->smoothing);
-}
-
 void InitTemplateRenderRecords() {
   gWindowRecordReleaseHook = ReleaseWindowRenderRecords;
+  gWindowEnvironmentHook = WindowEnvironment;
   if (!gWindowTemplate) return;
   InitRenderSettings(&gWindowTemplate->renderSettings);
   InitShadedRenderSettings(&gWindowTemplate->shadedSettings);
@@ -194,13 +90,13 @@ std::int16_t NewWindowRenderRecords(EnvironmentSettings** environment, RenderSce
 
 void InitEnvironmentSettings(EnvironmentSettings* e, const WindowColorTable* palette) {
   e->flags = 0;
-  SetLayerKind(&e->background, kShaderBackground, 13);
+  SetShaderLayerKind(&e->background, kShaderBackground, 13);
   float colour[3];
   BackgroundColour(palette, colour);
   std::memcpy(e->background.parameters, colour, sizeof colour);
   for (auto& face : e->cubeFaces) InitDefaultImageMapReference(face);
   e->resolution = 256;
-  SetLayerKind(&e->environment, kShaderEnvironment, 3);
+  SetShaderLayerKind(&e->environment, kShaderEnvironment, 3);
   for (float& f : e->faceIntensities) f = 1.0f;
 }
 
@@ -233,7 +129,7 @@ void ReleaseWindowRenderRecords(std::int16_t slot) {
   WindowRecord* w = Window(slot);
   if (!w) return;
   DisposeWindowRenderRecords(&w->environment, &w->renderScene);
-  if (static_cast<std::size_t>(slot) < Images().size()) Images()[slot] = SlotImages{};
+  ReleaseRenderSettingsImage(slot);
 }
 
 EnvironmentSettings* WindowEnvironment(std::int16_t slot) {
@@ -336,163 +232,6 @@ void SetKernelLayerInstance(ShaderLayer* layer, LiShaderInstance** instance) {
       LiSetBackgroundParameter(*instance, name, layer->parameters + offset);
     offset += entry->sizes[i];
   }
-}
-
-std::int16_t ConvertOldRenderSettings(std::int32_t oldSmoothingFlags, std::int32_t oldRenderBits,
-                                      std::int32_t oldTypeBits, double angle, double oldValueA, double oldValueB,
-                                      std::int16_t minimumSides, std::int16_t maximumSides, RenderSettings* settings,
-                                      ShadedRenderSettings* shaded) {
-  const std::int16_t choice = (oldSmoothingFlags & 0x2) ? 1 : !(oldRenderBits & 0x40) ? 2 : 0;
-  auto convert = [&](SmoothingOptions* s) {
-    auto setBit = [s](std::int32_t bit, bool on) { s->flags = on ? (s->flags | bit) : (s->flags & ~bit); };
-    setBit(kSmoothShading, oldRenderBits & 0x20);
-    setBit(0x4, choice == 0);
-    setBit(0x8, choice != 0);
-    setBit(0x20, oldRenderBits & 0x80);
-    setBit(kSmoothPhong, oldSmoothingFlags & 0x1);
-    s->creaseAngle = static_cast<float>(angle);
-    s->minimumSides = minimumSides;
-    s->maximumSides = maximumSides;
-  };
-  if (settings) {
-    convert(&settings->smoothing);
-    auto setFlag = [settings](std::int32_t bit, bool on) {
-      settings->flags = on ? (settings->flags | bit) : (settings->flags & ~bit);
-    };
-    setFlag(kRenderTransparencies, oldRenderBits & 0x10);
-    setFlag(kRenderShadows, oldRenderBits & 0x8);
-    if (oldTypeBits & 0x1) settings->lumenFieldType = 4;
-  }
-  if (shaded) {
-    convert(&shaded->smoothing);
-    auto setFlag = [shaded](std::int32_t bit, bool on) {
-      shaded->flags = on ? (shaded->flags | bit) : (shaded->flags & ~bit);
-    };
-    setFlag(kShadedTransparent, oldRenderBits & 0x10);
-    setFlag(kShadedShadows, oldRenderBits & 0x8);
-    setFlag(kShadedAntialias, oldTypeBits & 0x1);
-    shaded->transparency = static_cast<float>((oldValueA + oldValueB) / 2);
-  }
-  return choice;
-}
-
-// ---- Stored images ----
-
-RenderSettingsImage* WindowRenderSettingsImage(std::int16_t slot) {
-  if (slot < 0 || slot >= gWindowSlotCount) return nullptr;
-  auto& images = Images();
-  if (images.size() < static_cast<std::size_t>(gWindowSlotCount)) images.resize(gWindowSlotCount);
-  SlotImages& s = images[slot];
-  if (!s.initialised) {
-    s.initialised = true;
-    InitRenderSettingsImage(&s.image);
-  }
-  return &s.image;
-}
-
-void InitRenderSettingsImage(RenderSettingsImage* image) {
-  RenderSettings settings;
-  ShadedRenderSettings shaded;
-  InitRenderSettings(&settings);
-  InitShadedRenderSettings(&shaded);
-  RenderSettingsToImage(&settings, &shaded, image->image);
-}
-
-void RenderSettingsFromImage(const std::uint8_t* image, RenderSettings* r, ShadedRenderSettings* s) {
-  if (r) {
-    Get(&r->flags, image + kFlagsAt);
-    Get(&r->lumenFieldType, image + kTypeAt);
-    Get(&r->reflectionMode, image + kReflectionAt);
-    GetSmoothing(&r->smoothing, image + kSmoothingAt);
-    Get(&r->maxRecursiveRays, image + kRaysAt);
-    Get(&r->maxPolygonsPerVolume, image + kRaysAt + 2);
-    Get(&r->maxVolumeDepth, image + kRaysAt + 4);
-    Get(&r->antialiasThreshold, image + kAntialiasAt);
-    Get(&r->minRayContribution, image + kContributionAt);
-    GetLayer(&r->depthEffect, image + kDepthEffectAt);
-    // Not stored: they take their defaults.
-    r->shadedOversampling = 1;
-    r->shadedType = 0;
-    r->renderMode = kRenderModeShaded;
-    if (r->lumenFieldType < 0 || r->lumenFieldType > 6) r->lumenFieldType = 4;
-  }
-  if (s) {
-    Get(&s->flags, image + kShadedAt);
-    Get(&s->transparency, image + kShadedAt + 4);
-    GetSmoothing(&s->smoothing, image + kShadedAt + 8);
-  }
-}
-
-void RenderSettingsToImage(const RenderSettings* r, const ShadedRenderSettings* s, std::uint8_t* image) {
-  if (r) {
-    Put(image + kFlagsAt, r->flags);
-    Put(image + kTypeAt, r->lumenFieldType);
-    Put(image + kReflectionAt, r->reflectionMode);
-    PutSmoothing(image + kSmoothingAt, r->smoothing);
-    Put(image + kOversamplingAt, r->shadedOversampling);
-    Put(image + kShadedTypeAt, r->shadedType);
-    Put(image + kRaysAt, r->maxRecursiveRays);
-    Put(image + kRaysAt + 2, r->maxPolygonsPerVolume);
-    Put(image + kRaysAt + 4, r->maxVolumeDepth);
-    Put(image + kAntialiasAt, r->antialiasThreshold);
-    Put(image + kContributionAt, r->minRayContribution);
-    PutLayer(image + kDepthEffectAt, r->depthEffect);
-  }
-  if (s) {
-    Put(image + kShadedAt, s->flags);
-    Put(image + kShadedAt + 4, s->transparency);
-    PutSmoothing(image + kShadedAt + 8, s->smoothing);
-  }
-}
-
-void LoadRenderSettingsFromImage(std::int16_t slot) {
-  WindowRecord* w = Window(slot);
-  RenderSettingsImage* image = WindowRenderSettingsImage(slot);
-  if (!w || !image) return;
-  RenderSettingsFromImage(image->image, &w->renderSettings, &w->shadedSettings);
-}
-
-void StoreRenderSettingsInImage(std::int16_t slot) {
-  WindowRecord* w = Window(slot);
-  RenderSettingsImage* image = WindowRenderSettingsImage(slot);
-  if (!w || !image) return;
-  RenderSettingsToImage(&w->renderSettings, &w->shadedSettings, image->image);
-}
-
-void LoadEnvironmentFromImage(std::int16_t slot) {
-  RenderSettingsImage* image = WindowRenderSettingsImage(slot);
-  if (!image || !image->hasEnvironment) return;
-  EnvironmentSettings* e = WindowEnvironment(slot);
-  if (!e) return;
-  const std::uint8_t* r = image->environment;
-  Get(&e->flags, r);
-  GetLayer(&e->background, r + kBackgroundAt);
-  for (auto& face : e->cubeFaces) ResetImageMapReference(face, 0);
-  std::memcpy(e->cubeFaces, r + kCubeFacesAt, sizeof e->cubeFaces);
-  for (auto& face : e->cubeFaces) std::memset(face + kLoadedImageAt, 0, 4);
-  Get(&e->resolution, r + kResolutionAt);
-  GetLayer(&e->environment, r + kEnvironmentLayerAt);
-  std::memcpy(e->faceIntensities, r + kIntensitiesAt, sizeof e->faceIntensities);
-  if (e->resolution <= 0) e->resolution = 256;
-}
-
-void StoreEnvironmentInImage(std::int16_t slot) {
-  RenderSettingsImage* image = WindowRenderSettingsImage(slot);
-  EnvironmentSettings* e = WindowEnvironment(slot);
-  if (!image || !e) return;
-  std::uint8_t* r = image->environment;
-  Put(r, e->flags);
-  PutLayer(r + kBackgroundAt, e->background);
-  std::memcpy(r + kCubeFacesAt, e->cubeFaces, sizeof e->cubeFaces);
-  Put(r + kResolutionAt, e->resolution);
-  Put(r + kResolutionAt + 2, e->lastResolution);
-  r[kViewKindAt] = e->cachedViewKind;
-  r[kViewKindAt + 1] = e->cachedDecomposition;
-  PutSmoothing(r + kCachedSmoothingAt, e->cachedSmoothing);
-  std::memcpy(r + kViewParametersAt, e->cachedViewParameters, sizeof e->cachedViewParameters);
-  PutLayer(r + kEnvironmentLayerAt, e->environment);
-  std::memcpy(r + kIntensitiesAt, e->faceIntensities, sizeof e->faceIntensities);
-  image->hasEnvironment = 1;
 }
 
 std::int16_t WindowImageColorDepth(std::int16_t slot) {

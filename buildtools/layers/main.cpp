@@ -1,12 +1,8 @@
 // Checks that the application's #include lines run down the layers written in
 // the checkout's LAYERS file, and that the folders of one layer include each
-// other without a loop. Includes still to be turned around are listed in
-// LAYERS.todo ("file header" a line): they are allowed, and a listed include
-// that is gone fails the check too, so the list only shrinks.
+// other without a loop.
 //
-//   kelvq_layers <checkout>           check; exit 1 and one line a fault if any
-//   kelvq_layers --todo <checkout>    print every include that breaks the layers,
-//                                     in LAYERS.todo's form
+//   kelvq_layers <checkout>    check; exit 1 and one line a fault if any
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -99,18 +95,6 @@ bool ReadLayers(const fs::path& root, Layers& layers) {
     return true;
 }
 
-std::set<std::pair<std::string, std::string>> ReadTodo(const fs::path& root) {
-    std::set<std::pair<std::string, std::string>> todo;
-    std::ifstream in(root / "LAYERS.todo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(StripComment(line));
-        std::string file, header;
-        if (words >> file >> header) todo.insert({file, header});
-    }
-    return todo;
-}
-
 std::vector<Include> ScanIncludes(const fs::path& root, const Layers& layers) {
     static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<std::string> files;
@@ -187,63 +171,37 @@ std::vector<std::set<std::string>> Loops(const std::map<std::string, std::set<st
     return loops;
 }
 
-// The includes that break the layers, leaving out those the todo list allows.
-std::vector<Include> Breaking(const std::vector<Include>& includes, const Layers& layers,
-                              const std::set<std::pair<std::string, std::string>>& allowed,
-                              std::vector<std::set<std::string>>* loopsOut) {
+// The includes that break the layers.
+std::vector<Include> Breaking(const std::vector<Include>& includes, const Layers& layers) {
     std::vector<Include> breaking;
     std::map<std::string, std::set<std::string>> sameLayer;
     for (const auto& inc : includes) {
-        if (allowed.count({inc.file, inc.header})) continue;
         int from = layers.layerOf.at(inc.from), to = layers.layerOf.at(inc.to);
         if (to > from) breaking.push_back(inc);
         else if (to == from) sameLayer[inc.from].insert(inc.to);
     }
     auto loops = Loops(sameLayer);
     for (const auto& inc : includes) {
-        if (allowed.count({inc.file, inc.header})) continue;
         if (layers.layerOf.at(inc.from) != layers.layerOf.at(inc.to)) continue;
         for (const auto& loop : loops)
             if (loop.count(inc.from) && loop.count(inc.to)) breaking.push_back(inc);
     }
-    if (loopsOut) *loopsOut = loops;
     return breaking;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool printTodo = false;
-    std::string rootArg;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--todo") printTodo = true;
-        else rootArg = a;
-    }
-    if (rootArg.empty()) {
-        std::fprintf(stderr, "usage: kelvq_layers [--todo] <checkout>\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kelvq_layers <checkout>\n");
         return 2;
     }
-    fs::path root(rootArg);
+    fs::path root(argv[1]);
     Layers layers;
     if (!ReadLayers(root, layers)) return 2;
     auto includes = ScanIncludes(root, layers);
-
-    if (printTodo) {
-        std::vector<std::string> lines;
-        for (const auto& inc : Breaking(includes, layers, {}, nullptr))
-            lines.push_back(inc.file + " " + inc.header);
-        std::sort(lines.begin(), lines.end());
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-        for (const auto& l : lines) std::printf("%s\n", l.c_str());
-        return 0;
-    }
-
-    auto todo = ReadTodo(root);
-    std::vector<std::set<std::string>> loops;
-    auto breaking = Breaking(includes, layers, todo, &loops);
     int faults = 0;
-    for (const auto& inc : breaking) {
+    for (const auto& inc : Breaking(includes, layers)) {
         int from = layers.layerOf.at(inc.from), to = layers.layerOf.at(inc.to);
         if (to > from)
             std::printf("%s (layer %d, %s) includes %s of layer %d (%s), above it\n", inc.file.c_str(), from,
@@ -251,14 +209,6 @@ int main(int argc, char** argv) {
         else
             std::printf("%s (%s) includes %s (%s), and the two folders include each other round a loop\n",
                         inc.file.c_str(), inc.from.c_str(), inc.header.c_str(), inc.to.c_str());
-        ++faults;
-    }
-    std::set<std::pair<std::string, std::string>> stillBreaking;
-    for (const auto& inc : Breaking(includes, layers, {}, nullptr)) stillBreaking.insert({inc.file, inc.header});
-    for (const auto& entry : todo) {
-        if (stillBreaking.count(entry)) continue;
-        std::printf("LAYERS.todo lists %s %s, which no longer breaks the layers: take it off the list\n",
-                    entry.first.c_str(), entry.second.c_str());
         ++faults;
     }
     if (faults) {

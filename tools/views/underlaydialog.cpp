@@ -12,6 +12,7 @@
 #include "base/stringlists.h"
 #include "base/units.h"
 #include "base/windowservices.h"
+#include "files/rendersettingsimage.h"
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
