@@ -1,6 +1,6 @@
 // The document windows' services every layer calls: opening a document, the project-modified
 // flag, update events, zoom and screen rectangles. Built in shell/docwindows.cpp and menucommands.cpp
-// (the palettes' clip in ui/palettewindows.cpp).
+// (the palettes' clip in ui/palettewindows.cpp; the main screen's rectangle here, in windowservices.cpp).
 #pragma once
 
 #include <cstdint>

@@ -675,11 +675,6 @@ void ResumeApplication() {
   }
 }
 
-void GetMainScreenRect(Rect* out) {
-  if (!out) return;
-  GetDeviceRect(out, GetMainDevice());
-}
-
 void FindScreenForRect(const Rect* rect, Rect* screen, std::int16_t* isMain) {
   // One display: the main screen shows every window.
   (void)rect;
