@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
@@ -46,6 +47,7 @@
 #include "model/coloruses.h"
 #include "model/journalrecords.h"
 #include "model/objects.h"
+#include "model/snapsettings.h"
 #include "model/undo.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
@@ -98,6 +100,7 @@
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
+#include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
@@ -398,6 +401,9 @@ void InstallHooks() {
   gReportRenderMessageHook = ReportRenderMessage;
   gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
   gCopyTextFontsHook = CopyTextFonts;
+  gShowExtendedCursorHook = ShowExtendedCursor;
+  gObjectSnapCursorHook = ObjectSnapCursor;
+  gPositionAlertHook = PositionAlert;
 }
 
 void InitToolboxAndApplication() {
