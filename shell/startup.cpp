@@ -1,5 +1,9 @@
+#include "base/menuupdates.h"
+#include "base/stripicons.h"
+#include "base/windowservices.h"
 #include "display/displayhooks.h"
 #include "model/grouptools.h"
+#include "model/windowupdates.h"
 #include "shell/startup.h"
 #include "solids/triangulatecore.h"
 
@@ -404,6 +408,22 @@ void InstallHooks() {
   gShowExtendedCursorHook = ShowExtendedCursor;
   gObjectSnapCursorHook = ObjectSnapCursor;
   gPositionAlertHook = PositionAlert;
+  // The menus, the window strip and the document windows, as the layers below reach them.
+  gUpdateSaveRevertItemsHook = UpdateSaveRevertItems;
+  gUpdatePalettesMenuChecksHook = UpdatePalettesMenuChecks;
+  gRebuildHeightsMenuHook = RebuildHeightsMenu;
+  gUpdateDisplayScaleItemsHook = UpdateDisplayScaleItems;
+  gUpdateRenderMenuItemsHook = UpdateRenderMenuItems;
+  gUpdateSelectionMenuItemsHook = UpdateSelectionMenuItems;
+  gUpdateViewMenuItemsHook = UpdateViewMenuItems;
+  gUpdatePlaneMenusHook = UpdatePlaneMenus;
+  gDoWindowStripIconHook = DoWindowStripIcon;
+  gSetStripIconStateHook = SetStripIconState;
+  gDoUpdateEventHook = DoUpdateEvent;
+  gSetWindowZoomRectHook = SetWindowZoomRect;
+  gComputeStandardWindowRectHook = ComputeStandardWindowRect;
+  gCheckWindowScreenDepthHook = CheckWindowScreenDepth;
+  gDragWindowOutlineHook = DragWindowOutline;
 }
 
 void InitToolboxAndApplication() {
