@@ -16,7 +16,6 @@
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
 
-void (*gDoUpdateEventHook)(WindowPtr window) = nullptr;
 bool (*gCoversComposedWindowsHook)(const Rect& bounds) = nullptr;
 
 namespace {

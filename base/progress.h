@@ -17,9 +17,6 @@ constexpr std::int16_t kProgressStopDisabled = 255;
 using ProgressCountFunction = std::int32_t (*)();
 
 // What the window needs of the layers above, set by the start-up (InstallHooks).
-// DoUpdateEvent (base/windowservices.h): the updates of other windows while the
-// window takes its events, when no update handler was installed.
-extern void (*gDoUpdateEventHook)(WindowPtr window);
 // CoversComposedWindows (shell/progress.h): the operation runs without the window
 // when it would lie over windows that compose their pictures.
 extern bool (*gCoversComposedWindowsHook)(const Rect& bounds);
