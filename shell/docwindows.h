@@ -18,8 +18,6 @@ constexpr std::int32_t kScrollBarWidth = 15;
 constexpr std::int32_t kMinimumWindowSide = 63;
 
 extern std::int32_t gSavedModelingToolState[7];
-// The characters a coordinate field accepts in the current window's unit system.
-extern const char* gCurrentUnitTable;
 extern std::int16_t gApplicationSuspended;
 
 // 0, or -1 after reporting.
