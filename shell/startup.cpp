@@ -119,7 +119,6 @@ char gFileVersionText[16] = {};
 
 namespace {
 
-constexpr char kScratchFileName[] = "$$$kvq$$.qsr";
 constexpr std::int16_t kSplashWidth = 487;
 constexpr std::int16_t kSplashHeight = 304;
 constexpr std::int16_t kSplashPicture = 30617;
@@ -163,12 +162,6 @@ void SetTexts(const std::string& a) {
   SetPascal(t[0], a);
   t[1][0] = t[2][0] = t[3][0] = 0;
   ParamText(t[0], t[1], t[2], t[3]);
-}
-
-std::string HostFolderPath(std::int16_t folder) {
-  char path[kFullPathLimit + 1];
-  if (GetWorkingDirPath(path, folder) != noErr) return {};
-  return win32::HostPath(path);
 }
 
 // The per-user folder for scratch files.
@@ -398,6 +391,7 @@ void InstallHooks() {
   gReportRenderMessageHook = ReportRenderMessage;
   gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
   gCopyTextFontsHook = CopyTextFonts;
+  gNoteAlertDuringStartupHook = NoteAlertDuringStartup;
 }
 
 void InitToolboxAndApplication() {
@@ -490,27 +484,6 @@ void FormatVersionString(char* buffer) {
 void PlatformName(char* buffer) {
   static constexpr const char* kNames[3] = {"Windows", "Windows 95", "Windows NT"};
   std::strcpy(buffer, gPlatformKind >= 0 && gPlatformKind <= 2 ? kNames[gPlatformKind] : "Windows NT");
-}
-
-std::int16_t TestScratchFolderWritable(std::int16_t folder) {
-  std::int16_t saved = 0;
-  if (GetCurrentFolderNumber(&saved) != noErr) saved = 0;
-  std::int16_t result = 1;
-  if (SetCurrentFolder(folder) == noErr) {
-    std::string path = HostFolderPath(folder);
-    if (!path.empty()) {
-      path += "/";
-      path += kScratchFileName;
-      if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fclose(f);
-        std::remove(path.c_str());
-        result = 0;
-      }
-    }
-  }
-  errno = 0;
-  SetCurrentFolder(saved);
-  return result;
 }
 
 void ChooseScratchFolder() {
