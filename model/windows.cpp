@@ -19,6 +19,7 @@
 #include "model/picks.h"
 #include "model/selectioncriteria.h"
 #include "model/undo.h"
+#include "model/unitsystems.h"
 #include "model/viewhooks.h"
 #include "platform/win32/types.h"
 #include "model/symboltables.h"

@@ -21,6 +21,7 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/menubar.h"

@@ -47,6 +47,7 @@
 #include "model/journalrecords.h"
 #include "model/objects.h"
 #include "model/undo.h"
+#include "model/unitsystems.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/memory.h"
@@ -63,6 +64,7 @@
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "shell/opendocument.h"
+#include "shell/prefsfile.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
@@ -86,6 +88,7 @@
 #include "toolbox/windows.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmeshedit.h"
+#include "tools/options/prefsdialogs.h"
 #include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
 #include "tools/solids/rounding.h"
@@ -392,6 +395,11 @@ void InstallHooks() {
   gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
   gCopyTextFontsHook = CopyTextFonts;
   gNoteAlertDuringStartupHook = NoteAlertDuringStartup;
+  gReadPreferencesFileHook = ReadPreferencesFile;
+  gWritePreferencesFileHook = WritePreferencesFile;
+  gApplyPreferencesChoicesHook = ApplyPreferencesChoices;
+  gTransformTextureMappingsHook = TransformTextureMappings;
+  gBuildViewMatricesHook = BuildViewMatrices;
 }
 
 void InitToolboxAndApplication() {
