@@ -1,14 +1,10 @@
-// Running an alert and setting its parameter texts, which the model and the file
-// readers call; built in ui/dialogkit.cpp with the rest of the dialog toolkit.
-// Running an alert and setting its parameter texts: every layer asks the user this way.
-// Declared below the model; the dialog toolkit (ui/dialogkit.cpp) builds them.
-// Alerts every layer may run: the toolkit's alerts and the question about a dubious
-// result. Here so that engines can ask; built in ui/dialogkit.cpp and shell/dialogtable.cpp.
+// Alerts every layer may run: the toolkit's alerts with their parameter texts, and the
+// question about a dubious result, so that the model, the file readers and the engines
+// can ask the user.
 #pragma once
 
 #include <cstdint>
 
-// Kinds: 0 stop, 1 caution, 2 note; any other runs nothing and answers 0.
 // Alerts. Kinds: 0 stop, 1 caution, 2 note; any other runs nothing and answers 0.
 std::int16_t ShowAlert(std::int16_t id, std::int16_t kind);
 // Sets ^0 to text and ^1 to ^3 empty; EmptyParamTexts empties all four.
@@ -16,3 +12,7 @@ void SetAlertText(const char* text);
 void EmptyParamTexts();
 // Asks question index of STR# 142 in alert 2001: 1 keep, 2 do not.
 std::int16_t AskKeepDubiousResult(std::int16_t index);
+
+// PositionAlert (ui/dialogkit.h): the dialog toolkit places an alert over the dialog
+// that runs, as it places dialogs; installed at start-up.
+extern void (*gPositionAlertHook)(std::int16_t id);

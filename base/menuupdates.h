@@ -1,17 +1,13 @@
-// The menu items that follow the program's state, brought up to date by whatever changed
-// it in any layer. Built in shell/menubar.cpp and shell/viewcommands.cpp.
+// The menu items that follow the program's state, brought up to date by whatever changes
+// it in any layer, through hooks the start-up sets to the menu bar's routines.
 #pragma once
 
 #include <cstdint>
 
-void UpdatePalettesMenuChecks();
-void RebuildHeightsMenu();
-void UpdateDisplayScaleItems(std::int16_t window);
-void UpdateRenderMenuItems();
-void UpdatePasteItems();
-void UpdateSaveRevertItems();
-void UpdateEditMenuForObjects();
-void UpdateSelectionMenuItems();
-void UpdateViewMenuItems();
-// The Projections submenu and View > Plane Projection follow the active plane.
-void UpdatePlaneMenus(std::int16_t window);
+extern void (*gUpdatePalettesMenuChecksHook)();
+extern void (*gRebuildHeightsMenuHook)();
+extern void (*gUpdateDisplayScaleItemsHook)(std::int16_t window);
+extern void (*gUpdateRenderMenuItemsHook)();
+extern void (*gUpdateSelectionMenuItemsHook)();
+extern void (*gUpdateViewMenuItemsHook)();
+extern void (*gUpdatePlaneMenusHook)(std::int16_t window);

@@ -14,6 +14,7 @@
 #include "display/modes.h"
 #include "model/colors.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"

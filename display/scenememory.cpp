@@ -247,7 +247,7 @@ std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std
   }
   if (answer != 2 && gReleaseKernelRenderDataHook) gReleaseKernelRenderDataHook();
   if (redraw) InvalidateProjectDrawing(window);
-  UpdateRenderMenuItems();
+  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
   const std::int16_t result = InvalidateAddedImageAreas(window);
   if (answer == 1) {
     DeleteDisplayBufferFiles(window, 0, gWindowRecords[window].addedImageCount);
@@ -262,5 +262,5 @@ void ToggleDoubleSided(std::int16_t window) {
   if (!flags) return;
   *flags ^= kNotDoubleSided;
   InvalidateProjectDrawing(window);
-  UpdateRenderMenuItems();
+  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
 }

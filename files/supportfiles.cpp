@@ -608,7 +608,7 @@ std::int16_t ReadHeightsFile(const unsigned char* name, std::int16_t folder) {
     if (gHeightLists[i].current > lasts[i]) gHeightLists[i].current = -1;
     SortDescending(gHeightLists[i].values, lasts[i]);
   }
-  RebuildHeightsMenu();
+  if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
   return 1;
 }
 

@@ -448,7 +448,7 @@ std::int16_t PickEntitiesInArea(std::int16_t window, std::int16_t level, const P
     SortAndNormalizePickList(list);
     DrawPickList(window, list, kHighlightColor, 0);
     SpinBusyCursor(2);
-    UpdateSelectionMenuItems();
+    if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
     return 1;
   }
   SpinBusyCursor(2);

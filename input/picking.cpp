@@ -727,6 +727,6 @@ std::int16_t PickEntityAtPoint(std::int16_t window, std::int16_t level, Point* p
     }
   }
   if (removed && gWindowRecords[window].kind == kModelWindowKind) DropOrphanGroupEntries(window, list);
-  UpdateSelectionMenuItems();
+  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
   return 1;
 }

@@ -9,6 +9,7 @@
 #include "model/picks.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 
 namespace grouptree {
 

@@ -12,10 +12,11 @@
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
+#include "model/symboltables.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/strings.h"
-#include "model/symboltables.h"
 #include "toolbox/dialogs.h"
 
 namespace {

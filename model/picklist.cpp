@@ -152,7 +152,7 @@ void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
     if (gSelectToolsPaletteToolHook)
       gSelectToolsPaletteToolHook(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
   }
-  UpdateSelectionMenuItems();
+  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
 }
 

@@ -21,3 +21,6 @@ inline double& RadialSnapAngle(WindowRecord& w) { return w.displayDoubles[3]; }
 
 // Set while a snap holds (the busy cursor shows it: cursor 211, else 210).
 extern std::int16_t gSnapTargetUnderCursor;
+// The tool cursor of the current window while it snaps to objects: 211 while a snap
+// holds, else 210; 0 when the window does not snap to objects (or none is current).
+std::int16_t ObjectSnapCursor();

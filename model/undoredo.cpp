@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/blocks.h"
 #include "base/busy.h"
 #include "base/listpalettes.h"
-#include "base/blocks.h"
 #include "base/windowservices.h"
 #include "model/grouptools.h"
 #include "model/layers.h"
@@ -18,6 +18,7 @@
 #include "model/undoio.h"
 #include "model/undonames.h"
 #include "model/viewhooks.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 
 using namespace undo_detail;

@@ -526,5 +526,3 @@ void GivePreviewWorldsPalette(PaletteHandle palette) {
   for (GWorldPtr w : gPreviewWorlds) give(w);
   give(gPreviewWork);
 }
-
-std::int16_t gCursorOverride = 0;

@@ -42,6 +42,3 @@ void InstallMinimisedIconCallback();
 std::int16_t MinimisedWindowIcon(WindowPtr window);
 // Gives the application's palette (when it has one) to every preview world.
 void GivePreviewWorldsPalette(PaletteHandle palette);
-
-// A cursor id the render set-up shows while it is not 0 (in the tool cursor's place).
-extern std::int16_t gCursorOverride;

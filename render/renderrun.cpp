@@ -87,7 +87,7 @@ std::int16_t FinishLumenFieldRender(std::int16_t slot, const Rect* region, std::
   const EnvironmentSettings* e = gWindowRecords[slot].environment;
   const bool alpha = e && e->background.kind == 14 && gWindowRecords[slot].renderSettings.lumenFieldType >= 3;
   FinishRender(slot, region, preparationResult, alpha);
-  UpdateRenderMenuItems();
+  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
   return 0;
 }
 
@@ -96,6 +96,6 @@ std::int16_t FinishShadedRender(std::int16_t slot, const Rect* region, std::int3
   gRowsToDisplayBuffer = 1;
   FinishRender(slot, region, preparationResult, false);
   SetShadedRenderMode(slot, 1);
-  UpdateRenderMenuItems();
+  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
   return 0;
 }

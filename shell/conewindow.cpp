@@ -19,6 +19,7 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/user.h"
 #include "render/renderrun.h"

@@ -63,7 +63,6 @@ namespace {
 
 constexpr std::int32_t kFirstRenderDialog = 8000;
 constexpr std::int32_t kLastRenderDialog = 8999;
-constexpr std::int16_t kDubiousResultQuestions = 142;
 constexpr std::int16_t kQuestionAlert = 2001;
 
 constexpr DialogProcEntry Empty(std::int32_t id) { return {id, nullptr, FilterChoice::keepDefault, nullptr}; }
@@ -240,14 +239,4 @@ win32::INT_PTR MessageAlertProc(win32::HWND dialog, win32::UINT message, win32::
     default:
       return win32::FALSE;
   }
-}
-
-std::int16_t AskKeepDubiousResult(std::int16_t index) {
-  unsigned char question[256];
-  GetIndString(question, kDubiousResultQuestions, index);
-  const unsigned char empty[1] = {0};
-  ParamText(question, empty, empty, empty);
-  std::int32_t answer = RunDialog(kQuestionAlert);
-  EmptyParamTexts();
-  return answer == 1 ? ok : cancel;
 }

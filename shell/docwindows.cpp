@@ -59,7 +59,6 @@
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
-std::int16_t gCurrentWindowKind = -1;
 std::int32_t gSavedModelingToolState[7] = {};
 const char* gCurrentUnitTable = gEnglishCoordinateChars;
 std::int16_t gApplicationSuspended = 0;
@@ -73,12 +72,6 @@ constexpr std::int32_t kStripWidthWithMemory = 219;
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
 std::int16_t UnitSystemOf(const WindowRecord& w) { return w.unitFormat && w.unitFormat->unitType == kMetricUnits ? 1 : 0; }
-
-Rect DesktopBounds() {
-  Rect r{};
-  win32::GetRgnBox(GetGrayRgn(), &r);
-  return r;
-}
 
 bool Meets(const Rect& a, const Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -102,18 +95,6 @@ std::int16_t SlotOfWindow(WindowPtr window) {
   std::int32_t r = GetWRefCon(window);
   if (r < 0 || r >= gWindowSlotCount || r > gHighestWindowSlot) return -1;
   return gWindowRecords[r].window == window ? static_cast<std::int16_t>(r) : -1;
-}
-
-void SetProjectModified(WindowRecord* window) {
-  if (!window || !window->modified || *window->modified) return;
-  *window->modified = 1;
-  UpdateSaveRevertItems();
-}
-
-void ClearProjectModified(WindowRecord* window) {
-  if (!window || !window->modified || !*window->modified) return;
-  *window->modified = 0;
-  UpdateSaveRevertItems();
 }
 
 void FitBoundsToDesktop(Rect* bounds, const Rect& desktop) {
@@ -241,60 +222,6 @@ std::int16_t CreateWindowScrollBars(std::int16_t slot) {
   w.verticalBar = NewControl(w.window, &vertical, kNoTitle, true, 0, 0, 0, scrollBarProc, 1);
   SetPort(saved);
   return w.horizontalBar && w.verticalBar ? 0 : -1;
-}
-
-void CentreViewRectOnDrawingRect(WindowRecord* window) {
-  if (!window) return;
-  WindowRecord& w = *window;
-  const double width = w.drawingRect.right - w.drawingRect.left;
-  const double height = w.drawingRect.bottom - w.drawingRect.top;
-  const double ppi = w.pixelsPerInch && *w.pixelsPerInch > 0 ? *w.pixelsPerInch : 96.0;
-  const double s = w.displayScale / ppi;
-  w.viewRect[0] = -width * s / 2;
-  w.viewRect[1] = -height * s / 2;
-  w.viewRect[2] = width * s / 2;
-  w.viewRect[3] = height * s / 2;
-}
-
-void SetWindowBoundsAndViewRect(WindowRecord* window) {
-  if (!window) return;
-  WindowRecord& w = *window;
-  bool unset = true;
-  for (double v : w.viewRect)
-    if (v > 1e-8 || v < -1e-8) unset = false;
-  Rect desktop = DesktopBounds();
-  Rect& b = w.defaultWindowRect;
-  Rect before = b;
-  if (desktop.right > desktop.left && b.right > desktop.right - 3) b.right = desktop.right - 3;
-  if (desktop.bottom > desktop.top && b.bottom > desktop.bottom - 3) b.bottom = desktop.bottom - 3;
-  if (b.right - b.left < kMinimumWindowSide || b.bottom - b.top < kMinimumWindowSide) {
-    std::int32_t width = b.right - b.left;
-    std::int32_t height = b.bottom - b.top;
-    b = Rect{35, 40, 35 + width, 40 + height};
-  }
-  w.drawingRect = Rect{0, 0, b.right - b.left - kScrollBarWidth, b.bottom - b.top - kScrollBarWidth};
-  double width = w.drawingRect.right;
-  double height = w.drawingRect.bottom;
-  if (unset) {
-    CentreViewRectOnDrawingRect(&w);
-    return;
-  }
-  if (before.left == b.left && before.top == b.top && before.right == b.right && before.bottom == b.bottom) return;
-  if (width <= 0 || height <= 0) return;
-  // The view keeps its centre; the span that would distort the scale follows the window.
-  double cx = (w.viewRect[0] + w.viewRect[2]) / 2;
-  double cy = (w.viewRect[1] + w.viewRect[3]) / 2;
-  double dx = w.viewRect[2] - w.viewRect[0];
-  double dy = w.viewRect[3] - w.viewRect[1];
-  if (dx / width > dy / height) {
-    double span = height * dx / width;
-    w.viewRect[1] = cy - span / 2;
-    w.viewRect[3] = cy + span / 2;
-  } else {
-    double span = width * dy / height;
-    w.viewRect[0] = cx - span / 2;
-    w.viewRect[2] = cx + span / 2;
-  }
 }
 
 void ActivateDocumentWindow(WindowPtr window, std::int16_t active) {
@@ -567,84 +494,6 @@ void DoUpdateEvent(WindowPtr window) {
   SetPort(saved);
 }
 
-void PropagateWindowSetting(std::int16_t slot, std::int32_t offset, std::int32_t length, std::int16_t mode) {
-  if (!ValidSlot(slot) || offset < 0 || length < 0 ||
-      static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > sizeof(WindowRecord))
-    return;
-  GrafPtr saved = CurrentPort();
-  std::int16_t s = gWindowRecords[slot].nextWindow;
-  for (std::int16_t n = 0; n < gWindowSlotCount && ValidSlot(s) && s != slot; ++n) {
-    WindowRecord& other = gWindowRecords[s];
-    if (other.kind == gWindowRecords[slot].kind) {
-      std::memcpy(reinterpret_cast<std::uint8_t*>(&other) + offset,
-                  reinterpret_cast<const std::uint8_t*>(&gWindowRecords[slot]) + offset, static_cast<std::size_t>(length));
-      if (other.window) SetPort(other.window);
-      if (mode == 1) {
-        if (other.viewWords[kAxisFlagsWord] & kGridFollowsScale)
-          for (int i = 0; i < 3; ++i) other.gridModule[i] = other.displayScale;
-        MarkWindowRedraw(s);
-        InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
-        InvalidateRulers(s, 1);
-      } else if (mode == 2) {
-        ApplyRulerLayout(s, 2);
-      } else if (mode == 3) {
-        ApplyRulerLayout(s, 3);
-        InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
-      }
-    }
-    s = gWindowRecords[s].nextWindow;
-  }
-  SetPort(saved);
-}
-
-void BeginDeferredUpdates(std::int16_t slot) {
-  if (!ValidSlot(slot)) return;
-  std::int16_t& count = gWindowRecords[slot].deferredCount;
-  count = count < 0 ? 1 : static_cast<std::int16_t>(count + 1);
-}
-
-void DeferWindowUpdate(std::int16_t slot) {
-  if (!ValidSlot(slot)) return;
-  WindowRecord& w = gWindowRecords[slot];
-  if (w.slotState != kSlotShown || !w.window) return;
-  win32::HRGN pending = GetWindowUpdateRgn(w.window);
-  if (!EmptyRgn(pending)) {
-    if (!w.deferredRegion) w.deferredRegion = win32::CreateRectRgn(0, 0, 0, 0);
-    auto region = static_cast<win32::HRGN>(w.deferredRegion);
-    if (region) win32::CombineRgn(region, region, pending, win32::RGN_OR);
-  }
-  BeginUpdate(w.window);
-  EndUpdate(w.window);
-}
-
-void EndDeferredUpdates(std::int16_t slot) {
-  if (!ValidSlot(slot)) return;
-  WindowRecord& w = gWindowRecords[slot];
-  if (w.slotState == kSlotShown && w.window && w.deferredCount == 1 && w.deferredRegion) {
-    auto region = static_cast<win32::HRGN>(w.deferredRegion);
-    win32::RECT content{};
-    win32::GetRgnBox(GetWindowContentRgn(w.window), &content);
-    win32::OffsetRgn(region, -content.left, -content.top);
-    GrafPtr saved = CurrentPort();
-    SetPort(w.window);
-    InvalRgn(region);
-    SetPort(saved);
-    win32::DeleteObject(region);
-    w.deferredRegion = nullptr;
-  }
-  if (w.deferredCount > 0) --w.deferredCount;
-}
-
-void BeginDeferredUpdatesAll() {
-  for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
-    BeginDeferredUpdates(s);
-}
-
-void EndDeferredUpdatesAll() {
-  for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
-    EndDeferredUpdates(s);
-}
-
 void SuspendApplication() {
   SetCursorKind(0);
   if (gToolInputActive) gToolInputInterrupt = 1;
@@ -673,18 +522,6 @@ void ResumeApplication() {
     WindowRecord& w = gWindowRecords[s];
     if (w.slotState == kSlotShown) CheckRedrawBufferDepth(&w, w.redrawBuffer);
   }
-}
-
-void GetMainScreenRect(Rect* out) {
-  if (!out) return;
-  GetDeviceRect(out, GetMainDevice());
-}
-
-void FindScreenForRect(const Rect* rect, Rect* screen, std::int16_t* isMain) {
-  // One display: the main screen shows every window.
-  (void)rect;
-  if (screen) GetMainScreenRect(screen);
-  if (isMain) *isMain = 1;
 }
 
 void ComputeStandardWindowRect(WindowPtr window, Rect* out) {

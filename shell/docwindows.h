@@ -8,14 +8,13 @@
 #include <cstdint>
 
 #include "base/windowservices.h"
+#include "model/windowupdates.h"
 #include "toolbox/types.h"
 
 struct EventRecord;
 struct WindowRecord;
 
 // The width of the scroll bars and of the strip's height.
-constexpr std::int32_t kScrollBarWidth = 15;
-constexpr std::int32_t kMinimumWindowSide = 63;
 
 extern std::int32_t gSavedModelingToolState[7];
 // The characters a coordinate field accepts in the current window's unit system.
@@ -27,7 +26,6 @@ std::int16_t OpenDocumentWindow(std::int16_t slot);
 std::int16_t CreateWindowScrollBars(std::int16_t slot);
 // The view rectangle centred on the origin and sized from the drawing rectangle at the
 // display scale.
-void CentreViewRectOnDrawingRect(WindowRecord* window);
 void ActivateDocumentWindow(WindowPtr window, std::int16_t active);
 // unitChoice 0 keeps the unit system in force, n + 1 asks for system n.
 void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice);
@@ -36,9 +34,6 @@ void BringDocumentWindowForward(WindowPtr window);
 void SwitchWindowKind(std::int16_t kind);
 // 1 closed, 0 refused.
 std::int16_t CloseDocumentWindow(std::int16_t slot);
-void DeferWindowUpdate(std::int16_t slot);
-void BeginDeferredUpdatesAll();
-void EndDeferredUpdatesAll();
 void ResumeApplication();
 void SuspendApplication();
 // The slot a window shows, -1 when it is no document window.
@@ -49,3 +44,8 @@ void FitBoundsToDesktop(Rect* bounds, const Rect& desktop);
 // The window's title: its project's name, then " - n [Model]" with its number within
 // the project (string list 2048 item 56).
 void UpdateWindowTitle(std::int16_t slot);
+void DoUpdateEvent(WindowPtr window);
+void SetWindowZoomRect(WindowPtr window);
+void ComputeStandardWindowRect(WindowPtr window, Rect* out);
+void CheckWindowScreenDepth(std::int16_t slot);
+void DragWindowOutline(WindowPtr window, std::int32_t h, std::int32_t v, std::int16_t front);

@@ -21,6 +21,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/user.h"

@@ -9,6 +9,7 @@
 #include "model/colors.h"
 #include "model/layers.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "shell/docwindows.h"
 #include "shell/growbox.h"
 #include "shell/instance.h"

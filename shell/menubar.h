@@ -63,3 +63,14 @@ void UpdateTileWindowsItems();
 void UpdateWindowsToggleItems(std::int16_t window, MenuHandle menu, std::int16_t base);
 void SetDisplayModeCheck(std::int16_t mode);
 void ClearMenuMarks(MenuHandle menu);
+void UpdatePasteItems();
+void UpdateSaveRevertItems();
+void UpdateEditMenuForObjects();
+void UpdatePalettesMenuChecks();
+void RebuildHeightsMenu();
+void UpdateDisplayScaleItems(std::int16_t window);
+void UpdateRenderMenuItems();
+void UpdateSelectionMenuItems();
+void UpdateViewMenuItems();
+// The Projections submenu and View > Plane Projection follow the active plane.
+void UpdatePlaneMenus(std::int16_t window);

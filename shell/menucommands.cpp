@@ -29,6 +29,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "shell/clipboardcommands.h"

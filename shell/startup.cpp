@@ -1,5 +1,9 @@
+#include "base/menuupdates.h"
+#include "base/stripicons.h"
+#include "base/windowservices.h"
 #include "display/displayhooks.h"
 #include "model/grouptools.h"
+#include "model/windowupdates.h"
 #include "shell/startup.h"
 #include "solids/triangulatecore.h"
 
@@ -11,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/alerts.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
@@ -46,6 +51,7 @@
 #include "model/coloruses.h"
 #include "model/journalrecords.h"
 #include "model/objects.h"
+#include "model/snapsettings.h"
 #include "model/undo.h"
 #include "model/unitsystems.h"
 #include "model/viewhooks.h"
@@ -101,6 +107,7 @@
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
+#include "views/extcursor.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
@@ -394,6 +401,25 @@ void InstallHooks() {
   gReportRenderMessageHook = ReportRenderMessage;
   gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
   gCopyTextFontsHook = CopyTextFonts;
+  gShowExtendedCursorHook = ShowExtendedCursor;
+  gObjectSnapCursorHook = ObjectSnapCursor;
+  gPositionAlertHook = PositionAlert;
+  // The menus, the window strip and the document windows, as the layers below reach them.
+  gUpdateSaveRevertItemsHook = UpdateSaveRevertItems;
+  gUpdatePalettesMenuChecksHook = UpdatePalettesMenuChecks;
+  gRebuildHeightsMenuHook = RebuildHeightsMenu;
+  gUpdateDisplayScaleItemsHook = UpdateDisplayScaleItems;
+  gUpdateRenderMenuItemsHook = UpdateRenderMenuItems;
+  gUpdateSelectionMenuItemsHook = UpdateSelectionMenuItems;
+  gUpdateViewMenuItemsHook = UpdateViewMenuItems;
+  gUpdatePlaneMenusHook = UpdatePlaneMenus;
+  gDoWindowStripIconHook = DoWindowStripIcon;
+  gSetStripIconStateHook = SetStripIconState;
+  gDoUpdateEventHook = DoUpdateEvent;
+  gSetWindowZoomRectHook = SetWindowZoomRect;
+  gComputeStandardWindowRectHook = ComputeStandardWindowRect;
+  gCheckWindowScreenDepthHook = CheckWindowScreenDepth;
+  gDragWindowOutlineHook = DragWindowOutline;
   gNoteAlertDuringStartupHook = NoteAlertDuringStartup;
   gReadPreferencesFileHook = ReadPreferencesFile;
   gWritePreferencesFileHook = WritePreferencesFile;

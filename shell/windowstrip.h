@@ -13,3 +13,9 @@
 
 // The input loop of the view key tool named by gViewKeyTool.
 void RunViewKeyTool(std::int32_t h, std::int32_t v);
+// Runs an icon's action for the current window; h, v the click (global), fromKey
+// non-zero when the code comes from a key.
+void DoWindowStripIcon(std::int32_t h, std::int32_t v, std::int16_t code, std::int16_t fromKey);
+// Shows a strip icon ('F', 'G', 'H' the standard planes, 'O' the arbitrary one) pressed
+// or released, when it is not so already.
+void SetStripIconState(std::int16_t slot, std::int16_t code, std::int16_t pressed);

@@ -291,7 +291,7 @@ std::int16_t DoToolShortcut(std::int16_t window, std::int16_t scanCode, std::int
   } else {
     if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return 0;
     WindowRecord& w = gWindowRecords[window];
-    DoWindowStripIcon(-1, -1, id, 1);
+    if (gDoWindowStripIconHook) gDoWindowStripIconHook(-1, -1, id, 1);
     if (ToolPalette* p = PaletteAt(palette))
       for (std::int16_t i = 0; i < p->entryCount; ++i)
         if (p->entries[i].state == -kShownEntry) p->entries[i].state = kToolEntry;

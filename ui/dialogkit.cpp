@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/dialogtemplates.h"
 #include "model/windows.h"
@@ -522,18 +521,6 @@ std::int16_t DialogFitsScreen(std::int32_t id) {
 // ---------------------------------------------------------------------------------------------
 // Alerts
 
-void SetAlertText(const char* text) {
-  Str255 first;
-  ToPascal(text, first);
-  const unsigned char empty[1] = {0};
-  ParamText(first, empty, empty, empty);
-}
-
-void EmptyParamTexts() {
-  const unsigned char empty[1] = {0};
-  ParamText(empty, empty, empty, empty);
-}
-
 void PositionAlert(std::int16_t id) {
   int width = 0, height = 0;
   if (!TemplateSize(id, &width, &height)) return;
@@ -543,32 +530,6 @@ void PositionAlert(std::int16_t id) {
   int left = (reference.left + reference.right) / 2 - width / 2;
   int topEdge = gDialogDepth < 0 ? 80 : (reference.top + reference.bottom) / 2 - height / 2;
   gAlertRect = Rect{left, topEdge, left + width, topEdge + height};
-}
-
-std::int16_t ShowAlert(std::int16_t id, std::int16_t kind) {
-  std::int16_t style;
-  switch (kind) {
-    case 0:
-      style = 2;
-      break;
-    case 1:
-      style = 1;
-      break;
-    case 2:
-      style = 0;
-      break;
-    default:
-      return 0;
-  }
-  std::int16_t savedKind = gCursorKind;
-  gCursorKind = -1;
-  SetCursorKind(0);
-  PositionAlert(id);
-  std::int16_t item = RunAlert(id, nullptr, style);
-  EmptyParamTexts();
-  gCursorKind = -1;
-  SetCursorKind(savedKind);
-  return item;
 }
 
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text) {

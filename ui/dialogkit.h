@@ -91,9 +91,8 @@ constexpr std::int16_t kFitAroundPreview = 0x4000;
 void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t itemCount, std::int16_t mode);
 std::int16_t DialogFitsScreen(std::int32_t id);
 
-// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h's.
-// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are base/alerts.h.
-// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are in base/alerts.h.
+// Alerts: ShowAlert, SetAlertText and EmptyParamTexts are in base/alerts.h; ShowAlert
+// places its alert with PositionAlert (gPositionAlertHook).
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
 // NoteAlertDuringStartup (shell/startup.h): the splash the alert lay over is the shell's.

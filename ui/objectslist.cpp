@@ -12,7 +12,6 @@
 #include "base/menuupdates.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
-#include "model/picklist.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/groups.h"
@@ -20,10 +19,12 @@
 #include "model/layers.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/picklist.h"
 #include "model/toolsettings.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/gdi.h"
 #include "symbols/pickable.h"
 #include "toolbox/events.h"
@@ -465,7 +466,7 @@ void PickFromGroupsList(std::int16_t slot, std::int32_t node) {
     result = TogglePickedGroupObjects(slot, node);
   }
   if (result == 0) DropUnpickedGroupEntries(slot);
-  UpdateSelectionMenuItems();
+  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
   MarkPickedGroupNodes(slot);
 }
 

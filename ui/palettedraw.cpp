@@ -764,7 +764,7 @@ void ClickTornOffPalette(std::int16_t floating, std::int32_t h, std::int32_t v) 
   }
   if (gCurrentWindow < 0 || !gWindowRecords || gCurrentWindow >= gWindowSlotCount) return;
   WindowRecord& w = gWindowRecords[gCurrentWindow];
-  DoWindowStripIcon(h, v, chosen, 0);
+  if (gDoWindowStripIconHook) gDoWindowStripIconHook(h, v, chosen, 0);
   if (chosen >= 0 && w.window) {
     GrafPtr saved = CurrentPort();
     SetPort(w.window);

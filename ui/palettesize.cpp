@@ -45,12 +45,6 @@ Rect GlobalRect(WindowPtr window) {
   return Rect{a.h, a.v, b.h, b.v};
 }
 
-Rect DesktopBounds() {
-  Rect r{};
-  win32::GetRgnBox(GetGrayRgn(), &r);
-  return r;
-}
-
 void RestoreCurrentPort() {
   if (gWindowRecords && gCurrentWindow >= 0 && gCurrentWindow < gWindowSlotCount && gWindowRecords[gCurrentWindow].window)
     SetPort(gWindowRecords[gCurrentWindow].window);

@@ -582,11 +582,11 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       break;
     }
     case 4: {
-      DragWindowOutline(f->window, e.where.h, e.where.v, 0);
+      if (gDragWindowOutlineHook) gDragWindowOutlineHook(f->window, e.where.h, e.where.v, 0);
       UpdatePaletteClipRegion();
       RestoreCurrentPort();
       if (gToolInputActive) gToolInputInterrupt = 2;
-      if (WindowRecord* w = CurrentRecord(); w && w->window) SetWindowZoomRect(w->window);
+      if (WindowRecord* w = CurrentRecord(); w && w->window && gSetWindowZoomRectHook) gSetWindowZoomRectHook(w->window);
       break;
     }
     case 5:
@@ -605,7 +605,7 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       } else {
         ClosePalette(type);
       }
-      UpdatePalettesMenuChecks();
+      if (gUpdatePalettesMenuChecksHook) gUpdatePalettesMenuChecksHook();
       UpdatePaletteClipRegion();
       break;
     }
@@ -676,7 +676,7 @@ void ShowPalettes() {
       HideWindow(f->window);
   }
   ShowStripPalettes();
-  UpdatePalettesMenuChecks();
+  if (gUpdatePalettesMenuChecksHook) gUpdatePalettesMenuChecksHook();
 }
 
 void ShowHidePalette(std::int16_t index, std::int16_t show, std::int16_t updateClip) {

@@ -16,6 +16,7 @@
 #include "model/colors.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "views/feedback.h"
@@ -141,7 +142,7 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   ComputePlaneFrame(&plane);
   const std::int16_t a = w.activePlane;
   const std::int16_t wanted = static_cast<std::int16_t>(a >= 4 ? p + 4 : p);
-  if (a != wanted) SetStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
+  if ((a != wanted) && gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
   if (!w.planeLock) w.activePlane = wanted;
   SetPlaneDisplayFlags(w, p);
   w.arbitraryPlaneFlag = 1;
@@ -150,7 +151,7 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   InvalidateDrawingRect(w);
   w.recomputeDisplay = 1;
   if (gToolInputActive) gToolInputInterrupt = 3;
-  UpdatePlaneMenus(slot);
+  if (gUpdatePlaneMenusHook) gUpdatePlaneMenusHook(slot);
 }
 
 void ClearCurrentNamedPlane(std::int16_t slot) {
@@ -187,11 +188,11 @@ std::int16_t RestorePlaneAfterStandardView(std::int16_t slot) {
   if (saved < 0 || saved > 7) return -1;
   if ((saved & 3) == 3) CopyReferencePlane(&w.savedArbitraryPlane, &w.planes[3]);
   if (w.activePlane != saved && w.activePlane != saved + 4)
-    SetStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
-  if (saved >= 4) SetStripIconState(slot, kOtherOrientationIcon, 1);
+    if (gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
+  if ((saved >= 4) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 1);
   w.activePlane = saved;
   SetPlaneDisplayFlags(w, saved);
-  UpdatePlaneMenus(slot);
+  if (gUpdatePlaneMenusHook) gUpdatePlaneMenusHook(slot);
   w.planeWord = -1;
   return saved;
 }

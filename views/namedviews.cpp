@@ -14,6 +14,7 @@
 #include "base/stripicons.h"
 #include "base/windowservices.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -207,12 +208,12 @@ void ApplyNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index)
     } else if (code != w.standardView && code <= 3) {
       if (w.standardView < 0) SavePlaneBeforeStandardView(slot);
       if (w.activePlane != code && w.activePlane != code + 4)
-        SetStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + code), 1);
-      if (w.activePlane >= 4 && w.activePlane <= 7) SetStripIconState(slot, kOtherOrientationIcon, 1);
+        if (gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + code), 1);
+      if ((w.activePlane >= 4 && w.activePlane <= 7) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 1);
       w.activePlane = code;
       SetDisplayFlags(w, code);
     }
-    UpdateViewMenuItems();
+    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
   }
   w.standardView = code >= -1 && code <= 3 ? code : -1;
   w.negativeSide = item[1];
@@ -230,7 +231,7 @@ void ApplyNamedViewToWindow(std::int16_t slot, std::int16_t index) {
   if (w.window) {
     GrafPtr saved = CurrentPort();
     SetPort(w.window);
-    UpdateViewMenuItems();
+    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
     InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
     InvalidateRulers(slot, 0);
     ReattachExtendedCursor(slot);

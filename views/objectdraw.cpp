@@ -21,6 +21,7 @@
 #include "model/picklist.h"
 #include "model/projection.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "symbols/instances.h"
 #include "symbols/pickable.h"
 #include "text/textstyle.h"

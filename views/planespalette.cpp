@@ -20,6 +20,7 @@
 #include "files/openproject.h"
 #include "model/layers.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/user.h"

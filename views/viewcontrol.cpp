@@ -21,6 +21,7 @@
 #include "model/picks.h"
 #include "model/projection.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
@@ -32,6 +33,7 @@
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "views/awaiting.h"
 #include "views/camera.h"
 #include "views/displayhooks.h"
 #include "views/feedback.h"
@@ -39,6 +41,7 @@
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/rulers.h"
 #include "views/underlaydraw.h"
 #include "views/unproject.h"
 #include "views/viewstate.h"
@@ -740,7 +743,7 @@ void HomeView(std::int16_t slot) {
   w.viewHistoryIndex = -1;
   UpdateViewScale(&w);
   AfterJump(slot, perspective);
-  if (w.window) UpdateDisplayScaleItems(slot);
+  if ((w.window) && gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
   InvalidateRulers(slot, 0);
 }
 
@@ -756,7 +759,7 @@ void SetDisplayScale(std::int16_t slot, double scale) {
   UpdateViewScale(&w);
   AfterJump(slot, perspective);
   InvalidateRulers(slot, 0);
-  if (w.window) UpdateDisplayScaleItems(slot);
+  if ((w.window) && gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
 }
 
 void LayoutScrollBars(WindowRecord* window) {
@@ -846,7 +849,7 @@ void AdjustViewAfterResize(std::int16_t slot) {
   ShowPen();
   UpdateScrollBarValues(slot);
   ClearCurrentNamedView(slot);
-  SetWindowZoomRect(w.window);
+  if (gSetWindowZoomRectHook) gSetWindowZoomRectHook(w.window);
   UpdateViewScale(&w);
   BuildViewMatrices(&w);
   InvalidateRulers(slot, 0);
@@ -884,7 +887,7 @@ void ZoomWindowBox(std::int16_t slot, std::int16_t part) {
   w.viewHistoryIndex = -1;
   ShowPen();
   InvalRect(&after);
-  CheckWindowScreenDepth(slot);
+  if (gCheckWindowScreenDepthHook) gCheckWindowScreenDepthHook(slot);
   Modified(w);
   SetPort(saved);
 }
@@ -1080,4 +1083,35 @@ std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named) {
                     : (kind & 2) ? (named ? 5046 : 5212)
                                  : (named ? 5213 : 5214);
   return RunDialog(id) == 1 ? 1 : 0;
+}
+
+void PropagateWindowSetting(std::int16_t slot, std::int32_t offset, std::int32_t length, std::int16_t mode) {
+  auto WindowSlotValid = [](std::int16_t s) { return gWindowRecords && s >= 0 && s < gWindowSlotCount; };
+  if (!WindowSlotValid(slot) || offset < 0 || length < 0 ||
+      static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > sizeof(WindowRecord))
+    return;
+  GrafPtr saved = CurrentPort();
+  std::int16_t s = gWindowRecords[slot].nextWindow;
+  for (std::int16_t n = 0; n < gWindowSlotCount && WindowSlotValid(s) && s != slot; ++n) {
+    WindowRecord& other = gWindowRecords[s];
+    if (other.kind == gWindowRecords[slot].kind) {
+      std::memcpy(reinterpret_cast<std::uint8_t*>(&other) + offset,
+                  reinterpret_cast<const std::uint8_t*>(&gWindowRecords[slot]) + offset, static_cast<std::size_t>(length));
+      if (other.window) SetPort(other.window);
+      if (mode == 1) {
+        if (other.viewWords[kAxisFlagsWord] & kGridFollowsScale)
+          for (int i = 0; i < 3; ++i) other.gridModule[i] = other.displayScale;
+        MarkWindowRedraw(s);
+        InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
+        InvalidateRulers(s, 1);
+      } else if (mode == 2) {
+        ApplyRulerLayout(s, 2);
+      } else if (mode == 3) {
+        ApplyRulerLayout(s, 3);
+        InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
+      }
+    }
+    s = gWindowRecords[s].nextWindow;
+  }
+  SetPort(saved);
 }

@@ -78,3 +78,7 @@ std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named);
 // Makes the window's port current, clipped to the whole port (scroll bars included);
 // the port that was current.
 GrafPtr EnterWholePort(WindowRecord& w);
+// Copies a window's setting (length bytes at offset in its record) to the project's other
+// windows of its kind and brings them up to date: mode 1 redraws, 2 lays out the rulers,
+// 3 both.
+void PropagateWindowSetting(std::int16_t slot, std::int32_t offset, std::int32_t length, std::int16_t mode);

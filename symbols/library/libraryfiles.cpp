@@ -22,6 +22,7 @@
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
 #include "symbols/instancedisplay.h"

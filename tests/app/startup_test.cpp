@@ -10,10 +10,11 @@
 #include <iterator>
 
 #include "base/errors.h"
-#include "files/projectfile.h"
 #include "base/streams.h"
+#include "files/projectfile.h"
 #include "model/colors.h"
 #include "model/undo.h"
+#include "model/windowupdates.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
 #include "shell/docwindows.h"

@@ -9,7 +9,7 @@
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
-#include "model/lightlist.h"
+#include "model/windowupdates.h"
 #include "shell/docwindows.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/controls.h"

@@ -2,6 +2,7 @@
 #include "base/progress.h"
 #include "materials/attributes.h"
 #include "platform/win32/system.h"
+#include "shell/startup.h"
 #include "testpaths.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/colorpicker.h"
@@ -16,6 +17,7 @@ class Busy : public ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
+    InstallHooks();
     frames_ = 0;
     gSpinStepHook = [] { ++frames_; };
     SpinBusyCursor(2);

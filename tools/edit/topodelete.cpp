@@ -670,6 +670,6 @@ void DeleteKeyCommand(std::int16_t window, Point where) {
     SetUndoMenuText(window, w.undoNames[kUndoName]);
     w.undoNames[kRedoName] = 0;
   }
-  UpdateSelectionMenuItems();
+  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
   RefreshListPalette(kGroupsListPalette);
 }

@@ -30,6 +30,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/modelgeometry.h"

@@ -835,7 +835,7 @@ std::int16_t ImageViewerEventFilter(DialogPtr dialog, EventRecord* event, std::i
     case updateEvt: {
       WindowPtr window = EventWindow(*event);
       if (window != dialog) {
-        DoUpdateEvent(window);
+        if (gDoUpdateEventHook) gDoUpdateEventHook(window);
         handled = 1;
         break;
       }

@@ -12,6 +12,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/menus.h"
 #include "tools/materials/itemlayout.h"
 #include "ui/dialogkit.h"

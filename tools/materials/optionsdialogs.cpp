@@ -8,15 +8,16 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/numericfields.h"
+#include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "files/images.h"
-#include "base/stringlists.h"
 #include "materials/shaderdialogs.h"
-#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
 #include "materials/textures.h"
 #include "model/colors.h"
+#include "model/shaderlayer.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "toolbox/colorpicker.h"
@@ -31,6 +32,7 @@
 #include "ui/popups.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
+#include "views/viewcontrol.h"
 
 namespace {
 

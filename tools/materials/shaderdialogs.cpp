@@ -303,7 +303,7 @@ std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int
   }
   if (!delivering) {
     delivering = true;
-    DoUpdateEvent(window);
+    if (gDoUpdateEventHook) gDoUpdateEventHook(window);
     delivering = false;
   } else {
     BeginUpdate(window);

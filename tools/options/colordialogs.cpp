@@ -8,6 +8,7 @@
 #include "files/openproject.h"
 #include "model/colors.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/user.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/events.h"

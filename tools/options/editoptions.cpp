@@ -7,6 +7,7 @@
 #include "base/dialogrunner.h"
 #include "base/windowservices.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"

@@ -178,7 +178,7 @@ void Close(DialogPtr d, bool accepted) {
     } else if (list.last == 0) {
       gCurrentHeight = list.values[0];
     }
-    RebuildHeightsMenu();
+    if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
   } else if (gState.copy) {
     if (gState.copyLast >= 0) std::memcpy(list.values, gState.copy, sizeof(double) * static_cast<std::size_t>(gState.copyLast + 1));
     list.last = gState.copyLast;
@@ -336,7 +336,7 @@ win32::INT_PTR CustomHeightDialogProc(win32::HWND dialog, win32::UINT message, w
           }
           InsertHeight(list, height);
           gCurrentHeight = height;
-          RebuildHeightsMenu();
+          if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
         }
         gCustomHeight = height;
         Finish(dialog, ok);

@@ -9,6 +9,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "base/windowservices.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"

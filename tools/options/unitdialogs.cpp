@@ -16,6 +16,7 @@
 #include "model/snapsettings.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
@@ -359,8 +360,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
         if (s == slot) break;
       }
     }
-    RebuildHeightsMenu();
-    UpdateDisplayScaleItems(slot);
+    if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
+    if (gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
     InvalidateRulers(slot, 1);
     SetProjectModified(&gWindowRecords[slot]);
     RefreshCoordinatesPalette();

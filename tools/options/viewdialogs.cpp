@@ -8,6 +8,7 @@
 #include "base/windowservices.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"

@@ -14,6 +14,7 @@
 #include "files/filedialogs.h"
 #include "model/arrays.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"

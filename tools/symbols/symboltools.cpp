@@ -1,6 +1,7 @@
 #include "tools/symbols/symboltools.h"
 
 #include "input/snapping.h"
+#include "model/windowupdates.h"
 
 #include <cmath>
 #include <cstring>

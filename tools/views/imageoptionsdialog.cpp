@@ -7,11 +7,14 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "base/units.h"
-#include "display/imageoptions.h"
+#include "base/numericfields.h"
 #include "base/stringlists.h"
+#include "base/units.h"
+#include "base/windowservices.h"
+#include "display/imageoptions.h"
 #include "files/underlay.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
@@ -19,7 +22,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "base/numericfields.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"
 #include "views/viewcontrol.h"
@@ -281,7 +283,7 @@ void Confirm(DialogPtr dialog) {
       MoveWindow(w.window, static_cast<std::int16_t>(zoom.left), static_cast<std::int16_t>(zoom.top), 0);
       SizeWindow(w.window, static_cast<std::int16_t>(zoom.right - zoom.left),
                  static_cast<std::int16_t>(zoom.bottom - zoom.top), 1);
-      SetWindowZoomRect(w.window);
+      if (gSetWindowZoomRectHook) gSetWindowZoomRectHook(w.window);
       AdjustViewAfterResize(slot);
     } else {
       const Rect drawing = w.drawingRect;

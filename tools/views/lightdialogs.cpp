@@ -19,6 +19,7 @@
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/hooks.h"

@@ -15,6 +15,7 @@
 #include "display/scene.h"
 #include "model/colors.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "text/plaintext.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/palettes.h"
@@ -26,6 +27,7 @@
 #include "ui/popups.h"
 #include "ui/slider.h"
 #include "views/redraw.h"
+#include "views/viewcontrol.h"
 
 namespace {
 

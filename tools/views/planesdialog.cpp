@@ -16,6 +16,7 @@
 #include "base/windowservices.h"
 #include "files/openproject.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/user.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"

@@ -13,16 +13,17 @@
 #include "base/windowservices.h"
 #include "input/pickcalls.h"
 #include "input/picking.h"
-#include "model/picklist.h"
 #include "input/pickqueries.h"
 #include "input/segmentplane.h"
 #include "model/colors.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
+#include "model/picklist.h"
 #include "model/planes.h"
 #include "model/projection.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -71,7 +72,7 @@ bool MetricWindow(const WindowRecord& w) { return w.unitFormat && w.unitFormat->
 void MakeArbitraryPlaneActive(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   if (w.activePlane == 3 || w.activePlane == 7) return;
-  SetStripIconState(slot, kArbitraryPlaneIcon, 1);
+  if (gSetStripIconStateHook) gSetStripIconStateHook(slot, kArbitraryPlaneIcon, 1);
   w.activePlane = static_cast<std::int16_t>(w.activePlane >= 4 ? 7 : 3);
   RefreshCoordinatesPalette();
 }
@@ -297,7 +298,7 @@ void ActivateArbitraryPlane(std::int16_t slot) {
   SetProjectModified(&w);
   if (!w.arbitraryPlaneFlag) {
     w.arbitraryPlaneFlag = 1;
-    UpdateViewMenuItems();
+    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
   }
 }
 
@@ -437,8 +438,8 @@ void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_
   }
   InvalidateDrawingRect(w);
   if (plane != 3) {
-    if (w.activePlane != 3 && w.activePlane != 7) SetStripIconState(slot, kArbitraryPlaneIcon, 1);
-    if (w.activePlane >= 4) SetStripIconState(slot, kOtherOrientationIcon, 0);
+    if ((w.activePlane != 3 && w.activePlane != 7) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kArbitraryPlaneIcon, 1);
+    if ((w.activePlane >= 4) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 0);
     w.activePlane = 3;
     SetPlaneDisplayFlags(w, 3);
     if (w.projectionKind & kPerspective) ResyncPerspectiveFromAngles(slot);

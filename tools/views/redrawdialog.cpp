@@ -13,6 +13,7 @@
 #include "base/windowservices.h"
 #include "model/colors.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/rect.h"
 #include "toolbox/controls.h"

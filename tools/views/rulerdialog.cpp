@@ -12,11 +12,13 @@
 #include "base/units.h"
 #include "base/windowservices.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "toolbox/dialogs.h"
 #include "tools/views/rulerdialog.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
+#include "views/viewcontrol.h"
 
 namespace {
 

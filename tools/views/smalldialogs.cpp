@@ -98,7 +98,7 @@ std::int16_t SplashDialogItems(DialogPtr dialog, EventRecord* event, std::int16_
     case updateEvt: {
       WindowPtr window = EventWindow(*event);
       if (window != dialog) {
-        DoUpdateEvent(window);
+        if (gDoUpdateEventHook) gDoUpdateEventHook(window);
         return 1;
       }
       GrafPtr saved = CurrentPort();

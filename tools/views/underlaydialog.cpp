@@ -15,6 +15,7 @@
 #include "files/rendersettingsimage.h"
 #include "files/underlay.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"

@@ -12,6 +12,7 @@
 #include "base/windowservices.h"
 #include "files/openproject.h"
 #include "model/windows.h"
+#include "model/windowupdates.h"
 #include "platform/win32/user.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
@@ -124,7 +125,7 @@ void EndViewsDialog(DialogPtr dialog, std::int16_t item) {
       if (w.window) {
         GrafPtr saved = CurrentPort();
         SetPort(w.window);
-        UpdateViewMenuItems();
+        if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
         InvalidateWindowDrawing(gViews.slot);
         SetPort(saved);
       }

@@ -3,14 +3,10 @@
 #include <ctime>
 
 #include "base/progress.h"
-#include "model/snapsettings.h"
-#include "model/windows.h"
 #include "platform/win32/system.h"
 #include "platform/win32/user.h"
-#include "render/kernelstart.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
-#include "views/extcursor.h"
 
 std::uint8_t gAbortRequested = 0;
 std::uint8_t gBusyCursorStyle = 1;
@@ -18,8 +14,11 @@ std::int16_t gBusyCursorId = kAltBusyCursorsFirst;
 std::uint8_t gBusySpinning = 0;
 std::int16_t gCursorKind = 0;
 std::int16_t gCursorId = 0;
+std::int16_t gCursorOverride = 0;
 SpinHook gSpinHook = nullptr;
 SpinHook gSpinStepHook = nullptr;
+std::int16_t (*gShowExtendedCursorHook)(std::int16_t hide) = nullptr;
+std::int16_t (*gObjectSnapCursorHook)() = nullptr;
 
 namespace {
 
@@ -53,6 +52,8 @@ std::int64_t BusyFrameClockTicks() {
 }
 
 void ShowCursorId(std::int16_t id) { ::SetCursor(GetCursor(id)); }
+
+std::int16_t ShowExtended(std::int16_t hide) { return gShowExtendedCursorHook ? gShowExtendedCursorHook(hide) : 0; }
 
 bool ProducesPeriod(win32::WPARAM key) {
   return win32::MapVirtualKeyA(static_cast<win32::UINT>(key), win32::MAPVK_VK_TO_CHAR) == '.';
@@ -106,25 +107,25 @@ std::int16_t SetCursorKind(std::int16_t kind) {
     case kArrowCursorKind:
       gCursorId = 0;
       ShowCursorId(0);
-      result = ShowExtendedCursor(1);
+      result = ShowExtended(1);
       break;
     case kToolCursorKind: {
+      std::int16_t snapCursor = 0;
       if (gCursorOverride != 0) {
         gCursorId = gCursorOverride;
-      } else if (gCurrentWindow >= 0 && gWindowRecords && gCurrentWindow < gWindowSlotCount &&
-                 gWindowRecords[gCurrentWindow].objectSnap != 0) {
-        gCursorId = gSnapTargetUnderCursor ? 211 : 210;
+      } else if (gObjectSnapCursorHook && (snapCursor = gObjectSnapCursorHook()) != 0) {
+        gCursorId = snapCursor;
       } else {
         gCursorId = 2;
       }
       ShowCursorId(gCursorId);
-      result = ShowExtendedCursor(0);
+      result = ShowExtended(0);
       break;
     }
     case kFixedCursorKind:
       gCursorId = 1;
       ShowCursorId(1);
-      result = ShowExtendedCursor(1);
+      result = ShowExtended(1);
       break;
     default:
       break;
