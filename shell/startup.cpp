@@ -71,9 +71,11 @@
 #include "shell/menucommands.h"
 #include "shell/opendocument.h"
 #include "shell/prefsfile.h"
-#include "shell/prompts.h"
+#include "shell/toolprompts.h"
+#include "shell/tooltitles.h"
+#include "ui/prompts.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "shell/windowstrip.h"
 #include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
@@ -94,6 +96,7 @@
 #include "toolbox/windows.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmeshedit.h"
+#include "tools/edit/macros.h"
 #include "tools/options/prefsdialogs.h"
 #include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
@@ -420,6 +423,12 @@ void InstallHooks() {
   gComputeStandardWindowRectHook = ComputeStandardWindowRect;
   gCheckWindowScreenDepthHook = CheckWindowScreenDepth;
   gDragWindowOutlineHook = DragWindowOutline;
+  gDoEventHook = DoEvent;
+  gSelectToolHook = SelectTool;
+  gChooseToolPromptHook = ChooseToolPrompt;
+  gActiveToolTitleHook = ActiveToolTitle;
+  gGetTransformMacroNameHook = GetTransformMacroName;
+  gAppendToPromptsTextHook = AppendToPromptsText;
   gNoteAlertDuringStartupHook = NoteAlertDuringStartup;
   gReadPreferencesFileHook = ReadPreferencesFile;
   gWritePreferencesFileHook = WritePreferencesFile;
