@@ -12,6 +12,7 @@
 
 UnitFormat gDefaultUnitFormat = {0, 0, 1, 0, 1, 0.0625, 3, 2, 1, 0, 1, 1, 0, 0, 0.00017453292519943296};
 UnitFormat* gCurrentUnitFormat = &gDefaultUnitFormat;
+const char* gCurrentUnitTable = nullptr;
 std::uint8_t gRoundToAccuracy = 1;
 
 namespace {

@@ -39,6 +39,9 @@ void UnpackUnitFormat(const std::uint8_t* in, UnitFormat* format);
 // window's format (the default while no window is current).
 extern UnitFormat gDefaultUnitFormat;
 extern UnitFormat* gCurrentUnitFormat;
+// The characters a coordinate field accepts in the current window's unit system; the
+// document windows point it at the English or the metric set (none before start-up).
+extern const char* gCurrentUnitTable;
 // Lengths and angles are rounded to their accuracy before they are shown while set.
 extern std::uint8_t gRoundToAccuracy;
 // Fills gDefaultUnitFormat with the defaults of an English (0) or metric (1) installation.

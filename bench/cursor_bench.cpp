@@ -11,11 +11,11 @@
 
 #include "bench/bench_window.h"
 #include "input/snapping.h"
+#include "input/toolinput.h"
 #include "model/colors.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/gdi.h"
-#include "shell/toolinput.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "views/extcursor.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "model/arrays.h"
 #include "model/colors.h"

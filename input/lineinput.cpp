@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "input/inputline.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
@@ -24,6 +25,7 @@
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
+#include "ui/prompts.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/feedback.h"

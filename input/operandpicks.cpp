@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/toolinput.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/projection.h"

@@ -1,12 +1,14 @@
 #include "input/operands.h"
 
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "model/readout.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
+#include "ui/prompts.h"
 #include "ui/toolprompts.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "base/appsettings.h"
 #include "base/errors.h"
 #include "base/eventstate.h"
+#include "input/toolinput.h"
 #include "input/transformdrag.h"
 #include "model/projection.h"
 #include "model/toolinput.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/toolinput.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
 #include "platform/win32/clipboard.h"

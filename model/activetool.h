@@ -1,5 +1,6 @@
 // The active tool and the shape and copy options the tool palette sets, which the model's
-// undo names and every layer's tools read. SelectTool is built in shell/tooldispatch.cpp.
+// undo names and every layer's tools read. SelectTool, which chooses them, is the tool
+// dispatcher's (shell/tooldispatch.h).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,3 @@ extern std::int32_t gPreviousCopyMode;  // the mode before the last change
 // The transformation macros of the macro icons 296 to 298, -1 where none is assigned:
 // the three macro slots (tools/edit/macros.h).
 extern std::int16_t gMacroIconTable[3];
-
-// Makes a palette entry the active tool or applies it as an option; -1 only refreshes.
-void SelectTool(std::int16_t id);

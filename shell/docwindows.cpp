@@ -26,10 +26,10 @@
 #include "shell/drawwindow.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "shell/viewcommands.h"
 #include "shell/windowstrip.h"
 #include "symbols/libraries.h"
@@ -60,7 +60,6 @@
 #include "views/viewstate.h"
 
 std::int32_t gSavedModelingToolState[7] = {};
-const char* gCurrentUnitTable = gEnglishCoordinateChars;
 std::int16_t gApplicationSuspended = 0;
 
 namespace {

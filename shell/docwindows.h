@@ -17,8 +17,6 @@ struct WindowRecord;
 // The width of the scroll bars and of the strip's height.
 
 extern std::int32_t gSavedModelingToolState[7];
-// The characters a coordinate field accepts in the current window's unit system.
-extern const char* gCurrentUnitTable;
 extern std::int16_t gApplicationSuspended;
 
 // 0, or -1 after reporting.

@@ -16,7 +16,7 @@
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/menubar.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"

@@ -37,7 +37,7 @@
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 
-// The shell's prompt line (its header brings a text record of another name).
+// The prompts palette's title line (its header brings a text record of another name).
 void ShowActiveToolTitle();
 
 std::int32_t gProgressBytesRead = 0;

@@ -70,9 +70,11 @@
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "shell/opendocument.h"
-#include "shell/prompts.h"
+#include "shell/toolprompts.h"
+#include "shell/tooltitles.h"
+#include "ui/prompts.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "shell/windowstrip.h"
 #include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
@@ -93,6 +95,7 @@
 #include "toolbox/windows.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmeshedit.h"
+#include "tools/edit/macros.h"
 #include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
 #include "tools/solids/rounding.h"
@@ -427,6 +430,12 @@ void InstallHooks() {
   gComputeStandardWindowRectHook = ComputeStandardWindowRect;
   gCheckWindowScreenDepthHook = CheckWindowScreenDepth;
   gDragWindowOutlineHook = DragWindowOutline;
+  gDoEventHook = DoEvent;
+  gSelectToolHook = SelectTool;
+  gChooseToolPromptHook = ChooseToolPrompt;
+  gActiveToolTitleHook = ActiveToolTitle;
+  gGetTransformMacroNameHook = GetTransformMacroName;
+  gAppendToPromptsTextHook = AppendToPromptsText;
   // The list palettes' owners, as base's list routines reach them.
   gListPaletteHooks.currentListSlot = CurrentListSlot;
   gListPaletteHooks.listSlotShown = ListSlotShown;

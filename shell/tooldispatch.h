@@ -12,6 +12,8 @@
 #include "toolbox/types.h"
 #include "tools/options/inputdialogs.h"
 
+// Makes a palette entry the active tool or applies it as an option; -1 only refreshes.
+void SelectTool(std::int16_t id);
 // A click of the active tool at the global point; the current window's port is set.
 void DispatchToolClick(Point where);
 // 1 for the open-shape tools 250-254.

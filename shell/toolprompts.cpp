@@ -1,23 +1,14 @@
-#include "ui/toolprompts.h"
+#include "shell/toolprompts.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "base/eventstate.h"
-#include "base/stringlists.h"
 #include "base/stripicons.h"
 #include "base/windowservices.h"
 #include "model/picklist.h"
 #include "model/activetool.h"
 #include "model/picks.h"
 #include "model/readout.h"
-#include "model/toolinput.h"
 #include "model/windows.h"
-#include "shell/tooldispatch.h"
-#include "toolbox/quickdraw.h"
-#include "toolbox/textedit.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -25,23 +16,12 @@
 #include "tools/options/toolstate.h"
 #include "tools/symbols/instancedialogs.h"
 #include "tools/symbols/symboltools.h"
-#include "ui/palettewindows.h"
 #include "views/zoomsettings.h"
-
-std::int32_t gPromptStep = 1;
-std::uint8_t gPromptLine = 0;
-std::int32_t gPromptEntryShown = 0;
-std::int16_t gPromptPointNumber = 1;
-std::int16_t gEditAction = 0;
 
 namespace {
 
-constexpr std::int16_t kViewPrompts = 1029;
-constexpr std::int16_t kToolPrompts = 1032;
 constexpr std::int16_t kPromptTexts = 1039;
 constexpr std::int16_t kBlank = 3;
-constexpr std::int16_t kPointPrompt = 29;
-constexpr std::int32_t kMostSkips = 8;
 
 // The last pick index the two-path sweep remembered at its first step.
 std::int16_t gRememberedPickLast = 0;
@@ -144,7 +124,7 @@ Cell Deformation(std::int32_t step) {
       const Cell push = gMeshMovePush ? C(91) : C(90);
       if (gMoveMeshKind == 0) return Column(step, Picked() ? C(89) : C(88), C(28, 4), push, Empty());
       if (gMoveMeshKind == 1) {
-        return Column(step, Picked() ? C(89) : C(92), C(kPointPrompt, 1), push, Empty());
+        return Column(step, Picked() ? C(89) : C(92), C(kPointPromptItem, 1), push, Empty());
       }
       return Column(step, SkipIfPicked(C(93), 2), SkipIfMany(C(94), 3), C(95), push);
     }
@@ -168,7 +148,7 @@ Cell Deformation(std::int32_t step) {
 
 // Tool 349: the text of steps 2 and 3 is put together from three items.
 PromptChoice TrimSplitStitch(std::int32_t step) {
-  PromptChoice p{kToolPrompts, {0, 0, 0}, 0, 0};
+  PromptChoice p{kToolPromptList, {0, 0, 0}, 0, 0};
   const std::int16_t c = gTrimSplitStitchMode;
   if (step == 1) {
     p.items[0] = 54;
@@ -235,7 +215,7 @@ Cell ModelingTool(std::int32_t step) {
     case 242: return Column(step, C(32, 1), C(33, 1), C(34, 1), C(23, 4));
     case 243: return Column(step, C(35, 1), C(26, 1), C(37, 1), C(23, 4));
     case 244: return Column(step, C(35, 1), C(36, 1), C(37, 1), C(23, 4));
-    case 250: case 251: case 254: return Column(step, C(kPointPrompt, 1), C(23, 4), C(23, 4), C(23, 4));
+    case 250: case 251: case 254: return Column(step, C(kPointPromptItem, 1), C(23, 4), C(23, 4), C(23, 4));
     case 252: case 253: return Column(step, C(30, 1), C(26, 1), C(31, 1), C(23, 4));
     case 290: case 291: case 292: case 293: case 294: case 295: case 296: case 297: case 298:
       return Trsform(step);
@@ -367,11 +347,11 @@ PromptChoice ViewToolPrompt(std::int32_t step) {
     case 'y': c = step == 1 ? C(11, 1) : C(12); break;
     default: break;
   }
-  return FromCell(c, kViewPrompts);
+  return FromCell(c, kViewPromptList);
 }
 
 PromptChoice CurvePrompt(std::int32_t step) {
-  if (step != 1) return FromCell(Empty(), kToolPrompts);
+  if (step != 1) return FromCell(Empty(), kToolPromptList);
   struct Row {
     std::int16_t action, simple, other;
   };
@@ -380,70 +360,14 @@ PromptChoice CurvePrompt(std::int32_t step) {
   std::int16_t item = 8;
   for (const Row& r : kRows)
     if (r.action == gEditAction) item = gCurveEditType <= 5 ? r.simple : r.other;
-  return FromCell(C(item), kToolPrompts);
+  return FromCell(C(item), kToolPromptList);
 }
 
 PromptChoice NetPrompt(std::int32_t step) {
-  if (step != 1) return FromCell(Empty(), kToolPrompts);
+  if (step != 1) return FromCell(Empty(), kToolPromptList);
   static constexpr std::int16_t kItems[7] = {1, 15, 16, 17, 18, 19, 17};
   const std::int16_t item = gEditAction >= 0 && gEditAction <= 6 ? kItems[gEditAction] : 20;
-  return FromCell(C(item), kToolPrompts);
-}
-
-// The readout that follows the cursor is off for relative distances and factors and
-// on for the base point of a repeated transformation.
-void OverrideReadout(const PromptChoice& p) {
-  if (p.list != kToolPrompts) return;
-  const std::int16_t item = p.items[0];
-  switch (item) {
-    case 126: case 225: case 227: case 231: case 232: case 134: case 135: case 138:
-      gPromptTracking = 0;
-      break;
-    case 131:
-      if (gActiveToolId == 291) gPromptTracking = 0;
-      break;
-    case 147:
-      gPromptTracking = 1;
-      break;
-    default:
-      break;
-  }
-  if (gActiveToolId == 313 && gViewKeyTool == -1) gPromptTracking = 0;
-}
-
-std::string PromptText(const PromptChoice& p) {
-  std::string text;
-  for (std::int16_t item : p.items) {
-    if (!item) continue;
-    std::string part = GetIndCString(p.list, item);
-    if (p.list == kToolPrompts && item == kPointPrompt) {
-      const std::size_t at = part.find("%d");
-      if (at != std::string::npos) part.replace(at, 2, std::to_string(gPromptPointNumber));
-    }
-    text += part;
-  }
-  return text;
-}
-
-// The entry field after the prompt's text, emptied and active; or closed.
-void PlaceEntryField(bool open) {
-  FloatingPalette* palette = FloatingPaletteAt(kPromptsPalette);
-  if (!gPromptField || !palette || !palette->window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(palette->window);
-  TESetText("", 0, gPromptField);
-  if (open) {
-    Rect view{};
-    TEGetViewRect(gPromptField, &view);
-    TEUpdate(&view, gPromptField);
-    TEActivate(gPromptField);
-  } else {
-    TEDeactivate(gPromptField);
-    const Rect none{0, 0, 0, 0};
-    TESetViewRect(gPromptField, &none);
-    TESetDestRect(gPromptField, &none);
-  }
-  if (saved && saved != palette->window) SetPort(saved);
+  return FromCell(C(item), kToolPromptList);
 }
 
 }  // namespace
@@ -453,50 +377,5 @@ PromptChoice ChooseToolPrompt(std::int32_t step) {
   if (gCurveEditActive) return CurvePrompt(step);
   if (gControlMeshEditActive) return NetPrompt(step);
   if (gActiveToolId == 349) return TrimSplitStitch(step);
-  return FromCell(ModelingTool(step), kToolPrompts);
-}
-
-void ShowToolPrompt(std::int32_t step, std::int32_t line) {
-  if (gCurrentWindow < 0) return;
-  if (step == -3) {
-    ++gPromptStep;
-    return;
-  }
-  if (gCoordinateReadout != 0) ShowTypedInput(nullptr, 0, nullptr);
-  if (step == -1) step = gPromptStep + 1;
-  else if (step == -2) step = gPromptStep;
-  if (step < 1) step = 1;
-  switch (line) {
-    case -1: line = gPromptLine + 1; break;
-    case -2: line = gPromptLine; break;
-    case -4: line = gPromptLine - 1; break;
-    case -5: line = gPromptLine - 2; break;
-    default: break;
-  }
-  // Below 1 counts as 1: a prompt never replaces the title or older lines.
-  line = std::clamp<std::int32_t>(line, 1, 255);
-  gPromptTracking = gPromptTrackingDefault;
-  PromptChoice p = ChooseToolPrompt(step);
-  for (std::int32_t skips = 0; p.skipTo > step && skips < kMostSkips; ++skips) {
-    step = p.skipTo;
-    line = 1;
-    p = ChooseToolPrompt(step);
-  }
-  gPromptStep = step;
-  OverrideReadout(p);
-  const std::int32_t replace = line <= gPromptLine ? gPromptLine - line + 1 : 0;
-  char text[kTitleTextSize] = {};
-  std::snprintf(text, sizeof text, "%s", PromptText(p).c_str());
-  ExpandTitlePlaceholders(text);
-  AppendPromptLine(text, 0, 1, 0, static_cast<std::int16_t>(replace));
-  gPromptLine = static_cast<std::uint8_t>(line);
-  if (p.kind != 0) {
-    PlaceEntryField(true);
-    gPromptEntryShown = 1;
-    gLastCursorPoint.h += 1;
-  } else {
-    PlaceEntryField(false);
-    gPromptEntryShown = 0;
-  }
-  gCoordinateReadout = p.kind;
+  return FromCell(ModelingTool(step), kToolPromptList);
 }

@@ -283,7 +283,7 @@ std::int16_t DoToolShortcut(std::int16_t window, std::int16_t scanCode, std::int
   std::int16_t id = ShortcutForLetter(letter, modifiers, &palette);
   if (!id) return 0;
   if (palette == kPickLevelGroup) {
-    SelectTool(id);
+    if (gSelectToolHook) gSelectToolHook(id);
     FloatingPalette* tools = FloatingPaletteAt(kToolsPalette);
     if (tools && tools->window)
       InvalidateCell(tools->window, tools->contentRect, gMainToolPaletteIndex, 3, tools->orientation);

@@ -758,7 +758,7 @@ void ClickTornOffPalette(std::int16_t floating, std::int32_t h, std::int32_t v) 
     RedrawToolPaletteWindow(floating);
   }
   if (g->kind != kStripGroupKind) {
-    if (chosen >= 0) SelectTool(chosen);
+    if (chosen >= 0 && gSelectToolHook) gSelectToolHook(chosen);
     if (chosen >= 0) InvalidatePaletteContent(kToolsPalette);
     return;
   }

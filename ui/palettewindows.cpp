@@ -528,7 +528,7 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       if (gSyntheticClick && type != kToolsPalette && type < kFirstTornOffPalette) return;
       if (type == kToolsPalette) {
         std::int16_t id = TrackToolPaletteClick(f->window, &f->contentRect, e.where, f->contentIndex);
-        if (id != -1) SelectTool(id);
+        if (id != -1 && gSelectToolHook) gSelectToolHook(id);
       } else if (type == kCoordinatesPalette || type == kPromptsPalette) {
         if (type == kCoordinatesPalette)
           ClickCoordinatesPalette(type, &e);

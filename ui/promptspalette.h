@@ -1,5 +1,5 @@
 // The prompts palette's window procedures, which the palette code calls; built in
-// shell/prompts.cpp beside the transcript they draw.
+// ui/prompts.cpp beside the transcript they draw.
 #pragma once
 
 #include <cstdint>

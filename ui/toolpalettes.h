@@ -157,3 +157,7 @@ void SwitchToolSetPalettes(std::int16_t fromSet, std::int16_t toSet);
 void DetachFloatingPalette(std::int16_t floating);
 // The Tools palette and the torn-off palettes, invalidated whole.
 void InvalidateToolPalettes();
+
+// SelectTool (shell/tooldispatch.h): a palette entry chosen becomes the active tool or
+// applies its option through the tool dispatcher, installed at start-up.
+extern void (*gSelectToolHook)(std::int16_t id);

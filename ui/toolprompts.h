@@ -8,8 +8,8 @@
 // Steps: 1, 2, ... a step; -1 the next step; -2 the same step again; -3 only counts the
 // step on. Lines: 1, 2, ... the line among the operation's prompt lines; -1 a new line;
 // -2 the current line; -4 the line before it; -5 two lines back.
-// The interface sits here for picking and point input; it is built in
-// shell/toolprompts.cpp, over every tool's options.
+// The table of the steps' texts lies over every tool's options: it is the application's
+// (ChooseToolPrompt, shell/toolprompts.h), reached through gChooseToolPromptHook.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,12 @@ extern std::int16_t gEditAction;
 
 void ShowToolPrompt(std::int32_t step, std::int32_t line);
 
+// The string lists of the steps' texts: the view tools' and the modeling tools'.
+constexpr std::int16_t kViewPromptList = 1029;
+constexpr std::int16_t kToolPromptList = 1032;
+// The "Point #%d" item of the modeling tools' list.
+constexpr std::int16_t kPointPromptItem = 29;
+
 // The text a step of the active tool shows: up to three STR# items of one list put
 // together (none: an empty line), its input kind, and the step it skips to (0 none).
 struct PromptChoice {
@@ -37,4 +43,5 @@ struct PromptChoice {
   std::uint8_t kind;
   std::int32_t skipTo;
 };
-PromptChoice ChooseToolPrompt(std::int32_t step);
+// ChooseToolPrompt (shell/toolprompts.h), installed at start-up.
+extern PromptChoice (*gChooseToolPromptHook)(std::int32_t step);

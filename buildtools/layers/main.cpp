@@ -1,8 +1,13 @@
 // Checks that the application's #include lines run down the layers written in
 // the checkout's LAYERS file, and that the folders of one layer include each
-// other without a loop.
+// other without a loop. With --libs, the same rule for the built libraries (one a
+// folder): a library takes no routine or variable from a library above its own, nor
+// round a loop within its layer, except those that a header LAYERS names as an
+// interface declares ("interface base/x.h": built above by design, called from below).
 //
-//   kelvq_layers <checkout>    check; exit 1 and one line a fault if any
+//   kelvq_layers <checkout>                     check the includes
+//   kelvq_layers --libs <builddir> <checkout>   check the libraries (libkelvq_*.a, read with nm)
+// Either exits 1 with one line a fault if any.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +49,7 @@ bool IsSource(const fs::path& p) {
 
 struct Layers {
     std::map<std::string, int> layerOf;  // folder -> layer
+    std::vector<std::string> interfaces;  // headers, from the root
     std::vector<std::string> faults;
 
     // The listed folder a path (from the root) lies in: the longest listed prefix.
@@ -71,6 +77,15 @@ bool ReadLayers(const fs::path& root, Layers& layers) {
         std::istringstream words(StripComment(line));
         std::string first;
         if (!(words >> first)) continue;
+        if (first == "interface") {
+            std::string header;
+            if (!(words >> header) || !fs::is_regular_file(root / header)) {
+                std::fprintf(stderr, "LAYERS:%d: an interface line names a header of the checkout\n", lineNo);
+                return false;
+            }
+            layers.interfaces.push_back(header);
+            continue;
+        }
         int layer = 0;
         try {
             layer = std::stoi(first);
@@ -189,16 +204,140 @@ std::vector<Include> Breaking(const std::vector<Include>& includes, const Layers
     return breaking;
 }
 
+// ---- Libraries ----
+
+// Lines of a command's output.
+std::vector<std::string> CommandLines(const std::string& command) {
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return lines;
+    std::string line;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    pclose(pipe);
+    return lines;
+}
+
+struct Library {
+    std::string folder;
+    std::set<std::string> defined;  // strong definitions, demangled
+    std::set<std::string> used;     // undefined references, demangled
+};
+
+// The identifier a demangled symbol names: "ns::Foo(int, char)" gives Foo.
+std::string Identifier(const std::string& symbol) {
+    std::string name = symbol.substr(0, symbol.find('('));
+    auto colon = name.rfind("::");
+    if (colon != std::string::npos) name = name.substr(colon + 2);
+    return Trim(name);
+}
+
+std::vector<Library> ReadLibraries(const fs::path& build, const Layers& layers) {
+    std::vector<Library> libraries;
+    const std::string prefix = "libkelvq_";
+    for (const auto& entry : fs::directory_iterator(build)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".a") continue;
+        std::string path = name.substr(prefix.size(), name.size() - prefix.size() - 2);
+        std::replace(path.begin(), path.end(), '_', '/');
+        Library lib;
+        lib.folder = layers.layerOf.count(path) ? path : layers.FolderOf(path);
+        if (lib.folder.empty()) continue;
+        const std::string file = "'" + entry.path().string() + "'";
+        for (const auto& l : CommandLines("nm -C -g --defined-only " + file + " 2>/dev/null")) {
+            // "address type name"
+            if (l.size() < 20) continue;
+            auto space = l.find(' ');
+            if (space == std::string::npos || space + 2 >= l.size()) continue;
+            char type = l[space + 1];
+            if (type == 'T' || type == 'D' || type == 'B' || type == 'R') lib.defined.insert(l.substr(space + 3));
+        }
+        for (const auto& l : CommandLines("nm -C -u " + file + " 2>/dev/null")) {
+            auto t = Trim(l);
+            if (t.rfind("U ", 0) == 0) lib.used.insert(t.substr(2));
+        }
+        libraries.push_back(std::move(lib));
+    }
+    return libraries;
+}
+
+int CheckLibraries(const fs::path& build, const fs::path& root, const Layers& layers) {
+    auto libraries = ReadLibraries(build, layers);
+    if (libraries.empty()) {
+        std::fprintf(stderr, "layers: no libkelvq_*.a in %s\n", build.c_str());
+        return 2;
+    }
+    // Identifiers the interface headers declare.
+    std::set<std::string> declared;
+    static const std::regex kWord(R"([A-Za-z_][A-Za-z_0-9]*)");
+    for (const auto& header : layers.interfaces) {
+        std::ifstream in(root / header);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string t = text.str();
+        for (std::sregex_iterator w(t.begin(), t.end(), kWord), end; w != end; ++w) declared.insert(w->str());
+    }
+    std::map<std::string, std::string> owner;  // symbol -> folder
+    for (const auto& lib : libraries)
+        for (const auto& d : lib.defined) owner.emplace(d, lib.folder);
+    // (user, owner) -> symbols
+    std::map<std::pair<std::string, std::string>, std::set<std::string>> takes;
+    std::map<std::string, std::set<std::string>> sameLayer;
+    for (const auto& lib : libraries)
+        for (const auto& u : lib.used) {
+            auto o = owner.find(u);
+            if (o == owner.end() || o->second == lib.folder) continue;
+            if (declared.count(Identifier(u))) continue;
+            int from = layers.layerOf.at(lib.folder), to = layers.layerOf.at(o->second);
+            if (to < from) continue;
+            takes[{lib.folder, o->second}].insert(u);
+            if (to == from) sameLayer[lib.folder].insert(o->second);
+        }
+    auto loops = Loops(sameLayer);
+    int faults = 0;
+    for (const auto& [pair, symbols] : takes) {
+        const auto& [user, from] = pair;
+        int a = layers.layerOf.at(user), b = layers.layerOf.at(from);
+        bool inLoop = false;
+        for (const auto& loop : loops) inLoop = inLoop || (loop.count(user) && loop.count(from));
+        if (a == b && !inLoop) continue;
+        for (const auto& symbol : symbols) {
+            if (b > a)
+                std::printf("library %s (layer %d) takes %s from %s (layer %d), above it\n", user.c_str(), a,
+                            symbol.c_str(), from.c_str(), b);
+            else
+                std::printf("library %s takes %s from %s, and the two take from each other round a loop\n",
+                            user.c_str(), symbol.c_str(), from.c_str());
+            ++faults;
+        }
+    }
+    if (faults) {
+        std::printf("%d symbol(s) break the layers written in LAYERS\n", faults);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kelvq_layers <checkout>\n");
+    const bool libs = argc == 4 && std::string(argv[1]) == "--libs";
+    if (argc != 2 && !libs) {
+        std::fprintf(stderr, "usage: kelvq_layers [--libs <builddir>] <checkout>\n");
         return 2;
     }
-    fs::path root(argv[1]);
+    fs::path root(argv[argc - 1]);
     Layers layers;
     if (!ReadLayers(root, layers)) return 2;
+    if (libs) return CheckLibraries(argv[2], root, layers);
     auto includes = ScanIncludes(root, layers);
     int faults = 0;
     for (const auto& inc : Breaking(includes, layers)) {

@@ -20,7 +20,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/modelingdialogs.h"
 #include "views/objectdraw.h"

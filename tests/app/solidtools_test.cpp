@@ -17,7 +17,7 @@
 #include "model/undo.h"
 #include "shell/menucommands.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "tests/app/seam_fixture.h"
 #include "toolbox/sound.h"
 #include "tools/options/modelingdialogs.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "model/objects.h"
-#include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/dialogs.h"
@@ -19,6 +18,7 @@
 #include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
+#include "ui/prompts.h"
 #include "ui/toolpalettes.h"
 #include "views/viewcontrol.h"
 

@@ -22,7 +22,7 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "shell/windowstrip.h"
 #include "symbols/definitions.h"
 #include "symbols/instancedisplay.h"

@@ -26,7 +26,7 @@
 #include "model/topology.h"
 #include "platform/host/headless.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/input/window_objects.h"
 #include "tests/model/reported_errors.h"

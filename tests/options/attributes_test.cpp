@@ -13,7 +13,7 @@
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "shell/tooldispatch.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "tests/options/query_fixture.h"
 #include "tools/edit/attributetools.h"
 #include "tools/edit/measure.h"

@@ -25,7 +25,7 @@
 #include "shell/mainloop.h"
 #include "shell/mainoptions.h"
 #include "shell/menubar.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"

@@ -14,7 +14,6 @@
 #include "input/picking.h"
 #include "shell/defaultsfile.h"
 #include "shell/mainoptions.h"
-#include "shell/prompts.h"
 #include "shell/settingsfile.h"
 #include "shell/viewcommands.h"
 #include "solids/roundrecord.h"
@@ -31,6 +30,7 @@
 #include "tools/options/snappickdialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "ui/palettewindows.h"
+#include "ui/prompts.h"
 #include "ui/toolpalettes.h"
 #include "views/extcursor.h"
 

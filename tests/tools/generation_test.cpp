@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/units.h"
 #include "model/contours.h"
 #include "solids/classify.h"
 #include "solids/weld.h"
@@ -11,7 +12,6 @@
 #include "tools/generate/derivatives.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/graphicheight.h"
-#include "shell/docwindows.h"
 
 namespace {
 

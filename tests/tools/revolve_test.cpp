@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/units.h"
 #include "solids/classify.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/generate/derivatives.h"
@@ -15,7 +16,7 @@
 #include "views/viewstate.h"
 #include "tools/options/sphereoptions.h"
 #include "shell/docwindows.h"
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 #include "tools/options/generationdialogs.h"
 
 namespace {

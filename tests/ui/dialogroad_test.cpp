@@ -15,7 +15,7 @@
 #include "display/modes.h"
 #include "model/objects.h"
 #include "model/projection.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "shell/tooldispatch.h"
 #include "tests/ui/dialog_script.h"
 #include "model/layers.h"

@@ -163,12 +163,12 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "display/scene.h"
 #include "files/underlay.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "shell/conewindow.h"
 #include "shell/drawwindow.h"
 #include "shell/mainloop.h"
 #include "shell/startup.h"
-#include "shell/toolinput.h"
 #include "tests/views/golden_png.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/controls.h"
@@ -242,6 +242,8 @@ class ConeWindow : public viewstest::ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
+    // The tool shortcuts typed during the edit choose tools through the start-up's hooks.
+    InstallHooks();
     // Tests before this one in the process may have left slots marked taken.
     for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
       if (s != viewstest::kSlot && !gWindowRecords[s].window) gWindowRecords[s].slotState = kSlotFree;

@@ -20,6 +20,7 @@
 #include "tools/edit/ccurveedit.h"
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/curveeditor.h"
+#include "ui/prompts.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"

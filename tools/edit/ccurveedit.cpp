@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "input/toolinput.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/toolinput.h"

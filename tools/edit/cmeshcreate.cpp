@@ -28,6 +28,7 @@
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/objectcopy.h"
+#include "ui/prompts.h"
 #include "views/objectdraw.h"
 
 namespace {

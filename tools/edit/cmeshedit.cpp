@@ -1,5 +1,6 @@
 #include "tools/edit/cmeshedit.h"
 
+#include "input/toolinput.h"
 #include "tools/edit/ccurveedit.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "tools/edit/cmeshderive.h"
 #include "tools/edit/curvedraw.h"
 #include "ui/dialogkit.h"
+#include "ui/prompts.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/drawhelpers.h"

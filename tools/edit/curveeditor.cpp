@@ -5,6 +5,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "input/toolinput.h"
 #include "model/cmesh.h"
 #include "model/lines2d.h"
 #include "model/objects.h"

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "input/shapeinput.h"
 #include "model/lines2d.h"

@@ -7,6 +7,7 @@
 #include "base/listpalettes.h"
 #include "input/operands.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/groups.h"
 #include "model/copyname.h"
 #include "model/grouptools.h"

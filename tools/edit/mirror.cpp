@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "input/operandpicks.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"

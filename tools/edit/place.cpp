@@ -8,6 +8,7 @@
 #include "input/operandpicks.h"
 #include "input/picking.h"
 #include "input/segmentplane.h"
+#include "input/toolinput.h"
 #include "model/activetool.h"
 #include "model/cmesh.h"
 #include "model/groups.h"

@@ -7,6 +7,7 @@
 #include "input/faceplane.h"
 #include "input/mirrorinput.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "input/shapeinput.h"
 #include "input/transformdrag.h"
@@ -23,6 +24,7 @@
 #include "tools/edit/transformapply.h"
 #include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/prompts.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"
 

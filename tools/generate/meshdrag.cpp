@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/units.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "input/preview.h"
 #include "input/transformdrag.h"

@@ -6,6 +6,7 @@
 #include "input/picking.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"
+#include "input/toolinput.h"
 #include "model/compaction.h"
 #include "model/groups.h"
 #include "model/heights.h"

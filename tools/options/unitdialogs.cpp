@@ -23,6 +23,7 @@
 #include "tools/options/snapdialogs.h"
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
+#include "ui/prompts.h"
 #include "ui/toolprompts.h"
 #include "views/awaiting.h"
 #include "views/drawhelpers.h"

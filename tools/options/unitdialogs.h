@@ -19,7 +19,7 @@ win32::INT_PTR WindowSetupDialogProc(win32::HWND, win32::UINT, win32::WPARAM, wi
 constexpr std::int32_t kUnitConversionDialog = 2935;
 constexpr std::int32_t kNumericDisplayDialog = 5023;
 constexpr std::int32_t kAngleDisplayDialog = 5024;
-// The Prompts palette's coordinate display is gPromptCoordinateFormat (shell/prompts.h).
+// The Prompts palette's coordinate display is gPromptCoordinateFormat (model/readout.h).
 // 1 when the last Unit Conversion Options ended with Cancel.
 extern std::int16_t gUnitConversionCancelled;
 

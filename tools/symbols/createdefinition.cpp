@@ -13,6 +13,7 @@
 #include "base/windowservices.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "input/pickqueries.h"
 #include "model/clipboard.h"
 #include "model/objectattributes.h"

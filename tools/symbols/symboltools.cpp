@@ -13,6 +13,7 @@
 #include "base/windowservices.h"
 #include "input/lineinput.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "input/snapping.h"
 #include "input/symboldrag.h"
@@ -45,6 +46,7 @@
 #include "tools/symbols/instancedialog.h"
 #include "tools/symbols/previewdraw.h"
 #include "ui/dialogkit.h"
+#include "ui/prompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 

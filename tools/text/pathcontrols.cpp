@@ -15,6 +15,7 @@
 #include "text/textlayout.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"
+#include "ui/prompts.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "base/drawstate.h"
 #include "base/errors.h"
 #include "input/operandpicks.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"

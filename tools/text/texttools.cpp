@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "input/lineinput.h"
 #include "input/operandpicks.h"
+#include "input/toolinput.h"
 #include "model/picklist.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -30,6 +31,7 @@
 #include "tools/text/pathtext.h"
 #include "tools/text/solidtext.h"
 #include "tools/text/textcontrolstool.h"
+#include "ui/prompts.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"
 

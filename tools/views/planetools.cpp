@@ -13,6 +13,7 @@
 #include "base/windowservices.h"
 #include "input/pickcalls.h"
 #include "input/picking.h"
+#include "input/toolinput.h"
 #include "input/pickqueries.h"
 #include "input/segmentplane.h"
 #include "model/colors.h"

@@ -1,20 +1,19 @@
-#include "shell/toolinput.h"
+#include "input/toolinput.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/appsettings.h"
 #include "base/busy.h"
+#include "base/eventstate.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "input/snapping.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "shell/mainloop.h"
-#include "shell/prompts.h"
-#include "shell/startup.h"
-#include "shell/viewtools.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -23,11 +22,15 @@
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
+#include "ui/prompts.h"
 #include "views/arbitraryplane.h"
 #include "views/extcursor.h"
 #include "views/planepoint.h"
+#include "views/rulers.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
+
+void (*gDoEventHook)(const EventRecord* event) = nullptr;
 
 bool CoordinatesPaletteLive() {
   const FloatingPalette* palette = FloatingPaletteAt(kCoordinatesPalette);
@@ -42,7 +45,7 @@ constexpr std::int32_t kMultiClickSlop = 3;
 ModelPoint gLastTrackedView{0, 0, 0};
 std::uint32_t gWatchedKeyState = 0;
 
-bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+bool ValidInputSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
 std::uint8_t CoordinatesFormat() { return gCurrentUnitFormat ? gCurrentUnitFormat->coordinateDisplay : 1; }
 
@@ -143,11 +146,11 @@ bool WatchedKeysChanged(std::int16_t kind) {
   return false;
 }
 
-void Dispatch(const EventRecord& e) {
+void DispatchWaitingEvent(const EventRecord& e) {
   if (gEventHandler)
     gEventHandler(&e);
-  else
-    DoEvent(&e);
+  else if (gDoEventHook)
+    gDoEventHook(&e);
 }
 
 std::int16_t FromScript(std::int16_t slot, Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {
@@ -161,7 +164,7 @@ std::int16_t FromScript(std::int16_t slot, Point* windowPoint, ModelPoint* viewP
   }
   gClickCount = input.clickCount;
   ModelPoint view{0, 0, 0}, world{0, 0, 0};
-  if (ValidSlot(slot) && gWindowRecords[slot].pixelWidth > 0 && gWindowRecords[slot].pixelHeight > 0) {
+  if (ValidInputSlot(slot) && gWindowRecords[slot].pixelWidth > 0 && gWindowRecords[slot].pixelHeight > 0) {
     WindowToViewPoint(slot, input.where.h, input.where.v, &view);
     world = view;
     ViewToPlanePoint(slot, &world);
@@ -186,7 +189,7 @@ std::deque<ScriptedInput>& ScriptedInputs() {
 
 std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t clicked,
                               Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {
-  if (!ValidSlot(slot) || !gWindowRecords[slot].window) return kCursorOutside;
+  if (!ValidInputSlot(slot) || !gWindowRecords[slot].window) return kCursorOutside;
   // 1. Coordinates typed into the prompts palette.
   if (gCoordinatesTyped) {
     char text[256] = {};
@@ -272,7 +275,7 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
                             Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {
   if (!ScriptedInputs().empty()) return FromScript(slot, windowPoint, viewPoint, worldPoint);
   // A window that is not shown gives no input.
-  if (!ValidSlot(slot) || !gWindowRecords[slot].window) {
+  if (!ValidInputSlot(slot) || !gWindowRecords[slot].window) {
     gToolInputActive = 0;
     return kInputCancelled;
   }
@@ -287,7 +290,7 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
     clicked = false;
     gClickCount = 0;
     const bool got = GetNextEvent(everyEvent, &e) != 0;
-    if (got) Dispatch(e);
+    if (got) DispatchWaitingEvent(e);
     const std::int16_t code = gToolInputInterrupt;
     if (code == 1) {
       gToolInputActive = 0;
@@ -327,7 +330,7 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
     gToolInputActive = 1;
     EventRecord next{};
     const bool got = GetNextEvent(everyEvent, &next) != 0;
-    if (got) Dispatch(next);
+    if (got) DispatchWaitingEvent(next);
     gToolInputActive = 0;
     if (got && (next.what == mouseDown || next.what == secondaryMouseDown) && gClickCount > 0) {
       if (gClickCount >= clicksWanted) break;

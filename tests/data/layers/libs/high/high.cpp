@@ -1,0 +1,2 @@
+int HighHelper() { return 1; }
+int HighService() { return 2; }

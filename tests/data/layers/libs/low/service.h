@@ -1,0 +1,3 @@
+#pragma once
+// Built above by design.
+int HighService();

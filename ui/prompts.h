@@ -1,0 +1,78 @@
+// The prompts palette (floating palette 2): a transcript of at most 30 lines that
+// receives each new tool title and the prompts of its steps, and a one-line input
+// field after the current prompt, where the live cursor coordinates stand selected
+// so that typing replaces them. Four check boxes choose absolute or relative, world
+// or plane, cartesian or polar coordinates and whether the field tracks the cursor.
+// The Coordinates palette's three fields are filled here too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/points.h"
+#include "model/readout.h"
+#include "toolbox/types.h"
+#include "toolbox/controls.h"
+#include "toolbox/textedit.h"
+#include "ui/palettewindows.h"
+#include "ui/promptspalette.h"
+#include "ui/toolprompts.h"
+
+struct EventRecord;
+struct FloatingPalette;
+
+constexpr std::int16_t kTranscriptLines = 30;
+
+void ParseTypedCoordinates(char* text);
+// The input field's text (at most 255 characters and the terminator).
+void ReadInputField(char* text);
+void RestoreCoordinateEntryMode();
+
+// The palette window's procedures, called by the palette code.
+void DrawPromptSeparators();
+void ScrollPrompts(std::int16_t pixels);
+void TrackPromptsScroll(ControlHandle control, std::int16_t part);
+void ResizePromptsPalette(FloatingPalette* palette);
+void SetPromptsScrollRange();
+// Disposes of the transcript and the input field (the controls go with the window).
+void DisposePromptFields();
+// The transcript field, none while the palette has no window.
+TEHandle PromptTranscript();
+
+// The active tool's title and its first prompt.
+void ShowActiveToolTitle();
+// Replaces each "<x>" in the zero-terminated text by its text; the result never
+// holds more than 255 characters.
+void ExpandTitlePlaceholders(char* text);
+// Adds a line to the transcript (CR LF appended) in place of its last replaceLines
+// lines; the first line goes when 30 are held.
+void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t scroll, std::int16_t selectLine,
+                      std::int16_t replaceLines = 0);
+// Takes the point (null: the last tracked point) as the typed values and, while the
+// field tracks the cursor, writes them into the input field in the palette's format
+// (relative to origin, or to the relative origin when null); update redraws the
+// field and selects its text.
+void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, std::int16_t update);
+// Shows one length in the input field in place of the coordinates (a radius, a
+// measured distance), under the same conditions.
+void ShowReadoutLength(double length);
+// Shows one angle (radians, in the units' angle format) in the same way.
+void ShowReadoutAngle(double angle);
+// 1 when typed values were waiting (they are taken), else 0.
+std::int16_t TakeTypedCoordinates(double* values);
+std::int16_t HasTypedInput();
+// Closes the entry: the values shown, the text appended to the prompt line it
+// answered (and copied out when asked), the field deactivated.
+void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point);
+void SetRelativeOrigin(const ModelPoint* point);
+// Fills the Coordinates palette's three fields with the point in its format.
+void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* point);
+void ResetPromptsCheckBoxes();
+
+// Parts of the prompts that are the application's, installed at start-up:
+// ActiveToolTitle (shell/tooltitles.h), the title under the active tool's options.
+extern std::string (*gActiveToolTitleHook)();
+// GetTransformMacroName (tools/edit/macros.h), for the macro icons' titles.
+extern void (*gGetTransformMacroNameHook)(std::int16_t macro, char* name);
+// AppendToPromptsText (shell/tooltitles.h): each transcript line saved when the preferences ask.
+extern void (*gAppendToPromptsTextHook)(const std::string& line);
