@@ -4,7 +4,7 @@
 // are the palette text style, small routines around TextEdit fields, the in-place
 // name field that renames a row of the Objects or Views palette (or names a new
 // group or view), dragging a row of those two palettes to a new place, the list's
-// scroll bar. The rows themselves are drawn, counted, named and moved by each
+// scroll bar and the waits of tracking loops. The rows themselves are drawn, counted, named and moved by each
 // palette's owner, reached through gListPaletteHooks. Here in base since those owners
 // sit in many layers.
 #pragma once
