@@ -1,5 +1,5 @@
 // The settings start-up fixes that every layer reads: the support-file names, the interface
-// fonts, the global underlay, the event handler. Set, and the two calls built, in shell/startup.cpp.
+// fonts, the global underlay, the event handler. Set in shell/startup.cpp.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,3 @@ extern void* gGlobalUnderlay;
 
 // 0 when a scratch file can be made and removed in the folder, else 1.
 std::int16_t TestScratchFolderWritable(std::int16_t folder);
-// An alert of the toolbox layer came up: while the splash is up it is drawn again
-// once start-up has run (the alert lay over it).
-void NoteAlertDuringStartup();

@@ -5,6 +5,7 @@
 
 #include "base/filetypes.h"
 #include "base/streams.h"
+#include "platform/win32/paths.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ OSErr GetSystemFolder(std::int16_t* folder) { return GetSystemFolderNumber(folde
 OSErr GetDefaultScratchFolder(std::int16_t* folder) { return GetSystemFolderNumber(folder); }
 
 OSErr GetApplicationFolder(std::int16_t* folder) { return GetAppFolderNumber(folder); }
+
+std::string HostFolderPath(std::int16_t folder) {
+  char path[kFullPathLimit + 1];
+  if (GetWorkingDirPath(path, folder) != noErr) return {};
+  return win32::HostPath(path);
+}
 
 OSErr GetPostScriptFontsFolder(std::int16_t* folder) {
   std::int16_t system = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "toolbox/files.h"
 
@@ -35,6 +36,9 @@ OSErr CountFilesInFolder(std::int16_t folder, std::int16_t* count);
 OSErr CountSubFolders(std::int16_t folder, std::int16_t* count);
 OSErr GetIndexedFileName(std::int16_t folder, std::int16_t n, char* name);
 OSErr GetIndexedSubFolderName(std::int16_t folder, std::int16_t n, char* name);
+
+// The folder's path on the host, empty when it is not a working directory.
+std::string HostFolderPath(std::int16_t folder);
 
 // 0 when the file can be opened for update and a byte written back, else 1.
 // The file's bytes and modification date are left as they were.

@@ -6,6 +6,8 @@
 #include "base/strings.h"
 #include "toolbox/dialogs.h"
 
+unsigned char gPromptedName[256] = {};
+
 namespace {
 
 constexpr std::int32_t kNamePrompt = 2919;

@@ -5,18 +5,16 @@
 // use belong to the current window's system, the other set waits in its record.
 // A project converts between the systems by exactly 2.54000508001016 and
 // 0.39370000000157485.
-// The interface sits here for the model, the files and the engines, which read the
-// records; it is built in tools/options/unitsystems.cpp over every tool's settings.
+// The records and the numeric character sets sit here for every layer that reads them;
+// the model's side (the project unit defaults, a window's defaults, converting a
+// project) is model/unitsystems.h; installing, storing and converting the settings is
+// built in tools/options/unitsystems.cpp over every tool's settings.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "base/units.h"
-
-struct ModelingDefaults;
-struct ObjectRecord;
-struct WindowRecord;
 
 constexpr int kUnitDefaultFields = 108;
 constexpr double kEnglishToMetric = 2.54000508001016;
@@ -32,6 +30,8 @@ extern UnitDefaults* gEnglishUnitDefaults;
 extern UnitDefaults* gMetricUnitDefaults;
 // The system whose values are installed in the settings.
 extern std::uint8_t gUnitSystemInUse;
+// A system's record, null for another system or before BuildUnitDefaults.
+UnitDefaults* UnitDefaultsOf(std::int16_t system);
 
 // Where each field's value lives while its system is installed: the setting of its
 // owner. Rows of fields that InstallUnitDefaults does not copy (0-6, 12-18, 39, 95-102)
@@ -49,9 +49,7 @@ extern std::array<double*, 3> gUnitRenderExtraAddress;
 extern char gEnglishNumericChars[32];
 extern char gMetricNumericChars[32];
 extern char* gAllowedNumericChars;
-
-// The project settings every new project copies; its scale is unit field 94.
-extern ModelingDefaults gProjectUnitDefaults;
+char* NumericCharsOf(std::int16_t system);
 
 // Unit conversion options: 0 use the new system's defaults, 1 convert every value;
 // converted accuracies are rounded to these steps (1.0 by default).
@@ -67,28 +65,12 @@ void InitNumericCharacters();
 void InstallUnitDefaults(std::int16_t system, std::int16_t withLists);
 // Copies the values in use back into the system's record.
 void StoreUnitSettings(std::int16_t system);
-// The window's snap, grid and ruler modules, radial snap distance, grid divisions and
-// display scale from the system's record; the scale is halved in a window wider than
-// 800 and taller than 600 pixels.
-void ApplyUnitDefaultsToWindow(WindowRecord* window, std::int16_t system);
 void ApplyUnitDefaultsToProject(std::int16_t window, std::int16_t system);
 void ResetWindowAccuracy(std::int16_t window);
 double ConvertAccuracyToMetric(double value);
 double ConvertAccuracyToEnglish(double value);
 // Scales the settings that were saved in the other system (system: the target).
 void ConvertUnitSettings(std::int16_t system);
-void ScaleObjectBlocks(ObjectRecord* object, double factor);
-
-// ConvertModelUnits flags.
-constexpr std::int16_t kConvertAccuracyAndScale = 1;
-constexpr std::int16_t kConvertWindowViews = 2;
-constexpr std::int16_t kConvertAxisPlanes = 4;
-// A first index with this bit skips the styles or lights.
-constexpr std::int16_t kConvertSkipList = static_cast<std::int16_t>(0x8000);
-
-void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t firstObject,
-                       std::int32_t firstGroupAttribute, std::int16_t firstView, std::int16_t firstColourEntry,
-                       std::int16_t firstPlane, std::int16_t firstStyle, std::int16_t firstLight, std::int16_t flags);
 // The working-units change of a project (the "Project Working Units" dialog).
 void ChangeProjectUnitType(std::int16_t window, std::int16_t system);
 

@@ -1,5 +1,5 @@
 // The font folders the defaults file lists, low enough for the Type 1 font table that
-// searches them. Read, kept and written by shell/defaultsfile.cpp.
+// searches them. Read and written with the defaults file by shell/defaultsfile.cpp.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/projectfonts.h"
+#include "model/unitsystems.h"
 #include "model/windowmodel.h"
 #include "model/windows.h"
 #include "toolbox/files.h"

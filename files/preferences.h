@@ -1,5 +1,6 @@
-// The defaults record (where the preferences file is, where the options come from) and the
-// calls the Preferences dialog makes on it; built in shell/defaultsfile.cpp and shell/prefsfile.cpp.
+// The defaults record (where the preferences file is, where the options come from), read and
+// written with the defaults file by shell/defaultsfile.cpp. Reading, writing and applying the
+// preferences file are the shell's (shell/prefsfile.h, shell/defaultsfile.h).
 #pragma once
 
 #include <cstdint>
@@ -41,11 +42,3 @@ extern DefaultsRecord* gDefaultsRecord;
 extern DefaultsRecord* gMissingPreferencesRecord;
 // The default preferences file's name in the data folder becomes the record's file.
 std::int16_t ResetPreferencesFileName(DefaultsRecord* record);
-void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,
-                             std::int16_t oldProject);
-// Writes the file the record's reference names from the settings and the window
-// of the slot, through a temporary file renamed over the old one.
-std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record);
-// Reads it; the system options are applied when the record's system choice is 1,
-// the project options when its project choice is 1. -43 is not reported.
-std::int16_t ReadPreferencesFile(DefaultsRecord* record);

@@ -28,6 +28,7 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/oldgroups.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"

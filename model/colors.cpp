@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "model/attributes.h"
+#include "model/objectattributes.h"
+#include "model/objects.h"
 #include "model/windows.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/devices.h"
@@ -39,6 +42,15 @@ std::int16_t ColorSlotOfColor(const WindowColorTable* table, std::int16_t color)
   std::int16_t s = table->shades;
   if (s <= 1) return static_cast<std::int16_t>(16 + (color - 1));
   return static_cast<std::int16_t>(16 + (color - 1) * s + s / 2 + s % 2);
+}
+
+std::int16_t ObjectColorSlot(const WindowColorTable* table, const ObjectRecord* object, std::int32_t face) {
+  if (GetObjectAttributeShort(object, kTagObjectFlags) & 1) return kSlotGhosted;
+  std::int16_t color = face < 0 ? GetObjectAttributeShort(object, kTagColor)
+                                : GetFaceAttributeShort(object, face, kTagColor, 1);
+  // An object without a colour, or one beyond the table, is drawn in the first colour.
+  if (color < 1 || color > kMaxColors) color = 1;
+  return ColorSlotOfColor(table, color);
 }
 
 bool IsDarkLightness(std::uint16_t lightness) { return lightness <= kDarkLightness; }

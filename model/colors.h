@@ -50,8 +50,7 @@ extern std::int16_t gDesktopScreenDepth;
 
 // Slot of colour c's middle shade.
 std::int16_t ColorSlotOfColor(const WindowColorTable* table, std::int16_t color);
-// Slot to draw an object (face -1) or one of its faces with: 15 when ghosted. Its body
-// reads the typed attributes, so it sits in materials/objectcolor.cpp.
+// Slot to draw an object (face -1) or one of its faces with: 15 when ghosted.
 std::int16_t ObjectColorSlot(const WindowColorTable* table, const ObjectRecord* object, std::int32_t face);
 // flag when the window's background (slot 4) is dark, its inverse when light.
 std::int16_t PickByBackgroundLightness(std::int16_t window, std::int16_t flag);

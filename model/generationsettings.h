@@ -123,3 +123,13 @@ inline constexpr SpiralStairOptions kDefaultSpiralStairOptions = {
 inline constexpr ScrewBoltOptions kDefaultScrewBoltOptions = {
     {0, 0}, 0, 1, 1, 1, 0, 0, 12, 6, 18, 6, 24, 64, 120, 36, 72, 36, 36, 0.5};
 inline constexpr ParallelOptions kDefaultParallelOptions = {0, 0, 0, {12, 18, 24, 30}};
+
+// The Move Mesh options, set by the Move Mesh dialog and read by the tool.
+extern std::uint8_t gMeshMoveRelativeTo;  // 0 reference plane, 1 perpendicular to the base point
+extern std::uint8_t gMeshMovePoints;      // 0 under the profile only, 1 all within, 2 relative to their place
+extern std::uint8_t gMeshMoveRandom;      // bit 0 random disturbance, bit 1 moved points only
+extern double gMeshMoveRandomMin;
+extern double gMeshMoveRandomMax;
+extern std::int16_t gMeshMoveSides;
+extern std::uint8_t gMeshMoveInterface;  // 0 edit, 1 generate directly
+extern std::uint8_t gMeshMoveAllFaces;   // 0 front faces only

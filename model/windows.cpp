@@ -22,6 +22,7 @@
 #include "model/selectioncriteria.h"
 #include "model/symboltables.h"
 #include "model/undo.h"
+#include "model/unitsystems.h"
 #include "model/viewhooks.h"
 #include "model/windowupdates.h"
 #include "platform/win32/types.h"

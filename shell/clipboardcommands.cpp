@@ -21,6 +21,7 @@
 #include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "shell/docwindows.h"

@@ -34,10 +34,8 @@
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 
-DefaultsRecord* gDefaultsRecord = nullptr;
 FolderSpec* gScratchFolderSpec = nullptr;
 FolderSpec* gSavedScratchFolderSpec = nullptr;
-FontFolderList gFontFolders{-1, 0, nullptr};
 std::uint8_t* gSystemOptionBlock = nullptr;
 std::uint8_t* gSystemRenderDefaults = nullptr;
 
@@ -148,22 +146,6 @@ void OfferSystemDefaults(DefaultsRecord* record) {
 }
 
 }  // namespace
-
-DefaultsRecord* gMissingPreferencesRecord = nullptr;
-
-std::int16_t ResetPreferencesFileName(DefaultsRecord* record) {
-  std::int16_t folder = 0;
-  if (!record) return 0;
-  if (std::int16_t err = DataFolder(&folder)) return err;
-  char name[300] = {};
-  std::strncpy(name, SupportName(kSupportPreferencesFile).c_str(), 250);
-  AppendFileTypeExtension(name, -1, -9);
-  record->preferencesFolder = folder;
-  InitFileRef(&record->preferencesFile);
-  std::int16_t err = SetFileRefName(&record->preferencesFile, name);
-  if (!err) err = SetFileRefStandardFolder(folder, &record->preferencesFile);
-  return err;
-}
 
 std::int16_t NewFolderSpec(FolderSpec** out, std::int16_t folder) {
   *out = static_cast<FolderSpec*>(std::calloc(1, sizeof(FolderSpec)));

@@ -44,5 +44,9 @@ void ResolveScratchFolder(FolderSpec* spec);
 void ApplyDefaultsRecordBlocks(const DefaultsRecord* record);
 // The record refilled from the live settings.
 void GatherDefaultsRecordBlocks(DefaultsRecord* record);
+// The Preferences dialog's new choices: the preferences file read again when asked or
+// newly chosen, the system and project options put back to what the choices name.
+void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,
+                             std::int16_t oldProject);
 // Frees the records (the end of the run, and tests).
 void FreeStartupDefaults();

@@ -27,6 +27,7 @@
 #include "model/objects.h"
 #include "model/projectfonts.h"
 #include "model/undo.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "shell/menubar.h"
 #include "symbols/library/libraryfiles.h"

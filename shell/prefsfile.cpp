@@ -18,6 +18,7 @@
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/namedlists.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "render/renderscene.h"

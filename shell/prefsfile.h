@@ -18,6 +18,13 @@ struct LightListSettings;
 // The default light list's own settings, which new projects copy with the list.
 extern LightListSettings gDefaultLightSettings;
 
+// Writes the file the record's reference names from the settings and the window
+// of the slot, through a temporary file renamed over the old one.
+std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record);
+// Reads it; the system options are applied when the record's system choice is 1,
+// the project options when its project choice is 1. -43 is not reported.
+std::int16_t ReadPreferencesFile(DefaultsRecord* record);
+
 std::int16_t ReadOldColorTable(WindowColorTable* table, std::int32_t realFormat, std::FILE* stream,
                                std::int32_t version);
 

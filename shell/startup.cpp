@@ -54,6 +54,7 @@
 #include "model/objects.h"
 #include "model/snapsettings.h"
 #include "model/undo.h"
+#include "model/unitsystems.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "platform/win32/memory.h"
@@ -70,6 +71,7 @@
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "shell/opendocument.h"
+#include "shell/prefsfile.h"
 #include "shell/toolprompts.h"
 #include "shell/tooltitles.h"
 #include "ui/prompts.h"
@@ -96,6 +98,7 @@
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/macros.h"
+#include "tools/options/prefsdialogs.h"
 #include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
 #include "tools/solids/rounding.h"
@@ -132,7 +135,6 @@ char gFileVersionText[16] = {};
 
 namespace {
 
-constexpr char kScratchFileName[] = "$$$kvq$$.qsr";
 constexpr std::int16_t kSplashWidth = 487;
 constexpr std::int16_t kSplashHeight = 304;
 constexpr std::int16_t kSplashPicture = 30617;
@@ -176,12 +178,6 @@ void SetTexts(const std::string& a) {
   SetPascal(t[0], a);
   t[1][0] = t[2][0] = t[3][0] = 0;
   ParamText(t[0], t[1], t[2], t[3]);
-}
-
-std::string HostFolderPath(std::int16_t folder) {
-  char path[kFullPathLimit + 1];
-  if (GetWorkingDirPath(path, folder) != noErr) return {};
-  return win32::HostPath(path);
 }
 
 // The per-user folder for scratch files.
@@ -436,6 +432,12 @@ void InstallHooks() {
   gActiveToolTitleHook = ActiveToolTitle;
   gGetTransformMacroNameHook = GetTransformMacroName;
   gAppendToPromptsTextHook = AppendToPromptsText;
+  gNoteAlertDuringStartupHook = NoteAlertDuringStartup;
+  gReadPreferencesFileHook = ReadPreferencesFile;
+  gWritePreferencesFileHook = WritePreferencesFile;
+  gApplyPreferencesChoicesHook = ApplyPreferencesChoices;
+  gTransformTextureMappingsHook = TransformTextureMappings;
+  gBuildViewMatricesHook = BuildViewMatrices;
   // The list palettes' owners, as base's list routines reach them.
   gListPaletteHooks.currentListSlot = CurrentListSlot;
   gListPaletteHooks.listSlotShown = ListSlotShown;
@@ -542,27 +544,6 @@ void FormatVersionString(char* buffer) {
 void PlatformName(char* buffer) {
   static constexpr const char* kNames[3] = {"Windows", "Windows 95", "Windows NT"};
   std::strcpy(buffer, gPlatformKind >= 0 && gPlatformKind <= 2 ? kNames[gPlatformKind] : "Windows NT");
-}
-
-std::int16_t TestScratchFolderWritable(std::int16_t folder) {
-  std::int16_t saved = 0;
-  if (GetCurrentFolderNumber(&saved) != noErr) saved = 0;
-  std::int16_t result = 1;
-  if (SetCurrentFolder(folder) == noErr) {
-    std::string path = HostFolderPath(folder);
-    if (!path.empty()) {
-      path += "/";
-      path += kScratchFileName;
-      if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fclose(f);
-        std::remove(path.c_str());
-        result = 0;
-      }
-    }
-  }
-  errno = 0;
-  SetCurrentFolder(saved);
-  return result;
 }
 
 void ChooseScratchFolder() {

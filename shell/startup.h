@@ -89,5 +89,9 @@ void DisposeShellDrawingObjects();
 std::vector<std::string>& RecordedStartupProgress();
 // Whether the splash is waiting to be dismissed.
 bool SplashWaiting();
+// An alert of the toolbox layer came up: while the splash is up it is drawn again
+// once start-up has run (the alert lay over it). Reached from ui through
+// gNoteAlertDuringStartupHook.
+void NoteAlertDuringStartup();
 // Whether an alert came up while the splash was up, in this start.
 bool AlertShownDuringStartup();

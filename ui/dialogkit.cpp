@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/dialogtemplates.h"
 #include "model/windows.h"
@@ -34,6 +33,7 @@ Rect gAlertRect = {};
 std::int32_t gDoubleClickTicks = 30;
 std::int32_t gTripleClickTicks = 60;
 std::int16_t gClickCount = 1;
+void (*gNoteAlertDuringStartupHook)() = nullptr;
 
 namespace {
 
@@ -535,7 +535,7 @@ void PositionAlert(std::int16_t id) {
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text) {
   SetAlertText(text);
   const std::int16_t item = ShowAlert(id, kind);
-  NoteAlertDuringStartup();
+  if (gNoteAlertDuringStartupHook) gNoteAlertDuringStartupHook();
   return item;
 }
 

@@ -95,6 +95,8 @@ std::int16_t DialogFitsScreen(std::int32_t id);
 // places its alert with PositionAlert (gPositionAlertHook).
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
+// NoteAlertDuringStartup (shell/startup.h): the splash the alert lay over is the shell's.
+extern void (*gNoteAlertDuringStartupHook)();
 
 // Click counting: every mouse-up and mouse-down the event handling sees.
 void RecordMouseUp(const EventRecord* event);

@@ -18,6 +18,7 @@
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
 #include "symbols/instancedisplay.h"

@@ -14,6 +14,7 @@
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
 #include "symbols/instancedisplay.h"

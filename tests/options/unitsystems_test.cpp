@@ -11,6 +11,7 @@
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/optblocks.h"
+#include "model/unitsystems.h"
 #include "shell/startup.h"
 #include "solids/roundrecord.h"
 #include "symbols/libraries.h"

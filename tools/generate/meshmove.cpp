@@ -35,14 +35,6 @@
 #include "views/planes.h"
 #include "views/viewstate.h"
 
-std::uint8_t gMeshMoveRelativeTo = 0;
-std::uint8_t gMeshMovePoints = 0;
-std::uint8_t gMeshMoveRandom = 2;
-double gMeshMoveRandomMin = -6;
-double gMeshMoveRandomMax = 6;
-std::int16_t gMeshMoveSides = 8;
-std::uint8_t gMeshMoveInterface = 0;
-std::uint8_t gMeshMoveAllFaces = 0;
 double gMeshMoveSize = 0;
 double gMeshMoveHeight = 0;
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "model/generationsettings.h"
 #include "model/points.h"
 #include "model/toolsettings.h"
 #include "tools/generate/profiles.h"
@@ -17,14 +18,7 @@ struct PreviewBuffer;
 // the dispatcher's gMoveMeshKind and gMeshMovePush.
 inline std::int16_t& gMeshMoveShape = gMoveMeshKind;  // 0 radial, 1 linear, 2 from path
 inline std::uint8_t& gMeshMoveType = gMeshMovePush;   // 0 stretch, 1 push
-extern std::uint8_t gMeshMoveRelativeTo;  // 0 reference plane, 1 perpendicular to the base point
-extern std::uint8_t gMeshMovePoints;      // 0 under the profile only, 1 all within, 2 relative to their place
-extern std::uint8_t gMeshMoveRandom;      // bit 0 random disturbance, bit 1 moved points only
-extern double gMeshMoveRandomMin;
-extern double gMeshMoveRandomMax;
-extern std::int16_t gMeshMoveSides;
-extern std::uint8_t gMeshMoveInterface;  // 0 edit, 1 generate directly
-extern std::uint8_t gMeshMoveAllFaces;   // 0 front faces only
+// The options the Move Mesh dialog sets are model/generationsettings.h's (gMeshMoveRelativeTo, ...).
 // The footprint radius (or half the band's width) and the height added in Stretch.
 extern double gMeshMoveSize;
 extern double gMeshMoveHeight;

@@ -25,14 +25,6 @@
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 
-std::int16_t gPolygonSegments = 6;
-std::int16_t gCircleSegments = 24;
-std::int16_t gCircleInputMethod = 0;
-std::int16_t gConstructThrough = 0;
-double gStreamDistance = 24;
-double gSmoothLineInterval = 24;
-std::uint8_t gSmoothLineEnds = 1;
-std::uint8_t gAllowIntersectingLines = 0;
 std::uint8_t gEnclosureJustification = 1;
 std::uint8_t gEnclosureEnds = 1;
 double gEnclosureThickness[3] = {12, 12, 12};

@@ -29,7 +29,6 @@
 #include "views/viewstate.h"
 #include "views/zoomsettings.h"
 
-unsigned char gPromptedName[256] = {};
 std::uint8_t gConfirmAnswer = 0;
 
 namespace {

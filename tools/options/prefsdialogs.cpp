@@ -31,6 +31,10 @@
 
 std::uint8_t gContinuousWindowTools = 1;
 std::uint16_t gPreferenceFlags = 0;
+std::int16_t (*gReadPreferencesFileHook)(DefaultsRecord* record) = nullptr;
+std::int16_t (*gWritePreferencesFileHook)(std::int16_t slot, DefaultsRecord* record) = nullptr;
+void (*gApplyPreferencesChoicesHook)(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,
+                                     std::int16_t oldProject) = nullptr;
 
 namespace {
 
@@ -155,7 +159,8 @@ void Click(DialogPtr d, std::int16_t item) {
   if (!r) return;
   if (item == kSave && CurrentWindowRecord()) {
     if (AskPreferencesFile(*r, true)) {
-      if (std::int16_t err = WritePreferencesFile(gCurrentWindow, r)) ReportFileError(0, err);
+      if (std::int16_t err = gWritePreferencesFileHook ? gWritePreferencesFileHook(gCurrentWindow, r) : 0)
+        ReportFileError(0, err);
       ShowFile(d, *r);
     }
   } else if (item == kLoad && FromFile(*r)) {
@@ -199,8 +204,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     return 0;
   }
   const Saved& s = gPreferencesSaved;
-  if (s.loaded || s.system != r->systemOptions || s.project != r->projectOptions)
-    ApplyPreferencesChoices(r, s.loaded ? 1 : 0, s.system, s.project);
+  if ((s.loaded || s.system != r->systemOptions || s.project != r->projectOptions) && gApplyPreferencesChoicesHook)
+    gApplyPreferencesChoicesHook(r, s.loaded ? 1 : 0, s.system, s.project);
   SelectBusyCursorSet();
   return 0;
 }
@@ -389,7 +394,7 @@ win32::INT_PTR MissingPreferencesDialogProc(win32::HWND d, win32::UINT message, 
   } else if (r) {
     const FileRef old = r->preferencesFile;
     const std::int16_t oldFolder = r->preferencesFolder;
-    if (AskPreferencesFile(*r, false) && ReadPreferencesFile(r) != 0) {
+    if (AskPreferencesFile(*r, false) && gReadPreferencesFileHook && gReadPreferencesFileHook(r) != 0) {
       r->preferencesFile = old;
       r->preferencesFolder = oldFolder;
     }

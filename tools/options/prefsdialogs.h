@@ -10,6 +10,7 @@
 #include "platform/win32/userext.h"
 #include "toolbox/dialogs.h"
 
+struct DefaultsRecord;
 struct EventRecord;
 
 extern std::uint8_t gContinuousWindowTools;  // zoom by frame, pan and view tools stay active
@@ -26,3 +27,11 @@ win32::INT_PTR WarningsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32
 win32::INT_PTR FontOptionsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
 std::int16_t FontOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 win32::INT_PTR MissingPreferencesDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
+
+// The preferences file is read, written and applied by the shell, over every option block:
+// ReadPreferencesFile, WritePreferencesFile (shell/prefsfile.h), ApplyPreferencesChoices
+// (shell/defaultsfile.h).
+extern std::int16_t (*gReadPreferencesFileHook)(DefaultsRecord* record);
+extern std::int16_t (*gWritePreferencesFileHook)(std::int16_t slot, DefaultsRecord* record);
+extern void (*gApplyPreferencesChoicesHook)(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,
+                                            std::int16_t oldProject);

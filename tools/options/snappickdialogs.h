@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/generationsettings.h"
 #include "model/toolsettings.h"
 #include "platform/win32/userext.h"
 #include "solids/directions.h"  // gObjectDirectionsMode
@@ -16,11 +17,7 @@ extern std::uint8_t gDeleteModes[3];
 // The choice the Point Type dialog edits.
 extern std::int16_t gPointTypeChoice;
 
-// The Move Mesh options by the dialog's names; the tool keeps them (meshmove.h).
-extern std::uint8_t gMeshMoveRelativeTo, gMeshMovePoints, gMeshMoveRandom, gMeshMoveInterface,
-    gMeshMoveAllFaces;
-extern std::int16_t gMeshMoveSides;
-extern double gMeshMoveRandomMin, gMeshMoveRandomMax;
+// The Move Mesh options by the dialog's names (model/generationsettings.h).
 inline std::uint8_t& gMoveMeshInterface = gMeshMoveInterface;
 inline std::uint8_t& gMoveMeshRelativeTo = gMeshMoveRelativeTo;
 inline std::uint8_t& gMoveMeshType = gMeshMovePush;

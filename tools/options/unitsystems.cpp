@@ -28,6 +28,7 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "symbols/libraries.h"
 #include "text/textbuilder.h"
@@ -155,43 +156,11 @@ double* UnderlayScale() {
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
-UnitDefaults* Record(std::int16_t system) {
-  if (system == kEnglishUnits) return gEnglishUnitDefaults;
-  if (system == kMetricUnits) return gMetricUnitDefaults;
-  return nullptr;
-}
-
-char* NumericCharsOf(std::int16_t system) {
-  return system == kMetricUnits ? gMetricNumericChars : gEnglishNumericChars;
-}
-
-// Every window of the project's ring, starting with this one.
-template <class F>
-void ForEachRingWindow(std::int16_t window, F f) {
-  std::int16_t slot = window;
-  for (std::int16_t guard = 0; guard < gWindowSlotCount && ValidSlot(slot); ++guard) {
-    f(slot, gWindowRecords[slot]);
-    slot = gWindowRecords[slot].nextWindow;
-    if (slot == window) break;
-  }
-}
-
 void FillHeightList(HeightList* list, const UnitDefaults* record) {
   list->last = -1;
   if (!record || !list->values) return;
   for (int i = 0; i <= 6; ++i) list->values[++list->last] = record->field[i];
   for (int i = 6; i >= 0; --i) list->values[++list->last] = -record->field[i];
-}
-
-void ScalePoint(ModelPoint* p, double factor) {
-  p->x *= factor;
-  p->y *= factor;
-  p->z *= factor;
-}
-
-void ScalePoints(ModelPoint* points, std::int32_t last, double factor) {
-  if (!points) return;
-  for (std::int32_t i = 0; i <= last; ++i) ScalePoint(&points[i], factor);
 }
 
 // Invalidates the window's drawing area with the window as the current port.
@@ -212,20 +181,10 @@ double* UnitFieldSetting(int field) {
   return field == kUnderlayScaleField ? UnderlayScale() : gUnitSettingAddress[field];
 }
 
-UnitDefaults* gEnglishUnitDefaults = nullptr;
-UnitDefaults* gMetricUnitDefaults = nullptr;
-std::uint8_t gUnitSystemInUse = kEnglishUnits;
-ModelingDefaults gProjectUnitDefaults = {192.0, {}};
 constinit std::array<double*, kUnitDefaultFields> gUnitSettingAddress = BuildSettingTable();
 // No setting of this build is cleared with them: the texture map tool's origin, next to
 // its sizes, is the user's own and survives a change of system.
 constinit std::array<double*, 3> gUnitRenderExtraAddress = {nullptr, nullptr, nullptr};
-char gEnglishNumericChars[32] = " 1234567890-.\xB0'\"/NnSsEeWw";
-char gMetricNumericChars[32] = " 1234567890-.\xB0MmDdCcNnSsEeWw";
-char* gAllowedNumericChars = gEnglishNumericChars;
-std::int16_t gConvertAllValues = 0;
-double gMetricConversionAccuracy = 1.0;
-double gEnglishConversionAccuracy = 1.0;
 
 void BuildUnitDefaults() {
   if (!gEnglishUnitDefaults) {
@@ -243,14 +202,8 @@ void BuildUnitDefaults() {
     }
 }
 
-void InitNumericCharacters() {
-  std::strcpy(gEnglishNumericChars, " 1234567890-.\xB0'\"/NnSsEeWw");
-  std::strcpy(gMetricNumericChars, " 1234567890-.\xB0MmDdCcNnSsEeWw");
-  gAllowedNumericChars = gEnglishNumericChars;
-}
-
 void InstallUnitDefaults(std::int16_t system, std::int16_t withLists) {
-  const UnitDefaults* record = Record(system);
+  const UnitDefaults* record = UnitDefaultsOf(system);
   if (!record) return;
   if (withLists) {
     FillHeightList(&gHeightLists[0], gEnglishUnitDefaults);
@@ -265,41 +218,21 @@ void InstallUnitDefaults(std::int16_t system, std::int16_t withLists) {
 }
 
 void StoreUnitSettings(std::int16_t system) {
-  UnitDefaults* record = Record(system);
+  UnitDefaults* record = UnitDefaultsOf(system);
   if (!record) return;
   for (int f = 0; f < kUnitDefaultFields; ++f)
     if (const double* setting = Installed(f) ? UnitFieldSetting(f) : nullptr) record->field[f] = *setting;
 }
 
-void ApplyUnitDefaultsToWindow(WindowRecord* window, std::int16_t system) {
-  const UnitDefaults* record = Record(system);
-  if (!window || !record) return;
-  const double* v = record->field;
-  for (int i = 0; i < 3; ++i) {
-    window->snapModule[i] = v[13 + i];
-    window->gridModule[i] = v[16 + i];
-    window->gridDivisions[i] = v[96 + i];
-  }
-  window->radialSnapDistance = v[39];
-  window->displayScale = v[95];
-  for (int i = 0; i < 2; ++i) {
-    window->rulers.origin[i] = v[99 + i];
-    window->rulers.module[i] = v[101 + i];
-  }
-  Rect bounds = window->defaultWindowRect;
-  if (window->window) GetPortRect(&bounds, window->window);
-  if (bounds.right - bounds.left > 800 && bounds.bottom - bounds.top > 600) window->displayScale *= 0.5;
-}
-
 void ApplyUnitDefaultsToProject(std::int16_t window, std::int16_t system) {
-  const UnitDefaults* record = Record(system);
+  const UnitDefaults* record = UnitDefaultsOf(system);
   if (!ValidSlot(window) || !record) return;
   gAllowedNumericChars = NumericCharsOf(system);
   WindowRecord& w = gWindowRecords[window];
   if (w.project.unitSettings) w.project.unitSettings->scale = record->field[94];
   if (w.unitFormat) w.unitFormat->accuracy = record->field[12];
   GrafPtr saved = CurrentPort();
-  ForEachRingWindow(window, [&](std::int16_t, WindowRecord& x) {
+  ForEachWindowOfRing(window, [&](std::int16_t, WindowRecord& x) {
     MarkForFullRedraw(x);
     ApplyUnitDefaultsToWindow(&x, system);
     for (std::int16_t plane = 0; plane < 3; ++plane) SetPlaneGridExtents(&x, plane, plane);
@@ -309,22 +242,6 @@ void ApplyUnitDefaultsToProject(std::int16_t window, std::int16_t system) {
   if (saved) SetPort(saved);
 }
 
-double ConvertAccuracyToMetric(double value) {
-  const double s = gMetricConversionAccuracy;
-  if (!(s > 0) || !std::isfinite(s)) return value * kEnglishToMetric;
-  double result = std::floor(value / s * kEnglishToMetric + 0.5) * s;
-  if (std::fabs(result) < 1e-14) result = value > 0 ? s : -s;
-  return result;
-}
-
-double ConvertAccuracyToEnglish(double value) {
-  const double s = gEnglishConversionAccuracy;
-  if (!(s > 0) || !std::isfinite(s)) return value * kMetricToEnglish;
-  double result = std::floor(value / s * kMetricToEnglish + 0.5) * s;
-  if (std::fabs(result) < 1e-14) result = value > 0 ? s : -s;
-  return result;
-}
-
 void ResetWindowAccuracy(std::int16_t window) {
   if (!ValidSlot(window)) return;
   UnitFormat* format = gWindowRecords[window].unitFormat;
@@ -332,7 +249,7 @@ void ResetWindowAccuracy(std::int16_t window) {
   const bool metric = format->unitType == kMetricUnits;
   if (gConvertAllValues) {
     format->accuracy = metric ? ConvertAccuracyToMetric(format->accuracy) : ConvertAccuracyToEnglish(format->accuracy);
-  } else if (const UnitDefaults* record = Record(metric ? kMetricUnits : kEnglishUnits)) {
+  } else if (const UnitDefaults* record = UnitDefaultsOf(metric ? kMetricUnits : kEnglishUnits)) {
     format->accuracy = record->field[12];
   }
 }
@@ -343,96 +260,13 @@ void ConvertUnitSettings(std::int16_t system) {
     if (double* setting = Converted(f) ? UnitFieldSetting(f) : nullptr) *setting *= factor;
 }
 
-void ScaleObjectBlocks(ObjectRecord* object, double factor) {
-  if (!object) return;
-  if (object->controls)
-    for (std::int32_t i = 0; i <= object->lastControl; ++i) {
-      ControlRecord& c = object->controls[i];
-      c.smoothInterval *= factor;
-      ScalePoints(c.controlPoints, c.lastControlPoint, factor);
-      ScalePoints(c.curvePoints, c.lastCurvePoint, factor);
-    }
-  if (TextObjectRecord* t = object->text) {
-    t->height *= factor;
-    t->depth *= factor;
-    t->smoothingInterval *= factor;
-    if (t->placement)
-      for (ModelPoint& p : t->placement->points) ScalePoint(&p, factor);
-  }
-  if (RoundingRecord* r = object->rounding) {
-    if (r->items)
-      for (std::int32_t i = 0; i <= r->lastItem; ++i) r->items[i].radius *= factor;
-    if (r->shape) ScalePoints(r->shape->points, r->shape->lastPoint, factor);
-  }
-  if (SymbolInstanceRecord* s = object->symbol) {
-    ScalePoint(&s->offset, factor);
-    ScalePoint(&s->boxMinimum, factor);
-    ScalePoint(&s->boxMaximum, factor);
-  }
-}
-
-void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t firstObject, std::int32_t,
-                       std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t flags) {
-  if (!ValidSlot(window)) return;
-  const double factor = toMetric == 1 ? kEnglishToMetric : kMetricToEnglish;
-  Matrix4 scale;
-  SetIdentityMatrix(&scale);
-  SetMatrixScale(&scale, factor, factor, factor);
-  WindowRecord& w = gWindowRecords[window];
-  ProjectModel& p = w.project;
-
-  if (firstObject >= 0 && p.objects && p.lastObject) {
-    std::int16_t inputPlane = w.inputPlane;
-    w.inputPlane = 0;
-    for (std::int32_t i = firstObject; i <= *p.lastObject; ++i) {
-      ObjectRecord& o = p.objects[i];
-      if (!ObjectSlotInUse(&o)) continue;
-      if (o.points)
-        for (std::int32_t k = 0; k <= o.lastPoint; ++k) TransformPoint(&scale, &o.points[k]);
-      ScaleObjectBlocks(&o, factor);
-      TransformTextureMappings(window, i, &scale, 1);
-      MarkObjectChanged(&o.changeWord, 2, 0x00FF);
-    }
-    w.inputPlane = inputPlane;
-  }
-
-  if (flags & kConvertAccuracyAndScale) {
-    if (w.unitFormat) w.unitFormat->accuracy *= factor;
-    if (p.unitSettings) p.unitSettings->scale *= factor;
-  }
-
-  if (flags & kConvertWindowViews)
-    ForEachRingWindow(window, [&](std::int16_t, WindowRecord& x) {
-      TransformPoint(&scale, &x.centreOfInterest);
-      TransformPoint(&scale, &x.viewPoint);
-      x.hither *= factor;
-      x.yon *= factor;
-      for (double& v : x.viewRect) v *= factor;
-      BuildViewMatrices(&x);
-      for (ModelPoint& point : x.perspectivePoints) TransformPoint(&scale, &point);
-      for (auto& block : x.viewBlocks)
-        for (double& v : block) v *= factor;
-      for (int i = 0; i < 2; ++i) {
-        x.rulers.origin[i] *= factor;
-        x.rulers.module[i] *= factor;
-      }
-      if (flags & kConvertAccuracyAndScale) {
-        x.radialSnapDistance *= factor;
-        for (int i = 0; i < 3; ++i) {
-          x.gridModule[i] *= factor;
-          x.snapModule[i] *= factor;
-        }
-      }
-    });
-}
-
 void ChangeProjectUnitType(std::int16_t window, std::int16_t system) {
-  if (!ValidSlot(window) || !Record(system)) return;
+  if (!ValidSlot(window) || !UnitDefaultsOf(system)) return;
   InstallUnitDefaults(system, 0);
   if (gConvertAllValues) {
     GrafPtr saved = CurrentPort();
     auto convert = system == kMetricUnits ? ConvertAccuracyToMetric : ConvertAccuracyToEnglish;
-    ForEachRingWindow(window, [&](std::int16_t, WindowRecord& x) {
+    ForEachWindowOfRing(window, [&](std::int16_t, WindowRecord& x) {
       for (int i = 0; i < 3; ++i) {
         x.gridModule[i] = convert(x.gridModule[i]);
         x.snapModule[i] = convert(x.snapModule[i]);

@@ -1,0 +1,3 @@
+#include "files/fontfolders.h"
+
+FontFolderList gFontFolders{-1, 0, nullptr};
