@@ -4,9 +4,9 @@
 // are the palette text style, small routines around TextEdit fields, the in-place
 // name field that renames a row of the Objects or Views palette (or names a new
 // group or view), dragging a row of those two palettes to a new place, the list's
-// scroll bar and the keys the event dispatcher routes to an open name field. The
-// rows themselves are drawn by each palette's owner. Here in base since those owners
-// sit in many layers; built in shell/listpalettes.cpp.
+// scroll bar and the waits of tracking loops. The rows themselves are drawn, counted, named and moved by each
+// palette's owner, reached through gListPaletteHooks. Here in base since those owners
+// sit in many layers.
 #pragma once
 
 #include <cstdint>
@@ -93,14 +93,8 @@ inline std::int16_t CommitPaletteNameEdit(std::int16_t palette, std::int16_t whi
   return CommitPaletteNameEdit(which == -1 ? palette : which);
 }
 void EndPaletteNameEdit(std::int16_t invalidate);
-// Return and Enter commit; other keys go to the field. 1 when a field took the key.
-std::int16_t HandleListNameFieldKey(std::int16_t character);
 // Redraws the open field of that palette inside its update.
 void UpdatePaletteNameField(std::int16_t palette);
-// Ctrl+C, V, X in the open name field, else in the layers' or the planes' field; 1 when done.
-std::int16_t NameFieldEditKey(std::int16_t character);
-// Ctrl+Backspace: deletes the item whose name is being edited.
-void DeletePaletteEditItem(std::int16_t slot);
 // Drags a row of the Objects or Views palette once the mouse moved 2 pixels; 1 when
 // something moved, with the target node (Objects) or new row (Views) in moved.
 std::int16_t DragListPaletteRow(std::int16_t palette, const Rect* list, std::int32_t item, std::int16_t header,
@@ -124,9 +118,6 @@ std::int32_t StepListScrollBar(ControlHandle scrollBar, std::int16_t part, std::
 // 1 when the palette scrolled so that the row is visible (and the list was invalidated).
 std::int16_t ScrollListPaletteToRow(std::int16_t palette, std::int16_t row, const Rect* list, WindowPtr window,
                                     ControlHandle scrollBar);
-// Scrolls the palette so that its current item shows; 1 when it scrolled. The last
-// three may be none: the palette's own window, port rectangle and scroll bar are used.
-std::int16_t DrawListPaletteRows(std::int16_t palette, const Rect* list, WindowPtr window, ControlHandle scrollBar);
 // Fills the body below the title strip with the gray pattern.
 void ClearPaletteBody(std::int16_t palette);
 // Invalidates the rectangle (local) in the window's port; the current port is kept.
@@ -143,3 +134,28 @@ ControlHandle ListPaletteScrollBar(std::int16_t palette);
 void AwaitTrackingInput();
 // Waits until the given ticks have passed since *last, which then becomes now.
 void AwaitTicksSince(std::int64_t* last, std::int64_t ticks);
+
+// What the list routines ask of the palettes' owners above base (ui/listpaletteitems.h,
+// ui/objectslist.h, ui/stylepalettes.h, views/namedviews.h); set by InstallHooks().
+struct ListPaletteHooks {
+  std::int16_t (*currentListSlot)() = nullptr;
+  bool (*listSlotShown)(std::int16_t slot) = nullptr;
+  std::int32_t (*countListPaletteItems)(std::int16_t palette) = nullptr;
+  void (*drawGroupsPalette)(WindowPtr window, std::int32_t left, std::int32_t top, std::int32_t right,
+                            std::int32_t bottom, std::int16_t withHeader, ControlHandle scrollBar) = nullptr;
+  void (*drawLightList)(WindowPtr port, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar) = nullptr;
+  void (*drawViewsList)(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar) = nullptr;
+  std::int16_t (*placePaletteNameEdit)(std::int16_t palette, std::int16_t slot, std::int32_t item, const Rect* list,
+                                       Rect* r, std::int32_t* row, std::int32_t* baseline, char* name) = nullptr;
+  std::int16_t (*commitGroupNodeName)(std::int16_t slot, std::int32_t item, const char* text) = nullptr;
+  std::int16_t (*storeViewFromPalette)(std::int16_t slot, std::int16_t view, const char* name) = nullptr;
+  void (*updateViewsPaletteScrollBar)() = nullptr;
+  std::int16_t (*listDragRows)(std::int16_t palette, std::int16_t slot, std::int32_t item, const Rect* list,
+                               std::int32_t* row, std::int32_t* lastRow, Rect* outline) = nullptr;
+  std::int32_t (*groupDropTarget)(std::int16_t slot, std::int32_t item, std::int32_t row, const Rect* list,
+                                  const Rect* outline, Rect* target) = nullptr;
+  std::int16_t (*dropListPaletteRow)(std::int16_t palette, std::int16_t slot, std::int32_t item, std::int32_t row,
+                                     std::int32_t newRow, WindowPtr window, const Rect* list,
+                                     std::int32_t* moved) = nullptr;
+};
+extern ListPaletteHooks gListPaletteHooks;

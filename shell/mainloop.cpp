@@ -13,6 +13,7 @@
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "shell/docwindows.h"
+#include "shell/listpalettes.h"
 #include "shell/growbox.h"
 #include "shell/instance.h"
 #include "shell/menubar.h"

@@ -21,6 +21,7 @@
 #include "base/errors.h"
 #include "base/filetypes.h"
 #include "base/folders.h"
+#include "base/listpalettes.h"
 #include "base/progress.h"
 #include "base/streams.h"
 #include "base/strings.h"
@@ -109,12 +110,14 @@
 #include "tools/text/texttools.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/listpaletteitems.h"
 #include "ui/objectslist.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "views/extcursor.h"
 #include "views/feedback.h"
+#include "views/namedviews.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/projectpoints.h"
@@ -436,6 +439,20 @@ void InstallHooks() {
   gApplyPreferencesChoicesHook = ApplyPreferencesChoices;
   gTransformTextureMappingsHook = TransformTextureMappings;
   gBuildViewMatricesHook = BuildViewMatrices;
+  // The list palettes' owners, as base's list routines reach them.
+  gListPaletteHooks.currentListSlot = CurrentListSlot;
+  gListPaletteHooks.listSlotShown = ListSlotShown;
+  gListPaletteHooks.countListPaletteItems = CountListPaletteItems;
+  gListPaletteHooks.drawGroupsPalette = DrawGroupsPalette;
+  gListPaletteHooks.drawLightList = DrawLightList;
+  gListPaletteHooks.drawViewsList = DrawViewsList;
+  gListPaletteHooks.placePaletteNameEdit = PlacePaletteNameEdit;
+  gListPaletteHooks.commitGroupNodeName = CommitGroupNodeName;
+  gListPaletteHooks.storeViewFromPalette = StoreViewFromPalette;
+  gListPaletteHooks.updateViewsPaletteScrollBar = UpdateViewsPaletteScrollBar;
+  gListPaletteHooks.listDragRows = ListDragRows;
+  gListPaletteHooks.groupDropTarget = GroupDropTarget;
+  gListPaletteHooks.dropListPaletteRow = DropListPaletteRow;
   gReleaseMemoryCushionHook = ReleaseMemoryCushion;
   gTakeMemoryCushionHook = TakeMemoryCushion;
   gUpdatingWindowHook = UpdatingWindow;

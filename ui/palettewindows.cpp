@@ -40,7 +40,6 @@
 #include "views/planespalette.h"
 #include "views/viewcontrol.h"
 
-FloatingPalette* gFloatingPalettes = nullptr;
 RgnHandle gDrawingAreaRegion = nullptr;
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/paletterecords.h"
 #include "base/windowservices.h"
 #include "toolbox/controls.h"
 #include "toolbox/lists.h"
@@ -19,7 +20,6 @@
 struct EventRecord;
 struct TERec;
 
-constexpr std::int16_t kFloatingPaletteCount = 44;
 constexpr std::int16_t kFixedPaletteCount = 15;
 constexpr std::int16_t kFirstTornOffPalette = 15;
 constexpr std::int32_t kPaletteRefBase = 4000;
@@ -48,29 +48,6 @@ constexpr std::uint8_t kPaletteEmptyBody = 32;
 
 // The height of the title strip; local y runs from -11 at the window's top.
 constexpr std::int16_t kTitleStripHeight = 11;
-
-struct FloatingPalette {
-  WindowPtr window;  // none while not created
-  PaletteHandle colorPalette;
-  Rect contentRect;   // local: the port rectangle below the title strip
-  Rect closeBox;      // all -1000 without one
-  Rect zoomBox;
-  std::int32_t savedH;  // global top-left kept while the palettes are parked
-  std::int32_t savedV;
-  std::int16_t orientation;  // tool palettes: 1 column, 0 row; coordinates: 1 tall
-  std::int16_t hasGrowBox;
-  std::int16_t contentIndex;  // tool palettes: the tool palette shown (-1 none); grids: columns + rows x 256
-  ControlHandle scrollBar;
-  ControlHandle secondControl;
-  char title[32];
-  std::uint8_t flags;
-  std::uint8_t shown;
-  std::uint8_t collapsed;
-  Rect collapseBox;
-  std::int16_t expandedHeight;
-};
-
-extern FloatingPalette* gFloatingPalettes;
 
 // The palette of an index, none outside 0 to 43 or before start-up.
 FloatingPalette* FloatingPaletteAt(std::int16_t index);

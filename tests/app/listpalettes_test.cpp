@@ -13,6 +13,7 @@
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/undo.h"
+#include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/controls.h"

@@ -1,0 +1,3 @@
+#include "base/paletterecords.h"
+
+FloatingPalette* gFloatingPalettes = nullptr;
