@@ -1,17 +1,14 @@
 // Error reporting: every error the user sees passes through here. ShowError logs
 // the errors of modeling operations in the message log and shows them at once or
-// only beeps; the memory, file, disk-space and display-list alerts; and the
-// Messages dialog that shows, saves and clears the log.
+// only beeps; the memory, file, disk-space, display-list and fatal alerts. The
+// Messages dialog that shows, saves and clears the log is the shell's (shell/errors.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/win32/userext.h"
-#include "toolbox/controls.h"
-#include "toolbox/dialogs.h"
+#include "toolbox/types.h"
 
-constexpr std::int16_t kMessagesDialogId = 2920;
 // The log's field holds at most this many characters; the oldest lines give way.
 constexpr std::int32_t kMessageLogLimit = 30000;
 
@@ -23,6 +20,10 @@ constexpr std::int16_t kTooManyWindowsAlert = 138;
 constexpr std::int16_t kDiskLowAlert = 140;
 constexpr std::int16_t kDisplayListAlert = 146;
 constexpr std::int16_t kErrorMessageAlert = 169;
+constexpr std::int16_t kFatalAlert = 143;
+
+// The program's exit code after a fatal error.
+constexpr int kFatalErrorExitCode = 2;
 
 constexpr std::uint32_t kDiskWarningReset = 262144;
 
@@ -31,6 +32,29 @@ extern TERec** gMessageLog;
 extern std::uint8_t gShowErrorsImmediately;
 extern std::uint32_t gDiskWarningThreshold;
 extern std::int32_t gLastDisplayListAlert;
+// Raised by the 16-bit collections that stop growing at their limit; the memory alert
+// names it and lowers it.
+extern std::uint8_t gInternalLimitFlag;
+// Set when start-up has finished: the memory alert before it is the launch alert.
+extern std::uint8_t gStartupComplete;
+
+// What the reports need of the layers above, set by the start-up (InstallHooks).
+// ReleaseMemoryCushion and TakeMemoryCushion (model/arrays.h): the cushion is released
+// around an alert for a shortage.
+extern void (*gReleaseMemoryCushionHook)();
+extern void (*gTakeMemoryCushionHook)();
+// UpdatingWindow (shell/errors.h): the window whose update DrawWindow began, null for
+// none; an alert ends that update and begins it again after.
+extern WindowPtr (*gUpdatingWindowHook)();
+// DrawCurrentFreeMemoryIndicator (shell/errors.h): the memory alert shows the figure first.
+extern void (*gDrawCurrentFreeMemoryIndicatorHook)();
+// RedrawWholeWindow (shell/errors.h): after the display-list alert, the slot's window
+// is erased and invalidated whole.
+extern void (*gRedrawWholeWindowHook)(std::int16_t slot);
+// ResetUndoRedo (model/undo.h): the disk alert's second button frees the undo files.
+extern std::int16_t (*gResetUndoRedoHook)();
+// EndProgram (shell/startup.cpp): how FatalError ends the program.
+extern void (*gEndProgramHook)(int code);
 
 // Appends item index of string list `list` and a CR to the log; then beeps, or shows
 // alert 169 with the message and its id, by gShowErrorsImmediately.
@@ -41,8 +65,8 @@ struct ErrorReport {
   std::int16_t index;
 };
 std::vector<ErrorReport>& RecordedErrors();
-// Alert 143 with "Id = id : code", then the program ends (exit code 2); the shell
-// implements it.
+// Alert 143 with "Id = id : code", then the program ends (exit code 2) through the
+// start-up's EndProgram.
 [[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
 // a = -100: too many windows (alert 138); otherwise the memory alert with "ID = a : b".
 void ReportMemoryError(std::int32_t a, std::int32_t b);
@@ -59,12 +83,6 @@ void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 void ReportDisplayListMemory(std::int32_t id);
 // 1 for the codes of the file system.
 std::int16_t IsFileSystemError(std::int32_t code);
-
-// Dialog 2920.
-win32::INT_PTR MessagesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                  win32::LPARAM lParam);
-std::int16_t MessagesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
-void MessagesScrollAction(ControlHandle bar, std::int16_t part);
 // Writes the log as plain text (lines ended by LF) to the named file of the folder,
 // through a temporary file renamed over the old one. 0 or a file-system code.
 std::int16_t SaveMessageLog(std::int16_t folder, const unsigned char* name);

@@ -16,6 +16,11 @@ constexpr std::int16_t kProgressStopDisabled = 255;
 
 using ProgressCountFunction = std::int32_t (*)();
 
+// What the window needs of the layers above, set by the start-up (InstallHooks).
+// CoversComposedWindows (shell/progress.h): the operation runs without the window
+// when it would lie over windows that compose their pictures.
+extern bool (*gCoversComposedWindowsHook)(const Rect& bounds);
+
 // Opens the window (an inner open only counts); watch installs the poll at each phase.
 void OpenProgressWindow(std::int16_t phases, std::int16_t ignored, std::int16_t watch);
 void CloseProgressWindow(std::int16_t ignored);

@@ -16,7 +16,6 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 
-std::uint8_t gInternalLimitFlag = 0;
 char* gMemoryCushion = nullptr;
 std::int32_t gMemoryCushionSize = 0;
 std::int32_t gCushionReleased = 0;

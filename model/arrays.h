@@ -1,6 +1,6 @@
 // Growable arrays: a block, a last index (-1 empty) and a capacity, grown in
 // fixed chunks. 16-bit collections stop below 32768 elements and raise
-// gInternalLimitFlag instead of growing. Growers never report; they leave the
+// gInternalLimitFlag (base/errors.h) instead of growing. Growers never report; they leave the
 // collection unchanged on failure and the caller reports.
 //
 // The memory cushion is held back at all times and released just before a
@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
+#include "base/errors.h"
 #include "toolbox/types.h"
 
 #include "model/points.h"
 
-extern std::uint8_t gInternalLimitFlag;
 extern char* gMemoryCushion;
 extern std::int32_t gMemoryCushionSize;
 extern std::int32_t gCushionReleased;

@@ -6,6 +6,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "shell/errors.h"
 #include "tools/materials/imageviewer.h"
 #include "files/underlay.h"
 #include "tools/views/underlaydialog.h"

@@ -22,6 +22,7 @@
 #include "base/filetypes.h"
 #include "base/folders.h"
 #include "base/listpalettes.h"
+#include "base/progress.h"
 #include "base/streams.h"
 #include "base/strings.h"
 #include "base/units.h"
@@ -66,12 +67,14 @@
 #include "render/scenecache.h"
 #include "shell/defaultsfile.h"
 #include "shell/docwindows.h"
+#include "shell/errors.h"
 #include "shell/instance.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "shell/opendocument.h"
 #include "shell/prefsfile.h"
+#include "shell/progress.h"
 #include "shell/toolprompts.h"
 #include "shell/tooltitles.h"
 #include "ui/prompts.h"
@@ -123,7 +126,6 @@
 #include "views/viewstate.h"
 
 std::int16_t gStartupFolder = 0;
-std::uint8_t gStartupComplete = 0;
 std::int16_t gQuitting = 0;
 std::int16_t gUntitledCounter = 0;
 char gLastException[80] = {};
@@ -139,7 +141,6 @@ constexpr std::int16_t kSplashWidth = 487;
 constexpr std::int16_t kSplashHeight = 304;
 constexpr std::int16_t kSplashPicture = 30617;
 constexpr std::int16_t kSplashPictureMonochrome = 30618;
-constexpr std::int16_t kFatalAlert = 143;
 constexpr std::int16_t kReadOnlyFolderAlert = 156;
 constexpr std::int16_t kProgressTexts = 155;
 constexpr std::int16_t kClickToContinueStep = 23;
@@ -452,6 +453,14 @@ void InstallHooks() {
   gListPaletteHooks.listDragRows = ListDragRows;
   gListPaletteHooks.groupDropTarget = GroupDropTarget;
   gListPaletteHooks.dropListPaletteRow = DropListPaletteRow;
+  gReleaseMemoryCushionHook = ReleaseMemoryCushion;
+  gTakeMemoryCushionHook = TakeMemoryCushion;
+  gUpdatingWindowHook = UpdatingWindow;
+  gDrawCurrentFreeMemoryIndicatorHook = DrawCurrentFreeMemoryIndicator;
+  gRedrawWholeWindowHook = RedrawWholeWindow;
+  gResetUndoRedoHook = ResetUndoRedo;
+  gEndProgramHook = EndProgram;
+  gCoversComposedWindowsHook = CoversComposedWindows;
 }
 
 void InitToolboxAndApplication() {
@@ -848,18 +857,6 @@ void FinishStartup() {
   EventRecord e{};
   while (GetNextEvent(everyEvent, &e)) DoEvent(&e);
   gStartupComplete = 1;
-}
-
-void FatalError(std::int16_t id, std::int16_t code) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Id = %d : %d", id, code);
-  std::fprintf(stderr, "kelvQ: %s\n", text);
-  if (gFrameWindow) {
-    SetTexts(text);
-    ShowAlert(kFatalAlert, 0);
-  }
-  gQuitting = 1;
-  throw ProgramExit{kExitFatal};
 }
 
 void OpenCommandLineDocuments() {

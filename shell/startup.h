@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/appsettings.h"
+#include "base/errors.h"
 #include "toolbox/types.h"
 
 struct EventRecord;
@@ -16,7 +17,7 @@ struct EventRecord;
 // Exit codes of the program.
 constexpr int kExitNormal = 0;
 constexpr int kExitHiddenWindowFailed = 1;
-constexpr int kExitFatal = 2;
+constexpr int kExitFatal = kFatalErrorExitCode;
 constexpr int kExitEmergency = 3;
 
 // How the program ends once Quit or a fatal error has done its work: thrown, and
@@ -26,7 +27,6 @@ struct ProgramExit {
 };
 
 extern std::int16_t gStartupFolder;
-extern std::uint8_t gStartupComplete;
 extern std::int16_t gQuitting;
 extern std::int16_t gUntitledCounter;
 extern char gLastException[80];

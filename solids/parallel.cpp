@@ -22,6 +22,7 @@
 #include "solids/directions.h"
 #include "solids/meshlines.h"
 #include "solids/triangulate.h"
+#include "toolbox/dialogs.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "model/arrays.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
+#include "shell/errors.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/dialogs.h"
@@ -31,6 +32,7 @@ class Errors : public ::testing::Test {
     options.height = 600;
     host::headless::Start(options);
     InitToolbox("kelvQ_TestFrame");
+    InstallHooks();
     CreateMessageLog();
     SetAlertScript(true);
     RecordedAlerts().clear();
