@@ -475,9 +475,10 @@ void InitToolboxAndApplication() {
   gInternalLimitFlag = 0;
   gDialogDepth = -1;
   SetDialogDispatchHook(GetDialogProcs);
+  // Before anything that may stop the program: a fatal error ends it through its hook.
+  InstallHooks();
   PreloadErrorAlerts();
   InitDisplayGlobals();
-  InstallHooks();
   InitSegmentFlags();
   InitDefaultFonts();
   gCurrentWindowKind = kModelWindowKind;
