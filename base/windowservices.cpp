@@ -24,6 +24,8 @@ void FindScreenForRect(const Rect* rect, Rect* screen, std::int16_t* isMain) {
   if (isMain) *isMain = 1;
 }
 
+RgnHandle gDrawingAreaRegion = nullptr;
+void (*gUpdatePaletteClipRegionHook)() = nullptr;
 void (*gDoUpdateEventHook)(WindowPtr window) = nullptr;
 void (*gSetWindowZoomRectHook)(WindowPtr window) = nullptr;
 void (*gComputeStandardWindowRectHook)(WindowPtr window, Rect* out) = nullptr;

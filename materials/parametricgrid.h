@@ -2,7 +2,8 @@
 // mapping dialog opens on a parametric mapping, kept projected into the preview pane,
 // the two parameter curves through the mapping's origin with their labels, and the
 // drag of that origin over the surface. One grid exists at a time.
-// The code lives in tools/materials/; its declarations stay here for render's kernel start-up.
+// The grid and its reset live here; the routines that build, draw and drag it live with
+// the mapping dialogs in tools/materials/.
 #pragma once
 
 #include <cstdint>

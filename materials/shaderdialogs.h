@@ -45,9 +45,6 @@ bool MoveToDialogField(DialogPtr dialog, std::int16_t* current, std::int16_t ite
 
 // ---- Surface Style Parameters ----
 
-// The style the Surface Style Parameters dialog edits, null when it is not open.
-extern SurfaceStyle* gEditedSurfaceStyle;
-
 win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 std::int16_t StyleDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 // act 1 from the dialog procedure; act 0 from the preview poll while the preview
@@ -65,6 +62,8 @@ extern std::uint8_t gSurfaceStylesDialogOpen;
 
 // ---- the shader dialog family ----
 
+// Hands the kernel start-up the four dialogs that edit shader parameters.
+void InstallShaderDialogProcs();
 win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 std::int16_t ShaderDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 // act 1 from the procedure; act 0 from the preview poll: 0 go on, 1 restart, 2 stop

@@ -339,28 +339,6 @@ void CopyPreviewPixels(std::uint8_t* preview, std::int32_t previewRowBytes, GWor
     }
 }
 
-std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source) {
-  GWorldPtr target = nullptr;
-  const Rect bounds{0, 0, 64, 64};
-  if (std::int16_t err = NewGWorld(&target, 24, &bounds, nullptr, nullptr, 0)) return err;
-  GWorldPtr rendered = source;
-  if (!rendered) {
-    if (std::int16_t err = NewGWorld(&rendered, 24, &bounds, nullptr, nullptr, 0)) {
-      DisposeGWorld(target);
-      return err;
-    }
-    RenderStyleSwatch(style, rendered);
-  }
-  Rect from{};
-  GetPortRect(&from, rendered);
-  CopyBits(GetGWorldPixMap(rendered), GetGWorldPixMap(target), &from, &bounds, 0, nullptr);
-  CopyPreviewPixels(preview, 192, target, 1);
-  style->flags |= kStylePreviewValid;
-  if (!source) DisposeGWorld(rendered);
-  DisposeGWorld(target);
-  return 0;
-}
-
 void SwitchToExtendedColors(WindowColorTable* table, std::int16_t keep) {
   if (!table || table->colorMode == kExtendedColorMode) return;
   // Every caller keeps the colours: a table without colours is never made.

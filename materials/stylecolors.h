@@ -35,9 +35,6 @@ std::int16_t SyncPaletteWithSurfaceStyles(std::int16_t window, const WindowColor
 void RepairStyleReferences(std::int16_t window);
 
 std::int16_t DrawQuickStylePreview(SurfaceStyle* style, std::uint8_t* preview);
-// Renders the style at 64 x 64 (or copies source) into preview; 0 or the failure of
-// making a world.
-std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source);
 // direction 0: preview bytes into the world; 1: world into the preview bytes.
 void CopyPreviewPixels(std::uint8_t* preview, std::int32_t previewRowBytes, GWorldPtr world, std::int16_t direction);
 

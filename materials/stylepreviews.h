@@ -40,5 +40,8 @@ void RenderLayerPreview(std::int16_t component, std::int16_t beginMode);
 void RenderBackgroundPreview(std::int16_t beginMode);
 // The style rendered at 64 x 64 into the world, in one pass, away from any dialog.
 void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world);
+// Renders the style at 64 x 64 (or copies source) into preview; 0 or the failure of
+// making a world.
+std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source);
 // The preview environment map, made on the first preview of an "environment" style.
 extern std::int32_t gPreviewEnvironmentMapsMade;

@@ -106,6 +106,8 @@ const NamedListCallbacks kStyleCallbacks = {nullptr,
 
 }  // namespace
 
+SurfaceStyle* gEditedSurfaceStyle = nullptr;
+
 double DefaultTextureSize() {
   if (gCurrentWindow >= 0) {
     const UnitFormat* u = gWindowRecords[gCurrentWindow].unitFormat;

@@ -63,6 +63,10 @@ std::int16_t MergeObjectSurfaceStyles(NamedList* sourceList, const WindowColorTa
 std::int16_t MergeSurfaceStyleList(NamedList* target, const NamedList* source, const WindowColorTable* sourcePalette,
                                    std::int16_t* indexTable);
 
+// The style the Surface Style Parameters dialog edits, null when it is not open; the
+// render's preview backdrop shows its swatch.
+extern SurfaceStyle* gEditedSurfaceStyle;
+
 // Names kept for the callers (materials/README.md pairs them).
 void NameSurfaceStyle(void* style, const char* name, std::int16_t flag);
 

@@ -115,7 +115,7 @@ std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer
   *targetLayer = added;
   // Only a document's own list has a palette row.
   if (targetLayers != gWindowRecords[kClipboardSlot].layers && targetLayers != gWindowRecords[kScratchProjectSlot].layers)
-    RedrawLayersPalette();
+    if (gRedrawLayersPaletteHook) gRedrawLayersPaletteHook();
   return 0;
 }
 

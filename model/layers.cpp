@@ -65,6 +65,9 @@ void Unlink(LayerList* list, std::int16_t layer) {
 
 }  // namespace
 
+void (*gRedrawLayersPaletteHook)() = nullptr;
+void (*gCommitLayerNameEditHook)() = nullptr;
+
 std::int16_t GrowLayerList(LayerList* list, std::int16_t n) {
   std::int32_t grow = SixteenBitGrowth(list->lastLayer, list->capacity, n, kLayerChunk);
   if (grow <= 0) return grow < 0 ? 1 : 0;

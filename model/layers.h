@@ -118,4 +118,7 @@ struct TERec;
 extern TERec** gLayerNameField;
 void RedrawLayersPalette();
 void CommitLayerNameEdit();
+// The two as the model, symbols and views reach the palette above them; set at start-up.
+extern void (*gRedrawLayersPaletteHook)();
+extern void (*gCommitLayerNameEditHook)();
 void DoLayersDialog(std::int16_t window);

@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "base/errorlatch.h"
 #include "display/images.h"
 #include "kernel/kernel.h"
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
 #include "materials/shaderdialogs.h"
-#include "model/shaderlayer.h"
+#include "materials/styles.h"
 #include "model/arrays.h"
+#include "model/shaderlayer.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
-#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/rendersettings.h"
 #include "render/swatches.h"
@@ -57,6 +58,8 @@ std::int16_t gPreviewWorldTop = -1;
 std::int16_t gPreviewBlockSize = 1;
 std::uint8_t gPreviewInterrupt = 0;
 PreviewPollHook gPreviewPollHook = nullptr;
+PreviewCursorHook gPreviewCursorHook = nullptr;
+bool gPreviewOkFinishesPass = false;
 DialogFilterProc gPreviewDialogFilter = nullptr;
 std::int16_t gPreviewStopRow = -2;
 std::uint8_t gPreviewRestart = 0;
@@ -241,14 +244,14 @@ int PreviewPoll() {
     Advance();
     return 0;
   }
-  if (gPreviewPollHook == TextureMapDialogItem) {
+  if (gPreviewPollHook && gPreviewCursorHook) {
     // The dialog running the preview is the active window; the mouse in its coordinates.
     DialogPtr dialog = win32::GetActiveWindow();
     GrafPtr saved = CurrentPort();
     if (dialog) SetPort(dialog);
     Point where{};
     GetMouse(&where);
-    TrackMapPreviewCursor(dialog, where, &gPreviewPaneRects[1]);
+    gPreviewCursorHook(dialog, where, &gPreviewPaneRects[1]);
     SetPort(saved);
   }
   if (gRenderStopPending) {
@@ -262,7 +265,7 @@ int PreviewPoll() {
   if (gPreviewPollHook && item >= 0) gPreviewInterrupt = gPreviewPollHook(item, 0);
   if (gPreviewInterrupt == 0) return 0;
   // OK late in a pass lets the pass finish rather than stopping it.
-  if (gPreviewPollHook == StyleDialogItem && item == 1 && gPreviewStopRow > 48) {
+  if (gPreviewOkFinishesPass && item == 1 && gPreviewStopRow > 48) {
     gPreviewInterrupt = 3;
     return 0;
   }

@@ -88,6 +88,12 @@ extern std::int16_t gPreviewBlockSize;  // 0 or less counts as 1
 extern std::uint8_t gPreviewInterrupt;
 extern PreviewPollHook gPreviewPollHook;
 extern DialogFilterProc gPreviewDialogFilter;
+// What the dialog running the preview adds to the poll, set with the poll hook: the
+// tracking of the cursor over its preview pane (mouse in the dialog's coordinates), and
+// whether OK late in a pass lets the pass finish rather than stopping it.
+using PreviewCursorHook = void (*)(DialogPtr dialog, Point where, const Rect* pane);
+extern PreviewCursorHook gPreviewCursorHook;
+extern bool gPreviewOkFinishesPass;
 extern std::int16_t gPreviewStopRow;  // -1 begun, nothing drawn; -2 no interrupted pass
 extern std::uint8_t gPreviewRestart;
 extern GWorldPtr gPreviewBackdrop;

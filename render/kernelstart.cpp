@@ -29,6 +29,8 @@ double* gAngleSinTable = nullptr;
 char* gRenderScratchText = nullptr;
 std::uint8_t gRenderKernelReady = 0;
 
+ShaderDialogProcs gShaderDialogProcs;
+
 namespace {
 
 constexpr std::int16_t kUnsupportedShader = 1003;
@@ -93,13 +95,13 @@ constexpr const KindRow* kKindRows[kShaderTypeCount] = {
 DialogProcPtr ProcedureOf(Procedure p) {
   switch (p) {
     case kGeneric:
-      return ShaderDialogProc;
+      return gShaderDialogProcs.generic;
     case kImage:
-      return ImageDialogProc;
+      return gShaderDialogProcs.image;
     case kPlainColour:
-      return EditShaderColor;
+      return gShaderDialogProcs.plainColour;
     case kForeground:
-      return FogDialogProc;
+      return gShaderDialogProcs.foreground;
     default:
       return nullptr;
   }
@@ -373,6 +375,8 @@ void ResetRenderSetUpState() {
   gPreviewWorldTop = -1;
   for (GWorldPtr& w : gPreviewWorlds) w = nullptr;
   gPreviewPollHook = nullptr;
+  gPreviewCursorHook = nullptr;
+  gPreviewOkFinishesPass = false;
   gPreviewDialogFilter = nullptr;
   gPreviewBlockSize = 1;
   EmptyTextureCache();
@@ -480,7 +484,7 @@ std::int16_t InitRenderKernel() {
   } else {
     state = LiCreateState();
     gShaderLibraryVersion = kShaderVersionText;
-    BuildParametricGrid(0, nullptr);
+    FreeParametricGrid();
     InitTextureMapping(&gTextureMapOptions);
     gAngleCosTable = reinterpret_cast<double*>(NewBlock(kAngleSteps * sizeof(double)));
     gAngleSinTable = reinterpret_cast<double*>(NewBlock(kAngleSteps * sizeof(double)));

@@ -17,6 +17,16 @@ extern double* gAngleSinTable;
 extern char* gRenderScratchText;  // 256 bytes
 extern std::uint8_t gRenderKernelReady;
 
+// The dialogs that edit a kind's parameters, one per way of editing; the material tools
+// set them (InstallShaderDialogProcs) before the kernel starts. Null: nothing to edit.
+struct ShaderDialogProcs {
+  DialogProcPtr generic = nullptr;      // the family of parameter dialogs
+  DialogProcPtr image = nullptr;        // an image file's shader
+  DialogProcPtr plainColour = nullptr;  // a plain colour
+  DialogProcPtr foreground = nullptr;   // fog and haze
+};
+extern ShaderDialogProcs gShaderDialogProcs;
+
 // The SHDR name of a kind, null when the type or kind has none.
 const char* ShaderKindName(std::int16_t type, std::int16_t kind);
 

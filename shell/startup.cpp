@@ -37,21 +37,24 @@
 #include "files/openproject.h"
 #include "files/projectfile.h"
 #include "files/readchecks.h"
-#include "files/targa.h"
 #include "files/supportfiles.h"
+#include "files/targa.h"
 #include "files/underlay.h"
 #include "input/screendrag.h"
 #include "input/snapping.h"
+#include "input/toolinput.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/projectimages.h"
+#include "materials/shaderdialogs.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/colors.h"
-#include "model/copyname.h"
 #include "model/coloruses.h"
+#include "model/copyname.h"
 #include "model/journalrecords.h"
+#include "model/layers.h"
 #include "model/objects.h"
 #include "model/snapsettings.h"
 #include "model/undo.h"
@@ -75,11 +78,9 @@
 #include "shell/opendocument.h"
 #include "shell/prefsfile.h"
 #include "shell/progress.h"
+#include "shell/tooldispatch.h"
 #include "shell/toolprompts.h"
 #include "shell/tooltitles.h"
-#include "ui/prompts.h"
-#include "shell/tooldispatch.h"
-#include "input/toolinput.h"
 #include "shell/windowstrip.h"
 #include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
@@ -113,6 +114,7 @@
 #include "ui/listpaletteitems.h"
 #include "ui/objectslist.h"
 #include "ui/palettewindows.h"
+#include "ui/prompts.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "views/extcursor.h"
@@ -411,6 +413,11 @@ void InstallHooks() {
   gShowExtendedCursorHook = ShowExtendedCursor;
   gObjectSnapCursorHook = ObjectSnapCursor;
   gPositionAlertHook = PositionAlert;
+  InstallShaderDialogProcs();
+  gOpenViewsDialogHook = OpenViewsDialog;
+  gUpdatePaletteClipRegionHook = UpdatePaletteClipRegion;
+  gRedrawLayersPaletteHook = RedrawLayersPalette;
+  gCommitLayerNameEditHook = CommitLayerNameEdit;
   // The menus, the window strip and the document windows, as the layers below reach them.
   gUpdateSaveRevertItemsHook = UpdateSaveRevertItems;
   gUpdatePalettesMenuChecksHook = UpdatePalettesMenuChecks;

@@ -166,7 +166,7 @@ std::int16_t SetInstanceLayerDisplay(std::int16_t window, SymbolInstanceRecord* 
     if (level->layerMap[l] != index) changed = true;
     level->layerMap[l] = index;
   }
-  if (changed) RedrawLayersPalette();
+  if (changed && gRedrawLayersPaletteHook) gRedrawLayersPaletteHook();
   if (w.kind == kModelWindowKind && level->objects) {
     SettingsDepth depth;
     if (!depth.ok) return 0;

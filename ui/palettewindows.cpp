@@ -40,8 +40,6 @@
 #include "views/planespalette.h"
 #include "views/viewcontrol.h"
 
-RgnHandle gDrawingAreaRegion = nullptr;
-
 namespace {
 
 constexpr std::int16_t kTitleList = 1025;

@@ -318,7 +318,7 @@ std::int16_t ClickPlaneListRow(WindowPtr port, const Rect* list, ViewListHeader*
 
 std::int16_t BeginPlaneNameEdit(WindowPtr port, const Rect* list, std::int16_t item, std::int16_t first) {
   CommitPaletteNameEdit(-1);
-  CommitLayerNameEdit();
+  if (gCommitLayerNameEditHook) gCommitLayerNameEditHook();
   ViewListHeader* planes = planeslist::CurrentPlanes();
   if (gPlaneNameField || !planes || !port || !list) return 1;
   const std::int32_t row = item == -2 ? planes->lastIndex - first + 1 : item - first;

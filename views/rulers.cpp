@@ -630,7 +630,7 @@ void ApplyRulerLayout(std::int16_t slot, std::int16_t how) {
     w.drawingRect = now;
     BuildViewMatrices(&w);
     UpdateViewScale(&w);
-    UpdatePaletteClipRegion();
+    if (gUpdatePaletteClipRegionHook) gUpdatePaletteClipRegionHook();
     InvalidateRulers(slot, 0);
   }
   if (w.redrawBuffer) ReopenRedrawBuffer(&w, w.redrawBuffer);

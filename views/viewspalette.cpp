@@ -50,6 +50,8 @@ void RedrawRows(WindowPtr port, const Rect& area, ControlHandle bar) {
 
 }  // namespace
 
+void (*gOpenViewsDialogHook)() = nullptr;
+
 std::int16_t ViewsListScrollMaximum(const Rect* list) {
   const ViewListHeader* views = CurrentViews();
   if (!views || !list) return -1;
@@ -157,7 +159,7 @@ std::int16_t ClickViewsList(WindowPtr port, std::int32_t left, std::int32_t top,
   routes.commitEdit = [] { CommitPaletteNameEdit(-1); };
   routes.openDialog = [] {
     CommitPaletteNameEdit(-1);
-    OpenViewsDialog();
+    if (gOpenViewsDialogHook) gOpenViewsDialogHook();
   };
   routes.clickRow = ClickViewListRow;
   routes.invalidateCell = InvalidateViewListCell;

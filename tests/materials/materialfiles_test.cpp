@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/units.h"
 #include "base/blocks.h"
 #include "base/byteorder.h"
+#include "base/units.h"
 #include "materials/stylecolors.h"
+#include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
 #include "platform/host/headless.h"

@@ -10,6 +10,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "materials/attributes.h"
+#include "materials/shaderdialogs.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/colors.h"
@@ -32,7 +33,10 @@
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
-    new fixturehelp::ToolboxEnvironment("kelvQ_MaterialsTests", [] { ASSERT_EQ(InitRenderKernel(), 0); }));
+    new fixturehelp::ToolboxEnvironment("kelvQ_MaterialsTests", [] {
+      InstallShaderDialogProcs();
+      ASSERT_EQ(InitRenderKernel(), 0);
+    }));
 
 PreviewRowCounter* gLivePreviewRowCounter = nullptr;
 int (*gPreviewRowCounterPoll)() = nullptr;

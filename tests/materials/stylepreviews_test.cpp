@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "base/filetypes.h"
 #include "kernel/kernel.h"
 #include "materials/attributes.h"
 #include "materials/stylecolors.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
+#include "materials/textures.h"
 #include "materials_fixture.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
-#include "base/filetypes.h"
-#include "materials/textures.h"
 #include "render/scenecache.h"
 #include "render/stylestates.h"
 #include "symbols/library/symboldata.h"

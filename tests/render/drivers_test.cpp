@@ -7,17 +7,18 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/errorlatch.h"
 #include "base/errors.h"
 #include "display/images.h"
 #include "kernel/shaderlib.h"
 #include "materials/shaderdialogs.h"
+#include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
-#include "base/errorlatch.h"
 #include "render/rendersettings.h"
 #include "render_fixture.h"
 #include "tests/model/reported_errors.h"
@@ -25,6 +26,7 @@
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
+#include "tools/materials/stylelistdialogs.h"
 #include "ui/dialogkit.h"
 
 namespace {
@@ -557,9 +559,8 @@ TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
     };
     for (const PollCase& c : cases) {
       drain();
-      gPreviewPollHook = c.hook;
-      gPreviewDialogFilter = PreviewFilter;
-      gPreviewInterrupt = 0;
+      // As the dialogs install it: the style dialog's handler lets a late OK finish the pass.
+      InstallRenderDialogHooks(PreviewFilter, c.hook);
       gHookAnswer = c.answer;
       gFilterItem = c.item;
       gPreviewStopRow = c.stopRow;
@@ -591,9 +592,7 @@ TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
   RunDialog(2919);
   host::headless::SetIdleHandler(nullptr);
   SetDialogDispatchHook(GetDialogProcs);
-  gPreviewPollHook = nullptr;
-  gPreviewDialogFilter = nullptr;
-  gPreviewInterrupt = 0;
+  InstallRenderDialogHooks(nullptr, nullptr);
   gShadowPassActive = 0;
   gRenderStopPending = 0;
   EXPECT_TRUE(done);

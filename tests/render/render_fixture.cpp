@@ -3,11 +3,12 @@
 #include "tests/render/world_pixels.h"
 
 #include "base/busy.h"
+#include "base/errorlatch.h"
 #include "base/errors.h"
+#include "materials/shaderdialogs.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
-#include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/kernelstart.h"
 #include "tests/model/fixture_helpers.h"
@@ -20,7 +21,10 @@ std::int16_t gInitRenderKernelResult = -32768;
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
-    new fixturehelp::ToolboxEnvironment("kelvQ_RenderTests", [] { gInitRenderKernelResult = InitRenderKernel(); }));
+    new fixturehelp::ToolboxEnvironment("kelvQ_RenderTests", [] {
+      InstallShaderDialogProcs();
+      gInitRenderKernelResult = InitRenderKernel();
+    }));
 
 }  // namespace
 

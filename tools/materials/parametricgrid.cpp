@@ -26,9 +26,6 @@
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
-ParametricGrid gParametricGrid;
-std::int32_t gParametricGridResets = 0;
-
 namespace {
 
 // Sample counts above this are refused as a memory failure rather than attempted.
@@ -149,11 +146,11 @@ void InvertGridCell(const double P[2], const double Q[2], const double R[2], con
 }  // namespace
 
 std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord* object) {
-  gParametricGrid = ParametricGrid{};
   if (mode == 0) {
-    ++gParametricGridResets;
+    FreeParametricGrid();
     return 0;
   }
+  gParametricGrid = ParametricGrid{};
   ParametricGrid g;
   if (!object || !DescribeGridDirection(object, 0, &g.u) || !DescribeGridDirection(object, 1, &g.v)) return -1;
   double* control = nullptr;
@@ -199,8 +196,6 @@ std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord* object) {
   ProjectParametricGrid();
   return 0;
 }
-
-void FreeParametricGrid() { BuildParametricGrid(0, nullptr); }
 
 void ProjectParametricGrid() {
   ParametricGrid& g = gParametricGrid;

@@ -10,9 +10,10 @@
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "materials/shaderfamily.h"
-#include "model/shaderlayer.h"
 #include "materials/stylepreviews.h"
+#include "materials/styles.h"
 #include "model/colors.h"
+#include "model/shaderlayer.h"
 #include "model/windows.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
@@ -866,4 +867,11 @@ win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::
     default:
       return win32::FALSE;
   }
+}
+
+void InstallShaderDialogProcs() {
+  gShaderDialogProcs.generic = ShaderDialogProc;
+  gShaderDialogProcs.image = ImageDialogProc;
+  gShaderDialogProcs.plainColour = EditShaderColor;
+  gShaderDialogProcs.foreground = FogDialogProc;
 }

@@ -35,7 +35,6 @@
 #include "ui/stylepalettes.h"
 #include "views/objectdraw.h"
 
-SurfaceStyle* gEditedSurfaceStyle = nullptr;
 std::uint8_t gSurfaceStylesDialogOpen = 0;
 
 namespace {

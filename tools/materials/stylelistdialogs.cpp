@@ -12,10 +12,12 @@
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "files/openproject.h"
+#include "materials/mappingplacement.h"
 #include "materials/shaderdialogs.h"
 #include "materials/stylecolors.h"
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
+#include "materials/texturemapdialog.h"
 #include "materials/textures.h"
 #include "model/colors.h"
 #include "model/namedlists.h"
@@ -178,6 +180,10 @@ void FinishSurfaceStyles(DialogPtr d, std::int16_t item, std::int32_t result) {
 void InstallRenderDialogHooks(DialogFilterProc filter, PreviewPollHook itemHandler) {
   gPreviewDialogFilter = filter;
   gPreviewPollHook = itemHandler;
+  // The mapping dialogs follow the cursor over their pane; the style dialog's OK lets a
+  // late pass finish.
+  gPreviewCursorHook = itemHandler == TextureMapDialogItem ? TrackMapPreviewCursor : nullptr;
+  gPreviewOkFinishesPass = itemHandler == StyleDialogItem;
   gPreviewInterrupt = 0;
   gPreviewRestart = 0;
 }

@@ -5,15 +5,16 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/errorlatch.h"
 #include "kernel/kernel.h"
 #include "materials/shaderdialogs.h"
-#include "model/shaderlayer.h"
+#include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
+#include "model/shaderlayer.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
-#include "base/errorlatch.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "render/stylestates.h"
@@ -434,4 +435,26 @@ void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
   SetGWorld(port, nullptr);
   if (level < kPreviewLevels) gPreviewWorlds[level] = saved;
   --gPreviewWorldTop;
+}
+
+std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source) {
+  GWorldPtr target = nullptr;
+  const Rect bounds{0, 0, 64, 64};
+  if (std::int16_t err = NewGWorld(&target, 24, &bounds, nullptr, nullptr, 0)) return err;
+  GWorldPtr rendered = source;
+  if (!rendered) {
+    if (std::int16_t err = NewGWorld(&rendered, 24, &bounds, nullptr, nullptr, 0)) {
+      DisposeGWorld(target);
+      return err;
+    }
+    RenderStyleSwatch(style, rendered);
+  }
+  Rect from{};
+  GetPortRect(&from, rendered);
+  CopyBits(GetGWorldPixMap(rendered), GetGWorldPixMap(target), &from, &bounds, 0, nullptr);
+  CopyPreviewPixels(preview, 192, target, 1);
+  style->flags |= kStylePreviewValid;
+  if (!source) DisposeGWorld(rendered);
+  DisposeGWorld(target);
+  return 0;
 }
