@@ -2,9 +2,8 @@
 // its defaults and check, and the frame its origin and rotations describe. The
 // kernel texture space a mapping becomes, and the window's table of them, are in
 // render/texturespaces.h.
-// The dialog's item routine and draw pointers are in materials/texturemapdialog, the
-// parametric grid in materials/parametricgrid.h, the pane's cursor feedback in
-// materials/mappingplacement.h.
+// The Texture Map Controls dialog, its parametric grid and the pane's cursor feedback
+// are the material tools' (tools/materials/).
 #pragma once
 
 #include <cstdint>
@@ -42,10 +41,6 @@ void CurrentMappingMatrix(Matrix4* out, bool invert);
 void DropInvalidParametricMapping(ObjectRecord* object);
 // A parametric space's scales and origin over the object's spline parameter range.
 void SetParametricSpaceRange(const ObjectRecord* object, const TextureMapping* mapping, LiTextureSpace* space);
-
-// Texture Map Controls' item routine (materials/texturemapdialog).
-std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act);
-void ResetTextureDrawPointers();
 
 // Applies a matrix to the object's texture mappings and decals (materials/mappingtools).
 void TransformTextureMappings(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t scaleMode);

@@ -2,8 +2,8 @@
 // mapping dialog opens on a parametric mapping, kept projected into the preview pane,
 // the two parameter curves through the mapping's origin with their labels, and the
 // drag of that origin over the surface. One grid exists at a time.
-// The grid and its reset live here; the routines that build, draw and drag it live with
-// the mapping dialogs in tools/materials/.
+// The grid and its reset live here; the routines that build, draw and drag it are the
+// mapping dialogs' (tools/materials/parametricgrid.h).
 #pragma once
 
 #include <cstdint>
@@ -46,23 +46,7 @@ struct ParametricGrid {
 };
 extern ParametricGrid gParametricGrid;
 
-// Mode 0 only resets the grid; 1 builds it for a controlled mesh: 0, or -1 when the mesh
-// cannot be described or memory runs out (the grid stays empty).
-std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord* object);
 // Counts the resets (start-up resets the grid once).
 extern std::int32_t gParametricGridResets;
+// Empties the grid.
 void FreeParametricGrid();
-// Pane points from the world points, in the selected preview pane.
-void ProjectParametricGrid();
-// The surface point at parameter shares (0..1) of both ranges.
-bool ParametricSurfacePoint(double uShare, double vShare, ModelPoint* out);
-// The two parameter curves through gCurrentMapping's origin with "-x" .. "+y"; keeps the
-// origin point.
-void DrawParametricGrid();
-// The cell under a pane pixel with the smallest interpolated depth: its shares. false
-// when the pixel lies in no cell.
-bool FindParametricCell(std::int32_t h, std::int32_t v, double* uShare, double* vShare);
-// The hit radius of the origin in pane pixels (the current window's pick aperture).
-std::int16_t ParametricHitRadius();
-// 0 when the click is not on the origin, else 1 after dragging it while the button is down.
-std::int16_t DragParametricOrigin(const Rect* pane, DialogPtr dialog, Point click);

@@ -9,7 +9,6 @@
 #include "base/errors.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
-#include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "model/colors.h"

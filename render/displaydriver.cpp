@@ -12,8 +12,6 @@
 #include "display/images.h"
 #include "kernel/kernel.h"
 #include "materials/mapping.h"
-#include "materials/mappingplacement.h"
-#include "materials/shaderdialogs.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/shaderlayer.h"

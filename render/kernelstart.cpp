@@ -9,7 +9,6 @@
 #include "kernel/shaderlib.h"
 #include "materials/mapping.h"
 #include "materials/parametricgrid.h"
-#include "materials/shaderdialogs.h"
 #include "materials/textures.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"

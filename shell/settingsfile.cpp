@@ -10,7 +10,7 @@
 #include "files/projectsections.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "shell/mainoptions.h"
 

@@ -14,7 +14,7 @@
 #include "base/byteorder.h"
 #include "base/units.h"
 #include "materials/stylecolors.h"
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
 #include "platform/host/headless.h"

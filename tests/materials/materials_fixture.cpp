@@ -10,7 +10,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "materials/attributes.h"
-#include "materials/shaderdialogs.h"
+#include "tools/materials/shaderdialogs.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/colors.h"

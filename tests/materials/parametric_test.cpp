@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "materials/mapping.h"
-#include "materials/parametricgrid.h"
+#include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "materials_fixture.h"
 #include "model/optblocks.h"

@@ -10,7 +10,7 @@
 
 #include "input/facepick.h"
 #include "materials/mapping.h"
-#include "materials/mappingplacement.h"
+#include "tools/materials/mappingplacement.h"
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
 #include "materials_fixture.h"

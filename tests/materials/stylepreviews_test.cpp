@@ -10,7 +10,7 @@
 #include "kernel/kernel.h"
 #include "materials/attributes.h"
 #include "materials/stylecolors.h"
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "materials_fixture.h"

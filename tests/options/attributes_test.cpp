@@ -8,7 +8,7 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/mapoptions.h"
+#include "tools/materials/mapoptions.h"
 #include "materials/texturedialogstate.h"
 #include "model/layers.h"
 #include "model/namedlists.h"

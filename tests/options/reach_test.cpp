@@ -17,7 +17,7 @@
 #include "files/underlay.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "model/namedlists.h"
 #include "platform/win32/paths.h"

@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "display/images.h"
 #include "kernel/shaderlib.h"
-#include "materials/shaderdialogs.h"
+#include "tools/materials/shaderdialogs.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/windows.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/shaderlib.h"
-#include "materials/shaderdialogs.h"
+#include "tools/materials/shaderdialogs.h"
 #include "materials/textures.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"

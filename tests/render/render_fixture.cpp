@@ -5,7 +5,7 @@
 #include "base/busy.h"
 #include "base/errorlatch.h"
 #include "base/errors.h"
-#include "materials/shaderdialogs.h"
+#include "tools/materials/shaderdialogs.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"

@@ -1,4 +1,4 @@
-#include "materials/decaldialog.h"
+#include "tools/materials/decaldialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +13,15 @@
 #include "base/windowservices.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
-#include "materials/mapoptions.h"
+#include "tools/materials/mapoptions.h"
 #include "materials/mapping.h"
-#include "materials/mappingplacement.h"
+#include "tools/materials/mappingplacement.h"
 #include "materials/mappingtools.h"
-#include "materials/parametricgrid.h"
-#include "materials/shaderdialogs.h"
+#include "tools/materials/parametricgrid.h"
+#include "tools/materials/shaderdialogs.h"
 #include "materials/styles.h"
 #include "materials/texturedialogstate.h"
-#include "materials/texturemapdialog.h"
+#include "tools/materials/texturemapdialog.h"
 #include "materials/tilefitting.h"
 #include "model/colors.h"
 #include "model/matrix.h"

@@ -1,4 +1,4 @@
-#include "materials/mapoptions.h"
+#include "tools/materials/mapoptions.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,10 +8,10 @@
 #include "base/stringlists.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/shaderdialogs.h"
+#include "tools/materials/shaderdialogs.h"
 #include "model/shaderlayer.h"
 #include "materials/texturedialogstate.h"
-#include "materials/texturemapdialog.h"
+#include "tools/materials/texturemapdialog.h"
 #include "materials/textures.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"

@@ -5,9 +5,9 @@
 
 #include "base/dialogrunner.h"
 #include "base/strings.h"
-#include "materials/mapoptions.h"
-#include "materials/mappingplacement.h"
-#include "materials/parametricgrid.h"
+#include "tools/materials/mapoptions.h"
+#include "tools/materials/mappingplacement.h"
+#include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/colors.h"

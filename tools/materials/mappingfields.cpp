@@ -4,10 +4,10 @@
 
 #include "base/numericfields.h"
 #include "base/windowservices.h"
-#include "materials/mapoptions.h"
+#include "tools/materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/texturedialogstate.h"
-#include "materials/texturemapdialog.h"
+#include "tools/materials/texturemapdialog.h"
 #include "materials/tilefitting.h"
 #include "model/undo.h"
 #include "model/undonames.h"

@@ -5,8 +5,8 @@
 
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/mappingplacement.h"
-#include "materials/parametricgrid.h"
+#include "tools/materials/mappingplacement.h"
+#include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"

@@ -1,4 +1,4 @@
-#include "materials/mappingplacement.h"
+#include "tools/materials/mappingplacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "input/facepick.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/parametricgrid.h"
+#include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "model/colors.h"
 #include "model/lines2d.h"

@@ -1,4 +1,4 @@
-#include "materials/parametricgrid.h"
+#include "tools/materials/parametricgrid.h"
 
 #include <algorithm>
 #include <cmath>

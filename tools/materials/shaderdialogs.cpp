@@ -1,4 +1,4 @@
-#include "materials/shaderdialogs.h"
+#include "tools/materials/shaderdialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "materials/shaderfamily.h"
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/shaderlayer.h"

@@ -1,4 +1,4 @@
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,6 @@
 #include "base/dialogrunner.h"
 #include "base/errorlatch.h"
 #include "kernel/kernel.h"
-#include "materials/shaderdialogs.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
@@ -23,6 +22,9 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "tools/materials/shaderdialogs.h"
 #include "ui/dialogkit.h"
 
 PreviewPassState gPreviewPass = {1, -1, 0, 0, 1, 0, 0, 0};

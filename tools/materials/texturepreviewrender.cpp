@@ -13,7 +13,7 @@
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "model/shaderlayer.h"
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "model/attributes.h"
 #include "model/namedlists.h"

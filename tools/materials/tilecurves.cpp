@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "materials/mapping.h"
-#include "materials/parametricgrid.h"
+#include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"

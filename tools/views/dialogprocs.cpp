@@ -1,9 +1,9 @@
 #include "tools/views/dialogprocs.h"
 
-#include "materials/decaldialog.h"
-#include "materials/mapoptions.h"
-#include "materials/shaderdialogs.h"
-#include "materials/texturemapdialog.h"
+#include "tools/materials/decaldialog.h"
+#include "tools/materials/mapoptions.h"
+#include "tools/materials/shaderdialogs.h"
+#include "tools/materials/texturemapdialog.h"
 #include "render/kernelstart.h"
 #include "tools/materials/optionsdialogs.h"
 #include "tools/materials/stylelistdialogs.h"

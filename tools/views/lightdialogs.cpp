@@ -14,7 +14,7 @@
 #include "display/modes.h"
 #include "files/openproject.h"
 #include "kernel/kernel.h"
-#include "materials/stylepreviews.h"
+#include "tools/materials/stylepreviews.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"

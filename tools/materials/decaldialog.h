@@ -2,7 +2,6 @@
 // gDecalFaceMasks) with a reorderable list, the current decal's placement, repeats,
 // channels and surface style, the faces that carry it picked in the preview pane, and
 // a wire-frame, tiled or rendered preview. Nothing reaches the object before OK.
-// The dialog lives in tools/materials/; its declarations stay here for render's dialog table.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 // dialogs (8001, 8002, 8028, 8068, 8069, 8082, imagedialogs.cpp) and the fog and
 // depth-cue dialogs (8041, 8042, fogdialogs.cpp). Only one of each runs at a time;
 // the shader dialogs edit the layer gEditedShaderLayer (stylepreviews.h) in place.
-// The dialogs live in tools/materials/; their declarations stay here for render's dialogs.
 #pragma once
 
 #include <cstdint>

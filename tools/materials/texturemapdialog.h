@@ -1,7 +1,6 @@
 // Texture Map Controls (dialog 8008): one object's mapping and texture groups with a
 // live preview of the object as wire frame, tiled or rendered. The Texture Map tool
 // opens it for each picked object when its "Edit" option is on.
-// The dialog lives in tools/materials/; its declarations stay here for render's dialog table.
 #pragma once
 
 #include <cstdint>

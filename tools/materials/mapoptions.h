@@ -1,7 +1,6 @@
 // The Texture Map Options dialog (8049): the Texture Map tool's option mapping and
 // tool flags. Also the pieces it shares with Texture Map Controls: the Lock Size To
 // rule that keeps a mapping's two sizes in a fixed relation and the tile fields.
-// The dialog lives in tools/materials/; its declarations stay here for render's dialog table.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 // into the current texture group (singly, by two edges, by area, cycling through
 // stacked faces), laying the mapping on a face, and the centre of a texture group.
 // Pixels are those of preview pane 1; the preview object is the dialog's object.
-// The code lives in tools/materials/; its declarations stay here for render's display driver.
 #pragma once
 
 #include <cstdint>

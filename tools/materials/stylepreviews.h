@@ -4,7 +4,6 @@
 // sizes, the style rendered in up to four coarse-to-fine passes that resume where an
 // interruption left them, the layer and background previews, and the 64 x 64
 // swatch of a style.
-// The code lives in tools/materials/; its declarations stay here for the style colours and render's dialogs.
 #pragma once
 
 #include <cstdint>
