@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/units.h"
 #include "base/windowservices.h"

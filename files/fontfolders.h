@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 
 struct FontFolderEntry {
   FileRef ref;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 
 // The sizes of the settings blocks the settings files carry.
 constexpr std::int32_t kMainOptionBlockSize = 3234;

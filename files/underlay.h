@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "platform/win32/types.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/types.h"

@@ -7,20 +7,20 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/filerefs.h"
 #include "base/windowservices.h"
 #include "files/fieldtransfer.h"
-#include "files/filerefs.h"
 #include "files/objectrecords.h"
 #include "files/readchecks.h"
-#include "files/underlay.h"
 #include "files/storedstyles.h"
+#include "files/underlay.h"
 #include "model/colors.h"
 #include "model/projection.h"
+#include "model/redrawsettings.h"
+#include "model/stripstate.h"
 #include "model/windows.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
-#include "model/stripstate.h"
-#include "model/redrawsettings.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "base/alerts.h"
 #include "base/errors.h"
+#include "base/filerefs.h"
 #include "base/stringlists.h"
 #include "base/units.h"
-#include "files/filerefs.h"
 #include "files/imagereference.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "files/imagereference.h"
 
 // Map kinds; kMapQuiet never asks the user.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "files/fontfolders.h"
 #include "files/preferences.h"
 #include "shell/settingsfile.h"

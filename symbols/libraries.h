@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"

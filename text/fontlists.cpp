@@ -7,10 +7,10 @@
 
 #include "base/alerts.h"
 #include "base/busy.h"
+#include "base/filerefs.h"
 #include "base/progress.h"
 #include "base/stringlists.h"
 #include "base/strings.h"
-#include "files/filerefs.h"
 #include "model/arrays.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"

@@ -1,4 +1,4 @@
-#include "base/numericfields.h"
+#include "ui/numericfields.h"
 
 #include <cerrno>
 #include <climits>

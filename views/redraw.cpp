@@ -8,7 +8,6 @@
 #include "base/alerts.h"
 #include "base/busy.h"
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "model/colors.h"
 #include "model/windows.h"

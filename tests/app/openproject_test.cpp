@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "files/openproject.h"
-#include "shell/opendocument.h"
 #include "files/projectfile.h"
 #include "files/readchecks.h"
 #include "files/underlay.h"
@@ -26,6 +25,7 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "shell/menucommands.h"
+#include "shell/opendocument.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
 #include "text/fontlists.h"

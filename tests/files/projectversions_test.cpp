@@ -12,9 +12,9 @@
 #include <iterator>
 #include <string>
 
-#include "base/units.h"
 #include "base/byteorder.h"
-#include "files/filerefs.h"
+#include "base/filerefs.h"
+#include "base/units.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
 #include "materials/attributes.h"

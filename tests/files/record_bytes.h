@@ -15,7 +15,7 @@
 
 #include "base/blocks.h"
 #include "base/byteorder.h"
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "toolbox/memory.h"
 
 using Bytes = std::vector<std::uint8_t>;

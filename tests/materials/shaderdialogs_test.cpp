@@ -14,15 +14,12 @@
 
 #include "base/dialogrunner.h"
 #include "base/errorlatch.h"
-#include "base/numericfields.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "dialog_user.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
-#include "tools/materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
-#include "tools/materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "materials_fixture.h"
@@ -46,8 +43,11 @@
 #include "tools/materials/imageviewer.h"
 #include "tools/materials/materialfiles.h"
 #include "tools/materials/optionsdialogs.h"
+#include "tools/materials/shaderdialogs.h"
 #include "tools/materials/stylelistdialogs.h"
+#include "tools/materials/stylepreviews.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 namespace {
 

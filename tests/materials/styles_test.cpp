@@ -9,7 +9,7 @@
 
 #include "base/blocks.h"
 #include "base/byteorder.h"
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "files/namedlistrecords.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"

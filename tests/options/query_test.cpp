@@ -3,15 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "base/numericfields.h"
 #include "base/units.h"
 #include "input/picking.h"
-#include "model/picklist.h"
 #include "materials/mapping.h"
 #include "model/cmesh.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/optblocks.h"
+#include "model/picklist.h"
 #include "shell/tooldispatch.h"
 #include "tests/options/query_fixture.h"
 #include "toolbox/dialogs.h"
@@ -20,6 +19,7 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/quickcurves.h"
 #include "tools/options/toolstate.h"
+#include "ui/numericfields.h"
 #include "views/projectpoints.h"
 
 namespace querytest {

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "base/errors.h"
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 #include "base/filetypes.h"
 #include "files/projectfile.h"
 #include "base/streams.h"

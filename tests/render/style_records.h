@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "files/filerefs.h"
-#include "model/shaderlayer.h"
+#include "base/errorlatch.h"
+#include "base/filerefs.h"
 #include "materials/textures.h"
 #include "model/namedlists.h"
+#include "model/shaderlayer.h"
 #include "platform/win32/paths.h"
-#include "base/errorlatch.h"
 
 // An image map reference to a BMP file of a host folder, its size and crop unknown.
 inline void PointReferenceAtBmp(std::uint8_t* reference, const std::string& folder, const char* name) {

@@ -12,14 +12,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/filerefs.h"
 #include "base/progress.h"
 #include "base/units.h"
-#include "files/filerefs.h"
-#include "model/picklist.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/layers.h"
+#include "model/picklist.h"
 #include "model/snapsettings.h"
 #include "model/undo.h"
 #include "platform/host/headless.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "model/namedlists.h"
@@ -28,6 +27,7 @@
 #include "tools/views/smalldialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/layerlist.h"
+#include "ui/numericfields.h"
 #include "ui/objectslist.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "files/filerefs.h"
+#include "base/filerefs.h"
 
 struct Type1PathRecord;
 

@@ -6,7 +6,6 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/strings.h"
 #include "base/units.h"
@@ -30,6 +29,7 @@
 #include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 std::int16_t gSelectedStep = -1;

@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
-#include "tools/materials/shaderdialogs.h"
 #include "model/shaderlayer.h"
-#include "tools/materials/stylepreviews.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
 #include "tools/materials/optionsdialogs.h"
+#include "tools/materials/shaderdialogs.h"
+#include "tools/materials/stylepreviews.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/slider.h"
 
 namespace {

@@ -4,18 +4,15 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "tools/materials/shaderdialogs.h"
-#include "model/shaderlayer.h"
 #include "materials/texturedialogstate.h"
-#include "tools/materials/texturemapdialog.h"
 #include "materials/textures.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
 #include "model/namedlists.h"
+#include "model/shaderlayer.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/kernelstart.h"
@@ -23,7 +20,10 @@
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
 #include "tools/materials/itemlayout.h"
+#include "tools/materials/shaderdialogs.h"
+#include "tools/materials/texturemapdialog.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 namespace {

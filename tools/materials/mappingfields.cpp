@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "base/numericfields.h"
 #include "base/windowservices.h"
-#include "tools/materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/texturedialogstate.h"
-#include "tools/materials/texturemapdialog.h"
 #include "materials/tilefitting.h"
 #include "model/undo.h"
 #include "model/undonames.h"
@@ -15,7 +12,10 @@
 #include "model/windowupdates.h"
 #include "toolbox/menus.h"
 #include "tools/materials/itemlayout.h"
+#include "tools/materials/mapoptions.h"
+#include "tools/materials/texturemapdialog.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 namespace {

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "model/colors.h"
 #include "model/lines2d.h"
@@ -26,8 +24,10 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "tools/materials/mappingglyphs.h"
+#include "tools/materials/parametricgrid.h"
 #include "tools/symbols/definitiondialog.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "base/errors.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "materials/mapping.h"
 #include "model/objects.h"
@@ -23,6 +22,7 @@
 #include "tools/materials/mappingglyphs.h"
 #include "tools/materials/tilecurves.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "materials/shaderfamily.h"
-#include "tools/materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/shaderlayer.h"
@@ -27,7 +25,9 @@
 #include "toolbox/windows.h"
 #include "tools/materials/optionsdialogs.h"
 #include "tools/materials/stylelistdialogs.h"
+#include "tools/materials/stylepreviews.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
 

@@ -4,7 +4,6 @@
 
 #include "base/dialogrunner.h"
 #include "base/listpalettes.h"
-#include "base/numericfields.h"
 #include "materials/mapping.h"
 #include "model/colors.h"
 #include "model/layers.h"
@@ -15,6 +14,7 @@
 #include "toolbox/menus.h"
 #include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "model/activetool.h"
 #include "model/cmesh.h"
@@ -13,6 +12,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 namespace {
 

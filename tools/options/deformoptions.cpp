@@ -31,7 +31,6 @@ std::int16_t DeformKindPicture(std::int16_t kind, std::uint8_t throughCenter, st
 }
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
@@ -39,6 +38,7 @@ std::int16_t DeformKindPicture(std::int16_t kind, std::uint8_t throughCenter, st
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/units.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pens.h"
@@ -13,6 +12,7 @@
 #include "toolbox/shapes.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "base/errors.h"
 #include "base/listpalettes.h"
 #include "base/menuupdates.h"
-#include "base/numericfields.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "files/supportfiles.h"
@@ -25,6 +24,7 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogclicks.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 namespace {
 

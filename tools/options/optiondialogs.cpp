@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/strings.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
@@ -12,6 +11,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 namespace {
 

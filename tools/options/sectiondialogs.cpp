@@ -1,11 +1,11 @@
 #include "tools/options/sectiondialogs.h"
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/units.h"
 #include "toolbox/dialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 std::uint8_t gReflectionMode = 0;
 std::uint8_t gReflectionAdjustDirections = 1;

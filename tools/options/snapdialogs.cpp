@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "base/windowservices.h"
@@ -14,6 +13,7 @@
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/awaiting.h"
 #include "views/redraw.h"
 #include "views/rulers.h"

@@ -1,12 +1,12 @@
 #include "tools/options/sphereoptions.h"
 
-#include "base/numericfields.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 
 std::uint8_t gSphericalPlaceMode = 0;
 

@@ -5,7 +5,6 @@
 
 #include "base/dialogrunner.h"
 #include "base/menuupdates.h"
-#include "base/numericfields.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
@@ -23,6 +22,7 @@
 #include "tools/options/snapdialogs.h"
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/prompts.h"
 #include "ui/toolprompts.h"
 #include "views/awaiting.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
@@ -13,6 +12,7 @@
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/namedviews.h"
 #include "views/viewnames.h"
 

@@ -8,7 +8,6 @@
 #include "base/busy.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "base/numericfields.h"
 #include "model/colors.h"
 #include "model/copyname.h"
 #include "model/lines2d.h"
@@ -25,6 +24,7 @@
 #include "tools/options/optiondialogs.h"
 #include "tools/solids/rounding.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -38,6 +37,7 @@
 #include "tools/symbols/symbolspalette.h"
 #include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/previewpanes.h"
 
 std::uint8_t gDefinitionColorPreview = 1;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "model/colors.h"
 #include "model/layers.h"
@@ -36,6 +35,7 @@
 #include "tools/symbols/symboltools.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "views/planes.h"
 #include "views/previewpanes.h"

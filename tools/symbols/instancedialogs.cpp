@@ -10,12 +10,11 @@
 #include <string>
 
 #include "base/busy.h"
-#include "base/dialogrunner.h"
-#include "base/numericfields.h"
-#include "base/strings.h"
 #include "base/byteorder.h"
+#include "base/dialogrunner.h"
 #include "base/folders.h"
 #include "base/stringlists.h"
+#include "base/strings.h"
 #include "model/arrays.h"
 #include "model/toolsettings.h"
 #include "model/windows.h"
@@ -31,6 +30,7 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/progress.h"
 #include "base/stringlists.h"
 #include "base/units.h"
@@ -37,6 +36,7 @@
 #include "tools/symbols/previewdraw.h"
 #include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "views/previewpanes.h"
 

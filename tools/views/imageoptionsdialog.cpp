@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/units.h"
 #include "base/windowservices.h"
@@ -22,6 +21,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "ui/numericfields.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"
 #include "views/viewcontrol.h"

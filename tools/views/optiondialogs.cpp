@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "display/quickpaint.h"
@@ -24,6 +23,7 @@
 #include "toolbox/shapes.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/colorpalette.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"
 #include "views/redraw.h"

@@ -9,7 +9,6 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/windowservices.h"
 #include "model/colors.h"
 #include "model/windows.h"
@@ -24,6 +23,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/drawhelpers.h"
 
 // The "Window Redraw Buffers" dialog.

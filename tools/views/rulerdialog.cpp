@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/dialogrunner.h"
-#include "base/numericfields.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/windowservices.h"
@@ -16,6 +15,7 @@
 #include "toolbox/dialogs.h"
 #include "tools/views/rulerdialog.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
 #include "views/viewcontrol.h"

@@ -12,7 +12,6 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/units.h"
 #include "display/cities.h"
@@ -20,12 +19,12 @@
 #include "model/lightlist.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
-#include "model/lightlist.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "tools/options/namedialogs.h"
+#include "ui/numericfields.h"
 #include "ui/popups.h"
 
 SunRecord* gSunDialogRecord = nullptr;

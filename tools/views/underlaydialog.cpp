@@ -8,7 +8,6 @@
 #include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "base/numericfields.h"
 #include "base/stringlists.h"
 #include "base/units.h"
 #include "base/windowservices.h"
@@ -22,6 +21,7 @@
 #include "toolbox/memory.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "views/redraw.h"
 
 namespace {

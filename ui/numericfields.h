@@ -2,8 +2,6 @@
 // a typed text is read back, checked character by character against the current
 // unit system's characters, converted and checked against its bounds. A violation
 // is told in one family of messages and leaves the offending text selected.
-// The interface sits here for the dialogs of every layer; it is built in
-// ui/numericfields.cpp over the dialog toolkit.
 #pragma once
 
 #include <cstdint>
