@@ -18,13 +18,10 @@ Rect DesktopBounds();
 // The bounds of the screen that shows most of the rectangle (global coordinates).
 void FindScreenForRect(const Rect* rect, Rect* screen, std::int16_t* isMain);
 void GetMainScreenRect(Rect* out);
-// 0 opened (or refused while a window stays current), -1 failed.
-std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::int16_t kind);
 // The floating palettes' share of the window: the current window's drawing area (local)
 // less the visible floating palettes. The palettes recompute it (UpdatePaletteClipRegion,
-// ui/palettewindows.cpp); the layers below them through the hook, set at start-up.
+// ui/palettewindows.h); the layers below them through the hook, set at start-up.
 extern RgnHandle gDrawingAreaRegion;
-void UpdatePaletteClipRegion();
 extern void (*gUpdatePaletteClipRegionHook)();
 
 extern void (*gDoUpdateEventHook)(WindowPtr window);

@@ -113,12 +113,7 @@ void SetLayerName(LayerRecord* layer, const char* name);
 // of the last layer less the whole rows that fit, plus 1 (at least 0).
 std::int16_t LayersScrollMaximum(const LayerList* list, std::int32_t listHeight);
 
-// The Layers dialog and the layers palette (model/layerlist.cpp).
-struct TERec;
-extern TERec** gLayerNameField;
-void RedrawLayersPalette();
-void CommitLayerNameEdit();
-// The two as the model, symbols and views reach the palette above them; set at start-up.
+// The layers palette's redraw and name commit (ui/layerlist.h) as the model, symbols and
+// views reach them; set at start-up.
 extern void (*gRedrawLayersPaletteHook)();
 extern void (*gCommitLayerNameEditHook)();
-void DoLayersDialog(std::int16_t window);

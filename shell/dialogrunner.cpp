@@ -4,6 +4,7 @@
 
 #include "base/busy.h"
 #include "platform/win32/resources.h"
+#include "shell/dialogtable.h"
 #include "shell/docwindows.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"

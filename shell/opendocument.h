@@ -9,6 +9,8 @@
 
 struct WindowTitleRecord;
 
+// 0 opened (or refused while a window stays current), -1 failed.
+std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::int16_t kind);
 // Opens the file by the type its extension gives: a project (or a row of the
 // file-type table) through OpenDocument, a palette layout file is loaded, support
 // files are passed over; anything else gets alert 154 and -1.

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "base/busy.h"
+#include "base/byteorder.h"
 #include "base/errors.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
-#include "base/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
@@ -29,6 +29,7 @@
 #include "toolbox/files.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
+#include "tools/options/unitsystems.h"
 #include "ui/colorpalette.h"
 #include "ui/stylepalettes.h"
 

@@ -4,15 +4,16 @@
 #include <cstring>
 
 #include "base/busy.h"
-#include "base/unitsystems.h"
 #include "base/byteorder.h"
+#include "base/unitsystems.h"
 #include "files/fieldtransfer.h"
 #include "files/projectsections.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "tools/materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
 #include "shell/mainoptions.h"
+#include "tools/materials/stylepreviews.h"
+#include "tools/options/unitsystems.h"
 
 namespace {
 

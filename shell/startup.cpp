@@ -68,6 +68,7 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "shell/defaultsfile.h"
+#include "shell/dialogtable.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/instance.h"
@@ -106,12 +107,14 @@
 #include "tools/options/prefsdialogs.h"
 #include "tools/options/queryhooks.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/unitsystems.h"
 #include "tools/solids/rounding.h"
 #include "tools/symbols/symbolspalette.h"
 #include "tools/text/texteditor.h"
 #include "tools/text/texttools.h"
 #include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/layerlist.h"
 #include "ui/listpaletteitems.h"
 #include "ui/objectslist.h"
 #include "ui/palettewindows.h"
@@ -415,7 +418,6 @@ void InstallHooks() {
   gObjectSnapCursorHook = ObjectSnapCursor;
   gPositionAlertHook = PositionAlert;
   InstallShaderDialogProcs();
-  gOpenViewsDialogHook = OpenViewsDialog;
   gUpdatePaletteClipRegionHook = UpdatePaletteClipRegion;
   gRedrawLayersPaletteHook = RedrawLayersPalette;
   gCommitLayerNameEditHook = CommitLayerNameEdit;

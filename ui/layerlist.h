@@ -15,6 +15,14 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/types.h"
 
+struct TERec;
+// The palette's name edit, null when none is open.
+extern TERec** gLayerNameField;
+void RedrawLayersPalette();
+void CommitLayerNameEdit();
+// The Layers dialog (2937) on a window's list.
+void DoLayersDialog(std::int16_t window);
+
 constexpr std::int32_t kLayersDialog = 2937;
 
 // Columns of a click: 1 the marker, 2 the name, 3 display state, 4 locked, 5 snapable.

@@ -17,6 +17,9 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/types.h"
 
+// Recomputes gDrawingAreaRegion (base/windowservices.h) for the current window.
+void UpdatePaletteClipRegion();
+
 struct EventRecord;
 struct TERec;
 

@@ -68,11 +68,6 @@ void InvalidateViewsPaletteCheck(std::int16_t item);
 // Cancel puts it back, OK applies a newly checked view.
 constexpr std::int16_t kViewsDialog = 2958;
 void OpenViewsDialog();
-// The dialog as the palette opens it: the dialog lives with the tools, set at start-up.
-extern void (*gOpenViewsDialogHook)();
-void SetViewsDialogButtons(DialogPtr dialog, std::int16_t selected, const ViewListHeader* list);
-win32::INT_PTR ViewsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
-std::int16_t ViewsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 // The type label of an item: "Top" ... "Front", "Isom", "Oblq", "Pers", "Axon".
 const char* NamedViewTypeLabel(const std::uint8_t* item);
 

@@ -79,10 +79,6 @@ std::int16_t FindNamedPlaneName(ViewListHeader* list, const char* name, std::int
 void DuplicatePlaneNameAlert(const char* name);
 
 void OpenReferencePlanesDialog();
-win32::INT_PTR PlanesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
-std::int16_t PlanesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
-// Items 5-10 by the selection, 11 by the list's size.
-void SetPlanesDialogButtons(DialogPtr dialog, std::int16_t selected, const ViewListHeader* planes);
 // The order Sort uses: the platform's collation, accented letters with their base
 // letter and lower case before upper.
 int ComparePlaneNames(const char* a, const char* b);

@@ -52,6 +52,3 @@ std::int16_t FlushRedrawBuffer(GrafPtr port, RedrawBuffer* buffer, std::int16_t 
 
 // The "Window Redraw Buffers" dialog (2999).
 constexpr std::int16_t kRedrawBuffersDialog = 2999;
-win32::INT_PTR RedrawBuffersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                       win32::LPARAM lParam);
-std::int16_t RedrawBuffersDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);

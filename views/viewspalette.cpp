@@ -8,6 +8,7 @@
 
 #include "base/listpalettes.h"
 #include "model/windows.h"
+#include "platform/win32/user.h"
 #include "toolbox/controls.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
@@ -50,7 +51,13 @@ void RedrawRows(WindowPtr port, const Rect& area, ControlHandle bar) {
 
 }  // namespace
 
-void (*gOpenViewsDialogHook)() = nullptr;
+void OpenViewsDialog() {
+  if (!ValidSlot(gCurrentWindow)) return;
+  WindowPtr palette = ListPaletteWindow(kViewsListPalette);
+  const bool shown = palette && win32::IsWindowVisible(palette);
+  RunPaletteDialog(kViewsListPalette, shown ? 1 : 0, kViewsDialog);
+  if (shown) UpdateViewsPaletteScrollBar();
+}
 
 std::int16_t ViewsListScrollMaximum(const Rect* list) {
   const ViewListHeader* views = CurrentViews();
@@ -159,7 +166,7 @@ std::int16_t ClickViewsList(WindowPtr port, std::int32_t left, std::int32_t top,
   routes.commitEdit = [] { CommitPaletteNameEdit(-1); };
   routes.openDialog = [] {
     CommitPaletteNameEdit(-1);
-    if (gOpenViewsDialogHook) gOpenViewsDialogHook();
+    OpenViewsDialog();
   };
   routes.clickRow = ClickViewListRow;
   routes.invalidateCell = InvalidateViewListCell;

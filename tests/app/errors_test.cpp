@@ -11,6 +11,7 @@
 #include "model/arrays.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
+#include "shell/dialogtable.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"

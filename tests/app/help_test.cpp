@@ -11,6 +11,7 @@
 #include "files/supportfiles.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
+#include "shell/dialogtable.h"
 #include "shell/docwindows.h"
 #include "shell/help.h"
 #include "shell/keyhelp.h"

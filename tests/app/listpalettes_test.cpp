@@ -9,7 +9,6 @@
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
-#include "ui/layerlist.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -19,6 +18,7 @@
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/textedit.h"
+#include "ui/layerlist.h"
 #include "ui/palettewindows.h"
 #include "views/viewstate.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
-#include "base/unitsystems.h"
 #include "base/byteorder.h"
+#include "base/errors.h"
 #include "base/streams.h"
+#include "base/unitsystems.h"
 #include "files/windowsetup.h"
 #include "materials/styles.h"
 #include "model/colors.h"
@@ -40,6 +40,7 @@
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/unitsystems.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"

@@ -8,6 +8,7 @@
 #include "base/dialogrunner.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
+#include "shell/dialogtable.h"
 #include "tests/display/display_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/dialogkit.h"

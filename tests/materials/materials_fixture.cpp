@@ -10,7 +10,6 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "materials/attributes.h"
-#include "tools/materials/shaderdialogs.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
 #include "model/colors.h"
@@ -20,6 +19,7 @@
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
+#include "shell/dialogtable.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 #include "toolbox/dialogs.h"
@@ -27,6 +27,7 @@
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
+#include "tools/materials/shaderdialogs.h"
 #include "ui/dialogkit.h"
 #include "views/previewpanes.h"
 

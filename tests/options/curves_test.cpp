@@ -11,6 +11,7 @@
 #include "tests/options/options_fixture.h"
 #include "tools/options/curvedialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/options/unitsystems.h"
 
 namespace optionstest {
 namespace {

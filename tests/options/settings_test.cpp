@@ -29,6 +29,7 @@
 #include "tools/options/querytool.h"
 #include "tools/options/snappickdialogs.h"
 #include "tools/options/sphereoptions.h"
+#include "tools/options/unitsystems.h"
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
 #include "ui/toolpalettes.h"

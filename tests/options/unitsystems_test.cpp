@@ -18,6 +18,7 @@
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/unitsystems.h"
 #include "views/planes.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "base/unitsystems.h"
 #include "model/namedlists.h"
 #include "platform/win32/dialogs.h"
+#include "shell/dialogtable.h"
 #include "tests/toolbox/toolbox_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"

@@ -15,10 +15,11 @@
 
 #include "input/picking.h"
 #include "input/selectby.h"
-#include "model/shaderlayer.h"
 #include "model/namedlists.h"
+#include "model/shaderlayer.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
+#include "shell/dialogtable.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"

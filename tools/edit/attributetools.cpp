@@ -20,6 +20,7 @@
 #include "symbols/instancestyles.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/dialogkit.h"
+#include "ui/layerlist.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "views/objectdraw.h"

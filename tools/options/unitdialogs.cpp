@@ -20,6 +20,7 @@
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/snapdialogs.h"
+#include "tools/options/unitsystems.h"
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"

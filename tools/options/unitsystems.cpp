@@ -1,4 +1,4 @@
-#include "base/unitsystems.h"
+#include "tools/options/unitsystems.h"
 
 #include "base/warnings.h"
 #include "solids/roundrecord.h"

@@ -25,6 +25,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/views/planesdialog.h"
 #include "ui/dialogkit.h"
 #include "views/namedplanes.h"
 #include "views/planes.h"

@@ -22,6 +22,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/views/redrawdialog.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "views/drawhelpers.h"

@@ -22,6 +22,7 @@
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
+#include "ui/palettewindows.h"
 #include "views/redraw.h"
 
 namespace {

@@ -21,6 +21,8 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "tools/views/planesdialog.h"
+#include "tools/views/viewsdialog.h"
 #include "ui/dialogkit.h"
 #include "views/extcursor.h"
 #include "views/namedviews.h"
@@ -242,14 +244,6 @@ void Command(std::int16_t item) {
 }
 
 }  // namespace
-
-void OpenViewsDialog() {
-  if (!ValidSlot(gCurrentWindow)) return;
-  WindowPtr palette = ListPaletteWindow(kViewsListPalette);
-  const bool shown = palette && win32::IsWindowVisible(palette);
-  RunPaletteDialog(kViewsListPalette, shown ? 1 : 0, kViewsDialog);
-  if (shown) UpdateViewsPaletteScrollBar();
-}
 
 void SetViewsDialogButtons(DialogPtr dialog, std::int16_t s, const ViewListHeader* list) {
   SetPlanesDialogButtons(dialog, s, list);
