@@ -186,6 +186,10 @@ void ProgressUpdate(WindowPtr window) {
     gProgress.savedUpdate(window);
   } else if (gDoUpdateEventHook) {
     gDoUpdateEventHook(window);
+  } else if (window) {
+    // Nobody draws it: its update is still taken, or the event comes back at once.
+    BeginUpdate(window);
+    EndUpdate(window);
   }
 }
 

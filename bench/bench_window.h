@@ -6,6 +6,7 @@
 #include "model/colors.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
+#include "shell/startup.h"
 #include "toolbox/windows.h"
 
 // A model window in the slot at (offset, offset) whose drawing area is width x height,
@@ -30,6 +31,8 @@ inline WindowRecord& OpenBenchWindow(const char* program, int screenWidth, int s
   options.virtualClock = false;
   host::headless::Start(options);
   InitToolbox(program);
+  // The layers below reach the application's routines through the hooks the start-up sets.
+  InstallHooks();
   SetUpdateCallback(nullptr);
   NewDefaultColorTable();
   if (!gWindowRecords) GrowWindowRecords(10);

@@ -12,19 +12,19 @@
 #include "base/errors.h"
 #include "base/progress.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "input/picking.h"
-#include "model/picklist.h"
+#include "input/toolinput.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "platform/host/headless.h"
 #include "platform/win32/system.h"
 #include "shell/mainloop.h"
-#include "ui/prompts.h"
 #include "shell/tooldispatch.h"
-#include "input/toolinput.h"
 #include "shell/windowstrip.h"
 #include "tests/app/shell_fixture.h"
 #include "text/fontlists.h"
@@ -33,12 +33,14 @@
 #include "toolbox/regions.h"
 #include "toolbox/sound.h"
 #include "toolbox/textedit.h"
+#include "toolbox/windows.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
+#include "ui/prompts.h"
 #include "views/extcursor.h"
 #include "views/viewstate.h"
 
@@ -810,6 +812,37 @@ TEST_F(Progress, CtrlPeriodAbortsOnceUnlessStopIsDisabled) {
   host::headless::KeyUp(win32::VK_CONTROL);
   EXPECT_EQ(UserAborted(), 0);
   CloseProgressWindow(0);
+}
+
+TEST_F(Progress, AWindowNobodyDrawsHasItsUpdateTakenByThePoll) {
+  // Without the application's update handler a pending update must still be taken:
+  // left queued, the poll would read it again and again.
+  auto* const savedHook = gDoUpdateEventHook;
+  const UpdateCallback savedCallback = GetUpdateCallback();
+  gDoUpdateEventHook = nullptr;
+  SetUpdateCallback(nullptr);
+  Rect bounds{60, 60, 200, 160};
+  const unsigned char title[] = "\x05" "Other";
+  WindowPtr other = NewWindow(nullptr, &bounds, title, 1, 0, reinterpret_cast<WindowPtr>(-1), 0, 0);
+  ASSERT_NE(other, nullptr);
+  std::int32_t counter = 0;
+  OpenProgressWindow(1, 0, 1);
+  SetProgressShowDelay(0);
+  BeginProgressPhase(0, 9, &counter, nullptr);
+  GrafPtr port = CurrentPort();
+  SetPort(other);
+  Rect part{0, 0, 50, 50};
+  InvalRect(&part);
+  SetPort(port);
+  host::headless::AdvanceClock(500);
+  counter = 1;
+  PollProgress();
+  EventRecord e{};
+  EXPECT_FALSE(EventAvail(updateMask, &e));
+  CloseProgressWindow(0);
+  DisposeWindow(other);
+  gDoUpdateEventHook = savedHook;
+  SetUpdateCallback(savedCallback);
 }
 
 TEST_F(Progress, AJobOfMoreThanFiveMinutesBeepsAtTheClose) {
