@@ -113,6 +113,8 @@ void ShowFileErrorAlert(const std::string& operation, const std::string& cause, 
   if (memoryCause && gTakeMemoryCushionHook) gTakeMemoryCushionHook();
 }
 
+}  // namespace
+
 std::int16_t CodeOfErrno(int error) {
   switch (error) {
     case ENOENT:
@@ -129,10 +131,6 @@ std::int16_t CodeOfErrno(int error) {
       return ioErr;
   }
 }
-
-
-}  // namespace
-
 
 std::vector<ErrorReport>& RecordedErrors() {
   static std::vector<ErrorReport> reports;

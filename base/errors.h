@@ -83,6 +83,9 @@ void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 void ReportDisplayListMemory(std::int32_t id);
 // 1 for the codes of the file system.
 std::int16_t IsFileSystemError(std::int32_t code);
+// The file manager's code for a C library error: not found, locked, write-protected,
+// disk full, else an I/O error.
+std::int16_t CodeOfErrno(int error);
 // Writes the log as plain text (lines ended by LF) to the named file of the folder,
 // through a temporary file renamed over the old one. 0 or a file-system code.
 std::int16_t SaveMessageLog(std::int16_t folder, const unsigned char* name);

@@ -93,24 +93,17 @@ bool DecodeText(const Byte block[kVersionBlockSize], char text[17]) {
   return true;
 }
 
-std::int16_t CodeOfErrno(int error) {
+// A project is large and opens several files: a file grown past its limit counts as a
+// full disk, and running out of file handles has its own code.
+std::int16_t ProjectCodeOfErrno(int error) {
   switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return fnfErr;
-    case EACCES:
-    case EPERM:
-      return -61;
-    case EROFS:
-      return wPrErr;
-    case ENOSPC:
     case EFBIG:
       return dskFulErr;
     case EMFILE:
     case ENFILE:
       return tmfoErr;
     default:
-      return ioErr;
+      return CodeOfErrno(error);
   }
 }
 
@@ -560,10 +553,10 @@ void KeepProjectBackup(const std::string& target) {
   const std::string backup = ProjectBackupPath(target);
   if (backup == target) return;
   if (std::remove(backup.c_str()) != 0 && errno != ENOENT) {
-    ReportFileError(kRemoveBackupFailed, CodeOfErrno(errno));
+    ReportFileError(kRemoveBackupFailed, ProjectCodeOfErrno(errno));
     return;
   }
-  if (::link(target.c_str(), backup.c_str()) != 0) ReportFileError(kRemoveBackupFailed, CodeOfErrno(errno));
+  if (::link(target.c_str(), backup.c_str()) != 0) ReportFileError(kRemoveBackupFailed, ProjectCodeOfErrno(errno));
 }
 
 }  // namespace
@@ -584,7 +577,7 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   std::string temporary = target + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
-    const std::int16_t code = CodeOfErrno(errno);
+    const std::int16_t code = ProjectCodeOfErrno(errno);
     ReportFileErrorForFile(kProjectRow, 1, code);
     return code;
   }
@@ -598,7 +591,7 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   }
   std::FILE* stream = fdopen(fd, "wb+");
   if (!stream) {
-    const std::int16_t code = CodeOfErrno(errno);
+    const std::int16_t code = ProjectCodeOfErrno(errno);
     ::close(fd);
     std::remove(temporary.c_str());
     ReportFileErrorForFile(kProjectRow, 1, code);
@@ -614,12 +607,12 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   if (!written) {
     code = kUserAbortCode;  // a writing failure was reported by the writer
   } else if (std::fflush(stream) != 0 || ::fsync(fileno(stream)) != 0) {
-    code = CodeOfErrno(errno);
+    code = ProjectCodeOfErrno(errno);
   }
   const bool writerFailed = !written;
-  if (std::fclose(stream) != 0 && !code) code = CodeOfErrno(errno);
+  if (std::fclose(stream) != 0 && !code) code = ProjectCodeOfErrno(errno);
   if (!code && gKeepBackup) KeepProjectBackup(target);
-  if (!code && std::rename(temporary.c_str(), target.c_str()) != 0) code = CodeOfErrno(errno);
+  if (!code && std::rename(temporary.c_str(), target.c_str()) != 0) code = ProjectCodeOfErrno(errno);
   if (code) {
     std::remove(temporary.c_str());
     if (!writerFailed) ReportFileErrorForFile(kProjectRow, 1, code);

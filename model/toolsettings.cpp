@@ -1,6 +1,5 @@
 #include "model/toolsettings.h"
 
-
 std::int16_t gDeformMode = 0;
 std::int16_t gDisturbWave = 0;
 std::int16_t gDeformKind = 0;

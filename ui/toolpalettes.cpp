@@ -8,8 +8,8 @@
 #include "base/appsettings.h"
 #include "base/dialogrunner.h"
 #include "base/errors.h"
-#include "files/filedialogs.h"
 #include "base/streams.h"
+#include "files/filedialogs.h"
 #include "files/supportfiles.h"
 #include "model/activetool.h"
 #include "model/picks.h"
@@ -260,25 +260,6 @@ void RedrawEntry(WindowPtr port, const Rect* rect, std::int16_t palette, std::in
 void RedrawTornOff(std::int16_t palette) {
   ToolPalette* p = PaletteAt(palette);
   if (p && p->floatingPalette >= 0) InvalidatePaletteContent(p->floatingPalette);
-}
-
-std::int16_t CodeOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return fnfErr;
-    case EACCES:
-    case EPERM:
-      return -61;
-    case EROFS:
-      return wPrErr;
-    case ENOSPC:
-      return dskFulErr;
-    case 0:
-      return ioErr;
-    default:
-      return ioErr;
-  }
 }
 
 std::string FolderFilePath(std::int16_t folder, const std::string& name) {
