@@ -34,6 +34,8 @@ static_assert(sizeof(DialogValueStore) == 16516);
 std::int32_t RunDialog(std::int32_t id);
 void SetDialogDispatchHook(DialogDispatchHook hook);
 void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after);
+DialogDispatchHook GetDialogDispatchHook();
+void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after);
 // 1 pushed, 0 not.
 std::int16_t PushDialogLevel(std::int32_t id);
 std::int32_t DoDialogBox(WindowPtr parent);

@@ -1,5 +1,5 @@
 // A scratch project in window slot 2 with its journal open, as the program keeps one,
-// in a folder of its own under /tmp that goes with the object.
+// in a folder of its own under /tmp that goes with the object; the program's hooks set.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,9 @@ class ScratchWindow {
   static constexpr std::int16_t kSlot = 2;
 
   ScratchWindow() {
+    // The layers below reach the application's routines (the journal's record writers among
+    // them) through the hooks the start-up sets.
+    InstallHooks();
     char pattern[] = "/tmp/kelvq-bench-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     host_ = pattern;

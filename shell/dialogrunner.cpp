@@ -119,6 +119,13 @@ void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after) {
   gAfterDialog = after;
 }
 
+DialogDispatchHook GetDialogDispatchHook() { return gDispatchHook; }
+
+void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after) {
+  *before = gBeforeDialog;
+  *after = gAfterDialog;
+}
+
 std::int16_t PushDialogLevel(std::int32_t id) { return Push(id) == PushResult::pushed ? 1 : 0; }
 
 std::int32_t DoDialogBox(WindowPtr parent) {

@@ -506,6 +506,36 @@ void HandlePlatformMessage(const EventRecord* event) {
   SpinBusyCursor(2);
 }
 
+namespace {
+
+// Between the steps of a replay the windows take their updates and activations, so that
+// each step shows; a click only pauses the replay (the tools take none while it runs).
+void TakeReplayEvents() {
+  EventRecord e{};
+  for (int i = 0; i < 256 && GetNextEvent(updateActivateMask, &e); ++i) {
+    if (gEventHandler)
+      gEventHandler(&e);
+    else
+      DoEvent(&e);
+  }
+  for (int i = 0; i < 64 && (GetNextEvent(mDownMask, &e) || GetNextEvent(mUpMask, &e)); ++i) {
+  }
+}
+
+}  // namespace
+
+std::int16_t PassReplayEvents(std::int16_t, bool waitWhileButtonDown) {
+  TakeReplayEvents();
+  if (UserAborted()) return 1;
+  while (waitWhileButtonDown && Button()) {
+    IdleWait();
+    TakeReplayEvents();
+    if (UserAborted()) return 1;
+  }
+  TakeReplayEvents();
+  return 0;
+}
+
 std::int16_t MainLoopPass() {
   if (PollSingleInstance()) BringFrameForward();
   EventRecord e{};

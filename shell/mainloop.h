@@ -16,5 +16,9 @@ void HandlePlatformMessage(const EventRecord* event);
 // One pass of the loop without its wait: an event taken and dispatched (answers 1), or
 // the idle work (answers 0).
 std::int16_t MainLoopPass();
+// Edit > Replay's pass between its steps (gReplayEventPass): the windows' updates and
+// activations are handled and clicks taken; Esc or Ctrl+'.' stops the replay (answers 1);
+// asked to, it waits while the mouse button is held.
+std::int16_t PassReplayEvents(std::int16_t window, bool waitWhileButtonDown);
 // The loop itself, forever; the program ends through Quit or the exception road.
 [[noreturn]] void RunMainLoop();

@@ -469,6 +469,7 @@ void InstallHooks() {
   gDrawCurrentFreeMemoryIndicatorHook = DrawCurrentFreeMemoryIndicator;
   gRedrawWholeWindowHook = RedrawWholeWindow;
   gResetUndoRedoHook = ResetUndoRedo;
+  gReplayEventPass = PassReplayEvents;
   gEndProgramHook = EndProgram;
   gCoversComposedWindowsHook = CoversComposedWindows;
 }

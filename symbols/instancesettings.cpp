@@ -21,7 +21,6 @@
 #include "symbols/library/symboldata.h"
 #include "toolbox/memory.h"
 
-void (*gInstanceRedrawProc)(std::int16_t, std::int32_t, std::int16_t) = nullptr;
 void (*gUpdateColorsPaletteHook)() = nullptr;
 void (*gRefreshSurfaceStylePaletteHook)() = nullptr;
 
@@ -200,10 +199,7 @@ void UpdateMarkedInstances(std::int16_t window) {
     SetInstanceLayerDisplay(window, instance, (instance->flags & kInstanceDefinitionLayers) ? 1 : 0, 1);
     SetInstanceColorDisplay(window, instance, static_cast<std::int16_t>((instance->flags & kInstanceColorMask) >> 8),
                             1);
-    if (w.window && gInstanceRedrawProc)
-      gInstanceRedrawProc(window, i, 2);
-    else if (w.window && gRedrawObjectHook)
-      gRedrawObjectHook(window, i, 2);
+    if (w.window && gRedrawObjectHook) gRedrawObjectHook(window, i, 2);
   }
 }
 

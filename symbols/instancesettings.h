@@ -23,8 +23,6 @@ std::int16_t SetInstanceLayerDisplay(std::int16_t window, SymbolInstanceRecord* 
 void SetProjectInstanceDisplays(std::int16_t window);
 // Every marked instance: mark cleared, its mappings made again, redrawn.
 void UpdateMarkedInstances(std::int16_t window);
-// The redraw the update asks for (null: the views' own, through gRedrawObjectHook).
-extern void (*gInstanceRedrawProc)(std::int16_t window, std::int32_t object, std::int16_t level);
 // UpdateColorsPalette (ui/colorpalette.h) and RefreshSurfaceStylePalette
 // (ui/stylepalettes.h), set at start-up: the palettes laid out again for the colours
 // and styles a definition brought into the project.

@@ -104,29 +104,36 @@ TEST_F(ColorDialogTest, ExtendedOnALowDepthScreenWarnsAndTakesTheModeCancelKeeps
   EXPECT_EQ(table.colorMode, kExtendedColorMode);
 }
 
-TEST_F(ColorDialogTest, SystemColorsCancelRestoresEditsAndKeepsThePasteChoice) {
+TEST_F(ColorDialogTest, SystemColorsCancelRestoresEditsAndThePasteChoice) {
   WindowColorTable& table = *window().colorTable;
   gPasteColorChoice = 0;
   const RGBColor highlightEntry = GetEntryColor(table.palette, 5);
   RGBColor highlight{}, background{};
   win32::POINT at{};
-  auto steps = optionstest::Steps({{Click(3021, 5)}, PickColor("18\t52\t86"), {Click(3021, 6)}, PickColor("200\t10\t20"),
-                      {Do(3021,
-                          [&](win32::HWND d) {
-                            highlight = table.fixedColors[5], background = table.fixedColors[4];
-                            Rect box{};
-                            ASSERT_TRUE(GetDialogPopupBox(d, 1, &box));
-                            at = win32::POINT{box.left + 6, (box.top + box.bottom) / 2};
-                            win32::ClientToScreen(d, &at);
-                            host::headless::MoveMouse(at.x, at.y);
-                            host::headless::PressButton();
-                          }),
-                       Do(3021,
-                          [&](win32::HWND) {
-                            host::headless::MoveMouse(at.x, at.y + 18);
-                            host::headless::ReleaseButton();
-                          }),
-                       Cancel(3021)}});
+  // The paste pop-up pressed and its second item chosen.
+  const std::vector<Step> choosePaste = {Do(3021,
+                                            [&](win32::HWND d) {
+                                              Rect box{};
+                                              ASSERT_TRUE(GetDialogPopupBox(d, 1, &box));
+                                              at = win32::POINT{box.left + 6, (box.top + box.bottom) / 2};
+                                              win32::ClientToScreen(d, &at);
+                                              host::headless::MoveMouse(at.x, at.y);
+                                              host::headless::PressButton();
+                                            }),
+                                         Do(3021, [&](win32::HWND) {
+                                           host::headless::MoveMouse(at.x, at.y + 18);
+                                           host::headless::ReleaseButton();
+                                         })};
+  auto steps = optionstest::Steps({{Click(3021, 5)},
+                                   PickColor("18\t52\t86"),
+                                   {Click(3021, 6)},
+                                   PickColor("200\t10\t20"),
+                                   {Do(3021,
+                                       [&](win32::HWND) {
+                                         highlight = table.fixedColors[5], background = table.fixedColors[4];
+                                       })},
+                                   choosePaste,
+                                   {Do(3021, [&](win32::HWND) { EXPECT_EQ(gPasteColorChoice, 1); }), Cancel(3021)}});
   Run(3021, steps);
   EXPECT_EQ(highlight.red >> 8, 18);
   EXPECT_EQ(highlight.blue >> 8, 86);
@@ -135,11 +142,12 @@ TEST_F(ColorDialogTest, SystemColorsCancelRestoresEditsAndKeepsThePasteChoice) {
   EXPECT_EQ(table.fixedColors[4].red, savedTable_.fixedColors[4].red);
   const RGBColor entry = GetEntryColor(table.palette, 5);
   EXPECT_EQ(entry.red, highlightEntry.red) << "the palette's fixed colours are loaded again";
-  EXPECT_EQ(gPasteColorChoice, 1) << "the paste choice is no part of the table";
-  // OK keeps an edit, in the table and its palette.
-  Run(3021, optionstest::Steps({{Click(3021, 13)}, PickColor("10\t20\t30"), {Ok(3021)}}));
+  EXPECT_EQ(gPasteColorChoice, 0) << "Cancel puts the paste choice back";
+  // OK keeps an edit, in the table and its palette, and the paste choice.
+  Run(3021, optionstest::Steps({{Click(3021, 13)}, PickColor("10\t20\t30"), choosePaste, {Ok(3021)}}));
   EXPECT_EQ(table.fixedColors[8].green >> 8, 20);
   EXPECT_EQ(GetEntryColor(table.palette, 8).green >> 8, 20);
+  EXPECT_EQ(gPasteColorChoice, 1);
 }
 
 }  // namespace

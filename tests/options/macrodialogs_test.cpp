@@ -132,6 +132,17 @@ TEST_F(MacroDialogs, RenameUnknownSlotsAndDeleteAreCheckedAndCancelPutsEverythin
   EXPECT_EQ(gPlaceApplyMacro, 1);
 }
 
+TEST_F(MacroDialogs, CancelWithNoMacrosKeepsTheTablesUnitSystem) {
+  // A metric project: the empty table's lengths are metric too.
+  constexpr std::int32_t kUnits = 5022, kConversion = 2935;
+  Run(kUnits, {Click(kUnits, 6), Ok(kConversion), Ok(kUnits)});
+  ASSERT_EQ(gMacroTable.unitSystem, 1);
+  Run(kList, {Cancel(kList)});
+  EXPECT_EQ(gMacroTable.unitSystem, 1) << "a macro recorded next would be taken as inches";
+  Run(kUnits, {Click(kUnits, 5), Ok(kConversion), Ok(kUnits)});
+  EXPECT_EQ(gMacroTable.unitSystem, 0);
+}
+
 TEST_F(MacroDialogs, ARenameSortsAndOkTakesTheSlotFields) {
   Add("A"), Add("B");
   Run(kList, Steps({{SelectRow(0), Click(kList, 13)}, Fill(kPrompt, 4, "Z"), {Ok(kPrompt)}, Fill(kList, 10, " Z "),

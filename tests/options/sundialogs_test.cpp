@@ -77,25 +77,36 @@ TEST_F(SunDialogsTest, SeasonsTurnAroundInTheSouth) {
   }
 }
 
-TEST_F(SunDialogsTest, FirstOpeningTakesTheClockAndCancelStillPlacesTheLight) {
+TEST_F(SunDialogsTest, FirstOpeningTakesTheClockButCancelLeavesLightAndRecordAlone) {
   SunRecord r = Record();
   r.location = 1, r.latitude = 48.8667f, r.longitude = 2.3333f, r.timeZone = 1, r.dateSet = 0;
+  std::strcpy(r.locationName, "Paris, France");
   SetRecord(r);
   std::tm noon{};
   noon.tm_year = 2026 - 1900, noon.tm_mon = 5, noon.tm_mday = 21, noon.tm_hour = 12, noon.tm_isdst = -1;
   gSunDialogClockForTesting = static_cast<std::int64_t>(std::mktime(&noon));
-  RunSun({Cancel(2950)});
-  const SunRecord after = Record();
-  EXPECT_EQ(after.dateSet, 1);
-  EXPECT_EQ(after.dateTime[0], 2026);
-  EXPECT_EQ(after.dateTime[1], 6);
-  EXPECT_EQ(after.dateTime[2], 21);
-  // The light stands where the computed angles put it.
+  const SunRecord before = Record();
+  const ModelPoint position = LightPosition(Sun());
+  std::string shownTime;
+  RunSun({Read(2950, 10, &shownTime), Cancel(2950)});
+  EXPECT_EQ(shownTime, " 12:00") << "the dialog shows the clock's time";
+  EXPECT_EQ(std::memcmp(&before, Sun()->sun, sizeof before), 0) << "the record is as it was";
+  const ModelPoint after = LightPosition(Sun());
+  EXPECT_EQ(after.x, position.x);
+  EXPECT_EQ(after.y, position.y);
+  EXPECT_EQ(after.z, position.z);
+  // OK keeps the date and stands the light where the computed angles put it.
+  RunSun({Ok(2950)});
+  const SunRecord taken = Record();
+  EXPECT_EQ(taken.dateSet, 1);
+  EXPECT_EQ(taken.dateTime[0], 2026);
+  EXPECT_EQ(taken.dateTime[1], 6);
+  EXPECT_EQ(taken.dateTime[2], 21);
   const ModelPoint p = LightPosition(Sun()), c = LightTarget(Sun());
   double altitude = 0, azimuth = 0;
   const double pos[3] = {p.x, p.y, p.z}, centre[3] = {c.x, c.y, c.z};
-  SunAnglesFromLight(pos, centre, &altitude, &azimuth, after.siteNorth, after.azimuthReference);
-  EXPECT_NEAR(altitude, after.altitude, 1e-9);
+  SunAnglesFromLight(pos, centre, &altitude, &azimuth, taken.siteNorth, taken.azimuthReference);
+  EXPECT_NEAR(altitude, taken.altitude, 1e-9);
   EXPECT_GT(altitude, 1.0);  // near noon at midsummer in Paris
 }
 

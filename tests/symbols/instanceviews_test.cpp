@@ -494,10 +494,11 @@ TEST_F(InstanceViews, ChangedDefinitionsRedrawTheirInstancesOnceAndBoxesRestoreC
   FindSymbolDefinition(kSlot, lib, "Cube", 0, &cubeIndex, &has);
   ASSERT_GE(cubeIndex, 0);
   RedrawnInstances().clear();
-  gInstanceRedrawProc = RecordInstanceRedraw;
+  auto* const redraw = gRedrawObjectHook;
+  gRedrawObjectHook = RecordInstanceRedraw;
   MarkInstancesOfDefinition(kSlot, lib, cubeIndex, -1);
   UpdateMarkedInstances(kSlot);
-  gInstanceRedrawProc = RedrawObjectInViews;
+  gRedrawObjectHook = redraw;
   EXPECT_EQ(RedrawnInstances(), (std::vector<std::int32_t>{cube, nest}));
   for (std::int32_t k : {cube, nest, gone}) EXPECT_EQ(object(k).symbol->flags & kInstanceMarked, 0) << k;
 

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "model/cmesh.h"
 #include "model/compaction.h"
 #include "model/layers.h"
 #include "model/matelinks.h"
+#include "model/optblocks.h"
 #include "model/planes.h"
 #include "solids/directions.h"
 #include "tests/tools/tools_fixture.h"
@@ -419,6 +421,31 @@ TEST_F(TopoEdit, TwoSidedAndBack) {
   EXPECT_EQ(Errors(), std::vector<int>{139031});
   EXPECT_EQ(LiveFaces(object(box)), 6);
   EXPECT_TRUE(Closed(object(box)));
+}
+
+TEST_F(TopoEdit, TwoSidedOnAControlledMeshKeepsTheUsersMeshOptions) {
+  const std::int32_t face = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {{0, 1, 2, 3}});
+  ASSERT_EQ(NewControlParameters(&object(face)), 0);
+  // The mesh was made a ring with rounded front end; the user's options are others.
+  object(face).controlParameters->packedMeshOptions = 3 | (1 << 5) | 128;
+  gCMeshObjectType = 1, gCMeshTriangulate = 1, gCMeshTwoSided = 0, gCMeshRoundEnds = 2, gCMeshInterpolatedRows = 0;
+  auto options = [] {
+    return std::vector<int>{gCMeshObjectType, gCMeshTriangulate, gCMeshTwoSided, gCMeshRoundEnds,
+                            gCMeshInterpolatedRows};
+  };
+  const std::vector<int> users = options();
+  gObjectDirectionsMode = 2;
+  Prepick(kPickObject, face, -1);
+  ASSERT_EQ(DoObjectDirectionsTool(kSlot, 0, 0), 1);
+  ClearPickList(kSlot, picks(), 0);
+  EXPECT_EQ(object(face).controlParameters->packedMeshOptions, 3 | 16 | (1 << 5) | 128) << "two-sided, the rest kept";
+  EXPECT_EQ(options(), users);
+  gObjectDirectionsMode = 3;
+  Prepick(kPickObject, face, -1);
+  ASSERT_EQ(DoObjectDirectionsTool(kSlot, 0, 0), 1);
+  ClearPickList(kSlot, picks(), 0);
+  EXPECT_EQ(object(face).controlParameters->packedMeshOptions, 3 | (1 << 5) | 128);
+  EXPECT_EQ(options(), users);
 }
 
 TEST_F(TopoEdit, MakeFirstPointTakesAPointWithinTenPixels) {

@@ -25,6 +25,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/road_fixture.h"
+#include "tests/ui/settings_snapshot.h"
 #include "tools/materials/optionsdialogs.h"
 #include "ui/dialogkit.h"
 
@@ -503,6 +504,44 @@ TEST_F(DialogSweep, EveryServedDialogAnswersEachClick) {
   }
   std::printf("Swept %d of the %zu dialogs the table serves: %d items clicked, %d of them pop-ups. Not reached:\n%s",
               opened, ids.size(), items, popups, notDriven.str().c_str());
+}
+
+// Cancel gives back every setting: what the program writes of its settings is the same after
+// a dialog was opened, clicked through and cancelled as before. A dialog that a click ended
+// (a button that acts and closes it) is not judged.
+TEST_F(DialogSweep, CancelLeavesEverySettingAsItWas) {
+  // In a metric project: the settings then differ from those the program starts with.
+  dialogtest::Script metric;
+  metric.Add(5022, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });
+  metric.Add(2935, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  metric.Add(5022, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  RunScript(metric, [] { RunDialog(5022); });
+  ASSERT_EQ(W().unitFormat->unitType, kMetricUnits);
+  settingstest::SettingsSnapshots snapshots;
+  int cancelled = 0;
+  std::ostringstream endedByClick;
+  for (std::int32_t id : ServedDialogs()) {
+    if (WhyNotDriven(id)) continue;
+    const Opener opener = OpenerOf(id);
+    Outcome out;
+    Sweeper sweeper(id, &out, false, opener.chain);
+    const settingstest::Snapshot before = snapshots.Take(slot_);
+    dialogtest::CommandLog::Commands().clear();
+    host::headless::SetIdleHandler([&] { return sweeper.Idle(); });
+    opener.open();
+    host::headless::SetIdleHandler(nullptr);
+    Pump();
+    if (!out.opened) continue;
+    if (!dialogtest::CommandLog::Reached(cancel)) {
+      endedByClick << " " << id;
+      continue;
+    }
+    ++cancelled;
+    for (const std::string& d : settingstest::Differences(before, snapshots.Take(slot_)))
+      ADD_FAILURE() << "Cancel in dialog " << id << ": " << d;
+  }
+  EXPECT_GT(cancelled, 100);
+  std::printf("%d dialogs cancelled after their clicks; ended by a click:%s\n", cancelled, endedByClick.str().c_str());
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ void RestoreSaved() {
 
 void Open(DialogPtr d) {
   gSaved = Saved{};
-  if (gMacroTable.last >= 0 && CopyMacroTable(&gMacroTable, &gSaved.table)) {
+  // Copied even when empty: Cancel puts back the table's unit system with its macros.
+  if (CopyMacroTable(&gMacroTable, &gSaved.table)) {
     SysBeep(1);
     ReportMemoryError(-1, -1);
     Finish(d, cancel, 0);

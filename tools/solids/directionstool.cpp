@@ -1,12 +1,12 @@
 #include "tools/solids/directionstool.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/busy.h"
 #include "base/errors.h"
 #include "input/picking.h"
 #include "model/picklist.h"
-#include "model/cmesh.h"
 #include "model/compaction.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -29,6 +29,8 @@ constexpr std::int16_t kNoNewFirstPoint = 30;
 constexpr std::int16_t kAlreadySolid = 36;
 constexpr std::int16_t kOpenLinesForSolid = 38;
 constexpr std::int32_t kFirstPointAperture = 10;
+// The two-sided bit of a mesh's packed options (the packing always sets bit 7).
+constexpr std::uint8_t kCMeshTwoSidedBit = 16;
 
 std::int16_t SplitFailure(std::int16_t id) {
   ShowError(kDirectionErrors, id);
@@ -123,9 +125,9 @@ std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::in
         break;
     }
     if (ok && (mode == 2 || mode == 3) && object->controlParameters) {
-      UnpackCMeshOptionBits(object->controlParameters->packedMeshOptions);
-      gCMeshTwoSided = mode == 2 ? 1 : 0;
-      object->controlParameters->packedMeshOptions = PackCMeshOptionBits();
+      // The mesh's own options note its two sides; the user's mesh options stay as they are.
+      std::uint8_t& packed = object->controlParameters->packedMeshOptions;
+      packed = static_cast<std::uint8_t>((packed & ~kCMeshTwoSidedBit) | (mode == 2 ? kCMeshTwoSidedBit : 0) | 128);
     }
     if (!ok) {
       // Put the object back: from the backup, or by undoing its step when there is none.

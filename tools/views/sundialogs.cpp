@@ -97,7 +97,7 @@ struct SunDialogState {
   std::int16_t refusedField = 0;
   std::string refusedText;
   SunRecord work{};
-  SunRecord saved{};
+  SunRecord saved{};  // the record as the dialog found it, for Cancel
   std::int16_t field = 0;
 };
 SunDialogState gSun;
@@ -192,19 +192,21 @@ void CloseSunDialog(DialogPtr dialog, std::int16_t item) {
   if (item == ok) {
     if (LeaveSunField(dialog) != 0) return;
     ComputeSunPosition(&gSun.work);
+    const std::int16_t window = gCurrentWindow;
+    if (window >= 0) InvalidateLightsInViews(window);
+    double position[3], centre[3];
+    ReadSunPoint(gSunDialogPosition, position);
+    ReadSunPoint(gSunDialogCentre, centre);
+    PlaceLightFromSunAngles(gSun.work.altitude, gSun.work.azimuth, position, centre, gSun.work.siteNorth,
+                            gSun.work.azimuthReference);
+    std::memcpy(gSunDialogPosition, position, sizeof position);
+    std::memcpy(static_cast<void*>(gSunDialogRecord), &gSun.work, sizeof gSun.work);
+    if (window >= 0) InvalidateLightsInViews(window);
   } else {
-    gSun.work = gSun.saved;
+    // Cancel leaves the light and its record as the dialog found them, even the date the
+    // first opening filled in.
+    std::memcpy(static_cast<void*>(gSunDialogRecord), &gSun.saved, sizeof gSun.saved);
   }
-  const std::int16_t window = gCurrentWindow;
-  if (window >= 0) InvalidateLightsInViews(window);
-  double position[3], centre[3];
-  ReadSunPoint(gSunDialogPosition, position);
-  ReadSunPoint(gSunDialogCentre, centre);
-  PlaceLightFromSunAngles(gSun.work.altitude, gSun.work.azimuth, position, centre, gSun.work.siteNorth,
-                          gSun.work.azimuthReference);
-  std::memcpy(gSunDialogPosition, position, sizeof position);
-  std::memcpy(static_cast<void*>(gSunDialogRecord), &gSun.work, sizeof gSun.work);
-  if (window >= 0) InvalidateLightsInViews(window);
   gSun.open = false;
   gSun.field = 0;
   RemoveDialogPopups(dialog);
@@ -346,6 +348,7 @@ win32::INT_PTR SunDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
         return win32::TRUE;
       }
       std::memcpy(&gSun.work, static_cast<const void*>(gSunDialogRecord), sizeof gSun.work);
+      gSun.saved = gSun.work;
       SunRecord& r = gSun.work;
       double position[3], centre[3];
       ReadSunPoint(gSunDialogPosition, position);
@@ -359,7 +362,6 @@ win32::INT_PTR SunDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
         r.dateSet = 1;
         ComputeSunPosition(&r);
       }
-      gSun.saved = r;
       gSun.open = true;
       InstallDialogPopup(dialog, 259, kSunMonthTitle, kSunMonthSlot);
       InstallDialogPopup(dialog, 260, kSunDayTitle, kSunDaySlot);

@@ -1,0 +1,456 @@
+// Every hook slot the program's code calls through is set once the program has started, as
+// ./run.sh starts it, save the few that an operation sets for its own run and those that only
+// tests watch. The slots are found in the sources (every function pointer, and every table of
+// them, defined at namespace scope), so a new hook is checked from the day it is written: the
+// table below must say how it is set.
+#include "kernel/hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/alerts.h"
+#include "base/appsettings.h"
+#include "base/busy.h"
+#include "base/dialogrunner.h"
+#include "base/drawstate.h"
+#include "base/errors.h"
+#include "base/listpalettes.h"
+#include "base/menuupdates.h"
+#include "base/progress.h"
+#include "base/stripicons.h"
+#include "base/windowservices.h"
+#include "bench/scratch_window.h"
+#include "display/scenememory.h"
+#include "files/openproject.h"
+#include "files/projectfile.h"
+#include "files/readchecks.h"
+#include "files/rendersettingsimage.h"
+#include "files/targa.h"
+#include "input/toolinput.h"
+#include "materials/textures.h"
+#include "model/coloruses.h"
+#include "model/copyname.h"
+#include "model/grouptools.h"
+#include "model/journalrecords.h"
+#include "model/layers.h"
+#include "model/undo.h"
+#include "model/unitsystems.h"
+#include "model/viewhooks.h"
+#include "model/windows.h"
+#include "model/windowupdates.h"
+#include "render/displaydriver.h"
+#include "render/kernelstart.h"
+#include "render/renderscene.h"
+#include "render/shadingroutines.h"
+#include "shell/conewindow.h"
+#include "symbols/instancesettings.h"
+#include "symbols/palettehooks.h"
+#include "testpaths.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/source_scan.h"
+#include "text/textbuilder.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/minimised.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
+#include "tools/generate/meshdeform.h"
+#include "tools/materials/mappingplacement.h"
+#include "tools/options/prefsdialogs.h"
+#include "tools/options/queryhooks.h"
+#include "tools/symbols/previewdraw.h"
+#include "ui/dialogkit.h"
+#include "ui/prompts.h"
+#include "ui/toolpalettes.h"
+#include "ui/toolprompts.h"
+#include "views/displayhooks.h"
+#include "views/feedback.h"
+#include "views/previewpanes.h"
+
+namespace {
+
+using sourcescan::Kind;
+using sourcescan::Token;
+using Tokens = std::vector<Token>;
+
+// ---------------------------------------------------------------------------------------------
+// The hook slots the sources define.
+
+bool IsPunct(const Token& t, const char* p) { return t.kind == Kind::punct && t.text() == p; }
+bool IsWord(const Token& t, const char* w) { return t.kind == Kind::identifier && t.text() == w; }
+
+// `( * name ) (` at i: a function pointer's declarator.
+bool PointerDeclarator(const Tokens& t, std::size_t i) {
+  return i + 4 < t.size() && IsPunct(t[i], "(") && IsPunct(t[i + 1], "*") && t[i + 2].kind == Kind::identifier &&
+         IsPunct(t[i + 3], ")") && IsPunct(t[i + 4], "(");
+}
+
+struct Found {
+  std::string name, path;
+};
+
+struct Walk {
+  std::vector<Found> slots;
+  std::set<std::string, std::less<>> pointerTypes, tables;
+  std::set<std::string, std::less<>> assigned;  // names given something other than nullptr
+};
+
+Walk FindSlots() {
+  const std::string root = KELVQ_SOURCE_DIR;
+  std::vector<std::string> folders;
+  // The kernel's own routine tables are its business; it reaches the application through
+  // one table, checked below by name.
+  for (const std::string& f : sourcescan::LayerFolders(root))
+    if (f != "platform" && f != "kernel") folders.push_back(f);
+  const std::vector<sourcescan::SourceFile> files = sourcescan::ReadSources(root, folders);
+  Walk walk;
+  // The function pointer types: `using T = R (*)(...)` and `typedef R (*T)(...)`.
+  for (const auto& f : files) {
+    const Tokens& t = f.tokens;
+    for (std::size_t i = 0; i + 6 < t.size(); ++i) {
+      if (IsWord(t[i], "using") && t[i + 1].kind == Kind::identifier && IsPunct(t[i + 2], "=")) {
+        for (std::size_t k = i + 3; k + 3 < t.size() && !IsPunct(t[k], ";"); ++k)
+          if (IsPunct(t[k], "(") && IsPunct(t[k + 1], "*") && IsPunct(t[k + 2], ")") && IsPunct(t[k + 3], "(")) {
+            walk.pointerTypes.emplace(t[i + 1].text());
+            break;
+          }
+      }
+      if (IsWord(t[i], "typedef"))
+        for (std::size_t k = i + 1; k + 4 < t.size() && !IsPunct(t[k], ";"); ++k)
+          if (PointerDeclarator(t, k)) {
+            walk.pointerTypes.emplace(t[k + 2].text());
+            break;
+          }
+    }
+  }
+  // The tables: structures whose every member is a function pointer.
+  for (const auto& f : files) {
+    const Tokens& t = f.tokens;
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+      if (!IsWord(t[i], "struct") || t[i + 1].kind != Kind::identifier || !IsPunct(t[i + 2], "{")) continue;
+      const std::size_t close = sourcescan::Closing(t, i + 2);
+      bool all = true;
+      int members = 0;
+      for (std::size_t k = i + 3; k < close;) {
+        std::size_t end = k;
+        for (int depth = 0; end < close; ++end) {
+          if (IsPunct(t[end], "(") || IsPunct(t[end], "[") || IsPunct(t[end], "{")) ++depth;
+          if (IsPunct(t[end], ")") || IsPunct(t[end], "]") || IsPunct(t[end], "}")) --depth;
+          if (depth == 0 && IsPunct(t[end], ";")) break;
+        }
+        if (end > k) {
+          bool pointer = walk.pointerTypes.count(t[k].text()) > 0;
+          for (std::size_t m = k; m < end && !pointer; ++m) pointer = PointerDeclarator(t, m);
+          all = all && pointer;
+          ++members;
+        }
+        k = end + 1;
+      }
+      if (all && members > 0) walk.tables.emplace(t[i + 1].text());
+    }
+  }
+  // The slots: variables of those kinds defined at namespace scope in the sources.
+  for (const auto& f : files) {
+    if (f.header) continue;
+    const Tokens& t = f.tokens;
+    for (std::size_t i = 0; i + 2 < t.size(); ++i)
+      if (t[i].kind == Kind::identifier && IsPunct(t[i + 1], "=") && !IsPunct(t[i + 2], "=") &&
+          !IsWord(t[i + 2], "nullptr"))
+        walk.assigned.emplace(t[i].text());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (IsPunct(t[i], "}")) {  // the end of a namespace
+        start = i + 1;
+        continue;
+      }
+      if (IsPunct(t[i], "{")) {
+        bool space = false;
+        for (std::size_t k = start; k < i; ++k) space = space || IsWord(t[k], "namespace") || IsWord(t[k], "extern");
+        if (space) {  // namespaces are looked into
+          start = i + 1;
+          continue;
+        }
+        i = sourcescan::Closing(t, i);
+        // A body ends the statement; an initialiser or a type's members do not.
+        if (i + 1 < t.size() && !IsPunct(t[i + 1], ";") && !IsPunct(t[i + 1], ",")) start = i + 1;
+        continue;
+      }
+      if (!IsPunct(t[i], ";")) continue;
+      std::size_t a = start;
+      start = i + 1;
+      while (a < i && (IsWord(t[a], "static") || IsWord(t[a], "inline") || IsPunct(t[a], "[") || IsPunct(t[a], "]") ||
+                       IsWord(t[a], "maybe_unused")))
+        ++a;
+      if (a >= i || IsWord(t[a], "using") || IsWord(t[a], "typedef") || IsWord(t[a], "extern") ||
+          IsWord(t[a], "const") || IsWord(t[a], "constexpr") || IsWord(t[a], "template") || IsWord(t[a], "struct"))
+        continue;
+      // `R (*name)(...)`, the declarator outside any brackets (not a parameter's).
+      for (std::size_t k = a, depth = 0; k < i; ++k) {
+        if (depth == 0 && PointerDeclarator(t, k)) {
+          walk.slots.push_back({std::string(t[k + 2].text()), f.path});
+          break;
+        }
+        if (IsPunct(t[k], "(") || IsPunct(t[k], "[")) ++depth;
+        if ((IsPunct(t[k], ")") || IsPunct(t[k], "]")) && depth > 0) --depth;
+      }
+      // `T name`, T a pointer type or a table (not a routine answering one).
+      if ((walk.pointerTypes.count(t[a].text()) || walk.tables.count(t[a].text())) && a + 1 < i &&
+          t[a + 1].kind == Kind::identifier && !(a + 2 < i && IsPunct(t[a + 2], "(")))
+        walk.slots.push_back({std::string(t[a + 1].text()), f.path});
+    }
+  }
+  return walk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the program does with each slot.
+
+enum class How {
+  startUp,       // set by the start-up, for good
+  perOperation,  // set by the operation that needs it while it runs; null otherwise
+  watched,       // watched by tests only: nothing the program does waits on it
+  unused,        // a toolbox facility the program has no use for
+};
+
+// Whether every pointer of a slot is set: one pointer, or a table of them.
+template <class T>
+std::function<bool()> Set(const T& slot) {
+  return [&slot] {
+    std::uintptr_t words[sizeof(T) / sizeof(std::uintptr_t)];
+    static_assert(sizeof words == sizeof(T), "a slot holds pointers only");
+    std::memcpy(words, &slot, sizeof words);
+    for (std::uintptr_t w : words)
+      if (!w) return false;
+    return true;
+  };
+}
+// Clears the slot, and the function that puts back what it held.
+template <class T>
+std::function<std::function<void()>()> Clear(T& slot) {
+  return [&slot] {
+    const T kept = slot;
+    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+    return std::function<void()>([&slot, kept] { slot = kept; });
+  };
+}
+
+struct Slot {
+  const char* name;
+  How how;
+  std::function<bool()> set;                     // for a slot the start-up sets
+  std::function<std::function<void()>()> clear;  // idem, when the test can reach it
+  const char* why = "";
+};
+
+std::pair<DialogUpdateHook, DialogUpdateHook> DialogUpdateHooks() {
+  std::pair<DialogUpdateHook, DialogUpdateHook> hooks;
+  GetDialogUpdateHooks(&hooks.first, &hooks.second);
+  return hooks;
+}
+
+#define KQ_SLOT(name) #name, How::startUp, Set(name), Clear(name)
+
+// The slots the toolbox keeps behind its own routines are read through those.
+std::vector<Slot> Slots() {
+  return {
+      // The layers below reach the shell, the palettes and the views through these.
+      {KQ_SLOT(gActiveToolTitleHook)},
+      {KQ_SLOT(gAppendToPromptsTextHook)},
+      {KQ_SLOT(gApplyPreferencesChoicesHook)},
+      {KQ_SLOT(gBuildViewMatricesHook)},
+      {KQ_SLOT(gCheckWindowScreenDepthHook)},
+      {KQ_SLOT(gChooseToolPromptHook)},
+      {KQ_SLOT(gClearWindowRenderSceneHook)},
+      {KQ_SLOT(gCommitLayerNameEditHook)},
+      {KQ_SLOT(gComputeStandardWindowRectHook)},
+      {KQ_SLOT(gConsolidateTextureMappingsHook)},
+      {KQ_SLOT(gCopySurfaceStylesOfObjectHook)},
+      {KQ_SLOT(gCopyTextFontsHook)},
+      {KQ_SLOT(gCoversComposedWindowsHook)},
+      {KQ_SLOT(gCreatePaletteSurfaceStylesHook)},
+      {KQ_SLOT(gDisplayHooks)},
+      {KQ_SLOT(gDoEventHook)},
+      {KQ_SLOT(gDoUpdateEventHook)},
+      {KQ_SLOT(gDoWindowStripIconHook)},
+      {KQ_SLOT(gDragWindowOutlineHook)},
+      {KQ_SLOT(gDrawCurrentFreeMemoryIndicatorHook)},
+      {KQ_SLOT(gDrawNewObjectHook)},
+      {KQ_SLOT(gDrawObjectInViewsHook)},
+      {KQ_SLOT(gDrawPickListHook)},
+      {KQ_SLOT(gEndProgramHook)},
+      {KQ_SLOT(gEventHandler)},
+      {KQ_SLOT(gFindFileInLibraryFoldersHook)},
+      {KQ_SLOT(gFreeShadowPolygonsHook)},
+      {KQ_SLOT(gGetTransformMacroNameHook)},
+      {KQ_SLOT(gInvalidateDisplayImagesHook)},
+      {KQ_SLOT(gInvalidateLightInViewsHook)},
+      {KQ_SLOT(gInvalidateLightsInViewsHook)},
+      {KQ_SLOT(gInvalidateObjectAreaHook)},
+      {KQ_SLOT(gInvalidateProjectWindowsHook)},
+      {KQ_SLOT(gInvalidateViewRectHook)},
+      {KQ_SLOT(gIsStyleUsedBySymbolsHook)},
+      {KQ_SLOT(gJournalRecordHooks)},
+      {KQ_SLOT(gListPaletteHooks)},
+      {KQ_SLOT(gNoteAlertDuringStartupHook)},
+      {KQ_SLOT(gObjectSnapCursorHook)},
+      {KQ_SLOT(gPositionAlertHook)},
+      {KQ_SLOT(gQueryRebuildHooks)},
+      {KQ_SLOT(gReadPreferencesFileHook)},
+      {KQ_SLOT(gRebuildHeightsMenuHook)},
+      {KQ_SLOT(gRedrawGroupsListNodeHook)},
+      {KQ_SLOT(gRedrawLayersPaletteHook)},
+      {KQ_SLOT(gRedrawObjectForUndoHook)},
+      {KQ_SLOT(gRedrawObjectHook)},
+      {KQ_SLOT(gRedrawWholeWindowHook)},
+      {KQ_SLOT(gRefreshSurfaceStylePaletteHook)},
+      {KQ_SLOT(gReleaseKernelRenderDataHook)},
+      {KQ_SLOT(gReleaseMemoryCushionHook)},
+      {KQ_SLOT(gReleaseShadowCacheWindowHook)},
+      {KQ_SLOT(gReplayEventPass)},
+      {KQ_SLOT(gReportRenderMessageHook)},
+      {KQ_SLOT(gResetUndoRedoHook)},
+      {KQ_SLOT(gResolveProjectImageFilesHook)},
+      {KQ_SLOT(gRestoreReferencePlanesHook)},
+      {KQ_SLOT(gRestoreReferencePlanesNestedHook)},
+      {KQ_SLOT(gRunTextEditorHook)},
+      {KQ_SLOT(gSaveReferencePlanesNestedHook)},
+      {KQ_SLOT(gSelectToolHook)},
+      {KQ_SLOT(gSelectToolsPaletteToolHook)},
+      {KQ_SLOT(gSetStripIconStateHook)},
+      {KQ_SLOT(gSetTempPlaneThroughPointsHook)},
+      {KQ_SLOT(gSetWindowZoomRectHook)},
+      {KQ_SLOT(gShaderDialogProcs)},
+      {KQ_SLOT(gShowExtendedCursorHook)},
+      {KQ_SLOT(gSnapToObjectsHook)},
+      // The surface styles' list callbacks; a null one means the list's plain behaviour.
+      {"gSurfaceStyleListCallbacks", How::startUp, [] { return gSurfaceStyleListCallbacks.mayDelete != nullptr; },
+       Clear(gSurfaceStyleListCallbacks)},
+      {KQ_SLOT(gSymbolsPaletteHooks)},
+      {KQ_SLOT(gSyncPaletteWithSurfaceStylesHook)},
+      {KQ_SLOT(gTakeMemoryCushionHook)},
+      {KQ_SLOT(gTrackScreenRectangleHook)},
+      {KQ_SLOT(gTransformTextureMappingsHook)},
+      {KQ_SLOT(gUpdateColorsPaletteHook)},
+      {KQ_SLOT(gUpdateDisplayScaleItemsHook)},
+      {KQ_SLOT(gUpdatePaletteClipRegionHook)},
+      {KQ_SLOT(gUpdatePalettesMenuChecksHook)},
+      {KQ_SLOT(gUpdatePlaneMenusHook)},
+      {KQ_SLOT(gUpdateRenderMenuItemsHook)},
+      {KQ_SLOT(gUpdateSaveRevertItemsHook)},
+      {KQ_SLOT(gUpdateSelectionMenuItemsHook)},
+      {KQ_SLOT(gUpdateViewMenuItemsHook)},
+      {KQ_SLOT(gUpdatingWindowHook)},
+      {KQ_SLOT(gWindowEnvironmentHook)},
+      {KQ_SLOT(gWindowRecordReleaseHook)},
+      {KQ_SLOT(gWorldToWindowPointHook)},
+      {KQ_SLOT(gWritePreferencesFileHook)},
+      // The routines a few tools call through, so that tests can stand in for the keyboard.
+      {KQ_SLOT(gMapPreviewModifiers)},
+      {KQ_SLOT(gMapPreviewNextClick)},
+      {KQ_SLOT(gPreviewOptionHeld)},
+      {KQ_SLOT(gPreviewSegmentProc)},
+      // The toolbox's.
+      {KQ_SLOT(DrawingHooks)},
+      {KQ_SLOT(gMinimisedIconCallback)},
+      {"gAlertCallback", How::startUp, [] { return GetAlertCallback() != nullptr; }, nullptr},
+      {"gUpdateCallback", How::startUp, [] { return GetUpdateCallback() != nullptr; }, nullptr},
+      {"gQuitCallback", How::startUp, [] { return GetQuitCallback() != nullptr; }, nullptr},
+      {"gDispatchHook", How::startUp, [] { return GetDialogDispatchHook() != nullptr; }, nullptr},
+      {"gBeforeDialog", How::startUp, [] { return DialogUpdateHooks().first != nullptr; }, nullptr},
+      {"gAfterDialog", How::startUp, [] { return DialogUpdateHooks().second != nullptr; }, nullptr},
+      {"gIconNameCallback", How::unused, nullptr, nullptr,
+       "the document windows' icons come from the minimised-icon callback the start-up sets"},
+      // Set by an operation for its own run.
+      {"gAfterDrawHook", How::perOperation, nullptr, nullptr,
+       "a preview or a text-line drag redraws itself after a window"},
+      {"gEnvEvaluate", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
+      {"gEnvLookup", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
+      {"gNetPreviousUpdate", How::perOperation, nullptr, nullptr, "the update callback the control-net edit put aside"},
+      {"gPreviewCursorHook", How::perOperation, nullptr, nullptr, "the render preview while it runs"},
+      {"gPreviewDialogFilter", How::perOperation, nullptr, nullptr, "the render preview while it runs"},
+      {"gPreviewPollHook", How::perOperation, nullptr, nullptr, "the render preview while it runs"},
+      {"gSpinHook", How::perOperation, nullptr, nullptr, "the progress window's poll while a job is watched"},
+      {"gTextureProgressHook", How::perOperation, nullptr, nullptr, "the style update panel while textures are made"},
+      // Watched by tests.
+      {"gConeEditStartedHook", How::watched, nullptr, nullptr, "tests act once the camera edit has begun"},
+      {"gMeshDeformWriteHook", How::watched, nullptr, nullptr, "tests act between the writes of a mesh drag"},
+      {"gProgressPhaseObserver", How::watched, nullptr, nullptr, "tests read the phases a job goes through"},
+      {"gSpinStepHook", How::watched, nullptr, nullptr, "tests count the busy cursor's frames"},
+  };
+}
+
+#undef KQ_SLOT
+
+// The kernel reaches the application through its hook table alone.
+bool KernelHooksSet() {
+  const LiHooks* hooks = LiGetHooks();
+  return hooks && Set(*hooks)();
+}
+
+using apptest::ShellTest;
+
+TEST(HookSlots, EverySlotTheSourcesDefineIsKnown) {
+  const Walk walk = FindSlots();
+  // The walk must see the kinds of slot the program has.
+  for (const char* type : {"ReplayEventPass", "UpdateCallback", "AfterDrawHook"})
+    EXPECT_TRUE(walk.pointerTypes.count(type)) << type;
+  for (const char* table : {"JournalRecordHooks", "ListPaletteHooks", "DisplayHooks"})
+    EXPECT_TRUE(walk.tables.count(table)) << table;
+  std::map<std::string, int> known;
+  for (const Slot& s : Slots()) ++known[s.name];
+  std::set<std::string> found;
+  for (const Found& f : walk.slots) {
+    found.insert(f.name);
+    EXPECT_EQ(known[f.name], 1) << f.path << " defines the hook slot " << f.name
+                                << ": say in this test how the program sets it";
+  }
+  for (const auto& [name, count] : known) EXPECT_TRUE(found.count(name)) << name << " is not in the sources any more";
+  // An operation's own slot is set by the program's code, not by tests alone.
+  for (const Slot& s : Slots()) {
+    if (s.how != How::perOperation) continue;
+    EXPECT_TRUE(walk.assigned.count(s.name)) << "nothing in the program sets " << s.name;
+  }
+}
+
+TEST_F(ShellTest, TheStartUpSetsEveryHookSlot) {
+  for (const Slot& s : Slots()) {
+    if (s.how != How::startUp) continue;
+    EXPECT_TRUE(s.set()) << s.name << " is not set once the program has started";
+  }
+  EXPECT_TRUE(KernelHooksSet()) << "the kernel's hooks are not all set once the program has started";
+}
+
+// The benchmarks' scratch project starts the way the program does: the layers below reach the
+// application's routines through the same hooks, or a tool journals nothing.
+TEST(HookSlots, TheBenchmarksScratchWindowSetsTheStartUpsHooks) {
+  std::vector<std::function<void()>> putBack;
+  auto clearAll = [&] {
+    for (const Slot& s : Slots())
+      if (s.clear) putBack.push_back(s.clear());
+  };
+  clearAll();
+  InstallHooks();
+  std::vector<const char*> installed;
+  for (const Slot& s : Slots())
+    if (s.clear && s.set()) installed.push_back(s.name);
+  EXPECT_GT(installed.size(), 50u);
+  clearAll();
+  {
+    ScratchWindow scratch;
+    for (const Slot& s : Slots()) {
+      if (!s.clear || std::find(installed.begin(), installed.end(), s.name) == installed.end()) continue;
+      EXPECT_TRUE(s.set()) << s.name << " is not set in the benchmarks' scratch window";
+    }
+  }
+  for (auto it = putBack.rbegin(); it != putBack.rend(); ++it) (*it)();
+}
+
+}  // namespace

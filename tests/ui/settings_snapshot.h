@@ -1,0 +1,125 @@
+// Every setting the program keeps across runs, as the bytes its own writers make of them:
+// the settings blocks (main options, unit settings of both systems, render defaults, unit
+// format), the defaults file, the preferences file of a window, and the extensions file
+// (heights, macros and their slots, custom view angles, profiles). Two snapshots compare
+// block by block, naming the first byte that differs.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/preferences.h"
+#include "files/supportfiles.h"
+#include "platform/win32/paths.h"
+#include "shell/defaultsfile.h"
+#include "shell/mainoptions.h"
+#include "shell/prefsfile.h"
+#include "shell/settingsfile.h"
+#include "tests/app/shell_fixture.h"
+#include "toolbox/files.h"
+
+namespace settingstest {
+
+struct Part {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+using Snapshot = std::vector<Part>;
+
+inline std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    bytes.resize(static_cast<std::size_t>(std::max(0L, std::ftell(f))));
+    std::rewind(f);
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+class SettingsSnapshots {
+ public:
+  SettingsSnapshots() {
+    if (GetWorkingDirNumber((win32::WindowsPath(folder_.path()) + "\\").c_str(), &number_) != noErr) number_ = -1;
+  }
+
+  Snapshot Take(std::int16_t slot) {
+    Snapshot s;
+    std::vector<std::uint8_t> main(kMainOptionBlockSize), english(kUnitSettingsBlockSize),
+        metric(kUnitSettingsBlockSize), render(kRenderDefaultsBlockSize);
+    GatherMainOptionBlock(main.data());
+    GatherBothUnitSettingsBlocks(english.data(), metric.data());
+    GatherRenderDefaultsBlock(render.data());
+    s.push_back({"the main option block", main});
+    s.push_back({"the English unit settings block", english});
+    s.push_back({"the metric unit settings block", metric});
+    s.push_back({"the render defaults block", render});
+    // The defaults file, from a copy of the record so that the program's stays as it is.
+    if (gDefaultsRecord && number_ >= 0) {
+      auto* record = static_cast<DefaultsRecord*>(std::malloc(sizeof(DefaultsRecord)));
+      std::memcpy(record, gDefaultsRecord, sizeof(DefaultsRecord));
+      GatherDefaultsRecordBlocks(record);
+      FolderSpec* scratch = gSavedScratchFolderSpec ? gSavedScratchFolderSpec : gScratchFolderSpec;
+      if (WriteDefaultsFile(record, scratch, "defaults", number_) == 0)
+        s.push_back({"the defaults file", FileBytes(folder_.path() + "/defaults")});
+      std::free(record);
+    }
+    // The preferences file the window would save.
+    DefaultsRecord* prefs = nullptr;
+    if (number_ >= 0 && SetDefaultPreferencesFileSpec(&prefs, number_) == 0) {
+      if (WritePreferencesFile(slot, prefs) == 0) {
+        for (const auto& e : std::filesystem::directory_iterator(folder_.path()))
+          if (e.path().filename() != "defaults") s.push_back({"the preferences file", FileBytes(e.path().string())});
+      }
+      std::free(prefs);
+    }
+    if (std::FILE* f = std::tmpfile()) {
+      WriteExtensionsFileStream(f);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(f)));
+      std::rewind(f);
+      if (std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size()) s.push_back({"the extensions file", bytes});
+      std::fclose(f);
+    }
+    return s;
+  }
+
+ private:
+  apptest::TempFolder folder_;
+  std::int16_t number_ = -1;
+};
+
+// What differs between two snapshots, one line a part; empty when nothing does.
+inline std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after) {
+  std::vector<std::string> out;
+  for (const Part& b : before) {
+    const Part* a = nullptr;
+    for (const Part& p : after)
+      if (p.name == b.name) a = &p;
+    if (!a) {
+      out.push_back(b.name + " could not be written again");
+      continue;
+    }
+    if (a->bytes == b.bytes) continue;
+    std::size_t first = 0;
+    while (first < a->bytes.size() && first < b.bytes.size() && a->bytes[first] == b.bytes[first]) ++first;
+    std::size_t last = std::min(a->bytes.size(), b.bytes.size());
+    while (last > first && a->bytes[last - 1] == b.bytes[last - 1]) --last;
+    char text[160];
+    if (a->bytes.size() != b.bytes.size())
+      std::snprintf(text, sizeof text, " changed length from %zu to %zu bytes, first at byte %zu", b.bytes.size(),
+                    a->bytes.size(), first);
+    else
+      std::snprintf(text, sizeof text, " changed at bytes %zu to %zu", first, last - 1);
+    out.push_back(b.name + text);
+  }
+  return out;
+}
+
+}  // namespace settingstest
