@@ -95,7 +95,8 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
     BeginSymbolLevelPhase(titleItem, r->name, r->level, 64, objects + 7, &gFileProgressCount, nullptr);
   };
   bodyPhase(55);
-  std::fflush(f);
+  // The reads below go to the file itself: what the stream holds must be there first.
+  if (std::fflush(f) != 0) return ioErr;
   std::uint8_t word[4];
   if (LibraryReadAt(f, 0, word, 4)) return kLibraryMalformed;
   const bool headerLittle = (word[0] & 0x80) != 0;
@@ -247,8 +248,9 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
   const std::int64_t budget = gLibraryWriteBudget;
   gLibraryWriteBudget = -1;
   std::clearerr(f);
-  if (oldFlagsAt >= 0) LibraryWriteAt(f, oldFlagsAt, oldFlags, 4);
-  if (offsetAt >= 0) LibraryWriteAt(f, offsetAt, oldOffset, 4);
+  // Putting back is all that is left to try: the failure answered is the first one.
+  if (oldFlagsAt >= 0) (void)LibraryWriteAt(f, oldFlagsAt, oldFlags, 4);
+  if (offsetAt >= 0) (void)LibraryWriteAt(f, offsetAt, oldOffset, 4);
   std::vector<std::int32_t> order;
   for (std::int16_t i = l->firstInOrder, n = 0; i >= 0 && i <= l->lastDefinition && n <= l->lastDefinition;
        i = l->definitions[i].next, ++n)
@@ -262,12 +264,12 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
     LibraryPut32(&end[5 + 6 * i], static_cast<std::uint32_t>(order[i]), little);
   }
   end.back() = kEndRecordTerminator;
-  LibraryWriteAt(f, oldEnd, end.data(), end.size());
+  (void)LibraryWriteAt(f, oldEnd, end.data(), end.size());
   l->flags |= kLibraryDeadRecords;
   std::uint8_t b[4];
   LibraryPut32(b, l->flags & ~(kLibraryLocked | kLibraryClosed), headerLittle);
-  LibraryWriteAt(f, kLibraryFlagsOffset, b, 4);
-  std::fflush(f);
+  (void)LibraryWriteAt(f, kLibraryFlagsOffset, b, 4);
+  (void)std::fflush(f);
   gLibraryWriteBudget = budget;
   if (newDefinition) r->position = 0;
   return err;
