@@ -79,7 +79,9 @@ void TakeLevelHeader(SymbolLevelWriteRequest* r, const SymbolLevel& v) {
   std::memcpy(r->box, box, sizeof box);
   r->origin = v.origin;
   r->scalePoint = v.scalePoint;
-  r->levelFlags = v.flags & ~kLevelInUse;
+  // Memory holds the project's units, and so does what the writer writes: the stored
+  // flag says so, whatever unit the level came from.
+  r->levelFlags = (v.flags & ~(kLevelInUse | kLevelMetric)) | (IsMetricProject(r->window) ? kLevelMetric : 0);
 }
 
 std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
@@ -646,7 +648,7 @@ std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrar
     s = LiveDefinition(window, sourceLibrary, definition);
     const SymbolLevel& w = s->levels[k];
     err = SetSymbolLevel(window, targetLibrary, made, k, w.thumbnail ? w.thumbnailSize : 0, w.thumbnail, &w.origin,
-                         &w.scalePoint, r.box, w.flags & ~kLevelInUse);
+                         &w.scalePoint, r.box, r.levelFlags);
     ClearWindowModel(scratch);
   }
   ClearWindowModel(scratch);

@@ -39,7 +39,8 @@ struct SymbolLevelWriteRequest {
 };
 
 struct SymbolLevel;
-// The request's thumbnail, box, origin, scale point and level flags from a level in memory.
+// The request's thumbnail, box, origin, scale point and level flags from a level in memory;
+// the flags' unit is the request window's project's, as the level's reals in memory are.
 void TakeLevelHeader(SymbolLevelWriteRequest* request, const SymbolLevel& level);
 // 0, -999 aborted, or an error code.
 [[nodiscard]] std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* request);

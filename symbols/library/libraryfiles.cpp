@@ -740,8 +740,15 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
     SpinBusyCursor(2);
     return err;
   }
-  for (std::int16_t d = 0; d <= l->lastDefinition; ++d)
-    if (!(l->definitions[d].flags & kDefinitionDeleted)) l->definitions[d].position = newPositions[static_cast<std::size_t>(d)];
+  // Every level was written in the project's units.
+  const std::int32_t unit = IsMetricProject(window) ? kLevelMetric : 0;
+  for (std::int16_t d = 0; d <= l->lastDefinition; ++d) {
+    SymbolDefinition& def = l->definitions[d];
+    if (def.flags & kDefinitionDeleted) continue;
+    def.position = newPositions[static_cast<std::size_t>(d)];
+    for (int k = 0; k < 3; ++k)
+      if ((def.flags >> k) & 1) def.levels[k].flags = (def.levels[k].flags & ~kLevelMetric) | unit;
+  }
   l->endRecord = endRecord;
   l->flags &= ~kLibraryDeadRecords;
   l->stamp = stamp;
