@@ -29,7 +29,7 @@ constexpr std::int16_t kLZWNoClear = -1;
 constexpr std::int16_t kLZWTableFull = -108;
 
 // 0, or the stream's error code. data is not changed.
-std::int16_t WriteCompressedBlock(std::int16_t method, std::int32_t elementSize, std::int32_t length,
+[[nodiscard]] std::int16_t WriteCompressedBlock(std::int16_t method, std::int32_t elementSize, std::int32_t length,
                                   const void* data, std::FILE* stream);
 // 0; -41 when a scratch buffer cannot be had; -62 for a damaged block; or the
 // stream's code on a short read. buffer is the array in a scratch buffer, valid

@@ -88,4 +88,4 @@ std::int16_t IsFileSystemError(std::int32_t code);
 std::int16_t CodeOfErrno(int error);
 // Writes the log as plain text (lines ended by LF) to the named file of the folder,
 // through a temporary file renamed over the old one. 0 or a file-system code.
-std::int16_t SaveMessageLog(std::int16_t folder, const unsigned char* name);
+[[nodiscard]] std::int16_t SaveMessageLog(std::int16_t folder, const unsigned char* name);

@@ -101,7 +101,9 @@ std::int16_t CloseFileStream(FileStreamRecord* record) {
 
 void FlushStreamKeepPosition(std::FILE* stream) {
   long position = std::ftell(stream);
-  std::fflush(stream);
+  // A flush that fails keeps its bytes in the buffer and its error on the stream: the
+  // seek or the read that follows fails too, and that is what its caller reports.
+  (void)std::fflush(stream);
   if (position >= 0) std::fseek(stream, position, SEEK_SET);
 }
 

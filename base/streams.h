@@ -21,7 +21,7 @@ struct FileStreamRecord {
 using StreamOperation = std::size_t (*)(void* buffer, std::size_t size, std::size_t count, std::FILE* stream);
 
 std::size_t ReadStream(void* buffer, std::size_t size, std::size_t count, std::FILE* stream);
-std::size_t WriteStream(void* buffer, std::size_t size, std::size_t count, std::FILE* stream);
+[[nodiscard]] std::size_t WriteStream(void* buffer, std::size_t size, std::size_t count, std::FILE* stream);
 
 // The code a short transfer answers when the library reports no error number ("End of file.").
 constexpr std::int16_t kEndOfFileCode = -39;
@@ -34,10 +34,10 @@ constexpr std::int16_t kUserAbortCode = -999;
 
 // The code of a short transfer on `stream`: the library's error number when the
 // stream's error indicator is set and one was reported, else kEndOfFileCode. Never 0.
-std::int16_t StreamErrorCode(std::FILE* stream);
+[[nodiscard]] std::int16_t StreamErrorCode(std::FILE* stream);
 
 // Transfers count elements of size bytes; 0, or the short transfer's code.
-std::int16_t TransferItems(StreamOperation op, std::FILE* stream, void* buffer, std::size_t size,
+[[nodiscard]] std::int16_t TransferItems(StreamOperation op, std::FILE* stream, void* buffer, std::size_t size,
                            std::size_t count);
 
 // Bytes between the stream's position and its end, -1 when that cannot be told.

@@ -140,7 +140,7 @@ void ReadObjectRecordFromFile(benchmark::State& state) {
   const Grid& grid = TenMegabytes();
   ObjectRecord o = GridObject(grid);
   std::FILE* f = std::tmpfile();
-  WriteObjectRecord(&o, f, kCurrentObjectVersion, 4, 1);
+  if (WriteObjectRecord(&o, f, kCurrentObjectVersion, 4, 1)) state.SkipWithError("write failed");
   FreeObjectData(&o);
   for (auto _ : state) {
     std::rewind(f);

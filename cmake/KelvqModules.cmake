@@ -157,6 +157,8 @@ function(kelvq_module folder)
     target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
     set(KELVQ_KERNEL_MODULES ${KELVQ_KERNEL_MODULES} ${target} CACHE INTERNAL "")
   else()
+    # Every stream write's count is looked at (cmake/checkedwrites.h).
+    target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/checkedwrites.h)
     set(KELVQ_APP_MODULES ${KELVQ_APP_MODULES} ${target} CACHE INTERNAL "")
   endif()
 endfunction()

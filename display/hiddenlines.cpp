@@ -63,6 +63,7 @@ struct Run {
   std::uint32_t stamp = 1;
   std::FILE* image = nullptr;
   bool toImage = false;
+  bool imageFailed = false;  // a block did not reach the image: it is not written on
   bool stopped = false;
   std::int32_t openShapeObject = 0;
   // Edges of each scene entry by their two point records, for the angle rule.
@@ -179,7 +180,8 @@ bool CollectPolygonEdges(ScenePolygon* polygon) {
 bool FlushOutput() {
   if (gDisplayListBlock.last < 0) return true;
   const std::int16_t drawn = DrawDisplayListBlock(gRun->window);
-  if (gRun->toImage && gRun->image) WriteDisplayListBlock(gRun->image);
+  if (gRun->toImage && gRun->image && !gRun->imageFailed && WriteDisplayListBlock(gRun->image) != 0)
+    gRun->imageFailed = true;
   gDisplayListBlock.last = -1;
   return drawn != -999;
 }
@@ -670,7 +672,7 @@ std::int16_t RemoveHiddenLines(std::int16_t window, std::int16_t keepMode, std::
   SetHiddenLineTolerance(window);
   const bool empty = !s || !s->head || s->head->next == s->tail;
   auto finishImage = [&](std::int16_t failed) {
-    if (toImage) CloseDisplayBufferFile(window, &run.image, failed);
+    if (toImage) CloseDisplayBufferFile(window, &run.image, failed || run.imageFailed ? 1 : 0);
   };
   if (!(run.options & kHiddenIncludeOpenShapes) && empty) {
     if (toImage && CreateDisplayBufferFile(window) == 0 && OpenDisplayBufferFile(window, &run.image) == 0)

@@ -11,6 +11,7 @@
 #include "display/replay.h"
 #include "base/blocks.h"
 #include "base/byteorder.h"
+#include "base/errors.h"
 #include "base/folders.h"
 #include "base/streams.h"
 #include "model/colors.h"
@@ -230,9 +231,12 @@ std::int16_t OpenDisplayBufferFile(std::int16_t window, std::FILE** file) {
 
 void CloseDisplayBufferFile(std::int16_t window, std::FILE** file, std::int16_t failed) {
   if (!file || !*file) return;
-  std::fclose(*file);
+  // What the stream's buffer still holds is written here, and can fail here (a full
+  // disk): only a file written whole is a valid image.
+  const bool spoiled = std::ferror(*file) != 0;
+  const bool closed = std::fclose(*file) == 0;
   *file = nullptr;
-  if (!failed && ValidSlot(window)) gWindowRecords[window].imageValid = 1;
+  if (!failed && !spoiled && closed && ValidSlot(window)) gWindowRecords[window].imageValid = 1;
 }
 
 void DeleteDisplayBufferFiles(std::int16_t window, std::int16_t first, std::int16_t last) {
@@ -638,7 +642,8 @@ std::int16_t WriteDisplayListBlock(std::FILE* file) {
   errno = 0;
   const std::size_t written = std::fwrite(b, kDisplayListRecordBytes, static_cast<std::size_t>(count), file);
   block.last = static_cast<std::int16_t>(written) - 1;
-  return static_cast<std::int16_t>(errno);
+  // A short write is a failure whether or not the library names a cause.
+  return written == static_cast<std::size_t>(count) ? 0 : CodeOfErrno(errno);
 }
 
 std::int16_t ReadDisplayListBlock(std::FILE* file) {

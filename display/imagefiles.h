@@ -89,7 +89,8 @@ void DisplayBufferFileName(std::int16_t window, std::int16_t image, char* name);
 // circumstances in the window (mode, view, whether it holds the whole model).
 std::int16_t CreateDisplayBufferFile(std::int16_t window);
 std::int16_t OpenDisplayBufferFile(std::int16_t window, std::FILE** file);
-// Nothing when no file is open; with failed 0 the window's image becomes valid.
+// Nothing when no file is open; with failed 0 the window's image becomes valid, unless
+// a write to the file failed, now or before.
 void CloseDisplayBufferFile(std::int16_t window, std::FILE** file, std::int16_t failed);
 // Best effort. Deleting up to the added image count lowers it to first - 1 (0 for
 // first 0); deleting from 0 makes the window's image invalid.
@@ -110,15 +111,15 @@ void ChooseBandPacking(std::int16_t bitsPerPixel, std::int16_t bytesPerPixel, st
 std::int16_t OpenImageStreamForWriting(std::int16_t window, DisplayBufferStream* stream, const Rect* rect,
                                        std::int16_t depth, std::int16_t bytesPerPixel, std::int16_t rowsPerBand,
                                        std::int16_t imageSlot, std::int16_t makeWorld);
-std::int16_t WriteImageHeader(DisplayBufferStream* stream);
-std::int16_t WriteRectBlock(DisplayBufferStream* stream, std::int16_t window, const BandCopier* copier,
+[[nodiscard]] std::int16_t WriteImageHeader(DisplayBufferStream* stream);
+[[nodiscard]] std::int16_t WriteRectBlock(DisplayBufferStream* stream, std::int16_t window, const BandCopier* copier,
                             const Rect* rect);
-std::int16_t WriteAuxBlock(DisplayBufferStream* stream);
+[[nodiscard]] std::int16_t WriteAuxBlock(DisplayBufferStream* stream);
 // Copies one row of bytes-per-row bytes behind the band's rows (not counted here).
 std::int16_t AddRowToBand(DisplayBufferStream* stream, const void* row);
-std::int16_t WriteDisplayBufferBand(DisplayBufferStream* stream);
+[[nodiscard]] std::int16_t WriteDisplayBufferBand(DisplayBufferStream* stream);
 // Writes the band and counts it in the header.
-std::int16_t FlushBand(DisplayBufferStream* stream);
+[[nodiscard]] std::int16_t FlushBand(DisplayBufferStream* stream);
 // Closes the file (valid when the stream has no error) and frees the buffers and world.
 void CloseImageStream(std::int16_t window, DisplayBufferStream* stream);
 // Frees the buffers and the world only.
@@ -128,7 +129,8 @@ std::int16_t ReadRectBlock(DisplayBufferStream* stream, Rect* dest, Rect* image,
 std::int16_t ReadAuxBlock(DisplayBufferStream* stream);
 std::int16_t ReadDisplayBufferBand(DisplayBufferStream* stream);
 
-// Vector blocks through gDisplayListBlock.
-std::int16_t WriteDisplayListBlock(std::FILE* file);
+// Vector blocks through gDisplayListBlock. The writer answers 0, or when fewer records
+// went out than the block holds, the file code of the cause (CodeOfErrno, never 0).
+[[nodiscard]] std::int16_t WriteDisplayListBlock(std::FILE* file);
 // -39 when no record was left.
 std::int16_t ReadDisplayListBlock(std::FILE* file);

@@ -148,7 +148,8 @@ void DeliverRenderRow(DisplayBufferStream* stream, BandCopier* copier, std::int1
   if (kind == 0) ++stream->rowsInBand;
   if (kind == 1 || stream->rowsInBand >= stream->rowsPerBand) {
     if (copier) TransferBandToWindow(stream, copier, kind == 1);
-    FlushBand(stream);
+    // A band that cannot be written is the stream's error, which ends the rows after.
+    (void)FlushBand(stream);
   }
   ++stream->totalRows;
 }

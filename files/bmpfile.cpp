@@ -1,5 +1,6 @@
 #include "files/bmpfile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/win32/memory.h"
@@ -74,6 +75,7 @@ std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* heig
   std::uint8_t b[40];
   const std::int64_t fileBytes = BytesLeft(stream);
   if (!ReadBytes(stream, b, 14) || b[0] != 'B' || b[1] != 'M') return kBadFile;
+  const std::int64_t pixelsAt = static_cast<std::uint32_t>(Le32(b + 10));
   if (!ReadBytes(stream, b, 4)) return kBadFile;
   const std::int32_t headerSize = Le32(b);
   std::int64_t w = 0;
@@ -102,6 +104,13 @@ std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* heig
   if (missing && fileBytes >= 0 && (compression == 0 || compression == 3) && bits >= 1 && bits <= 32) {
     const std::int64_t least = 14 + headerSize + h * ((w * bits + 31) / 32 * 4);
     if (least > fileBytes) *missing = least - fileBytes;
+  }
+  // Run-length pixels (RLE8, RLE4), from where the file header puts them: past a size,
+  // the runs that could cover it.
+  if (missing && fileBytes >= 0 && (compression == 1 || compression == 2)) {
+    const std::int64_t runs = LeastRunLengthBytes(w, h);
+    const std::int64_t least = std::max<std::int64_t>(pixelsAt, 14 + headerSize) + runs;
+    if (runs > 0 && least > fileBytes) *missing = least - fileBytes;
   }
   return 0;
 }

@@ -21,12 +21,12 @@ class FieldTransfer {
   FieldTransfer(StreamOperation op, std::FILE* stream) : op(op), stream(stream), reading(op == ReadStream) {}
 
   // Bytes as they stand (names, flag bytes, images).
-  std::int16_t Bytes(void* p, std::size_t n) { return TransferItems(op, stream, p, 1, n); }
-  std::int16_t U8(std::uint8_t* v) { return Bytes(v, 1); }
-  std::int16_t I8(std::int8_t* v) { return Bytes(v, 1); }
+  [[nodiscard]] std::int16_t Bytes(void* p, std::size_t n) { return TransferItems(op, stream, p, 1, n); }
+  [[nodiscard]] std::int16_t U8(std::uint8_t* v) { return Bytes(v, 1); }
+  [[nodiscard]] std::int16_t I8(std::int8_t* v) { return Bytes(v, 1); }
 
   template <class T>
-  std::int16_t Word(T* v) {
+  [[nodiscard]] std::int16_t Word(T* v) {
     std::uint8_t b[sizeof(T)];
     if (!reading) std::memcpy(b, v, sizeof b);
     if (std::int16_t err = Bytes(b, sizeof b)) return err;
@@ -36,23 +36,23 @@ class FieldTransfer {
     }
     return 0;
   }
-  std::int16_t I16(std::int16_t* v) { return Word(v); }
-  std::int16_t U16(std::uint16_t* v) { return Word(v); }
-  std::int16_t I32(std::int32_t* v) { return Word(v); }
-  std::int16_t U32(std::uint32_t* v) { return Word(v); }
-  std::int16_t F32(float* v) { return Word(v); }
-  std::int16_t I16s(std::int16_t* v, int n) {
+  [[nodiscard]] std::int16_t I16(std::int16_t* v) { return Word(v); }
+  [[nodiscard]] std::int16_t U16(std::uint16_t* v) { return Word(v); }
+  [[nodiscard]] std::int16_t I32(std::int32_t* v) { return Word(v); }
+  [[nodiscard]] std::int16_t U32(std::uint32_t* v) { return Word(v); }
+  [[nodiscard]] std::int16_t F32(float* v) { return Word(v); }
+  [[nodiscard]] std::int16_t I16s(std::int16_t* v, int n) {
     for (int i = 0; i < n; ++i)
       if (std::int16_t err = I16(v + i)) return err;
     return 0;
   }
-  std::int16_t I32s(std::int32_t* v, int n) {
+  [[nodiscard]] std::int16_t I32s(std::int32_t* v, int n) {
     for (int i = 0; i < n; ++i)
       if (std::int16_t err = I32(v + i)) return err;
     return 0;
   }
   // A 16-bit value kept in a 32-bit field (sign-extended when read).
-  std::int16_t I16Into32(std::int32_t* v) {
+  [[nodiscard]] std::int16_t I16Into32(std::int32_t* v) {
     auto s = static_cast<std::int16_t>(*v);
     if (std::int16_t err = I16(&s)) return err;
     *v = s;
@@ -60,7 +60,7 @@ class FieldTransfer {
   }
 
   // A real: 8 bytes, or a 12-byte extended real in files before doubles.
-  std::int16_t Real(double* v) {
+  [[nodiscard]] std::int16_t Real(double* v) {
     if (reading && !DoubleReals()) {
       std::uint8_t b[kExtendedRealSize];
       if (std::int16_t err = Bytes(b, sizeof b)) return err;
@@ -70,16 +70,16 @@ class FieldTransfer {
     }
     return Word(v);
   }
-  std::int16_t Reals(double* v, int n) {
+  [[nodiscard]] std::int16_t Reals(double* v, int n) {
     for (int i = 0; i < n; ++i)
       if (std::int16_t err = Real(v + i)) return err;
     return 0;
   }
-  std::int16_t Point3(ModelPoint* p) { return Reals(&p->x, 3); }
+  [[nodiscard]] std::int16_t Point3(ModelPoint* p) { return Reals(&p->x, 3); }
 
   // A window point or rectangle: 32-bit h, v (left, top, right, bottom), or in
   // files without long coordinates 16-bit v, h (top, left, bottom, right).
-  std::int16_t WindowPoint(Point* p) {
+  [[nodiscard]] std::int16_t WindowPoint(Point* p) {
     if (LongCoordinates() || !reading) {
       std::int16_t err = I32(&p->h);
       return err ? err : I32(&p->v);
@@ -88,7 +88,7 @@ class FieldTransfer {
     return err ? err : I16Into32(&p->h);
   }
   template <class R>
-  std::int16_t WindowRect(R* r) {
+  [[nodiscard]] std::int16_t WindowRect(R* r) {
     std::int32_t v[4] = {r->left, r->top, r->right, r->bottom};
     if (LongCoordinates() || !reading) {
       if (std::int16_t err = I32s(v, 4)) return err;
@@ -104,14 +104,14 @@ class FieldTransfer {
 
   // A field of a record kept as its stored image, at its offset.
   template <class T>
-  std::int16_t At(std::uint8_t* image, int offset) {
+  [[nodiscard]] std::int16_t At(std::uint8_t* image, int offset) {
     T v;
     std::memcpy(&v, image + offset, sizeof v);
     if (std::int16_t err = Word(&v)) return err;
     if (reading) std::memcpy(image + offset, &v, sizeof v);
     return 0;
   }
-  std::int16_t RealAt(std::uint8_t* image, int offset) {
+  [[nodiscard]] std::int16_t RealAt(std::uint8_t* image, int offset) {
     double v;
     std::memcpy(&v, image + offset, sizeof v);
     if (std::int16_t err = Real(&v)) return err;
@@ -120,7 +120,7 @@ class FieldTransfer {
   }
 
   // A 512-byte file reference: its kind and folder, then its path buffer as it stands.
-  std::int16_t FileReference(std::uint8_t* ref) {
+  [[nodiscard]] std::int16_t FileReference(std::uint8_t* ref) {
     std::int16_t err = At<std::int16_t>(ref, 0);
     if (!err) err = At<std::int32_t>(ref, 2);
     if (!err) err = Bytes(ref + 6, 506);
@@ -128,7 +128,7 @@ class FieldTransfer {
   }
 
   // Passes over n bytes of a read (nothing is written).
-  std::int16_t Skip(std::int64_t n) {
+  [[nodiscard]] std::int16_t Skip(std::int64_t n) {
     if (!reading || n <= 0) return 0;
     if (!Fits(n)) return kDamagedDataCode;
     std::uint8_t scratch[512];
@@ -148,7 +148,7 @@ class FieldTransfer {
   }
 
   // n reals as stored (doubles in the file's byte order), for a record swapped afterwards.
-  std::int16_t RealsAsStored(std::uint8_t* p, int n) {
+  [[nodiscard]] std::int16_t RealsAsStored(std::uint8_t* p, int n) {
     if (!reading || DoubleReals()) return Bytes(p, static_cast<std::size_t>(8 * n));
     for (int i = 0; i < n; ++i) {
       std::uint8_t b[kExtendedRealSize];

@@ -29,7 +29,7 @@ std::int16_t TransferNamedListHeader(NamedListHeaderWords* header, StreamOperati
 bool NamedListFits(std::FILE* stream, std::int32_t count);
 
 // The header words, then items 0 .. last index.
-std::int16_t WriteNamedList(NamedList* list, std::int16_t version, std::int16_t method, std::FILE* stream,
+[[nodiscard]] std::int16_t WriteNamedList(NamedList* list, std::int16_t version, std::int16_t method, std::FILE* stream,
                             NamedItemRoutine item);
 // Appends count items behind the list's last index and joins their chain behind
 // its last item; the room must already be there and the items must fit in the

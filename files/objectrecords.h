@@ -28,7 +28,7 @@ constexpr int kMaxNestedRecords = 64;
 
 // 0 or an error code (the stream's code on a failed write; -50 for a version or
 // index width this writer does not write).
-std::int16_t WriteObjectRecord(const ObjectRecord* object, std::FILE* stream, std::int16_t version,
+[[nodiscard]] std::int16_t WriteObjectRecord(const ObjectRecord* object, std::FILE* stream, std::int16_t version,
                                std::int16_t indexWidth, std::int16_t method);
 // 0; -41 when memory runs out; -62 when the record is damaged; or the stream's
 // code. The slot must be empty; on failure it is left empty again.
@@ -36,7 +36,7 @@ std::int16_t ReadObjectRecord(std::FILE* stream, ObjectRecord* object, std::int1
                               std::int16_t indexWidth);
 
 // 0, -999 when the user aborted, or an error code.
-std::int16_t WriteAllObjects(std::int16_t window, std::FILE* stream, std::int16_t version, std::int16_t indexWidth,
+[[nodiscard]] std::int16_t WriteAllObjects(std::int16_t window, std::FILE* stream, std::int16_t version, std::int16_t indexWidth,
                              std::int16_t method);
 // Appends the section's objects to the window's project. 0, -41, -999, or an error code.
 std::int16_t ReadAllObjects(std::int16_t window, std::FILE* stream, std::int16_t version, std::int16_t indexWidth,

@@ -68,7 +68,7 @@ std::int16_t ProjectVersionNumber(const char* text);
 // 1 when written; 0 when writing failed (reported) or the user aborted (not
 // reported). writeWindows 1 writes every window's set-up; method is the
 // packing of compressed blocks (this system passes 1).
-std::int16_t WriteProjectModel(std::int16_t window, std::FILE* stream, std::int16_t writeWindows,
+[[nodiscard]] std::int16_t WriteProjectModel(std::int16_t window, std::FILE* stream, std::int16_t writeWindows,
                                std::int16_t method);
 // Reads model data from the record's stream at its position: 1 when read; 0 when
 // reading failed or the file was refused (reported) or the user aborted (not
@@ -94,7 +94,7 @@ std::string ProjectBackupPath(const std::string& path);
 // non-zero when nothing was saved: a failure is reported (here or by the
 // writer), the user's abort is not. With gKeepBackup the old file stays as the
 // backup; a backup that cannot be replaced is reported and the save goes on.
-std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const unsigned char* name);
+[[nodiscard]] std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const unsigned char* name);
 
 // A file older than surface styles gets one style per palette colour, each with its
 // quick preview drawn (CreatePaletteSurfaceStyles, materials/stylecolors.h). Set by

@@ -42,7 +42,7 @@ std::int16_t TransferUnitFormat(std::uint8_t image[32], std::int16_t version, St
 
 // Named views (kind 11): one 270-byte record as this version stores it.
 std::int16_t TransferNamedView(std::uint8_t* view, std::int16_t version, StreamOperation op, std::FILE* stream);
-std::int16_t WriteNamedViews(std::int16_t window, std::FILE* stream);
+[[nodiscard]] std::int16_t WriteNamedViews(std::int16_t window, std::FILE* stream);
 // Appends count views after the list's own (-41 when it cannot grow).
 std::int16_t ReadNamedViews(ViewListHeader* views, std::int32_t count, std::int16_t version, std::FILE* stream);
 // The older view records (kind 4): those of views become named views.
@@ -50,13 +50,13 @@ std::int16_t ReadOldViewRecords(ViewListHeader* views, std::int32_t count, std::
 
 // Named reference planes (kind 9), the current form (242 bytes).
 std::int16_t TransferNamedPlane(NamedPlane* plane, StreamOperation op, std::FILE* stream);
-std::int16_t WriteNamedPlanes(std::int16_t window, std::FILE* stream);
+[[nodiscard]] std::int16_t WriteNamedPlanes(std::int16_t window, std::FILE* stream);
 std::int16_t ReadNamedPlanes(ViewListHeader* planes, std::int32_t count, std::int16_t version, std::FILE* stream);
 
 // Layers (kind 8): count records, then four words. Opening replaces the
 // layers; merging appends them and links the old display order to the first
 // new layer. Layer links that do not form one chain are relinked in index order.
-std::int16_t WriteLayers(std::int16_t window, std::FILE* stream, std::int16_t* count);
+[[nodiscard]] std::int16_t WriteLayers(std::int16_t window, std::FILE* stream, std::int16_t* count);
 std::int16_t ReadLayers(std::int16_t window, std::int32_t count, std::int16_t merge, std::FILE* stream);
 
 // Display settings (kind 10); the entry's count is 3.
@@ -69,7 +69,7 @@ std::int16_t TransferFontTable(std::int16_t window, std::int16_t version, Stream
 // reference in the window's table (remap holds the index of each stored one)
 // and leaves the library entries in gPendingSymbolLibraries.
 bool ProjectHasSymbolData(std::int16_t window);
-std::int16_t WriteSymbolSection(std::int16_t window, std::FILE* stream);
+[[nodiscard]] std::int16_t WriteSymbolSection(std::int16_t window, std::FILE* stream);
 std::int16_t ReadSymbolSection(std::int16_t window, std::int16_t version, std::FILE* stream,
                                std::vector<std::int16_t>* remap);
 
@@ -81,12 +81,12 @@ std::int16_t TransferColorTable(WindowColorTable* table, std::int32_t realFormat
 std::int16_t ReadWindowColorTable(std::int16_t window, std::FILE* stream);
 
 // Group tree (kind 1): appended after the project's nodes (and its store's entries).
-std::int16_t WriteGroupTree(std::int16_t window, std::FILE* stream, std::int32_t* count);
+[[nodiscard]] std::int16_t WriteGroupTree(std::int16_t window, std::FILE* stream, std::int32_t* count);
 std::int16_t ReadGroupTree(std::int16_t window, std::int16_t version, std::int16_t indexWidth,
                            std::int32_t entryCount, std::FILE* stream);
 
 // Surface styles (kind 16) and lights (kind 17), appended through the named lists.
-std::int16_t WriteSurfaceStyles(std::int16_t window, std::int16_t method, std::FILE* stream);
+[[nodiscard]] std::int16_t WriteSurfaceStyles(std::int16_t window, std::int16_t method, std::FILE* stream);
 std::int16_t ReadSurfaceStyles(std::int16_t window, std::int16_t version, std::int32_t count, std::FILE* stream);
-std::int16_t WriteLights(std::int16_t window, std::int16_t method, std::FILE* stream);
+[[nodiscard]] std::int16_t WriteLights(std::int16_t window, std::int16_t method, std::FILE* stream);
 std::int16_t ReadLights(std::int16_t window, std::int16_t version, std::int32_t count, std::FILE* stream);

@@ -36,9 +36,9 @@ void WriteExtensionsFile();
 // height list keeps at most 100 values.
 void ReadExtensionsFileStream(std::FILE* stream, std::int32_t version);
 // The writing into an open stream; 0, or -36 at the first short write.
-std::int16_t WriteExtensionsFileStream(std::FILE* stream);
+[[nodiscard]] std::int16_t WriteExtensionsFileStream(std::FILE* stream);
 // Writes the file named (in the current folder) through a temporary file; 0 or the error.
-std::int16_t WriteExtensionsFileNamed(const char* name);
+[[nodiscard]] std::int16_t WriteExtensionsFileNamed(const char* name);
 
 // Heights files (version 5): the English and metric height lists alone.
 // The lists of the chosen file replace the current ones (sorted largest first, the
@@ -50,7 +50,7 @@ std::int16_t AskReadHeightsFile();
 // it; 0 when cancelled or not written (a failure is reported), 1 when written.
 std::int16_t WriteHeightsFile();
 // Writes the heights file named (in the current folder); 0 or the error.
-std::int16_t WriteHeightsFileNamed(const char* name);
+[[nodiscard]] std::int16_t WriteHeightsFileNamed(const char* name);
 // One list: 16-bit last index, then the reals of the format (2 doubles, else
 // extended reals) in the byte order of gFileByteOrder. At most 100 values are kept;
 // a last index below -1 or beyond the list's room is refused (-1). 0, or the error.

@@ -52,7 +52,7 @@ std::int16_t TransferWindowSetup(std::int16_t window, std::int16_t recordVersion
 
 // The record version, then one record per window of the project, the given
 // window last; count is the number written.
-std::int16_t WriteWindowSetups(std::int16_t window, std::FILE* stream, std::int32_t* count);
+[[nodiscard]] std::int16_t WriteWindowSetups(std::int16_t window, std::FILE* stream, std::int32_t* count);
 // Reads the section into the given window and, with windowsMode 2 or more,
 // further windows of its project (made is given every slot made, which the caller
 // releases when the reading fails). withVersion: the file's version text sorts

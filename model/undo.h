@@ -89,7 +89,7 @@ std::int16_t RecordUndoStep(std::int16_t window, std::uint8_t type, std::int32_t
 std::int16_t RecordUndoStepInJournal(std::int16_t window, std::uint8_t type, std::int32_t argument,
                                      FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                                      const std::int32_t* objects, std::int32_t count);
-std::int16_t WriteRedoStepHeader(UndoStepHeader* header, std::int32_t argument, std::int32_t second);
+[[nodiscard]] std::int16_t WriteRedoStepHeader(UndoStepHeader* header, std::int32_t argument, std::int32_t second);
 std::int16_t TransferGroupTree(std::int16_t window, std::int32_t nodeCount, std::FILE* stream, bool write);
 void RecordSelectionIntoLastStep(std::int16_t window);
 void RecordSelectionStep(std::int16_t window);

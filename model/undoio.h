@@ -55,7 +55,7 @@ void CheckDiskSpace();
 // been read and found to fit. A violation is damage (-62).
 
 // Object index lists (types 1 and 2).
-std::int16_t WriteObjectList(std::FILE* stream, const std::vector<std::int32_t>& objects);
+[[nodiscard]] std::int16_t WriteObjectList(std::FILE* stream, const std::vector<std::int32_t>& objects);
 std::int16_t ReadObjectList(std::FILE* stream, std::int32_t count, std::int16_t window,
                             std::vector<std::int32_t>* objects);
 // The distinct objects of the window's pick list, in order.
@@ -76,7 +76,7 @@ class SavedObjects {
  private:
   std::vector<ObjectRecord*> records_;
 };
-std::int16_t WriteObject(std::FILE* stream, const ObjectRecord* object);
+[[nodiscard]] std::int16_t WriteObject(std::FILE* stream, const ObjectRecord* object);
 
 struct SavedTree {
   SavedTree();
@@ -87,7 +87,7 @@ struct SavedTree {
   std::int32_t nameCounter = 0;
   AttributeStore store;
 };
-std::int16_t WriteGroupTree(std::int16_t window, std::int32_t nodeCount, std::FILE* stream);
+[[nodiscard]] std::int16_t WriteGroupTree(std::int16_t window, std::int32_t nodeCount, std::FILE* stream);
 std::int16_t ReadGroupTree(std::int16_t window, std::int32_t nodeCount, std::FILE* stream, SavedTree* tree);
 // Puts the tree in place; the project's last node becomes the last one read.
 void PlaceGroupTree(std::int16_t window, SavedTree* tree);
@@ -98,22 +98,22 @@ struct SavedCoordinates {
   std::int16_t symbolReference = -1;
   std::int32_t symbolFlags = 0;
 };
-std::int16_t WriteCoordinates(std::FILE* stream, const ObjectRecord* object);
+[[nodiscard]] std::int16_t WriteCoordinates(std::FILE* stream, const ObjectRecord* object);
 std::int16_t ReadCoordinates(std::FILE* stream, const ObjectRecord* object, SavedCoordinates* saved);
 void PlaceCoordinates(ObjectRecord* object, const SavedCoordinates& saved);
 
-std::int16_t WritePickEntries(std::FILE* stream, const PickList* list);
+[[nodiscard]] std::int16_t WritePickEntries(std::FILE* stream, const PickList* list);
 std::int16_t ReadPickEntries(std::FILE* stream, std::int32_t lastIndex, std::int16_t window,
                              std::vector<PickEntry>* entries);
 // Replaces the window's pick list by the entries and shows them.
 std::int16_t PlacePickEntries(std::int16_t window, const std::vector<PickEntry>& entries, std::int16_t redraw);
 
-std::int16_t WriteLights(std::FILE* stream, NamedList* lights);
+[[nodiscard]] std::int16_t WriteLights(std::FILE* stream, NamedList* lights);
 // Reads count lights into a scratch list of the same item size.
 std::int16_t ReadLights(std::FILE* stream, std::int32_t count, const NamedList* lights, NamedList* scratch);
 // Empties the window's lights list (no item disposed) and takes the scratch list's items.
 std::int16_t PlaceLights(std::int16_t window, NamedList* scratch);
-std::int16_t WriteLight(std::FILE* stream, void* light);
+[[nodiscard]] std::int16_t WriteLight(std::FILE* stream, void* light);
 // One light record read over a copy of the live item.
 std::int16_t ReadLight(std::FILE* stream, const NamedList* lights, std::int16_t index, std::vector<std::uint8_t>* out);
 

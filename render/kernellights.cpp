@@ -14,6 +14,12 @@
 #include "model/lightlist.h"
 #include "render/scenecache.h"
 
+std::int32_t ShadowMapSide(std::int32_t imageSide, float mapResolution) {
+  const double side = static_cast<double>(imageSide) * mapResolution;
+  if (!(side > 0)) return 0;  // NaN too
+  return side < 32767 ? static_cast<std::int32_t>(side) : 32767;
+}
+
 namespace {
 
 constexpr double kDegrees = 57.29577951308232;
@@ -267,7 +273,7 @@ void UpdateKernelLight(LightRecord* light, LiLight** kernelLight, LiPrimitive** 
   SetReal(k, "shadow softness", light->shadowSoftness);
   if (preview)
     SetInteger(k, "shadow resolution",
-               (light->flags & kLightHardShadows) ? 0 : static_cast<std::int32_t>(light->mapResolution * 96));
+               (light->flags & kLightHardShadows) ? 0 : ShadowMapSide(96, light->mapResolution));
 }
 
 std::int32_t SetUpKernelLights(std::int16_t slot) {

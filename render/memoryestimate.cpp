@@ -18,6 +18,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "model/lightlist.h"
+#include "render/kernellights.h"
 #include "render/modelgeometry.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
@@ -107,7 +108,7 @@ std::int64_t ShadowBytes(WindowRecord& w, const RenderSceneCache* c, std::int32_
   for (std::int16_t i = 0; i < slots; ++i) {
     const LightRecord* l = LightAt(list, i);
     if ((l->flags & (kLightDeleted | kLightShining | kLightShadows)) != (kLightShining | kLightShadows)) continue;
-    std::int64_t resolution = static_cast<std::int64_t>(std::max(width, height) * l->mapResolution);
+    std::int64_t resolution = ShadowMapSide(std::max(width, height), l->mapResolution);
     if (resolution < 128) resolution = 128;
     std::int64_t old = 0;
     bool counts = !oneEach || !(l->flags & (kLightShadowValid | kLightShadowComputed));

@@ -525,7 +525,7 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
   for (std::int16_t i = 0; mapped && i < slots && i <= c.lightsLast; ++i) {
     LightRecord* l = LightAt(list, i);
     if ((l->flags & (kLightDeleted | kLightShining | kLightShadows)) != (kLightShining | kLightShadows)) continue;
-    std::int32_t resolution = static_cast<std::int32_t>(resolutionBase * l->mapResolution);
+    std::int32_t resolution = ShadowMapSide(resolutionBase, l->mapResolution);
     if (resolution < 128) resolution = 128;
     if ((l->flags & kLightShadowValid) && c.lights[i]) {
       const char* component = nullptr;
@@ -596,7 +596,7 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
     const std::int32_t on = 1;
     LiSetLightParameter(c.lights[i], "shadows", &on);
     const bool hard = (l->flags & kLightHardShadows) != 0 || !mapped;
-    std::int32_t resolution = static_cast<std::int32_t>(resolutionBase * l->mapResolution);
+    std::int32_t resolution = ShadowMapSide(resolutionBase, l->mapResolution);
     if (resolution < 128) resolution = 128;
     const std::int32_t given = hard ? 0 : resolution;
     LiSetLightParameter(c.lights[i], "shadow resolution", &given);

@@ -376,7 +376,10 @@ std::int16_t SaveStartupDefaults() {
     if (!path.empty()) std::rename(path.c_str(), (path + ".bak").c_str());
     gDefaultsFileUnreadable = false;
   }
-  return WriteDefaultsFile(record, gSavedScratchFolderSpec, name.c_str(), folder);
+  const std::int16_t err = WriteDefaultsFile(record, gSavedScratchFolderSpec, name.c_str(), folder);
+  // The program is ending: a defaults file it could not write is said now or never.
+  if (err) ReportFileErrorNamed(kDefaultsFileRow, name.c_str(), 1, err);
+  return err;
 }
 
 void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,

@@ -30,11 +30,12 @@ extern std::uint8_t* gSystemRenderDefaults;
 
 
 void LoadStartupDefaults();
+// The Quit step: writes the defaults file; 0, or the error after its alert.
 std::int16_t SaveStartupDefaults();
 
 std::int16_t ReadDefaultsFile(DefaultsRecord* record, FolderSpec* scratch, const char* name, std::int16_t folder);
 // Written beside the old file and renamed over it; a failure leaves the old file.
-std::int16_t WriteDefaultsFile(DefaultsRecord* record, FolderSpec* scratch, const char* name, std::int16_t folder);
+[[nodiscard]] std::int16_t WriteDefaultsFile(DefaultsRecord* record, FolderSpec* scratch, const char* name, std::int16_t folder);
 std::int16_t SetDefaultPreferencesFileSpec(DefaultsRecord** out, std::int16_t folder);
 std::int16_t NewFolderSpec(FolderSpec** out, std::int16_t folder);
 std::int16_t BuildFontFolderList(std::int16_t addDefault);

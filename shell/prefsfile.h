@@ -20,7 +20,7 @@ extern LightListSettings gDefaultLightSettings;
 
 // Writes the file the record's reference names from the settings and the window
 // of the slot, through a temporary file renamed over the old one.
-std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record);
+[[nodiscard]] std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record);
 // Reads it; the system options are applied when the record's system choice is 1,
 // the project options when its project choice is 1. -43 is not reported.
 std::int16_t ReadPreferencesFile(DefaultsRecord* record);
@@ -33,6 +33,6 @@ std::int16_t ReadOldColorTable(WindowColorTable* table, std::int32_t realFormat,
 // that replaces it only once everything was written and flushed.
 std::string SettingsFilePath(std::int16_t folder, const char* name);
 using SettingsWriter = std::int16_t (*)(std::FILE* stream, void* context);
-std::int16_t SaveSettingsFile(std::int16_t folder, const char* name, SettingsWriter write, void* context);
+[[nodiscard]] std::int16_t SaveSettingsFile(std::int16_t folder, const char* name, SettingsWriter write, void* context);
 // Opens a settings file for reading: 0, or -43 when there is none.
 std::int16_t OpenSettingsFile(std::int16_t folder, const char* name, std::FILE** stream);

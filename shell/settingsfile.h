@@ -37,7 +37,7 @@ struct SettingsFileHeader {
 };
 
 // The five words, the three 32-bit ones big-endian. 0 or the short transfer's code.
-std::int16_t WriteSettingsFileHeader(std::FILE* stream, std::int32_t version, std::int32_t firstWord,
+[[nodiscard]] std::int16_t WriteSettingsFileHeader(std::FILE* stream, std::int32_t version, std::int32_t firstWord,
                                      std::int32_t secondWord, std::uint8_t byteOrder, std::uint8_t secondFlag);
 // Reads the fields the version has and supplies the rest; 0, 12 for a version
 // above 24 or of 16, or the short read's code.

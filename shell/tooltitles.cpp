@@ -180,7 +180,8 @@ void AppendToPromptsText(const std::string& line) {
       SettingsFilePath(folder, std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
   if (path.empty()) return;
   if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), f);
+    // A line the file does not take is passed over, as a file that cannot be opened is.
+    (void)std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
   }
 }

@@ -15,6 +15,8 @@ constexpr std::int16_t kNotSurfaceSolid = 31;
 constexpr std::int16_t kSidesNotSplit = 32;
 
 std::int16_t ReverseCompare(const ObjectRecord* o, std::int32_t a, std::int32_t b, bool) {
+  // A face without outlines names none (-1): nothing to compare.
+  if (a < 0 || b < 0 || a > o->lastOutline || b > o->lastOutline) return 0;
   const SegmentRecord* g = o->segments;
   const std::int32_t startA = o->outlines[a].firstSegment;
   if (startA < 0) return 0;
@@ -86,6 +88,8 @@ std::int16_t SplitSurfaceSolidSides(std::int32_t, ObjectRecord* object) {
   for (std::int32_t s = 0; s <= o.lastSegment; ++s)
     if (o.segments[s].startPoint >= 0 && o.segments[s].previous < 0) return SplitFailure(kNotSurfaceSolid);
   const std::int32_t faces = o.lastFace + 1;
+  // No faces, no sides to split: there is no first pair to seed them.
+  if (faces < 1) return SplitFailure(kNotSurfaceSolid);
   std::vector<std::int32_t> pair(static_cast<std::size_t>(faces), -1), outlines(static_cast<std::size_t>(faces), -1);
   std::vector<std::int32_t> twin(static_cast<std::size_t>(faces), -1);
   std::int32_t pairs = 0;

@@ -402,6 +402,13 @@ std::int16_t RoundDIBDepth(std::int32_t depth) {
 
 std::int64_t DIBRowBytes(std::int64_t width, std::int32_t bits) { return ((bits * width + 31) / 32) * 4; }
 
+std::int64_t LeastRunLengthBytes(std::int64_t width, std::int64_t height) {
+  constexpr std::int64_t kUnpaidPixels = std::int64_t{1} << 24;
+  if (width <= 0 || height <= 0) return 0;
+  const std::int64_t pixels = width * height;
+  return pixels <= kUnpaidPixels ? 0 : (2 * pixels + 254) / 255;
+}
+
 HGLOBAL NewDIB(std::int32_t width, std::int32_t height, std::int16_t depth, bool topDown) {
   if (width <= 0 || height <= 0) return nullptr;
   int bits = RoundDIBDepth(depth);
@@ -708,7 +715,9 @@ bool BeginDIBPixels(std::FILE* stream, DibFile& d, std::vector<RGBQUAD>& colors,
   const std::int64_t image = DIBRowBytes(h.biWidth, h.biBitCount) * rows;
   const bool rle = h.biCompression == win32::BI_RLE8 || h.biCompression == win32::BI_RLE4;
   if (!rle && h.biSizeImage != 0 && h.biSizeImage < image) return false;
-  if (rle && (h.biSizeImage == 0 || h.biSizeImage > kMaxImageBytes)) return false;
+  if (rle && (h.biSizeImage == 0 || h.biSizeImage > kMaxImageBytes ||
+              h.biSizeImage < LeastRunLengthBytes(h.biWidth, rows)))
+    return false;
   colors.assign(static_cast<std::size_t>(d.colors), RGBQUAD{});
   ReadColorTable(stream, d, colors.data());
   if (d.fileHeader && d.pixelOffset && std::fseek(stream, d.start + static_cast<long>(d.pixelOffset), SEEK_SET) != 0)

@@ -14,6 +14,11 @@
 std::int16_t RoundDIBDepth(std::int32_t depth);
 // ((bits x width + 31) div 32) x 4, in 64 bits.
 std::int64_t DIBRowBytes(std::int64_t width, std::int32_t bits);
+// The fewest bytes of runs a run-length image of this size must hold to be read. Its
+// delta and end codes skip pixels, so a few bytes can state any size: up to 16 M pixels
+// nothing is asked, past them two bytes for every 255 pixels, as runs that cover the
+// image take.
+std::int64_t LeastRunLengthBytes(std::int64_t width, std::int64_t height);
 
 // A zeroed DIB with room for the colour table of its depth and height x row bytes of
 // pixels; none without memory.

@@ -107,7 +107,7 @@ void SaveWindowStripState(std::int16_t window);
 void LoadWindowStripState(std::int16_t window);
 
 // The palette-state block: 0 or the stream's error number (-108 without memory).
-std::int16_t WritePaletteState(std::FILE* stream);
+[[nodiscard]] std::int16_t WritePaletteState(std::FILE* stream);
 // mode other than -1: every tool entry made available, -2. With -1 and a stream the
 // block is read; 0, -108, the stream's error number, or -39 for a list cut short.
 std::int16_t ReadPaletteState(std::int16_t mode, std::FILE* stream);
@@ -116,7 +116,7 @@ std::int16_t SaveMenuFile();
 std::int16_t LoadMenuFile(const char* name, std::int16_t folder);
 // Writes the block to the named file of the folder through a temporary file renamed over
 // it. 0 or an error code (not reported).
-std::int16_t WriteMenuFile(const unsigned char* name, std::int16_t folder);
+[[nodiscard]] std::int16_t WriteMenuFile(const unsigned char* name, std::int16_t folder);
 
 // ---------------------------------------------------------------------------------------------
 // Drawing and clicks (palettedraw.cpp).

@@ -151,6 +151,11 @@ void DrawDots(const WindowRecord& w, const GridProjector& g, const GridLineFamil
 
 }  // namespace
 
+std::int32_t WholeGridDivisions(double divisions) {
+  if (!(divisions > 0)) return 0;
+  return divisions < 32767 ? static_cast<std::int32_t>(divisions) : 32767;
+}
+
 bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t a, std::int16_t b,
                     GridLineFamily* f) {
   *f = GridLineFamily{};
@@ -158,9 +163,12 @@ bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t
   const WindowRecord& w = gWindowRecords[slot];
   const double* e = plane->workingGridExtents;
   const double spacing = w.gridModule[b], divisions = w.gridDivisions[b];
-  // A spacing that is not finite and positive, or subdivisions rounding below 1,
-  // would divide by zero or count without end: no grid.
-  if (!(spacing > 0) || !std::isfinite(spacing) || !std::isfinite(divisions) || Round(divisions) < 1) return false;
+  // A spacing that is not finite and positive, or subdivisions rounding below 1, would
+  // divide by zero or count without end; more subdivisions than the dialog takes count
+  // past any whole number: no grid.
+  if (!(spacing > 0) || !std::isfinite(spacing) || !std::isfinite(divisions) || Round(divisions) < 1 ||
+      Round(divisions) > 32767)
+    return false;
   (&f->start.x)[a] = e[a];
   (&f->end.x)[a] = e[3 + a];
   f->subdivisions = static_cast<std::int32_t>(divisions);

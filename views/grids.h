@@ -32,8 +32,11 @@ void DrawPlaneGrid(std::int16_t slot, std::int16_t plane, std::int16_t style, st
 // Narrows the active plane's working grid extents to the visible part and rounds them
 // outward to whole steps (the whole drawing area in a standard view).
 void ComputeVisibleGridExtent(std::int16_t slot);
+// A window's grid divisions as a whole count, as the grid dialog takes them (1 .. 32767):
+// a damaged set-up's value is held to 0 .. 32767, and one that is no number gives 0.
+std::int32_t WholeGridDivisions(double divisions);
 // The family of lines along lineAxis stepped along stepAxis (0 x, 1 y) over the plane's
 // working grid extents; false when the window's spacing on stepAxis is not finite and
-// positive or its subdivisions round below 1 (no grid is drawn then).
+// positive or its subdivisions round below 1 or above 32767 (no grid is drawn then).
 bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t lineAxis, std::int16_t stepAxis,
                     GridLineFamily* family);

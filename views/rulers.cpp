@@ -20,6 +20,7 @@
 #include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "views/grids.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/unproject.h"
@@ -185,7 +186,7 @@ Layout MakeLayout(std::int16_t slot, bool horizontal) {
         if (e > extent + 1e-12) extent = e, best = k;
       }
       module = w.gridModule[best];
-      divisions = static_cast<int>(w.gridDivisions[best]);
+      divisions = WholeGridDivisions(w.gridDivisions[best]);
     } else {
       module = r.module[horizontal ? 0 : 1];
       divisions = r.divisions[horizontal ? 0 : 1];

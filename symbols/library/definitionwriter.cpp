@@ -79,7 +79,9 @@ void TakeLevelHeader(SymbolLevelWriteRequest* r, const SymbolLevel& v) {
   std::memcpy(r->box, box, sizeof box);
   r->origin = v.origin;
   r->scalePoint = v.scalePoint;
-  r->levelFlags = v.flags & ~kLevelInUse;
+  // Memory holds the project's units, and so does what the writer writes: the stored
+  // flag says so, whatever unit the level came from.
+  r->levelFlags = (v.flags & ~(kLevelInUse | kLevelMetric)) | (IsMetricProject(r->window) ? kLevelMetric : 0);
 }
 
 std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
@@ -95,7 +97,8 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
     BeginSymbolLevelPhase(titleItem, r->name, r->level, 64, objects + 7, &gFileProgressCount, nullptr);
   };
   bodyPhase(55);
-  std::fflush(f);
+  // The reads below go to the file itself: what the stream holds must be there first.
+  if (std::fflush(f) != 0) return ioErr;
   std::uint8_t word[4];
   if (LibraryReadAt(f, 0, word, 4)) return kLibraryMalformed;
   const bool headerLittle = (word[0] & 0x80) != 0;
@@ -247,8 +250,9 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
   const std::int64_t budget = gLibraryWriteBudget;
   gLibraryWriteBudget = -1;
   std::clearerr(f);
-  if (oldFlagsAt >= 0) LibraryWriteAt(f, oldFlagsAt, oldFlags, 4);
-  if (offsetAt >= 0) LibraryWriteAt(f, offsetAt, oldOffset, 4);
+  // Putting back is all that is left to try: the failure answered is the first one.
+  if (oldFlagsAt >= 0) (void)LibraryWriteAt(f, oldFlagsAt, oldFlags, 4);
+  if (offsetAt >= 0) (void)LibraryWriteAt(f, offsetAt, oldOffset, 4);
   std::vector<std::int32_t> order;
   for (std::int16_t i = l->firstInOrder, n = 0; i >= 0 && i <= l->lastDefinition && n <= l->lastDefinition;
        i = l->definitions[i].next, ++n)
@@ -262,12 +266,12 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
     LibraryPut32(&end[5 + 6 * i], static_cast<std::uint32_t>(order[i]), little);
   }
   end.back() = kEndRecordTerminator;
-  LibraryWriteAt(f, oldEnd, end.data(), end.size());
+  (void)LibraryWriteAt(f, oldEnd, end.data(), end.size());
   l->flags |= kLibraryDeadRecords;
   std::uint8_t b[4];
   LibraryPut32(b, l->flags & ~(kLibraryLocked | kLibraryClosed), headerLittle);
-  LibraryWriteAt(f, kLibraryFlagsOffset, b, 4);
-  std::fflush(f);
+  (void)LibraryWriteAt(f, kLibraryFlagsOffset, b, 4);
+  (void)std::fflush(f);
   gLibraryWriteBudget = budget;
   if (newDefinition) r->position = 0;
   return err;
@@ -644,7 +648,7 @@ std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrar
     s = LiveDefinition(window, sourceLibrary, definition);
     const SymbolLevel& w = s->levels[k];
     err = SetSymbolLevel(window, targetLibrary, made, k, w.thumbnail ? w.thumbnailSize : 0, w.thumbnail, &w.origin,
-                         &w.scalePoint, r.box, w.flags & ~kLevelInUse);
+                         &w.scalePoint, r.box, r.levelFlags);
     ClearWindowModel(scratch);
   }
   ClearWindowModel(scratch);

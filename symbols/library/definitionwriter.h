@@ -39,12 +39,13 @@ struct SymbolLevelWriteRequest {
 };
 
 struct SymbolLevel;
-// The request's thumbnail, box, origin, scale point and level flags from a level in memory.
+// The request's thumbnail, box, origin, scale point and level flags from a level in memory;
+// the flags' unit is the request window's project's, as the level's reals in memory are.
 void TakeLevelHeader(SymbolLevelWriteRequest* request, const SymbolLevel& level);
 // 0, -999 aborted, or an error code.
-std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* request);
+[[nodiscard]] std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* request);
 // what: bits 0-2 levels, 0x100 description, 0x400 name; any bit writes a fresh stamp.
-std::int16_t RewriteDefinitionHeader(std::int16_t window, std::int16_t library, std::int16_t definition,
+[[nodiscard]] std::int16_t RewriteDefinitionHeader(std::int16_t window, std::int16_t library, std::int16_t definition,
                                      std::int32_t what);
 // mode 1 asks, 2 the current level when there are several, 0 the whole definition.
 std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,

@@ -45,9 +45,13 @@ constexpr std::uint8_t kEmptyEndRecord[6] = {0x8A, 0, 0, 0, 0, 0x0B};
 
 std::int16_t LibraryFileRow() { return FindRowByType(FourCC("Qlib"), 0); }
 
+}  // namespace
+
 void ReportLibraryFileError(std::int16_t operation, std::int16_t code) {
   if (!gSymbolAlertsSuppressed) ReportFileErrorForFile(LibraryFileRow(), operation, code);
 }
+
+namespace {
 
 // Alert `id` with the text; the item hit (1 OK) or 1 when questions are suppressed.
 std::int16_t LibraryAlert(std::int16_t id, const std::string& text) {
@@ -261,7 +265,8 @@ std::int16_t ReadLibraryRecords(std::int16_t window, std::int16_t slot, std::FIL
   if (!err && truncatedAt + static_cast<std::int64_t>(sizeof kEmptyEndRecord) < size) l->flags |= kLibraryDeadRecords;
   const std::int32_t stamp = LibraryClock();
   if (!err) err = WriteLibraryFlagsAndStamp(w, l->flags & ~kLibraryLocked, &stamp);
-  std::fclose(w);
+  // The buffered end record reaches the file only here.
+  if (std::fclose(w) != 0 && !err) err = ioErr;
   if (err) return err;
   l->stamp = stamp;
   l->endRecord = static_cast<std::int32_t>(truncatedAt);
@@ -283,8 +288,9 @@ std::int16_t OpenSymbolLibraryStream(std::int16_t window, std::int16_t library, 
 
 std::int16_t CloseSymbolLibraryStream(std::FILE* stream, std::int16_t, bool flush) {
   if (!stream) return 0;
-  if (flush) std::fflush(stream);
-  return std::fclose(stream) == 0 ? 0 : static_cast<std::int16_t>(ioErr);
+  const bool flushed = !flush || std::fflush(stream) == 0;
+  const bool closed = std::fclose(stream) == 0;
+  return flushed && closed ? 0 : static_cast<std::int16_t>(ioErr);
 }
 
 std::int16_t IsLibraryFileLocked(std::int16_t window, std::int16_t library) {
@@ -734,8 +740,15 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
     SpinBusyCursor(2);
     return err;
   }
-  for (std::int16_t d = 0; d <= l->lastDefinition; ++d)
-    if (!(l->definitions[d].flags & kDefinitionDeleted)) l->definitions[d].position = newPositions[static_cast<std::size_t>(d)];
+  // Every level was written in the project's units.
+  const std::int32_t unit = IsMetricProject(window) ? kLevelMetric : 0;
+  for (std::int16_t d = 0; d <= l->lastDefinition; ++d) {
+    SymbolDefinition& def = l->definitions[d];
+    if (def.flags & kDefinitionDeleted) continue;
+    def.position = newPositions[static_cast<std::size_t>(d)];
+    for (int k = 0; k < 3; ++k)
+      if ((def.flags >> k) & 1) def.levels[k].flags = (def.levels[k].flags & ~kLevelMetric) | unit;
+  }
   l->endRecord = endRecord;
   l->flags &= ~kLibraryDeadRecords;
   l->stamp = stamp;

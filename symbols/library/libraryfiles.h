@@ -10,12 +10,15 @@
 
 // Opens the library's file in a stream mode: 0 and the stream, or the file system code.
 std::int16_t OpenSymbolLibraryStream(std::int16_t window, std::int16_t library, const char* mode, std::FILE** stream);
-std::int16_t CloseSymbolLibraryStream(std::FILE* stream, std::int16_t folder, bool flush);
+[[nodiscard]] std::int16_t CloseSymbolLibraryStream(std::FILE* stream, std::int16_t folder, bool flush);
+// The file-error alert naming a library file; operation 0 open, 1 save. Nothing while
+// the library alerts are suppressed.
+void ReportLibraryFileError(std::int16_t operation, std::int16_t code);
 std::int16_t IsLibraryFileLocked(std::int16_t window, std::int16_t library);
 std::int16_t AddLibrarySlot(std::int16_t window, std::int16_t folder, const char* name, std::int16_t* index,
                             bool* alreadyOpen);
 // Creates an empty library file (header and end record) and opens it as the current library.
-std::int16_t WriteSymbolLibraryHeader(std::int16_t window, std::int16_t folder, const char* name);
+[[nodiscard]] std::int16_t WriteSymbolLibraryHeader(std::int16_t window, std::int16_t folder, const char* name);
 // 0, 3 declined replacing an open library, -999 aborted, or an error code (no slot left).
 std::int16_t LoadSymbolLibrary(std::int16_t window, std::int16_t folder, const char* name, bool loadLevelsInUse,
                                bool showProgress);
@@ -24,15 +27,15 @@ std::int16_t CheckLibraryModifiedOutside(std::int16_t window, std::int16_t libra
 // library is reloaded and the write refused (kLibraryChangedElsewhere).
 std::int16_t CheckLibraryStampBeforeWrite(std::int16_t window, std::int16_t library);
 std::int16_t UnloadSymbolLibrary(std::int16_t window, std::int16_t library, bool ask);
-std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std::int16_t folder, const char* name);
-std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std::int32_t* reduction);
+[[nodiscard]] std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std::int16_t folder, const char* name);
+[[nodiscard]] std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std::int32_t* reduction);
 void VerifyOpenLibraries(std::int16_t window);
 std::int16_t ReopenProjectLibraries(std::int16_t window);
 // Finds the named file in the folder, else in the project's folder, else with the
 // library extension; else asks (dialog 2922) unless alerts are suppressed.
 // 0 found (folder and name updated), 1 chosen by the user, -43 not found.
 std::int16_t LocateLibraryFile(std::int16_t window, std::int16_t* folder, char* name, const char* prompt);
-std::int16_t WriteDefinitionIndex(std::int16_t window, std::int16_t library);
+[[nodiscard]] std::int16_t WriteDefinitionIndex(std::int16_t window, std::int16_t library);
 std::int16_t ReadDefinitionIndex(std::int16_t window, std::int16_t library, std::FILE* stream);
 
 // The open libraries' file names, and their definitions' names (of the named libraries;

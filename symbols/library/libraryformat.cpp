@@ -115,7 +115,8 @@ std::int16_t LibraryWriteAt(std::FILE* f, std::int64_t position, const void* buf
 
 std::int64_t LibraryFileSize(std::FILE* f) {
   struct stat st;
-  std::fflush(f);
+  // A flush that fails leaves the stream's error set, which every writer answers at its end.
+  (void)std::fflush(f);
   if (fstat(fileno(f), &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
 }

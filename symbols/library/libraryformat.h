@@ -51,7 +51,7 @@ std::int32_t LibraryStampFromStored(std::uint32_t stored);
 
 // Whole transfers at a position: 0, or -2 when short.
 std::int16_t LibraryReadAt(std::FILE* f, std::int64_t position, void* buffer, std::size_t n);
-std::int16_t LibraryWriteAt(std::FILE* f, std::int64_t position, const void* buffer, std::size_t n);
+[[nodiscard]] std::int16_t LibraryWriteAt(std::FILE* f, std::int64_t position, const void* buffer, std::size_t n);
 std::int64_t LibraryFileSize(std::FILE* f);
 // Bytes the next writes may still put before they fail (tests); -1 no limit.
 extern std::int64_t gLibraryWriteBudget;
@@ -67,7 +67,7 @@ std::int16_t ReadLibraryHeader(std::FILE* f, LibraryHeaderImage* header);
 // The 136 header bytes this system writes.
 void BuildLibraryHeader(std::uint8_t bytes[kLibraryHeaderSize], std::uint32_t flags, std::int32_t stamp);
 // Patches flags and stamp in the header's order (read from the version word).
-std::int16_t WriteLibraryFlagsAndStamp(std::FILE* f, std::uint32_t flags, const std::int32_t* stamp);
+[[nodiscard]] std::int16_t WriteLibraryFlagsAndStamp(std::FILE* f, std::uint32_t flags, const std::int32_t* stamp);
 
 struct DefinitionRecordImage {
   bool little;

@@ -879,6 +879,20 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
   EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24);
 }
 
+// Quit is the defaults file's only write: a file it cannot write is said at once.
+TEST_F(DefaultsTest, ADefaultsFileQuitCannotWriteIsReported) {
+  std::filesystem::create_directories(DefaultsPath() + "/taken");  // a folder where the file goes
+  ShutDown();
+  int shown = 0;
+  for (const AlertCall& a : RecordedAlerts()) {
+    if (a.id != 134) continue;
+    ++shown;
+    EXPECT_EQ(a.texts[0], "Unable to save kelv\xB7Q Settings file.");
+  }
+  EXPECT_EQ(shown, 1);
+  std::filesystem::remove_all(DefaultsPath());
+  StartUp();
+}
 
 // ---------------------------------------------------------------------------
 // The window set-up record of the preferences file, version by version.

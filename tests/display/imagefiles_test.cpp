@@ -1,5 +1,7 @@
 // Display-buffer image files: names, the raster layout written through the render
 // side, what a stopped render leaves, undoing a failed start, and damaged files.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/memory.h"
@@ -333,6 +335,38 @@ TEST_F(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeBuffersAre
   EXPECT_EQ(s.rowsPerBand, 1);
   EXPECT_EQ(s.bytesPerBand, 4 * 32767);
   CloseImageStream(kSlot, &s);
+}
+
+// A stream that takes the first `room` bytes written to it, then no more, and names
+// no cause.
+struct FullStream {
+  std::size_t room;
+  static ssize_t Write(void* cookie, const char*, std::size_t n) {
+    auto* s = static_cast<FullStream*>(cookie);
+    const std::size_t taken = std::min(n, s->room);
+    s->room -= taken;
+    return static_cast<ssize_t>(taken);
+  }
+};
+
+TEST_F(ImageFiles, AShortVectorBlockWriteIsAFailureWhateverErrnoSays) {
+  for (const std::size_t room : {std::size_t{0}, std::size_t{25}, std::size_t{500}}) {
+    SCOPED_TRACE(room);
+    FullStream full{room};
+    std::FILE* f = fopencookie(&full, "w", cookie_io_functions_t{nullptr, FullStream::Write, nullptr, nullptr});
+    ASSERT_NE(f, nullptr);
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    gDisplayListBlock.last = kDisplayListBlockRecords - 1;
+    const std::int16_t result = WriteDisplayListBlock(f);
+    EXPECT_EQ(gDisplayListBlock.last, static_cast<std::int16_t>(room / 10 - 1)) << "the records written";
+    if (room == 500) {
+      EXPECT_EQ(result, 0);
+    } else {
+      EXPECT_EQ(result, ioErr);
+    }
+    std::fclose(f);
+  }
+  gDisplayListBlock.last = -1;
 }
 
 TEST_F(ImageFiles, AFileEndingInTheHeaderDrawsNothingAndAnEmptyVectorFileIsAtItsEnd) {

@@ -1,5 +1,8 @@
 #include "tests/display/scene_fixture.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -785,6 +788,42 @@ TEST_F(SceneTest, AnEmptySceneWritesAnEmptyImage) {
   char name[32];
   DisplayBufferFileName(kSlot, 0, name);
   EXPECT_EQ(std::filesystem::file_size(scratch_ + "/" + name), 0u);
+}
+
+// The disk fills while the lines go to the image: the window shows them all, but the
+// image is not valid, so that the next redraw computes the lines again rather than
+// replaying a part of them.
+TEST_F(SceneTest, AHiddenLineImageCutShortByAFullDiskIsNotValid) {
+  View(30, 0, 0);
+  SceneObject* e = NewEntry();
+  InitDepthList();
+  // 600 squares side by side, none hiding another: 48000 bytes of records.
+  for (int k = 0; k < 600; ++k) {
+    const double x = -24 + (k % 30) * 1.6, y = -24 + (k / 30) * 2.4;
+    ScenePolygon* p = MakePolygon(e, {{x, y, 0}, {x, y + 1, 0}, {x + 1, y + 1, 0}, {x + 1, y, 0}});
+    p->face = k;
+    if (PolygonFacing(p) != 1) ReversePolygon(p);
+    ComputePolygonPlane(p);
+    InsertByDepth(p);
+  }
+  scene()->composed = 1;
+  window().displayMode = kDisplayHiddenLine;
+  SetPort(window().window);
+  RGBColor white{65535, 65535, 65535};
+  RGBBackColor(&white);
+  EraseRect(&window().drawingRect);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::int16_t result = RemoveHiddenLines(kSlot, 1, 1);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(window().imageValid, 0);
+  EXPECT_GT(CountNonWhite(Pixels()), 600u * 10) << "every square drawn";
 }
 
 // Squares stacked in depth, each as wide as the view: the grid lists each once rather

@@ -8,6 +8,10 @@
 #include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/unitdialogs.h"
+#include "views/grids.h"
+
+#include <cmath>
+#include <string>
 
 namespace optionstest {
 namespace {
@@ -44,6 +48,27 @@ TEST_F(WindowSetup, LockCopiesTheFocusedAxisAndZeroDivisionsAreRefused) {
   EXPECT_EQ(w.gridModule[0], 12);
   EXPECT_EQ(w.gridModule[1], 24);
   EXPECT_FALSE(SnapFlags(w) & kXYZGridLock);
+}
+
+// A set-up read from a damaged file can hold any divisions: the dialog shows them as a
+// count it takes, and the window draws no grid of more subdivisions than that.
+TEST_F(WindowSetup, DivisionsNoFieldCanGiveAreShownInRangeAndDrawNoGrid) {
+  WindowRecord& w = window();
+  SetGrid(w);
+  w.gridDivisions[0] = 1e10, w.gridDivisions[1] = std::nan(""), w.gridDivisions[2] = 40000.4;
+  std::string shown[3];
+  Run(kSetup, Steps({{Do(kSetup, [&](win32::HWND d) {
+                         for (int i = 0; i < 3; ++i) shown[i] = Text(d, static_cast<std::int16_t>(16 + i));
+                       }),
+                       Cancel(kSetup)}}));
+  EXPECT_EQ(shown[0], "32767");
+  EXPECT_EQ(shown[1], "0");
+  EXPECT_EQ(shown[2], "32767");
+  GridLineFamily family;
+  for (std::int16_t axis : {0, 2}) EXPECT_FALSE(SetUpGridLines(2, &w.planes[0], 1, axis, &family)) << axis;
+  w.gridDivisions[2] = 32767;
+  EXPECT_TRUE(SetUpGridLines(2, &w.planes[0], 1, 2, &family));
+  EXPECT_EQ(family.subdivisions, 32767);
 }
 
 TEST_F(WindowSetup, MatchGridModuleAndAllWindowsAtOk) {

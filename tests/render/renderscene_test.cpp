@@ -1190,6 +1190,15 @@ TEST_F(RenderSceneTest, TheMemoryEstimateCountsWhatTheRenderWillNewlyNeed) {
     l->flags &= ~(kLightShadowValid | kLightShadowComputed | kLightHardShadows);
   }
   EXPECT_GT(EstimateRenderMemory(kSlot, 12, 48), 300072 + 250 * 12 + 4 * 128 * 128 - 1);
+  // A factor a file or a field can hold, however large, counts the largest map; one that
+  // is no number, the smallest.
+  LightRecord* l = LightAt(w.lights, w.lights->lastIndex);
+  l->mapResolution = 0.001f;
+  const std::int32_t smallest = EstimateRenderMemory(kSlot, 12, 48);
+  l->mapResolution = std::nanf("");
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 12, 48), smallest);
+  l->mapResolution = 1e30f;
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 12, 48), 0x7FFFFFFF);
 }
 
 TEST_F(RenderSceneTest, TheEstimateQuestionStopsTheRenderQuietly) {

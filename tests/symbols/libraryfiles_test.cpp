@@ -133,6 +133,46 @@ TEST_F(LibraryFiles, AnInchLevelShowsInAMetricProjectScaled) {
   EXPECT_NEAR(d->levels[0].objects[0].points[7].x, kEnglishToMetric - 2.54000508, 1e-9);
 }
 
+// A library written in centimetres, copied from and compacted in an inch project, then
+// loaded in a centimetre project again: every level keeps its size.
+TEST_F(LibraryFiles, CopiesAndCompactionWriteTheUnitOfTheirNumbers) {
+  gSymbolAlertsSuppressed = true;
+  const std::int16_t metric = FreshProject(3, true);
+  const std::int16_t made = NewLibrary("Metric.qlb", metric);
+  ScratchCube();
+  WriteLevel(made, -1, 0, "Cube", {1, 0, 0}, kLevelMetric, false, metric);
+  ScratchCube();
+  WriteLevel(made, 0, 0, "Cube", {1, 0, 0}, kLevelMetric, true, metric);  // a dead record to compact
+  CloseAllSymbolLibraries(metric, -1);
+
+  ASSERT_FALSE(IsMetricProject(kSlot));
+  ASSERT_EQ(LoadSymbolLibrary(kSlot, folder_, "Metric.qlb", false, false), 0);
+  const std::int16_t lib = SlotNamed("Metric.qlb");
+  const std::int16_t copy = NewLibrary("Copy.qlb");
+  ASSERT_EQ(CopySymbolDefinition(kSlot, lib, copy, 0), 0);
+  std::int32_t reduction = 0;
+  ASSERT_EQ(CompactSymbolLibrary(kSlot, lib, &reduction), 0);
+  ASSERT_GT(reduction, 0);
+  // Memory says what the files now hold.
+  EXPECT_EQ(LiveDefinition(kSlot, lib, 0)->levels[0].flags & kLevelMetric, 0);
+  EXPECT_EQ(LiveDefinition(kSlot, copy, DefinitionNamed(copy, "Cube"))->levels[0].flags & kLevelMetric, 0);
+  CloseAllSymbolLibraries(kSlot, -1);
+
+  const std::int16_t back = FreshProject(4, true);
+  for (const char* name : {"Metric.qlb", "Copy.qlb"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(LoadSymbolLibrary(back, folder_, name, false, false), 0);
+    const std::int16_t l = LibraryTableOf(back)->currentLibrary;
+    ASSERT_EQ(LoadSymbolLevelObjects(back, l, 0, 0, 0, false, false), 0);
+    const SymbolLevel& v = LiveDefinition(back, l, 0)->levels[0];
+    EXPECT_NEAR(v.origin.x, 1, 1e-9);
+    EXPECT_NEAR(v.boxMaximum.z, 6, 1e-9);
+    ASSERT_EQ(v.objectCount, 1);
+    EXPECT_NEAR(v.objects[0].points[7].y, 1, 1e-9);
+    EXPECT_NEAR(v.objects[0].points[7].x, 0, 1e-9);
+  }
+}
+
 TEST_F(LibraryFiles, CopiesCompactionAndSaveAsAreByteExact) {
   const std::int16_t lib = NewLibrary("Source.qlb");
   ScratchCube();

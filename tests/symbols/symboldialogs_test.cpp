@@ -602,6 +602,21 @@ TEST_F(DefinitionDialogs, MoveOriginAndOkMoveTheLevelItsInstancesAndItsHeader) {
   EXPECT_EQ(read.scalePoint.x, 1);
 }
 
+// OK changes the level in memory first: a library file that cannot take the new header
+// is reported.
+TEST_F(DefinitionDialogs, AHeaderTheLibraryCannotTakeIsReported) {
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  gLibraryWriteBudget = 0;
+  const std::int16_t result = Run(5082, Steps({{Click(5082, 10)}, Fill(5099, 7, "1\""), {Ok(5099), Ok(5082)}}));
+  gLibraryWriteBudget = -1;
+  EXPECT_EQ(result, 1);
+  int shown = 0;
+  for (const AlertCall& a : RecordedAlerts()) shown += a.id == 134;
+  EXPECT_EQ(shown, 1);
+  SetAlertScript(false);
+}
+
 TEST_F(DefinitionDialogs, CancelAfterDraggingTheHandleRestoresItExactly) {
   const ModelPoint handle = Cube()->levels[0].scalePoint;
   Run(5082, {Do(5082,

@@ -224,6 +224,29 @@ TEST_F(SymbolTools, DefinitionRefusalsChangeNothing) {
   EXPECT_EQ(ReadLibraryBytes(PathOf("Lib")).size(), 142u);
 }
 
+// The display order is the creation's last write: when it fails the creation fails,
+// whatever went before.
+TEST_F(SymbolTools, ADisplayOrderThatCannotBeWrittenFailsTheCreation) {
+  const std::int32_t cube = PlacedCube({0, 0, 0});
+  gDefinitionObjectsStatus = 0;  // the cube stays for the second library
+  constexpr std::int64_t kPlenty = std::int64_t{1} << 30;
+  std::int64_t used = 0;
+  for (const char* name : {"Measured", "Short"}) {
+    SCOPED_TRACE(name);
+    const std::int16_t lib = NewLibrary(name);
+    Pick(cube);
+    ScriptedDialogResults().push_back(1);
+    const bool measuring = used == 0;
+    gLibraryWriteBudget = measuring ? kPlenty : used - 1;
+    const std::int16_t made = CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false);
+    if (measuring) used = kPlenty - gLibraryWriteBudget;
+    gLibraryWriteBudget = -1;
+    EXPECT_EQ(made, measuring ? 0 : dskFulErr);
+    EXPECT_EQ(CountLiveDefinitions(kSlot, lib), 1) << "the level itself is written";
+    ClearPickList(kSlot, window().pickList, 0);
+  }
+}
+
 // Every phase begun while a creation runs: its title and range end.
 std::vector<std::pair<std::string, std::int32_t>>& CreationPhases() {
   static std::vector<std::pair<std::string, std::int32_t>> phases;

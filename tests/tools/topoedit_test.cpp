@@ -448,6 +448,23 @@ TEST_F(TopoEdit, TwoSidedOnAControlledMeshKeepsTheUsersMeshOptions) {
   EXPECT_EQ(options(), users);
 }
 
+// Objects with nothing to pair: no faces at all, or a face whose outlines are gone.
+TEST_F(TopoEdit, SplittingSidesOfAnObjectWithoutFacesIsRefused) {
+  gObjectDirectionsMode = 3;
+  const std::int32_t points = BuildObject({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {});
+  const std::int32_t hollow = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {{0, 1, 2, 3}, {3, 2, 1, 0}});
+  object(hollow).faces[1].firstOutline = -1;
+  for (const std::int32_t i : {points, hollow}) {
+    RecordedErrors().clear();
+    Prepick(kPickObject, i, -1);
+    EXPECT_EQ(DoObjectDirectionsTool(kSlot, 0, 0), 0) << i;
+    EXPECT_EQ(Errors(), std::vector<int>{139031}) << i;
+    ClearPickList(kSlot, picks(), 0);
+  }
+  EXPECT_EQ(object(points).lastFace, -1);
+  EXPECT_EQ(object(points).lastPoint, 2);
+}
+
 TEST_F(TopoEdit, MakeFirstPointTakesAPointWithinTenPixels) {
   gObjectDirectionsMode = 0;
   const std::int32_t square = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {{0, 1, 2, 3}});

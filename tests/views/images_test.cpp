@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include "base/dialogrunner.h"
+#include "base/errorlatch.h"
+#include "base/rendermemory.h"
 #include "base/units.h"
 #include "files/fieldtransfer.h"
 #include "base/filetypes.h"
 #include "files/images.h"
+#include "files/imagereference.h"
+#include "materials/textures.h"
 #include "tools/materials/imageviewer.h"
 #include "files/underlay.h"
 #include "views/underlaydraw.h"
@@ -263,6 +267,41 @@ TEST_F(Images, SizesTheProgramWillNotHoldAreRefusedBeforeAWorldIsMade) {
   EXPECT_EQ(LoadImageFile(&world, nullptr, "absent.tga", folder, kTargaImageType, 0), ENOENT);
 }
 
+// An 8-bit run-length BMP of the size given, its pixel bytes as they stand, with a
+// two-colour table (black, white).
+Bytes MakeRle8Bmp(int w, int h, const Bytes& runs) {
+  Bytes b{'B', 'M'};
+  Put32(b, static_cast<std::uint32_t>(62 + runs.size()));
+  Put32(b, 0);
+  Put32(b, 62);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, 8);
+  Put32(b, 1);  // RLE8
+  Put32(b, static_cast<std::uint32_t>(runs.size()));
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 2);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 0xFFFFFF);
+  b.insert(b.end(), runs.begin(), runs.end());
+  return b;
+}
+
+// Runs of white covering every row, each row ended.
+Bytes CoveringRuns(int w, int h) {
+  Bytes runs;
+  for (int y = 0; y < h; ++y) {
+    for (int left = w; left > 0; left -= 255) runs.insert(runs.end(), {static_cast<std::uint8_t>(std::min(left, 255)), 1});
+    runs.insert(runs.end(), {0, 0});
+  }
+  runs.back() = 1;  // the last row ends the image
+  return runs;
+}
+
 TEST_F(Images, MutatedFilesLoadOrAreRefusedCleanly) {
   const Bytes seeds[] = {MakeBmp(9, 6, 24, false), MakeBmp(5, 4, 32, true), MakeTarga(9, 6, 24, false, true),
                          MakeTarga(7, 3, 32, true, true), MakeTarga(6, 5, 24, true, false)};
@@ -414,6 +453,70 @@ class Underlays : public Images {
     return world;
   }
 };
+
+// A run-length file states its size in a few bytes whatever it holds: past 16 M pixels
+// it must hold the runs that cover them, or it is refused before any memory is asked
+// for, on the underlay's road and on the texture's.
+TEST_F(Underlays, ARunLengthImageLargerThanItsRunsIsRefused) {
+  const Bytes end{0, 1};
+  Write("claims.bmp", MakeRle8Bmp(16000, 16000, end));
+  Write("square.bmp", MakeRle8Bmp(4096, 4096, end));
+  Write("past.bmp", MakeRle8Bmp(4097, 4096, end));
+  Write("covered.bmp", MakeRle8Bmp(4097, 4096, CoveringRuns(4097, 4096)));
+  // Two bytes for every 255 of its 4097 x 4096 pixels: 131619.
+  Write("least.bmp", MakeRle8Bmp(4097, 4096, Bytes(131619, 0)));
+  Write("short.bmp", MakeRle8Bmp(4097, 4096, Bytes(131618, 0)));
+  struct Case {
+    const char* name;
+    bool refused;
+  };
+  for (const Case& c : {Case{"claims.bmp", true}, Case{"square.bmp", false}, Case{"past.bmp", true},
+                        Case{"covered.bmp", false}, Case{"least.bmp", false}, Case{"short.bmp", true}}) {
+    std::int32_t width = 0, height = 0;
+    std::int64_t missing = 0;
+    EXPECT_EQ(ProbeImageFile(nullptr, c.name, folder, kBmpImageType, &width, &height, &missing), 0) << c.name;
+    EXPECT_EQ(missing > 0, c.refused) << c.name;
+  }
+  // Read into a port of the caller's, the reader refuses it as well.
+  EXPECT_EQ(ReadImageFile(nullptr, "claims.bmp", folder, kBmpImageType, 0), -36);
+  // A small image that skips most of its pixels loads, the skipped ones the first colour.
+  Write("sparse.bmp", MakeRle8Bmp(300, 3, {0, 2, 10, 1, 2, 1, 0, 1}));
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(LoadImageFile(&world, nullptr, "sparse.bmp", folder, kBmpImageType, 0), 0);
+  EXPECT_EQ(WorldPixel(world, 10, 1), 0xFFFFFFu);
+  EXPECT_EQ(WorldPixel(world, 12, 1), 0u);
+  DisposeGWorld(world);
+  world = nullptr;
+
+  // The underlay.
+  UnderlayRecord* u = Record();
+  u->show = 1;
+  u->views = kUnderlayInProjection;
+  u->type = kBmpImageType;
+  u->folder = folder;
+  ASSERT_EQ(SetFileRefName(&u->file, "claims.bmp"), 0);
+  Rect image{};
+  EXPECT_EQ(LoadUnderlay(&window(), u, &image), kImageTooLarge);
+  EXPECT_EQ(u->image, nullptr);
+  EXPECT_NE(u->state, kUnderlayLoaded);
+
+  // The texture: the placeholder, and the file's error latched for the render's report.
+  ImageMapReference r{};
+  InitFileRef(&r.file);
+  ASSERT_EQ(SetFileRefFolder(&r.file, (win32::WindowsPath(dir.string()) + "\\").c_str()), 0);
+  ASSERT_EQ(SetFileRefName(&r.file, "claims.bmp"), 0);
+  r.folder = folder;
+  r.type = kBmpImageType;
+  std::uint8_t stored[kImageMapReferenceSize] = {};
+  WriteImageMapReference(r, stored);
+  RenderErrorLatch(kLatchClear, 0, 0);
+  float average[3];
+  void* pixels = LoadImagePixels(stored, 1, average, 0, 3);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 1001);
+  RenderErrorLatch(kLatchClear, 0, 0);
+  ASSERT_NE(pixels, nullptr) << "the placeholder";
+  FreeRenderMemory(pixels);
+}
 
 TEST_F(Underlays, TheExtentFollowsPixelsResolutionScaleAndOrigin) {
   struct Case {

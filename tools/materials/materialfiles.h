@@ -33,7 +33,7 @@ std::int16_t WriteMaterialFile(MaterialCategory* category);
 
 // The stream forms under the files (for tests and for the generator of the starter categories).
 std::int16_t ReadMaterialStream(std::FILE* stream, NamedList* list, std::int16_t* units);
-std::int16_t WriteMaterialStream(std::FILE* stream, NamedList* list, std::int16_t units);
+[[nodiscard]] std::int16_t WriteMaterialStream(std::FILE* stream, NamedList* list, std::int16_t units);
 // A new empty category of that file name, the table sorted again; its index, or
 // -1 when the table could not grow (reported).
 std::int16_t AddMaterialCategory(const char* fileName);

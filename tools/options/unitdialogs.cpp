@@ -28,6 +28,7 @@
 #include "ui/toolprompts.h"
 #include "views/awaiting.h"
 #include "views/drawhelpers.h"
+#include "views/grids.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
 #include "views/viewcontrol.h"
@@ -52,7 +53,8 @@ bool AllSetups(const WindowRecord& w) {
 void ShowGrid(DialogPtr d, const WindowRecord& w) {
   for (std::int16_t i = 0; i < 3; ++i) {
     ShowLength(d, static_cast<std::int16_t>(kModuleFirst + i), w.gridModule[i]);
-    ShowInteger(d, static_cast<std::int16_t>(kDivisionFirst + i), static_cast<std::int16_t>(w.gridDivisions[i]));
+    ShowInteger(d, static_cast<std::int16_t>(kDivisionFirst + i),
+                static_cast<std::int16_t>(WholeGridDivisions(w.gridDivisions[i])));
   }
 }
 
@@ -97,7 +99,7 @@ std::int16_t Check(DialogPtr d, std::int16_t field) {
     if (ReadLengthField(d, field, &w->gridModule[axis], FieldName(kModuleName), true)) return 1;
   } else if (IsDivision(field)) {
     axis = field - kDivisionFirst;
-    std::int16_t n = static_cast<std::int16_t>(w->gridDivisions[axis]);
+    std::int16_t n = static_cast<std::int16_t>(WholeGridDivisions(w->gridDivisions[axis]));
     if (ReadIntegerField(d, field, &n, FieldName(kDivisionsName), 1, 32767)) return 1;
     w->gridDivisions[axis] = n;
   } else {

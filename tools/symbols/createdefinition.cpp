@@ -211,8 +211,10 @@ std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, 
   r.copyLibrary = r.copyDefinition = r.copyLevel = -1;
   err = WriteSymbolDefinitionLevel(&r);
   if (err) return err == -999 ? kDefinitionRefused : err;
-  CloseSymbolLibraryStream(*stream, lib->folder, true);
+  // What the stream still holds reaches the file here.
+  err = CloseSymbolLibraryStream(*stream, lib->folder, true);
   *stream = nullptr;
+  if (err) return err;
   ClearWindowModel(scratch);
   std::int16_t index = existing;
   if (replaces) ClearSymbolLevels(window, library, index, level);
@@ -277,7 +279,8 @@ std::int16_t CreateSymbolDefinition(std::int16_t window, std::int32_t h, std::in
   std::int16_t definition = -1;
   auto finish = [&](std::int16_t r) {
     ClearWindowModel(kScratchProjectSlot);
-    if (stream) CloseSymbolLibraryStream(stream, lib ? lib->folder : 0, false);
+    // A stream still open here is a failure's, reported as such.
+    if (stream) (void)CloseSymbolLibraryStream(stream, lib ? lib->folder : 0, false);
     if (pickedHere || r == 0) ClearPickList(window, list, 1);
     if (r > 0 && r != kDefinitionRefused) ReportFileError(1, r);
     RedrawSymbolsPalette();
@@ -364,7 +367,8 @@ std::int16_t CreateSymbolDefinition(std::int16_t window, std::int32_t h, std::in
     gOperandStatusOption = savedStatus;
     if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
   }
-  WriteDefinitionIndex(window, library);
+  // The nesting definitions follow only a definition whose library is written whole.
+  if (const std::int16_t err = WriteDefinitionIndex(window, library)) return finish(err);
   UpdateNestingDefinitions(window, library, definition, gSymbolsDetailLevel, 0, nullptr);
   UpdateMarkedInstances(window);
   return finish(0);

@@ -20,6 +20,7 @@
 #include "symbols/instancesettings.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
+#include "symbols/library/libraryfiles.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
 #include "symbols/thumbnails.h"
@@ -331,7 +332,10 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
         UpdateNestingDefinitions(s.window, s.library, s.definition, s.level, 0, nullptr);
       }
     }
-    if (what) RewriteDefinitionHeader(s.window, s.library, s.definition, what);
+    // Memory has the change already: a file that did not take it is said.
+    if (what)
+      if (const std::int16_t err = RewriteDefinitionHeader(s.window, s.library, s.definition, what))
+        ReportLibraryFileError(1, err);
     if (changedLevel || renamed) {
       MarkInstancesOfDefinition(s.window, s.library, s.definition, -1);
       UpdateMarkedInstances(s.window);
