@@ -1066,6 +1066,32 @@ TEST_F(LibrariesDialogWindow, TheLibraryListStaysDrawnWhenTheLevelChanges) {
   EXPECT_GT(ink[2], 40) << "after level 1 was chosen again";
 }
 
+// Two posted clicks on a definition's row of the pane: the second makes a double click,
+// which opens that definition's dialog.
+TEST_F(LibrariesDialogWindow, ADoubleClickOnADefinitionOpensItsDialog) {
+  const std::int16_t lib = BuildLibrary();
+  std::int16_t first = -1;
+  GetDefinitionAtListPosition(2, lib, 0, &first);
+  ASSERT_GE(first, 0);
+  const std::string name = LiveDefinition(2, lib, first)->name;
+  std::string shown;
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081,
+              [](win32::HWND d) {
+                // List rows start 28 pixels below the pane's top, 12 apart.
+                const Point row{gDefinitionPaneRect.left + 20, gDefinitionPaneRect.top + 28 + 5};
+                ClickAt(d, row);
+                ClickAt(d, row);
+              }),
+           Do(5082,
+              [&](win32::HWND) {
+                const SymbolLibrary* l = OpenLibrary(2, lib);
+                shown = l && LiveDefinition(2, lib, l->currentDefinition) ? LiveDefinition(2, lib, l->currentDefinition)->name : "";
+              }),
+           Cancel(5082), Ok(5081)});
+  EXPECT_EQ(shown, name) << "the definition double-clicked";
+}
+
 // Duplicate shows its reading and writing in a progress window, closed when it ends.
 TEST_F(LibrariesDialogWindow, DuplicatingShowsItsLevelsInAProgressWindow) {
   const std::int16_t lib = BuildLibrary();
