@@ -1,6 +1,7 @@
-// Edit tools whose operands come from posted clicks in the started program, on a plan
-// view whose mapping the test reads: faces attached by clicks near their edges, and
-// lines framed at the area-object level smoothed by the Smooth Curve tool.
+// Tools driven by posted clicks in the started program, on a plan view whose mapping the
+// test reads: faces attached by clicks near their edges, lines framed at the area-object
+// level smoothed by the Smooth Curve tool, and a 3-point circle whose third click falls
+// on the line of the first two.
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -154,6 +155,30 @@ TEST_F(EditToolClicks, LinesFramedAtTheAreaObjectLevelAreSmoothed) {
   }
   EXPECT_EQ(W().pickList->last, -1);
   ResetCurveMeshSettings();
+}
+
+// The 3-point circle tool: a third click on the line through the first two makes no
+// circle; it is refused with S.33 and the tool waits for another third point, through
+// which the circle then passes. A last click gives the height of the extrusion.
+TEST_F(EditToolClicks, AThirdCirclePointOnTheLineOfTheFirstTwoIsRefusedAndAskedForAgain) {
+  ASSERT_TRUE(ChooseToolFromPalette(242));
+  ASSERT_EQ(gActiveToolId, 242);
+  const std::int32_t before = *W().project.lastObject;
+  RunStepsWhileToolWaits({ClickStep({10, 0, 0}), ClickStep({20, 0, 0}), ClickStep({10, 10, 0}), ClickStep({30, 20, 0})},
+                         [&] { ClickAt({0, 0, 0}); });
+  EXPECT_EQ(Errors(), std::vector<int>{128033});
+  ASSERT_GT(*W().project.lastObject, before) << "the circle's object";
+  std::int32_t onBase = 0;
+  for (std::int32_t i = before + 1; i <= *W().project.lastObject; ++i) {
+    const ObjectRecord& o = Object(i);
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      if (std::fabs(o.points[p].z) > 1e-9) continue;
+      ++onBase;
+      // The clicks fall on pixels, a little off the round numbers.
+      EXPECT_NEAR(std::hypot(o.points[p].x - 5, o.points[p].y - 5), std::sqrt(50.0), 0.15) << p;
+    }
+  }
+  EXPECT_GE(onBase, 3);
 }
 
 }  // namespace
