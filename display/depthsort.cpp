@@ -76,6 +76,22 @@ bool InsideCorners(const std::vector<ModelPoint>& c, double x, double y) {
   return inside;
 }
 
+// The point lies on the outline: an edge that spans its y crosses within kTouch of its x
+// (the edges and crossings of InsideCorners).
+bool OnCorners(const std::vector<ModelPoint>& c, double x, double y) {
+  const std::size_t n = c.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const ModelPoint& p = c[k];
+    const ModelPoint& q = c[(k + 1) % n];
+    const bool spans = (p.y < y && y <= q.y) || (q.y <= y && y < p.y) || (p.y == y && q.y == y);
+    if (!spans) continue;
+    const double cx = q.y == p.y ? (std::fabs(p.x - x) < std::fabs(q.x - x) ? p.x : q.x)
+                                 : p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+    if (std::fabs(cx - x) <= kTouch) return true;
+  }
+  return false;
+}
+
 double Side(const ModelPoint& a, const ModelPoint& b, const ModelPoint& p) {
   double v = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
   if (v != 0 && std::fabs(v) < 1e-9) v = -1e-9;
@@ -132,13 +148,21 @@ bool ExactDepthTest(const ScenePolygon* p, const std::vector<ModelPoint>& P, con
       if (std::fabs(zp - zq) > 0.001) return zq >= zp;
     }
   }
+  // Corners on the other outline say nothing and the walk goes on past them; the first
+  // corner outside it ends the walk.
   for (const ModelPoint& v : Q) {
-    if (!InsideCorners(P, v.x, v.y)) break;
+    if (!InsideCorners(P, v.x, v.y)) {
+      if (OnCorners(P, v.x, v.y)) continue;
+      break;
+    }
     double zp;
     if (PlaneZ(p->plane, v.x, v.y, &zp) && std::fabs(zp - v.z) > 0.001) return zp <= v.z;
   }
   for (const ModelPoint& v : P) {
-    if (!InsideCorners(Q, v.x, v.y)) break;
+    if (!InsideCorners(Q, v.x, v.y)) {
+      if (OnCorners(Q, v.x, v.y)) continue;
+      break;
+    }
     double zq;
     if (PlaneZ(q->plane, v.x, v.y, &zq) && std::fabs(zq - v.z) > 0.001) {
       if (zq <= v.z) return false;

@@ -78,7 +78,7 @@ std::int16_t PickEntitiesFromClick(std::int16_t window, std::int32_t clickH, std
 }
 
 std::int16_t PickMoreEntities(std::int16_t window, std::int16_t n, std::int16_t clickKind, std::int16_t pickKind) {
-  return pickLoop(window, n, clickKind, pickKind, Mode::kMore);
+  return pickLoop(window, n, clickKind, pickKind < 0 ? gCurrentPickLevel : pickKind, Mode::kMore);
 }
 
 std::int32_t NearestFaceSegmentToClick(const ObjectRecord* object, const ProjectionRecord* projection,

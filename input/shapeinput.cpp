@@ -409,10 +409,11 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
             made = BuildShape(st, &b, &count);
           }
           if (!made) {
-            // Colinear points: the last circle stays; a typed point is asked for again.
+            // Colinear points: the last circle stays. A typed or clicked point is refused
+            // with the message and another is asked for; a move only draws nothing.
             current = previous;
             gPreviewInput.bufferIndex = current;
-            if (r == kInputTyped) ShowError(kShapeMessages, kColinearCircle);
+            if (r == kInputTyped || gClickCount != 0) ShowError(kShapeMessages, kColinearCircle);
             continue;
           }
           if (kind == 9 || kind == 10) {

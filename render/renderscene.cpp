@@ -420,7 +420,9 @@ bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height, c
     LiSetRenderRegion(x * f, (region->right - w.drawingRect.left) * f - 1, y * f,
                       (region->bottom - w.drawingRect.top) * f - 1);
   }
-  if (!w.clipHitherYon || oblique || !perspective) {
+  // An axonometric view cuts where its perspective equivalent would, at the window's
+  // own distances from the eye taken above.
+  if (!w.clipHitherYon || oblique) {
     LiFitHitherYon();
     return true;
   }

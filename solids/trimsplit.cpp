@@ -478,6 +478,7 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
   for (std::int32_t l = 0; l <= gCutLineLast; ++l)
     if (gCutLines[l].chainOrder >= 0) byOrder[gCutLines[l].chainOrder] = l;
   std::int32_t index = -1;
+  std::vector<std::int32_t> made;
   const bool perChain = gNewObjectStatusOption == 1;
   for (std::size_t c = 0; c < gStitchSeamLines.size(); ++c) {
     const std::int32_t from = gCutLines[gStitchSeamLines[c]].chainOrder;
@@ -510,6 +511,7 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
         return -1;
       }
       AddNewObjectToGroupTree(window);
+      made.push_back(index);
     }
     ObjectRecord& o = trimObject(window, index);
     std::vector<std::int32_t> ids;
@@ -526,6 +528,10 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
       o.segments[last].next = -1;
     }
   }
+  // The user's lines are drawn, named and listed like every new object; the working
+  // lines of another tool (mode 11) are dropped again unseen.
+  if (mode != 11 && gDrawNewObjectHook)
+    for (std::int32_t m : made) gDrawNewObjectHook(window, m);
   return index;
 }
 

@@ -665,7 +665,6 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
     for (std::int32_t i = run.first; i < run.end; ++i) {
       const auto c = static_cast<unsigned char>(record->characters[i]);
       gGlyphOutlineTop = -1;
-      std::int16_t held = 0;
       if (s.type1) {
         double wx, sbx;
         GetType1GlyphMetrics(s.font, c, &wx, &sbx);
@@ -684,9 +683,11 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
         (*advances)[i] = FixedToReal(advance) * m00;
         (*bearings)[i] = FixedToReal(origin) * m00;
       }
-      held = static_cast<std::int16_t>(gGlyphOutlineTop + 1);
+      // Blank is what has no faces once the outline is cleaned: the layout gives each
+      // character that is not blank the next run of faces.
+      const std::int32_t facesBefore = faceCounter;
       if (AddGlyphFaces(o, gGlyphOutline, &gGlyphOutlineTop, s.nearLimitSquared, &faceCounter)) return fail();
-      (*blank)[i] = held < 2 ? 1 : 0;
+      (*blank)[i] = faceCounter == facesBefore ? 1 : 0;
       gGlyphOutlineTop = -1;
     }
     for (std::int32_t q = firstPoint; q <= o->lastPoint; ++q) TransformPoint2D(&m, &o->points[q].x, &o->points[q].y);

@@ -166,7 +166,10 @@ std::int16_t DrawInstanceWireframe(std::int16_t window, std::int32_t object, con
   // Nested instances show with the outermost instance's choices.
   const std::int16_t layerDisplay = InstanceShowsDefinitionLayers(instance) ? 1 : 0;
   const std::int16_t colorDisplay = static_cast<std::int16_t>((instance->flags & kInstanceColorMask) >> 8);
-  VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+  // A clipped projection is drawn again from the points themselves (perspective through
+  // the instance, or past the pixel range): they must stand where the instance stands.
+  const bool transform = projection.clipState != 0;
+  VisitInstanceProjection(window, object, transform, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
     const std::int16_t layer = MapDefinitionLayer(window, outer.layer, layerDisplay, item.level, item.object->layer);
     if (filter == -2 || (filter >= 0 && filter != layer)) return std::int16_t{0};
     ObjectRecord shown = *item.object;

@@ -11,8 +11,12 @@ namespace {
 
 constexpr int kKeepEntries = 256;
 
-double gTol = 1e-5;        // LwMonotoneTol
-double gSweepTol = 0.001;  // LwMonotoneSweepTol
+double gTol = 1e-5;          // LwMonotoneTol
+double gSweepTol = 0.001;    // LwMonotoneSweepTol
+double gAngleTol = 0.0005;   // LwMonotoneAngleTol
+// Beyond this band a turn is clearly short of straight and its angle is not needed
+// (see StrictlyConvex).
+double gTanReversalBand = std::tan(8 * 0.0005);
 
 // A vertex of the region being split: sweep and cross coordinates, its
 // record and its neighbours along the (changing) chains.
@@ -42,8 +46,25 @@ bool Equal(double a, double b, double tolerance) {
     return LwSegmentCoordEqual(a, b, tolerance);
 }
 
+// The same test inline, for the triangulation's inner loops.
+inline bool SweepTie(double a, double b) {
+    return std::fabs(a - b) < gTol * (std::fabs(a) + std::fabs(b) + 1.0);
+}
+
 double Cross(double ax, double ay, double bx, double by) {
     return ax * by - ay * bx;
+}
+
+// A turn of angle A = atan2(c, d) (clockwise negative) is cut off when A < 0, except
+// within the angle tolerance of -pi: a chain that runs on almost straight would give a
+// sliver there. A sharp turn back (A just below 0) is cut off all the same: left on the
+// stack it would hide the vertices behind it from the other side and turn a later
+// triangle over. The angle itself is taken only in the narrow band near -pi.
+bool StrictlyConvex(double c, double d) {
+    if (c >= 0) return false;
+    if (d >= 0 || -c > -d * gTanReversalBand) return true;
+    const double a = std::atan2(c, d);
+    return !(std::fabs(a + 3.14159265358979323846) < gAngleTol * (std::fabs(a) + 4.1416));
 }
 
 struct Splitter {
@@ -297,6 +318,8 @@ struct Splitter {
 void LwInitMonotone() {
     gTol = 1e-5;
     gSweepTol = 0.001;
+    gAngleTol = 0.0005;
+    gTanReversalBand = std::tan(8 * gAngleTol);
 }
 
 void LwTermMonotone() {
@@ -431,6 +454,7 @@ bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_d
                      LwTriangleOut triangle) {
     int m = 0;
     segment_2d* s = loop->first;
+    double low = HUGE_VAL, high = -HUGE_VAL;
     do {
         if (!gTri.Reserve(m + 1)) return false;
         TriVertex& t = gTri[m++];
@@ -439,16 +463,20 @@ bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_d
         t.y = sweep ? s->v : s->u;
         t.x = sweep ? s->u : s->v;
         t.seg = s;
+        low = t.y < low ? t.y : low;
+        high = t.y > high ? t.y : high;
         s = s->next;
     } while (s && s != loop->first);
     if (m < 3) return true;
-    // Lowest and highest vertices; exact comparisons with ties broken by
-    // the cross coordinate, so that the order below is a strict one and
-    // near-flat edges cannot turn a triangle over.
-    int a = 0, b = 0;
-    for (int i = 1; i < m; i++) {
-        if (gTri[i].y < gTri[a].y || (gTri[i].y == gTri[a].y && gTri[i].x < gTri[a].x)) a = i;
-        if (gTri[i].y > gTri[b].y || (gTri[i].y == gTri[b].y && gTri[i].x > gTri[b].x)) b = i;
+    // Lowest and highest vertices; sweep values within the tolerance are a tie,
+    // broken by the cross coordinate, so that a difference below the tolerance
+    // does not change the triangles. Only values this close to an extreme can tie.
+    const double nearLow = 2 * gTol * (2 * std::fabs(low) + 1), nearHigh = 2 * gTol * (2 * std::fabs(high) + 1);
+    int a = -1, b = -1;
+    for (int i = 0; i < m; i++) {
+        const double y = gTri[i].y;
+        if (y - low < nearLow && SweepTie(y, low) && (a < 0 || gTri[i].x < gTri[a].x)) a = i;
+        if (high - y < nearHigh && SweepTie(y, high) && (b < 0 || gTri[i].x > gTri[b].x)) b = i;
     }
     if (a == b || Equal(gTri[a].y, gTri[b].y, gTol)) return true;  // flat
     if (!gSequence.Reserve(m) || !gStack.Reserve(m)) return false;
@@ -464,7 +492,7 @@ bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_d
             take1 = false;
         else if (i2 == a)
             take1 = true;
-        else if (gTri[i1].y == gTri[i2].y)
+        else if (SweepTie(gTri[i1].y, gTri[i2].y))
             take1 = false;
         else
             take1 = gTri[i1].y > gTri[i2].y;
@@ -505,17 +533,12 @@ bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_d
             bool after = follows(t, top);
             while (k > 1) {
                 int s1 = gStack[k - 2], s2 = gStack[k - 1];
-                // The turn must be strictly convex: a turn that is convex by
-                // less than a tolerance still hides the vertices behind it.
-                double cr;
-                if (after)
-                    cr = Cross(gTri[s1].x - gTri[s2].x, gTri[s1].y - gTri[s2].y,
-                               gTri[t].x - gTri[s2].x, gTri[t].y - gTri[s2].y);
-                else
-                    cr = Cross(gTri[t].x - gTri[s2].x, gTri[t].y - gTri[s2].y,
-                               gTri[s1].x - gTri[s2].x, gTri[s1].y - gTri[s2].y);
-                bool convex = cr < 0;
-                if (!convex) break;
+                // The turn at the top, taken in u and v whichever coordinate
+                // sweeps: from s[k-1] to t when t follows the top, else from t.
+                const int p = after ? s1 : t, q = after ? t : s1;
+                const double pu = gTri[p].u - gTri[s2].u, pv = gTri[p].v - gTri[s2].v;
+                const double qu = gTri[q].u - gTri[s2].u, qv = gTri[q].v - gTri[s2].v;
+                if (!StrictlyConvex(Cross(pu, pv, qu, qv), pu * qu + pv * qv)) break;
                 if (after)
                     emit(t, s1, s2);
                 else

@@ -5,6 +5,7 @@
 
 #include "solids/stitch.h"
 #include "solids/trimsplit.h"
+#include "model/copyname.h"
 #include "tools/options/snappickdialogs.h"
 
 namespace apptest {
@@ -123,6 +124,11 @@ TEST_F(TrimStitch, LinesOfIntersectionAndTheChecks) {
   for (std::int32_t m : made) {
     const ObjectRecord& o = O(m);
     EXPECT_GE(o.segments[o.outlines[0].firstSegment].previous, 0) << "a closed line";
+    // Drawn, named and listed as every new object is.
+    ASSERT_LE(m, W().lastProjection);
+    EXPECT_EQ(W().projections[m].lastPoint, o.lastPoint) << "projected for the drawing";
+    char name[64] = {};
+    EXPECT_EQ(GetObjectName(&o, o.ring, kTagName, name), 0) << "named";
     EXPECT_TRUE(AllPoints(m, [](const ModelPoint& p) {
       return p.x > 5 - 1e-6 && p.x < 10 + 1e-6 && p.y > 5 - 1e-6 && p.y < 10 + 1e-6 && p.z > 5 - 1e-6;
     }));
@@ -198,6 +204,41 @@ TEST_F(TrimStitch, LinesOfIntersectionAndTheChecks) {
     }
     ClearPickList(kSeamSlot, W().pickList, 0);
   }
+}
+
+// Two boxes made a group with the Group tool, the group picked at the group level: the
+// tool refuses the group as an operand (M.20) and leaves the selection as it was.
+TEST_F(TrimStitch, APreselectedGroupIsAnInappropriateEntity) {
+  const std::int32_t a = Box(0, 0, 0), b = Box(5, 5, 5);
+  gActiveToolId = 300;
+  ClickOn({{5, 0, 0}, {10, 5, 5}});
+  ASSERT_GE(O(a).groupNode, 0);
+  ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  ClearPickList(kSeamSlot, W().pickList, 0);
+  SelectTool(265);
+  ASSERT_EQ(gCurrentPickLevel, kPickGroup);
+  gActiveToolId = kPickToolId;
+  ClickOn({{5, 0, 0}});
+  ASSERT_GE(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].kind, kPickGroup);
+  const std::int16_t picked = W().pickList->last;
+  gCurrentPickLevel = kPickObject;
+  gActiveToolId = 349;
+  const std::int32_t last = Last(), journal = Newest();
+  ClickOn({{-30, -30, 0}});
+  EXPECT_EQ(Errors(), std::vector<int>{139020});
+  EXPECT_EQ(Last(), last);
+  EXPECT_EQ(Newest(), journal);
+  EXPECT_EQ(W().pickList->last, picked) << "the selection stays";
+  // A group entry alone, and a click that picks an object: the group still decides.
+  ClearPickList(kSeamSlot, W().pickList, 0);
+  RecordedErrors().clear();
+  std::int16_t at = -1;
+  ASSERT_EQ(AddToPickList(kSeamSlot, W().pickList, 0, 0, 0, 0, kPickGroup, -1, O(a).groupNode, &at), 1);
+  ClickOn({{10, 5, 5}});
+  EXPECT_EQ(Errors(), std::vector<int>{139020});
+  EXPECT_EQ(Last(), last);
+  (void)b;
 }
 
 TEST_F(TrimStitch, OpenShellsAreStitchedAlongTheirRims) {

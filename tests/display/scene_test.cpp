@@ -222,6 +222,25 @@ TEST_F(SceneTest, PolygonsThatOnlyTouchAtTheirOutlinesStillOverlap) {
   EXPECT_EQ(corner->next, square);
 }
 
+// A triangle whose first corner lies on a square's left edge, its second inside the
+// square and farther back, its third inside and nearer: the corner on the outline does
+// not end the walk over the triangle's corners, the one behind the square decides, and
+// the square may not be painted first.
+TEST_F(SceneTest, ACornerOnTheOtherOutlineDoesNotEndTheContainmentWalk) {
+  SceneObject* e = NewEntry();
+  InitDepthList();
+  ScenePolygon* square = MakePolygon(e, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  if (PolygonFacing(square) != 1) ReversePolygon(square);
+  ComputePolygonPlane(square);
+  // The corner behind comes second in the ring whichever way the triangle must run.
+  ScenePolygon* t = MakePolygon(e, {{0, 5, 0}, {5, 5, -1}, {5, 6, 1}});
+  if (PolygonFacing(t) != 1) t = MakePolygon(e, {{0, 5, 0}, {5, 6, -1}, {5, 5, 1}});
+  ASSERT_EQ(PolygonFacing(t), 1);
+  ComputePolygonPlane(t);
+  ASSERT_FALSE(PointInsideCorners(square, 0, 5)) << "the corner lies on the outline, not inside";
+  EXPECT_FALSE(PolygonMayPrecede(square, t));
+}
+
 // Esc while the sort is busy swapping and splitting stops it there, before the first
 // polygon is placed: nothing is painted and the list stays whole.
 TEST_F(SceneTest, EscDuringSwapsAndSplitsStopsTheSortBeforeAnythingIsPainted) {

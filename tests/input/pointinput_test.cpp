@@ -641,6 +641,28 @@ TEST_F(PointInput, RectanglesPolygonsAndCircles) {
   EXPECT_EQ(CircleThroughThreePoints2D(&a, &b, &c, &m), 0);
 }
 
+// "X,Y Dimensions": the polygon is sized by the dragged box and keeps its axes on the
+// plane's axes, so that a box twice as wide as high holds it, touching its left and
+// right sides (its first vertex on the middle of the right side).
+TEST_F(PointInput, AnXYDimensionsPolygonFitsItsBox) {
+  gCircleInputMethod = 1;
+  ASSERT_EQ(Closed(3, 6, {0, 0, 0}, {Click(Local({40, 20, 0}))}), 1);
+  gCircleInputMethod = 0;
+  const std::vector<ModelPoint> p = Points();
+  ASSERT_EQ(p.size(), 6u);
+  double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+  for (const ModelPoint& q : p) {
+    lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
+    lo[1] = std::min(lo[1], q.y), hi[1] = std::max(hi[1], q.y);
+  }
+  EXPECT_NEAR(lo[0], 0, 0.1);
+  EXPECT_NEAR(hi[0], 40, 0.1);
+  EXPECT_GE(lo[1], -0.1);
+  EXPECT_LE(hi[1], 20.1);
+  EXPECT_NEAR(p[0].x, 40, 0.1);
+  EXPECT_NEAR(p[0].y, 10, 0.1);
+}
+
 TEST_F(PointInput, ShapeInputEndsCleanlyOnEveryPath) {
   // The 3-point rectangle's second click on its first: S.35 and nothing.
   EXPECT_EQ(Closed(2, 4, {1, 1, 0}, {Move(Local({3, 1, 0})), Click(Local({1, 1, 0}))}), 0);

@@ -292,6 +292,52 @@ TEST_F(Loops2DTest, SquareWithHoleClassifiesAndTriangulates) {
     }
 }
 
+// The triangles of one monotone loop as sorted index triples of its points.
+std::vector<std::array<long, 3>> TriangulateIndices(const std::vector<Pt>& points, std::vector<double>* areas) {
+    std::vector<Pt> data = points;
+    segment_loop_2d* list = MakeLoop(points, 11, nullptr, &data);
+    Triangles::Get().clear();
+    LwTriangulateMonotone(list, 1, nullptr, Triangles::Out);
+    std::vector<std::array<long, 3>> out;
+    for (auto& t : Triangles::Get()) {
+        std::array<long, 3> k = {t[0] - data.data(), t[1] - data.data(), t[2] - data.data()};
+        std::sort(k.begin(), k.end());
+        out.push_back(k);
+        if (areas) areas->push_back(Triangles::Area(t));
+    }
+    std::sort(out.begin(), out.end());
+    LwFreeSegmentLoops(&list, 1, nullptr);
+    return out;
+}
+
+TEST_F(Loops2DTest, MonotoneTrianglesKeepClearOfNearTurnsAndNearTies) {
+    // The left side bends out by 1e-4 at (−1e-4, 2): convex by less than the angle
+    // tolerance, so no sliver is cut off there; the bend is fanned from the other side.
+    std::vector<double> areas;
+    const std::vector<Pt> bend = {{0, 0}, {3, 0.5}, {0, 3}, {-1e-4, 2}, {0, 1}};
+    EXPECT_EQ(TriangulateIndices(bend, &areas).size(), 3u);
+    double sum = 0;
+    for (double a : areas) {
+        EXPECT_GT(a, 1e-2) << "no sliver";
+        sum += a;
+    }
+    EXPECT_NEAR(sum, SignedArea(bend), 1e-6);
+    // Sweep values that differ by less than the tolerance are a tie: the square whose
+    // upper left corner is raised by 5e-7 is cut as the square is.
+    const std::vector<Pt> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<Pt> raised = {{0, 0}, {1, 0}, {1, 1}, {0, 1.0000005}};
+    const std::vector<Pt> lowered = {{0, 0}, {1, -5e-7}, {1, 1}, {0, 1}};
+    const auto expected = TriangulateIndices(square, nullptr);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(TriangulateIndices(raised, nullptr), expected);
+    EXPECT_EQ(TriangulateIndices(lowered, nullptr), expected);
+    // Two vertices on opposite sides at nearly one height: the other side's comes first
+    // either way, and the hexagon is cut the same.
+    const std::vector<Pt> level = {{0, 0}, {2, 1}, {1, 2}, {0, 3}, {-2, 2}, {-1, 1}};
+    const std::vector<Pt> nearly = {{0, 0}, {2, 1}, {1, 2}, {0, 3}, {-2, 2}, {-1, 1.0000005}};
+    EXPECT_EQ(TriangulateIndices(nearly, nullptr), TriangulateIndices(level, nullptr));
+}
+
 TEST_F(Loops2DTest, NotchGetsAnInterpolatedDiagonal) {
     // A notch in the bottom edge reaching up into the region.
     std::vector<Pt> pts = {{0, 0}, {1, 0}, {1.5, 0.5}, {2, 0}, {3, 0}, {3, 2}, {0, 2}};

@@ -1813,6 +1813,31 @@ TEST_F(RenderSceneTest, AnAxonometricRenderLooksFromThePerspectiveEye) {
     EXPECT_NEAR(eye[i], expectedEye[i], 1e-3 * std::fabs(expectedEye[i]) + 1e-3) << i;
     EXPECT_NEAR(target[i], expectedTarget[i], 1e-3 * std::fabs(expectedTarget[i]) + 1e-3) << i;
   }
+  // With Clip Hither/Yon on, the shaded render and LumenField cut at the window's own
+  // distances from that eye; with it off they are fitted to the scene.
+  w.projectionKind = 0;
+  w.viewPoint = viewPoint;
+  BuildViewMatrices(&w);
+  w.hither = 150;
+  w.yon = 900;
+  for (std::uint8_t lumen : {std::uint8_t(0), std::uint8_t(1)}) {
+    for (std::uint8_t clip : {std::uint8_t(1), std::uint8_t(0)}) {
+      SCOPED_TRACE(std::to_string(lumen) + (clip ? " clipped" : " fitted"));
+      w.clipHitherYon = clip;
+      ASSERT_EQ(PrepareRenderScene(kSlot, lumen, &area, 1), 0);
+      double hither = 0, yon = 0;
+      LiGetHitherYon(&hither, &yon);
+      RunKernelRender(kSlot, 1, 0, nullptr);
+      if (clip) {
+        EXPECT_DOUBLE_EQ(hither, 150);
+        EXPECT_DOUBLE_EQ(yon, 900);
+      } else {
+        EXPECT_NE(hither, 150);
+        EXPECT_NE(yon, 900);
+      }
+    }
+  }
+  w.clipHitherYon = 0;
 }
 
 }  // namespace

@@ -271,6 +271,33 @@ TEST_F(InstanceViews, ViewExtentsOfAnInstanceShowingItsLayersCoverItsDefinition)
   EXPECT_TRUE(inside(shown, nestedCube)) << "the nested instance placed by its parent";
 }
 
+// Zoomed in so far that the instance's projection passes the pixel range, its objects are
+// drawn again from their points: from where the instance stands, so the pixels are those
+// of a plain cube at that place.
+TEST_F(InstanceViews, AClippedInstanceDrawsWhereItStands) {
+  BuildNest();
+  const std::int32_t i = Place("Views.qlb", "Cube", {10, 0, 0});
+  // A few thousandths around the middle of the cube's lower front edge.
+  FitWindow(-1, -1, 12, 2);
+  ModelPoint middle{10.5, 0, 0};
+  ProjectToView(kSlot, &middle);
+  FitWindow(middle.x - 0.002, middle.y - 0.001, middle.x + 0.002, middle.y + 0.001);
+  Redraw();
+  ASSERT_EQ(window().projections[i].clipState, 2) << "past the pixel range";
+  auto inked = [](const std::vector<std::uint32_t>& pixels) {
+    std::vector<bool> out;
+    for (std::uint32_t p : pixels) out.push_back(p != 0xFFFFFF);
+    return out;
+  };
+  const std::vector<bool> instance = inked(Pixels());
+  object(i).symbol->offset = {100, 100, 0};
+  const std::int32_t plain = BuildUnitCube(kSlot);
+  for (std::int32_t k = 0; k <= object(plain).lastPoint; ++k) object(plain).points[k].x += 10;
+  Redraw();
+  EXPECT_GT(Inked(Pixels()), 0u) << "the cube's edge crosses the window";
+  EXPECT_TRUE(instance == inked(Pixels()));
+}
+
 TEST_F(InstanceViews, ADefinitionObjectDrawsOnlyInItsLayersPass) {
   BuildNest();
   window().layers->activeLayer = 0;

@@ -33,6 +33,9 @@
 #include "tests/symbols/symbols_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/memory.h"
+#include "toolbox/regions.h"
+#include "toolbox/resources.h"
+#include "ui/popups.h"
 #include "toolbox/shapes.h"
 #include "tools/options/querytool.h"
 #include "tools/symbols/definitiondialog.h"
@@ -901,6 +904,86 @@ TEST_F(OverviewDialogs, AnArrowScrollMovesTheRowsAndDrawsOnlyTheNewOne) {
   EXPECT_NE(newRow, mark) << "the row that came in was drawn";
 }
 
+// A library whose file is gone cannot be loaded for the grid: the opening beeps and the
+// dialog ends at once with -2, not with Cancel.
+TEST_F(OverviewDialogs, AnOpeningThatCannotLoadTheLevelsEndsWithMinusTwo) {
+  NineDefinitions();
+  std::filesystem::remove(folder_ + "/Nine");
+  std::int32_t result = 0;
+  RunWith([&] { result = ShowLibraryOverview(2); }, {});
+  EXPECT_EQ(result, -2);
+  EXPECT_EQ(*window().project.lastObject, -1) << "no scratch object is left";
+}
+
+// Drawing the grid clips each cell on its own and gives the port its clip back, and the
+// cursor is the arrow after it. A key that neither the pane nor the dialog takes
+// deselects the pane's view button. A new layout erases the old grid first: nothing of
+// the old, wider grid stays right of the new one.
+TEST_F(OverviewDialogs, TheGridKeepsThePortsClipAndANewLayoutLeavesNoOldCells) {
+  NineDefinitions();
+  Rect before{}, after{};
+  bool clipKept = false, arrow = false;
+  std::int8_t button = -1;
+  std::vector<std::uint32_t> strip, blank;
+  auto screen = [](win32::HWND d, std::int32_t h, std::int32_t v) {
+    win32::POINT a{h, v};
+    win32::ClientToScreen(d, &a);
+    return host::headless::Pixel(a.x, a.y) & 0xFFFFFF;
+  };
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108,
+              [&](win32::HWND d) {
+                GrafPtr saved = CurrentPort();
+                SetPort(d);
+                const Rect small{5, 5, 60, 40};
+                ClipRect(&small);
+                ::SetCursor(GetCursor(300));
+                DrawOverviewGrid(d, 2, -1);
+                RgnHandle clip = NewRgn();
+                GetClip(clip);
+                const Rect r = GetRegionBounds(clip);
+                win32::DeleteObject(clip);
+                clipKept = r.left == small.left && r.top == small.top && r.right == small.right &&
+                           r.bottom == small.bottom;
+                arrow = win32::GetCursor() == gArrowCursor;
+                const Rect all{-32000, -32000, 32000, 32000};
+                ClipRect(&all);
+                SetPort(saved);
+                gPreviewViewButton = 2;
+                host::headless::PressKey('X');
+              }),
+           Do(5108,
+              [&](win32::HWND d) {
+                button = gPreviewViewButton;
+                GetDialogItemRect(d, 7, &before);
+                ASSERT_TRUE(dialogtest::ClickPopup(d, 0));
+              }),
+           Do(5108,
+              [&](win32::HWND d) {
+                MenuHandle menu = nullptr;
+                GetDialogPopup(d, 0, &menu, nullptr, nullptr, nullptr);
+                ASSERT_TRUE(dialogtest::ClickMenuItem(menu, 5));
+              }),
+           Do(5108,
+              [&](win32::HWND d) {
+                GetDialogItemRect(d, 7, &after);
+                // The strip right of the new grid and its scroll bar, over the old grid's rows.
+                for (std::int32_t v = before.top + 1; v < before.bottom - 1; ++v)
+                  for (std::int32_t h = after.right + 18; h < before.right - 1; ++h) strip.push_back(screen(d, h, v));
+                blank.push_back(screen(d, before.right + 30, before.top + 10));
+              }),
+           Cancel(5108)});
+  EXPECT_TRUE(clipKept) << "the port's clip comes back";
+  EXPECT_TRUE(arrow);
+  EXPECT_EQ(button, 0) << "the view button deselected by the key";
+  EXPECT_EQ(gOverviewLayout, 2) << "Cancel restores the layout";
+  ASSERT_LT(after.right + 18, before.right - 1) << "the new grid is narrower";
+  ASSERT_FALSE(strip.empty());
+  std::size_t old = 0;
+  for (std::uint32_t p : strip) old += p != blank[0];
+  EXPECT_EQ(old, 0u) << "pixels of the old cells left of " << strip.size();
+}
+
 TEST_F(OverviewDialogs, ScaleTextAndCustomScale) {
   char text[2 * kUnitTextSize + 8];
   gOverviewScale = 48;
@@ -1079,6 +1162,32 @@ TEST_F(LibrariesDialogWindow, TheLibraryListStaysDrawnWhenTheLevelChanges) {
   EXPECT_GT(ink[0], 40) << "the current library's row, inverted";
   EXPECT_GT(ink[1], 40) << "after level 3 was chosen";
   EXPECT_GT(ink[2], 40) << "after level 1 was chosen again";
+}
+
+// Two posted clicks on a definition's row of the pane: the second makes a double click,
+// which opens that definition's dialog.
+TEST_F(LibrariesDialogWindow, ADoubleClickOnADefinitionOpensItsDialog) {
+  const std::int16_t lib = BuildLibrary();
+  std::int16_t first = -1;
+  GetDefinitionAtListPosition(2, lib, 0, &first);
+  ASSERT_GE(first, 0);
+  const std::string name = LiveDefinition(2, lib, first)->name;
+  std::string shown;
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081,
+              [](win32::HWND d) {
+                // List rows start 28 pixels below the pane's top, 12 apart.
+                const Point row{gDefinitionPaneRect.left + 20, gDefinitionPaneRect.top + 28 + 5};
+                ClickAt(d, row);
+                ClickAt(d, row);
+              }),
+           Do(5082,
+              [&](win32::HWND) {
+                const SymbolLibrary* l = OpenLibrary(2, lib);
+                shown = l && LiveDefinition(2, lib, l->currentDefinition) ? LiveDefinition(2, lib, l->currentDefinition)->name : "";
+              }),
+           Cancel(5082), Ok(5081)});
+  EXPECT_EQ(shown, name) << "the definition double-clicked";
 }
 
 // Duplicate shows its reading and writing in a progress window, closed when it ends.

@@ -1,6 +1,7 @@
 // Line records and the layout of Text At Point and Text Between Points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -11,20 +12,6 @@ namespace texttest {
 namespace {
 
 class Layout : public Placement {
- protected:
-  // The character of every point index of the built text.
-  std::vector<std::int32_t> CharacterOfPoints(std::int32_t o) {
-    const ObjectRecord& r = object(o);
-    const std::int32_t n = r.text->characterCount;
-    std::vector<std::int32_t> first(static_cast<std::size_t>(n) + 1), last(static_cast<std::size_t>(n) + 1);
-    CharacterFaceRanges(&r, blank_, n, first.data(), last.data());
-    std::vector<std::int32_t> of(static_cast<std::size_t>(r.lastPoint) + 1, -1);
-    for (std::int32_t k = 0; k < n; ++k)
-      ForEachFacePoint(&r, first[static_cast<std::size_t>(k)], last[static_cast<std::size_t>(k)],
-                       [&](std::int32_t i) { of[static_cast<std::size_t>(i)] = k; });
-    return of;
-  }
-
  public:
   double Pen(std::int32_t k) const { return std::accumulate(advances_, advances_ + k, 0.0); }
   double Width(std::int32_t n) const { return Pen(n); }
@@ -137,6 +124,29 @@ TEST_F(Layout, CharactersMoveByJustificationAlignmentAndAngles) {
       ASSERT_NEAR(r.points[i].y, e.y, 1e-9) << c.name << " point " << i;
       ASSERT_NEAR(r.points[i].z, e.z, 1e-9) << c.name << " point " << i;
     }
+  }
+}
+
+// In Nimbus Roman at the coarsest curve resolution the colon's two round dots shrink to
+// a point each: the colon keeps no face and lays out as a blank, and B keeps its own
+// faces and its own place.
+TEST_F(Layout, ACharacterLeftWithoutFacesLaysOutAsABlank) {
+  const std::int16_t roman = FindProjectFontEntry(ProjectFontTableOf(kSlot), kFontKindTrueType, 0, "Nimbus Roman");
+  ASSERT_GE(roman, 0);
+  const std::int32_t o = MakeText("A:B", 2);
+  object(o).text->styleRuns->styles[0].font = roman;
+  object(o).text->curveResolution = 4;
+  object(o).text->verticalAlignment = 2;
+  Build(o);
+  const std::vector<std::int32_t> of = CharacterOfPoints(o);
+  ASSERT_EQ(std::count(of.begin(), of.end(), 1), 0) << "the colon has no points left";
+  ASSERT_GT(std::count(of.begin(), of.end(), 2), 0);
+  EXPECT_EQ(blank_[1], 1);
+  EXPECT_EQ(blank_[2], 0);
+  ASSERT_GE(Place(o), 0);
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    EXPECT_NEAR(object(o).points[i].x, raw_[i].x + Pen(of[i]), 1e-9) << "point " << i << " of " << of[i];
+    EXPECT_NEAR(object(o).points[i].y, raw_[i].y, 1e-9) << "point " << i;
   }
 }
 

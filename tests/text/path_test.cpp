@@ -13,6 +13,11 @@ namespace {
 
 class PathText : public Placement {
  protected:
+  // Messages counted by a test are its own: earlier tests of the run may have left some.
+  void SetUp() override {
+    Placement::SetUp();
+    RecordedErrors().clear();
+  }
   static void Bounds(const std::vector<ModelPoint>& points, ModelPoint* lo, ModelPoint* hi) {
     *lo = {1e30, 1e30, 1e30};
     *hi = {-1e30, -1e30, -1e30};

@@ -141,15 +141,48 @@ class Placement : public TextTest {
     return MakePathObject(kSlot, points, closed, pick);
   }
 
-  // Every point of the faces of character k (counted among those with faces).
+  // The character of every point of the built text, found without the layout's own
+  // face matching: each character is built alone with the text's settings, and the
+  // text's points follow its characters in order, so the counts give the ranges.
+  std::vector<std::int32_t> CharacterOfPoints(std::int32_t o) {
+    const TextObjectRecord* t = object(o).text;
+    const std::string text(t->characters, static_cast<std::size_t>(t->characterCount));
+    const std::uint8_t kind = static_cast<std::uint8_t>(t->kind & 0x3F);
+    const float resolution = t->curveResolution;
+    std::vector<std::int32_t> of;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text[k] == '\r' || text[k] == '\n') continue;
+      const std::uint8_t savedPlacement = gTextPlacement;
+      const std::int32_t alone = MakeText(std::string(1, text[k]), kind);
+      gTextPlacement = savedPlacement;
+      object(alone).text->curveResolution = resolution;
+      object(alone).text->styleRuns->styles[0] = t->styleRuns->styles[0];
+      double* advances = nullptr;
+      double* bearings = nullptr;
+      std::uint8_t* blank = nullptr;
+      // A character with no faces left fails alone, with no points.
+      if (BuildTextObject(kSlot, alone, &advances, &bearings, &blank, 0) == alone)
+        of.insert(of.end(), static_cast<std::size_t>(object(alone).lastPoint + 1), static_cast<std::int32_t>(k));
+      for (void* a : {static_cast<void*>(advances), static_cast<void*>(bearings), static_cast<void*>(blank)})
+        if (a) DisposePtr(reinterpret_cast<Ptr>(a));
+      DeleteObject(kSlot, alone, 0);
+    }
+    EXPECT_EQ(of.size(), static_cast<std::size_t>(object(o).lastPoint + 1)) << "the text's points, character by character";
+    of.resize(static_cast<std::size_t>(object(o).lastPoint + 1), -1);
+    return of;
+  }
+
+  // Every point of character k; the only character of a text owns every point, also
+  // those its placement added.
   std::vector<ModelPoint> CharacterPoints(std::int32_t o, std::int32_t k) {
-    const ObjectRecord& r = object(o);
-    std::vector<std::int32_t> first(64), last(64);
-    const std::int32_t n = r.text ? r.text->characterCount : 0;
-    CharacterFaceRanges(&r, blank_, n, first.data(), last.data());
     std::vector<ModelPoint> out;
-    ForEachFacePoint(&r, first[static_cast<std::size_t>(k)], last[static_cast<std::size_t>(k)],
-                     [&](std::int32_t i) { out.push_back(r.points[i]); });
+    if (object(o).text->characterCount == 1) {
+      out.assign(object(o).points, object(o).points + object(o).lastPoint + 1);
+      return out;
+    }
+    const std::vector<std::int32_t> of = CharacterOfPoints(o);
+    for (std::size_t i = 0; i < of.size(); ++i)
+      if (of[i] == k) out.push_back(object(o).points[i]);
     return out;
   }
 

@@ -374,7 +374,8 @@ TEST_F(Transform, AttachRefusesWrongOperands) {
     int error;
   };
   const Case cases[] = {
-      {{{kPickPoint, a}}, false, 133014},
+      // With two or more picked the click is not used: three are one too many.
+      {{{kPickPoint, a}, {kPickPoint, b}, {kPickPoint, a}}, false, 133014},
       {{{kPickPoint, a}, {kPickSegment, b}}, false, 133015},
       {{{kPickPoint, a}, {kPickPoint, b}}, true, 133013},
   };
@@ -383,13 +384,9 @@ TEST_F(Transform, AttachRefusesWrongOperands) {
     if (c.rounded) {
       ASSERT_EQ(NewRoundingRecord(&object(a), 1), 0);
     }
-    for (auto [kind, o] : c.picks) Prepick(kind, o, 0);
-    // A lone pick takes the click for the destination: nothing is there.
+    std::int32_t sub = 0;
+    for (auto [kind, o] : c.picks) Prepick(kind, o, sub++);
     const std::int16_t result = DoAttachTool(kSlot, Nowhere().h, Nowhere().v, 1);
-    if (c.picks.size() == 1) {
-      ClearPickList(kSlot, picks(), 0);
-      continue;
-    }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(Errors(), std::vector<int>{c.error});
     EXPECT_EQ(picks()->last, -1);

@@ -157,7 +157,9 @@ void ApplyAttachMatrix(std::int16_t window, std::int32_t object, const AttachAdj
       const std::int32_t p = records[static_cast<std::size_t>(r)].point;
       if (p >= 0 && p <= o->lastPoint) kept.emplace_back(p, o->points[p]);
     }
-  // Everything attached to the object goes along, as with any transformation.
+  // Everything attached to the object goes along, as with any transformation: a text
+  // placement left behind would rebuild, frame and fit the text where it stood before,
+  // and an instance is drawn from its own placement, not from its points.
   TransformObject(window, object, &mr, 0, 0);
   o = &gWindowRecords[window].project.objects[object];
   for (auto& [p, original] : kept) {
@@ -232,6 +234,7 @@ std::int32_t LoopSegmentNearClick(std::int16_t window, std::int32_t object, std:
   const ObjectRecord& o = gWindowRecords[window].project.objects[object];
   const ProjectionRecord* r = AttachProjection(window, object);
   if (!r) return -1;
+  // The nearest edge of the loop whose foot lies within it, up to 1000 pixels away.
   double best = 1000;
   std::int32_t found = -1;
   const std::int32_t start = o.outlines[outline].firstSegment;
@@ -243,7 +246,7 @@ std::int32_t LoopSegmentNearClick(std::int16_t window, std::int32_t object, std:
     if (a <= r->lastPoint && b <= r->lastPoint) {
       double fx, fy, d;
       if (ProjectPointOnSegment2D(click[0], click[1], r->points[2 * a], r->points[2 * a + 1], r->points[2 * b],
-                                  r->points[2 * b + 1], 0, &fx, &fy, &d) &&
+                                  r->points[2 * b + 1], best, &fx, &fy, &d) &&
           d < best) {
         best = d;
         found = s;

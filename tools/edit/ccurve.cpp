@@ -729,7 +729,7 @@ std::int16_t SmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v
   for (std::int32_t k = 0; k <= list->last; ++k) {
     const PickEntry pick = list->entries[k];
     const std::int32_t last = *w.project.lastObject;
-    if (pick.kind != kPickObject || pick.object < 0 || pick.object > last) {
+    if (!IsObjectPick(pick.kind) || pick.object < 0 || pick.object > last) {
       ShowError(kCurveMessages, 2);
       if (ownPicks) ClearPickList(window, list, 1);
       return 0;

@@ -47,13 +47,15 @@ std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int
     SpinBusyCursor(2);
     return result;
   };
-  if (!preselected) {
+  // A picked group is refused before any click is taken: the object pick of the click
+  // would drop it from the list and leave the wrong message.
+  bool group = false;
+  for (std::int16_t i = 0; i <= w.pickList->last; ++i) group = group || w.pickList->entries[i].kind == kPickGroup;
+  if (!preselected && !group) {
     if (PickTwoOperands(window, h, v, kPickObject) < 0) return done(-1, true);
   }
   const PickList* list = gWindowRecords[window].pickList;
-  std::int16_t error = 0;
-  for (std::int16_t i = 0; i <= list->last && !error; ++i)
-    if (list->entries[i].kind == kPickGroup) error = kTrimBadEntity;
+  std::int16_t error = group ? kTrimBadEntity : 0;
   for (std::int16_t i = 0; i <= list->last && !error; ++i) {
     const PickEntry& e = list->entries[i];
     const bool selectAll = e.subEntity == 1 && e.click1[0] == 0 && e.click1[1] == 0 && e.click2[0] == 0 &&
@@ -66,7 +68,7 @@ std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int
     if (list->entries[i].kind != kPickObject || list->entries[i].object < 0) error = kTrimBadEntity;
   if (error) {
     ShowError(kTrimErrors, error);
-    return done(-1, !preselected);
+    return done(-1, !preselected && !group);
   }
   QuickSortRange(0, list->last, PartitionPickListByOrder);
   list = gWindowRecords[window].pickList;

@@ -561,6 +561,10 @@ win32::INT_PTR SymbolLibrariesDialogProc(win32::HWND d, win32::UINT m, win32::WP
 }
 
 std::int16_t SymbolLibrariesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  // The dialog's own clicks count towards double clicks (a double click in the pane opens
+  // the definition), as the main loop's do outside it.
+  if (event && event->what == mouseUp) RecordMouseUp(event);
+  if (event && event->what == mouseDown) RecordMouseDown(event);
   if (event && event->what == mouseDown && gCurrentWindow >= 0) {
     const Point p = DialogEventPoint(dialog, event);
     const Rect& r = gLibraryListRect;

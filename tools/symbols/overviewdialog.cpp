@@ -28,8 +28,10 @@
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
+#include "toolbox/windows.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/symbols/instancedialog.h"
@@ -76,6 +78,7 @@ struct State {
   std::int32_t object = -1;
   ModelPoint origins[3]{};
   bool popups = false;
+  bool failed = false;  // the opening failed: the dialog ends with -2
 };
 State gState;
 
@@ -232,6 +235,7 @@ void Open(DialogPtr d, std::int32_t) {
   const SymbolLibrary* lib = OpenLibrary(s.window, s.library);
   const auto fail = [d] {
     SysBeep(2);
+    gState.failed = true;
     win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
   };
   if (!lib) return fail();
@@ -312,7 +316,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   for (std::int16_t level = 0; level < 3; ++level)
     LoadOverviewLevels(s.window, s.library, level, gOverviewKeepInMemory ? 2 : 1);
   FreePreviewGeometry();
-  SetDialogResult(GetDialogLevel(d), accepted ? ok : cancel);
+  SetDialogResult(GetDialogLevel(d), accepted ? ok : s.failed ? -2 : cancel);
   return 0;
 }
 
@@ -516,7 +520,16 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t row) {
   }
   EraseRect(&band);
   const Rect savedPane = gPreviewPaneRects[1];
+  // Each cell is clipped on its own; the port's clip is given back afterwards.
+  RgnHandle savedClip = NewRgn();
+  if (savedClip) GetClip(savedClip);
   const Rect all{-32000, -32000, 32000, 32000};
+  const auto restoreClip = [&] {
+    if (savedClip)
+      SetClip(savedClip);
+    else
+      ClipRect(&all);
+  };
   for (int pass = 0; pass < 2; ++pass) {
     for (std::int16_t row = fromRow; row <= toRow; ++row) {
       for (std::int16_t column = 0; column < n; ++column) {
@@ -541,7 +554,7 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t row) {
           const std::int32_t width = StringWidth(p);
           HookMoveTo((frame.left + frame.right - width) / 2, frame.bottom - 4);
           DrawString(p);
-          ClipRect(&all);
+          restoreClip();
           continue;
         }
         if (!HasShownLevel(d)) {
@@ -554,18 +567,34 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t row) {
         const Rect clip{picture.left + 1, picture.top + 1, picture.right - 1, picture.bottom - 1};
         ClipRect(&clip);
         RedrawOverviewCell(dialog, window, 0);
-        ClipRect(&all);
+        restoreClip();
       }
     }
   }
   UseBoldDialogFont();
   gPreviewPaneRects[1] = savedPane;
+  restoreClip();
+  if (savedClip) win32::DeleteObject(savedClip);
+  ::SetCursor(gArrowCursor);
 }
 
 void ChooseOverviewLayout(DialogPtr dialog, std::int16_t n) {
   using namespace overview;
   if (n < 1 || n > 5 || n == gOverviewLayout) return;
   const std::int16_t oldPitch = gOverviewCellSize;
+  // The old grid goes first, with its scroll bar column and the view buttons under it:
+  // the new one may be narrower or shorter and would leave a strip of old cells.
+  {
+    GrafPtr saved = CurrentPort();
+    SetPort(dialog);
+    const Rect& g = gState.grid;
+    const Rect old{g.left, g.top,
+                   std::max<std::int32_t>(g.right + kScrollWidth, g.left + kPreviewButtonCount * kPreviewButtonPitch),
+                   g.bottom + kPreviewButtonPitch};
+    EraseRect(&old);
+    InvalRect(&old);
+    SetPort(saved);
+  }
   gOverviewLayout = n;
   FitOverviewGrid(dialog, gState.fullGrid, n);
   // Every cell keeps showing the same extent of the model.
@@ -685,6 +714,9 @@ std::int16_t FilterOverviewEvent(DialogPtr dialog, EventRecord* event, std::int1
       if (item) *item = -1;
       return 1;
     }
+    const std::int16_t taken = DefaultDialogFilter(dialog, event, item);
+    if (!taken) ClearPreviewViewButton(&s.grid);
+    return taken;
   }
   return DefaultDialogFilter(dialog, event, item);
 }

@@ -1,0 +1,185 @@
+// Tools driven by posted clicks in the started program, on a plan view whose mapping the
+// test reads: faces attached by clicks near their edges, lines framed at the area-object
+// level smoothed by the Smooth Curve tool, and a 3-point circle whose third click falls
+// on the line of the first two.
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "base/errors.h"
+#include "input/picking.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/picklist.h"
+#include "model/projection.h"
+#include "model/topology.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/model/reported_errors.h"
+#include "model/cmesh.h"
+#include "tools/options/inputdialogs.h"
+#include "tools/options/toolstate.h"
+#include "views/objectdraw.h"
+#include "views/projectpoints.h"
+
+namespace apptest {
+namespace {
+
+class EditToolClicks : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    RecordedErrors().clear();
+    W().gridSnap = W().objectSnap = W().directionSnap = 0;
+    ShowPlanView(W(), -10, 50, 30);
+    Pump();
+    gTransformCopyMode = 0;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    gActiveToolId = kPickToolId;
+    gCurrentPickLevel = 4;
+    gTransformCopyMode = 0;
+    ShellWindowTest::TearDown();
+  }
+  ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
+  // One face through the points, closed or open (a line), drawn.
+  std::int32_t Loop(const std::vector<ModelPoint>& points, bool closed) {
+    EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    const auto n = static_cast<std::int32_t>(points.size());
+    EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 1, 1, n, n), 0);
+    ObjectRecord& o = Object(index);
+    std::vector<std::int32_t> ids;
+    for (const ModelPoint& p : points) ids.push_back(AddObjectPoint(&o, &p));
+    EXPECT_EQ(AddFace(&o, n, ids.data()), 1);
+    if (!closed) {
+      o.segments[0].previous = -1;
+      o.segments[o.lastSegment].next = -1;
+    }
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    AddNewObjectToGroupTree(slot_);
+    DrawNewObjectInViews(slot_, index);
+    Pump();
+    return index;
+  }
+  void ProjectAll() {
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&Object(i))) UpdateObjectProjection(slot_, i);
+  }
+  // A posted click on the world point with the tool chosen, the loop run until idle.
+  void ClickAt(ModelPoint p) {
+    ProjectAll();
+    const Point at = ScreenPointOf(slot_, p);
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(at.h, at.v);
+    host::headless::Click(at.h, at.v);
+    Pump();
+  }
+  // A step for a waiting tool: time passes, then a click on the world point.
+  std::function<void()> ClickStep(ModelPoint p) const {
+    const Point at = ScreenPointOf(slot_, p);
+    return [at] {
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(at.h, at.v);
+      host::headless::Click(at.h, at.v);
+    };
+  }
+  // The pick tool drags a frame from one world point to the other.
+  void FrameWith(ModelPoint from, ModelPoint to) {
+    ProjectAll();
+    const Point a = ScreenPointOf(slot_, from), b = ScreenPointOf(slot_, to);
+    host::headless::AdvanceClock(2000);
+    DragOnScreen({a.h, a.v}, {{(a.h + b.h) / 2, (a.v + b.v) / 2}, {b.h, b.v}});
+    Pump();
+  }
+  static std::vector<int> Errors() {
+    std::vector<int> ids;
+    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
+    return ids;
+  }
+};
+
+// Two equal squares at the face level, each face picked the default way by clicks near
+// two of its edges, a little inside them: the edge nearest to a face's last click is its
+// reference segment, though no click lies on an edge line. With Center Of Face the
+// source comes to lie on the destination, facing it.
+TEST_F(EditToolClicks, FacesPickedByClicksNearTheirEdgesAreAttached) {
+  ASSERT_EQ(gAttachFaceAdjust, 2);
+  const std::int32_t destination = Loop({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, true);
+  const std::int32_t source = Loop({{20, 0, 0}, {20, 10, 0}, {30, 10, 0}, {30, 0, 0}}, true);
+  ASSERT_TRUE(ChooseToolFromPalette(263));
+  ASSERT_EQ(gCurrentPickLevel, kPickFace);
+  ASSERT_TRUE(ChooseToolFromPalette(332));
+  ASSERT_EQ(gActiveToolId, 332);
+  ASSERT_EQ(gPickFaceMethod, 0);
+  RunStepsWhileToolWaits({ClickStep({20.15, 5, 0}), ClickStep({5, 0.15, 0}), ClickStep({0.15, 5, 0})},
+                         [&] { ClickAt({24, 0.15, 0}); });
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  const ObjectRecord& s = Object(source);
+  const ObjectRecord& d = Object(destination);
+  for (std::int32_t p = 0; p <= s.lastPoint; ++p) {
+    bool onCorner = false;
+    for (std::int32_t q = 0; q <= d.lastPoint; ++q)
+      onCorner = onCorner || (std::fabs(s.points[p].x - d.points[q].x) < 1e-4 &&
+                              std::fabs(s.points[p].y - d.points[q].y) < 1e-4 && std::fabs(s.points[p].z) < 1e-4);
+    EXPECT_TRUE(onCorner) << "point " << p << " at " << s.points[p].x << ", " << s.points[p].y << ", "
+                          << s.points[p].z;
+  }
+  EXPECT_EQ(W().pickList->last, -1);
+}
+
+// Lines framed with the pick tool at the area-object level are whole objects to the
+// Smooth Curve tool, as to the other edit tools: both become controlled curves.
+TEST_F(EditToolClicks, LinesFramedAtTheAreaObjectLevelAreSmoothed) {
+  ResetCurveMeshSettings();
+  gCurveInterface = 1;  // Construct Directly: no edit afterwards
+  const std::int32_t a = Loop({{0, 0, 0}, {5, 8, 0}, {10, 0, 0}, {15, 8, 0}}, false);
+  const std::int32_t b = Loop({{0, 12, 0}, {5, 20, 0}, {10, 12, 0}, {15, 20, 0}}, false);
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  // The modeling set shows no cell for that level: the tool chooser its cell would call.
+  SelectTool(274);
+  ASSERT_EQ(gCurrentPickLevel, kPickAreaObject);
+  FrameWith({-3, -3, 0}, {18, 23, 0});
+  ASSERT_EQ(W().pickList->last, 1);
+  ASSERT_EQ(W().pickList->entries[0].kind, kPickAreaObject);
+  ASSERT_TRUE(ChooseToolFromPalette(343));
+  ASSERT_EQ(gActiveToolId, 343);
+  ClickAt({35, 0, 0});
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  for (std::int32_t line : {a, b}) {
+    const ObjectRecord& o = Object(line);
+    ASSERT_NE(o.controls, nullptr) << line;
+    EXPECT_EQ(o.controls[0].lastControlPoint, 3) << "the line's points are the control points";
+  }
+  EXPECT_EQ(W().pickList->last, -1);
+  ResetCurveMeshSettings();
+}
+
+// The 3-point circle tool: a third click on the line through the first two makes no
+// circle; it is refused with S.33 and the tool waits for another third point, through
+// which the circle then passes. A last click gives the height of the extrusion.
+TEST_F(EditToolClicks, AThirdCirclePointOnTheLineOfTheFirstTwoIsRefusedAndAskedForAgain) {
+  ASSERT_TRUE(ChooseToolFromPalette(242));
+  ASSERT_EQ(gActiveToolId, 242);
+  const std::int32_t before = *W().project.lastObject;
+  RunStepsWhileToolWaits({ClickStep({10, 0, 0}), ClickStep({20, 0, 0}), ClickStep({10, 10, 0}), ClickStep({30, 20, 0})},
+                         [&] { ClickAt({0, 0, 0}); });
+  EXPECT_EQ(Errors(), std::vector<int>{128033});
+  ASSERT_GT(*W().project.lastObject, before) << "the circle's object";
+  std::int32_t onBase = 0;
+  for (std::int32_t i = before + 1; i <= *W().project.lastObject; ++i) {
+    const ObjectRecord& o = Object(i);
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      if (std::fabs(o.points[p].z) > 1e-9) continue;
+      ++onBase;
+      // The clicks fall on pixels, a little off the round numbers.
+      EXPECT_NEAR(std::hypot(o.points[p].x - 5, o.points[p].y - 5), std::sqrt(50.0), 0.15) << p;
+    }
+  }
+  EXPECT_GE(onBase, 3);
+}
+
+}  // namespace
+}  // namespace apptest
