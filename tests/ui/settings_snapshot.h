@@ -81,7 +81,7 @@ class SettingsSnapshots {
       std::free(prefs);
     }
     if (std::FILE* f = std::tmpfile()) {
-      WriteExtensionsFileStream(f);
+      EXPECT_EQ(WriteExtensionsFileStream(f), 0);
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(f)));
       std::rewind(f);
       if (std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size()) s.push_back({"the extensions file", bytes});
