@@ -414,10 +414,18 @@ void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, s
       const std::string all = FieldText(t);
       const std::size_t end = all.find("\r\n");
       if (end != std::string::npos) {
+        // The text below the oldest line moves up under a destination that stays: the
+        // destination comes down by the rows that went, so the view shows what it showed.
+        const std::int32_t before = TEGetLineCount(t);
         TESetSelect(0, static_cast<std::int32_t>(end + 2), t);
         TEDelete(t);
         --gPrompts.lines;
-        if (gPrompts.firstVisible > 0) --gPrompts.firstVisible;
+        const std::int16_t gone = static_cast<std::int16_t>(
+            std::clamp<std::int32_t>(before - TEGetLineCount(t), 0, gPrompts.firstVisible));
+        if (gone > 0) {
+          ScrollPrompts(static_cast<std::int16_t>(-gone * gPrompts.lineHeight));
+          gPrompts.firstVisible = static_cast<std::int16_t>(gPrompts.firstVisible - gone);
+        }
       }
     }
     const bool scrolled = gPrompts.lines > VisibleLines();
@@ -856,6 +864,8 @@ void SetPromptsScrollRange() {
   if (!record || !record->scrollBar) return;
   SetControlMinimum(record->scrollBar, 0);
   SetControlMaximum(record->scrollBar, gPrompts.scrollMax);
+  // The thumb stands at the first line shown, wherever the transcript scrolled itself to.
+  SetControlValue(record->scrollBar, gPrompts.firstVisible);
 }
 
 void ResetPromptsCheckBoxes() {
