@@ -1,0 +1,222 @@
+// The started program as a user works it for a while: tools chosen in the Tools palette,
+// shapes given by coordinates typed into the Prompts palette, dialogs answered by clicks
+// on their items, commands by their keys; the Prompts palette, the Edit menu, the model
+// and the screen are read back.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "model/objects.h"
+#include "platform/host/headless.h"
+#include "platform/win32/user.h"
+#include "shell/menucommands.h"
+#include "tests/app/shell_fixture.h"
+#include "toolbox/dialogs.h"
+#include "tools/options/heightsdialogs.h"
+#include "ui/palettewindows.h"
+#include "ui/prompts.h"
+#include "ui/toolpalettes.h"
+#include "views/viewcontrol.h"
+
+namespace apptest {
+
+class SessionTest : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    // The palettes outlive a run of the program here: what the choices change is put back.
+    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
+      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount; ++e) savedStates_.push_back(gToolPalettes[p].entries[e].state);
+    SizeWindow(W().window, 800, 600, 1);
+    AdjustViewAfterResize(slot_);
+    Pump();
+    DoMenuCommand(kHeightsMenu, 1);  // the graphic height: asked after the shape
+    RecordedErrors().clear();
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    std::size_t k = 0;
+    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
+      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
+        gToolPalettes[p].entries[e].state = savedStates_[k++];
+    ShellWindowTest::TearDown();
+  }
+  std::vector<std::int16_t> savedStates_;
+
+  // ---- the Tools palette
+
+  static Rect ToolCell(std::int16_t position) {
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    Rect cell{};
+    LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
+    return cell;
+  }
+  // The screen point at the middle of the cell of an entry of the modeling set.
+  static win32::POINT EntryCentre(std::int16_t entry) {
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    const Rect c = ToolCell(PositionOfEntry(kModelingToolSet, entry));
+    return ScreenPoint(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  }
+  // The entry of the modeling set that is the group palette, or that is the tool.
+  static std::int16_t EntryOf(std::int16_t groupOrTool, bool group) {
+    const ToolPalette& set = gToolPalettes[kModelingToolSet];
+    for (std::int16_t i = 0; i < set.entryCount; ++i)
+      if ((set.entries[i].state == kGroupEntry) == group && set.entries[i].toolId == groupOrTool) return i;
+    return -1;
+  }
+  // A press at the point, the moves while the button is held, then the release.
+  void Drag(win32::POINT from, const std::vector<win32::POINT>& path) {
+    std::size_t next = 0;
+    bool released = false;
+    host::headless::SetIdleHandler([&] {
+      if (next < path.size()) {
+        host::headless::MoveMouse(path[next].x, path[next].y);
+        ++next;
+        return true;
+      }
+      if (!released) {
+        released = true;
+        host::headless::ReleaseButton();
+        return true;
+      }
+      return false;
+    });
+    host::headless::AdvanceClock(2000);  // no double click with an earlier press
+    host::headless::MoveMouse(from.x, from.y);
+    host::headless::PressButton();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(released);
+  }
+  // Chooses entry k of a group palette from its pop-out, as a user drags along it.
+  void ChooseFromPopout(std::int16_t group, std::int16_t k) {
+    const std::int16_t entry = EntryOf(group, true);
+    ASSERT_GE(entry, 0);
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    const win32::POINT press = EntryCentre(entry);
+    const win32::POINT right = ScreenPoint(f->window, Point{f->contentRect.right, 0});
+    // The pop-out is a row of 31-pixel cells right of the palette, level with the cell.
+    std::vector<win32::POINT> path;
+    for (std::int16_t i = 0; i <= k; ++i) path.push_back(win32::POINT{right.x + 1 + i * 31 + 15, press.y});
+    Drag(press, path);
+    Pump();
+  }
+  // Chooses a tool of the modeling set wherever its cell is.
+  static bool ChooseTool(std::int16_t toolId) {
+    return ChooseToolInPalette(toolId, [] { ShellTest::Pump(); });
+  }
+
+  // ---- dialogs
+
+  struct DialogClick {
+    std::int32_t dialog;
+    int item;
+    std::function<void(win32::HWND)> look = {};  // called before the click
+  };
+  // Runs `open` while each dialog that comes up on top takes the next click in the list;
+  // any other dialog is cancelled and fails the test.
+  void RunDialogs(const std::function<void()>& open, const std::vector<DialogClick>& clicks) {
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+      win32::HWND top = gDialogWindows[gDialogDepth];
+      const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
+      if (next < clicks.size() && clicks[next].dialog == id) {
+        const DialogClick& c = clicks[next++];
+        if (c.look) c.look(top);
+        win32::RECT r{};
+        win32::GetWindowRect(win32::GetDlgItem(top, c.item), &r);
+        host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return true;
+      }
+      ADD_FAILURE() << "dialog " << id << " at click " << next;
+      win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
+      return true;
+    });
+    open();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(next, clicks.size()) << "clicks left";
+  }
+  // Replaces the text of a dialog's edit item as a user does: a click into it, select all, type.
+  static void TypeIntoItem(win32::HWND dialog, int item, const std::string& text) {
+    win32::HWND edit = win32::GetDlgItem(dialog, item);
+    win32::SetFocus(edit);
+    win32::SendMessageA(edit, win32::EM_SETSEL, 0, -1);
+    host::headless::Type(text);
+    Pump();
+  }
+
+  // ---- typing and the drawing area
+
+  void MoveIntoWindow() {
+    const Rect& r = W().drawingRect;
+    host::headless::MoveMouse(0, 0);
+    Pump();
+    const win32::POINT p = ScreenPoint(W().window, Point{(r.left + r.right) / 2 + 3, (r.top + r.bottom) / 2 + 5});
+    host::headless::MoveMouse(p.x, p.y);
+    Pump();
+  }
+  static void TypeLine(const std::string& text) {
+    host::headless::Type(text);
+    host::headless::PressKey(win32::VK_RETURN);
+  }
+  static void CtrlKey(char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  }
+  // A tool's input by typed lines: the first starts the tool, the others answer its prompts.
+  void TypeInput(const std::vector<std::string>& lines) {
+    MoveIntoWindow();
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < lines.size(); ++i) steps.push_back([&lines, i] { TypeLine(lines[i]); });
+    RunStepsWhileToolWaits(steps, [&] {
+      TypeLine(lines[0]);
+      Pump();
+    });
+    Pump();
+  }
+  // A click at a world point of the window.
+  void ClickWorld(ModelPoint p) {
+    const win32::POINT at = ScreenPoint(W().window, Local(p));
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(at.x, at.y);
+    host::headless::Click(at.x, at.y);
+    Pump();
+  }
+
+  // ---- what the user reads
+
+  static std::string Transcript() { return PromptsTranscriptText(); }
+  // A line of the transcript, counted back from its last.
+  static std::string PromptLine(int back = 0) {
+    const std::string text = Transcript();
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    std::string line = static_cast<int>(lines.size()) > back ? lines[lines.size() - 1 - back] : std::string();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+  static std::string EditItem(std::int16_t item) { return MenuText(kEditMenuId, item); }
+  static std::vector<std::int16_t> Errors() {
+    std::vector<std::int16_t> ids;
+    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
+    return ids;
+  }
+};
+
+}  // namespace apptest
