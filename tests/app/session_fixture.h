@@ -184,12 +184,33 @@ class SessionTest : public ShellWindowTest {
     });
     Pump();
   }
-  // A click at a world point of the window.
-  void ClickWorld(ModelPoint p) {
-    const win32::POINT at = ScreenPoint(W().window, Local(p));
-    host::headless::AdvanceClock(2000);
+  // One input a user gives a tool: a click at a world point, or a typed line.
+  struct Input {
+    bool click;
+    ModelPoint at;
+    std::string text;
+  };
+  static Input At(ModelPoint p) { return Input{true, p, {}}; }
+  static Input Typed(const std::string& text) { return Input{false, {}, text}; }
+  void Give(const Input& in) {
+    if (!in.click) {
+      TypeLine(in.text);
+      return;
+    }
+    const win32::POINT at = ScreenPoint(W().window, Local(in.at));
+    host::headless::AdvanceClock(2000);  // never a double click with the last one
     host::headless::MoveMouse(at.x, at.y);
     host::headless::Click(at.x, at.y);
+  }
+  // The first input starts the tool; each further one is given while it waits.
+  void Run(const std::vector<Input>& inputs) {
+    MoveIntoWindow();
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < inputs.size(); ++i) steps.push_back([this, &inputs, i] { Give(inputs[i]); });
+    RunStepsWhileToolWaits(steps, [&] {
+      Give(inputs[0]);
+      Pump();
+    });
     Pump();
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/objects.h"
+#include "model/undonames.h"
 #include "tests/app/session_fixture.h"
 
 namespace apptest {
@@ -81,6 +82,52 @@ TEST_F(ToolFeedback, TheRevolutionAndSweepTitlesNameTheTypeChosen) {
       EXPECT_EQ(PromptLine(1), c.titles[type]);
     }
   }
+}
+
+// Two boxes joined by Union and the result moved; both undone, then one redone: the Edit
+// menu names the Move as the next step to redo, and Redo then redoes the Move.
+TEST_F(ToolFeedback, RedoAfterACompoundStepNamesTheStepItRedoes) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeInput({"10,10,0", "30,30,0", "10"});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  ChooseFromPopout(11, 0);  // Union
+  ASSERT_EQ(gActiveToolId, 222);
+  Run({At({0, 10, 10}), At({30, 20, 10})});  // an edge only the first box has, then one only the second has
+  const std::int32_t joined = LiveObjects().back();
+  ASSERT_GT(joined, 1) << "the union is made";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Union", 0), 0u) << EditItem(kEditUndo);
+
+  ChooseFromPopout(16, 0);  // Move
+  ASSERT_EQ(gActiveToolId, 290);
+  Run({At({0, 10, 10}), Typed("0,-50,0")});  // the union, then the distance to move it
+  const ObjectRecord& u = W().project.objects[joined];
+  auto lowestY = [&u] {
+    double y = 1e9;
+    for (std::int32_t p = 0; p <= u.lastPoint; ++p) y = std::min(y, u.points[p].y);
+    return y;
+  };
+  ASSERT_NEAR(lowestY(), -50, 1e-9) << "moved";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+
+  CtrlKey('Z');
+  CtrlKey('Z');
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[joined]));
+  EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Union", 0), 0u) << EditItem(kEditRedo);
+  CtrlKey('B');
+  ASSERT_TRUE(ObjectSlotInUse(&W().project.objects[joined]));
+  EXPECT_NEAR(lowestY(), 0, 1e-9) << "the union is back where it was made";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Union", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
+  CtrlKey('B');
+  EXPECT_NEAR(lowestY(), -50, 1e-9) << "Redo redid the Move";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+  // Undone once more, the names stand as they did.
+  CtrlKey('Z');
+  EXPECT_NEAR(lowestY(), 0, 1e-9);
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Union", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
 }
 
 }  // namespace
