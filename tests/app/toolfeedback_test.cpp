@@ -130,5 +130,39 @@ TEST_F(ToolFeedback, RedoAfterACompoundStepNamesTheStepItRedoes) {
   EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
 }
 
+// Corners typed with the mouse resting on the Prompts palette: the height is dragged from
+// the last corner, not from wherever the mouse comes into the window. A click above that
+// corner at the height of 20 builds a box 20 high.
+TEST_F(ToolFeedback, AHeightDraggedAfterTypedCornersStartsAtTheLastCorner) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
+  Rect port{};
+  GetPortRect(&port, prompts->window);
+  const win32::POINT resting = ScreenPoint(prompts->window, Point{(port.left + port.right) / 2, port.bottom - 5});
+  const win32::POINT above = ScreenPoint(W().window, Local({40, 30, 20}));
+  host::headless::MoveMouse(resting.x, resting.y);
+  Pump();
+  std::vector<std::function<void()>> steps = {
+      [] { TypeLine("40,30,0"); },
+      [&] { host::headless::MoveMouse(above.x, above.y); },
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(above.x, above.y);
+      }};
+  RunStepsWhileToolWaits(steps, [] {
+    TypeLine("0,0,0");
+    Pump();
+  });
+  Pump();
+  const std::vector<std::int32_t> live = LiveObjects();
+  ASSERT_EQ(live.size(), 1u);
+  const ObjectRecord& box = W().project.objects[live[0]];
+  double low = 1e9, high = -1e9;
+  for (std::int32_t p = 0; p <= box.lastPoint; ++p) low = std::min(low, box.points[p].z), high = std::max(high, box.points[p].z);
+  // A pixel's worth of the view either way.
+  EXPECT_NEAR(high - low, 20, 1.5) << Transcript();
+}
+
 }  // namespace
 }  // namespace apptest
