@@ -173,7 +173,7 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
   EndDragFigure(window, shown);
   gObjectBeingEdited = savedEdited;
   gSnapExcludedObject = savedSnap;
-  gCoordinateReadout = savedReadout;
+  EndDragReadout(savedReadout);
   FreePreviewBuffer(&figure);
   if (!cancelled) *heightOut = typed ? typedHeight : h;
   RemovePreviewRedrawHook();

@@ -17,6 +17,8 @@
 #include "platform/win32/user.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
+#include "model/readout.h"
+#include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "tools/options/heightsdialogs.h"
 #include "ui/palettewindows.h"
@@ -37,10 +39,12 @@ class SessionTest : public ShellWindowTest {
     AdjustViewAfterResize(slot_);
     Pump();
     DoMenuCommand(kHeightsMenu, 1);  // the graphic height: asked after the shape
+    UseAbsoluteCoordinates();
     RecordedErrors().clear();
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
+    gPromptCoordinateFormat = 0;
     std::size_t k = 0;
     for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
       for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
@@ -212,6 +216,19 @@ class SessionTest : public ShellWindowTest {
       Pump();
     });
     Pump();
+  }
+
+  // Coordinates typed from now on are absolute: the Prompts palette's first box, clicked.
+  void UseAbsoluteCoordinates() {
+    if (gPromptCoordinateFormat & 1) return;
+    Rect box{};
+    GetControlBounds(PromptCheckBoxes()[0], &box);
+    const win32::POINT at =
+        ScreenPoint(FloatingPaletteAt(kPromptsPalette)->window, Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(at.x, at.y);
+    Pump();
+    ASSERT_EQ(gPromptCoordinateFormat & 1, 1);
   }
 
   // ---- what the user reads

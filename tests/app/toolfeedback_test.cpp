@@ -101,14 +101,16 @@ TEST_F(ToolFeedback, RedoAfterACompoundStepNamesTheStepItRedoes) {
 
   ChooseFromPopout(16, 0);  // Move
   ASSERT_EQ(gActiveToolId, 290);
-  Run({At({0, 10, 10}), Typed("0,-50,0")});  // the union, then the distance to move it
+  // The union picked at a point of its base, which the Move takes from: the point it goes to.
+  Run({At({0, 10, 0}), Typed("0,-40,0")});
   const ObjectRecord& u = W().project.objects[joined];
   auto lowestY = [&u] {
     double y = 1e9;
     for (std::int32_t p = 0; p <= u.lastPoint; ++p) y = std::min(y, u.points[p].y);
     return y;
   };
-  ASSERT_NEAR(lowestY(), -50, 1e-9) << "moved";
+  const double moved = lowestY();  // the click took the nearest point of the plane
+  ASSERT_NEAR(moved, -50, 1) << "moved";
   EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
 
   CtrlKey('Z');
@@ -121,7 +123,7 @@ TEST_F(ToolFeedback, RedoAfterACompoundStepNamesTheStepItRedoes) {
   EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Union", 0), 0u) << EditItem(kEditUndo);
   EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
   CtrlKey('B');
-  EXPECT_NEAR(lowestY(), -50, 1e-9) << "Redo redid the Move";
+  EXPECT_EQ(lowestY(), moved) << "Redo redid the Move";
   EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
   // Undone once more, the names stand as they did.
   CtrlKey('Z');
@@ -162,6 +164,70 @@ TEST_F(ToolFeedback, AHeightDraggedAfterTypedCornersStartsAtTheLastCorner) {
   for (std::int32_t p = 0; p <= box.lastPoint; ++p) low = std::min(low, box.points[p].z), high = std::max(high, box.points[p].z);
   // A pixel's worth of the view either way.
   EXPECT_NEAR(high - low, 20, 1.5) << Transcript();
+}
+
+namespace {
+
+double Volume(const ObjectRecord& o) { return std::fabs(ObjectVolume(&o, nullptr)); }
+
+}  // namespace
+
+// Input typed for a Move and a Uniform Scale is echoed on its prompt line as it was taken,
+// the value alone.
+TEST_F(ToolFeedback, ATypedValueIsEchoedAlone) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ChooseFromPopout(16, 0);  // Move
+  Run({At({0, 10, 0}), Typed("0,-40,0")});
+  EXPECT_EQ(PromptLine(2), "Move Object To (x,y,z) : 0'-0\", -3'-4\", 0'-0\"") << Transcript();
+  ChooseFromPopout(16, 3);  // Uniform Scale
+  Run({At({0, -40, 0}), Typed("0,0,0"), Typed("2")});
+  EXPECT_EQ(PromptLine(2), "Scale Factor : 2.000") << Transcript();
+  const ObjectRecord& box = W().project.objects[LiveObjects().back()];
+  EXPECT_NEAR(Volume(box), 8 * 4000, 1e-6) << "scaled by 2";
+}
+
+// A tool whose input would change nothing records no step and says why: a Uniform Scale by
+// a typed factor of 0 (taken as 1), and a hole whose depth points out of the object.
+TEST_F(ToolFeedback, AToolThatWouldChangeNothingRecordsNoStepAndSaysWhy) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  const std::int32_t box = LiveObjects().back();
+  const std::string undo = EditItem(kEditUndo);
+  const std::int32_t newest = *W().journalNewest;
+  ASSERT_EQ(undo.rfind("Undo Extruded Object", 0), 0u) << undo;
+  auto unchanged = [&](const char* what, std::int16_t message) {
+    EXPECT_EQ(EditItem(kEditUndo), undo) << what;
+    EXPECT_EQ(*W().journalNewest, newest) << what << ": no step";
+    EXPECT_NEAR(Volume(W().project.objects[box]), 4000, 1e-6) << what;
+    ASSERT_EQ(RecordedErrors().size(), 1u) << what;
+    EXPECT_EQ(RecordedErrors()[0].list, 130) << what;
+    EXPECT_EQ(RecordedErrors()[0].index, message) << what;
+    EXPECT_EQ(LiveObjects(), std::vector<std::int32_t>{box}) << what;
+    RecordedErrors().clear();
+  };
+
+  ChooseFromPopout(16, 3);  // Uniform Scale
+  Run({At({0, 10, 0}), Typed("0,0,0"), Typed("0")});
+  unchanged("a scale factor of 0", 64);
+
+  // The top face picked by two of its edges, then a rectangle hole drawn on it with a
+  // height out of the box.
+  ChooseFromPopout(13, 3);  // the face level
+  ASSERT_TRUE(ChooseTool(190));
+  Run({At({10, 0, 10}), At({0, 10, 10})});
+  ASSERT_EQ(W().pickList->last, 0);
+  ChooseFromPopout(6, 7);  // Insert Hole
+  ASSERT_EQ(gShapeObjectType, 207);
+  ChooseFromPopout(7, 0);
+  Run({Typed("5,5,10"), Typed("15,15,10"), Typed("5")});
+  unchanged("a hole out of the object", 63);
+  // Into the object, it drills.
+  Run({Typed("5,5,10"), Typed("15,15,10"), Typed("-5")});
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Insert Hole", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_LT(Volume(W().project.objects[LiveObjects().back()]), 4000 - 100);
 }
 
 }  // namespace
