@@ -17,7 +17,13 @@
 #include "platform/win32/user.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
+#include "model/activetool.h"
+#include "model/generationsettings.h"
+#include "model/operationsettings.h"
+#include "model/picks.h"
 #include "model/readout.h"
+#include "model/toolinput.h"
+#include "tools/options/inputdialogs.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "tools/options/heightsdialogs.h"
@@ -30,7 +36,28 @@ namespace apptest {
 
 class SessionTest : public ShellWindowTest {
  protected:
+  // What the program keeps between its runs in one test process and these sessions change:
+  // put back at the end, for the tests that come after.
+  struct Kept {
+    std::int16_t shapeType = gShapeObjectType, pickLevel = gCurrentPickLevel, tool = gActiveToolId;
+    std::int8_t revolution = gRevolutionType;
+    std::int8_t sweep = gSweepOptions.sweepType;
+    std::uint8_t justification = gEnclosureJustification, format = gPromptCoordinateFormat;
+    double wall = gEnclosureWallWidth;
+    ModelPoint last = gLastClickPoint, previous = gPreviousClickPoint, origin = gRelativeOrigin;
+    void PutBack() const {
+      gShapeObjectType = shapeType, gCurrentPickLevel = pickLevel, gActiveToolId = tool;
+      gRevolutionType = revolution;
+      gSweepOptions.sweepType = sweep;
+      gEnclosureJustification = justification, gPromptCoordinateFormat = format;
+      gEnclosureWallWidth = wall;
+      gLastClickPoint = last, gPreviousClickPoint = previous, gRelativeOrigin = origin;
+    }
+  };
+  Kept kept_;
+
   void SetUp() override {
+    kept_ = Kept{};
     ShellWindowTest::SetUp();
     // The palettes outlive a run of the program here: what the choices change is put back.
     for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
@@ -44,12 +71,12 @@ class SessionTest : public ShellWindowTest {
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
-    gPromptCoordinateFormat = 0;
     std::size_t k = 0;
     for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
       for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
         gToolPalettes[p].entries[e].state = savedStates_[k++];
     ShellWindowTest::TearDown();
+    kept_.PutBack();
   }
   std::vector<std::int16_t> savedStates_;
 
@@ -148,13 +175,13 @@ class SessionTest : public ShellWindowTest {
     host::headless::SetIdleHandler(nullptr);
     EXPECT_EQ(next, clicks.size()) << "clicks left";
   }
-  // Replaces the text of a dialog's edit item as a user does: a click into it, select all, type.
-  static void TypeIntoItem(win32::HWND dialog, int item, const std::string& text) {
-    win32::HWND edit = win32::GetDlgItem(dialog, item);
-    win32::SetFocus(edit);
-    win32::SendMessageA(edit, win32::EM_SETSEL, 0, -1);
+  // The keys that replace the text of the field that has the keyboard: Home, Shift+End, the text.
+  static void ReplaceFieldText(const std::string& text) {
+    host::headless::PressKey(win32::VK_HOME);
+    host::headless::KeyDown(win32::VK_SHIFT);
+    host::headless::PressKey(win32::VK_END);
+    host::headless::KeyUp(win32::VK_SHIFT);
     host::headless::Type(text);
-    Pump();
   }
 
   // ---- typing and the drawing area

@@ -230,5 +230,38 @@ TEST_F(ToolFeedback, AToolThatWouldChangeNothingRecordsNoStepAndSaysWhy) {
   EXPECT_LT(Volume(W().project.objects[LiveObjects().back()]), 4000 - 100);
 }
 
+// A 2D enclosure whose centred wall is wider than the rectangle drawn: the inner side
+// cannot be offset inwards, and the tool says so (O.5) and makes nothing.
+TEST_F(ToolFeedback, AnEnclosureWallWiderThanItsShapeIsRefused) {
+  ChooseFromPopout(6, 3);  // 2D Enclosure
+  ASSERT_EQ(gShapeObjectType, 205);
+  const win32::POINT cell = EntryCentre(EntryOf(6, true));
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(cell.x, cell.y);
+        host::headless::Click(cell.x, cell.y);
+      },
+      {{5041, 6}, {5041, 10}, {5041, ok, [](win32::HWND) { ReplaceFieldText("10'"); }}});
+  ChooseFromPopout(7, 0);
+  const std::int32_t newest = *W().journalNewest;
+  TypeInput({"0,0,0", "48,48,0"});
+  EXPECT_TRUE(LiveObjects().empty()) << "nothing is made";
+  EXPECT_EQ(*W().journalNewest, newest) << "no step";
+  ASSERT_EQ(RecordedErrors().size(), 1u);
+  EXPECT_EQ(RecordedErrors()[0].list, 133);
+  EXPECT_EQ(RecordedErrors()[0].index, 5);
+  // A wall that fits is built.
+  RecordedErrors().clear();
+  TypeInput({"0,0,0", "240,240,0"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const ObjectRecord& wall = W().project.objects[LiveObjects()[0]];
+  double low = 1e9, high = -1e9;
+  for (std::int32_t p = 0; p <= wall.lastPoint; ++p) low = std::min(low, wall.points[p].x), high = std::max(high, wall.points[p].x);
+  EXPECT_NEAR(low, -60, 1e-9);
+  EXPECT_NEAR(high, 300, 1e-9);
+}
+
 }  // namespace
 }  // namespace apptest
