@@ -8,6 +8,7 @@
 
 #include "model/objects.h"
 #include "model/undonames.h"
+#include "model/windows.h"
 #include "tests/app/session_fixture.h"
 
 namespace apptest {
@@ -261,6 +262,38 @@ TEST_F(ToolFeedback, AnEnclosureWallWiderThanItsShapeIsRefused) {
   for (std::int32_t p = 0; p <= wall.lastPoint; ++p) low = std::min(low, wall.points[p].x), high = std::max(high, wall.points[p].x);
   EXPECT_NEAR(low, -60, 1e-9);
   EXPECT_NEAR(high, 300, 1e-9);
+}
+
+// A lathe of more steps than Hidden Line can show faces of one object: choosing Hidden
+// Line says which limit was met and what to do, in words, and the window stays in Wire
+// Frame; no memory alert is shown.
+TEST_F(ToolFeedback, HiddenLineNamesTheFaceLimitALatheOfManyStepsMeets) {
+  ChooseFromPopout(6, 0);  // Surface objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"20,0,0", "30,10,0"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  ChooseFromPopout(10, 2);  // Revolution
+  ASSERT_EQ(gActiveToolId, 212);
+  const win32::POINT cell = EntryCentre(EntryOf(10, true));
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(cell.x, cell.y);
+        host::headless::Click(cell.x, cell.y);
+      },
+      {{5004, 4}, {5004, 16}, {5004, 14}, {5004, ok, [](win32::HWND) { ReplaceFieldText("8200"); }}});
+  // The profile by its outer edge, then the y axis by its line.
+  Run({At({30, 5, 0}), At({0, 25, 0})});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  const ObjectRecord& lathe = W().project.objects[LiveObjects().back()];
+  ASSERT_GT(lathe.lastFace + 1, 32768) << "more faces than one object may show";
+  RecordedAlerts().clear();
+  CtrlKey('H');
+  EXPECT_EQ(W().displayMode, kDisplayWireFrame);
+  for (const AlertCall& a : RecordedAlerts()) EXPECT_NE(a.id, kMemoryAlert) << a.texts[0] << " / " << a.texts[1];
+  ASSERT_EQ(RecordedErrors().size(), 1u);
+  EXPECT_EQ(RecordedErrors()[0].list, 128);
+  EXPECT_EQ(RecordedErrors()[0].index, 49);
 }
 
 }  // namespace
