@@ -42,6 +42,7 @@ class SessionTest : public ShellWindowTest {
     std::int16_t shapeType = gShapeObjectType, pickLevel = gCurrentPickLevel, tool = gActiveToolId;
     std::int8_t revolution = gRevolutionType;
     std::int8_t sweep = gSweepOptions.sweepType;
+    RevolutionOptions lathe = gRevolutionOptions;
     std::uint8_t justification = gEnclosureJustification, format = gPromptCoordinateFormat;
     double wall = gEnclosureWallWidth;
     ModelPoint last = gLastClickPoint, previous = gPreviousClickPoint, origin = gRelativeOrigin;
@@ -49,6 +50,7 @@ class SessionTest : public ShellWindowTest {
       gShapeObjectType = shapeType, gCurrentPickLevel = pickLevel, gActiveToolId = tool;
       gRevolutionType = revolution;
       gSweepOptions.sweepType = sweep;
+      gRevolutionOptions = lathe;
       gEnclosureJustification = justification, gPromptCoordinateFormat = format;
       gEnclosureWallWidth = wall;
       gLastClickPoint = last, gPreviousClickPoint = previous, gRelativeOrigin = origin;

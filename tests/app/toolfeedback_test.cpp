@@ -9,6 +9,7 @@
 #include "model/objects.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "views/viewstate.h"
 #include "tests/app/session_fixture.h"
 
 namespace apptest {
@@ -294,6 +295,93 @@ TEST_F(ToolFeedback, HiddenLineNamesTheFaceLimitALatheOfManyStepsMeets) {
   ASSERT_EQ(RecordedErrors().size(), 1u);
   EXPECT_EQ(RecordedErrors()[0].list, 128);
   EXPECT_EQ(RecordedErrors()[0].index, 49);
+}
+
+// A torus lathed from a circle, in Hidden Line: every line pixel lies on the exact line
+// of an edge (within half a pixel across it), as a line drawn once does, also where edges
+// are cut into pieces by the edges that cross them along the inner silhouette.
+TEST_F(ToolFeedback, HiddenLinesOfALathedTorusLieOnTheirEdges) {
+  ChooseFromPopout(6, 0);  // Surface objects
+  ChooseFromPopout(7, 9);  // the circle by centre and radius
+  ASSERT_EQ(gActiveToolId, 240);
+  TypeInput({"40,0,0", "15"});
+  ChooseFromPopout(10, 2);  // Revolution: a lathe of the circle about the y axis
+  Run({At({40, 15, 0}), At({0, 25, 0})});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  CtrlKey('F');
+  CtrlKey('H');
+  ASSERT_EQ(W().displayMode, kDisplayHiddenLine);
+
+  // Every edge of the model as it is mapped to the window, in pixels.
+  struct Line {
+    double h0, v0, h1, v1;
+  };
+  std::vector<Line> lines;
+  const WindowRecord& w = W();
+  const double pw = w.drawingRect.right - w.drawingRect.left, ph = w.drawingRect.bottom - w.drawingRect.top;
+  auto pixel = [&](ModelPoint p, double* h, double* v) {
+    ProjectToView(slot_, &p);
+    *h = w.drawingRect.left + (p.x - w.viewRect[0]) / (w.viewRect[2] - w.viewRect[0]) * pw;
+    *v = w.drawingRect.top + ph - (p.y - w.viewRect[1]) / (w.viewRect[3] - w.viewRect[1]) * ph;
+  };
+  for (std::int32_t i : LiveObjects()) {
+    const ObjectRecord& o = w.project.objects[i];
+    for (std::int32_t k = 0; k <= o.lastSegment; ++k) {
+      const SegmentRecord& sg = o.segments[k];
+      if (sg.startPoint < 0 || sg.next < 0) continue;
+      Line l{};
+      pixel(o.points[sg.startPoint], &l.h0, &l.v0);
+      pixel(o.points[o.segments[sg.next].startPoint], &l.h1, &l.v1);
+      lines.push_back(l);
+    }
+  }
+  // The pixels each line passes within half a pixel of, across its major axis.
+  const int left = w.drawingRect.left, top = w.drawingRect.top, width = static_cast<int>(pw), height = static_cast<int>(ph);
+  std::vector<char> onALine(static_cast<std::size_t>(width * height), 0);
+  auto mark = [&](int x, int y) {
+    if (x >= left && y >= top && x < left + width && y < top + height) onALine[(y - top) * width + (x - left)] = 1;
+  };
+  for (const Line& l : lines) {
+    const double dh = l.h1 - l.h0, dv = l.v1 - l.v0;
+    const bool alongH = std::fabs(dh) >= std::fabs(dv);
+    const double a0 = alongH ? l.h0 : l.v0, a1 = alongH ? l.h1 : l.v1, b0 = alongH ? l.v0 : l.h0;
+    const double slope = a1 == a0 ? 0 : (alongH ? dv / dh : dh / dv);
+    for (int a = static_cast<int>(std::ceil(std::min(a0, a1) - 0.5)); a <= std::floor(std::max(a0, a1) + 0.5); ++a) {
+      const double b = b0 + (a - a0) * slope;
+      for (int k = static_cast<int>(std::ceil(b - 0.5 - 1e-3)); k <= std::floor(b + 0.5 + 1e-3); ++k)
+        alongH ? mark(a, k) : mark(k, a);
+    }
+  }
+  // The palettes over the window are left out.
+  std::vector<win32::RECT> covers;
+  for (std::int16_t p = 0; p <= 43; ++p) {
+    FloatingPalette* f = FloatingPaletteAt(p);
+    if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
+    win32::RECT r{};
+    win32::GetWindowRect(f->window, &r);
+    covers.push_back(r);
+  }
+  const win32::POINT origin = ScreenPoint(w.window, Point{0, 0});
+  // Within the model's extent on the screen.
+  double lowH = 1e9, highH = -1e9, lowV = 1e9, highV = -1e9;
+  for (const Line& l : lines) {
+    lowH = std::min({lowH, l.h0, l.h1}), highH = std::max({highH, l.h0, l.h1});
+    lowV = std::min({lowV, l.v0, l.v1}), highV = std::max({highV, l.v0, l.v1});
+  }
+  int inked = 0;
+  std::vector<std::string> astray;
+  for (int y = std::max<int>(top + 1, static_cast<int>(lowV) - 2); y < std::min<int>(top + height - 1, static_cast<int>(highV) + 3); ++y)
+    for (int x = std::max<int>(left + 1, static_cast<int>(lowH) - 2); x < std::min<int>(left + width - 1, static_cast<int>(highH) + 3); ++x) {
+      const int sx = origin.x + x, sy = origin.y + y;
+      if ((host::headless::Pixel(sx, sy) & 0xFFFFFF) != 0) continue;
+      bool covered = false;
+      for (const win32::RECT& r : covers) covered = covered || (sx >= r.left - 1 && sx <= r.right && sy >= r.top - 1 && sy <= r.bottom);
+      if (covered) continue;
+      ++inked;
+      if (!onALine[(y - top) * width + (x - left)] && astray.size() < 20) astray.push_back(std::to_string(x) + "," + std::to_string(y));
+    }
+  EXPECT_GT(inked, 2000) << "the torus is drawn";
+  EXPECT_EQ(astray, std::vector<std::string>{}) << "line pixels off every edge";
 }
 
 }  // namespace
