@@ -7,7 +7,7 @@
 
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/session_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/textedit.h"
 #include "ui/palettewindows.h"
@@ -15,45 +15,6 @@
 
 namespace apptest {
 namespace {
-
-int Brightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); }
-
-// One whole row of the transcript's view: the laid-out line the text edit draws there
-// (-1: none) and its dark pixels on the screen.
-struct Row {
-  int line = -1;
-  std::string text;
-  int ink = 0;
-};
-
-std::vector<Row> VisibleRows() {
-  TEHandle t = PromptTranscript();
-  WindowPtr palette = FloatingPaletteAt(kPromptsPalette)->window;
-  Rect view{}, dest{};
-  TEGetViewRect(t, &view);
-  TEGetDestRect(t, &dest);
-  const int lh = TEGetLineHeight(t);
-  const int first = static_cast<int>(win32::SendMessageA(TEWindow(t), win32::EM_GETFIRSTVISIBLELINE, 0, 0));
-  const std::string all = PromptsTranscriptText();
-  const int count = TEGetLineCount(t);
-  std::vector<Row> rows;
-  for (int top = view.top + 2; top + lh <= view.bottom; top += lh) {
-    Row row;
-    // The text edit draws line i at its destination's top + (i - first) line heights.
-    const int line = first + (top - (dest.top + 2)) / lh;
-    if ((top - (dest.top + 2)) % lh == 0 && line >= 0 && line < count) {
-      row.line = line;
-      const std::int32_t a = TEGetLineStart(t, line), b = TEGetLineStart(t, line + 1);
-      row.text = all.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
-      while (!row.text.empty() && (row.text.back() == '\n' || row.text.back() == '\r')) row.text.pop_back();
-    }
-    const win32::POINT at = ScreenPoint(palette, Point{view.left, top});
-    for (int y = at.y; y < at.y + lh; ++y)
-      for (int x = at.x; x < at.x + (view.right - view.left); ++x) row.ink += Brightness(host::headless::Pixel(x, y)) < 300;
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 class PromptsView : public ShellWindowTest {};
 
@@ -64,7 +25,7 @@ TEST_F(PromptsView, AHundredLinesLeaveTheCurrentPromptOnTheLastRow) {
   for (int i = 0; i < 100; ++i) AppendPromptLine(("Earlier line " + std::to_string(i)).c_str(), 0, 1, 0);
   ASSERT_TRUE(ChooseToolInPalette(230, [] { ShellTest::Pump(); }));  // the rectangle
   Pump();
-  const std::vector<Row> rows = VisibleRows();
+  const std::vector<PromptRow> rows = VisiblePromptRows();
   ASSERT_GE(rows.size(), 3u);
   const int count = TEGetLineCount(PromptTranscript());
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -93,7 +54,7 @@ TEST_F(PromptsView, AHundredLinesLeaveTheCurrentPromptOnTheLastRow) {
   host::headless::AdvanceClock(2000);
   host::headless::Click(up.x, up.y);
   Pump();
-  const std::vector<Row> scrolled = VisibleRows();
+  const std::vector<PromptRow> scrolled = VisiblePromptRows();
   ASSERT_EQ(scrolled.size(), rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     EXPECT_EQ(scrolled[r].line, rows[r].line - 1) << "row " << r;

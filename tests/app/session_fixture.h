@@ -25,6 +25,7 @@
 #include "model/toolinput.h"
 #include "tools/options/inputdialogs.h"
 #include "toolbox/controls.h"
+#include "toolbox/textedit.h"
 #include "toolbox/dialogs.h"
 #include "tools/options/heightsdialogs.h"
 #include "ui/palettewindows.h"
@@ -33,6 +34,45 @@
 #include "views/viewcontrol.h"
 
 namespace apptest {
+
+inline int PixelBrightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); }
+
+// One whole row of the transcript's view: the laid-out line the text edit draws there
+// (-1: none) and its dark pixels on the screen.
+struct PromptRow {
+  int line = -1;
+  std::string text;
+  int ink = 0;
+};
+
+inline std::vector<PromptRow> VisiblePromptRows() {
+  TEHandle t = PromptTranscript();
+  WindowPtr palette = FloatingPaletteAt(kPromptsPalette)->window;
+  Rect view{}, dest{};
+  TEGetViewRect(t, &view);
+  TEGetDestRect(t, &dest);
+  const int lh = TEGetLineHeight(t);
+  const int first = static_cast<int>(win32::SendMessageA(TEWindow(t), win32::EM_GETFIRSTVISIBLELINE, 0, 0));
+  const std::string all = PromptsTranscriptText();
+  const int count = TEGetLineCount(t);
+  std::vector<PromptRow> rows;
+  for (int top = view.top + 2; top + lh <= view.bottom; top += lh) {
+    PromptRow row;
+    // The text edit draws line i at its destination's top + (i - first) line heights.
+    const int line = first + (top - (dest.top + 2)) / lh;
+    if ((top - (dest.top + 2)) % lh == 0 && line >= 0 && line < count) {
+      row.line = line;
+      const std::int32_t a = TEGetLineStart(t, line), b = TEGetLineStart(t, line + 1);
+      row.text = all.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+      while (!row.text.empty() && (row.text.back() == '\n' || row.text.back() == '\r')) row.text.pop_back();
+    }
+    const win32::POINT at = ScreenPoint(palette, Point{view.left, top});
+    for (int y = at.y; y < at.y + lh; ++y)
+      for (int x = at.x; x < at.x + (view.right - view.left); ++x) row.ink += PixelBrightness(host::headless::Pixel(x, y)) < 300;
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 class SessionTest : public ShellWindowTest {
  protected:
