@@ -43,11 +43,6 @@ namespace {
 // The message for an object whose faces (or their pieces) overflow the scene's lists.
 constexpr std::int16_t kShellErrorList = 128;
 constexpr std::int16_t kTooManyFacesError = 49;
-
-}  // namespace
-
-namespace {
-
 constexpr std::int16_t kSunNamesList = 1053;
 constexpr std::int16_t kPhaseTexts = 1070;
 constexpr std::int16_t kComposingScene = 21;

@@ -34,6 +34,7 @@ std::int16_t gHoleEditPlaneCode = -1;
 namespace {
 
 constexpr double kTransformTwoPi = 6.283185307179586;
+constexpr double kTransformPi = 3.141592653589793;
 constexpr std::int16_t kTransformToolMessages = 130;
 constexpr std::int16_t kNothingTransformed = 64;
 
@@ -43,7 +44,6 @@ bool MovesNothing(const Matrix4& m) {
       if (std::fabs(m.m[i][j] - (i == j ? 1.0 : 0.0)) > 1e-12) return false;
   return true;
 }
-constexpr double kTransformPi = 3.141592653589793;
 
 bool TransformCopyModeOn() { return gTransformCopyMode >= 1 && gTransformCopyMode <= 3; }
 
