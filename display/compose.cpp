@@ -40,6 +40,9 @@
 
 namespace {
 
+// The message for an object whose faces (or their pieces) overflow the scene's lists.
+constexpr std::int16_t kShellErrorList = 128;
+constexpr std::int16_t kTooManyFacesError = 49;
 constexpr std::int16_t kSunNamesList = 1053;
 constexpr std::int16_t kPhaseTexts = 1070;
 constexpr std::int16_t kComposingScene = 21;
@@ -438,10 +441,24 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
       }
     }
     if (level == 1 || level == 2) {
+      // An object with more faces than the scene holds for one object is named as what
+      // it is, before any time goes into it.
+      if (o.lastFace >= kSceneListLimit) {
+        ShowError(kShellErrorList, kTooManyFacesError);
+        return -1;
+      }
       ClearDepthList();
       s->sortState = 1;
       const std::int16_t result = BuildSceneObject(window, entry, i, sunDirection);
-      if (result < 0) ReportMemoryError(90, 1);
+      if (result < 0) {
+        const std::int32_t built = FindSceneObject(i);
+        if (gInternalLimitFlag && built >= 0 && s->object(built)->lastPolygon + 2 >= kSceneListLimit) {
+          gInternalLimitFlag = 0;
+          ShowError(kShellErrorList, kTooManyFacesError);
+        } else {
+          ReportMemoryError(90, 1);
+        }
+      }
       if (result != 0) return result;
       *reresolve = *rebuild = 1;
       gPhaseCounter += o.lastFace + 1;

@@ -88,6 +88,49 @@ bool ClipToDrawing(double& h0, double& v0, double& h1, double& v1) {
 
 int Nearest(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+// One record pair as the pixels of its own exact line between its ends' pixels, in runs
+// along the major axis, the last pixel left out as LineTo leaves it. An edge that other
+// edges cross comes in pieces, and an edge two faces share comes twice, split in
+// different places: a line between each piece's rounded ends would stray a pixel from
+// the edge's line wherever a piece starts, and the copies together would draw a doubled,
+// chequered line. On the exact line every piece gives the pixels of the whole edge.
+void DrawExactLine(double h0, double v0, double h1, double v1) {
+  const int x0 = Nearest(h0), y0 = Nearest(v0), x1 = Nearest(h1), y1 = Nearest(v1);
+  const bool alongH = std::fabs(h1 - h0) >= std::fabs(v1 - v0);
+  // Major axis a, minor axis b: b(a) on the line.
+  const int a0 = alongH ? x0 : y0, a1 = alongH ? x1 : y1;
+  const double start = alongH ? h0 : v0, other = alongH ? v0 : h0;
+  const double slope = alongH ? (v1 - v0) / (h1 - h0) : (h1 - h0) / (v1 - v0);
+  const int step = a1 > a0 ? 1 : -1;
+  auto minor = [&](int a) { return Nearest(other + (a - start) * slope); };
+  auto run = [&](int from, int to, int b) {  // from .. to - step
+    if (alongH) {
+      DrawingHooks.MoveTo(gCurrentPortDC, from, b, nullptr);
+      DrawingHooks.LineTo(gCurrentPortDC, to, b);
+    } else {
+      DrawingHooks.MoveTo(gCurrentPortDC, b, from, nullptr);
+      DrawingHooks.LineTo(gCurrentPortDC, b, to);
+    }
+  };
+  if (a0 == a1) {  // under a pixel along the major axis: what LineTo draws between the ends
+    DrawingHooks.MoveTo(gCurrentPortDC, x0, y0, nullptr);
+    DrawingHooks.LineTo(gCurrentPortDC, x1, y1);
+    return;
+  }
+  int from = a0, b = minor(a0);
+  for (int a = a0 + step;; a += step) {
+    if (a == a1) {
+      run(from, a, b);
+      break;
+    }
+    const int next = minor(a);
+    if (next != b) {
+      run(from, a, b);
+      from = a, b = next;
+    }
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -206,8 +249,7 @@ std::int16_t DrawDisplayListBlock(std::int16_t window) {
       blockColor = r.color;
       PmForeColor(ColorSlotOfColor(w.colorTable, r.color));
     }
-    DrawingHooks.MoveTo(gCurrentPortDC, Nearest(h0), Nearest(v0), nullptr);
-    DrawingHooks.LineTo(gCurrentPortDC, Nearest(h1), Nearest(v1));
+    DrawExactLine(h0, v0, h1, v1);
   }
   if (UserAborted()) return kUserAborted;
   SpinBusyCursor(1);

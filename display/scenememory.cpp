@@ -28,7 +28,10 @@ bool Reserve(std::vector<T>& v, std::int32_t last, std::int32_t n, std::int32_t 
   const auto wanted = static_cast<std::size_t>(last + 1 + n);
   if (wanted <= v.capacity()) return true;
   try {
-    v.reserve(static_cast<std::size_t>(RoundUpToMultiple(static_cast<std::int32_t>(wanted), chunk)));
+    // The list grows by its chunks; the storage under it by half as much again at least,
+    // so that a long list is not copied over at every chunk.
+    const auto rounded = static_cast<std::size_t>(RoundUpToMultiple(static_cast<std::int32_t>(wanted), chunk));
+    v.reserve(std::max(rounded, std::min(v.capacity() + v.capacity() / 2, static_cast<std::size_t>(kSceneListLimit))));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -105,7 +108,11 @@ std::int16_t GrowPolygons(SceneObject* entry, std::int32_t n) {
   }
   const std::int32_t grown = RoundUpToMultiple(std::max(capacity, entry->lastPolygon + 1 + n), 4);
   try {
-    entry->polygons.reserve(static_cast<std::size_t>(grown));
+    // Storage for half as many again: the polygons of a large object are not moved at every chunk.
+    const std::size_t room = entry->polygons.capacity();
+    if (static_cast<std::size_t>(grown) > room)
+      entry->polygons.reserve(std::max(static_cast<std::size_t>(grown),
+                                       std::min(room + room / 2, static_cast<std::size_t>(kSceneListLimit))));
     while (entry->polygonCapacity() < grown) {
       auto p = std::make_unique<ScenePolygon>();
       p->owner = entry;

@@ -23,12 +23,30 @@
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
+#include "views/planepoint.h"
+#include "views/unproject.h"
+#include "views/viewstate.h"
 
 namespace {
 
 // A point in the coordinates the height is measured in.
 ModelPoint HeightDragCoordinates(const ReferencePlane* plane, ModelPoint p) {
   if (plane) WorldToPlane(plane, &p, false);
+  return p;
+}
+
+// The point the mouse would give over the last input point, snapped as the mouse is: the
+// height is measured from there. After typed coordinates the mouse may rest anywhere
+// (over the Prompts palette, beside the tools), far from the shape.
+ModelPoint LastInputOnHeightAxis(std::int16_t window) {
+  ModelPoint last = gLastClickPoint;
+  Point local{};
+  WorldToWindowPoint(window, &last, &local);
+  ModelPoint p{0, 0, 0};
+  WindowToViewPoint(window, local.h, local.v, &p);
+  p.z = 0;
+  ViewToPlanePoint(window, &p);
+  if (gWindowRecords[window].gridSnap) SnapToGrid(window, &p);
   return p;
 }
 
@@ -100,8 +118,8 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
   gCoordinateReadout = 4;
 
   std::int16_t shown = 0;
-  bool started = false, cancelled = false, typed = false, swapped = false;
-  ModelPoint start{0, 0, 0};
+  bool cancelled = false, typed = false, swapped = false;
+  const ModelPoint start = HeightDragCoordinates(plane, LastInputOnHeightAxis(window));
   double h = 0, drawnHeight = 0, typedHeight = 0;
   for (;;) {
     Point where{};
@@ -125,11 +143,6 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       break;
     }
     const ModelPoint c = HeightDragCoordinates(plane, cursor);
-    if (!started) {
-      started = true;
-      start = c;
-      gLastClickPoint = cursor;
-    }
     h = (&c.x)[axis] - (&start.x)[axis];
     bool redraw = true;
     if (useMinimum) {
@@ -160,7 +173,7 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
   EndDragFigure(window, shown);
   gObjectBeingEdited = savedEdited;
   gSnapExcludedObject = savedSnap;
-  gCoordinateReadout = savedReadout;
+  EndDragReadout(savedReadout);
   FreePreviewBuffer(&figure);
   if (!cancelled) *heightOut = typed ? typedHeight : h;
   RemovePreviewRedrawHook();

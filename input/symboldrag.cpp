@@ -500,6 +500,6 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   }
   gKeyToggleOption = savedToggle;
   gKeyToggleBit = savedToggleBit;
-  gCoordinateReadout = savedReadout;
+  EndDragReadout(savedReadout);
   return finished && list->last >= 0 ? 1 : 0;
 }

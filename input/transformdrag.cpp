@@ -942,7 +942,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
   if (begun) EndDragFigure(window, shown);
   FreePreviewBuffer(&figure);
   FreeLightPreviewRecords();
-  gCoordinateReadout = savedReadout;
+  EndDragReadout(savedReadout);
   DrawQueuedMarkers(5, 4, 2);
   gMarkerQueue.on = savedQueue;
   w.directionSnap = savedDirection;

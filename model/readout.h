@@ -12,6 +12,12 @@ constexpr std::int16_t kTitleTextSize = 256;  // a title: 255 characters and the
 // What the active tool asks for: 0 nothing, 1 a point, 2 an angle, 3 a number, 4-6 one
 // to three lengths, 7-9 one to three numbers.
 extern std::uint8_t gCoordinateReadout;
+// Ends a drag's own readout, giving back the kind the tool had asked for. An entry that
+// typed input closed meanwhile stays closed: its value is echoed already, and reopened it
+// would show the cursor's readout, which the next prompt would echo after the value.
+inline void EndDragReadout(std::uint8_t saved) {
+  if (gCoordinateReadout != 0) gCoordinateReadout = saved;
+}
 // The palette's format: bit 0 absolute (clear: relative to the relative origin), bit 1
 // plane coordinates, bit 2 polar.
 extern std::uint8_t gPromptCoordinateFormat;

@@ -80,6 +80,22 @@ void RemoveObject(std::int16_t window, std::int32_t object, std::int16_t erase) 
   DeleteObject(window, object, erase);
 }
 
+// The four names a compound step's own move gave. Its inner steps move the names as
+// they are restored, each as if it stood alone; the compound's names are put back before
+// its reverse step is written, so that the menu and that step name the compound and the
+// steps on either side of it.
+class CompoundNames {
+ public:
+  explicit CompoundNames(std::int16_t window) : names_(gWindowRecords[window].undoNames) {
+    std::memcpy(saved_, names_, sizeof saved_);
+  }
+  void PutBack() const { std::memcpy(names_, saved_, sizeof saved_); }
+
+ private:
+  std::uint8_t* names_;
+  std::uint8_t saved_[4];
+};
+
 std::int16_t ReadHeader(std::FILE* stream, std::int32_t position, UndoStepHeader* h) {
   std::uint8_t bytes[kUndoStepHeaderSize];
   std::int16_t err = Seek(stream, position);
@@ -287,11 +303,13 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
     case kStepCompound: {
       if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
       *N = H.backLink;
+      const CompoundNames names(W);
       for (std::int32_t k = 0; k < H.argument; ++k) {
         // A compound of more steps than the journal holds is damage.
         if (*N == -1) return ReadFailure(kDamagedDataCode);
         if (!UndoStep(W, J, E, N, R, depth + 1)) return {Result::kWriteFailed, 0};
       }
+      names.PutBack();
       if (!RecordRedo(W, kStepCompound, H.argument)) return WriteFailure();
       return {};
     }
@@ -428,10 +446,12 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
     case kStepCompound: {
       if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
       gRedoLastStep = H.backLink;
+      const CompoundNames names(W);
       for (std::int32_t k = 0; k < H.argument; ++k) {
         if (gRedoLastStep == -1) return ReadFailure(kDamagedDataCode);
         if (!RedoStep(W, depth + 1)) return {Result::kWriteFailed, 0};
       }
+      names.PutBack();
       if (!RecordUndoStep(W, kStepCompound, H.argument)) return WriteFailure();
       return {};
     }

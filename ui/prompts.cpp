@@ -63,6 +63,9 @@ struct PromptsState {
   double typedValues[3] = {0, 0, 0};
   std::uint8_t typedKind = 0;
   std::string shownText;  // what ShowCursorCoordinates wrote last
+  std::int32_t appended = 0;  // lines written into the transcript so far
+  std::int16_t titleTail = 0;  // lines at its end that are the last title and its first prompt
+  std::string lastTitle;
 };
 
 PromptsState gPrompts;
@@ -354,19 +357,31 @@ void ShowReadoutText(const std::string& text, std::int16_t update) {
 }  // namespace
 
 void ShowActiveToolTitle() {
-  if (gCoordinateReadout) ShowTypedInput(nullptr, 0, nullptr);
+  char title[kTitleTextSize] = {};
+  if (gActiveToolTitleHook) std::snprintf(title, sizeof title, "%s", gActiveToolTitleHook().c_str());
+  ExpandTitlePlaceholders(title);
+  // The same title shown again with nothing written or typed since (a tool chosen while
+  // another waited, whose dispatch then ends; an icon clicked twice for its options) is
+  // written over itself: the transcript keeps one copy, and an open entry holds only the
+  // readout, which is not the user's.
+  bool typing = false;
+  InPalettePort([&] { typing = gCoordinateReadout && FieldHoldsTyping(); });
+  const bool again = gPrompts.titleTail > 0 && gPrompts.titleTail <= gPrompts.lines && !typing &&
+                     gPrompts.lastTitle == title;
+  if (gCoordinateReadout && !again) ShowTypedInput(nullptr, 0, nullptr);
+  if (again && gPromptField) InPalettePort([] { TEDeactivate(gPromptField); });
   gCoordinateReadout = 0;
   gPromptPointNumber = 1;
   gPromptLine = 0;
   gPromptEntryShown = 0;
   if (gPromptField) InPalettePort([] { TESetText("", 0, gPromptField); });
   gPrompts.shownText.clear();
-  char title[kTitleTextSize] = {};
-  if (gActiveToolTitleHook) std::snprintf(title, sizeof title, "%s", gActiveToolTitleHook().c_str());
   SetRelativeOrigin(&gLastClickPoint);
-  ExpandTitlePlaceholders(title);
-  AppendPromptLine(title, 0, 1, 1);
+  const std::int32_t before = gPrompts.appended;
+  AppendPromptLine(title, 0, 1, 1, again ? gPrompts.titleTail : 0);
   ShowToolPrompt(1, 1);
+  gPrompts.lastTitle = title;
+  gPrompts.titleTail = static_cast<std::int16_t>(std::min<std::int32_t>(gPrompts.appended - before, kTranscriptLines));
 }
 
 void ExpandTitlePlaceholders(char* text) {
@@ -390,6 +405,8 @@ void ExpandTitlePlaceholders(char* text) {
 void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, std::int16_t selectLine,
                       std::int16_t replaceLines) {
   if (!gPrompts.transcript || !text) return;
+  gPrompts.titleTail = 0;
+  ++gPrompts.appended;
   InPalettePort([&] {
     TEHandle t = gPrompts.transcript;
     std::string line = std::string(text) + "\r\n";
@@ -414,10 +431,18 @@ void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, s
       const std::string all = FieldText(t);
       const std::size_t end = all.find("\r\n");
       if (end != std::string::npos) {
+        // The text below the oldest line moves up under a destination that stays: the
+        // destination comes down by the rows that went, so the view shows what it showed.
+        const std::int32_t before = TEGetLineCount(t);
         TESetSelect(0, static_cast<std::int32_t>(end + 2), t);
         TEDelete(t);
         --gPrompts.lines;
-        if (gPrompts.firstVisible > 0) --gPrompts.firstVisible;
+        const std::int16_t gone = static_cast<std::int16_t>(
+            std::clamp<std::int32_t>(before - TEGetLineCount(t), 0, gPrompts.firstVisible));
+        if (gone > 0) {
+          ScrollPrompts(static_cast<std::int16_t>(-gone * gPrompts.lineHeight));
+          gPrompts.firstVisible = static_cast<std::int16_t>(gPrompts.firstVisible - gone);
+        }
       }
     }
     const bool scrolled = gPrompts.lines > VisibleLines();
@@ -613,6 +638,7 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
       const std::int32_t at = gPrompts.lines > 0 ? std::max<std::int32_t>(0, length - 2) : length;
       TESetSelect(at, at, t);
       TEInsert(typed.data(), static_cast<std::int32_t>(typed.size()), t);
+      gPrompts.titleTail = 0;
       PlaceInputField();
     }
   });
@@ -683,6 +709,7 @@ void CreatePromptFields(FloatingPalette* palette) {
   gPrompts.transcript = TENew(&view, &view);
   gPrompts.lines = 0;
   gPrompts.firstVisible = 0;
+  gPrompts.titleTail = 0;
   if (gPrompts.transcript) {
     const std::int16_t height = TEGetLineHeight(gPrompts.transcript);
     if (height > 0) gPrompts.lineHeight = height;
@@ -856,6 +883,8 @@ void SetPromptsScrollRange() {
   if (!record || !record->scrollBar) return;
   SetControlMinimum(record->scrollBar, 0);
   SetControlMaximum(record->scrollBar, gPrompts.scrollMax);
+  // The thumb stands at the first line shown, wherever the transcript scrolled itself to.
+  SetControlValue(record->scrollBar, gPrompts.firstVisible);
 }
 
 void ResetPromptsCheckBoxes() {

@@ -415,6 +415,8 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
     gActiveToolId = c.tool;
     gRedoWritePosition = 40;
     gRedoLastStep = 0;
+    // A line of its own first: the same title written again right after itself is written over itself.
+    AppendPromptLine("-", 0, 1, 0);
     const std::string before = Transcript();
     const std::int32_t objects = *W().project.lastObject;
     SetPort(W().window);

@@ -11,6 +11,8 @@
 #include "model/objects.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
+#include "model/readout.h"
+#include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
@@ -37,6 +39,19 @@ class UserScenarios : public ShellWindowTest {
     Resize(800, 600);
     DoMenuCommand(kHeightsMenu, 1);  // the graphic height: asked after the shape
     ASSERT_EQ(gHeightInputMode, 1);
+    // Coordinates are typed as absolute ones, whatever a run before left: the Prompts
+    // palette's first box, clicked when it is clear.
+    savedFormat_ = gPromptCoordinateFormat;
+    if (!(gPromptCoordinateFormat & 1)) {
+      Rect box{};
+      GetControlBounds(PromptCheckBoxes()[0], &box);
+      const win32::POINT at =
+          ScreenOf(FloatingPaletteAt(kPromptsPalette)->window, Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(at.x, at.y);
+      Pump();
+    }
+    ASSERT_EQ(gPromptCoordinateFormat & 1, 1);
   }
   // The window sized as its grow box sizes it: the view follows the new drawing area.
   void Resize(int width, int height) {
@@ -47,6 +62,7 @@ class UserScenarios : public ShellWindowTest {
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
     gSphericalPlaceMode = 0;
+    gPromptCoordinateFormat = savedFormat_;
     std::size_t k = 0;
     for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
       for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
@@ -54,6 +70,7 @@ class UserScenarios : public ShellWindowTest {
     ShellWindowTest::TearDown();
   }
   std::vector<std::int16_t> savedStates_;
+  std::uint8_t savedFormat_ = 0;
 
   // ---- the Tools palette
 

@@ -144,6 +144,14 @@ std::int32_t BooleanInsert(std::int16_t operation, std::int16_t window, std::int
     }
     used = dragged;
   }
+  // A hole drills along the face's outward normal when its height is negative; any other
+  // height leaves the tool outside the object, and the difference would change nothing.
+  if (operation == 2 && !(used < 0)) {
+    ShapeRemoveObject(window, extrusion, 1);
+    SpinBusyCursor(2);
+    ShowError(kInsertMessages, kHoleOutward);
+    return kInsertRefused;
+  }
   gSingleResultObject = 1;
   std::int32_t extra1 = -1, extra2 = -1;
   const std::int32_t result =
@@ -393,7 +401,7 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
         }
         if (wellFormed) {
           const std::int32_t made = BooleanInsert(2, window, object, line, last, closed, -1);
-          if (made < 0) return fail(20);
+          if (made < 0) return fail(made == kInsertRefused ? 0 : 20);
           DiscardObjectBackup();
           return closeBoolean(made);
         }

@@ -23,8 +23,14 @@ constexpr std::int16_t kInsertOpening = 3;
 std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int16_t last, std::int16_t closed,
                                  std::int16_t faceKind, std::int16_t wellFormed, std::int16_t kind,
                                  std::int16_t prepicked);
+// Messages of the insert tools beyond the generation ones (list 130).
+constexpr std::int16_t kHoleOutward = 63;
+// BooleanInsert's answer when it refused a hole that would drill nothing (message shown).
+constexpr std::int32_t kInsertRefused = -2;
+
 // operation 0 union, 2 difference of the picked object with the line's
-// extrusion (or with the tool source's, when one is given). The result object, or -1.
+// extrusion (or with the tool source's, when one is given). The result object, or -1
+// (-2: a hole whose depth points out of the object, refused with its message).
 std::int32_t BooleanInsert(std::int16_t operation, std::int16_t window, std::int32_t object, const ModelPoint* line,
                            std::int16_t last, std::int16_t closed, std::int32_t toolSource);
 void SwapInsertFaces(const struct ObjectRecord* object, std::int32_t* picked, std::int32_t* other,

@@ -267,6 +267,7 @@ std::int16_t OffsetPointRun(std::int16_t window, std::int32_t object, std::int32
   const Line firstIncoming = closed ? offsetLine(n - 1, 0) : perpendicular(1, 0, 1);
   const std::int32_t middle = (first + last) / 2 - first;
   Line incoming = firstIncoming;
+  std::vector<double> x(u.size()), y(u.size());
   for (std::int32_t k = 0; k < n; ++k) {
     Line outgoing;
     if (k == n - 1) {
@@ -280,12 +281,20 @@ std::int16_t OffsetPointRun(std::int16_t window, std::int32_t object, std::int32
     } else {
       outgoing = offsetLine(k, k + 1);
     }
-    double x, y;
-    if (IntersectSlopeLines2D(incoming.slope, incoming.intercept, outgoing.slope, outgoing.intercept, &x, &y) != 1)
+    if (IntersectSlopeLines2D(incoming.slope, incoming.intercept, outgoing.slope, outgoing.intercept, &x[k], &y[k]) != 1)
       return 0;
-    o->points[first + k] = frame.toWorld(x, y, w[k]);
     incoming = outgoing;
   }
+  // An offset wider than the shape turns its sides over: a side that runs backwards (or
+  // shrinks to nothing) means the run cannot be offset by that distance. Sides of no
+  // length, where the open runs turn back, have no direction to keep.
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t k1 = (k + 1) % n;
+    const double du = u[k1] - u[k], dv = v[k1] - v[k];
+    if (std::hypot(du, dv) < 1e-9) continue;
+    if ((x[k1] - x[k]) * du + (y[k1] - y[k]) * dv <= 1e-12 * (du * du + dv * dv)) return 0;
+  }
+  for (std::int32_t k = 0; k < n; ++k) o->points[first + k] = frame.toWorld(x[k], y[k], w[k]);
   return 1;
 }
 

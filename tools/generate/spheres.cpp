@@ -568,7 +568,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
   FreePreviewBuffer(&figure);
   w.activePlane = savedCode;
   w.planeLock = 0;
-  gCoordinateReadout = savedReadout;
+  EndDragReadout(savedReadout);
   if (planeOut) *planeOut = plane;
   return cancelled ? -999 : 0;
 }

@@ -1,0 +1,245 @@
+// One long session of modeling in one run of the program, as a user works: tools chosen
+// across the Tools palette's groups, shapes and values typed into the Prompts palette,
+// tools left with Escape, a Boolean, undo and redo, the project saved, closed and opened
+// again. After every step the Prompts palette shows the current prompt on its last row,
+// the Edit menu names the steps Undo and Redo take next, and a tool left with Escape
+// leaves nothing drawn.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/objects.h"
+#include "model/windows.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/paths.h"
+#include "tests/app/session_fixture.h"
+#include "toolbox/textedit.h"
+
+namespace apptest {
+namespace {
+
+std::string Trimmed(std::string s) {
+  const std::size_t tab = s.find('\t');
+  if (tab != std::string::npos) s.resize(tab);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class LongSession : public SessionTest {
+ protected:
+  // The steps the session made, as the user knows them.
+  std::vector<std::string> undo_, redo_;
+  int choices_ = 0;
+
+  void Recorded(const std::string& name) {
+    undo_.push_back(name);
+    redo_.clear();
+  }
+  void Undo() {
+    CtrlKey('Z');
+    redo_.push_back(undo_.back());
+    undo_.pop_back();
+    Check("Undo");
+  }
+  void Redo() {
+    CtrlKey('B');
+    undo_.push_back(redo_.back());
+    redo_.pop_back();
+    Check("Redo");
+  }
+
+  // What the user reads after a step.
+  void Check(const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::vector<PromptRow> rows = VisiblePromptRows();
+    ASSERT_FALSE(rows.empty());
+    // The transcript's last line stands on the last row, or on the row after the lines
+    // above it while they do not fill the palette; every row shows its text.
+    const int count = TEGetLineCount(PromptTranscript());
+    const std::size_t lastRow = static_cast<std::size_t>(std::min<int>(count, static_cast<int>(rows.size())) - 1);
+    EXPECT_EQ(rows[lastRow].line, count - 1) << "the last line on its row";
+    std::string last = rows[lastRow].text;
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    const std::string prompt = PromptLine(0);
+    EXPECT_TRUE(prompt.size() >= last.size() && prompt.compare(prompt.size() - last.size(), last.size(), last) == 0)
+        << "shown: \"" << last << "\", the prompt: \"" << prompt << "\"";
+    for (const PromptRow& r : rows) {
+      const bool blank = r.text.find_first_not_of(' ') == std::string::npos;
+      if (blank)
+        EXPECT_EQ(r.ink, 0) << "row of line " << r.line;
+      else
+        EXPECT_GT(r.ink, 20) << "row of line " << r.line << ", \"" << r.text << "\"";
+    }
+    EXPECT_EQ(Trimmed(EditItem(1)), undo_.empty() ? "Undo" : "Undo " + Trimmed(undo_.back()));
+    EXPECT_EQ(Trimmed(EditItem(2)), redo_.empty() ? "Redo" : "Redo " + Trimmed(redo_.back()));
+  }
+
+  void Choose(std::int16_t group, std::int16_t k) {
+    ChooseFromPopout(group, k);
+    ++choices_;
+    Check("choice " + std::to_string(group) + "/" + std::to_string(k) + ", tool " + std::to_string(gActiveToolId));
+  }
+
+  // The drawing area's pixels round two world points, less what the palettes cover; the
+  // mouse rests on the Tools palette meanwhile.
+  std::vector<std::uint32_t> AreaPixels(ModelPoint a, ModelPoint b) {
+    const win32::POINT rest = EntryCentre(0);
+    host::headless::MoveMouse(rest.x, rest.y);
+    Pump();
+    const win32::POINT pa = ScreenPoint(W().window, Local(a)), pb = ScreenPoint(W().window, Local(b));
+    const win32::POINT top = ScreenPoint(W().window, Point{W().drawingRect.left, W().drawingRect.top});
+    const win32::POINT bottom = ScreenPoint(W().window, Point{W().drawingRect.right, W().drawingRect.bottom});
+    std::vector<win32::RECT> covers;
+    for (std::int16_t p = 0; p <= 43; ++p) {
+      FloatingPalette* f = FloatingPaletteAt(p);
+      if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
+      win32::RECT r{};
+      win32::GetWindowRect(f->window, &r);
+      covers.push_back(r);
+    }
+    std::vector<std::uint32_t> out;
+    for (int y = std::max<int>(top.y, std::min(pa.y, pb.y) - 40); y < std::min<int>(bottom.y, std::max(pa.y, pb.y) + 40); ++y)
+      for (int x = std::max<int>(top.x, std::min(pa.x, pb.x) - 40); x < std::min<int>(bottom.x, std::max(pa.x, pb.x) + 40); ++x) {
+        bool covered = false;
+        for (const win32::RECT& r : covers) covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        out.push_back(covered ? 0xFF000000u : host::headless::Pixel(x, y) & 0xFFFFFF);
+      }
+    return out;
+  }
+
+  // A shape tool started by a typed first point, its feedback drawn to the second, then
+  // Escape: the window shows what it showed before, and no step is recorded.
+  void EscapeAfterTheFirstPoint(std::int16_t group, std::int16_t k, ModelPoint first, ModelPoint second) {
+    const std::vector<std::uint32_t> before = AreaPixels(first, second);
+    Choose(group, k);
+    const std::string title = PromptLine(1);
+    const std::int32_t objects = *W().project.lastObject;
+    const win32::POINT to = ScreenPoint(W().window, Local(second));
+    const std::string typed = std::to_string(first.x) + "," + std::to_string(first.y) + "," + std::to_string(first.z);
+    MoveIntoWindow();
+    std::vector<std::uint32_t> during;
+    RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(to.x, to.y); },
+                            [&] {
+                              during = AreaPixels(first, second);
+                              host::headless::MoveMouse(to.x, to.y);
+                            },
+                            [] { host::headless::PressKey(win32::VK_ESCAPE); }},
+                           [&] {
+                             TypeLine(typed);
+                             Pump();
+                           });
+    Pump();
+    EXPECT_NE(during, before) << "tool " << gActiveToolId << ": its feedback shows while it waits";
+    EXPECT_EQ(AreaPixels(first, second), before) << "tool " << gActiveToolId << ": drawn after Escape";
+    EXPECT_EQ(*W().project.lastObject, objects);
+    EXPECT_EQ(PromptLine(1), title) << "the title again";
+    Check("Escape from tool " + std::to_string(gActiveToolId));
+  }
+
+  // The file dialog that comes up next gets the path typed into its name field and Return.
+  static void AnswerFileDialog(const std::string& path) {
+    host::headless::SetIdleHandler([path, done = false]() mutable {
+      win32::HWND dialog = win32::GetActiveWindow();
+      if (done || !dialog || !win32::GetDlgItem(dialog, win32::edt1)) return false;
+      done = true;
+      win32::SetFocus(win32::GetDlgItem(dialog, win32::edt1));
+      ReplaceFieldText(path);
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    });
+  }
+
+  TempFolder files_;
+};
+
+TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
+  Check("start");
+  // Two boxes by typed corners and heights.
+  Choose(6, 1);  // Extruded objects
+  Choose(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  Recorded("Extruded Object");
+  Check("first box");
+  TypeInput({"10,10,0", "30,30,0", "10"});
+  Recorded("Extruded Object");
+  Check("second box");
+
+  // Every shape tool of the palette started and left with Escape.
+  for (std::int16_t k = 0; k < 14; ++k) EscapeAfterTheFirstPoint(7, k, {60, -40, 0}, {90, -20, 0});
+  for (std::int16_t k = 0; k < 5; ++k) EscapeAfterTheFirstPoint(9, k, {60, -40, 0}, {90, -20, 0});
+
+  // The Boolean, a move, and undo and redo over them.
+  Choose(11, 0);  // Union
+  Run({At({0, 10, 10}), At({30, 20, 10})});
+  Recorded("Union");
+  Check("union");
+  const std::int32_t joined = LiveObjects().back();
+  Choose(16, 0);  // Move
+  Run({At({0, 10, 0}), Typed("0,-40,0")});
+  Recorded("Move");
+  Check("move");
+  Undo();
+  Undo();
+  Redo();
+  Redo();
+  ASSERT_TRUE(ObjectSlotInUse(&W().project.objects[joined]));
+
+  // A lathed torus from a typed circle.
+  Choose(6, 0);  // Surface objects
+  Choose(7, 9);  // the circle by centre and radius
+  TypeInput({"100,0,0", "8"});
+  Recorded("Surface Object");
+  Check("circle");
+  Choose(10, 2);  // Revolution
+  Run({At({100, 8, 0}), At({0, 25, 0})});
+  Recorded("Lathed Object");
+  Check("lathe");
+  Undo();
+  Redo();
+
+  // The other groups' tools chosen in turn.
+  for (std::int16_t k : {0, 1, 3, 4, 5, 6, 7, 8}) Choose(10, k);  // derivatives
+  for (std::int16_t k : {0, 1, 2, 3, 5}) Choose(8, k);           // meshes
+  for (std::int16_t k : {1, 2, 3, 4, 5, 9, 10}) Choose(11, k);    // Booleans and groups
+  for (std::int16_t k : {1, 2, 3, 4, 5, 9, 10}) Choose(16, k);    // transformations
+  for (std::int16_t k : {0, 1, 2, 3, 7, 8}) Choose(12, k);        // attributes
+  for (std::int16_t k : {0, 2, 3, 4, 5, 6}) Choose(6, k);          // object types
+  for (std::int16_t k : {2, 3, 4}) Choose(13, k);                  // pick levels
+  EXPECT_GE(choices_, 60);
+
+  // A box more, then the project saved, closed and opened again.
+  Choose(6, 1);
+  Choose(7, 0);
+  TypeInput({"0,60,0", "10,70,0", "5"});
+  Recorded("Extruded Object");
+  Check("third box");
+  const std::size_t live = LiveObjects().size();
+  const std::string path = win32::WindowsPath(files_.path()) + "\\session.kvq";
+  AnswerFileDialog(path);
+  ASSERT_TRUE(QueueMenuChoice("File", {8}));  // Save As...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  Check("saved");
+  ASSERT_TRUE(QueueMenuChoice("File", {6}));  // Close
+  Pump();
+  AnswerFileDialog(path);
+  ASSERT_TRUE(QueueMenuChoice("File", {4}));  // Open...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_GE(gCurrentWindow, kFirstDocumentSlot);
+  slot_ = gCurrentWindow;
+  EXPECT_EQ(LiveObjects().size(), live) << "the project as it was saved";
+  undo_.clear();
+  redo_.clear();
+  Check("opened again");
+  Choose(7, 0);
+  TypeInput({"0,90,0", "10,100,0", "5"});
+  Recorded("Extruded Object");
+  Check("a box in the opened project");
+  Undo();
+  Redo();
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,329 @@
+// The started program as a user works it for a while: tools chosen in the Tools palette,
+// shapes given by coordinates typed into the Prompts palette, dialogs answered by clicks
+// on their items, commands by their keys; the Prompts palette, the Edit menu, the model
+// and the screen are read back.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/dialogrunner.h"
+#include "base/errors.h"
+#include "model/objects.h"
+#include "platform/host/headless.h"
+#include "platform/win32/user.h"
+#include "shell/menucommands.h"
+#include "tests/app/shell_fixture.h"
+#include "model/activetool.h"
+#include "model/generationsettings.h"
+#include "model/operationsettings.h"
+#include "model/picks.h"
+#include "model/readout.h"
+#include "model/toolinput.h"
+#include "tools/options/inputdialogs.h"
+#include "toolbox/controls.h"
+#include "toolbox/textedit.h"
+#include "toolbox/dialogs.h"
+#include "tools/options/heightsdialogs.h"
+#include "ui/palettewindows.h"
+#include "ui/prompts.h"
+#include "ui/toolpalettes.h"
+#include "views/viewcontrol.h"
+
+namespace apptest {
+
+inline int PixelBrightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); }
+
+// One whole row of the transcript's view: the laid-out line the text edit draws there
+// (-1: none) and its dark pixels on the screen.
+struct PromptRow {
+  int line = -1;
+  std::string text;
+  int ink = 0;
+};
+
+inline std::vector<PromptRow> VisiblePromptRows() {
+  TEHandle t = PromptTranscript();
+  WindowPtr palette = FloatingPaletteAt(kPromptsPalette)->window;
+  Rect view{}, dest{};
+  TEGetViewRect(t, &view);
+  TEGetDestRect(t, &dest);
+  const int lh = TEGetLineHeight(t);
+  const int first = static_cast<int>(win32::SendMessageA(TEWindow(t), win32::EM_GETFIRSTVISIBLELINE, 0, 0));
+  const std::string all = PromptsTranscriptText();
+  const int count = TEGetLineCount(t);
+  std::vector<PromptRow> rows;
+  for (int top = view.top + 2; top + lh <= view.bottom; top += lh) {
+    PromptRow row;
+    // The text edit draws line i at its destination's top + (i - first) line heights.
+    const int line = first + (top - (dest.top + 2)) / lh;
+    if ((top - (dest.top + 2)) % lh == 0 && line >= 0 && line < count) {
+      row.line = line;
+      const std::int32_t a = TEGetLineStart(t, line), b = TEGetLineStart(t, line + 1);
+      row.text = all.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+      while (!row.text.empty() && (row.text.back() == '\n' || row.text.back() == '\r')) row.text.pop_back();
+    }
+    const win32::POINT at = ScreenPoint(palette, Point{view.left, top});
+    for (int y = at.y; y < at.y + lh; ++y)
+      for (int x = at.x; x < at.x + (view.right - view.left); ++x) row.ink += PixelBrightness(host::headless::Pixel(x, y)) < 300;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class SessionTest : public ShellWindowTest {
+ protected:
+  // What the program keeps between its runs in one test process and these sessions change:
+  // put back at the end, for the tests that come after.
+  struct Kept {
+    std::int16_t shapeType = gShapeObjectType, pickLevel = gCurrentPickLevel, tool = gActiveToolId;
+    std::int8_t revolution = gRevolutionType;
+    std::int8_t sweep = gSweepOptions.sweepType;
+    RevolutionOptions lathe = gRevolutionOptions;
+    std::uint8_t justification = gEnclosureJustification, format = gPromptCoordinateFormat;
+    double wall = gEnclosureWallWidth;
+    ModelPoint last = gLastClickPoint, previous = gPreviousClickPoint, origin = gRelativeOrigin;
+    void PutBack() const {
+      gShapeObjectType = shapeType, gCurrentPickLevel = pickLevel, gActiveToolId = tool;
+      gRevolutionType = revolution;
+      gSweepOptions.sweepType = sweep;
+      gRevolutionOptions = lathe;
+      gEnclosureJustification = justification, gPromptCoordinateFormat = format;
+      gEnclosureWallWidth = wall;
+      gLastClickPoint = last, gPreviousClickPoint = previous, gRelativeOrigin = origin;
+    }
+  };
+  Kept kept_;
+
+  void SetUp() override {
+    kept_ = Kept{};
+    ShellWindowTest::SetUp();
+    // The palettes outlive a run of the program here: what the choices change is put back.
+    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
+      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount; ++e) savedStates_.push_back(gToolPalettes[p].entries[e].state);
+    SizeWindow(W().window, 800, 600, 1);
+    AdjustViewAfterResize(slot_);
+    Pump();
+    DoMenuCommand(kHeightsMenu, 1);  // the graphic height: asked after the shape
+    UseAbsoluteCoordinates();
+    RecordedErrors().clear();
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    std::size_t k = 0;
+    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
+      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
+        gToolPalettes[p].entries[e].state = savedStates_[k++];
+    ShellWindowTest::TearDown();
+    kept_.PutBack();
+  }
+  std::vector<std::int16_t> savedStates_;
+
+  // ---- the Tools palette
+
+  static Rect ToolCell(std::int16_t position) {
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    Rect cell{};
+    LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
+    return cell;
+  }
+  // The screen point at the middle of the cell of an entry of the modeling set.
+  static win32::POINT EntryCentre(std::int16_t entry) {
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    const Rect c = ToolCell(PositionOfEntry(kModelingToolSet, entry));
+    return ScreenPoint(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  }
+  // The entry of the modeling set that is the group palette, or that is the tool.
+  static std::int16_t EntryOf(std::int16_t groupOrTool, bool group) {
+    const ToolPalette& set = gToolPalettes[kModelingToolSet];
+    for (std::int16_t i = 0; i < set.entryCount; ++i)
+      if ((set.entries[i].state == kGroupEntry) == group && set.entries[i].toolId == groupOrTool) return i;
+    return -1;
+  }
+  // A press at the point, the moves while the button is held, then the release.
+  void Drag(win32::POINT from, const std::vector<win32::POINT>& path) {
+    std::size_t next = 0;
+    bool released = false;
+    host::headless::SetIdleHandler([&] {
+      if (next < path.size()) {
+        host::headless::MoveMouse(path[next].x, path[next].y);
+        ++next;
+        return true;
+      }
+      if (!released) {
+        released = true;
+        host::headless::ReleaseButton();
+        return true;
+      }
+      return false;
+    });
+    host::headless::AdvanceClock(2000);  // no double click with an earlier press
+    host::headless::MoveMouse(from.x, from.y);
+    host::headless::PressButton();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(released);
+  }
+  // Chooses entry k of a group palette from its pop-out, as a user drags along it.
+  void ChooseFromPopout(std::int16_t group, std::int16_t k) {
+    const std::int16_t entry = EntryOf(group, true);
+    ASSERT_GE(entry, 0);
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    const win32::POINT press = EntryCentre(entry);
+    const win32::POINT right = ScreenPoint(f->window, Point{f->contentRect.right, 0});
+    // The pop-out is a row of 31-pixel cells right of the palette, level with the cell.
+    std::vector<win32::POINT> path;
+    for (std::int16_t i = 0; i <= k; ++i) path.push_back(win32::POINT{right.x + 1 + i * 31 + 15, press.y});
+    Drag(press, path);
+    Pump();
+  }
+  // Chooses a tool of the modeling set wherever its cell is.
+  static bool ChooseTool(std::int16_t toolId) {
+    return ChooseToolInPalette(toolId, [] { ShellTest::Pump(); });
+  }
+
+  // ---- dialogs
+
+  struct DialogClick {
+    std::int32_t dialog;
+    int item;
+    std::function<void(win32::HWND)> look = {};  // called before the click
+  };
+  // Runs `open` while each dialog that comes up on top takes the next click in the list;
+  // any other dialog is cancelled and fails the test.
+  void RunDialogs(const std::function<void()>& open, const std::vector<DialogClick>& clicks) {
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+      win32::HWND top = gDialogWindows[gDialogDepth];
+      const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
+      if (next < clicks.size() && clicks[next].dialog == id) {
+        const DialogClick& c = clicks[next++];
+        if (c.look) c.look(top);
+        win32::RECT r{};
+        win32::GetWindowRect(win32::GetDlgItem(top, c.item), &r);
+        host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return true;
+      }
+      ADD_FAILURE() << "dialog " << id << " at click " << next;
+      win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
+      return true;
+    });
+    open();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(next, clicks.size()) << "clicks left";
+  }
+  // The keys that replace the text of the field that has the keyboard: Home, Shift+End, the text.
+  static void ReplaceFieldText(const std::string& text) {
+    host::headless::PressKey(win32::VK_HOME);
+    host::headless::KeyDown(win32::VK_SHIFT);
+    host::headless::PressKey(win32::VK_END);
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::Type(text);
+  }
+
+  // ---- typing and the drawing area
+
+  void MoveIntoWindow() {
+    const Rect& r = W().drawingRect;
+    host::headless::MoveMouse(0, 0);
+    Pump();
+    const win32::POINT p = ScreenPoint(W().window, Point{(r.left + r.right) / 2 + 3, (r.top + r.bottom) / 2 + 5});
+    host::headless::MoveMouse(p.x, p.y);
+    Pump();
+  }
+  static void TypeLine(const std::string& text) {
+    host::headless::Type(text);
+    host::headless::PressKey(win32::VK_RETURN);
+  }
+  static void CtrlKey(char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  }
+  // A tool's input by typed lines: the first starts the tool, the others answer its prompts.
+  void TypeInput(const std::vector<std::string>& lines) {
+    MoveIntoWindow();
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < lines.size(); ++i) steps.push_back([&lines, i] { TypeLine(lines[i]); });
+    RunStepsWhileToolWaits(steps, [&] {
+      TypeLine(lines[0]);
+      Pump();
+    });
+    Pump();
+  }
+  // One input a user gives a tool: a click at a world point, or a typed line.
+  struct Input {
+    bool click;
+    ModelPoint at;
+    std::string text;
+  };
+  static Input At(ModelPoint p) { return Input{true, p, {}}; }
+  static Input Typed(const std::string& text) { return Input{false, {}, text}; }
+  void Give(const Input& in) {
+    if (!in.click) {
+      TypeLine(in.text);
+      return;
+    }
+    const win32::POINT at = ScreenPoint(W().window, Local(in.at));
+    host::headless::AdvanceClock(2000);  // never a double click with the last one
+    host::headless::MoveMouse(at.x, at.y);
+    host::headless::Click(at.x, at.y);
+  }
+  // The first input starts the tool; each further one is given while it waits.
+  void Run(const std::vector<Input>& inputs) {
+    MoveIntoWindow();
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < inputs.size(); ++i) steps.push_back([this, &inputs, i] { Give(inputs[i]); });
+    RunStepsWhileToolWaits(steps, [&] {
+      Give(inputs[0]);
+      Pump();
+    });
+    Pump();
+  }
+
+  // Coordinates typed from now on are absolute: the Prompts palette's first box, clicked.
+  void UseAbsoluteCoordinates() {
+    if (gPromptCoordinateFormat & 1) return;
+    Rect box{};
+    GetControlBounds(PromptCheckBoxes()[0], &box);
+    const win32::POINT at =
+        ScreenPoint(FloatingPaletteAt(kPromptsPalette)->window, Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(at.x, at.y);
+    Pump();
+    ASSERT_EQ(gPromptCoordinateFormat & 1, 1);
+  }
+
+  // ---- what the user reads
+
+  static std::string Transcript() { return PromptsTranscriptText(); }
+  // A line of the transcript, counted back from its last.
+  static std::string PromptLine(int back = 0) {
+    const std::string text = Transcript();
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    std::string line = static_cast<int>(lines.size()) > back ? lines[lines.size() - 1 - back] : std::string();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+  static std::string EditItem(std::int16_t item) { return MenuText(kEditMenuId, item); }
+  static std::vector<std::int16_t> Errors() {
+    std::vector<std::int16_t> ids;
+    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
+    return ids;
+  }
+};
+
+}  // namespace apptest

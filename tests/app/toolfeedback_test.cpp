@@ -1,0 +1,388 @@
+// What a tool tells the user on the modeling road: its title in the Prompts palette, the
+// Edit menu's names of the steps Undo and Redo take, the echo of what was typed, and why
+// nothing changed when a tool refuses.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/objects.h"
+#include "model/undonames.h"
+#include "model/windows.h"
+#include "views/viewstate.h"
+#include "tests/app/session_fixture.h"
+
+namespace apptest {
+namespace {
+
+class ToolFeedback : public SessionTest {};
+
+// An icon double-clicked for its options, left as they were, and a tool chosen while
+// another waits for a point: the new tool's title and first prompt stand once at the end.
+TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
+  const std::int16_t query = EntryOf(345, false);
+  ASSERT_GE(query, 0);
+  const win32::POINT cell = EntryCentre(query);
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(cell.x, cell.y);
+        host::headless::Click(cell.x, cell.y);
+      },
+      {{5215, cancel}});
+  EXPECT_EQ(PromptLine(1), "Query");
+  EXPECT_NE(PromptLine(3), "Query") << Transcript();
+
+  // The rectangle takes its first corner; the Query icon is clicked while it waits for the second.
+  ASSERT_TRUE(ChooseTool(230));
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[&] {
+                           host::headless::AdvanceClock(2000);
+                           host::headless::Click(cell.x, cell.y);
+                         }},
+                         [] {
+                           TypeLine("0,0,0");
+                           Pump();
+                         });
+  Pump();
+  EXPECT_EQ(gActiveToolId, 345);
+  EXPECT_EQ(PromptLine(1), "Query");
+  EXPECT_NE(PromptLine(3), "Query") << Transcript();
+  EXPECT_NE(PromptLine(2).find("Second Corner"), std::string::npos) << Transcript();
+}
+
+// The Revolution and Sweep tools' titles follow the type chosen in their options dialogs,
+// opened by a double click on the icon.
+TEST_F(ToolFeedback, TheRevolutionAndSweepTitlesNameTheTypeChosen) {
+  struct Case {
+    std::int16_t popout;  // the tool's place in the Derivative Objects pop-out
+    std::int16_t tool;
+    std::int32_t dialog;
+    int firstRadio;
+    std::vector<const char*> titles;  // by type
+  };
+  const Case cases[] = {
+      {2, 212, 5004, 4,
+       {"Lathed Object", "Solid/Surface Helix", "Wire Helix About Axis", "Wire Helix Along Path", "Screw/Bolt",
+        "Spiral Stair"}},
+      {3, 214, 5005, 10, {"Sweep", "Two Source Sweep", "Two Path Sweep", "Boundary Sweep"}},
+  };
+  const win32::POINT cell = EntryCentre(EntryOf(10, true));
+  for (const Case& c : cases) {
+    ChooseFromPopout(10, c.popout);
+    ASSERT_EQ(gActiveToolId, c.tool);
+    for (std::size_t type = 0; type < c.titles.size(); ++type) {
+      SCOPED_TRACE(c.titles[type]);
+      RunDialogs(
+          [&] {
+            host::headless::AdvanceClock(2000);
+            host::headless::Click(cell.x, cell.y);
+            host::headless::Click(cell.x, cell.y);
+          },
+          {{c.dialog, c.firstRadio + static_cast<int>(type)}, {c.dialog, ok}});
+      EXPECT_EQ(gActiveToolId, c.tool);
+      EXPECT_EQ(PromptLine(1), c.titles[type]);
+    }
+  }
+}
+
+// Two boxes joined by Union and the result moved; both undone, then one redone: the Edit
+// menu names the Move as the next step to redo, and Redo then redoes the Move.
+TEST_F(ToolFeedback, RedoAfterACompoundStepNamesTheStepItRedoes) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeInput({"10,10,0", "30,30,0", "10"});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  ChooseFromPopout(11, 0);  // Union
+  ASSERT_EQ(gActiveToolId, 222);
+  Run({At({0, 10, 10}), At({30, 20, 10})});  // an edge only the first box has, then one only the second has
+  const std::int32_t joined = LiveObjects().back();
+  ASSERT_GT(joined, 1) << "the union is made";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Union", 0), 0u) << EditItem(kEditUndo);
+
+  ChooseFromPopout(16, 0);  // Move
+  ASSERT_EQ(gActiveToolId, 290);
+  // The union picked at a point of its base, which the Move takes from: the point it goes to.
+  Run({At({0, 10, 0}), Typed("0,-40,0")});
+  const ObjectRecord& u = W().project.objects[joined];
+  auto lowestY = [&u] {
+    double y = 1e9;
+    for (std::int32_t p = 0; p <= u.lastPoint; ++p) y = std::min(y, u.points[p].y);
+    return y;
+  };
+  const double moved = lowestY();  // the click took the nearest point of the plane
+  ASSERT_NEAR(moved, -50, 1) << "moved";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+
+  CtrlKey('Z');
+  CtrlKey('Z');
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[joined]));
+  EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Union", 0), 0u) << EditItem(kEditRedo);
+  CtrlKey('B');
+  ASSERT_TRUE(ObjectSlotInUse(&W().project.objects[joined]));
+  EXPECT_NEAR(lowestY(), 0, 1e-9) << "the union is back where it was made";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Union", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
+  CtrlKey('B');
+  EXPECT_EQ(lowestY(), moved) << "Redo redid the Move";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+  // Undone once more, the names stand as they did.
+  CtrlKey('Z');
+  EXPECT_NEAR(lowestY(), 0, 1e-9);
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Union", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
+}
+
+// Corners typed with the mouse resting on the Prompts palette: the height is dragged from
+// the last corner, not from wherever the mouse comes into the window. A click above that
+// corner at the height of 20 builds a box 20 high.
+TEST_F(ToolFeedback, AHeightDraggedAfterTypedCornersStartsAtTheLastCorner) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
+  Rect port{};
+  GetPortRect(&port, prompts->window);
+  const win32::POINT resting = ScreenPoint(prompts->window, Point{(port.left + port.right) / 2, port.bottom - 5});
+  const win32::POINT above = ScreenPoint(W().window, Local({40, 30, 20}));
+  host::headless::MoveMouse(resting.x, resting.y);
+  Pump();
+  std::vector<std::function<void()>> steps = {
+      [] { TypeLine("40,30,0"); },
+      [&] { host::headless::MoveMouse(above.x, above.y); },
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(above.x, above.y);
+      }};
+  RunStepsWhileToolWaits(steps, [] {
+    TypeLine("0,0,0");
+    Pump();
+  });
+  Pump();
+  const std::vector<std::int32_t> live = LiveObjects();
+  ASSERT_EQ(live.size(), 1u);
+  const ObjectRecord& box = W().project.objects[live[0]];
+  double low = 1e9, high = -1e9;
+  for (std::int32_t p = 0; p <= box.lastPoint; ++p) low = std::min(low, box.points[p].z), high = std::max(high, box.points[p].z);
+  // A pixel's worth of the view either way.
+  EXPECT_NEAR(high - low, 20, 1.5) << Transcript();
+}
+
+namespace {
+
+double Volume(const ObjectRecord& o) { return std::fabs(ObjectVolume(&o, nullptr)); }
+
+}  // namespace
+
+// Input typed for a Move and a Uniform Scale is echoed on its prompt line as it was taken,
+// the value alone.
+TEST_F(ToolFeedback, ATypedValueIsEchoedAlone) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ChooseFromPopout(16, 0);  // Move
+  Run({At({0, 10, 0}), Typed("0,-40,0")});
+  EXPECT_EQ(PromptLine(2), "Move Object To (x,y,z) : 0'-0\", -3'-4\", 0'-0\"") << Transcript();
+  ChooseFromPopout(16, 3);  // Uniform Scale
+  Run({At({0, -40, 0}), Typed("0,0,0"), Typed("2")});
+  EXPECT_EQ(PromptLine(2), "Scale Factor : 2.000") << Transcript();
+  const ObjectRecord& box = W().project.objects[LiveObjects().back()];
+  EXPECT_NEAR(Volume(box), 8 * 4000, 1e-6) << "scaled by 2";
+}
+
+// A tool whose input would change nothing records no step and says why: a Uniform Scale by
+// a typed factor of 0 (taken as 1), and a hole whose depth points out of the object.
+TEST_F(ToolFeedback, AToolThatWouldChangeNothingRecordsNoStepAndSaysWhy) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  const std::int32_t box = LiveObjects().back();
+  const std::string undo = EditItem(kEditUndo);
+  const std::int32_t newest = *W().journalNewest;
+  ASSERT_EQ(undo.rfind("Undo Extruded Object", 0), 0u) << undo;
+  auto unchanged = [&](const char* what, std::int16_t message) {
+    EXPECT_EQ(EditItem(kEditUndo), undo) << what;
+    EXPECT_EQ(*W().journalNewest, newest) << what << ": no step";
+    EXPECT_NEAR(Volume(W().project.objects[box]), 4000, 1e-6) << what;
+    ASSERT_EQ(RecordedErrors().size(), 1u) << what;
+    EXPECT_EQ(RecordedErrors()[0].list, 130) << what;
+    EXPECT_EQ(RecordedErrors()[0].index, message) << what;
+    EXPECT_EQ(LiveObjects(), std::vector<std::int32_t>{box}) << what;
+    RecordedErrors().clear();
+  };
+
+  ChooseFromPopout(16, 3);  // Uniform Scale
+  Run({At({0, 10, 0}), Typed("0,0,0"), Typed("0")});
+  unchanged("a scale factor of 0", 64);
+
+  // The top face picked by two of its edges, then a rectangle hole drawn on it with a
+  // height out of the box.
+  ChooseFromPopout(13, 3);  // the face level
+  ASSERT_TRUE(ChooseTool(190));
+  Run({At({10, 0, 10}), At({0, 10, 10})});
+  ASSERT_EQ(W().pickList->last, 0);
+  ChooseFromPopout(6, 7);  // Insert Hole
+  ASSERT_EQ(gShapeObjectType, 207);
+  ChooseFromPopout(7, 0);
+  Run({Typed("5,5,10"), Typed("15,15,10"), Typed("5")});
+  unchanged("a hole out of the object", 63);
+  // Into the object, it drills.
+  Run({Typed("5,5,10"), Typed("15,15,10"), Typed("-5")});
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Insert Hole", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_LT(Volume(W().project.objects[LiveObjects().back()]), 4000 - 100);
+}
+
+// A 2D enclosure whose centred wall is wider than the rectangle drawn: the inner side
+// cannot be offset inwards, and the tool says so (O.5) and makes nothing.
+TEST_F(ToolFeedback, AnEnclosureWallWiderThanItsShapeIsRefused) {
+  ChooseFromPopout(6, 3);  // 2D Enclosure
+  ASSERT_EQ(gShapeObjectType, 205);
+  const win32::POINT cell = EntryCentre(EntryOf(6, true));
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(cell.x, cell.y);
+        host::headless::Click(cell.x, cell.y);
+      },
+      {{5041, 6}, {5041, 10}, {5041, ok, [](win32::HWND) { ReplaceFieldText("10'"); }}});
+  ChooseFromPopout(7, 0);
+  const std::int32_t newest = *W().journalNewest;
+  TypeInput({"0,0,0", "48,48,0"});
+  EXPECT_TRUE(LiveObjects().empty()) << "nothing is made";
+  EXPECT_EQ(*W().journalNewest, newest) << "no step";
+  ASSERT_EQ(RecordedErrors().size(), 1u);
+  EXPECT_EQ(RecordedErrors()[0].list, 133);
+  EXPECT_EQ(RecordedErrors()[0].index, 5);
+  // A wall that fits is built.
+  RecordedErrors().clear();
+  TypeInput({"0,0,0", "240,240,0"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const ObjectRecord& wall = W().project.objects[LiveObjects()[0]];
+  double low = 1e9, high = -1e9;
+  for (std::int32_t p = 0; p <= wall.lastPoint; ++p) low = std::min(low, wall.points[p].x), high = std::max(high, wall.points[p].x);
+  EXPECT_NEAR(low, -60, 1e-9);
+  EXPECT_NEAR(high, 300, 1e-9);
+}
+
+// A lathe of more steps than Hidden Line can show faces of one object: choosing Hidden
+// Line says which limit was met and what to do, in words, and the window stays in Wire
+// Frame; no memory alert is shown.
+TEST_F(ToolFeedback, HiddenLineNamesTheFaceLimitALatheOfManyStepsMeets) {
+  ChooseFromPopout(6, 0);  // Surface objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"20,0,0", "30,10,0"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  ChooseFromPopout(10, 2);  // Revolution
+  ASSERT_EQ(gActiveToolId, 212);
+  const win32::POINT cell = EntryCentre(EntryOf(10, true));
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(cell.x, cell.y);
+        host::headless::Click(cell.x, cell.y);
+      },
+      {{5004, 4}, {5004, 16}, {5004, 14}, {5004, ok, [](win32::HWND) { ReplaceFieldText("8200"); }}});
+  // The profile by its outer edge, then the y axis by its line.
+  Run({At({30, 5, 0}), At({0, 25, 0})});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  const ObjectRecord& lathe = W().project.objects[LiveObjects().back()];
+  ASSERT_GT(lathe.lastFace + 1, 32768) << "more faces than one object may show";
+  RecordedAlerts().clear();
+  CtrlKey('H');
+  EXPECT_EQ(W().displayMode, kDisplayWireFrame);
+  for (const AlertCall& a : RecordedAlerts()) EXPECT_NE(a.id, kMemoryAlert) << a.texts[0] << " / " << a.texts[1];
+  ASSERT_EQ(RecordedErrors().size(), 1u);
+  EXPECT_EQ(RecordedErrors()[0].list, 128);
+  EXPECT_EQ(RecordedErrors()[0].index, 49);
+}
+
+// A torus lathed from a circle, in Hidden Line: every line pixel lies on the exact line
+// of an edge (within half a pixel across it), as a line drawn once does, also where edges
+// are cut into pieces by the edges that cross them along the inner silhouette.
+TEST_F(ToolFeedback, HiddenLinesOfALathedTorusLieOnTheirEdges) {
+  ChooseFromPopout(6, 0);  // Surface objects
+  ChooseFromPopout(7, 9);  // the circle by centre and radius
+  ASSERT_EQ(gActiveToolId, 240);
+  TypeInput({"40,0,0", "15"});
+  ChooseFromPopout(10, 2);  // Revolution: a lathe of the circle about the y axis
+  Run({At({40, 15, 0}), At({0, 25, 0})});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  CtrlKey('F');
+  CtrlKey('H');
+  ASSERT_EQ(W().displayMode, kDisplayHiddenLine);
+
+  // Every edge of the model as it is mapped to the window, in pixels.
+  struct Line {
+    double h0, v0, h1, v1;
+  };
+  std::vector<Line> lines;
+  const WindowRecord& w = W();
+  const double pw = w.drawingRect.right - w.drawingRect.left, ph = w.drawingRect.bottom - w.drawingRect.top;
+  auto pixel = [&](ModelPoint p, double* h, double* v) {
+    ProjectToView(slot_, &p);
+    *h = w.drawingRect.left + (p.x - w.viewRect[0]) / (w.viewRect[2] - w.viewRect[0]) * pw;
+    *v = w.drawingRect.top + ph - (p.y - w.viewRect[1]) / (w.viewRect[3] - w.viewRect[1]) * ph;
+  };
+  for (std::int32_t i : LiveObjects()) {
+    const ObjectRecord& o = w.project.objects[i];
+    for (std::int32_t k = 0; k <= o.lastSegment; ++k) {
+      const SegmentRecord& sg = o.segments[k];
+      if (sg.startPoint < 0 || sg.next < 0) continue;
+      Line l{};
+      pixel(o.points[sg.startPoint], &l.h0, &l.v0);
+      pixel(o.points[o.segments[sg.next].startPoint], &l.h1, &l.v1);
+      lines.push_back(l);
+    }
+  }
+  // The pixels each line passes within half a pixel of, across its major axis.
+  const int left = w.drawingRect.left, top = w.drawingRect.top, width = static_cast<int>(pw), height = static_cast<int>(ph);
+  std::vector<char> onALine(static_cast<std::size_t>(width * height), 0);
+  auto mark = [&](int x, int y) {
+    if (x >= left && y >= top && x < left + width && y < top + height) onALine[(y - top) * width + (x - left)] = 1;
+  };
+  for (const Line& l : lines) {
+    const double dh = l.h1 - l.h0, dv = l.v1 - l.v0;
+    const bool alongH = std::fabs(dh) >= std::fabs(dv);
+    const double a0 = alongH ? l.h0 : l.v0, a1 = alongH ? l.h1 : l.v1, b0 = alongH ? l.v0 : l.h0;
+    const double slope = a1 == a0 ? 0 : (alongH ? dv / dh : dh / dv);
+    for (int a = static_cast<int>(std::ceil(std::min(a0, a1) - 0.5)); a <= std::floor(std::max(a0, a1) + 0.5); ++a) {
+      const double b = b0 + (a - a0) * slope;
+      for (int k = static_cast<int>(std::ceil(b - 0.5 - 1e-3)); k <= std::floor(b + 0.5 + 1e-3); ++k)
+        alongH ? mark(a, k) : mark(k, a);
+    }
+  }
+  // The palettes over the window are left out.
+  std::vector<win32::RECT> covers;
+  for (std::int16_t p = 0; p <= 43; ++p) {
+    FloatingPalette* f = FloatingPaletteAt(p);
+    if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
+    win32::RECT r{};
+    win32::GetWindowRect(f->window, &r);
+    covers.push_back(r);
+  }
+  const win32::POINT origin = ScreenPoint(w.window, Point{0, 0});
+  // Within the model's extent on the screen.
+  double lowH = 1e9, highH = -1e9, lowV = 1e9, highV = -1e9;
+  for (const Line& l : lines) {
+    lowH = std::min({lowH, l.h0, l.h1}), highH = std::max({highH, l.h0, l.h1});
+    lowV = std::min({lowV, l.v0, l.v1}), highV = std::max({highV, l.v0, l.v1});
+  }
+  int inked = 0;
+  std::vector<std::string> astray;
+  for (int y = std::max<int>(top + 1, static_cast<int>(lowV) - 2); y < std::min<int>(top + height - 1, static_cast<int>(highV) + 3); ++y)
+    for (int x = std::max<int>(left + 1, static_cast<int>(lowH) - 2); x < std::min<int>(left + width - 1, static_cast<int>(highH) + 3); ++x) {
+      const int sx = origin.x + x, sy = origin.y + y;
+      if ((host::headless::Pixel(sx, sy) & 0xFFFFFF) != 0) continue;
+      bool covered = false;
+      for (const win32::RECT& r : covers) covered = covered || (sx >= r.left - 1 && sx <= r.right && sy >= r.top - 1 && sy <= r.bottom);
+      if (covered) continue;
+      ++inked;
+      if (!onALine[(y - top) * width + (x - left)] && astray.size() < 20) astray.push_back(std::to_string(x) + "," + std::to_string(y));
+    }
+  EXPECT_GT(inked, 2000) << "the torus is drawn";
+  EXPECT_EQ(astray, std::vector<std::string>{}) << "line pixels off every edge";
+}
+
+}  // namespace
+}  // namespace apptest
