@@ -57,6 +57,7 @@ class GenerationTools : public ShellWindowTest {
     gSectionType = 0;
     gTriangulateAllFaces = 0;
     gPickFaceMethod = 0;
+    gHeightInputMode = 1;  // tests that key their heights give the dragged heights back
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
