@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "base/streams.h"
 #include "files/projectfile.h"
 #include "model/colors.h"
+#include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windowupdates.h"
 #include "platform/win32/paths.h"
@@ -160,6 +162,27 @@ TEST_F(ShellTest, ARecomputedWireFrameDrawsTheModelThroughTheBuffer) {
   EXPECT_EQ(gWindowRecords[2].addedImageCount, 0) << "a recomputed picture drops the added images";
   EXPECT_EQ(gWindowRecords[2].recomputeDisplay, 0);
   EXPECT_EQ(gWindowRecords[2].lastDrawnMode, kDisplayWireFrame);
+}
+
+// The program started again in the same process takes relative coordinates from the
+// origin, not from the last click of the run before.
+TEST_F(ShellTest, AStartAgainTakesRelativePointsFromTheOrigin) {
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  const Rect& r = w.drawingRect;
+  const win32::POINT at = apptest::ScreenPoint(w.window, Point{(r.left + r.right) / 2 + 40, (r.top + r.bottom) / 2 + 30});
+  // The first corner of an extruded rectangle, then Escape.
+  gActiveToolId = 230;
+  apptest::RunStepsWhileToolWaits({[] { host::headless::PressKey(win32::VK_ESCAPE); }}, [&] {
+    host::headless::Click(at.x, at.y);
+    Pump();
+  });
+  gActiveToolId = 190;
+  ASSERT_GT(std::fabs(gLastClickPoint.x) + std::fabs(gLastClickPoint.y) + std::fabs(gLastClickPoint.z), 1.0);
+  ShutDown();
+  StartUp();
+  EXPECT_EQ(gLastClickPoint.x, 0);
+  EXPECT_EQ(gLastClickPoint.y, 0);
+  EXPECT_EQ(gLastClickPoint.z, 0);
 }
 
 TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {
