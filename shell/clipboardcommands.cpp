@@ -125,7 +125,7 @@ void CopyViewToClipboard(std::int16_t source) {
 
 std::int16_t CopySelectionToClipboard(std::int16_t slot) {
   if (!ValidSlot(slot)) return 0;
-  gClipboardSymbolBoxes = 0;
+  gClipboardSymbolDetail = 1;
   WindowRecord& clip = gWindowRecords[kClipboardSlot];
   clip.sceneState = gWindowRecords[slot].sceneState;
   clip.kind = gWindowRecords[slot].kind;
@@ -176,7 +176,7 @@ std::int16_t CopySelectionToClipboard(std::int16_t slot) {
 
 void CutSelection(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
-  gClipboardSymbolBoxes = 0;
+  gClipboardSymbolDetail = 1;
   const std::int32_t endBefore = JournalEnd(slot);
   if (IsModel(slot)) {
     SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameCut));
