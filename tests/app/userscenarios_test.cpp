@@ -421,7 +421,6 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
       double area = 0, cx = 0, cy = 0;
       for (int k = 0; k < 4; ++k) p[k] = Local(f.corners[k]), cx += p[k].h / 4.0, cy += p[k].v / 4.0;
       for (int k = 0; k < 4; ++k) area += p[k].h * -p[(k + 1) % 4].v - p[(k + 1) % 4].h * -p[k].v;
-      if (when.rfind("LumenField", 0) == 0) fprintf(stderr, "DBG %s %s area %g kind %d angles %g %g %g va %g eye %g %g %g coi %g %g %g vr %g %g %g %g\n", when.c_str(), f.name, area/2, W().projectionKind, W().viewAngles[0], W().viewAngles[1], W().viewAngles[2], W().viewAngle, W().viewPoint.x, W().viewPoint.y, W().viewPoint.z, W().centreOfInterest.x, W().centreOfInterest.y, W().centreOfInterest.z, W().viewRect[0], W().viewRect[1], W().viewRect[2], W().viewRect[3]);
       if (area / 2 < 300) continue;  // turned away, or seen edge on
       const win32::POINT at = ScreenOf(W().window, Point{static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy))});
       const std::uint32_t c = host::headless::Pixel(at.x, at.y) & 0xFFFFFF;
