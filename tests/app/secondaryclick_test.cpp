@@ -64,17 +64,16 @@ TEST_F(ShellTest, TheSecondaryButtonChoosesFromAPopOut) {
 
 // The window strip's object snaps: the pop-out stands above the strip, its first cell
 // next to the pressed one, a cell 24 pixels high.
-TEST_F(ShellWindowTest, TheSecondaryButtonChoosesAnObjectSnapFromTheStrip) {
-  ASSERT_EQ(W().objectSnap, 0);
+TEST_F(ShellTest, TheSecondaryButtonChoosesAnObjectSnapFromTheStrip) {
+  WindowRecord& w = gWindowRecords[gCurrentWindow];
+  ASSERT_EQ(w.objectSnap, 0);
   const std::int16_t snaps = 4;  // the strip's entry of the object snaps group
   ASSERT_EQ(gToolPalettes[gWindowStripPaletteIndex].entries[snaps].state, kGroupEntry);
   ASSERT_EQ(gToolPalettes[gWindowStripPaletteIndex].entries[snaps].toolId, 3);
   Rect c{};
-  LocalCellRect(gWindowStripPaletteIndex, &W().stripRect, PositionOfEntry(gWindowStripPaletteIndex, snaps), 0, &c);
-  const win32::POINT press = ScreenPoint(W().window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
-  const win32::POINT top = ScreenPoint(W().window, Point{c.left, W().stripRect.top});
-  fprintf(stderr, "DBG strip %d %d %d %d cell %d %d %d %d press %ld %ld\n", W().stripRect.left, W().stripRect.top, W().stripRect.right, W().stripRect.bottom, c.left, c.top, c.right, c.bottom, press.x, press.y);
-  host::headless::SavePng("/tmp/sfs_strip.png");
+  LocalCellRect(gWindowStripPaletteIndex, &w.stripRect, PositionOfEntry(gWindowStripPaletteIndex, snaps), 0, &c);
+  const win32::POINT press = ScreenPoint(w.window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  const win32::POINT top = ScreenPoint(w.window, Point{c.left, w.stripRect.top});
   std::vector<std::function<void()>> path;
   for (int j = 0; j <= 2; ++j) {
     const win32::POINT cell{press.x, top.y - 1 - j * 24 - 12};
@@ -94,7 +93,7 @@ TEST_F(ShellWindowTest, TheSecondaryButtonChoosesAnObjectSnapFromTheStrip) {
   Pump();
   host::headless::SetIdleHandler(nullptr);
   EXPECT_EQ(next, path.size()) << "the pop-out followed the mouse";
-  EXPECT_EQ(W().objectSnap, 2);
+  EXPECT_EQ(w.objectSnap, 2);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "tests/app/shell_fixture.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
+#include "toolbox/controls.h"
 #include "toolbox/files.h"
 #include "tools/options/prefsdialogs.h"
 #include "ui/dialogkit.h"
@@ -183,6 +184,23 @@ TEST_F(ShellTest, AStartAgainTakesRelativePointsFromTheOrigin) {
   EXPECT_EQ(gLastClickPoint.x, 0);
   EXPECT_EQ(gLastClickPoint.y, 0);
   EXPECT_EQ(gLastClickPoint.z, 0);
+}
+
+// A new window shows its strip of icons at its bottom left, the horizontal scroll bar
+// beside it: the icons' white cells, not the bar's grey.
+TEST_F(ShellTest, ANewWindowShowsItsStripBesideTheScrollBar) {
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  Rect bar{};
+  GetControlBounds(w.horizontalBar, &bar);
+  EXPECT_GE(bar.left, w.stripRect.right);
+  std::size_t white = 0, all = 0;
+  for (int v = w.stripRect.top + 2; v < w.stripRect.bottom - 1; ++v)
+    for (int h = w.stripRect.left + 1; h < w.stripRect.right - 1; ++h) {
+      const win32::POINT at = apptest::ScreenPoint(w.window, Point{h, v});
+      white += (host::headless::Pixel(at.x, at.y) & 0xFFFFFF) == 0xFFFFFF;
+      ++all;
+    }
+  EXPECT_GT(white, all / 3);
 }
 
 TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {
