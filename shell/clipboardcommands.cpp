@@ -9,6 +9,7 @@
 #include "base/unitsystems.h"
 #include "display/lights.h"
 #include "input/screendrag.h"
+#include "materials/stylecolors.h"
 #include "model/clipboard.h"
 #include "model/colors.h"
 #include "model/copyname.h"
@@ -232,8 +233,11 @@ void PasteClipboard(std::int16_t slot) {
       if (gClipboardMetric != metric)
         ConvertModelUnits(slot, metric, lastObject + 1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
                           static_cast<std::int16_t>(lastStyle + 1), kConvertSkipList, 0);
-      if (styles && styles->lastIndex > lastStyle)
+      if (styles && styles->lastIndex > lastStyle) {
         MergeNamedListItems(slot, styles, lastObject, lastStyle, kStyleKindList, kStyleKindIndex, kModelWindowKind);
+        // The palette takes the colours of the styles the paste brought.
+        SyncPaletteWithSurfaceStyles(slot, nullptr, 0);
+      }
       WindowRecord& w = gWindowRecords[slot];
       for (std::int32_t o = lastObject + 1; o <= *w.project.lastObject; ++o) {
         if (!ObjectSlotInUse(&w.project.objects[o])) continue;
