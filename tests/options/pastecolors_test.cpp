@@ -2,14 +2,12 @@
 // box of a colour that a new project lacks pasted into one. Whatever the choice, the
 // box's style comes along and the new project's palette takes its colour.
 #include <cstdint>
-#include <vector>
 
 #include "materials/stylecolors.h"
-#include "materials/styles.h"
-#include "model/objectattributes.h"
 #include "model/attributes.h"
 #include "model/clipboard.h"
 #include "model/colors.h"
+#include "model/objectattributes.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "shell/menucommands.h"
