@@ -302,6 +302,10 @@ TEST_F(GenerationTools, ObjectsFramedAtTheAreaObjectLevelAreTriangulatedAndCutIn
   // The level's cell in the pick-level group of the Tools palette.
   ASSERT_TRUE(ChooseToolFromPalette(274));
   ASSERT_EQ(gCurrentPickLevel, kPickAreaObject);
+  {
+    const std::string prompts = PromptsTranscriptText();
+    EXPECT_EQ(prompts.substr(prompts.rfind("Select"), 13), "Select Object") << "the level picks whole objects";
+  }
   FrameWith({-3, -3, 0}, {13, 13, 0});
   ASSERT_EQ(W().pickList->last, 0);
   ASSERT_EQ(W().pickList->entries[0].kind, kPickAreaObject);
