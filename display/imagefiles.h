@@ -23,7 +23,7 @@
 
 struct BandCopier;
 
-// Result codes of this part (the library's error number takes precedence when set).
+// Result codes of the display-buffer files (the library's error number takes precedence when set).
 constexpr std::int16_t kImageHeaderFailed = -1;  // header, rectangles or auxiliary block
 constexpr std::int16_t kBandWriteFailed = -2;
 constexpr std::int16_t kBandReadFailed = -3;

@@ -13,8 +13,3 @@ void FreeQuickPaintScene(std::int16_t slot) { FreeQuickPaintRecords(slot); }
 void InitImageDefaults(WindowRecord* window) { InitImageOptions(window); }
 
 void ToggleDoubleSidedSurfaces(std::int16_t slot) { ToggleDoubleSided(slot); }
-
-std::vector<std::int16_t>& RecordedRenderingClears() {
-  static std::vector<std::int16_t> calls;
-  return calls;
-}

@@ -6,13 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // Display > Clear Rendering Memory...: frees the scene, the shadows and the images
-// (after alert 158 or 159 when confirm is set and the warning is on). The windows
-// cleared are recorded for the tests.
+// (after alert 158 or 159 when confirm is set and the warning is on).
 std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std::int16_t redraw);
-std::vector<std::int16_t>& RecordedRenderingClears();
 
 // Drops the Quick Paint shadow table after the model changed (display/shadows.cpp).
 void FreeShadowPolygons();

@@ -233,7 +233,6 @@ ScenePolygon* DuplicatePolygon(SceneObject* entry, ScenePolygon* polygon) {
 
 std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std::int16_t redraw) {
   if (window < 0 || !ValidWindow(window)) return 0;
-  RecordedRenderingClears().push_back(window);
   MakeSceneCurrent(window);
   std::int16_t answer = 1;
   if (confirm && (gWarningPreferences & kWarnBeforeClearingRendering)) {

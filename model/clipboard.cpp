@@ -21,7 +21,7 @@
 std::int32_t gClipboardSource = -1;
 std::uint8_t gClipboardMetric = 0;
 std::int16_t gPasteColorChoice = 2;
-std::uint8_t gClipboardSymbolBoxes = 0;
+std::uint8_t gClipboardSymbolDetail = 0;
 
 namespace {
 

@@ -23,8 +23,10 @@ extern std::uint8_t gClipboardMetric;
 // Matching Color, 2 Transfer Original Color; the style flag of copies between
 // projects, and 2 also refreshes the colours after a paste.
 extern std::int16_t gPasteColorChoice;
-// The clipboard dialog's Show Symbol Instances As Bounding Box; Cut and Copy clear it.
-extern std::uint8_t gClipboardSymbolBoxes;
+// How the clipboard dialog shows the ClipBoard's symbol instances: 1 in full, 0 as
+// bounding boxes (its "Show Symbol Instances As Bounding Box" checked). Cut and Copy
+// turn the boxes off.
+extern std::uint8_t gClipboardSymbolDetail;
 
 // Empties the ClipBoard's objects, layers, lights, styles, fonts and symbols.
 void ClearClipboardWindow(std::int16_t clip, std::int16_t symbolArg);

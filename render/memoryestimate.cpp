@@ -76,15 +76,18 @@ std::int64_t StyleTextureBytes(std::int16_t slot, NamedList* styles, EstimateCac
       const ShaderLayer* layer;
       bool counts;
       std::int16_t bytes;
+      std::uint8_t alpha;  // as the render keys the map in the cache
     };
     std::int32_t options = 0;
     std::memcpy(&options, s->transparency.parameters + kImageMapReferenceSize, 4);
-    const Layer layers[3] = {{&s->colour, s->colour.kind == 1, 3},
-                             {&s->transparency, s->transparency.kind == 2, static_cast<std::int16_t>(options & 0x10 ? 1 : 3)},
-                             {&s->displacement, s->displacement.kind == 1, 1}};
+    const std::uint8_t transparencyAlpha = (options & 0x10) ? 1 : 0;
+    const Layer layers[3] = {
+        {&s->colour, s->colour.kind == 1, 3, 0},
+        {&s->transparency, s->transparency.kind == 2, static_cast<std::int16_t>(transparencyAlpha ? 1 : 3), transparencyAlpha},
+        {&s->displacement, s->displacement.kind == 1, 1, BumpMapAlpha(*s)}};
     for (const Layer& l : layers) {
       if (!l.counts) continue;
-      const std::uint8_t alpha = l.bytes == 1 ? 1 : 0;
+      const std::uint8_t alpha = l.alpha;
       if (marks.Cached(l.layer->parameters, 0, alpha, l.bytes)) continue;
       ImageMapReference r;
       ReadImageMapReference(l.layer->parameters, &r);

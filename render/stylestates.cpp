@@ -129,6 +129,12 @@ bool IsStyleUsedBySymbolDefinition(const SurfaceStyle* style) {
   return false;
 }
 
+std::uint8_t BumpMapAlpha(const SurfaceStyle& style) {
+  std::int32_t word = 0;
+  std::memcpy(&word, style.displacement.parameters + kImageMapReferenceSize + 16, 4);
+  return (word & 0x10) ? 1 : 0;
+}
+
 void ApplySurfaceStyleToState(SurfaceStyle* style, LiState* state, std::int16_t preview, void** colourBlock,
                               void** reflectanceBlock, void** transparencyBlock, void** displacementBlock) {
   if (!style || !state) return;
@@ -153,9 +159,7 @@ void ApplySurfaceStyleToState(SurfaceStyle* style, LiState* state, std::int16_t 
     if (height <= 0 || height > r.height) height = r.height;
     std::memcpy(style->displacement.parameters + kImageMapReferenceSize, &width, 4);
     std::memcpy(style->displacement.parameters + kImageMapReferenceSize + 4, &height, 4);
-    std::int32_t word = 0;
-    std::memcpy(&word, style->displacement.parameters + kImageMapReferenceSize + 16, 4);
-    bumpAlpha = (word & 0x10) ? 1 : 0;
+    bumpAlpha = BumpMapAlpha(*style);
   }
   ApplyLayer(style->displacement, state, LiSetDisplacementShader, LiSetDisplacementParameter, displacementBlock,
              style->displacement.kind == 1 ? kMapBump : -1, bumpAlpha, 1, preview);

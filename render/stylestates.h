@@ -21,6 +21,9 @@ void MarkUsedSurfaceStyles(std::int16_t slot, NamedList* styles);
 // Whether the style is an item of the current window's list whose colour number a loaded
 // symbol definition uses (the image search then looks in the libraries' folders too).
 bool IsStyleUsedBySymbolDefinition(const SurfaceStyle* style);
+// The "Use Alpha Channel" bit of the style's bump map (the fifth word after its image:
+// crop, scale and amplitude come first); the texture cache keeps the map under it.
+std::uint8_t BumpMapAlpha(const SurfaceStyle& style);
 // Each block out (or null) receives the parameter block the library made for that layer's shader.
 void ApplySurfaceStyleToState(SurfaceStyle* style, LiState* state, std::int16_t preview, void** colourBlock,
                               void** reflectanceBlock, void** transparencyBlock, void** displacementBlock);

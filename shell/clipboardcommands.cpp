@@ -9,6 +9,7 @@
 #include "base/unitsystems.h"
 #include "display/lights.h"
 #include "input/screendrag.h"
+#include "materials/stylecolors.h"
 #include "model/clipboard.h"
 #include "model/colors.h"
 #include "model/copyname.h"
@@ -125,7 +126,7 @@ void CopyViewToClipboard(std::int16_t source) {
 
 std::int16_t CopySelectionToClipboard(std::int16_t slot) {
   if (!ValidSlot(slot)) return 0;
-  gClipboardSymbolBoxes = 0;
+  gClipboardSymbolDetail = 1;
   WindowRecord& clip = gWindowRecords[kClipboardSlot];
   clip.sceneState = gWindowRecords[slot].sceneState;
   clip.kind = gWindowRecords[slot].kind;
@@ -176,7 +177,7 @@ std::int16_t CopySelectionToClipboard(std::int16_t slot) {
 
 void CutSelection(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
-  gClipboardSymbolBoxes = 0;
+  gClipboardSymbolDetail = 1;
   const std::int32_t endBefore = JournalEnd(slot);
   if (IsModel(slot)) {
     SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameCut));
@@ -232,8 +233,11 @@ void PasteClipboard(std::int16_t slot) {
       if (gClipboardMetric != metric)
         ConvertModelUnits(slot, metric, lastObject + 1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
                           static_cast<std::int16_t>(lastStyle + 1), kConvertSkipList, 0);
-      if (styles && styles->lastIndex > lastStyle)
+      if (styles && styles->lastIndex > lastStyle) {
         MergeNamedListItems(slot, styles, lastObject, lastStyle, kStyleKindList, kStyleKindIndex, kModelWindowKind);
+        // The palette takes the colours of the styles the paste brought.
+        SyncPaletteWithSurfaceStyles(slot, nullptr, 0);
+      }
       WindowRecord& w = gWindowRecords[slot];
       for (std::int32_t o = lastObject + 1; o <= *w.project.lastObject; ++o) {
         if (!ObjectSlotInUse(&w.project.objects[o])) continue;

@@ -58,8 +58,6 @@
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
-void (*gConeEditStartedHook)() = nullptr;
-
 namespace {
 
 // Top, Front and Right Side: the view angles (degrees), standard view and side.
@@ -1165,7 +1163,6 @@ void EditConeOfVision(std::int16_t model) {
   // Tool input in progress: a pick level chosen meanwhile is not a point.
   const std::int16_t savedInputKind = gToolInputKind;
   gToolInputKind = 13;
-  if (gConeEditStartedHook) gConeEditStartedHook();
 
   bool carrying = false, interrupted = false;
   std::int16_t kind = -1;

@@ -9,10 +9,6 @@
 
 struct EventRecord;
 
-// Called once the cone window is drawn, before its loop waits for input (tests drive
-// the edit from it).
-extern void (*gConeEditStartedHook)();
-
 // Runs the cone edit of a model window.
 void EditConeOfVision(std::int16_t slot);
 void DrawConeOfVisionWindow(std::int16_t slot);

@@ -1,6 +1,6 @@
 // The dialog dispatch table: which procedures serve each dialog id. The dialog
-// procedures live with the code whose settings they edit; a row stays empty until
-// its procedure exists, and the runner then refuses the id.
+// procedures live with the code whose settings they edit; an id without a row has
+// no procedure, and the runner refuses it.
 #include <algorithm>
 #include <array>
 

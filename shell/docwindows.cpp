@@ -214,7 +214,10 @@ std::int16_t CreateWindowScrollBars(std::int16_t slot) {
   if (!ValidSlot(slot)) return -1;
   WindowRecord& w = gWindowRecords[slot];
   const Rect& d = w.drawingRect;
-  Rect horizontal{d.left, d.bottom, d.right + 1, d.bottom + 16};
+  // The horizontal bar starts right of the window strip, which shares its row, as the bars'
+  // layout after a resize has it; over the strip it would hide the strip's icons.
+  const std::int32_t left = w.stripRect.right > d.left && w.stripRect.right < d.right - 48 ? w.stripRect.right : d.left;
+  Rect horizontal{left, d.bottom, d.right + 1, d.bottom + 16};
   Rect vertical{d.right, d.top - 1, d.right + 16, d.bottom + 1};
   static const unsigned char kNoTitle[1] = {0};
   GrafPtr saved = CurrentPort();

@@ -10,6 +10,8 @@
 #include "base/folders.h"
 #include "base/listpalettes.h"
 #include "files/supportfiles.h"
+#include "model/colors.h"
+#include "model/windows.h"
 #include "platform/win32/restemplates.h"
 #include "platform/win32/system.h"
 #include "shell/docwindows.h"
@@ -21,7 +23,9 @@
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
+#include "toolbox/palettes.h"
 #include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/textedit.h"
@@ -829,8 +833,20 @@ void MainHelpUserItem(DialogPtr dialog, std::int16_t item) {
           if (g->entries[i].toolId == gActiveToolId) found = &g->entries[i];
     }
     if (found && found->icon && gActiveToolId >= 0) {
+      // In the tool's own colour on white, as its palette shows it.
+      const WindowColorTable* table = gCurrentWindow >= 0 && gWindowRecords && gWindowRecords[gCurrentWindow].colorTable
+                                          ? gWindowRecords[gCurrentWindow].colorTable
+                                          : gDefaultColorTable;
+      if (table && table->palette) {
+        const RGBColor fore = GetEntryColor(table->palette, static_cast<std::int16_t>(found->color));
+        const RGBColor back = GetEntryColor(table->palette, 0);
+        RGBForeColor(&fore);
+        RGBBackColor(&back);
+      }
       Rect cell{box.left, box.top, box.left + 32, box.top + 32};
       PlotIcon(&cell, found->icon);
+      ForeColor(blackColor);
+      BackColor(whiteColor);
     }
     SetPort(saved);
     return;
@@ -853,7 +869,17 @@ void ShowMainTitle(DialogPtr dialog) {
                                                                     : Text(kNoActiveTool));
 }
 
+// The description box sits 5 pixels lower than its template says while the main help runs.
+void MoveMainDescription(DialogPtr dialog, std::int16_t by) {
+  Rect box{};
+  GetDialogItemRect(dialog, kMainDescription, &box);
+  box.top += by;
+  box.bottom += by;
+  SetDialogItemRect(dialog, kMainDescription, &box);
+}
+
 void EndMainHelp(DialogPtr dialog, std::int16_t item) {
+  MoveMainDescription(dialog, -5);
   gShownTopic = -1;
   SetDialogResult(gDialogDepth, item);
   EndDialogOnItem(dialog, item);
@@ -869,6 +895,7 @@ win32::INT_PTR MainHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
       EnableItem(dialog, kMainDrafting, false);
       SetDItem(dialog, kMainPicture, userItem, reinterpret_cast<ItemHandle>(MainHelpUserItem), nullptr);
       SetDItem(dialog, kMainDescription, userItem, reinterpret_cast<ItemHandle>(MainHelpUserItem), nullptr);
+      MoveMainDescription(dialog, 5);
       PositionDialog(dialog);
       return win32::TRUE;
     case win32::WM_COMMAND: {

@@ -204,7 +204,7 @@ void SetEvenRoundingPoints(const Byte* at) {
   *V = n >= 2 && n <= 32766 && !(n & 1) ? n : static_cast<std::int16_t>(Default);
 }
 
-// The settings of the block whose owners are built; every other offset is reserved.
+// The settings of the block; an offset no row names is reserved.
 const SettingRow kMainOptionRows[] = {
     ByteRow<&gDerivativeSurfaceSource, 0, 4, 0>(4, 1),
     ByteRow<&gRevolutionType, 0, 5, 0>(5, 1),

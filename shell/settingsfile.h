@@ -7,8 +7,8 @@
 // record version, and a reader takes it from a file of either byte order and
 // either real format. Each block's settings are listed in one table of rows
 // (offset, width, first version, getter, setter); gather and apply walk it, so
-// the two always mirror each other. A setting whose owner is not built yet has
-// no row: its bytes are reserved and travel as the buffer holds them.
+// the two always mirror each other. An offset that no row names is reserved:
+// its bytes travel as the buffer holds them.
 #pragma once
 
 #include <cmath>

@@ -56,6 +56,7 @@
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/snapsettings.h"
+#include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/unitsystems.h"
 #include "model/viewhooks.h"
@@ -796,6 +797,10 @@ void InitGlobalDefaults() {
   gToolInputKind = 0;
   gToolInputActive = 0;
   gViewKeyTool = -1;
+  // Relative coordinates and direction snaps start from the origin, also when the program
+  // is started again in one process.
+  gLastClickPoint = gPreviousClickPoint = ModelPoint{0, 0, 0};
+  gLastTrackedPoint = gPreviousTrackedPoint = ModelPoint{0, 0, 0};
   if (gWindowRecords) {
     DisposePtr(reinterpret_cast<Ptr>(gWindowRecords));
     gWindowRecords = nullptr;

@@ -262,10 +262,16 @@ void DoWindowStripIcon(std::int32_t h, std::int32_t v, std::int16_t code, std::i
   if (gConeOfVisionList.active) {
     WindowRecord& w = gWindowRecords[slot];
     if (code >= 'F' && code <= 'I') {
+      // The arbitrary plane and the other orientation cannot be had while the cone is set
+      // up: they show dimmed in what is drawn now.
+      gLockedStripCodes.first = 3;
+      gLockedStripCodes.last = 5;
       if (code == PlaneIcon(w))
         DrawToolPalette(gWindowStripPaletteIndex, &w.stripRect, -1, 0);
       else
         ToggleStripIcon(slot, PlaneIcon(w));
+      gLockedStripCodes.first = 0;
+      gLockedStripCodes.last = -1;
       return;
     }
     if (code == 'O') return;

@@ -16,8 +16,6 @@
 #include "solids/solidoptions.h"
 #include "solids/worktables.h"
 
-std::uint8_t gShadowPassFlag = 0;
-
 namespace {
 
 // A point in the contour plane's coordinates for the dominant axis, and back.
@@ -398,7 +396,9 @@ std::int32_t BuildSurfaceBooleanResult(std::int16_t window, std::int16_t colour,
 std::int16_t RunPolygonBoolean(std::int32_t first, std::int32_t second, std::int32_t operation, std::int32_t key,
                                std::int16_t method) {
   if (method != 1) return method;
-  return PolygonBoolean(first, second, operation, key, gShadowPassFlag);
+  // No copy of the node table: the shadow sweep calls the polygon Boolean itself and reads
+  // only the result loops.
+  return PolygonBoolean(first, second, operation, key, 0);
 }
 
 std::int32_t BooleanSurfaceObjects(std::int16_t window, std::int16_t operation, std::int32_t first,

@@ -10,9 +10,6 @@
 
 struct ObjectRecord;
 
-// 1 while the shadow calculation runs: the polygon Boolean then keeps its node table.
-extern std::uint8_t gShadowPassFlag;
-
 // operation 0 union, 1 intersection, 2 difference, 3 one-way split, 4 two-way
 // split; first and second are objects of the window's project; origin is the
 // origin code of every new object. The index of the last object built by the

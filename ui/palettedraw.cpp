@@ -166,9 +166,17 @@ void DrawCell(const ToolPalette& p, const ToolEntry& e, const Rect& cell, Point 
 
 Point GlobalOf(const win32::POINT& screen) { return Point{screen.x - gGlobalOrigin.x, screen.y - gGlobalOrigin.y}; }
 
-bool ButtonHeld() { return (win32::GetAsyncKeyState(ButtonsSwapped() ? win32::VK_RBUTTON : win32::VK_LBUTTON) & 0x8000) != 0; }
+// A click of the secondary button (gSecondaryClick, set while the shell dispatches it) is
+// followed until that button is let go, as a primary click is until the primary one is.
+bool ButtonHeld() {
+  const bool right = ButtonsSwapped() != (gSecondaryClick != 0);
+  return (win32::GetAsyncKeyState(right ? win32::VK_RBUTTON : win32::VK_LBUTTON) & 0x8000) != 0;
+}
 
-bool IsRelease(win32::UINT m) { return m == win32::WM_LBUTTONUP || m == win32::WM_NCLBUTTONUP; }
+bool IsRelease(win32::UINT m) {
+  if (gSecondaryClick) return m == win32::WM_RBUTTONUP || m == win32::WM_NCRBUTTONUP;
+  return m == win32::WM_LBUTTONUP || m == win32::WM_NCLBUTTONUP;
+}
 
 bool NextMouseImpl(Point* where) {
   for (;;) {
@@ -188,8 +196,15 @@ bool NextMouseImpl(Point* where) {
   }
 }
 
-// Takes the release that ended a tracking loop, made into the event the click counting gets.
+// Takes the release that ended a tracking loop, made into the event the click counting gets;
+// the counting knows only the primary button.
 void TakeReleaseImpl() {
+  if (gSecondaryClick) {
+    win32::MSG m{};
+    if (!win32::PeekMessageA(&m, nullptr, win32::WM_RBUTTONUP, win32::WM_RBUTTONUP, win32::PM_REMOVE))
+      win32::PeekMessageA(&m, nullptr, win32::WM_NCRBUTTONUP, win32::WM_NCRBUTTONUP, win32::PM_REMOVE);
+    return;
+  }
   EventRecord up{};
   up.what = mouseUp;
   win32::MSG m{};

@@ -124,6 +124,8 @@ std::int16_t PlaneCode() {
 
 std::int16_t PickKindWord(std::int16_t kind) {
   static constexpr std::int16_t kWordsByKind[7] = {27, 22, 23, 24, 28, 29, 25};
+  // The area-object level picks whole objects, and is named so.
+  if (kind == kPickAreaObject) kind = kPickObject;
   return kind >= 0 && kind <= 6 ? kWordsByKind[kind] : 0;
 }
 

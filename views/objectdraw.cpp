@@ -512,6 +512,9 @@ void DrawDirectionArrow(Point start, Point end) {
 
 void DrawWindowBackground(std::int16_t slot) {
   DrawUnderlay(slot, 0);
+  // A transformation tool working in a temporary plane: the background is drawn in the
+  // plane it gives back at its end, and the temporary plane is put back afterwards.
+  const std::int32_t temporary = gTempPlaneActive;
   if (gToolPlaneCode >= 0) {
     SaveReferencePlanesNested(slot);
     RestoreReferencePlanes(slot, gToolPlaneCode);
@@ -524,7 +527,10 @@ void DrawWindowBackground(std::int16_t slot) {
     grid = true;
   }
   if (grid || w.recomputeDisplay || (w.viewWords[kAxisFlagsWord] & kAxisIndicators)) DrawWindowAxes(slot);
-  if (gToolPlaneCode >= 0) RestoreReferencePlanesNested(slot);
+  if (gToolPlaneCode >= 0) {
+    RestoreReferencePlanesNested(slot);
+    gTempPlaneActive = temporary;
+  }
   DrawUnderlay(slot, 1);
 }
 

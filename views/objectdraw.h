@@ -21,7 +21,8 @@ extern std::int32_t gSegmentFlagsCapacity;
 // Pixels of free edges drawn since the last direction arrow.
 extern std::int32_t gDirectionRun;
 // gObjectBeingEdited, the object the drawers skip: model/viewhooks.h.
-// The active-plane code in which a transformation tool wants the background, -1 none.
+// The active-plane code in which a transformation tool wants the background, -1 none: the
+// transformation tools' gHoleEditPlaneCode.
 extern std::int16_t gToolPlaneCode;
 // What the symbol drawer draws of a definition: -1 every layer, -2 nothing, n layer n.
 extern std::int16_t gSymbolLayerFilter;

@@ -2,7 +2,11 @@
 // opens the cone window over the model window, a click picks up the eye in the Top
 // view, the mouse carries it, a second click puts it down and Esc closes the window,
 // writing the camera back.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "display/lightpicking.h"
 #include "platform/host/headless.h"
@@ -10,6 +14,7 @@
 #include "shell/drawwindow.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
+#include "toolbox/events.h"
 #include "views/camera.h"
 #include "views/planes.h"
 #include "views/viewstate.h"
@@ -67,15 +72,20 @@ void PostConeDrag() {
   host::headless::PressKey(win32::VK_ESCAPE);
 }
 
+// Ctrl+E, then the steps while the cone edit waits for input.
+void EditConeWith(std::vector<std::function<void()>> steps) {
+  RunStepsWhileToolWaits(std::move(steps), [] {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('E');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    ShellTest::Pump();
+  });
+}
+
 TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
   gConeRun = ConeRun{};
-  gConeEditStartedHook = PostConeDrag;
   const EventHandler before = gEventHandler;
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::PressKey('E');
-  host::headless::KeyUp(win32::VK_CONTROL);
-  Pump();
-  gConeEditStartedHook = nullptr;
+  EditConeWith({PostConeDrag});
   ASSERT_TRUE(gConeRun.opened);
   EXPECT_TRUE(gConeRun.filter);
   EXPECT_EQ(gConeRun.title, WindowTitle(W().window) + " - Cone Of Vision");
@@ -108,12 +118,7 @@ TEST_F(ShellWindowTest, TheConeEditDeselectsTheLights) {
   ASSERT_GE(light, 0);
   SetLightSelection(slot_, light, 1);
   ASSERT_TRUE(IsLightSelected(slot_, light));
-  gConeEditStartedHook = EndConeAtOnce;
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::PressKey('E');
-  host::headless::KeyUp(win32::VK_CONTROL);
-  Pump();
-  gConeEditStartedHook = nullptr;
+  EditConeWith({EndConeAtOnce});
   EXPECT_FALSE(gLightSelectedInCone);
   EXPECT_FALSE(IsLightSelected(slot_, light));
   EXPECT_EQ(gConeOfVisionList.active, 0);
@@ -183,6 +188,46 @@ TEST_F(ShellWindowTest, ClosingTheConeGivesTheModelWindowItsReferencePlanesBack)
   WorldToPlane(&W().planes[3], &o, false);
   EXPECT_NEAR(o.x, 0, 1e-9);
   EXPECT_NEAR(o.z, 0, 1e-9);
+}
+
+// The pixels of the 'O' cell of the current quadrant's window strip, below the line the
+// cone window draws along the strip's top.
+std::vector<std::uint32_t> ConeStripOCell() {
+  const WindowRecord& q = gWindowRecords[gConeQuadrants[gConeCurrentQuadrant]];
+  Rect cell{};
+  LocalCellRect(gWindowStripPaletteIndex, &q.stripRect, PositionOfEntry(gWindowStripPaletteIndex, 1), 0, &cell);
+  std::vector<std::uint32_t> out;
+  for (int v = cell.top + 1; v < cell.bottom; ++v)
+    for (int h = cell.left; h < cell.right; ++h) {
+      win32::POINT at{h, v};
+      win32::ClientToScreen(q.window, &at);
+      out.push_back(host::headless::Pixel(at.x, at.y) & 0xFFFFFF);
+    }
+  return out;
+}
+
+// The active plane's key while the cone is set up redraws the window strip with the
+// arbitrary plane and the other orientation dimmed, as the cone window draws it.
+TEST_F(ShellWindowTest, ThePlaneKeyInTheConeKeepsTheOtherOrientationDimmed) {
+  ASSERT_EQ(W().activePlane, 0);
+  std::vector<std::uint32_t> drawn, redrawn;
+  EditConeWith({[&] {
+    drawn = ConeStripOCell();
+    // Ctrl+Shift+X as the cone's filter gets it; the strip is looked at before the cone
+    // window's next update covers it again.
+    EventRecord key{};
+    key.what = keyDown;
+    key.modifiers = optionKey;
+    key.message = static_cast<std::int32_t>((win32::MapVirtualKeyA('X', 0) << 8) | 'x');
+    gEventHandler(&key);
+    redrawn = ConeStripOCell();
+    host::headless::PressKey(win32::VK_ESCAPE);
+  }});
+  ASSERT_FALSE(drawn.empty());
+  const std::size_t black = static_cast<std::size_t>(std::count(drawn.begin(), drawn.end(), 0u));
+  EXPECT_GT(black, drawn.size() / 4) << "the cone draws it grey";
+  EXPECT_EQ(drawn, redrawn);
+  EXPECT_EQ(W().activePlane, 0);
 }
 
 }  // namespace

@@ -300,9 +300,13 @@ TEST_F(GenerationTools, ObjectsFramedAtTheAreaObjectLevelAreTriangulatedAndCutIn
   SetOptionsThroughMenu(5029, 32, {5});  // Triangulate All Faces
   ASSERT_EQ(gTriangulateAllFaces, 1);
   ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
-  // The modeling set shows no cell for that level: the tool chooser its cell would call.
-  SelectTool(274);
+  // The level's cell in the pick-level group of the Tools palette.
+  ASSERT_TRUE(ChooseToolFromPalette(274));
   ASSERT_EQ(gCurrentPickLevel, kPickAreaObject);
+  {
+    const std::string prompts = PromptsTranscriptText();
+    EXPECT_EQ(prompts.substr(prompts.rfind("Select"), 13), "Select Object") << "the level picks whole objects";
+  }
   FrameWith({-3, -3, 0}, {13, 13, 0});
   ASSERT_EQ(W().pickList->last, 0);
   ASSERT_EQ(W().pickList->entries[0].kind, kPickAreaObject);

@@ -9,6 +9,7 @@
 
 #include "base/dialogrunner.h"
 #include "files/supportfiles.h"
+#include "model/colors.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
 #include "shell/dialogtable.h"
@@ -20,6 +21,7 @@
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
+#include "toolbox/palettes.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 
@@ -323,6 +325,55 @@ TEST_F(Help, OptionsHelpRunsEveryHelpDialog) {
   EXPECT_EQ(gHelpTopics, nullptr);  // freed when help closes
   EXPECT_EQ(gKeyHelpEntries, nullptr);
   EXPECT_EQ(gDialogDepth, -1);
+}
+
+// The main help shows the active tool's icon in the colour its palette gives it, and its
+// description box 5 pixels below the top of the icon.
+TEST_F(Help, TheMainHelpDrawsTheActiveToolInItsColour) {
+  ASSERT_EQ(gActiveToolId, 190);
+  ToolEntry* pick = FindPaletteEntry(gMainToolPaletteIndex, 190);
+  ASSERT_NE(pick, nullptr);
+  const std::uint16_t savedColor = pick->color;
+  // A slot of the window's palette that is no grey.
+  const WindowColorTable* table = gWindowRecords[gCurrentWindow].colorTable;
+  ASSERT_NE(table, nullptr);
+  std::int16_t slot = -1;
+  RGBColor wanted{};
+  for (std::int16_t k = 2; k < 64 && slot < 0; ++k) {
+    wanted = GetEntryColor(table->palette, k);
+    if (wanted.red >> 8 != wanted.green >> 8 || wanted.green >> 8 != wanted.blue >> 8) slot = k;
+  }
+  ASSERT_GE(slot, 0);
+  pick->color = static_cast<std::uint16_t>(slot);
+  SetDialogDispatchHook(GetDialogProcs);
+  std::size_t inColour = 0, black = 0;
+  Rect picture{}, description{};
+  host::headless::SetIdleHandler([&, done = false]() mutable {
+    if (done || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    if (gDialogLevels[gDialogDepth].dialogId != 2907) return false;
+    DialogPtr d = gDialogWindows[gDialogDepth];
+    GetDialogItemRect(d, 10, &picture);
+    GetDialogItemRect(d, 11, &description);
+    const std::uint32_t colour = (wanted.red >> 8) << 16 | (wanted.green >> 8) << 8 | (wanted.blue >> 8);
+    for (int y = picture.top; y < picture.bottom; ++y)
+      for (int x = picture.left; x < picture.right; ++x) {
+        win32::POINT at{x, y};
+        win32::ClientToScreen(d, &at);
+        const std::uint32_t p = host::headless::Pixel(at.x, at.y) & 0xFFFFFF;
+        inColour += p == colour;
+        black += p == 0;
+      }
+    win32::PostMessageA(d, win32::WM_COMMAND, 1, 0);
+    done = true;
+    return true;
+  });
+  DoMenuCommand(kOptionsMenu, 32);
+  host::headless::SetIdleHandler(nullptr);
+  SetDialogDispatchHook(nullptr);
+  pick->color = savedColor;
+  EXPECT_GT(inColour, 20u);
+  EXPECT_EQ(black, 0u);
+  EXPECT_EQ(description.top, picture.top + 5) << "the templates put both at one height";
 }
 
 TEST_F(Help, PointingAtAToolShowsItsTopic) {

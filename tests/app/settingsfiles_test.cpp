@@ -371,8 +371,17 @@ class PreferencesTest : public ShellTest {
     // Lists that earlier tests left in the defaults are not this window's.
     DisposeNamedList(gWindowRecords[slot_].lights);
     DisposeNamedList(gWindowRecords[slot_].surfaceStyles);
+    // The options outlive the program in this process: they are given back at the end, so
+    // that the blocks applied here (old layouts among them) leave nothing to later tests.
+    options_ = Gathered();
+    unitOptions_.assign(kUnitSettingsBlockSize, 0);
+    GatherUnitSettingsBlock(unitOptions_.data());
   }
   void TearDown() override {
+    if (!options_.empty()) {
+      ApplyMainOptionBlock(options_.data(), 0);
+      ApplyUnitSettingsBlock(unitOptions_.data());
+    }
     std::free(record_);
     ShellTest::TearDown();
   }
@@ -390,6 +399,7 @@ class PreferencesTest : public ShellTest {
   TempFolder folder_;
   DefaultsRecord* record_ = nullptr;
   std::int16_t slot_ = -1;
+  Bytes options_, unitOptions_;
 };
 
 void AddNamedItems(NamedList* list, const std::vector<const char*>& names) {

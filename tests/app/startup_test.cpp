@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "base/streams.h"
 #include "files/projectfile.h"
 #include "model/colors.h"
+#include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windowupdates.h"
 #include "platform/win32/paths.h"
@@ -23,6 +25,7 @@
 #include "tests/app/shell_fixture.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
+#include "toolbox/controls.h"
 #include "toolbox/files.h"
 #include "tools/options/prefsdialogs.h"
 #include "ui/dialogkit.h"
@@ -160,6 +163,44 @@ TEST_F(ShellTest, ARecomputedWireFrameDrawsTheModelThroughTheBuffer) {
   EXPECT_EQ(gWindowRecords[2].addedImageCount, 0) << "a recomputed picture drops the added images";
   EXPECT_EQ(gWindowRecords[2].recomputeDisplay, 0);
   EXPECT_EQ(gWindowRecords[2].lastDrawnMode, kDisplayWireFrame);
+}
+
+// The program started again in the same process takes relative coordinates from the
+// origin, not from the last click of the run before.
+TEST_F(ShellTest, AStartAgainTakesRelativePointsFromTheOrigin) {
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  const Rect& r = w.drawingRect;
+  const win32::POINT at = apptest::ScreenPoint(w.window, Point{(r.left + r.right) / 2 + 40, (r.top + r.bottom) / 2 + 30});
+  // The first corner of an extruded rectangle, then Escape.
+  gActiveToolId = 230;
+  apptest::RunStepsWhileToolWaits({[] { host::headless::PressKey(win32::VK_ESCAPE); }}, [&] {
+    host::headless::Click(at.x, at.y);
+    Pump();
+  });
+  gActiveToolId = 190;
+  ASSERT_GT(std::fabs(gLastClickPoint.x) + std::fabs(gLastClickPoint.y) + std::fabs(gLastClickPoint.z), 1.0);
+  ShutDown();
+  StartUp();
+  EXPECT_EQ(gLastClickPoint.x, 0);
+  EXPECT_EQ(gLastClickPoint.y, 0);
+  EXPECT_EQ(gLastClickPoint.z, 0);
+}
+
+// A new window shows its strip of icons at its bottom left, the horizontal scroll bar
+// beside it: the icons' white cells, not the bar's grey.
+TEST_F(ShellTest, ANewWindowShowsItsStripBesideTheScrollBar) {
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  Rect bar{};
+  GetControlBounds(w.horizontalBar, &bar);
+  EXPECT_GE(bar.left, w.stripRect.right);
+  std::size_t white = 0, all = 0;
+  for (int v = w.stripRect.top + 2; v < w.stripRect.bottom - 1; ++v)
+    for (int h = w.stripRect.left + 1; h < w.stripRect.right - 1; ++h) {
+      const win32::POINT at = apptest::ScreenPoint(w.window, Point{h, v});
+      white += (host::headless::Pixel(at.x, at.y) & 0xFFFFFF) == 0xFFFFFF;
+      ++all;
+    }
+  EXPECT_GT(white, all / 3);
 }
 
 TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {

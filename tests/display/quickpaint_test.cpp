@@ -3,7 +3,9 @@
 #include "display/quickpaint.h"
 
 #include "base/busy.h"
+#include "display/modes.h"
 #include "display/quickorder.h"
+#include "display/scenememory.h"
 #include "display/shadecolor.h"
 #include "display/shadows.h"
 
@@ -483,6 +485,34 @@ TEST_F(QuickPaintShadowTest, SurfaceRenderShowsTheSameShadows) {
   ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
   EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), At(Pixels(), sunny.h, sunny.v)) << "without shadows the plate is lit alike";
   flags = saved;
+}
+
+// "Clear Quick/Surface Render Shadows" of the question asked when shadows exist drops the
+// shadows and keeps the scene and the mode; the next Surface Render with shadows computes
+// them again.
+TEST_F(QuickPaintShadowTest, ClearingOnlyTheShadowsKeepsTheScene) {
+  window().surfaceRenderOptions |= kSurfaceShadows;
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  ASSERT_TRUE(ShadowPolygonsExist());
+  ASSERT_EQ(scene()->hasShadows, 1);
+  const std::int32_t objects = scene()->lastObject;
+  const Point shaded = PixelOf({18, -18, 0});
+  const Point sunny = PixelOf({-30, 30, 0});
+  const std::uint32_t shadow = At(Pixels(), shaded.h, shaded.v);
+  ASSERT_NE(shadow, At(Pixels(), sunny.h, sunny.v));
+  RecordedAlerts().clear();
+  ScriptedAlertItems().push_back(3);
+  ClearRenderingMemory(kSlot, 1, 1);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, kClearShadowsAlert);
+  EXPECT_FALSE(ShadowPolygonsExist());
+  EXPECT_EQ(scene()->hasShadows, 0);
+  EXPECT_EQ(scene()->lastObject, objects) << "the scene stays";
+  EXPECT_EQ(window().displayMode, kDisplaySurfaceRender);
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  EXPECT_TRUE(ShadowPolygonsExist());
+  EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), shadow);
+  window().surfaceRenderOptions &= ~kSurfaceShadows;
 }
 
 TEST_F(QuickPaintShadowTest, ObjectsThatCastNoShadowsStillReceiveThem) {

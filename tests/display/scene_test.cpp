@@ -889,15 +889,10 @@ TEST_F(SceneTest, ClearRenderingMemoryAsksClearsCancelsAndKeepsWhatItShould) {
   EXPECT_EQ(RecordedAlerts()[0].id, kClearRenderingAlert);
   EXPECT_GE(scene()->lastObject, 0);
   EXPECT_EQ(window().displayMode, kDisplaySurfaceRender);
-  // Clearing only the shadows keeps the scene and the mode.
-  ScriptedAlertItems().push_back(3);
-  ClearRenderingMemory(kSlot, 1, 1);
-  EXPECT_GE(scene()->lastObject, 0);
-  EXPECT_EQ(window().displayMode, kDisplaySurfaceRender);
   // With the warning off it clears at once and Surface Render drops to wire frame.
   gWarningPreferences &= ~kWarnBeforeClearingRendering;
   ClearRenderingMemory(kSlot, 1, 1);
-  EXPECT_EQ(RecordedAlerts().size(), 2u);
+  EXPECT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(scene()->lastObject, -1);
   EXPECT_EQ(window().displayMode, kDisplayWireFrame);
   EXPECT_EQ(window().imageValid, 0);

@@ -363,49 +363,54 @@ TEST_F(DragFeedback, HeightsKeepTheirMinimumAndTakeTypedValues) {
 
 // ---------------------------------------------------------------- mesh moves
 
-std::vector<double> gMeshDragScales;
-std::vector<double> gMeshDragAngles;
-// Option (Ctrl+Shift) is released after the second write and pressed again after the third.
-void MeshDragToggleOption(std::int32_t writes) {
-  gMeshDragScales.push_back(gMeshDeformLog.profileScale);
-  gMeshDragAngles.push_back(gMeshDeformLog.angle);
-  if (writes == 2) {
-    host::headless::KeyUp(win32::VK_SHIFT);
-    host::headless::KeyUp(win32::VK_CONTROL);
-  }
-  if (writes == 3) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::KeyDown(win32::VK_SHIFT);
-  }
-}
-
 TEST_F(DragFeedback, MeshMovesScaleTurnAndMoveWithoutJumps) {
   const std::int32_t mesh = Build({{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}}, {{0, 1, 2, 3}});
   Pick(0, mesh, 0);
   gMeshMoveKind = 0;
   gProfileScale = 1;
-  gMeshDeformLog = MeshDeformLog{};
-  gMeshDragScales.clear();
-  gMeshDragAngles.clear();
-  gMeshDeformWriteHook = MeshDragToggleOption;
   const ModelPoint p{0, 0, 0};
   ModelPoint q{5, 0, 0};
   double angle = 0, scale = 1;
   // Ctrl+Shift: the profile follows the distance from P; released and pressed again it
-  // restarts from the distance it finds, so the scale does not jump.
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::KeyDown(win32::VK_SHIFT);
-  Script({Move(Local({10, 0, 0})), Move(Local({20, 0, 0})), Move(Local({20, 0, 0})), Move(Local({30, 0, 0})),
-          Move(Local({45, 0, 0})), Click(Local({45, 0, 0}))});
-  ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1);
-  host::headless::KeyUp(win32::VK_SHIFT);
-  host::headless::KeyUp(win32::VK_CONTROL);
-  const std::vector<double> expected = {1, 2, 2, 2, 3, 3};
-  ASSERT_EQ(gMeshDragScales.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(gMeshDragScales[i], expected[i], 0.02) << i;  // cursor points come from pixels
+  // restarts from the distance it finds, so the scale does not jump. The mouse is moved
+  // as the user moves it, the profile's scale read each time the drag waits.
+  std::vector<double> scales;
+  const auto moveTo = [&](double x) {
+    const Point g = GlobalOf({x, 0, 0});
+    host::headless::MoveMouse(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
+  };
+  const auto option = [](bool down) {
+    if (down) {
+      host::headless::KeyDown(win32::VK_CONTROL);
+      host::headless::KeyDown(win32::VK_SHIFT);
+    } else {
+      host::headless::KeyUp(win32::VK_SHIFT);
+      host::headless::KeyUp(win32::VK_CONTROL);
+    }
+  };
+  const auto seen = [&] { scales.push_back(gProfileScale); };
+  option(true);
+  gToolInputActive = 1;
+  RunStepsWhileToolWaits({[&] { moveTo(5); },
+                          [&] { seen(), moveTo(10); },
+                          [&] { seen(), option(false), moveTo(11); },
+                          [&] { seen(), option(true), moveTo(16); },
+                          [&] { seen(), moveTo(24); },
+                          [&] {
+                            seen(), option(false);
+                            const Point g = GlobalOf({24, 0, 0});
+                            host::headless::Click(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
+                          }},
+                         [&] { ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1); });
+  gToolInputActive = 0;
+  option(false);
+  DrainDragEvents();
+  const std::vector<double> expected = {1, 2, 2, 2, 3};
+  ASSERT_EQ(scales.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(scales[i], expected[i], 0.02) << i;  // cursor points come from pixels
+  EXPECT_NEAR(gProfileScale, 3, 0.02);
 
   // Ctrl+Alt: a quarter turn of the cursor around P turns the radial profile a quarter turn.
-  gMeshDeformWriteHook = nullptr;
   q = ModelPoint{5, 0, 0};
   host::headless::KeyDown(win32::VK_CONTROL);
   host::headless::KeyDown(win32::VK_MENU);

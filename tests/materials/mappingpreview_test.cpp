@@ -455,8 +455,12 @@ TEST_F(MappingPreviewTest, AWaitingClickStopsTheDrawingAndStaysQueued) {
   const std::int32_t cube = Cube(10);
   FitPane(O(cube), 0);
   EXPECT_EQ(PreviewClickPending(), 0);
-  host::headless::Click(5, 5);
-  if (!PreviewClickPending()) GTEST_SKIP() << "no window takes the click here";
+  // A click in the model window's drawing area.
+  const Rect& r = W().drawingRect;
+  win32::POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  win32::ClientToScreen(W().window, &at);
+  host::headless::Click(at.x, at.y);
+  ASSERT_EQ(PreviewClickPending(), 1);
   RecordTiles(cube);
   EXPECT_EQ(gTileBoundaryLines, 0);
   // Looked at, not taken: the dialog still gets it.

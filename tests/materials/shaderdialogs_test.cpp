@@ -503,7 +503,8 @@ TEST_F(ShaderDialogsTest, StyleLayersRememberTheirParametersAndCancelRestoresEve
 }
 
 // A project that frees rendering memory as its display changes frees it when Surface
-// Style Parameters closes; another keeps it.
+// Style Parameters closes (its window in Hidden Line goes back to wire frame); another
+// keeps it.
 TEST_F(ShaderDialogsTest, ClosingStyleParametersFreesRenderingMemoryWhenTheProjectAsks) {
   ASSERT_NE(W().project.projectFlags, nullptr);
   for (const bool asks : {true, false}) {
@@ -512,12 +513,13 @@ TEST_F(ShaderDialogsTest, ClosingStyleParametersFreesRenderingMemoryWhenTheProje
       *W().project.projectFlags |= 0x800;
     else
       *W().project.projectFlags &= ~0x800;
-    RecordedRenderingClears().clear();
+    W().displayMode = kDisplayHiddenLine;
     ShaderDialogUser user;
     user.Add(8010, [](win32::HWND d) { Press(d, cancel); });
     EXPECT_EQ(Run(user, 8010), 2);
-    EXPECT_EQ(RecordedRenderingClears(), asks ? std::vector<std::int16_t>{kSlot} : std::vector<std::int16_t>{});
+    EXPECT_EQ(W().displayMode, asks ? kDisplayWireFrame : kDisplayHiddenLine);
   }
+  W().displayMode = kDisplayWireFrame;
   *W().project.projectFlags &= ~0x800;
 }
 

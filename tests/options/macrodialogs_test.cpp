@@ -356,5 +356,27 @@ TEST_F(ClipboardPane, ToolsButtonsAndKeysChangeThePreview) {
   EXPECT_EQ(gCurrentWindow, 2);
 }
 
+// Show Symbol Instances As Bounding Box keeps its state from one opening to the next, and
+// Copy turns it off: the new contents show their instances in full.
+TEST_F(ClipboardPane, CopyTurnsTheBoundingBoxesOff) {
+  Box(10);
+  DoEditMenu(16);  // Select All UnGhosted
+  DoEditMenu(8);   // Copy
+  auto boxes = [&](bool toggle) {
+    bool checked = false;
+    std::vector<Step> steps{Do(2930, [&](win32::HWND d) { checked = Checked(d, 6); })};
+    if (toggle) steps.push_back(Click(2930, 6));
+    steps.push_back(Ok(2930));
+    RunWith([] { DoEditMenu(24); }, steps);
+    return checked;
+  };
+  const bool first = boxes(true);
+  EXPECT_NE(boxes(false), first) << "the box clicked stays as it was left";
+  if (first) boxes(true);  // checked again: instances as boxes
+  ASSERT_TRUE(boxes(false));
+  DoEditMenu(8);
+  EXPECT_FALSE(boxes(false)) << "a copy shows its instances in full";
+}
+
 }  // namespace
 }  // namespace querytest

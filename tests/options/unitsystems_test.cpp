@@ -245,7 +245,8 @@ TEST_F(UnitSystemsTest, AProjectConvertedToMetricAndBackKeepsEveryPoint) {
 
 TEST_F(UnitSystemsTest, ChangingAProjectsWorkingUnitsConvertsItsModelAndResolution) {
   std::int32_t cube = BuildUnitCube();
-  RecordedRenderingClears().clear();
+  // The rendering memory is cleared: a window in Hidden Line goes back to wire frame.
+  window().displayMode = kDisplayHiddenLine;
   // A library level in memory converts with the project.
   std::int16_t library = -1, definition = -1;
   bool open = false;
@@ -260,7 +261,7 @@ TEST_F(UnitSystemsTest, ChangingAProjectsWorkingUnitsConvertsItsModelAndResoluti
   EXPECT_DOUBLE_EQ(object(cube).points[7].x, kEnglishToMetric);
   EXPECT_NEAR(*window().pixelsPerInch, 96 * 0.3937, 1e-12);
   EXPECT_EQ(window().gridModule[0], 100) << "the metric defaults without converting all values";
-  EXPECT_EQ(RecordedRenderingClears(), std::vector<std::int16_t>{kSlot});
+  EXPECT_EQ(window().displayMode, kDisplayWireFrame) << "the rendering memory is cleared";
   EXPECT_DOUBLE_EQ(LiveDefinition(kSlot, library, definition)->levels[0].origin.x, 2.54000508);
   CloseAllSymbolLibraries(kSlot, -1);
   // Converting all values takes the window's own modules over, rounded to whole steps.

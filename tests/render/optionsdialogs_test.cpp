@@ -721,9 +721,12 @@ TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
   std::int32_t* projectFlags = gWindowRecords[kOptionsSlot].project.projectFlags;
   ASSERT_NE(projectFlags, nullptr);
   *projectFlags &= ~0x800;
-  RecordedRenderingClears().clear();
+  WindowRecord& window = gWindowRecords[kOptionsSlot];
+  const std::uint8_t shown = window.displayMode;
+  window.displayMode = kDisplayHiddenLine;
   EXPECT_EQ(Run(3005, script), 0);
-  EXPECT_TRUE(RecordedRenderingClears().empty()) << "the rendering memory stays unless the project asks";
+  EXPECT_EQ(window.displayMode, kDisplayHiddenLine) << "the rendering memory stays unless the project asks";
+  window.displayMode = shown;
   EXPECT_EQ(first.first, 96);
   EXPECT_GT(first.second, 8) << "a lit object and its shadow, not a uniform pane";
   EXPECT_GT(sphere.second, 8);
@@ -753,10 +756,13 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
   ASSERT_NE(projectFlags, nullptr);
   const std::int32_t flagsBefore = *projectFlags;
   *projectFlags |= 0x800;
-  RecordedRenderingClears().clear();
+  WindowRecord& window = gWindowRecords[kOptionsSlot];
+  const std::uint8_t shown = window.displayMode;
+  window.displayMode = kDisplayHiddenLine;
   EXPECT_EQ(Run(3005, script), 1);
   *projectFlags = flagsBefore;
-  EXPECT_EQ(RecordedRenderingClears(), std::vector<std::int16_t>{kOptionsSlot});
+  EXPECT_EQ(window.displayMode, kDisplayWireFrame) << "the rendering memory is cleared";
+  window.displayMode = shown;
   EXPECT_EQ(message, "The current light is used as the Sun. The Light Type cannot be changed to a Cone or Point Light.");
 
   // Glow Options on the edited light: the slider moved, then Cancel.

@@ -1201,6 +1201,37 @@ TEST_F(RenderSceneTest, TheMemoryEstimateCountsWhatTheRenderWillNewlyNeed) {
   EXPECT_EQ(EstimateRenderMemory(kSlot, 12, 48), 0x7FFFFFFF);
 }
 
+// A bump map the render has loaded is not counted again: the render keeps it in the
+// texture cache under the style's own "Use Alpha Channel" bit, and the estimate looks
+// for it there under the same bit.
+TEST_F(RenderSceneTest, TheEstimateFindsTheBumpMapTheRenderLoaded) {
+  std::filesystem::copy_file(std::string(KELVQ_TEST_DATA_DIR) + "/render/bricks.bmp", scratch_ + "/bumps.bmp");
+  WindowRecord& w = W();
+  const std::int32_t cube = Cube(0, 0, 10);
+  SurfaceStyle* s = AppendStyleRecord(w.surfaceStyles, "Bumped");
+  ASSERT_NE(s, nullptr);
+  Colour(cube, static_cast<std::int16_t>(w.surfaceStyles->lastIndex + 1));
+  w.renderSettings.renderMode = kRenderModeLumenField;
+  w.renderSettings.lumenFieldType = 4;
+  w.renderSettings.flags = 0;
+  w.renderSettings.smoothing.flags = 0;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  e->flags = 0;
+  SetLayer(&s->displacement, 3, "wrapped bump map");
+  PointAtImage(&s->displacement, scratch_, "bumps.bmp");
+  ASSERT_EQ(BumpMapAlpha(*s), 0) << "the map's grey, not its alpha channel";
+  const std::int32_t base = 300072 + 250 * 6;
+  EXPECT_GT(EstimateRenderMemory(kSlot, 6, 24), base) << "not loaded yet";
+  LiState* state = LiCreateState();
+  ASSERT_NE(state, nullptr);
+  ApplySurfaceStyleToState(s, state, 0, nullptr, nullptr, nullptr, nullptr);
+  LiDeleteState(state);
+  RenderErrorLatch(kLatchClear, 0, 0);
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 6, 24), base) << "loaded by the render";
+  EmptyTextureCache();
+}
+
 TEST_F(RenderSceneTest, TheEstimateQuestionStopsTheRenderQuietly) {
   OpenScene();
   EnvironmentSettings* e = WindowEnvironment(kSlot);

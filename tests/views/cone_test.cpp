@@ -157,7 +157,7 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 }  // namespace
 
 // The cone window on a model window with a cube: opened by EditConeOfVision, driven by
-// scripted tool input from the hook that runs once it is drawn.
+// scripted tool input handed over once the edit first waits for input.
 #include "base/dialogrunner.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
@@ -256,14 +256,24 @@ class ConeWindow : public viewstest::ViewsTest {
     gConeSeen = ConeWindowSeen{};
     gConeScript.clear();
     gConeAlso = nullptr;
-    gConeEditStartedHook = ConeHookRecords;
+    // When the edit first waits, what it shows is recorded and the script handed over; the
+    // waiting input is told to look again, so that it takes the script.
+    static bool recorded;
+    recorded = false;
+    host::headless::SetIdleHandler([] {
+      if (recorded || !gConeOfVisionList.active || !gToolInputActive) return false;
+      recorded = true;
+      ConeHookRecords();
+      gToolInputInterrupt = 6;
+      return true;
+    });
     handler_ = gEventHandler;
     ScriptedInputs().clear();
     SetAlertScript(true);
     RecordedAlerts().clear();
   }
   void TearDown() override {
-    gConeEditStartedHook = nullptr;
+    host::headless::SetIdleHandler(nullptr);
     ScriptedInputs().clear();
     SetAlertScript(false);
     ViewsTest::TearDown();

@@ -396,6 +396,30 @@ TEST_F(Images, TheViewerOpensALargeImageAtTheZoomThatFitsTheScreen) {
   DisposeGWorld(image);  // given by the caller: never freed by the viewer
 }
 
+// A viewer as tall as the screen allows opens with its whole frame, its title bar too,
+// in the screen's area below the menu bar.
+TEST_F(Images, TheViewerOpensWithItsTitleBarOnTheScreen) {
+  GWorldPtr image = nullptr;
+  const Rect tall{0, 0, 400, 3000};
+  ASSERT_EQ(NewGWorld(&image, 32, &tall, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(NewImageViewer(image, "Tall", 0, nullptr, nullptr, -1), 0);
+  win32::RECT frame{}, area{};
+  const std::int32_t result = RunScripted(6501, {[&](win32::HWND d) {
+                                                   win32::GetWindowRect(d, &frame);
+                                                   win32::GetClientRect(gFrameWindow, &area);
+                                                   win32::POINT corner{0, 0};
+                                                   win32::ClientToScreen(gFrameWindow, &corner);
+                                                   win32::OffsetRect(&area, corner.x, corner.y);
+                                                   Press(d, cancel);
+                                                 }});
+  EXPECT_EQ(result, 1);
+  EXPECT_GE(frame.top, area.top) << "the title bar below the menu bar";
+  EXPECT_LE(frame.bottom, area.bottom);
+  EXPECT_GE(frame.left, area.left);
+  EXPECT_LE(frame.right, area.right);
+  DisposeGWorld(image);
+}
+
 TEST_F(Images, ZoomLimitsTitlesAndTheBoldSize) {
   ImageViewerRecord v{};
   v.imageBounds = Rect{0, 0, 16, 16};

@@ -27,9 +27,10 @@
 #include "ui/dialogkit.h"
 #include "ui/prompts.h"
 #include "ui/toolprompts.h"
+#include "views/objectdraw.h"
 #include "views/planes.h"
 
-std::int16_t gHoleEditPlaneCode = -1;
+std::int16_t& gHoleEditPlaneCode = gToolPlaneCode;
 
 namespace {
 

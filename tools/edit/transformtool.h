@@ -9,7 +9,9 @@
 #include "model/points.h"
 
 // While picked holes are transformed, the active-plane code the tool restores; -1 otherwise.
-extern std::int16_t gHoleEditPlaneCode;
+// A reference to gToolPlaneCode (views/objectdraw.h): a redraw meanwhile draws the window's
+// background in that plane, not in the face's plane the holes move in.
+extern std::int16_t& gHoleEditPlaneCode;
 
 // kind 0 move, 1 rotate, 2 scale, 3 uniform scale, 4 mirror, 5 repeat the last
 // transformation, 6-8 the macros of slots 1-3; the click global. 1 when the tool

@@ -6,8 +6,6 @@
 std::uint8_t gMeshMoveKind = 0;
 double gProfileScale = 1.0;
 bool gMeshMovePathClosed = false;
-MeshDeformLog gMeshDeformLog{};
-void (*gMeshDeformWriteHook)(std::int32_t writes) = nullptr;
 
 namespace {
 
@@ -35,51 +33,29 @@ void RebuildMeshDeformFootprint(PreviewBuffer* buffer) {
 std::int16_t BuildMeshDeformationPreview(std::int16_t window, std::int32_t object, const ModelPoint* centre,
                                          double* angle, double* scale, const ModelPoint* path,
                                          std::int16_t pathCount, PreviewBuffer* buffer) {
-  ++gMeshDeformLog.builds;
-  gMeshDeformLog.centre = *centre;
-  gMeshDeformLog.angle = angle ? *angle : 0;
-  gMeshDeformLog.scale = scale ? *scale : 1;
-  gMeshDeformSource = MeshDeformSource{window, object, *centre, path, pathCount, gMeshDeformLog.angle,
-                                       gMeshDeformLog.scale};
+  gMeshDeformSource = MeshDeformSource{window, object, *centre, path, pathCount, angle ? *angle : 0,
+                                       scale ? *scale : 1};
   RebuildMeshDeformFootprint(buffer);
   return 0;
 }
 
-void RebuildRadialDeformation(PreviewBuffer* buffer, double angle, double scale, double profileScale, std::int16_t) {
-  ++gMeshDeformLog.rebuilds;
-  gMeshDeformLog.angle = angle;
-  gMeshDeformLog.scale = scale;
-  gMeshDeformLog.profileScale = profileScale;
+void RebuildRadialDeformation(PreviewBuffer* buffer, double angle, double scale, double, std::int16_t) {
   gMeshDeformSource.angle = angle;
   gMeshDeformSource.scale = scale;
   RebuildMeshDeformFootprint(buffer);
 }
 
-void RebuildPathDeformation(PreviewBuffer* buffer, double profileScale, std::int16_t) {
-  ++gMeshDeformLog.rebuilds;
-  gMeshDeformLog.profileScale = profileScale;
+void RebuildPathDeformation(PreviewBuffer* buffer, double, std::int16_t) {
   RebuildMeshDeformFootprint(buffer);
 }
 
-void WriteRadialMeshDeformation(std::int16_t, const ModelPoint* centre, const ModelPoint* movedCentre, double angle,
-                                double scale, const PreviewBuffer* source, PreviewBuffer* destination) {
-  ++gMeshDeformLog.writes;
-  gMeshDeformLog.centre = *centre;
-  gMeshDeformLog.movedCentre = *movedCentre;
-  gMeshDeformLog.angle = angle;
-  gMeshDeformLog.scale = scale;
-  gMeshDeformLog.profileScale = gProfileScale;
+void WriteRadialMeshDeformation(std::int16_t, const ModelPoint*, const ModelPoint* movedCentre, double, double,
+                                const PreviewBuffer* source, PreviewBuffer* destination) {
   LiftMeshMovePreview(*movedCentre, source, destination);
-  if (gMeshDeformWriteHook) gMeshDeformWriteHook(gMeshDeformLog.writes);
 }
 
-void WritePathMeshDeformation(std::int16_t, const ModelPoint* centre, const ModelPoint* movedCentre,
+void WritePathMeshDeformation(std::int16_t, const ModelPoint*, const ModelPoint* movedCentre,
                               const PreviewBuffer* source, PreviewBuffer* destination, const ModelPoint*,
                               std::int16_t) {
-  ++gMeshDeformLog.writes;
-  gMeshDeformLog.centre = *centre;
-  gMeshDeformLog.movedCentre = *movedCentre;
-  gMeshDeformLog.profileScale = gProfileScale;
   LiftMeshMovePreview(*movedCentre, source, destination);
-  if (gMeshDeformWriteHook) gMeshDeformWriteHook(gMeshDeformLog.writes);
 }

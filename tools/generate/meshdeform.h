@@ -1,6 +1,5 @@
 // The drag's side of a mesh move: the footprint built, rebuilt after the turn, the
-// scale or the profile scale changed, and written moved into the drag buffer. Every call
-// is recorded in gMeshDeformLog so that a drag can be followed.
+// scale or the profile scale changed, and written moved into the drag buffer.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +11,6 @@ struct PreviewBuffer;
 extern std::uint8_t gMeshMoveKind;  // 0 radial, 1 linear, 2 from path
 extern double gProfileScale;        // the active profile's scale
 extern bool gMeshMovePathClosed;    // the path handed to the drag closes on itself
-
-struct MeshDeformLog {
-  std::int32_t builds;
-  std::int32_t rebuilds;
-  std::int32_t writes;
-  ModelPoint centre;
-  ModelPoint movedCentre;
-  double angle;
-  double scale;
-  double profileScale;  // gProfileScale at the last rebuild or write
-};
-extern MeshDeformLog gMeshDeformLog;
-// Called after each write with the number of writes so far (tests change modifiers there).
-extern void (*gMeshDeformWriteHook)(std::int32_t writes);
 
 std::int16_t BuildMeshDeformationPreview(std::int16_t window, std::int32_t object, const ModelPoint* centre,
                                          double* angle, double* scale, const ModelPoint* path,

@@ -170,7 +170,7 @@ bool AttachAcrossEdge(UnfoldWork& w, std::int32_t a, std::int32_t pass, std::int
     if (t < 0 || w.state[static_cast<std::size_t>(a)] != -1) return true;
     const std::int32_t g = w.faceOf(t);
     if (w.part[static_cast<std::size_t>(g)] != 0) {
-      // Laid already, in this part or an earlier one: a cut edge.
+      // Laid already, in this piece of the net or an earlier one: a cut edge.
       w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
       return true;
     }

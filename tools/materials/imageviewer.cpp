@@ -46,6 +46,7 @@ constexpr std::int32_t kHandle = 6;
 constexpr std::int32_t kSmallestFrame = 24;  // screen pixels
 constexpr std::int32_t kArrowStep = 30;
 constexpr std::int16_t kImageNotShown = 6524;
+constexpr std::int16_t kViewerFrameStyle = 8;  // a title bar, a grow and a zoom box
 // Tool strip bitmaps: frame, zoom in, zoom out, hand.
 constexpr std::int16_t kFrameIcon = 6510;
 constexpr std::int16_t kZoomInIcon = 6511;
@@ -595,7 +596,12 @@ void OpenViewer(DialogPtr dialog) {
   v->scrollV = NewControl(dialog, &vBar, nullptr, true, 0, 0, 0, scrollBarProc, 0);
   UpdateScrollBars(v);
   SetDialogItemRect(dialog, 1, &v->content);
+  // Placed as the window it is, with a title bar, grow and zoom boxes; the dialogs after it
+  // are placed bordered again.
+  const std::int16_t frameStyle = gDialogFrameStyle;
+  gDialogFrameStyle = kViewerFrameStyle;
   PositionDialog(dialog);
+  gDialogFrameStyle = frameStyle;
   CenterOverFrame(dialog);
   v->tool = kViewerZoomTool;
   UpdateTools(v);

@@ -126,7 +126,6 @@ bool AskConfirmation(const char* text) {
 // ---------------------------------------------------------------------------------------------
 // Dialog 2930: the clipboard
 
-std::uint8_t gClipboardSymbolDetail = 0;
 Rect gClipboardPreviewRect{};
 std::int16_t gClipboardPreviewWindow = -1;
 double gClipboardViewRect[4] = {};

@@ -27,10 +27,9 @@ bool AskPromptedName(const char* prompt, const char* proposal, std::string* name
 // Runs the confirmation with the text; true after OK.
 bool AskConfirmation(const char* text);
 
-// The clipboard dialog: whether symbol instances show in full (1) or as boxes (0), the
-// pane, the temporary window the clipboard is drawn through (-1 none) and its last fitted
-// view rectangle, and whether the pane must be fitted again.
-extern std::uint8_t gClipboardSymbolDetail;
+// The clipboard dialog: the pane, the temporary window the clipboard is drawn through
+// (-1 none) and its last fitted view rectangle, and whether the pane must be fitted again.
+// How it shows symbol instances is gClipboardSymbolDetail (model/clipboard.h).
 extern Rect gClipboardPreviewRect;
 extern std::int16_t gClipboardPreviewWindow;
 extern double gClipboardViewRect[4];

@@ -1,6 +1,6 @@
 // The procedures of the rendering dialogs (ids 8000 to 8999), which the
-// shell's dialog dispatch asks for. Dialogs whose procedures are not built
-// yet answer no procedure, and the runner closes them as cancelled.
+// shell's dialog dispatch asks for. An id that names no rendering dialog
+// answers no procedure, and the runner closes it as cancelled.
 #pragma once
 
 #include <cstdint>
