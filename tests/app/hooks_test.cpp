@@ -380,8 +380,6 @@ std::vector<Slot> Slots() {
       {"gSpinHook", How::perOperation, nullptr, nullptr, "the progress window's poll while a job is watched"},
       {"gTextureProgressHook", How::perOperation, nullptr, nullptr, "the style update panel while textures are made"},
       // Watched by tests.
-      {"gConeEditStartedHook", How::watched, nullptr, nullptr, "tests act once the camera edit has begun"},
-      {"gMeshDeformWriteHook", How::watched, nullptr, nullptr, "tests act between the writes of a mesh drag"},
       {"gProgressPhaseObserver", How::watched, nullptr, nullptr, "tests read the phases a job goes through"},
       {"gSpinStepHook", How::watched, nullptr, nullptr, "tests count the busy cursor's frames"},
   };
