@@ -365,6 +365,8 @@ std::int16_t CreateSymbolDefinition(std::int16_t window, std::int32_t h, std::in
     if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
   }
   WriteDefinitionIndex(window, library);
+  // A replaced level's instances take its box, or they would be picked and redrawn by the old one.
+  if (replaces) RefreshInstanceBoxes(window, library, definition, gSymbolsDetailLevel);
   UpdateNestingDefinitions(window, library, definition, gSymbolsDetailLevel, 0, nullptr);
   UpdateMarkedInstances(window);
   return finish(0);
