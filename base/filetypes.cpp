@@ -256,7 +256,8 @@ OSErr GetFileTypeByExtension(const char* name, std::int16_t folder, OSType* crea
   errno = 0;
   std::FILE* f = std::fopen(win32::HostPath(name).c_str(), "rb");
   if (!f) {
-    const OSErr result = static_cast<OSErr>(errno ? errno : fnfErr);
+    // A file system code, as every other file error is reported with.
+    const OSErr result = errno ? CodeOfErrno(errno) : fnfErr;
     SetCurrentFolder(saved);
     return result;
   }
