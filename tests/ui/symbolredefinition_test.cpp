@@ -123,7 +123,7 @@ TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCance
   const std::int32_t wide = Rectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
   const std::vector<char> file = FileBytes(LibraryPath());
   Define(wide, "Door", cancel);
-  EXPECT_EQ(FileBytes(LibraryPath()), file) << "Cancel writes nothing";
+  EXPECT_TRUE(FileBytes(LibraryPath()) == file) << "Cancel writes nothing";
   EXPECT_EQ(LevelWidth("Door"), before);
   ASSERT_NE(Instance(), nullptr);
   EXPECT_NEAR(Instance()->boxMaximum.x - Instance()->boxMinimum.x, before, 1e-6);
@@ -132,7 +132,7 @@ TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCance
   const double after = LevelWidth("Door");
   EXPECT_NEAR(after, WidthOf(wide), 1e-6) << "the level is the wide rectangle's";
   EXPECT_GT(after, 2 * before);
-  EXPECT_NE(FileBytes(LibraryPath()), file) << "the new level is written";
+  EXPECT_TRUE(FileBytes(LibraryPath()) != file) << "the new level is written";
   ASSERT_NE(Instance(), nullptr);
   EXPECT_NEAR(Instance()->boxMaximum.x - Instance()->boxMinimum.x, after, 1e-6) << "the instance follows";
 
