@@ -29,8 +29,9 @@ struct DialogValueStore {
 };
 static_assert(sizeof(DialogValueStore) == 16516);
 
-// The level's result; 0 when the dialog cannot run, 2 (Cancel) with a beep when ten
-// levels are already open.
+// The answer the dialog procedure gave with SetDialogResult, else the item that ended the
+// dialog (1 OK, 2 Cancel, which the close box also gives); 0 when the dialog cannot run,
+// 2 (Cancel) with a beep when ten levels are already open.
 std::int32_t RunDialog(std::int32_t id);
 void SetDialogDispatchHook(DialogDispatchHook hook);
 void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after);

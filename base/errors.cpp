@@ -106,9 +106,12 @@ void ShowFileErrorAlert(const std::string& operation, const std::string& cause, 
                         bool memoryCause) {
   GrafPtr port = CurrentPort();
   if (memoryCause && gReleaseMemoryCushionHook) gReleaseMemoryCushionHook();
-  SetTexts(operation, cause, CodeText(shownCode), "");
+  // Without a cause the code means nothing to the user either: the message stands alone,
+  // with no empty line under it.
+  const bool causeless = cause.find_first_not_of(' ') == std::string::npos;
+  SetTexts(operation, causeless ? "" : cause, CodeText(shownCode), "");
   SysBeep(11);
-  ShowAlert(kFileErrorAlert, 0);
+  ShowAlert(causeless ? kFileMessageAlert : kFileErrorAlert, 0);
   SetPort(port);
   if (memoryCause && gTakeMemoryCushionHook) gTakeMemoryCushionHook();
 }

@@ -16,6 +16,8 @@ constexpr std::int32_t kMessageLogLimit = 30000;
 constexpr std::int16_t kLaunchMemoryAlert = 129;
 constexpr std::int16_t kMemoryAlert = 132;
 constexpr std::int16_t kFileErrorAlert = 134;
+// The file error alert of a message that needs no code or cause.
+constexpr std::int16_t kFileMessageAlert = 135;
 constexpr std::int16_t kTooManyWindowsAlert = 138;
 constexpr std::int16_t kDiskLowAlert = 140;
 constexpr std::int16_t kDisplayListAlert = 146;

@@ -256,7 +256,8 @@ OSErr GetFileTypeByExtension(const char* name, std::int16_t folder, OSType* crea
   errno = 0;
   std::FILE* f = std::fopen(win32::HostPath(name).c_str(), "rb");
   if (!f) {
-    const OSErr result = static_cast<OSErr>(errno ? errno : fnfErr);
+    // A file system code, as every other file error is reported with.
+    const OSErr result = errno ? CodeOfErrno(errno) : fnfErr;
     SetCurrentFolder(saved);
     return result;
   }
@@ -344,7 +345,9 @@ void BuildFileDialogFilter(std::int16_t mask, std::int16_t row) {
         Append(text, "%s (*.%s)|*.%s|", r.label, r.extension, r.extension);
       }
     } else if (count == 1) {
-      Append(text, "%s (%s)|%s|", gFileTypeRows[single].extension, patterns.c_str(), patterns.c_str());
+      // The type goes by the name Save As gives it too; a row without a label by its extension.
+      const FileTypeRow& r = gFileTypeRows[single];
+      Append(text, "%s (%s)|%s|", r.label[0] ? r.label : r.extension, patterns.c_str(), patterns.c_str());
     }
   } else if (ValidRow(row)) {
     const FileTypeRow& r = gFileTypeRows[row];

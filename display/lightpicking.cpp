@@ -309,7 +309,7 @@ void EditSelectedLights(std::int16_t window) {
   WalkLightOrder(list, [&](std::int16_t i) {
     if (!(LightAt(list, i)->flags & kLightSelectedBits)) return true;
     list->currentItem = i;
-    if (RunDialog(3005) == 0) return false;
+    if (RunDialog(3005) != ok) return false;
     ran = true;
     return true;
   });

@@ -544,9 +544,11 @@ std::string ProjectBackupPath(const std::string& path) {
 namespace {
 
 constexpr std::int16_t kRemoveBackupFailed = 18;  // STR# 134: "Unable to remove previous backup file."
+constexpr std::int16_t kFileLockedCode = -45;     // STR# 131: "File is locked."
 
 // The file about to be replaced becomes the backup: a second name for it, so that the
-// project file itself stays in place until the new one is renamed over it.
+// project file itself stays in place until the new one is renamed over it. Where no second
+// name can be made the backup is a copy; failing that the save goes on without one.
 void KeepProjectBackup(const std::string& target) {
   struct stat existing;
   if (::stat(target.c_str(), &existing) != 0) return;
@@ -556,7 +558,16 @@ void KeepProjectBackup(const std::string& target) {
     ReportFileError(kRemoveBackupFailed, ProjectCodeOfErrno(errno));
     return;
   }
-  if (::link(target.c_str(), backup.c_str()) != 0) ReportFileError(kRemoveBackupFailed, ProjectCodeOfErrno(errno));
+  if (::link(target.c_str(), backup.c_str()) == 0) return;
+  std::FILE* in = std::fopen(target.c_str(), "rb");
+  std::FILE* out = in ? std::fopen(backup.c_str(), "wb") : nullptr;
+  bool copied = in && out;
+  char block[8192];
+  for (std::size_t n; copied && (n = std::fread(block, 1, sizeof block, in)) > 0;) copied = std::fwrite(block, 1, n, out) == n;
+  if (in && std::ferror(in)) copied = false;
+  if (in) std::fclose(in);
+  if (out && std::fclose(out) != 0) copied = false;
+  if (out && !copied) std::remove(backup.c_str());
 }
 
 }  // namespace
@@ -573,6 +584,12 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   }
   const std::string target =
       win32::HostPath(std::string(folderPath) + std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+  // A project file the user may not write is not replaced behind its back: one message, and
+  // the file stays as it is.
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+    ReportFileErrorForFile(kProjectRow, 1, kFileLockedCode);
+    return kFileLockedCode;
+  }
   // The new file is made beside the old one, so that renaming it over the old one is one step.
   std::string temporary = target + ".XXXXXX";
   const int fd = mkstemp(temporary.data());

@@ -879,7 +879,12 @@ std::int16_t ReadGroupTree(std::int16_t window, std::int16_t version, std::int16
   }
   // Decoded before anything grows: the block reader's buffer is reused by the store's blocks.
   std::vector<GroupNode> nodes(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) nodes[static_cast<std::size_t>(i)] = DecodeNode(data + static_cast<std::size_t>(i) * size, version, indexWidth);
+  for (std::int32_t i = 0; i < count; ++i) {
+    GroupNode& n = nodes[static_cast<std::size_t>(i)];
+    n = DecodeNode(data + static_cast<std::size_t>(i) * size, version, indexWidth);
+    // A pick mark belongs to the session that saved it: what is read is not picked.
+    n.flags = static_cast<std::uint8_t>(n.flags & ~kNodePicked);
+  }
   SpinBusyCursor(0);
 
   std::int32_t lasts[3] = {-1, -1, -1};  // pool, links, descriptors

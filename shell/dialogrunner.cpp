@@ -1,5 +1,6 @@
 #include "base/dialogrunner.h"
 
+#include <climits>
 #include <cstring>
 
 #include "base/busy.h"
@@ -21,6 +22,9 @@ DialogUpdateHook gAfterDialog = nullptr;
 std::int32_t gStoresFreed = 0;
 
 enum class PushResult { pushed, refused, full };
+
+// A level's result before its dialog answered: the answer is then the item that ends it.
+constexpr std::int32_t kNoResult = INT32_MIN;
 
 bool ValidLevel(std::int16_t level) { return level >= 0 && level < kDialogLevels; }
 
@@ -56,6 +60,7 @@ PushResult Push(std::int32_t id) {
   level.defaultFilter = filterProc == DefaultDialogFilter ? 1 : 0;
   level.valueStore = nullptr;
   level.storeWanted = 0;
+  level.result = kNoResult;
   level.state = kDialogCreated;
   gDialogWindows[gDialogDepth] = nullptr;
   SetDialogOpening();
@@ -97,8 +102,10 @@ std::int32_t RunDialog(std::int32_t id) {
   switch (Push(id)) {
     case PushResult::pushed: {
       std::int16_t level = gDialogDepth;
-      DoDialogBox(gDialogLevels[level].savedPort);
+      const std::int32_t ended = DoDialogBox(gDialogLevels[level].savedPort);
       result = gDialogLevels[level].result;
+      // Ended by the platform's end call alone: its item is the answer.
+      if (result == kNoResult) result = ended >= 0 ? ended : 0;
       PopDialogLevel();
       break;
     }
@@ -132,9 +139,10 @@ std::int32_t DoDialogBox(WindowPtr parent) {
   if (!ValidLevel(gDialogDepth)) return 0;
   DialogLevel& level = gDialogLevels[gDialogDepth];
   win32::WORD name = level.dialogId == 0 ? 65001 : MapResourceId(static_cast<std::int16_t>(level.dialogId));
-  win32::DialogBoxParamA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(name), parent, level.dialogProc,
-                         static_cast<win32::LPARAM>(level.dialogId));
-  return level.result;
+  const win32::INT_PTR ended = win32::DialogBoxParamA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(name),
+                                                     parent, level.dialogProc, static_cast<win32::LPARAM>(level.dialogId));
+  if (level.result != kNoResult) return level.result;
+  return ended >= 0 ? static_cast<std::int32_t>(ended) : -1;
 }
 
 void PopDialogLevel() {
@@ -159,11 +167,13 @@ std::int16_t EndDialogOnItem(DialogPtr dialog, std::int16_t item) {
   ClearDialogOpening();
   std::int16_t level = GetDialogLevel(dialog);
   if (level < 0) level = gDialogDepth;
+  if (item == -2) item = cancel;
   if (ValidLevel(level)) {
     gDialogLevels[level].state = kDialogEnding;
     FreeDialogValueStore(level);
+    // A dialog that set no answer of its own answers the item that ended it.
+    if (gDialogLevels[level].result == kNoResult) gDialogLevels[level].result = item;
   }
-  if (item == -2) item = cancel;
   ReleaseDialogPosition(dialog);
   win32::EndDialog(dialog, item);
   return item;

@@ -103,6 +103,23 @@ void DrawFrameParts(std::int16_t slot) {
   ClipRect(&w.drawingRect);
 }
 
+// Whether the window's picture is there to be drawn again from what is kept: the wire frame
+// from its redraw buffer or its projections, a hidden line or rendered picture from its
+// display image; a picture to compute again is not.
+bool PictureKept(const WindowRecord& w) {
+  if (w.recomputeDisplay) return false;
+  switch (w.displayMode) {
+    case kDisplayWireFrame:
+      return true;
+    case kDisplayHiddenLine:
+    case kDisplayShadedRender:
+    case kDisplayLumenField:
+      return w.imageValid != 0;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void EndPendingWindowUpdate() {
@@ -131,8 +148,9 @@ void DrawWindow(std::int16_t slot) {
     DrawConeOfVisionWindow(slot);
     return;
   }
-  // 3. While updates are deferred the region is only collected.
-  if (w->deferredCount != 0) {
+  // 3. While updates are deferred (a dialog runs) the region is only collected, unless the
+  // picture can be put back without computing it: then what the dialog uncovers is drawn.
+  if (w->deferredCount != 0 && !PictureKept(*w)) {
     DeferWindowUpdate(slot);
     return;
   }

@@ -226,8 +226,10 @@ const char* ControlKeyName(std::uint8_t key) {
 std::string KeyCommandKeyText(const KeyHelpEntry& entry) {
   std::string text;
   if (AppendModifierNames(entry.modifiers, text)) text += Text(kNameSeparator);
+  // The key that deletes is named as a PC keyboard labels it: "delete" would send the user
+  // to the Del key, which deletes nothing.
   if (entry.topicId < 0 && entry.key == kBackspaceKey)
-    text += "delete";
+    text += "backspace";
   else if (entry.topicId < 0 && entry.key == kEscapeKey)
     text += "esc";
   else if (const char* name = ControlKeyName(entry.key))

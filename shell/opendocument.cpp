@@ -266,7 +266,7 @@ std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name) 
   if (rowId) {
     SpinBusyCursor(2);
     const FileTypeRow* row = GetFileTypeRow(-1, rowId);
-    if (!row || row->openOptionsDialog <= 0 || RunDialog(row->openOptionsDialog) != 0)
+    if (!row || row->openOptionsDialog <= 0 || RunDialog(row->openOptionsDialog) == ok)
       result = OpenDocument(folder, name, rowId);
   } else {
     const OSType ignored[] = {GetRowType(FindRowById(-11)), Code("QGEO"), Code("Qhlp"),

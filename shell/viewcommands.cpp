@@ -121,7 +121,7 @@ bool InterruptWaitingTool() {
 void InvalidateDrawing(std::int16_t slot) { InvalidateWindowDrawing(slot); }
 
 // Runs the options dialog first while the option modifier is held; false when it was refused.
-bool OptionDialogAccepted(std::int32_t dialog) { return !OptionHeld() || RunDialog(dialog) != 0; }
+bool OptionDialogAccepted(std::int32_t dialog) { return !OptionHeld() || RunDialog(dialog) == ok; }
 
 void SetItemTextFromList(MenuHandle menu, std::int16_t item, std::int16_t index) {
   unsigned char text[256];
@@ -431,7 +431,7 @@ void DoViewMenu(std::int16_t item) {
         ApplyPresetAngles(slot, 6);
         break;
       }
-      if (RunDialog(2931) == 2) return;
+      if (RunDialog(2931) != ok) return;
       RestorePlaneAfterStandardView(slot);
       for (int i = 0; i < 3; ++i) w.viewAngles[i] = gCustomViewAngles[i];
       w.standardView = -1;

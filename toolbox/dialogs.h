@@ -27,7 +27,7 @@ struct DialogLevel {
   void* valueStore;  // the level's DialogValueStore, none without one
   WindowPtr savedPort;
   std::int32_t savedCursor;
-  std::int32_t result;  // what RunDialog answers, set by SetDialogResult
+  std::int32_t result;  // what RunDialog answers: set by SetDialogResult, else the ending item
   std::int32_t storeWanted;
   std::int32_t state;  // the run state kept by the dialog window procedures
   std::int32_t defaultFilter;

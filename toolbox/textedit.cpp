@@ -8,6 +8,7 @@
 
 #include "platform/win32/memory.h"
 #include "toolbox/controls.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
 #include "toolbox/quickdraw.h"
@@ -88,6 +89,13 @@ LRESULT TEFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
         // What the key typed goes to the owner, which reads it as a key event.
         HWND owner = GetParent(field);
         MSG pending;
+        if (wParam == VK_ESCAPE && IsStackedDialog(owner)) {
+          // In a dialog Escape leaves the dialog, as from any other item.
+          while (PeekMessageA(&pending, field, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+          }
+          PostMessageA(owner, WM_SYSCOMMAND, SC_CLOSE, 0);
+          return 0;
+        }
         while (PeekMessageA(&pending, field, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
           PostMessageA(owner, pending.message, pending.wParam, pending.lParam);
         return 0;

@@ -1075,6 +1075,11 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETMINMAXINFO:
       SizeLimits(window, reinterpret_cast<MINMAXINFO*>(lParam), gDialogs, false);
       return 0;
+    case kMsgSyntheticClick:
+      // The close box, the system menu's Close or Alt+F4 that the dialog's filter did not
+      // take itself: the dialog is cancelled, as its Cancel button would.
+      if (wParam == kHitSyntheticClose) return DefaultDialogProcessing(window, WM_CLOSE, 0, 0);
+      break;
     case WM_SYSCOMMAND: {
       WPARAM command = wParam & 0xFFF0;
       if (command == SC_MINIMIZE) return 1;

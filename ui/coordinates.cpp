@@ -256,6 +256,10 @@ std::int16_t ClickCoordinatesPalette(std::int16_t palette, const EventRecord* ev
   return 0;
 }
 
+void ReleaseCoordinateField() {
+  if (FieldHasFocus()) Deactivate();
+}
+
 std::int16_t ScanCodeToLetter(std::int16_t scanCode, std::int16_t* letter) {
   auto vk = static_cast<std::int16_t>(win32::MapVirtualKeyA(static_cast<win32::UINT>(scanCode) & 0xFF, 1));
   if (vk >= 'a' && vk <= 'z') vk = static_cast<std::int16_t>(vk - 'a' + 'A');

@@ -24,6 +24,8 @@ void DrawModeBoxLabels(const ControlHandle* controls);
 void RefreshCoordinatesPalette();
 // 1 when a field took the click.
 std::int16_t ClickCoordinatesPalette(std::int16_t palette, const EventRecord* event);
+// The field being typed into gives the keys back (a click into another palette's field).
+void ReleaseCoordinateField();
 
 std::int16_t ScanCodeToLetter(std::int16_t scanCode, std::int16_t* letter);
 // The palette and tool id a letter with the event's modifiers chooses; 0 when none.

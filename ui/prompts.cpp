@@ -24,6 +24,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
+#include "ui/coordinates.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "views/rulers.h"
@@ -844,11 +845,15 @@ void ClickPromptsPalette(const EventRecord* event) {
       RunDialog(kPromptUnitsDialog);
       return;
     }
-    if (gCoordinateReadout && gPromptField) {
+    if (gPromptField) {
       Rect field{};
       TEGetViewRect(gPromptField, &field);
-      if (local.h >= field.left && local.h < field.right && local.v >= field.top && local.v < field.bottom)
-        TEClick(local, (event->modifiers & shiftKey) != 0, gPromptField);
+      if (local.h >= field.left && local.h < field.right && local.v >= field.top && local.v < field.bottom) {
+        // A click into the field takes the keys from the Coordinates palette's field.
+        ReleaseCoordinateField();
+        TEActivate(gPromptField);
+        if (gCoordinateReadout) TEClick(local, (event->modifiers & shiftKey) != 0, gPromptField);
+      }
     }
   });
 }

@@ -119,6 +119,8 @@ void RestoreFocus(HWND dialog) {
   if (!target || !IsWindow(target) || !IsChild(dialog, target) || !Usable(target)) target = FirstTabStop(dialog);
   if (target)
     FocusControl(dialog, target);
+  else if (GetFocus() != dialog)
+    SetFocus(dialog);  // no control takes the keys: the dialog does, so Escape and Return reach it
 }
 
 // The mnemonic of a control's text ('&' followed by it; "&&" is a plain ampersand), 0 if none.
@@ -200,8 +202,12 @@ void PressDefault(HWND dialog) {
 void PressCancel(HWND dialog) {
   HWND button = GetDlgItem(dialog, IDCANCEL);
   if (button && !IsWindowEnabled(button)) return;
-  // An item numbered as Cancel that is no push button (a check box) is not pressed by Escape.
-  if (button && !IsPushButton(button)) return;
+  // An item numbered as Cancel that is no push button (a check box) is not pressed by Escape;
+  // a dialog with a close box is then left as its close box leaves it.
+  if (button && !IsPushButton(button)) {
+    if (GetWindowLongA(dialog, GWL_STYLE) & WS_SYSMENU) SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return;
+  }
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 

@@ -386,7 +386,7 @@ std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, s
   if (!d) return -3;
   std::FILE* f = nullptr;
   if (std::int16_t err = OpenSymbolLibraryStream(window, library, "rb+", &f)) {
-    ReportFileErrorForFile(0, 1, err);
+    ReportLibraryFileError(1, err, l->name);
     return err;
   }
   std::int16_t position = -1;
@@ -414,7 +414,7 @@ std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, s
   }
   if (std::fclose(f) != 0 && !err) err = ioErr;
   if (err) {
-    ReportFileErrorForFile(0, 1, err);
+    ReportLibraryFileError(1, err, l->name);
     return err;
   }
   if (updateNesting) {

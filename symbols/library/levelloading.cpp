@@ -290,6 +290,7 @@ std::int16_t LoadSymbolLevelObjects(std::int16_t window, std::int16_t library, s
         if (decomposed && i >= v.objectCount) {
           FreeObjectData(&o);
           std::memset(&o, 0, sizeof o);
+          InitObjectRecord(&o);
           continue;
         }
         const bool isText = o.text != nullptr;
@@ -308,9 +309,10 @@ std::int16_t LoadSymbolLevelObjects(std::int16_t window, std::int16_t library, s
         }
         if (isText) CopyTextFonts(scratch, window, o.text);
         into[i] = o;
+        // The slot is empty again, its attribute store too: the next copy into the scratch
+        // window starts from a clean record.
         std::memset(&o, 0, sizeof o);
-        o.lastFace = o.lastOutline = o.lastSegment = o.lastPoint = -1;
-        o.groupNode = -1;
+        InitObjectRecord(&o);
       }
       *sp.lastObject = -1;
       SymbolLevel& w = LiveDefinition(window, library, definition)->levels[level];

@@ -43,15 +43,9 @@ namespace {
 
 constexpr std::uint8_t kEmptyEndRecord[6] = {0x8A, 0, 0, 0, 0, 0x0B};
 
-std::int16_t LibraryFileRow() { return FindRowByType(FourCC("Qlib"), 0); }
-
-}  // namespace
-
-void ReportLibraryFileError(std::int16_t operation, std::int16_t code) {
-  if (!gSymbolAlertsSuppressed) ReportFileErrorForFile(LibraryFileRow(), operation, code);
-}
-
-namespace {
+// The file-type row of symbol libraries, by its id: its label names the kind of file and
+// its error list gives the causes of the library's own codes.
+constexpr std::int16_t kLibraryFileRowId = -6;
 
 // Alert `id` with the text; the item hit (1 OK) or 1 when questions are suppressed.
 std::int16_t LibraryAlert(std::int16_t id, const std::string& text) {
@@ -275,6 +269,14 @@ std::int16_t ReadLibraryRecords(std::int16_t window, std::int16_t slot, std::FIL
 
 }  // namespace
 
+void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const char* fileName) {
+  if (gSymbolAlertsSuppressed) return;
+  const FileTypeRow* row = GetFileTypeRow(-1, kLibraryFileRowId);
+  std::string kind = row ? row->label : "";
+  if (fileName && *fileName) kind = "\"" + std::string(fileName) + "\" " + kind;
+  ReportFileErrorNamed(kLibraryFileRowId, kind.c_str(), operation, code);
+}
+
 std::int16_t OpenSymbolLibraryStream(std::int16_t window, std::int16_t library, const char* mode, std::FILE** stream) {
   *stream = nullptr;
   SymbolLibrary* l = OpenLibrary(window, library);
@@ -348,7 +350,7 @@ std::int16_t WriteSymbolLibraryHeader(std::int16_t window, std::int16_t folder, 
   const std::string host = LibraryHostPath(folder, name);
   if (host.empty()) return nsvErr;
   if (HostFileExists(host) && unlink(host.c_str()) != 0) {
-    ReportLibraryFileError(1, permErr);
+    ReportLibraryFileError(1, permErr, name);
     return permErr;
   }
   std::int16_t slot = -1;
@@ -377,7 +379,7 @@ std::int16_t WriteSymbolLibraryHeader(std::int16_t window, std::int16_t folder, 
   if (err) {
     if (f) unlink(host.c_str());
     UnloadSymbolLibrary(window, slot, false);
-    ReportLibraryFileError(1, err);
+    ReportLibraryFileError(1, err, name);
     return err;
   }
   l.endRecord = kLibraryHeaderSize;
@@ -425,7 +427,7 @@ std::int16_t LoadSymbolLibrary(std::int16_t window, std::int16_t folder, const c
     if (loadLevelsInUse) LoadLevelsInUse(window);
     LibraryTableOf(window)->currentLibrary = slot;
   } else {
-    if (err != 3 && err != kUserAborted) ReportLibraryFileError(0, err);
+    if (err != 3 && err != kUserAborted) ReportLibraryFileError(0, err, name);
     UnloadSymbolLibrary(window, slot, false);
   }
   SpinBusyCursor(2);
@@ -589,7 +591,7 @@ std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std:
     return 0;
   std::FILE* in = OpenLibraryHostFile(source, "rb");
   if (!in) {
-    ReportLibraryFileError(1, fnfErr);
+    ReportLibraryFileError(1, fnfErr, l->name);
     return fnfErr;
   }
   std::string scratch;
@@ -622,7 +624,7 @@ std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std:
   if (!err && std::rename(scratch.c_str(), target.c_str()) != 0) err = permErr;
   if (err) {
     if (!scratch.empty()) unlink(scratch.c_str());
-    ReportLibraryFileError(1, err);
+    ReportLibraryFileError(1, err, name);
     return err;
   }
   for (std::int16_t i = 0; i <= t->lastLibrary; ++i)
@@ -736,7 +738,7 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
   if (!err && std::rename(scratch.c_str(), host.c_str()) != 0) err = permErr;
   if (err) {
     if (!scratch.empty()) unlink(scratch.c_str());
-    if (err > 0) ReportLibraryFileError(1, err);
+    if (err > 0) ReportLibraryFileError(1, err, l->name);
     SpinBusyCursor(2);
     return err;
   }

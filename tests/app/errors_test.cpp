@@ -105,13 +105,13 @@ TEST_F(Errors, FileErrorsNameTheOperationAndTheCause) {
     const char* shown;
   } cases[] = {{-43, "File not found.", "-43  "},
                {-100, "Unknown Error", "-100 "},
-               {-20, " ", "-20  "},
+               {-20, "", "-20  "},  // no cause: the message alone, with no empty line
                {-62, "Data missing, damaged, or corrupt.", "-62  "},
                {-123456, "Unknown Error", "-123456"}};
   for (const Case& c : cases) {
     ReportFileError(6, c.code);
     ASSERT_FALSE(RecordedAlerts().empty());
-    EXPECT_EQ(LastAlert().id, kFileErrorAlert);
+    EXPECT_EQ(LastAlert().id, c.cause[0] ? kFileErrorAlert : kFileMessageAlert) << c.code;
     EXPECT_EQ(LastAlert().texts[0],
               "Error occurred reading/writing to undo scrap file.  Undo and Redo commands reset for this project.");
     EXPECT_EQ(LastAlert().texts[1], c.cause) << c.code;

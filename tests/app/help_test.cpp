@@ -181,8 +181,8 @@ TEST_F(Help, KeyHelpNamesModifiersAndKeyEquivalents) {
     KeyHelpEntry entry;
     const char* text;
   } keys[] = {
-      {{-2, 0, 8, 0}, "delete"},
-      {{-3, 0x0100, 8, 0}, "Ctrl + delete"},
+      {{-2, 0, 8, 0}, "backspace"},
+      {{-3, 0x0100, 8, 0}, "Ctrl + backspace"},
       {{-1, 0, 27, 0}, "esc"},
       {{5, 0, 8, 0}, "\x08"},
       {{22010, 0x0A00, 'Z', 0}, "Ctrl + Alt + Z"},

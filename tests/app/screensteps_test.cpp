@@ -362,30 +362,22 @@ TEST_F(ScreenSteps, TheDisplayMenuNamesThreeDifferentScalesAtTheSmallest) {
                                              "1/32\" = 1' - 0\" Scale"}));
 }
 
-TEST_F(ScreenSteps, HelpNamesTheActiveToolEvenWithoutATopicOfItsOwn) {
+TEST_F(ScreenSteps, HelpNamesTheActiveToolByItsTopic) {
   constexpr int kOptionsTitle = 6, kHelpItem = 31, kTitleItem = 3, kQuitHelp = 1;
-  // The rectangle has a help topic; the circle by three points has none.
+  // The circle by three points and the symbol definition tool had no topic once.
   struct Case {
     std::int16_t tool;
-    const char* title;  // null: the title the prompts palette shows for it
+    const char* title;
   };
-  for (const Case& c : {Case{230, "Rectangle"}, Case{242, nullptr}}) {
+  for (const Case& c : {Case{230, "Rectangle"}, Case{242, "3 Point Circle"}, Case{365, "Create Symbol Definition"}}) {
     ChooseTool(c.tool);
-    Handle text = nullptr;
-    TEGetText(PromptTranscript(), &text);
-    const std::string transcript = text ? std::string(*text) : std::string();
-    TEReleaseText(&text);
     std::string shown;
     ChooseMenuItem(kOptionsTitle, {kHelpItem}, {[&] {
                      ASSERT_GE(gDialogDepth, 0);
                      shown = dialogtest::ItemText(gDialogWindows[gDialogDepth], kTitleItem);
                    },
                    ClickDialogItem(kQuitHelp)});
-    if (c.title)
-      EXPECT_EQ(shown, c.title);
-    else
-      EXPECT_NE(transcript.find("\r\n" + shown + "\r\n"), std::string::npos) << shown << " is the palette's title line";
-    EXPECT_NE(shown, "No Active Tool") << c.tool;
+    EXPECT_EQ(shown, c.title) << c.tool;
   }
 }
 

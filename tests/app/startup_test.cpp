@@ -402,6 +402,9 @@ TEST_F(ShellTest, ASecondStartHandsOverToTheRunningOneAndEnds) {
 
 TEST_F(ShellTest, NestedDeferralsNeedTwoEnds) {
   const std::int16_t slot = 2;
+  // A picture that must be computed again waits for the deferrals' end (one kept in the
+  // redraw buffer is put back at once).
+  gWindowRecords[slot].recomputeDisplay = 1;
   BeginDeferredUpdates(slot);
   BeginDeferredUpdates(slot);
   EXPECT_FALSE(UpdateDraws(slot));
@@ -513,6 +516,9 @@ TEST_F(ShellTest, FilesNamedOnTheCommandLineOpenOrAreReported) {
     EXPECT_EQ(gCurrentWindow, -1);
     ASSERT_EQ(RecordedAlerts().size(), 1u);
     EXPECT_EQ(RecordedAlerts()[0].id, kFileErrorAlert);
+    // With its cause: the file, or its folder, not found.
+    EXPECT_TRUE(RecordedAlerts()[0].texts[1] == "File not found." || RecordedAlerts()[0].texts[1] == "Volume does not exist")
+        << RecordedAlerts()[0].texts[1];
     // Where the splash was, the desktop is drawn again like the rest of it.
     EXPECT_EQ(host::headless::Pixel(512, 384), host::headless::Pixel(600, 700));
   }

@@ -39,7 +39,7 @@ inline std::vector<MemoryErrorReport> MemoryAlerts() {
 inline std::vector<FileErrorReport> FileAlerts() {
   std::vector<FileErrorReport> out;
   for (const AlertCall& call : RecordedAlerts()) {
-    if (call.id != kFileErrorAlert) continue;
+    if (call.id != kFileErrorAlert && call.id != kFileMessageAlert) continue;
     std::int16_t operation = 0;
     for (std::int16_t i = 1; i <= 44 && !operation; ++i) {
       unsigned char text[256];

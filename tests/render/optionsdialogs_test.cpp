@@ -1055,6 +1055,34 @@ TEST_F(RenderOptionsDialogTest, TheFacesShowThumbnailsOfTheirImages) {
   }
 }
 
+// Cancel in one face's image options leaves every face as it was: only "Apply To All"
+// copies the face to the others.
+TEST_F(RenderOptionsDialogTest, CancellingAFacesImageOptionsLeavesTheOtherFaces) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  ASSERT_NE(e, nullptr);
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  for (int k = 0; k < 6; ++k)
+    PointReferenceAtBmp(e->cubeFaces[k], folder, ("face" + std::to_string(k) + ".bmp").c_str());
+  auto faceName = [&](int k) {
+    ImageMapReference r{};
+    ReadImageMapReference(e->cubeFaces[k], &r);
+    char name[kFileRefBufferSize + 1] = {};
+    GetFileRefName(&r.file, name);
+    return std::string(name);
+  };
+  dialogtest::Script script;
+  script.Add(8007, [](win32::HWND d) { dialogtest::ClickItem(d, 4 + 1); });
+  script.Add(8068, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  script.Add(8007, [&](win32::HWND d) {
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NE(faceName(k).find("face" + std::to_string(k) + ".bmp"), std::string::npos) << k << ": " << faceName(k);
+    dialogtest::ClickItem(d, ok);
+  });
+  EXPECT_EQ(Run(8007, script), 1);
+  EXPECT_TRUE(script.Done());
+}
+
 }  // namespace
 
 namespace {

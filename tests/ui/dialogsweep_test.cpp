@@ -39,6 +39,48 @@ struct Target {
   ItemKind kind = ItemKind::other;
 };
 
+// What RunDialog answered for the swept dialog in each run: the level's result as the dialog
+// ends. kNoAnswer when the run did not end it.
+constexpr std::int32_t kNoAnswer = -1000;
+struct Answers {
+  std::int32_t ofCancelRun = kNoAnswer, ofOkRun = kNoAnswer;
+  bool cancelClicked = false;   // the Cancel run ended on Cancel (not OK: a dialog without Cancel)
+  bool okRefused = false;       // OK answered with a message first (a field to correct)
+};
+
+// Watches a dialog's procedure for its end and records the answer the runner gives its caller.
+class AnswerLog {
+ public:
+  static void Watch(win32::HWND dialog, std::int32_t* answer) {
+    auto current = reinterpret_cast<win32::DLGPROC>(win32::GetWindowLongPtrA(dialog, win32::DWLP_DLGPROC));
+    Watched()[dialog] = {current, answer};
+    win32::SetWindowLongPtrA(dialog, win32::DWLP_DLGPROC, reinterpret_cast<win32::LONG_PTR>(Proc));
+  }
+
+ private:
+  struct Entry {
+    win32::DLGPROC original;
+    std::int32_t* answer;
+  };
+  static std::map<win32::HWND, Entry>& Watched() {
+    static std::map<win32::HWND, Entry> watched;
+    return watched;
+  }
+  static win32::INT_PTR Proc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+    auto it = Watched().find(dialog);
+    if (it == Watched().end()) return 0;
+    const Entry e = it->second;
+    if (message == win32::WM_DESTROY) {
+      // The dialog has ended: its level holds what RunDialog is about to answer.
+      const std::int16_t level = GetDialogLevel(dialog);
+      if (level >= 0 && e.answer) *e.answer = gDialogLevels[level].result;
+    }
+    const win32::INT_PTR r = e.original ? e.original(dialog, message, wParam, lParam) : 0;
+    if (message == win32::WM_NCDESTROY) Watched().erase(dialog);
+    return r;
+  }
+};
+
 struct Outcome {
   std::int32_t id = 0;
   bool opened = false;
@@ -47,6 +89,7 @@ struct Outcome {
   std::vector<std::string> untaken;   // pop-ups whose choice did not stay
   int popups = 0;
   bool cancelEnds = true, okEnds = true;
+  Answers answers;
 };
 
 // OK and Cancel are items 1 and 2 when they are push buttons; a message alert's text may be
@@ -104,6 +147,7 @@ class Sweeper {
     out_->opened = true;
     dialogtest::CommandLog::Watch(top);
     dialogtest::FilterLog::Watch(level_);
+    AnswerLog::Watch(top, okRun_ ? &out_->answers.ofOkRun : &out_->answers.ofCancelRun);
     if (okRun_) return;
     for (const dialogtest::ClickableItem& c : dialogtest::ClickableItems(top))
       if (c.item != ok && c.item != cancel) targets_.push_back({c.item, -1, c.kind});
@@ -194,9 +238,11 @@ class Sweeper {
       // Last the button that ends the run; the loop ends when the dialog goes.
       // A dialog without Cancel (only OK, or Done) ends with OK in both runs.
       const int button = okRun_ || !IsButton(dialog_, cancel) ? ok : cancel;
+      if (!okRun_) out_->answers.cancelClicked = button == cancel;
       if (endTries_++ > 0) {
         // Still open: fine when the button answered with a message (a field to correct).
         if (!Messaged()) (okRun_ ? out_->okEnds : out_->cancelEnds) = false;
+        if (okRun_) out_->answers.okRefused = true;
         win32::PostMessageA(dialog_, win32::WM_COMMAND, cancel, 0);
         return true;
       }
@@ -477,6 +523,42 @@ const char* WhyNotDriven(std::int32_t id) {
   return nullptr;
 }
 
+// Dialogs whose answer is not OK or Cancel: a code of their own, or whether OK changed
+// anything (OK with nothing changed answers as Cancel does).
+enum class Answering { items, changes, own };
+constexpr std::pair<std::int32_t, Answering> kAnswering[] = {
+    {2907, Answering::own},      // the help: the help item that ended it
+    {2941, Answering::own},      // the missing preferences file: two choices, both go on
+    {5063, Answering::changes},  // the query options of a mesh and of its smoothing
+    {5064, Answering::changes},
+    {6100, Answering::own},      // a name conflict: the choice of three, with "Apply To All"
+    {6101, Answering::own},
+    {6102, Answering::own},      // the rename prompt: the choice, with "Apply To All"
+    {8047, Answering::own},      // a style chosen from the list, -1 when cancelled
+    {8066, Answering::changes},  // the glow options
+};
+
+// The answers a dialog's callers read: OK gives 1; Cancel gives 0 or 2, never 1 and never
+// what an earlier dialog left; a dialog without Cancel ends on OK in both runs.
+void CheckAnswers(const Outcome& o, bool shader) {
+  const Answers& a = o.answers;
+  Answering kind = shader ? Answering::changes : Answering::items;
+  for (auto [id, k] : kAnswering)
+    if (id == o.id) kind = k;
+  if (kind == Answering::own) return;
+  const auto cancelled = [](std::int32_t answer) { return answer == 0 || answer == cancel; };
+  if (a.cancelClicked) {
+    EXPECT_TRUE(cancelled(a.ofCancelRun)) << "dialog " << o.id << ": Cancel answers " << a.ofCancelRun;
+  } else if (o.cancelEnds) {
+    EXPECT_EQ(a.ofCancelRun, ok) << "dialog " << o.id << ": OK, its only way out, answers " << a.ofCancelRun;
+  }
+  if (a.okRefused || !o.okEnds) return;
+  if (kind == Answering::changes)
+    EXPECT_TRUE(a.ofOkRun == ok || cancelled(a.ofOkRun)) << "dialog " << o.id << ": OK answers " << a.ofOkRun;
+  else
+    EXPECT_EQ(a.ofOkRun, ok) << "dialog " << o.id << ": OK answers " << a.ofOkRun;
+}
+
 TEST_F(DialogSweep, EveryServedDialogAnswersEachClick) {
   const std::vector<std::int32_t> ids = ServedDialogs();
   int opened = 0, items = 0, popups = 0;
@@ -501,6 +583,7 @@ TEST_F(DialogSweep, EveryServedDialogAnswersEachClick) {
     }
     EXPECT_TRUE(o.cancelEnds) << "dialog " << id << ": Cancel does not end it";
     EXPECT_TRUE(o.okEnds) << "dialog " << id << ": OK does not end it";
+    CheckAnswers(o, ShaderEntryOfDialog(id) != nullptr);
   }
   std::printf("Swept %d of the %zu dialogs the table serves: %d items clicked, %d of them pop-ups. Not reached:\n%s",
               opened, ids.size(), items, popups, notDriven.str().c_str());

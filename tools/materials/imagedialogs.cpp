@@ -587,7 +587,7 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
         }
       } else {
         if (!gEditedImageMapReference || !gEditedImageFaceScale) {
-          FinishImageDialog(dialog, cancel, 2);
+          FinishImageDialog(dialog, cancel, 0);
           return win32::TRUE;
         }
         s.mode = kImageFace;
@@ -636,7 +636,8 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
           else if (s.layer)
             std::memcpy(s.layer->parameters + kImageMapReferenceSize, s.savedBlock + kImageMapReferenceSize,
                         sizeof s.savedBlock - kImageMapReferenceSize);
-          FinishImageDialog(dialog, cancel, 2);
+          // A cube face's options answer 0 for Cancel: 2 is its "Apply To All".
+          FinishImageDialog(dialog, cancel, s.mode == kImageFace ? 0 : 2);
           return win32::TRUE;
         case 4:
         case 5:

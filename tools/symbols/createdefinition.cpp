@@ -369,6 +369,8 @@ std::int16_t CreateSymbolDefinition(std::int16_t window, std::int32_t h, std::in
   }
   // The nesting definitions follow only a definition whose library is written whole.
   if (const std::int16_t err = WriteDefinitionIndex(window, library)) return finish(err);
+  // A replaced level's instances take its box, or they would be picked and redrawn by the old one.
+  if (replaces) RefreshInstanceBoxes(window, library, definition, gSymbolsDetailLevel);
   UpdateNestingDefinitions(window, library, definition, gSymbolsDetailLevel, 0, nullptr);
   UpdateMarkedInstances(window);
   return finish(0);

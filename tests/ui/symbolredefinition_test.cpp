@@ -1,0 +1,146 @@
+// A symbol defined again under a name its library has: the question whether to override the
+// level answers OK or Cancel the user's way; OK writes the new level into the library file
+// and the project's instance takes its size; Cancel leaves file and instance as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/optblocks.h"
+#include "model/operationsettings.h"
+#include "model/symboltables.h"
+#include "symbols/library/libraryfiles.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/road_fixture.h"
+#include "toolbox/files.h"
+
+namespace {
+
+constexpr std::int16_t kDefinitionTool = 365;
+constexpr std::int32_t kNamePrompt = 2919;
+constexpr std::int32_t kOverrideQuestion = 5087;
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SymbolRedefinition : public roadtest::RoadWindowTest {
+ protected:
+  void SetUp() override {
+    RoadWindowTest::SetUp();
+    ASSERT_EQ(GetWorkingDirNumber(folder_.path().c_str(), &folderNumber_), 0);
+    ASSERT_EQ(WriteSymbolLibraryHeader(slot_, folderNumber_, "Doors.qlb"), 0);
+    library_ = LibraryTableOf(slot_)->currentLibrary;
+    savedStatus_ = gDefinitionObjectsStatus;
+  }
+  void TearDown() override {
+    gDefinitionObjectsStatus = savedStatus_;
+    RoadWindowTest::TearDown();
+  }
+
+  // A flat rectangle drawn with the rectangle tool between two points of the window.
+  std::int32_t Rectangle(Point a, Point b) {
+    const std::int16_t savedMode = gShapeGenerationMode;
+    gShapeGenerationMode = 200;
+    SelectTool(230);
+    gActiveToolId = 230;
+    apptest::RunStepsWhileToolWaits({[&] { ToolClick(b); }}, [&] {
+      ToolClick(a);
+      Pump();
+    });
+    Pump();
+    gShapeGenerationMode = savedMode;
+    return *W().project.lastObject;
+  }
+
+  // The definition tool on the rectangle's edge, the name typed into the prompt, and the
+  // override question, when it comes, answered with `answer`.
+  void Define(std::int32_t object, const std::string& name, int answer) {
+    dialogtest::Script script;
+    script.Fill(kNamePrompt, 4, name);
+    script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    if (answer) script.Add(kOverrideQuestion, [answer](win32::HWND d) { dialogtest::ClickItem(d, answer); });
+    SelectTool(kDefinitionTool);
+    gActiveToolId = kDefinitionTool;
+    const Point edge = EdgePoint(object);
+    RunScript(script, [&] { ToolClick(edge); });
+    SelectTool(190);
+    gActiveToolId = 190;
+  }
+
+  // The width along x of the definition's first level.
+  double LevelWidth(const char* name) {
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, name, 0, &index, &has);
+    const SymbolDefinition* d = index >= 0 ? LiveDefinition(slot_, library_, index) : nullptr;
+    return d && has ? d->levels[0].boxMaximum.x - d->levels[0].boxMinimum.x : -1;
+  }
+
+  // An object's extent along x.
+  double WidthOf(std::int32_t object) const {
+    const ObjectRecord& o = W().project.objects[object];
+    double low = 1e300, high = -1e300;
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i) low = std::min(low, o.points[i].x), high = std::max(high, o.points[i].x);
+    return high - low;
+  }
+
+  // The project's one instance.
+  const SymbolInstanceRecord* Instance() const {
+    for (std::int32_t o : LiveObjects())
+      if (W().project.objects[o].symbol) return W().project.objects[o].symbol;
+    return nullptr;
+  }
+
+  std::string LibraryPath() const { return folder_.path() + "/Doors.qlb"; }
+
+  apptest::TempFolder folder_;
+  std::int16_t folderNumber_ = 0;
+  std::int16_t library_ = -1;
+  std::uint8_t savedStatus_ = 0;
+};
+
+TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCancelKeepsThem) {
+  // "Door" from a small rectangle, which an instance of it replaces.
+  gDefinitionObjectsStatus = 3;
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const std::int32_t small = Rectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  Define(small, "Door", 0);
+  const double before = LevelWidth("Door");
+  ASSERT_GT(before, 0) << "the first definition";
+  const SymbolInstanceRecord* instance = Instance();
+  ASSERT_NE(instance, nullptr) << "the rectangle became an instance";
+  EXPECT_NEAR(instance->boxMaximum.x - instance->boxMinimum.x, before, 1e-6);
+
+  // A wider rectangle defined as "Door" again, its objects kept.
+  gDefinitionObjectsStatus = 0;
+  const std::int32_t wide = Rectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
+  const std::vector<char> file = FileBytes(LibraryPath());
+  Define(wide, "Door", cancel);
+  EXPECT_TRUE(FileBytes(LibraryPath()) == file) << "Cancel writes nothing";
+  EXPECT_EQ(LevelWidth("Door"), before);
+  ASSERT_NE(Instance(), nullptr);
+  EXPECT_NEAR(Instance()->boxMaximum.x - Instance()->boxMinimum.x, before, 1e-6);
+
+  Define(wide, "Door", ok);
+  const double after = LevelWidth("Door");
+  EXPECT_NEAR(after, WidthOf(wide), 1e-6) << "the level is the wide rectangle's";
+  EXPECT_GT(after, 2 * before);
+  EXPECT_TRUE(FileBytes(LibraryPath()) != file) << "the new level is written";
+  ASSERT_NE(Instance(), nullptr);
+  EXPECT_NEAR(Instance()->boxMaximum.x - Instance()->boxMinimum.x, after, 1e-6) << "the instance follows";
+
+  // Read back from the file.
+  CloseAllSymbolLibraries(slot_, -1);
+  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  library_ = LibraryTableOf(slot_)->currentLibrary;
+  EXPECT_NEAR(LevelWidth("Door"), after, 1e-6);
+}
+
+}  // namespace
