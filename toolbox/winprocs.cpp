@@ -940,7 +940,11 @@ LRESULT DialogCommand(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
   }
   if (edit && notification == EN_KILLFOCUS) {
     // The dialog checks the field it leaves; it may select the text again to show a fault.
+    // Not when the focus goes to Cancel: Cancel puts back whatever the field holds, and a
+    // refusal now would take the click away from it.
     RemoveSelection(control);
+    HWND cancelItem = GetDlgItem(window, cancel);
+    if (cancelItem && GetFocus() == cancelItem) return 0;
     return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   }
   if (notification == 0 || (control && IsListChoice(control, notification)))
