@@ -1,0 +1,219 @@
+// The render, light and ruler option dialogs and the predefined materials, driven the
+// user's way: clicks and keys posted at the items, then the dialog's answer, the
+// settings and the pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/dialogrunner.h"
+#include "base/units.h"
+#include "base/unitsystems.h"
+#include "model/lightlist.h"
+#include "model/namedlists.h"
+#include "model/shaderlayer.h"
+#include "model/shadertable.h"
+#include "model/windows.h"
+#include "render/rendersettings.h"
+#include "render_fixture.h"
+#include "shell/dialogtable.h"
+#include "testpaths.h"
+#include "tests/model/fixture_helpers.h"
+#include "tests/render/style_records.h"
+#include "tests/ui/dialog_script.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/files.h"
+#include "tools/materials/materialfiles.h"
+#include "tools/materials/shaderdialogs.h"
+#include "tools/views/lightdialogs.h"
+#include "tools/views/rulerdialog.h"
+#include "ui/dialogkit.h"
+#include "views/rulers.h"
+
+namespace {
+
+constexpr std::int16_t kRoadSlot = 3;
+
+class OptionsRoad : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    SetAlertScript(false);
+    SetDialogDispatchHook(GetDialogProcs);
+    SetDialogAnchorToScreen();
+    InitNumericCharacters();
+    InitClickTimes();
+    SetDefaultUnitFormat(kEnglishUnits);
+    gCurrentUnitFormat = &gDefaultUnitFormat;
+    NewDefaultColorTable();
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(6), 0);
+    }
+    InitWindowTemplate();
+    InitTemplateRenderRecords();
+    ASSERT_EQ(InitWindowRecord(kRoadSlot, kModelWindowKind), 0);
+    if (gHighestWindowSlot < kRoadSlot) gHighestWindowSlot = kRoadSlot;
+    gCurrentWindow = kRoadSlot;
+    WindowRecord& w = W();
+    if (!w.lights) {
+      ASSERT_EQ(NewLightList(&w.lights), 0);
+    }
+    ASSERT_GE(AddLightRecord(w.lights, "Lamp"), 0);
+    w.lights->currentItem = NamedItemAtPosition(w.lights, 0);
+    w.rulers.flags = kRulerLeft | kRulerShowText | (2u << kRulerModeShift);
+    w.rulers.module[0] = w.rulers.module[1] = 1;
+    w.rulers.divisions[0] = w.rulers.divisions[1] = 4;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    gEditedLight = nullptr;
+    FreeWindowRecord(kRoadSlot);
+    gCurrentWindow = -1;
+    fixturehelp::DisposeDefaultColorTable();
+    RenderTest::TearDown();
+  }
+  static WindowRecord& W() { return gWindowRecords[kRoadSlot]; }
+  static LightRecord* Lamp() { return LightAt(W().lights, W().lights->currentItem); }
+};
+
+// Cancel, clicked while a field holds a value its dialog refuses, closes the dialog and
+// gives everything back, with no range message on the way.
+TEST_F(OptionsRoad, CancelClosesWhateverTheFieldHolds) {
+  struct Case {
+    const char* name;
+    std::int32_t dialog;
+    int field;
+    const char* typed;
+    std::function<void()> before;  // the dialog's state made ready
+    std::function<std::string()> state;  // what Cancel must give back
+  };
+  RenderSettings& r = W().renderSettings;
+  auto raytrace = [&r] { return std::to_string(r.maxRecursiveRays) + "/" + std::to_string(r.maxVolumeDepth); };
+  auto smoothing = [&r] {
+    return std::to_string(r.smoothing.flags) + "/" + std::to_string(r.smoothing.creaseAngle) + "/" +
+           std::to_string(r.smoothing.minimumSides) + "/" + std::to_string(r.smoothing.maximumSides);
+  };
+  auto light = [] {
+    const LightRecord* l = Lamp();
+    return std::to_string(l->intensity) + "/" + std::to_string(l->glowIntensity) + "/" + std::to_string(l->flags);
+  };
+  auto rulers = [] {
+    const RulerSettings& u = W().rulers;
+    return std::to_string(u.module[0]) + "/" + std::to_string(u.module[1]) + "/" + std::to_string(u.flags);
+  };
+  const Case cases[] = {
+      {"Raytrace Options", 8045, 4, "99999", nullptr, raytrace},
+      {"Smoothing Options", 8048, 17, "999", [&r] { r.smoothing.flags |= 0x80000000u | 0x8u; }, smoothing},
+      {"Light Parameters", 3005, 5, "x", nullptr, light},
+      {"Glow Options", 8066, 4, "-5", [] { gEditedLight = Lamp(); }, light},
+      {"Ruler Options", kRulerOptionsDialog, 36, "0", nullptr, rulers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) c.before();
+    const std::string before = c.state();
+    dialogtest::Script script;
+    script.Add(c.dialog, [&](win32::HWND d) {
+      dialogtest::ClickItem(d, c.field);
+      dialogtest::TypeOverField(c.typed);
+    });
+    script.Add(c.dialog, [&](win32::HWND d) {
+      EXPECT_EQ(dialogtest::ItemText(d, c.field), c.typed);
+      dialogtest::ClickItem(d, cancel);
+    });
+    script.Install();
+    const std::int32_t result = RunDialog(c.dialog);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gDialogDepth, -1) << "closed";
+    EXPECT_TRUE(c.state() == before) << "given back";
+    gEditedLight = nullptr;
+  }
+}
+
+// The shipped metals, shown in Predefined Material's strip as the user picks their
+// category from the pop-up: each is its own colour, none a blown-out white; a double
+// click applies Gold to the edited style.
+TEST_F(OptionsRoad, TheShippedMetalsShowTheirOwnColours) {
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("shipped", &folder));
+  const std::string shipped = kelvq_testpaths::BuildDir() + "/support/kelv\xC2\xB7Q Materials";
+  for (const char* name : {"Metals.qmt", "Glass.qmt"})
+    std::filesystem::copy_file(shipped + "/" + name, folder + "/" + name);
+  ASSERT_EQ(GetWorkingDirNumber(folder.c_str(), &gMaterialsFolder), noErr);
+  SurfaceStyle* edited = AppendStyleRecord(W().surfaceStyles, "Edited");
+  ASSERT_NE(edited, nullptr);
+  gEditedSurfaceStyle = edited;
+  struct Mean {
+    double red = 0, green = 0, blue = 0, white = 0;  // white: the share of near-white pixels
+  };
+  std::vector<std::string> names;
+  std::vector<Mean> means;
+  dialogtest::Script script;
+  script.Choose(8046, 0, 2);  // "Metals.qmt", after "Glass.qmt"
+  script.Add(8046, [&](win32::HWND d) {
+    const win32::RECT strip = dialogtest::ItemScreenRect(d, 10);
+    for (int slot = 0; slot < 4; ++slot) {
+      // The middle of the slot's 64-pixel picture: the sphere's lit face.
+      Mean m;
+      int n = 0;
+      for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x) {
+          const std::uint32_t p = host::headless::Pixel(strip.left + 4 + 69 * slot + x, strip.top + 5 + y);
+          const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+          m.red += r, m.green += g, m.blue += b;
+          m.white += std::min({r, g, b}) > 240;
+          ++n;
+        }
+      m.red /= n, m.green /= n, m.blue /= n, m.white /= n;
+      means.push_back(m);
+    }
+    MaterialCategory* c = &gMaterialCategories[1];
+    for (std::int16_t p = 0; p < CountNamedItems(&c->materials); ++p)
+      names.push_back(NamedItemAt(&c->materials, NamedItemAtPosition(&c->materials, p))->name);
+    // Gold, double-clicked.
+    const win32::POINT gold{strip.left + 4 + 32, strip.top + 5 + 32};
+    dialogtest::ClickAt(gold);
+    dialogtest::ClickAt(gold);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8046), 1) << "the double click applies";
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  gEditedSurfaceStyle = nullptr;
+  ClearMaterialCategories();
+  gMaterialsFolder = -1;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  ASSERT_EQ(names, (std::vector<std::string>{"Gold", "Silver", "Copper", "Aluminium"}));
+  ASSERT_EQ(means.size(), 4u);
+  for (std::size_t i = 0; i < means.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const Mean& m = means[i];
+    EXPECT_LT(m.white, 0.2) << "not blown out";
+  }
+  const Mean &gold = means[0], &silver = means[1], &copper = means[2], &aluminium = means[3];
+  EXPECT_GT(gold.red, gold.blue * 1.5) << "gold is yellow";
+  EXPECT_GT(gold.green, gold.blue * 1.2);
+  EXPECT_GT(copper.red, copper.green * 1.2) << "copper is red";
+  for (const Mean* grey : {&silver, &aluminium}) {
+    EXPECT_LT(std::max({grey->red, grey->green, grey->blue}) - std::min({grey->red, grey->green, grey->blue}),
+              0.15 * grey->red) << "silver and aluminium are grey";
+  }
+  ShaderTableEntry* conductor = nullptr;
+  ASSERT_GE(GetShaderEntry(1, edited->reflectance.kind, &conductor), 0);
+  EXPECT_STREQ(conductor->name, "conductor");
+  float n[3] = {};
+  std::memcpy(n, edited->reflectance.parameters + 5 * 4, sizeof n);
+  EXPECT_FLOAT_EQ(n[0], 0.186f) << "gold's refraction";
+  EXPECT_STREQ(edited->header.name, "Edited");
+}
+
+}  // namespace
