@@ -200,7 +200,7 @@ bool StyleDialogOk(DialogPtr d) {
   if (!gSurfaceStylesDialogOpen) {
     if (!equal) {
       SetProjectModified(&w);
-      InvalidateProjectWindows(s.slot, 1, 0, 0);
+      InvalidateProjectWindows(s.slot, 1, 0, -1);
     } else if (std::strcmp(s.opening.header.name, style->header.name) != 0) {
       SetProjectModified(&w);
     }

@@ -276,7 +276,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
       switch (item) {
         case ok:
           if (gStylesEdit.modified) SetProjectModified(&w);
-          if (gStylesEdit.coloursChanged) InvalidateProjectWindows(gStylesEdit.slot, 1, 0, 0);
+          if (gStylesEdit.coloursChanged) InvalidateProjectWindows(gStylesEdit.slot, 1, 0, -1);
           if (w.colorTable && IsLiveStyle(list, list->currentItem))
             w.colorTable->currentColor = static_cast<std::int16_t>(list->currentItem + 1);
           FinishSurfaceStyles(dialog, ok, 1);
@@ -289,7 +289,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
               LoadBaseColors(w.colorTable);
               BuildColorShades(w.colorTable);
             }
-            InvalidateProjectWindows(gStylesEdit.slot, 1, 0, 0);
+            InvalidateProjectWindows(gStylesEdit.slot, 1, 0, -1);
           }
           FinishSurfaceStyles(dialog, cancel, 0);
           return win32::TRUE;
