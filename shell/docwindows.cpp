@@ -484,13 +484,13 @@ void DoUpdateEvent(WindowPtr window) {
   } else if (slot >= kFirstDocumentSlot && gWindowRecords[slot].slotState == kSlotShown) {
     SetPort(window);
     DrawWindow(slot);
-  } else if (!DeliverDialogUpdate(window)) {
+  } else if (const std::uint32_t begun = UpdatesBegun(window); !DeliverDialogUpdate(window)) {
     // Validated without drawing, so that the update does not come back.
     BeginUpdate(window);
     EndUpdate(window);
   } else {
     // A dialog's filter may take the update without drawing (one that only reads keys).
-    ValidateUnpaintedUpdate(window);
+    ValidateUnpaintedUpdate(window, begun);
   }
   SetPort(saved);
 }

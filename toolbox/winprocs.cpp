@@ -1206,8 +1206,9 @@ std::int32_t CallDialogFilter(HWND window, UINT message, WPARAM wParam, LPARAM l
   event.platformMessage = msg;
   std::int16_t item = -1;
   HWND dialog = gDialogWindows[level];
+  const std::uint32_t begun = UpdatesBegun(window);
   std::int16_t handled = gDialogLevels[level].filterProc(dialog, &event, &item);
-  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(window);
+  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(window, begun);
   if (handled && item >= 0 && !gClickAnswered)
     PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(item),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));

@@ -19,6 +19,9 @@
 #include "model/shadertable.h"
 #include "model/windows.h"
 #include "render/rendersettings.h"
+#include "render/scenecache.h"
+#include "base/filetypes.h"
+#include "materials/textures.h"
 #include "render_fixture.h"
 #include "shell/dialogtable.h"
 #include "testpaths.h"
@@ -214,6 +217,56 @@ TEST_F(OptionsRoad, TheShippedMetalsShowTheirOwnColours) {
   std::memcpy(n, edited->reflectance.parameters + 5 * 4, sizeof n);
   EXPECT_FLOAT_EQ(n[0], 0.186f) << "gold's refraction";
   EXPECT_STREQ(edited->header.name, "Edited");
+}
+
+// A style whose image texture is missing: the panel that makes it comes up over Surface
+// Style Parameters and goes; what it covered is drawn again whole, its frame gone and the
+// labels under it back, as a full repaint of the dialog draws them.
+TEST_F(OptionsRoad, TheTexturePanelLeavesTheStyleDialogWhole) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  EmptyTextureCache();
+  SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Bricks");
+  ASSERT_NE(style, nullptr);
+  W().surfaceStyles->currentItem = static_cast<std::int16_t>(W().surfaceStyles->lastIndex);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(0, 1, &version);
+  ASSERT_EQ(InitShaderLayer(&style->colour, 0, 1, version), 0);  // wrapped image
+  PointReferenceAtBmp(style->colour.parameters, std::string(KELVQ_TEST_DATA_DIR) + "/render", "bricks.bmp");
+  // The dialog's pixels, the preview left out (it may go on rendering).
+  auto pixels = [](win32::HWND d) {
+    win32::RECT r{}, preview = dialogtest::ItemScreenRect(d, 10);
+    win32::GetWindowRect(d, &r);
+    std::vector<std::uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const win32::POINT p{x, y};
+        if (!win32::PtInRect(&preview, p)) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+      }
+    return out;
+  };
+  std::vector<std::uint32_t> afterPanel, repainted;
+  bool panel = false;
+  dialogtest::Script script;
+  script.Add(8010, [&](win32::HWND d) {
+    panel = GetStyleTexture(style->colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0) == 1;
+    afterPanel = pixels(d);
+    win32::InvalidateRect(d, nullptr, win32::TRUE);
+  });
+  script.Add(8010, [&](win32::HWND d) {
+    repainted = pixels(d);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  RunDialog(8010);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EmptyTextureCache();
+  EXPECT_TRUE(panel) << "the panel made the texture";
+  ASSERT_EQ(afterPanel.size(), repainted.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < afterPanel.size(); ++i) differing += afterPanel[i] != repainted[i];
+  EXPECT_EQ(differing, 0u) << "pixels left by the panel";
 }
 
 }  // namespace
