@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -267,6 +268,59 @@ TEST_F(OptionsRoad, TheTexturePanelLeavesTheStyleDialogWhole) {
   std::size_t differing = 0;
   for (std::size_t i = 0; i < afterPanel.size(); ++i) differing += afterPanel[i] != repainted[i];
   EXPECT_EQ(differing, 0u) << "pixels left by the panel";
+}
+
+// Raytrace Options' two percentages have their sliders: a drag moves the field with it and
+// OK keeps the slider's value; a typed percentage moves its slider.
+TEST_F(OptionsRoad, TheRaytracePercentagesFollowTheirSliders) {
+  RenderSettings& r = W().renderSettings;
+  r.minRayContribution = 0.1f;
+  r.antialiasThreshold = 0.2f;
+  constexpr int kContribution = 7, kThreshold = 8, kContributionSlider = 9, kThresholdSlider = 10;
+  // Where the thumb's point is: the dark pixels of the slider's lowest rows, below its track.
+  auto thumb = [](win32::HWND d, int item) {
+    const win32::RECT box = dialogtest::ItemScreenRect(d, item);
+    int sum = 0, n = 0;
+    for (int x = box.left; x < box.right; ++x)
+      for (int y = box.bottom - 3; y < box.bottom; ++y)
+        if ((host::headless::Pixel(x, y) & 0xFFFFFF) == 0) sum += x - box.left, ++n;
+    return n ? sum / n : -1;
+  };
+  std::string dragged;
+  int thresholdThumb = -1, movedThumb = -1;
+  dialogtest::Script script;
+  script.Add(8045, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, kContribution), "10");
+    thresholdThumb = thumb(d, kThresholdSlider);
+    const win32::RECT box = dialogtest::ItemScreenRect(d, kContributionSlider);
+    host::headless::MoveMouse(box.left + (box.right - box.left) / 10, (box.top + box.bottom) / 2);
+    host::headless::PressButton();
+  });
+  script.Add(8045, [](win32::HWND d) {
+    const win32::RECT box = dialogtest::ItemScreenRect(d, kContributionSlider);
+    host::headless::MoveMouse(box.left + (box.right - box.left) * 3 / 4, (box.top + box.bottom) / 2);
+  });
+  script.Add(8045, [](win32::HWND) { host::headless::ReleaseButton(); });
+  script.Add(8045, [&](win32::HWND d) {
+    dragged = dialogtest::ItemText(d, kContribution);
+    dialogtest::ClickItem(d, kThreshold);
+    dialogtest::TypeOverField("90");
+    host::headless::PressKey(win32::VK_TAB);
+  });
+  script.Add(8045, [&](win32::HWND d) {
+    movedThumb = thumb(d, kThresholdSlider);
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8045), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  const int percent = std::atoi(dragged.c_str());
+  EXPECT_GT(percent, 50) << "the field follows the drag: " << dragged;
+  EXPECT_FLOAT_EQ(r.minRayContribution, static_cast<float>(percent) / 100);
+  EXPECT_FLOAT_EQ(r.antialiasThreshold, 0.9f);
+  EXPECT_GT(movedThumb, thresholdThumb + 20) << "the thumb went right with the typed 90";
 }
 
 }  // namespace
