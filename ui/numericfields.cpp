@@ -38,8 +38,11 @@ constexpr std::int16_t kOneBound = 65;
 constexpr std::int16_t kTwoBounds = 66;
 constexpr std::int16_t kMessageAlert = 2000;
 constexpr std::int16_t kCharacterAlert = 2922;
-// A real that overflows is told as larger than this.
+// A real that overflows is told as larger than this; a bound at or beyond it is out of
+// anyone's reach and is not quoted.
 constexpr double kLargestFieldValue = 1e15;
+
+bool Reachable(double bound) { return std::fabs(bound) < kLargestFieldValue; }
 constexpr char kTimeChars[] = " 0123456789:";
 
 std::string ListText(std::int16_t list, std::int16_t index) {
@@ -319,14 +322,16 @@ std::int16_t GetDialogLengthInRange(DialogPtr dialog, std::int16_t item, double*
     return OutOfRange(dialog, item);
   }
   bool violated = false;
-  if ((flags & kHasLowerBound) && ((flags & kLowerBoundAllowed) ? v < low : v <= low)) {
-    AlertValueOutOfRange(dialog, name, low, high, kind, flags);
+  // Beyond a bound out of reach the value itself is too large to take.
+  auto refuse = [&](double bound) {
+    if (Reachable(bound))
+      AlertValueOutOfRange(dialog, name, low, high, kind, flags);
+    else
+      AlertValueTooLarge(dialog, name, kLargestFieldValue);
     violated = true;
-  }
-  if ((flags & kHasUpperBound) && ((flags & kUpperBoundAllowed) ? v > high : v >= high)) {
-    AlertValueOutOfRange(dialog, name, low, high, kind, flags);
-    violated = true;
-  }
+  };
+  if ((flags & kHasLowerBound) && ((flags & kLowerBoundAllowed) ? v < low : v <= low)) refuse(low);
+  if ((flags & kHasUpperBound) && ((flags & kUpperBoundAllowed) ? v > high : v >= high)) refuse(high);
   if (violated) return OutOfRange(dialog, item);
   *value = v;
   return kFieldStored;
@@ -398,6 +403,14 @@ void AlertValueOutOfRange(DialogPtr dialog, const char* name, double low, double
   const std::string lowerWord = ListText(kValueMessages, (flags & kLowerBoundAllowed) ? kWordAtLeast : kWordAbove);
   const std::string upperWord = ListText(kValueMessages, (flags & kUpperBoundAllowed) ? kWordAtMost : kWordBelow);
   const std::string n = name ? name : "";
+  // A bound no one can type up to is as good as none; with none left the value was too large.
+  const bool bounded = (flags & (kHasLowerBound | kHasUpperBound)) != 0;
+  if ((flags & kHasLowerBound) && !Reachable(low)) flags = static_cast<std::int16_t>(flags & ~kHasLowerBound);
+  if ((flags & kHasUpperBound) && !Reachable(high)) flags = static_cast<std::int16_t>(flags & ~kHasUpperBound);
+  if (bounded && !(flags & (kHasLowerBound | kHasUpperBound))) {
+    AlertValueTooLarge(dialog, name, kLargestFieldValue);
+    return;
+  }
   std::string message;
   if ((flags & kHasLowerBound) && (flags & kHasUpperBound))
     message = FillIn(ListText(kValueMessages, kTwoBounds), {n, lowerWord, bound(low), upperWord, bound(high)});
