@@ -167,7 +167,6 @@ void DropStyle(NamedList* list, std::int16_t index) {
 }
 
 void FinishSurfaceStyles(DialogPtr d, std::int16_t item, std::int32_t result) {
-  gSurfaceStylesDialogOpen = 0;
   CloseStyleGrid(&gStylesEdit.bar);
   if (gStylesEdit.backup) DisposeSurfaceStyleList(&gStylesEdit.backup);
   SetDialogResult(FindDialogLevel(d), result);
@@ -238,7 +237,6 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
       }
       gStylesEdit = StylesEdit{};
       gStylesEdit.slot = slot;
-      gSurfaceStylesDialogOpen = 1;
       WindowRecord& w = StylesWindow();
       if (CreateSurfaceStyleList(&gStylesEdit.backup) != 0 || CopyNamedList(w.surfaceStyles, gStylesEdit.backup) != 0) {
         FinishSurfaceStyles(dialog, cancel, 0);
