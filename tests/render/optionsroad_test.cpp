@@ -32,6 +32,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "tools/materials/materialfiles.h"
+#include "tools/materials/optionsdialogs.h"
 #include "tools/materials/shaderdialogs.h"
 #include "tools/views/lightdialogs.h"
 #include "tools/views/rulerdialog.h"
@@ -321,6 +322,45 @@ TEST_F(OptionsRoad, TheRaytracePercentagesFollowTheirSliders) {
   EXPECT_FLOAT_EQ(r.minRayContribution, static_cast<float>(percent) / 100);
   EXPECT_FLOAT_EQ(r.antialiasThreshold, 0.9f);
   EXPECT_GT(movedThumb, thresholdThumb + 20) << "the thumb went right with the typed 90";
+}
+
+// LumenField Options' pop-ups chosen the user's way show their whole labels: no letter of
+// "Full Z-Buffer", "Project Color" or "Spherical Environment" under the arrow, and the
+// reflections box inside the frame of its group.
+TEST_F(OptionsRoad, PopupLabelsStayClearOfTheirArrows) {
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  r.flags |= kRenderReflections;
+  r.reflectionMode = 0;
+  constexpr int kTypeSlot = 1, kBackgroundSlot = 3, kReflectionSlot = 4, kEffectsFrame = 20;
+  // Dark pixels of the box's upper rows, above the arrow, within the arrow's columns.
+  auto underArrow = [](win32::HWND d, int slot) {
+    win32::RECT box{};
+    if (!dialogtest::PopupScreenRect(d, slot, &box)) return -1;
+    int dark = 0;
+    for (int y = box.top + 1; y < box.top + 6; ++y)
+      for (int x = box.right - 13; x < box.right - 1; ++x) dark += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0;
+    return dark;
+  };
+  std::vector<int> dark;
+  bool inFrame = false;
+  dialogtest::Script script;
+  script.Choose(8052, kTypeSlot, 5);        // "Full Z-Buffer"
+  script.Choose(8052, kBackgroundSlot, 2);  // "Project Color"
+  script.Choose(8052, kReflectionSlot, 3);  // "Spherical Environment"
+  script.Add(8052, [&](win32::HWND d) {
+    for (int slot : {kTypeSlot, kBackgroundSlot, kReflectionSlot}) dark.push_back(underArrow(d, slot));
+    win32::RECT box{}, frame = dialogtest::ItemScreenRect(d, kEffectsFrame);
+    inFrame = dialogtest::PopupScreenRect(d, kReflectionSlot, &box) && box.right < frame.right - 1;
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(dark, (std::vector<int>{0, 0, 0})) << "type, background, reflections";
+  EXPECT_TRUE(inFrame) << "the reflections box inside its group's frame";
 }
 
 }  // namespace
