@@ -36,6 +36,7 @@ constexpr std::int16_t kWordAtMost = 63;
 constexpr std::int16_t kWordBelow = 64;
 constexpr std::int16_t kOneBound = 65;
 constexpr std::int16_t kTwoBounds = 66;
+constexpr std::int16_t kEmptyField = 67;
 constexpr std::int16_t kMessageAlert = 2000;
 constexpr std::int16_t kCharacterAlert = 2922;
 // A real that overflows is told as larger than this; a bound at or beyond it is out of
@@ -137,17 +138,30 @@ bool ReadReal(const char* text, double* out) {
   return true;
 }
 
-std::int16_t CheckNumericText(DialogPtr dialog, std::int16_t item, char* text, const std::string& allowed) {
+// A field left empty holds no number: it is refused by name rather than read as 0.
+std::int16_t RefuseEmptyField(DialogPtr dialog, std::int16_t item, const char* text, const char* name) {
+  char trimmed[256];
+  std::strncpy(trimmed, text, sizeof trimmed - 1);
+  trimmed[sizeof trimmed - 1] = 0;
+  TrimBlanks(trimmed);
+  if (trimmed[0]) return kFieldStored;
+  ValueMessage(dialog, FillIn(ListText(kValueMessages, kEmptyField), {name ? name : ""}));
+  return OutOfRange(dialog, item);
+}
+
+std::int16_t CheckNumericText(DialogPtr dialog, std::int16_t item, char* text, const std::string& allowed,
+                              const char* name) {
   GetDialogText(dialog, item, text);
   SetDialogControl(dialog, ok, 0, -1);
   std::int16_t bad = FindInvalidIn(text, allowed);
-  return bad >= 0 ? InvalidCharacters(dialog, item, text, bad) : kFieldStored;
+  if (bad >= 0) return InvalidCharacters(dialog, item, text, bad);
+  return RefuseEmptyField(dialog, item, text, name);
 }
 
 std::int16_t ReadRealAbove(DialogPtr dialog, std::int16_t item, double* value, const char* name, double low,
                            const std::string& allowed) {
   char text[256];
-  if (std::int16_t r = CheckNumericText(dialog, item, text, allowed)) return r;
+  if (std::int16_t r = CheckNumericText(dialog, item, text, allowed, name)) return r;
   double v = 0.0;
   if (!ReadReal(text, &v)) v = 0.0;
   if (!std::isfinite(v)) {
@@ -245,7 +259,7 @@ std::int16_t SetDialogNumber(DialogPtr dialog, std::int16_t item, const void* va
 std::int16_t GetDialogInteger(DialogPtr dialog, std::int16_t item, std::int16_t* value, const char* name,
                               std::int16_t low, std::int16_t high) {
   char text[256];
-  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric())) return r;
+  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric(), name)) return r;
   if (const char* point = std::strchr(text, '.')) {
     RunMessage(dialog, kCharacterAlert, ListText(kCharacterMessages, kDecimalPointInInteger));
     auto at = static_cast<std::int16_t>(point - text);
@@ -314,7 +328,7 @@ std::int16_t GetDialogRealG(DialogPtr dialog, std::int16_t item, double* value, 
 std::int16_t GetDialogLengthInRange(DialogPtr dialog, std::int16_t item, double* value, const char* name, double low,
                                     double high, std::int16_t kind, std::int16_t flags) {
   char text[256];
-  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric())) return r;
+  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric(), name)) return r;
   double v = 0.0;
   ParseLength(text, &v);
   if (!std::isfinite(v)) {
@@ -348,6 +362,7 @@ std::int16_t GetDialogAngleAbove(DialogPtr dialog, std::int16_t item, double* va
   SetDialogControl(dialog, ok, 0, -1);
   std::int16_t bad = FindInvalidAngleChar(text, 0);
   if (bad >= 0) return InvalidCharacters(dialog, item, text, bad);
+  if (std::int16_t r = RefuseEmptyField(dialog, item, text, name)) return r;
   double v = 0.0;
   ParseAngle(text, &v, suppress);
   if (!std::isfinite(v)) {
