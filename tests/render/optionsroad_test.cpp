@@ -413,4 +413,75 @@ TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
   }
 }
 
+// A style's image texture that cannot be read is named in the message; a BMP file with a
+// header of a later kind (as most programs write today) is told as a format not supported,
+// not as an input-output error.
+TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("images", &folder));
+  auto le = [](std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  // A 2 x 2 24-bit picture with a header of headerSize bytes; truncated, the pixels end early.
+  auto bmp = [&](std::uint32_t headerSize, bool truncated) {
+    std::vector<std::uint8_t> b{'B', 'M'};
+    const std::uint32_t pixels = 2 * 8;
+    le(b, 14 + headerSize + pixels, 4);
+    le(b, 0, 4);
+    le(b, 14 + headerSize, 4);
+    le(b, headerSize, 4);
+    le(b, 2, 4), le(b, 2, 4), le(b, 1, 2), le(b, 24, 2), le(b, 0, 4), le(b, pixels, 4);
+    while (b.size() < 14 + headerSize) b.push_back(0);
+    if (!truncated) b.resize(b.size() + pixels, 0x80);
+    return b;
+  };
+  struct Case {
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"newer.bmp", bmp(124, false), "This type of BMP format is not supported \"newer.bmp\".", "RW.16"},
+      {"short.bmp", bmp(40, true), "An error occurred reading the image file \"short.bmp\".", "RW.1"},
+  };
+  SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Picture");
+  ASSERT_NE(style, nullptr);
+  W().surfaceStyles->currentItem = static_cast<std::int16_t>(W().surfaceStyles->lastIndex);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      std::FILE* f = std::fopen((folder + "/" + c.file).c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+      std::fclose(f);
+    }
+    EmptyTextureCache();
+    std::int16_t version = 0;
+    GetShaderParameterVersion(0, 1, &version);
+    ASSERT_EQ(InitShaderLayer(&style->colour, 0, 1, version), 0);  // wrapped image
+    PointReferenceAtBmp(style->colour.parameters, folder, c.file);
+    std::vector<std::string> messages, ids;
+    dialogtest::Script script;
+    script.Add(169, [&](win32::HWND alert) {
+      messages.push_back(dialogtest::ItemText(alert, 2));
+      ids.push_back(dialogtest::ItemText(alert, 3));
+      host::headless::PressKey(win32::VK_RETURN);
+    });
+    script.Add(8010, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+    script.Install();
+    RunDialog(8010);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_EQ(ids[0], std::string("ID = ") + c.id);
+  }
+  EmptyTextureCache();
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+}
+
 }  // namespace
