@@ -1,5 +1,7 @@
 #include "base/errorlatch.h"
 
+#include <string>
+
 #include "base/errors.h"
 
 namespace {
@@ -12,6 +14,7 @@ struct RenderErrorState {
 };
 
 RenderErrorState gLatch{};
+std::string gLatchSubject;
 
 constexpr std::int16_t kTargaFileKind = 15;
 constexpr std::int16_t kBmpFileKind = 19;
@@ -24,6 +27,7 @@ std::int16_t RenderErrorLatch(std::int16_t operation, std::int16_t a, std::int16
   switch (operation) {
     case kLatchClear:
       gLatch.code = gLatch.fatal = gLatch.fileError = 0;
+      gLatchSubject.clear();
       return 0;
     case kLatchSet:
       // The memory alert shows once, when the shortage is first latched.
@@ -39,9 +43,9 @@ std::int16_t RenderErrorLatch(std::int16_t operation, std::int16_t a, std::int16
       if (gLatch.fileError)
         ReportFileError(gLatch.fileOperation, gLatch.fileError);
       else if (gLatch.code > 1000)
-        ShowError(kRenderWarningList, static_cast<std::int16_t>(gLatch.code - 1000));
+        ShowErrorAbout(kRenderWarningList, static_cast<std::int16_t>(gLatch.code - 1000), gLatchSubject);
       else if (gLatch.code > 0)
-        ShowError(kRenderErrorList, gLatch.code);
+        ShowErrorAbout(kRenderErrorList, gLatch.code, gLatchSubject);
       return RenderErrorLatch(kLatchClear, 0, 0);
     case kLatchFileError:
       gLatch.fileError = a;
@@ -52,8 +56,11 @@ std::int16_t RenderErrorLatch(std::int16_t operation, std::int16_t a, std::int16
   }
 }
 
-void ReportImageFileError(std::uint32_t fileType, std::int16_t result) {
+void RenderErrorLatchSubject(const char* subject) { gLatchSubject = subject ? subject : ""; }
+
+void ReportImageFileError(std::uint32_t fileType, std::int16_t result, const char* name) {
   if (result == 0) return;
+  if (name) RenderErrorLatchSubject(name);
   if (result == -1 || result == -2) {
     if (result == -1)
       RenderErrorLatch(kLatchSet, kRenderNoMemory, 0);

@@ -23,9 +23,12 @@ constexpr std::int16_t kRenderWarningList = 8099;
 
 // Set: (1, code, fatal flag); file error: (5, code, operation text index).
 std::int16_t RenderErrorLatch(std::int16_t operation, std::int16_t a, std::int16_t b);
+// What the latched error is about (the image file that could not be read): named in its
+// message when it is reported; cleared with the latch.
+void RenderErrorLatchSubject(const char* subject);
 
 constexpr std::uint32_t kTargaFileType = 0x54504943;  // 'TPIC'
 constexpr std::uint32_t kBmpFileType = 0x424D4150;    // 'BMAP'
 
-// Reports the result of loading an image parameter's file.
-void ReportImageFileError(std::uint32_t fileType, std::int16_t result);
+// Reports the result of loading an image parameter's file, named when given.
+void ReportImageFileError(std::uint32_t fileType, std::int16_t result, const char* name = nullptr);

@@ -140,16 +140,25 @@ std::vector<ErrorReport>& RecordedErrors() {
   return reports;
 }
 
-void ShowError(std::int16_t list, std::int16_t index) {
+void ShowError(std::int16_t list, std::int16_t index) { ShowErrorAbout(list, index, ""); }
+
+void ShowErrorAbout(std::int16_t list, std::int16_t index, const std::string& subject) {
   std::vector<ErrorReport>& recorded = RecordedErrors();
   if (recorded.size() >= 1000) recorded.erase(recorded.begin());
   recorded.push_back({list, index});
   if (!gShowErrorsImmediately) SysBeep(2);
   unsigned char text[256];
   GetIndString(text, list, index);
+  std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+  if (!subject.empty()) {
+    const std::size_t stop = !s.empty() && s.back() == '.' ? s.size() - 1 : s.size();
+    s.insert(stop, " \"" + subject + "\"");
+    if (s.size() > 255) s.resize(255);
+    text[0] = static_cast<unsigned char>(s.size());
+    std::memcpy(text + 1, s.data(), s.size());
+  }
   AppendToLog(text);
   if (!gShowErrorsImmediately) return;
-  std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
   std::string message;
   std::string id;
   std::size_t star = s.find('*');

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "toolbox/types.h"
@@ -61,6 +62,9 @@ extern void (*gEndProgramHook)(int code);
 // Appends item index of string list `list` and a CR to the log; then beeps, or shows
 // alert 169 with the message and its id, by gShowErrorsImmediately.
 void ShowError(std::int16_t list, std::int16_t index);
+// ShowError with what the error is about (a file's name) quoted in its message, before
+// the message's closing full stop.
+void ShowErrorAbout(std::int16_t list, std::int16_t index, const std::string& subject);
 // The latest errors shown (at most 1000, oldest first), for tests to read and clear.
 struct ErrorReport {
   std::int16_t list;

@@ -568,6 +568,24 @@ void ClearPaletteBody(std::int16_t palette) {
 // ---------------------------------------------------------------------------------------------
 // Tracking
 
+namespace {
+
+// Mouse buttons and keys: input the drag loop sees for itself (a release through StillDown).
+bool IsTrackingInput(win32::UINT message) {
+  return (message >= win32::WM_KEYFIRST && message <= win32::WM_KEYLAST) ||
+         (message >= win32::WM_MOUSEFIRST && message <= win32::WM_MOUSELAST) ||
+         (message >= win32::WM_NCLBUTTONDOWN && message <= win32::WM_NCMBUTTONDBLCLK);
+}
+
+bool TrackingInputWaiting() {
+  win32::MSG msg;
+  return win32::PeekMessageA(&msg, nullptr, win32::WM_KEYFIRST, win32::WM_KEYLAST, win32::PM_NOREMOVE) ||
+         win32::PeekMessageA(&msg, nullptr, win32::WM_MOUSEFIRST, win32::WM_MOUSELAST, win32::PM_NOREMOVE) ||
+         win32::PeekMessageA(&msg, nullptr, win32::WM_NCLBUTTONDOWN, win32::WM_NCMBUTTONDBLCLK, win32::PM_NOREMOVE);
+}
+
+}  // namespace
+
 void AwaitTrackingInput() {
   win32::MSG msg;
   for (int guard = 0; guard < 256; ++guard) {
@@ -587,6 +605,9 @@ void AwaitTrackingInput() {
         win32::DispatchMessageA(&msg);
         continue;
       default:
+        // A message posted for the main loop (a field's new focus) stays queued: the drag
+        // waits for input behind or after it, or it would spin until the release.
+        if (!IsTrackingInput(msg.message) && !TrackingInputWaiting()) win32::WaitMessage();
         return;
     }
   }

@@ -94,7 +94,7 @@ std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* heig
     bits = Le16(b + 14);
     compression = Le32(b + 16);
   } else {
-    return kBadFile;
+    return headerSize > 40 && headerSize <= 124 ? kBmpFormatUnsupported : kBadFile;
   }
   if (w <= 0 || h == 0 || w > kLargestSide || h > kLargestSide) return kBadFile;
   if (width) *width = static_cast<std::int16_t>(w);
@@ -132,6 +132,13 @@ std::int16_t ReadBmpFile(std::FILE* stream, const char* name, std::int16_t folde
   BmpSource source;
   std::int16_t result = source.Open(stream, name, folder);
   if (result) return result;
+  // A header the bitmap reader does not take is told as such, before it is tried.
+  if (ReadSize(source.stream, nullptr, nullptr, nullptr) == kBmpFormatUnsupported) {
+    source.Close();
+    if (rect) *rect = Rect{0, 0, 0, 0};
+    return kBmpFormatUnsupported;
+  }
+  std::fseek(source.stream, source.opened ? 0 : source.position, SEEK_SET);
   Rect bounds{0, 0, 0, 0};
   // Uncompressed pixels are drawn a band at a time as they are read; the rest whole.
   bool banded = false;

@@ -7,14 +7,20 @@
 
 #include "toolbox/quickdraw.h"
 
+// A BMP file whose information header is of a later kind than the two the reader takes
+// (such as the 108- and 124-byte headers most programs write today): its format is not
+// supported, which is told apart from a file that cannot be read.
+constexpr std::int16_t kBmpFormatUnsupported = -3;
+
 // With a stream its position is kept; without one the named file of the folder
 // is opened. 0; -43 cannot be opened; -52 position unreadable; -36 not a BMP
-// file whose size can be taken (a side of 0, below 0 or above 32767). missing, when
+// file whose size can be taken (a side of 0, below 0 or above 32767);
+// kBmpFormatUnsupported for a header of another kind. missing, when
 // given, gets how many bytes the file lacks for the uncompressed pixels its headers
 // describe (0 when it holds them, for packed pixels, or when that cannot be told).
 std::int16_t ProbeBmpFile(std::FILE* stream, const char* name, std::int16_t folder, std::int16_t* width,
                           std::int16_t* height, std::int64_t* missing = nullptr);
 // Draws the bitmap into *world over (0, 0, width, height), making a world of the
-// bitmap's depth when *world is null. 0; -43, -52, -36 (unreadable bitmap), or
-// the code of NewGWorld.
+// bitmap's depth when *world is null. 0; -43, -52, -36 (unreadable bitmap),
+// kBmpFormatUnsupported, or the code of NewGWorld.
 std::int16_t ReadBmpFile(std::FILE* stream, const char* name, std::int16_t folder, GWorldPtr* world, Rect* rect);

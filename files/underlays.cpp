@@ -108,7 +108,9 @@ std::int16_t LoadUnderlay(WindowRecord* window, void* record, Rect* imageRect) {
 }
 
 void ReportUnderlayLoadError(const UnderlayRecord* record, std::int16_t err) {
-  if (record && err != 0 && err != kUserAbortCode) ReportImageFileError(record->type, err);
+  if (!record || err == 0 || err == kUserAbortCode) return;
+  char name[kFileRefBufferSize + 1] = {};
+  ReportImageFileError(record->type, err, GetFileRefName(&record->file, name) == 0 && name[0] ? name : nullptr);
 }
 
 std::int16_t UnderlayExtents(std::int16_t slot, double box[4], std::int16_t replace) {

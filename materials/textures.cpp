@@ -18,6 +18,7 @@
 #include "base/rendermemory.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
+#include "files/bmpfile.h"
 #include "files/filedialogs.h"
 #include "files/images.h"
 #include "files/supportfiles.h"
@@ -56,6 +57,8 @@ constexpr std::int16_t kTexturesNameIndex = 18;
 constexpr std::int16_t kDefaultImageNameIndex = 19;
 constexpr std::int16_t kTextureMemory = 1004;
 constexpr std::int16_t kTextureFileMissing = 1005;
+constexpr std::int16_t kImageUnreadableCode = 1001;
+constexpr std::int16_t kBmpUnsupportedCode = 1016;
 constexpr std::uint32_t kSecondsTo1970 = 2082844800u;
 
 // The kernel handles naming blocks of pixels, with the size of the block's image.
@@ -501,14 +504,22 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
   if (CheckFileRefFolder(&r.file, &folder) != 0 && r.folder < 0) code = kTextureFileMissing;
   if (folder < 0) folder = r.folder;
   if (!code && (GetFileRefName(&r.file, name) != 0 || !name[0])) code = kTextureFileMissing;
-  if (!code && ProbeImageFile(nullptr, name, folder, r.type, &width, &height) != 0) code = 1001;
+  // A file that cannot be read is named in the message; one of a later BMP kind is told as such.
+  auto unreadable = [&](std::int16_t result) {
+    RenderErrorLatchSubject(name);
+    return result == kBmpFormatUnsupported ? kBmpUnsupportedCode : kImageUnreadableCode;
+  };
+  if (!code) {
+    if (const std::int16_t probed = ProbeImageFile(nullptr, name, folder, r.type, &width, &height)) code = unreadable(probed);
+  }
   if (!code && (width <= 0 || height <= 0 || width > kLargestTextureSide || height > kLargestTextureSide))
     code = kTextureMemory;
   if (!code) {
     RescaleImageCrop(&r, width, height);
     r.width = static_cast<std::int16_t>(width);
     r.height = static_cast<std::int16_t>(height);
-    if (LoadImageFile(&world, nullptr, name, folder, r.type, alpha) != 0 || !world) code = 1001;
+    const std::int16_t loaded = LoadImageFile(&world, nullptr, name, folder, r.type, alpha);
+    if (loaded != 0 || !world) code = unreadable(loaded);
   }
   std::int32_t top = 0, left = 0;
   cropWidth = width, cropHeight = height;
@@ -527,7 +538,7 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
     if (!block) {
       code = kTextureMemory;
     } else if (!(base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(GetGWorldPixMap(world), world)))) {
-      code = 1001;
+      code = unreadable(0);
     } else {
       rowBytes = GetPixRowBytes(GetGWorldPixMap(world));
       const std::int16_t depth = GetPixDepth(GetGWorldPixMap(world));

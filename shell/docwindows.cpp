@@ -1,5 +1,6 @@
 #include "shell/docwindows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -487,13 +488,13 @@ void DoUpdateEvent(WindowPtr window) {
   } else if (slot >= kFirstDocumentSlot && gWindowRecords[slot].slotState == kSlotShown) {
     SetPort(window);
     DrawWindow(slot);
-  } else if (!DeliverDialogUpdate(window)) {
+  } else if (const std::uint32_t begun = UpdatesBegun(window); !DeliverDialogUpdate(window)) {
     // Validated without drawing, so that the update does not come back.
     BeginUpdate(window);
     EndUpdate(window);
   } else {
     // A dialog's filter may take the update without drawing (one that only reads keys).
-    ValidateUnpaintedUpdate(window);
+    ValidateUnpaintedUpdate(window, begun);
   }
   SetPort(saved);
 }
@@ -545,6 +546,8 @@ void ComputeStandardWindowRect(WindowPtr window, Rect* out) {
   FindScreenForRect(&r, &screen, &isMain);
   r = screen;
   if (isMain) {
+    // The menu bar is on this screen: the window's title bar goes below it.
+    r.top += win32::GetSystemMetrics(win32::SM_CYMENU);
     WindowPtr tools = PaletteWindow(0);
     if (tools && win32::IsWindowVisible(tools)) {
       Rect p{};
@@ -563,10 +566,19 @@ void ComputeStandardWindowRect(WindowPtr window, Rect* out) {
   } else {
     r.top += 1;
   }
-  r.top += 20;
-  r.right -= 3;
-  r.bottom -= 3;
-  r.left += 2;
+  // The rectangle is the content's: the window's frame round it stays on the screen,
+  // its title bar whole.
+  win32::RECT outer{}, client{};
+  win32::GetWindowRect(window, &outer);
+  win32::GetClientRect(window, &client);
+  win32::POINT corner{0, 0};
+  win32::ClientToScreen(window, &corner);
+  const int frameTop = corner.y - outer.top, frameLeft = corner.x - outer.left;
+  const int frameRight = outer.right - (corner.x + client.right), frameBottom = outer.bottom - (corner.y + client.bottom);
+  r.top += std::max(20, frameTop);
+  r.right -= std::max(3, frameRight);
+  r.bottom -= std::max(3, frameBottom);
+  r.left += std::max(2, frameLeft);
   *out = r;
 }
 

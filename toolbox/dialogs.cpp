@@ -614,10 +614,11 @@ LRESULT DialogMessageHook(int code, WPARAM wParam, LPARAM lParam) {
   event.platformMessage = copy;
   std::int16_t item = -1;
   HWND dialog = gDialogWindows[level];
+  const std::uint32_t begun = UpdatesBegun(msg.hwnd);
   std::int16_t handled = gDialogLevels[level].filterProc(dialog, &event, &item);
   // An update taken by a filter never reaches the window's procedure: the filter's drawing
   // must leave the window valid, or the same WM_PAINT comes back for ever.
-  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(msg.hwnd);
+  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(msg.hwnd, begun);
   // -1 is the preset "no item"; -2, the close box, is an item like the others.
   if (handled && item != -1 && !gClickAnswered && dialog)
     PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(static_cast<std::uint16_t>(item)),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/files.h"
+#include "platform/win32/shellapi.h"
 #include "toolbox/devices.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
@@ -126,7 +127,10 @@ void InitStandardFile() {
   gState = FileDialogState{};
   gState.ready = true;
   std::strcpy(gState.defaultExtension, "kvq");
-  GetCurrentDirectoryA(sizeof gState.initialFolder, gState.initialFolder);
+  // The dialogs first show the user's documents, not the program's own folder, until the
+  // user picks a file elsewhere.
+  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, gState.initialFolder) != S_OK)
+    GetCurrentDirectoryA(sizeof gState.initialFolder, gState.initialFolder);
   gState.fileNameOkMessage = RegisterWindowMessageA("commdlg_FileNameOK");
   SetFileDialogFilter("All Files (*.*)|*.*|");
 }

@@ -978,6 +978,7 @@ void BeginUpdate(WindowPtr window) {
     if (d) {
       GetUpdateRgn(window, d->updateRgn, FALSE);
       d->updating = 1;
+      ++d->updatesBegun;
       dialog = (d->flags & kWindowDataDialog) != 0;
       if (dialog && d->dc) {
         HRGN clip = CreateRectRgnIndirect(&d->clipRect);
@@ -1021,9 +1022,15 @@ void EndUpdate(WindowPtr window) {
   if (d) d->updating = 0;
 }
 
-void ValidateUnpaintedUpdate(WindowPtr window) {
-  if (window && win32::IsWindow(window) && win32::GetUpdateRect(window, nullptr, win32::FALSE))
-    win32::ValidateRect(window, nullptr);
+std::uint32_t UpdatesBegun(WindowPtr window) {
+  if (!window || !win32::IsWindow(window)) return 0;
+  Pinned d(window);
+  return d ? d->updatesBegun : 0;
+}
+
+void ValidateUnpaintedUpdate(WindowPtr window, std::uint32_t begunBefore) {
+  if (!window || !win32::IsWindow(window) || UpdatesBegun(window) != begunBefore) return;
+  if (win32::GetUpdateRect(window, nullptr, win32::FALSE)) win32::ValidateRect(window, nullptr);
 }
 
 void PaintOne(WindowPtr, win32::HRGN) {}

@@ -59,6 +59,7 @@ struct WindowData {
   win32::HRGN updateRgn;  // saved by BeginUpdate
   std::int32_t updating;
   Rect paintRect;
+  std::uint32_t updatesBegun;  // counts BeginUpdate
 };
 
 // Start-up, shutdown and records.
@@ -141,9 +142,13 @@ void CopyWindowUpdateRgn(WindowPtr window, win32::HRGN region);
 void GetWindowUpdateBox(WindowPtr window, Rect* box);
 void BeginUpdate(WindowPtr window);
 void EndUpdate(WindowPtr window);
+// The window's updates begun so far: taken before a handler is given its update event.
+std::uint32_t UpdatesBegun(WindowPtr window);
 // After a handler that took a window's update without drawing it: validates what is still
-// invalid, so the window does not ask for WM_PAINT again at once.
-void ValidateUnpaintedUpdate(WindowPtr window);
+// invalid, so the window does not ask for WM_PAINT again at once. A handler that began the
+// update (begunBefore differs) had its paint validate what was pending: what was made
+// invalid since, as by a dialog closed over the window meanwhile, waits for the next update.
+void ValidateUnpaintedUpdate(WindowPtr window, std::uint32_t begunBefore);
 void PaintOne(WindowPtr window, win32::HRGN region);
 void PaintBehind(WindowPtr window, win32::HRGN region);
 void CalcVis(WindowPtr window);

@@ -940,7 +940,11 @@ LRESULT DialogCommand(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
   }
   if (edit && notification == EN_KILLFOCUS) {
     // The dialog checks the field it leaves; it may select the text again to show a fault.
+    // Not when the focus goes to Cancel: Cancel puts back whatever the field holds, and a
+    // refusal now would take the click away from it.
     RemoveSelection(control);
+    HWND cancelItem = GetDlgItem(window, cancel);
+    if (cancelItem && GetFocus() == cancelItem) return 0;
     return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   }
   if (notification == 0 || (control && IsListChoice(control, notification)))
@@ -1207,8 +1211,9 @@ std::int32_t CallDialogFilter(HWND window, UINT message, WPARAM wParam, LPARAM l
   event.platformMessage = msg;
   std::int16_t item = -1;
   HWND dialog = gDialogWindows[level];
+  const std::uint32_t begun = UpdatesBegun(window);
   std::int16_t handled = gDialogLevels[level].filterProc(dialog, &event, &item);
-  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(window);
+  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(window, begun);
   if (handled && item >= 0 && !gClickAnswered)
     PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(item),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));

@@ -58,9 +58,14 @@ struct ItemInfo {
 ItemInfo Item(DialogPtr dialog, std::int16_t item) {
   ItemInfo info;
   GetDItem(dialog, item, &info.kind, &info.handle, &info.box);
-  if (!info.handle) info.kind = -1;
+  // A user item without a procedure of its own (a frame, a preview pane drawn by the
+  // filter) is still an item: it has a place to invalidate, move and hide.
+  if (!dialog || !win32::GetDlgItem(dialog, item)) info.kind = -1;
   return info;
 }
+
+// A user item with no procedure yet: it has a place but nothing to set a value or text on.
+bool Bare(const ItemInfo& info) { return info.kind >= 0 && !info.handle; }
 
 std::int16_t PlainKind(std::int16_t kind) { return static_cast<std::int16_t>(kind & ~itemDisable); }
 
@@ -144,7 +149,7 @@ void Line(int h1, int v1, int h2, int v2) {
 
 std::int16_t SetDialogControl(DialogPtr dialog, std::int16_t item, std::int16_t value, std::int16_t hilite) {
   ItemInfo info = Item(dialog, item);
-  if (info.kind < 0 || (info.kind & statText)) return 0;
+  if (info.kind < 0 || Bare(info) || (info.kind & statText)) return 0;
   auto control = static_cast<ControlHandle>(info.handle);
   if (value != -1) SetControlValue(control, value);
   if (hilite == -1) return 0;
@@ -154,7 +159,7 @@ std::int16_t SetDialogControl(DialogPtr dialog, std::int16_t item, std::int16_t 
 
 void SetDialogText(DialogPtr dialog, std::int16_t item, const char* text) {
   ItemInfo info = Item(dialog, item);
-  if (info.kind < 0) return;
+  if (info.kind < 0 || Bare(info)) return;
   Str255 p;
   ToPascal(text, p);
   SetIText(info.handle, p);
@@ -166,7 +171,7 @@ void GetDialogTextLimited(DialogPtr dialog, std::int16_t item, char* buffer, std
   if (!buffer || size <= 0) return;
   buffer[0] = 0;
   ItemInfo info = Item(dialog, item);
-  if (info.kind < 0) return;
+  if (info.kind < 0 || Bare(info)) return;
   Str255 p{};
   GetIText(info.handle, p);
   FromPascal(p, buffer, static_cast<std::size_t>(size));
@@ -174,7 +179,7 @@ void GetDialogTextLimited(DialogPtr dialog, std::int16_t item, char* buffer, std
 
 void SetDialogItemTitle(DialogPtr dialog, std::int16_t item, const char* text) {
   ItemInfo info = Item(dialog, item);
-  if (info.kind < 0) return;
+  if (info.kind < 0 || Bare(info)) return;
   Str255 p;
   ToPascal(text, p);
   SetControlTitle(static_cast<ControlHandle>(info.handle), p);
@@ -184,7 +189,7 @@ void GetDialogItemTitle(DialogPtr dialog, std::int16_t item, char* buffer) {
   if (!buffer) return;
   buffer[0] = 0;
   ItemInfo info = Item(dialog, item);
-  if (info.kind < 0) return;
+  if (info.kind < 0 || Bare(info)) return;
   Str255 p{};
   GetControlTitle(static_cast<ControlHandle>(info.handle), p);
   FromPascal(p, buffer, 256);
@@ -472,7 +477,7 @@ void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t 
   const bool around = (mode & kFitAroundPreview) != 0;
   auto placed = [dialog, around](std::int16_t item) {
     ItemInfo info = Item(dialog, item);
-    if (around && info.kind < 0 && GetDlgItem(dialog, item)) GetDItem(dialog, item, &info.kind, nullptr, &info.box);
+    if (!around && Bare(info)) info.kind = -1;
     return info;
   };
   ItemInfo preview = placed(previewItem);

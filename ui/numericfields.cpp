@@ -36,10 +36,14 @@ constexpr std::int16_t kWordAtMost = 63;
 constexpr std::int16_t kWordBelow = 64;
 constexpr std::int16_t kOneBound = 65;
 constexpr std::int16_t kTwoBounds = 66;
+constexpr std::int16_t kEmptyField = 67;
 constexpr std::int16_t kMessageAlert = 2000;
 constexpr std::int16_t kCharacterAlert = 2922;
-// A real that overflows is told as larger than this.
+// A real that overflows is told as larger than this; a bound at or beyond it is out of
+// anyone's reach and is not quoted.
 constexpr double kLargestFieldValue = 1e15;
+
+bool Reachable(double bound) { return std::fabs(bound) < kLargestFieldValue; }
 constexpr char kTimeChars[] = " 0123456789:";
 
 std::string ListText(std::int16_t list, std::int16_t index) {
@@ -134,17 +138,30 @@ bool ReadReal(const char* text, double* out) {
   return true;
 }
 
-std::int16_t CheckNumericText(DialogPtr dialog, std::int16_t item, char* text, const std::string& allowed) {
+// A field left empty holds no number: it is refused by name rather than read as 0.
+std::int16_t RefuseEmptyField(DialogPtr dialog, std::int16_t item, const char* text, const char* name) {
+  char trimmed[256];
+  std::strncpy(trimmed, text, sizeof trimmed - 1);
+  trimmed[sizeof trimmed - 1] = 0;
+  TrimBlanks(trimmed);
+  if (trimmed[0]) return kFieldStored;
+  ValueMessage(dialog, FillIn(ListText(kValueMessages, kEmptyField), {name ? name : ""}));
+  return OutOfRange(dialog, item);
+}
+
+std::int16_t CheckNumericText(DialogPtr dialog, std::int16_t item, char* text, const std::string& allowed,
+                              const char* name) {
   GetDialogText(dialog, item, text);
   SetDialogControl(dialog, ok, 0, -1);
   std::int16_t bad = FindInvalidIn(text, allowed);
-  return bad >= 0 ? InvalidCharacters(dialog, item, text, bad) : kFieldStored;
+  if (bad >= 0) return InvalidCharacters(dialog, item, text, bad);
+  return RefuseEmptyField(dialog, item, text, name);
 }
 
 std::int16_t ReadRealAbove(DialogPtr dialog, std::int16_t item, double* value, const char* name, double low,
                            const std::string& allowed) {
   char text[256];
-  if (std::int16_t r = CheckNumericText(dialog, item, text, allowed)) return r;
+  if (std::int16_t r = CheckNumericText(dialog, item, text, allowed, name)) return r;
   double v = 0.0;
   if (!ReadReal(text, &v)) v = 0.0;
   if (!std::isfinite(v)) {
@@ -242,7 +259,7 @@ std::int16_t SetDialogNumber(DialogPtr dialog, std::int16_t item, const void* va
 std::int16_t GetDialogInteger(DialogPtr dialog, std::int16_t item, std::int16_t* value, const char* name,
                               std::int16_t low, std::int16_t high) {
   char text[256];
-  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric())) return r;
+  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric(), name)) return r;
   if (const char* point = std::strchr(text, '.')) {
     RunMessage(dialog, kCharacterAlert, ListText(kCharacterMessages, kDecimalPointInInteger));
     auto at = static_cast<std::int16_t>(point - text);
@@ -311,7 +328,7 @@ std::int16_t GetDialogRealG(DialogPtr dialog, std::int16_t item, double* value, 
 std::int16_t GetDialogLengthInRange(DialogPtr dialog, std::int16_t item, double* value, const char* name, double low,
                                     double high, std::int16_t kind, std::int16_t flags) {
   char text[256];
-  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric())) return r;
+  if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric(), name)) return r;
   double v = 0.0;
   ParseLength(text, &v);
   if (!std::isfinite(v)) {
@@ -319,14 +336,16 @@ std::int16_t GetDialogLengthInRange(DialogPtr dialog, std::int16_t item, double*
     return OutOfRange(dialog, item);
   }
   bool violated = false;
-  if ((flags & kHasLowerBound) && ((flags & kLowerBoundAllowed) ? v < low : v <= low)) {
-    AlertValueOutOfRange(dialog, name, low, high, kind, flags);
+  // Beyond a bound out of reach the value itself is too large to take.
+  auto refuse = [&](double bound) {
+    if (Reachable(bound))
+      AlertValueOutOfRange(dialog, name, low, high, kind, flags);
+    else
+      AlertValueTooLarge(dialog, name, kLargestFieldValue);
     violated = true;
-  }
-  if ((flags & kHasUpperBound) && ((flags & kUpperBoundAllowed) ? v > high : v >= high)) {
-    AlertValueOutOfRange(dialog, name, low, high, kind, flags);
-    violated = true;
-  }
+  };
+  if ((flags & kHasLowerBound) && ((flags & kLowerBoundAllowed) ? v < low : v <= low)) refuse(low);
+  if ((flags & kHasUpperBound) && ((flags & kUpperBoundAllowed) ? v > high : v >= high)) refuse(high);
   if (violated) return OutOfRange(dialog, item);
   *value = v;
   return kFieldStored;
@@ -343,6 +362,7 @@ std::int16_t GetDialogAngleAbove(DialogPtr dialog, std::int16_t item, double* va
   SetDialogControl(dialog, ok, 0, -1);
   std::int16_t bad = FindInvalidAngleChar(text, 0);
   if (bad >= 0) return InvalidCharacters(dialog, item, text, bad);
+  if (std::int16_t r = RefuseEmptyField(dialog, item, text, name)) return r;
   double v = 0.0;
   ParseAngle(text, &v, suppress);
   if (!std::isfinite(v)) {
@@ -398,6 +418,14 @@ void AlertValueOutOfRange(DialogPtr dialog, const char* name, double low, double
   const std::string lowerWord = ListText(kValueMessages, (flags & kLowerBoundAllowed) ? kWordAtLeast : kWordAbove);
   const std::string upperWord = ListText(kValueMessages, (flags & kUpperBoundAllowed) ? kWordAtMost : kWordBelow);
   const std::string n = name ? name : "";
+  // A bound no one can type up to is as good as none; with none left the value was too large.
+  const bool bounded = (flags & (kHasLowerBound | kHasUpperBound)) != 0;
+  if ((flags & kHasLowerBound) && !Reachable(low)) flags = static_cast<std::int16_t>(flags & ~kHasLowerBound);
+  if ((flags & kHasUpperBound) && !Reachable(high)) flags = static_cast<std::int16_t>(flags & ~kHasUpperBound);
+  if (bounded && !(flags & (kHasLowerBound | kHasUpperBound))) {
+    AlertValueTooLarge(dialog, name, kLargestFieldValue);
+    return;
+  }
   std::string message;
   if ((flags & kHasLowerBound) && (flags & kHasUpperBound))
     message = FillIn(ListText(kValueMessages, kTwoBounds), {n, lowerWord, bound(low), upperWord, bound(high)});

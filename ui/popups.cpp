@@ -179,12 +179,16 @@ std::int32_t PopupBoxRight(MenuHandle menu, const Rect* box, std::int16_t item) 
   std::int16_t style = 0;
   if (menu && item >= 1 && item <= CountMItems(menu)) GetItemStyle(menu, item, &style);
   const std::int16_t face = GetPortTextFace(CurrentPort());
+  // The text is drawn 14 pixels in from the left edge and the arrow takes the last 13:
+  // the box holds both with a gap of a blank (at least 4 pixels) between them, so that
+  // the arrow never covers the text's last letters.
+  std::string shown = text;
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   TextFace(style ? style : bold);
-  const std::int32_t width = PopupTextWidth(text);
+  const std::int32_t width = PopupTextWidth(shown);
   const std::int32_t blank = PopupTextWidth(" ");
   TextFace(face);
-  const bool endsBlank = !text.empty() && text.back() == ' ';
-  return width + box->left + (endsBlank ? 24 : blank + 20);
+  return box->left + 14 + width + std::max<std::int32_t>(blank, 4) + 13;
 }
 
 void FitDialogPopupWidth(DialogPtr dialog, std::int16_t slot) {

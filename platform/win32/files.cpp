@@ -2,6 +2,7 @@
 
 #include "platform/win32/codepage.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/shellapi.h"
 #include "platform/win32/strings.h"
 
 #include <dirent.h>
@@ -235,17 +236,23 @@ bool FillFindData(FindObject& find, LPWIN32_FIND_DATAA data) {
   return false;
 }
 
+// The user's home folder: $HOME, else the password entry's; empty when neither says.
+std::string HomeFolderHost() {
+  const char* home = std::getenv("HOME");
+  std::string homeDir = home && home[0] == '/' ? home : "";
+  if (homeDir.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) homeDir = pw->pw_dir;
+  }
+  return homeDir;
+}
+
 std::string SystemFolderHost() {
   std::string base;
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') {
     base = xdg;
   } else {
-    const char* home = std::getenv("HOME");
-    std::string homeDir = home && home[0] == '/' ? home : "";
-    if (homeDir.empty()) {
-      if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) homeDir = pw->pw_dir;
-    }
+    const std::string homeDir = HomeFolderHost();
     if (homeDir.empty()) return {};
     base = homeDir + "/.local/share";
   }
@@ -554,6 +561,19 @@ BOOL SetCurrentDirectoryA(LPCSTR name) {
   std::string host = HostPath(name);
   if (::chdir(host.c_str()) != 0) return FailErrno(errno, host);
   return TRUE;
+}
+
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
+  if (!path) return E_FAIL;
+  path[0] = 0;
+  if (folder != CSIDL_PERSONAL) return E_FAIL;
+  const std::string host = HomeFolderHost();
+  struct stat info {};
+  if (host.empty() || ::stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return E_FAIL;
+  const std::string windows = WindowsPath(host);
+  if (windows.size() >= MAX_PATH) return E_FAIL;
+  std::memcpy(path, windows.c_str(), windows.size() + 1);
+  return S_OK;
 }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {

@@ -16,4 +16,13 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size);
 BOOL DragQueryPoint(HDROP drop, LPPOINT point);
 void DragFinish(HDROP drop);
 
+// Special folders. The user's documents (CSIDL_PERSONAL) are the home folder here.
+using HRESULT = LONG;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr int CSIDL_PERSONAL = 0x0005;
+// path holds MAX_PATH characters; answers S_OK and the folder in the program's Windows
+// form, or E_FAIL (path empty) for another folder or when it cannot be told.
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+
 }  // namespace win32

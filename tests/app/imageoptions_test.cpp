@@ -169,4 +169,29 @@ TEST_F(ShellTest, ACustomImageSizeMaximizedGivesTheWindowItsProportions) {
   EXPECT_EQ(r.bottom - r.top, 600);
 }
 
+// A custom size maximized in the screen, then the window size again: the model window's
+// title bar stays on the screen below the menu bar, whole.
+TEST_F(ShellTest, AMaximizedImageSizeKeepsTheTitleBarBelowTheMenuBar) {
+  WindowPtr window = gWindowRecords[2].window;
+  ASSERT_NE(window, nullptr);
+  win32::POINT client{0, 0};
+  win32::ClientToScreen(gFrameWindow, &client);  // the first row below the menu bar
+  auto top = [&] {
+    win32::RECT outer{};
+    win32::GetWindowRect(window, &outer);
+    return static_cast<int>(outer.top);
+  };
+  UseCustomImageSize();
+  EXPECT_GE(top(), client.y) << "maximized";
+  dialogtest::Script script;
+  script.Add(6504, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });  // "Use Window Size"
+  script.Add(6504, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  DoDisplayMenu(18);
+  host::headless::SetIdleHandler(nullptr);
+  Pump();
+  EXPECT_TRUE(script.Done());
+  EXPECT_GE(top(), client.y) << "the window size again";
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/host/headless.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
+#include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 
 namespace apptest {
@@ -212,6 +213,7 @@ TEST_F(MenuDialogs, TheUnderlayDialogFramesItsSettings) {
   constexpr int kFrameItem = 23;
   std::uint32_t background = 0;
   int inked = 0;
+  bool frameMoved = false;
   dialogtest::Script script;
   script.Add(2926, [&](win32::HWND d) {
     win32::POINT corner{4, 4};
@@ -221,6 +223,13 @@ TEST_F(MenuDialogs, TheUnderlayDialogFramesItsSettings) {
     win32::GetWindowRect(win32::GetDlgItem(d, kFrameItem), &r);
     for (int y = (r.top + r.bottom) / 2 - 10; y < (r.top + r.bottom) / 2 + 10; ++y)
       for (int x = r.left - 1; x <= r.left + 1; ++x) inked += host::headless::Pixel(x, y) != background;
+    // The frame is an item like the others: it can be moved.
+    Rect box{}, moved{};
+    GetDialogItemRect(d, kFrameItem, &box);
+    const Rect wanted{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
+    SetDialogItemRect(d, kFrameItem, &wanted);
+    GetDialogItemRect(d, kFrameItem, &moved);
+    frameMoved = moved.left == wanted.left && moved.bottom == wanted.bottom;
     dialogtest::ClickItem(d, cancel);
   });
   script.Install();
@@ -229,6 +238,7 @@ TEST_F(MenuDialogs, TheUnderlayDialogFramesItsSettings) {
   host::headless::SetIdleHandler(nullptr);
   EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
   EXPECT_GE(inked, 5) << "the frame's left side";
+  EXPECT_TRUE(frameMoved);
 }
 
 }  // namespace

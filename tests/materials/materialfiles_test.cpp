@@ -7,12 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/blocks.h"
 #include "base/byteorder.h"
 #include "base/units.h"
+#include "materials/shaderfamily.h"
 #include "materials/stylecolors.h"
 #include "tools/materials/stylepreviews.h"
 #include "materials/styles.h"
@@ -23,6 +25,7 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "model/shadertable.h"
 #include "render/kernelstart.h"
 #include "testpaths.h"
 #include "tests/mutation.h"
@@ -315,60 +318,121 @@ TEST_F(MaterialFilesTest, AMissingFolderIsLocatedOnce) {
   }
 }
 
-// The starter categories in support/ were written once by this generator:
-// KELVQ_WRITE_MATERIALS=<support folder> writes them again.
-TEST_F(MaterialFilesTest, StarterCategories) {
-  const char* target = std::getenv("KELVQ_WRITE_MATERIALS");
-  if (!target) GTEST_SKIP() << "set KELVQ_WRITE_MATERIALS to write the starter categories";
-  W().unitFormat->unitType = 1;
-  // The metals' refractive index and absorption (red, green, blue) as "conductor".
-  struct Metal {
-    const char* name;
-    float n[3], k[3];
-    float colour[3];
+// The predefined materials shipped beside the program, as the build made them from
+// their text sources: the program reads each category; every material has the names,
+// shaders and parameters its source gives, each shader named as the program's table
+// names its kind, its parameters in the table's order, and every parameter with a
+// slider inside that slider's range.
+TEST_F(MaterialFilesTest, ShippedCategoriesHoldTheirSourcesWithinTheSliders) {
+  struct Parameter {
+    std::string name;
+    std::vector<float> values;
   };
-  const Metal metals[] = {{"Gold", {0.17f, 0.35f, 1.5f}, {3.1f, 2.7f, 1.9f}, {1.0f, 0.78f, 0.34f}},
-                          {"Silver", {0.16f, 0.14f, 0.13f}, {4.0f, 3.6f, 2.6f}, {0.95f, 0.93f, 0.88f}},
-                          {"Copper", {0.27f, 0.68f, 1.3f}, {3.6f, 2.6f, 2.3f}, {0.95f, 0.64f, 0.54f}},
-                          {"Aluminium", {1.5f, 0.98f, 0.62f}, {7.6f, 6.6f, 5.4f}, {0.91f, 0.92f, 0.92f}}};
-  std::int16_t conductor = -1, glass = -1;
-  for (std::int16_t k = 0; k < ShaderKindCount(1); ++k) {
-    const char* name = ShaderKindName(1, k);
-    if (name && !std::strcmp(name, "conductor")) conductor = k;
-    if (name && !std::strcmp(name, "glass")) glass = k;
-  }
-  ASSERT_GE(conductor, 0);
-  ASSERT_GE(glass, 0);
-  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(target) + "\\").c_str(), &gMaterialsFolder), noErr);
-  MaterialCategory* c = Category("Metals.qmt");
-  for (const Metal& m : metals) {
-    const std::int16_t i = AddSurfaceStyle(nullptr, &c->materials);
-    SurfaceStyle* s = StyleAt(&c->materials, i);
-    std::strcpy(s->header.name, m.name);
-    std::memcpy(s->colour.parameters, m.colour, 12);
-    InitShaderLayer(&s->reflectance, 1, conductor, 0);
-    std::memcpy(s->reflectance.parameters, m.n, 12);
-    std::memcpy(s->reflectance.parameters + 12, m.k, 12);
-    s->flags = (s->flags & ~0xFFu) | 0;  // a sphere shows metals best
-    RenderStylePreview(s, s->preview, nullptr);
-  }
-  ASSERT_EQ(WriteMaterialFile(c), 0);
-  DisposeNamedList(&c->materials);
-  c = Category("Glass.qmt");
-  for (const char* name : {"Clear Glass", "Green Glass"}) {
-    const std::int16_t i = AddSurfaceStyle(nullptr, &c->materials);
-    SurfaceStyle* s = StyleAt(&c->materials, i);
-    std::strcpy(s->header.name, name);
-    InitShaderLayer(&s->reflectance, 1, glass, 0);
-    if (name[0] == 'G') {
-      const float green[3] = {0.6f, 0.9f, 0.6f};
-      std::memcpy(s->colour.parameters, green, 12);
+  struct SourceLayer {
+    std::int16_t component = -1, kind = -1;
+    std::string shader;
+    std::vector<Parameter> parameters;
+  };
+  struct SourceMaterial {
+    std::string name;
+    std::vector<SourceLayer> layers;
+  };
+  auto trim = [](std::string t) {
+    t.erase(0, t.find_first_not_of(" \t\r"));
+    t.erase(t.find_last_not_of(" \t\r") + 1);
+    return t;
+  };
+  const fs::path sources = fs::path(KELVQ_SOURCE_DIR) / "resources" / "materials";
+  const fs::path shipped = fs::path(kelvq_testpaths::BuildDir()) / "support" / "kelv\xC2\xB7Q Materials";
+  int categories = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(sources)) {
+    if (e.path().extension() != ".txt") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    ++categories;
+    std::vector<SourceMaterial> source;
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);) {
+      const std::string t = trim(line);
+      if (t.empty() || t[0] == '#') continue;
+      if (t.rfind("material ", 0) == 0) {
+        source.push_back({trim(t.substr(9)), {}});
+      } else if (t.rfind("layer ", 0) == 0) {
+        static const char* const kComponents[4] = {"colour", "reflectance", "transparency", "displacement"};
+        std::istringstream words(t.substr(6));
+        std::string component;
+        SourceLayer l;
+        words >> component >> l.kind;
+        for (std::int16_t c = 0; c < 4; ++c)
+          if (component == kComponents[c]) l.component = c;
+        std::getline(words, l.shader);
+        l.shader = trim(l.shader);
+        ASSERT_FALSE(source.empty());
+        source.back().layers.push_back(l);
+      } else if (t.find('=') != std::string::npos) {
+        Parameter p{trim(t.substr(0, t.find('='))), {}};
+        std::istringstream values(t.substr(t.find('=') + 1));
+        for (float v = 0; values >> v;) p.values.push_back(v);
+        ASSERT_FALSE(source.empty() || source.back().layers.empty()) << t;
+        source.back().layers.back().parameters.push_back(p);
+      }
     }
-    s->flags = (s->flags & ~0xFFu) | 0;
-    RenderStylePreview(s, s->preview, nullptr);
+    const fs::path file = shipped / (e.path().stem().string() + ".qmt");
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(stream, nullptr) << file;
+    NamedList read{};
+    InitNamedList(&read, kSurfaceStyleItemSize, nullptr);
+    InstallSurfaceStyleCallbacks(&read);
+    std::int16_t units = -1;
+    const std::int16_t err = ReadMaterialStream(stream, &read, &units);
+    std::fclose(stream);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(CountNamedItems(&read), static_cast<std::int16_t>(source.size()));
+    for (std::int16_t position = 0; position < CountNamedItems(&read); ++position) {
+      const SurfaceStyle* style = StyleAt(&read, NamedItemAtPosition(&read, position));
+      const SourceMaterial& m = source[static_cast<std::size_t>(position)];
+      SCOPED_TRACE(m.name);
+      EXPECT_EQ(std::string(style->header.name), m.name) << "in the source's order";
+      ASSERT_EQ(m.layers.size(), 4u);
+      const ShaderLayer* layers[4] = {&style->colour, &style->reflectance, &style->transparency, &style->displacement};
+      for (const SourceLayer& l : m.layers) {
+        SCOPED_TRACE(l.shader);
+        ASSERT_GE(l.component, 0);
+        const ShaderLayer& stored = *layers[l.component];
+        EXPECT_EQ(stored.kind, l.kind);
+        const char* name = ShaderKindName(l.component, l.kind);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(std::string(name), l.shader) << "the source names the kind's shader";
+        std::int16_t version = -1;
+        GetShaderParameterVersion(l.component, l.kind, &version);
+        EXPECT_EQ(stored.version, version);
+        ShaderTableEntry* entry = nullptr;
+        ASSERT_GE(GetShaderEntry(l.component, l.kind, &entry), 0);
+        ASSERT_EQ(static_cast<std::size_t>(entry->count), l.parameters.size()) << "every parameter, in order";
+        const ShaderFamilyMember* member = FindShaderFamilyMember(entry->dialogId);
+        std::int32_t offset = 0;
+        for (std::int16_t i = 0; i < entry->count; ++i) {
+          const Parameter& p = l.parameters[static_cast<std::size_t>(i)];
+          EXPECT_EQ(p.name, std::string(gShaderParameterNames[entry->nameIndex[i]]));
+          ASSERT_EQ(static_cast<std::int32_t>(p.values.size() * 4), entry->sizes[i]) << p.name;
+          for (std::size_t k = 0; k < p.values.size(); ++k) {
+            float v = 0;
+            std::memcpy(&v, stored.parameters + offset + 4 * k, sizeof v);
+            EXPECT_FLOAT_EQ(v, p.values[k]) << p.name;
+          }
+          for (int k = 0; member && k < ShaderFamilySliderCount(*member); ++k) {
+            const ShaderFamilySlider& slider = member->sliders[k];
+            if (slider.parameter != i) continue;
+            const double shown = p.values[0] / slider.factor;
+            EXPECT_GE(shown, slider.low) << p.name;
+            EXPECT_LE(shown, slider.high) << p.name;
+          }
+          offset += entry->sizes[i];
+        }
+      }
+    }
+    DisposeNamedList(&read);
   }
-  ASSERT_EQ(WriteMaterialFile(c), 0);
-  DisposeNamedList(&c->materials);
+  EXPECT_GE(categories, 2) << "Metals and Glass";
 }
 
 }  // namespace

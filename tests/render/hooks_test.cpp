@@ -12,6 +12,8 @@
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
 #include "base/errorlatch.h"
+#include "base/filetypes.h"
+#include "files/bmpfile.h"
 #include "render/hooks.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
@@ -134,6 +136,13 @@ TEST_F(HooksTest, ImageFileErrorsAreReportedByTheirKind) {
   ASSERT_EQ(FileAlerts().size(), 2u);
   EXPECT_EQ(FileAlerts()[0].code, -43);
   EXPECT_EQ(FileAlerts()[1].code, -39);
+
+  // A BMP header of a later kind is a format not supported, not an input-output error.
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  RecordedAlerts().clear();
+  ReportImageFileError(kBmpFileType, kBmpFormatUnsupported);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].texts[1], "This type of BMP format is not supported.");
 }
 
 TEST_F(HooksTest, MemoryHooksAndTheShadowMapReserve) {

@@ -1,11 +1,13 @@
 // The Ruler Options dialog (5300), scripted.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/system.h"
+#include "tests/ui/dialog_script.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
 #include "tools/views/rulerdialog.h"
@@ -84,6 +86,44 @@ TEST_F(RulerDialog, AModuleOfZeroGetsTheRangeMessage) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(depth, 1) << "the range message over the dialog";
   EXPECT_NE(std::string(message).find("Module"), std::string::npos) << message;
+  EXPECT_EQ(window().rulers.module[0], 2);
+}
+
+// The range message of a module typed too small, or larger than any length, quotes no
+// bound a user could not type: a module is only bounded below.
+TEST_F(RulerDialog, TheRangeMessageQuotesNoUnreachableBound) {
+  struct Case {
+    const char* typed;
+    const char* says;
+  };
+  const Case cases[] = {{"0", "Module Must Be Greater Than 0"},
+                        {"10000000000000000000000000000000000000000", "Module Must Be Less Than"}};
+  std::vector<std::string> messages;
+  std::vector<std::function<void(win32::HWND)>> steps;
+  for (const Case& c : cases) {
+    steps.push_back([&c](win32::HWND d) {
+      dialogtest::ClickItem(d, 36);
+      dialogtest::TypeOverField(c.typed);
+      host::headless::PressKey(win32::VK_TAB);
+    });
+    steps.push_back([&](win32::HWND alert) {
+      messages.push_back(dialogtest::ItemText(alert, 2));
+      host::headless::PressKey(win32::VK_RETURN);
+    });
+  }
+  steps.push_back([](win32::HWND d) {
+    dialogtest::ClickItem(d, 36);
+    dialogtest::TypeOverField("2");
+    dialogtest::ClickItem(d, 1);
+  });
+  EXPECT_EQ(Run(steps), 1);
+  ASSERT_EQ(messages.size(), 2u);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(cases[i].typed);
+    EXPECT_NE(messages[i].find(cases[i].says), std::string::npos) << messages[i];
+    EXPECT_EQ(messages[i].find("3402823"), std::string::npos) << messages[i];
+    EXPECT_EQ(messages[i].find(" And "), std::string::npos) << messages[i];
+  }
   EXPECT_EQ(window().rulers.module[0], 2);
 }
 

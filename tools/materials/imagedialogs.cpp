@@ -9,6 +9,7 @@
 #include "base/filetypes.h"
 #include "base/stringlists.h"
 #include "files/filedialogs.h"
+#include "files/bmpfile.h"
 #include "files/images.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
@@ -291,7 +292,8 @@ std::int16_t LoadImageIntoDialog(DialogPtr dialog, const char* name, std::int16_
   std::int32_t width = 0, height = 0;
   std::int16_t failure = ProbeImageFile(nullptr, name, folder, type, &width, &height);
   if (failure != 0 || width <= 0 || height <= 0) {
-    RenderErrorLatch(kLatchSet, failure == -1 ? -1 : 1001, 0);
+    RenderErrorLatch(kLatchSet, failure == -1 ? -1 : failure == kBmpFormatUnsupported ? 1016 : 1001, 0);
+    RenderErrorLatchSubject(name);
     RenderErrorLatch(kLatchReport, 0, 0);
     RenderErrorLatch(kLatchClear, 0, 0);
     std::memcpy(s.reference, kept, sizeof kept);
@@ -345,7 +347,7 @@ std::int16_t DrawImageInItem(DialogPtr dialog, std::int16_t item, std::uint8_t* 
     GWorldPtr world = nullptr;
     const std::int16_t failure = LoadImageFile(&world, nullptr, name, r.folder, r.type, alpha);
     if (failure != 0) {
-      ReportImageFileError(r.type, failure);
+      ReportImageFileError(r.type, failure, name);
       return failure;
     }
     if (s.open && reference == s.reference) {

@@ -30,6 +30,7 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
+#include "ui/slider.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/viewcontrol.h"
@@ -42,6 +43,9 @@ constexpr std::int16_t kRaytracePolygons = 5;
 constexpr std::int16_t kRaytraceDepth = 6;
 constexpr std::int16_t kRaytraceContribution = 7;
 constexpr std::int16_t kRaytraceThreshold = 8;
+// The sliders of the two percentages, beside their fields.
+constexpr std::int16_t kRaytraceContributionSlider = 9;
+constexpr std::int16_t kRaytraceThresholdSlider = 10;
 
 struct RaytraceEdit {
   std::int16_t slot = -1;
@@ -49,10 +53,28 @@ struct RaytraceEdit {
   // The five members as the dialog found them, for Cancel.
   std::int16_t rays = 0, polygons = 0, depth = 0;
   float contribution = 0, threshold = 0;
+  SliderControl* sliders[2] = {};  // minimum ray contribution, antialias threshold
 };
 RaytraceEdit gRaytraceEdit;
 
 RenderSettings& RaytraceSettings() { return gWindowRecords[gRaytraceEdit.slot].renderSettings; }
+
+// A threshold as its whole percentage, 1 to 100.
+std::int32_t RaytracePercent(float fraction) {
+  return std::clamp(static_cast<std::int32_t>(std::lround(fraction * 100)), std::int32_t{1}, std::int32_t{100});
+}
+
+// The slider's percentage goes into its field, the focus staying where it is, and into
+// the member it stands for.
+void RaytraceSliderChanged(DialogPtr dialog, SliderControl* slider) {
+  if (gRaytraceEdit.slot < 0) return;
+  const bool contribution = slider == gRaytraceEdit.sliders[0];
+  if (!contribution && slider != gRaytraceEdit.sliders[1]) return;
+  const auto percent = static_cast<std::int16_t>(std::lround(SliderValue(slider)));
+  SetDialogNumber(dialog, contribution ? kRaytraceContribution : kRaytraceThreshold, &percent, kValueShort);
+  RenderSettings& r = RaytraceSettings();
+  (contribution ? r.minRayContribution : r.antialiasThreshold) = static_cast<float>(percent) / 100;
+}
 
 void ShowRaytraceValues(DialogPtr dialog) {
   const RenderSettings& r = RaytraceSettings();
@@ -66,6 +88,7 @@ void ShowRaytraceValues(DialogPtr dialog) {
 }
 
 void FinishRaytraceOptions(DialogPtr dialog, std::int16_t item, std::int32_t result) {
+  for (SliderControl*& slider : gRaytraceEdit.sliders) DisposeSliderControl(&slider);
   SetDialogResult(FindDialogLevel(dialog), result);
   gRaytraceEdit.slot = -1;
   EndDialogOnItem(dialog, item);
@@ -91,6 +114,11 @@ std::int16_t ValidateRaytraceField(DialogPtr dialog, std::int16_t item) {
       const std::int16_t read = GetDialogInteger(dialog, item, &value, "Value", 1, 100);
       if (read != kFieldStored) return read;
       (item == kRaytraceContribution ? r.minRayContribution : r.antialiasThreshold) = static_cast<float>(value) / 100;
+      if (SliderControl* slider = gRaytraceEdit.sliders[item == kRaytraceContribution ? 0 : 1];
+          slider && slider->intValue != value) {
+        slider->intValue = value;
+        DrawSliderControl(dialog, slider);
+      }
       return kFieldStored;
     }
     default:
@@ -116,6 +144,17 @@ win32::INT_PTR RaytraceOptionsDialogProc(win32::HWND dialog, win32::UINT message
       gRaytraceEdit.contribution = r.minRayContribution;
       gRaytraceEdit.threshold = r.antialiasThreshold;
       ShowRaytraceValues(dialog);
+      const std::int32_t least = 1, most = 100;
+      const std::int32_t percents[2] = {RaytracePercent(r.minRayContribution), RaytracePercent(r.antialiasThreshold)};
+      const std::int16_t items[2] = {kRaytraceContributionSlider, kRaytraceThresholdSlider};
+      for (int k = 0; k < 2; ++k) {
+        gRaytraceEdit.sliders[k] = NewSliderControl(dialog, items[k], kSliderInteger, &least, &most, &percents[k],
+                                                    nullptr, nullptr, nullptr, RaytraceSliderChanged, 1);
+        if (!gRaytraceEdit.sliders[k]) {
+          FinishRaytraceOptions(dialog, cancel, 0);
+          return win32::TRUE;
+        }
+      }
       SelIText(dialog, kRaytraceRays, 0, 32767);
       PositionDialog(dialog);
       return win32::TRUE;
@@ -131,6 +170,11 @@ win32::INT_PTR RaytraceOptionsDialogProc(win32::HWND dialog, win32::UINT message
               SelIText(dialog, field, 0, 32767);
               return win32::TRUE;
             }
+          {
+            RenderSettings& r = RaytraceSettings();
+            r.minRayContribution = static_cast<float>(SliderValue(gRaytraceEdit.sliders[0])) / 100;
+            r.antialiasThreshold = static_cast<float>(SliderValue(gRaytraceEdit.sliders[1])) / 100;
+          }
           FinishRaytraceOptions(dialog, ok, 1);
           return win32::TRUE;
         case cancel: {
@@ -158,7 +202,21 @@ win32::INT_PTR RaytraceOptionsDialogProc(win32::HWND dialog, win32::UINT message
 }
 
 std::int16_t RaytraceOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
-  return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) { DrawDialogTitleRule(d); });
+  if (!event) return 0;
+  if (event->what == mouseDown && gRaytraceEdit.slot >= 0) {
+    const Point p = DialogEventPoint(dialog, event);
+    for (SliderControl* slider : gRaytraceEdit.sliders)
+      if (TrackSliderControl(dialog, slider, p)) {
+        if (item) *item = -1;
+        return 1;
+      }
+    return 0;
+  }
+  return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+    DrawDialogTitleRule(d);
+    for (SliderControl* slider : gRaytraceEdit.sliders)
+      if (slider) DrawSliderControl(d, slider);
+  });
 }
 
 // ---- LumenField Options ----

@@ -56,8 +56,6 @@ void DrawStyleDialog(DialogPtr dialog);
 // A choice in one of the dialog's pop-ups (1-4 the layers' shaders by menu position,
 // 5 the preview object, 6 the passes), as the filter applies it after tracking.
 void ChooseStylePopup(DialogPtr dialog, std::int16_t slot, std::int16_t choice);
-// Whether the Surface Styles (or Lights) dialog is open around the style dialog.
-extern std::uint8_t gSurfaceStylesDialogOpen;
 
 // ---- the shader dialog family ----
 

@@ -35,8 +35,6 @@
 #include "ui/stylepalettes.h"
 #include "views/objectdraw.h"
 
-std::uint8_t gSurfaceStylesDialogOpen = 0;
-
 namespace {
 
 constexpr std::int16_t kStyleName = 4;
@@ -107,6 +105,16 @@ void DrawStylePopups(DialogPtr d) {
   }
   DrawDialogPopup(d, kStyleObjectSlot, static_cast<std::int16_t>((s->flags & 0xFF) + 1), 0);
   DrawDialogPopup(d, kStylePassesSlot, gPreviewPass.passes, 0);
+}
+
+// The Surface Styles dialog beneath this one answers for the project's windows when it
+// closes. Asked of the dialog stack, so that no way of closing it can leave it counted.
+bool UnderSurfaceStylesDialog(DialogPtr d) {
+  constexpr std::int32_t kSurfaceStylesDialog = 8003;
+  const std::int16_t level = FindDialogLevel(d);
+  for (std::int16_t below = 0; below < level && below < kDialogLevels; ++below)
+    if (gDialogLevels[below].dialogId == kSurfaceStylesDialog) return true;
+  return false;
 }
 
 // A project that keeps no rendering memory between its uses loses it as the dialog closes.
@@ -197,10 +205,10 @@ bool StyleDialogOk(DialogPtr d) {
     if (RenderStylePreview(style, style->preview, source) == 0) style->flags |= kStylePreviewValid;
     if (w.colorTable) SetPaletteColorFromStyle(w.colorTable, s.index, style);
   }
-  if (!gSurfaceStylesDialogOpen) {
+  if (!UnderSurfaceStylesDialog(d)) {
     if (!equal) {
       SetProjectModified(&w);
-      InvalidateProjectWindows(s.slot, 1, 0, 0);
+      InvalidateProjectWindows(s.slot, 1, 0, -1);
     } else if (std::strcmp(s.opening.header.name, style->header.name) != 0) {
       SetProjectModified(&w);
     }

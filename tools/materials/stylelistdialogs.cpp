@@ -167,7 +167,6 @@ void DropStyle(NamedList* list, std::int16_t index) {
 }
 
 void FinishSurfaceStyles(DialogPtr d, std::int16_t item, std::int32_t result) {
-  gSurfaceStylesDialogOpen = 0;
   CloseStyleGrid(&gStylesEdit.bar);
   if (gStylesEdit.backup) DisposeSurfaceStyleList(&gStylesEdit.backup);
   SetDialogResult(FindDialogLevel(d), result);
@@ -238,7 +237,6 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
       }
       gStylesEdit = StylesEdit{};
       gStylesEdit.slot = slot;
-      gSurfaceStylesDialogOpen = 1;
       WindowRecord& w = StylesWindow();
       if (CreateSurfaceStyleList(&gStylesEdit.backup) != 0 || CopyNamedList(w.surfaceStyles, gStylesEdit.backup) != 0) {
         FinishSurfaceStyles(dialog, cancel, 0);
@@ -276,7 +274,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
       switch (item) {
         case ok:
           if (gStylesEdit.modified) SetProjectModified(&w);
-          if (gStylesEdit.coloursChanged) InvalidateProjectWindows(gStylesEdit.slot, 1, 0, 0);
+          if (gStylesEdit.coloursChanged) InvalidateProjectWindows(gStylesEdit.slot, 1, 0, -1);
           if (w.colorTable && IsLiveStyle(list, list->currentItem))
             w.colorTable->currentColor = static_cast<std::int16_t>(list->currentItem + 1);
           FinishSurfaceStyles(dialog, ok, 1);
@@ -289,7 +287,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
               LoadBaseColors(w.colorTable);
               BuildColorShades(w.colorTable);
             }
-            InvalidateProjectWindows(gStylesEdit.slot, 1, 0, 0);
+            InvalidateProjectWindows(gStylesEdit.slot, 1, 0, -1);
           }
           FinishSurfaceStyles(dialog, cancel, 0);
           return win32::TRUE;

@@ -1,0 +1,487 @@
+// The render, light and ruler option dialogs and the predefined materials, driven the
+// user's way: clicks and keys posted at the items, then the dialog's answer, the
+// settings and the pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/dialogrunner.h"
+#include "base/units.h"
+#include "base/unitsystems.h"
+#include "model/lightlist.h"
+#include "model/namedlists.h"
+#include "model/shaderlayer.h"
+#include "model/shadertable.h"
+#include "model/windows.h"
+#include "render/rendersettings.h"
+#include "render/scenecache.h"
+#include "base/filetypes.h"
+#include "materials/textures.h"
+#include "render_fixture.h"
+#include "shell/dialogtable.h"
+#include "testpaths.h"
+#include "tests/model/fixture_helpers.h"
+#include "tests/render/style_records.h"
+#include "tests/ui/dialog_script.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/files.h"
+#include "tools/materials/materialfiles.h"
+#include "tools/materials/optionsdialogs.h"
+#include "tools/materials/shaderdialogs.h"
+#include "tools/views/lightdialogs.h"
+#include "tools/views/rulerdialog.h"
+#include "ui/dialogkit.h"
+#include "views/rulers.h"
+
+namespace {
+
+constexpr std::int16_t kRoadSlot = 3;
+
+class OptionsRoad : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    SetAlertScript(false);
+    SetDialogDispatchHook(GetDialogProcs);
+    SetDialogAnchorToScreen();
+    InitNumericCharacters();
+    InitClickTimes();
+    SetDefaultUnitFormat(kEnglishUnits);
+    gCurrentUnitFormat = &gDefaultUnitFormat;
+    NewDefaultColorTable();
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(6), 0);
+    }
+    InitWindowTemplate();
+    InitTemplateRenderRecords();
+    ASSERT_EQ(InitWindowRecord(kRoadSlot, kModelWindowKind), 0);
+    if (gHighestWindowSlot < kRoadSlot) gHighestWindowSlot = kRoadSlot;
+    gCurrentWindow = kRoadSlot;
+    WindowRecord& w = W();
+    if (!w.lights) {
+      ASSERT_EQ(NewLightList(&w.lights), 0);
+    }
+    ASSERT_GE(AddLightRecord(w.lights, "Lamp"), 0);
+    w.lights->currentItem = NamedItemAtPosition(w.lights, 0);
+    w.rulers.flags = kRulerLeft | kRulerShowText | (2u << kRulerModeShift);
+    w.rulers.module[0] = w.rulers.module[1] = 1;
+    w.rulers.divisions[0] = w.rulers.divisions[1] = 4;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    gEditedLight = nullptr;
+    FreeWindowRecord(kRoadSlot);
+    gCurrentWindow = -1;
+    fixturehelp::DisposeDefaultColorTable();
+    RenderTest::TearDown();
+  }
+  static WindowRecord& W() { return gWindowRecords[kRoadSlot]; }
+  static LightRecord* Lamp() { return LightAt(W().lights, W().lights->currentItem); }
+};
+
+// Cancel, clicked while a field holds a value its dialog refuses, closes the dialog and
+// gives everything back, with no range message on the way.
+TEST_F(OptionsRoad, CancelClosesWhateverTheFieldHolds) {
+  struct Case {
+    const char* name;
+    std::int32_t dialog;
+    int field;
+    const char* typed;
+    std::function<void()> before;  // the dialog's state made ready
+    std::function<std::string()> state;  // what Cancel must give back
+  };
+  RenderSettings& r = W().renderSettings;
+  auto raytrace = [&r] { return std::to_string(r.maxRecursiveRays) + "/" + std::to_string(r.maxVolumeDepth); };
+  auto smoothing = [&r] {
+    return std::to_string(r.smoothing.flags) + "/" + std::to_string(r.smoothing.creaseAngle) + "/" +
+           std::to_string(r.smoothing.minimumSides) + "/" + std::to_string(r.smoothing.maximumSides);
+  };
+  auto light = [] {
+    const LightRecord* l = Lamp();
+    return std::to_string(l->intensity) + "/" + std::to_string(l->glowIntensity) + "/" + std::to_string(l->flags);
+  };
+  auto rulers = [] {
+    const RulerSettings& u = W().rulers;
+    return std::to_string(u.module[0]) + "/" + std::to_string(u.module[1]) + "/" + std::to_string(u.flags);
+  };
+  const Case cases[] = {
+      {"Raytrace Options", 8045, 4, "99999", nullptr, raytrace},
+      {"Smoothing Options", 8048, 17, "999", [&r] { r.smoothing.flags |= 0x80000000u | 0x8u; }, smoothing},
+      {"Light Parameters", 3005, 5, "x", nullptr, light},
+      {"Glow Options", 8066, 4, "-5", [] { gEditedLight = Lamp(); }, light},
+      {"Ruler Options", kRulerOptionsDialog, 36, "0", nullptr, rulers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) c.before();
+    const std::string before = c.state();
+    dialogtest::Script script;
+    script.Add(c.dialog, [&](win32::HWND d) {
+      dialogtest::ClickItem(d, c.field);
+      dialogtest::TypeOverField(c.typed);
+    });
+    script.Add(c.dialog, [&](win32::HWND d) {
+      EXPECT_EQ(dialogtest::ItemText(d, c.field), c.typed);
+      dialogtest::ClickItem(d, cancel);
+    });
+    script.Install();
+    const std::int32_t result = RunDialog(c.dialog);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gDialogDepth, -1) << "closed";
+    EXPECT_TRUE(c.state() == before) << "given back";
+    gEditedLight = nullptr;
+  }
+}
+
+// The shipped metals, shown in Predefined Material's strip as the user picks their
+// category from the pop-up: each is its own colour, none a blown-out white; a double
+// click applies Gold to the edited style.
+TEST_F(OptionsRoad, TheShippedMetalsShowTheirOwnColours) {
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("shipped", &folder));
+  const std::string shipped = kelvq_testpaths::BuildDir() + "/support/kelv\xC2\xB7Q Materials";
+  for (const char* name : {"Metals.qmt", "Glass.qmt"})
+    std::filesystem::copy_file(shipped + "/" + name, folder + "/" + name);
+  ASSERT_EQ(GetWorkingDirNumber(folder.c_str(), &gMaterialsFolder), noErr);
+  SurfaceStyle* edited = AppendStyleRecord(W().surfaceStyles, "Edited");
+  ASSERT_NE(edited, nullptr);
+  gEditedSurfaceStyle = edited;
+  struct Mean {
+    double red = 0, green = 0, blue = 0, white = 0;  // white: the share of near-white pixels
+  };
+  std::vector<std::string> names;
+  std::vector<Mean> means;
+  dialogtest::Script script;
+  script.Choose(8046, 0, 2);  // "Metals.qmt", after "Glass.qmt"
+  script.Add(8046, [&](win32::HWND d) {
+    const win32::RECT strip = dialogtest::ItemScreenRect(d, 10);
+    for (int slot = 0; slot < 4; ++slot) {
+      // The middle of the slot's 64-pixel picture: the sphere's lit face.
+      Mean m;
+      int n = 0;
+      for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x) {
+          const std::uint32_t p = host::headless::Pixel(strip.left + 4 + 69 * slot + x, strip.top + 5 + y);
+          const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+          m.red += r, m.green += g, m.blue += b;
+          m.white += std::min({r, g, b}) > 240;
+          ++n;
+        }
+      m.red /= n, m.green /= n, m.blue /= n, m.white /= n;
+      means.push_back(m);
+    }
+    MaterialCategory* c = &gMaterialCategories[1];
+    for (std::int16_t p = 0; p < CountNamedItems(&c->materials); ++p)
+      names.push_back(NamedItemAt(&c->materials, NamedItemAtPosition(&c->materials, p))->name);
+    // Gold, double-clicked.
+    const win32::POINT gold{strip.left + 4 + 32, strip.top + 5 + 32};
+    dialogtest::ClickAt(gold);
+    dialogtest::ClickAt(gold);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8046), 1) << "the double click applies";
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  gEditedSurfaceStyle = nullptr;
+  ClearMaterialCategories();
+  gMaterialsFolder = -1;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  ASSERT_EQ(names, (std::vector<std::string>{"Gold", "Silver", "Copper", "Aluminium"}));
+  ASSERT_EQ(means.size(), 4u);
+  for (std::size_t i = 0; i < means.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const Mean& m = means[i];
+    EXPECT_LT(m.white, 0.2) << "not blown out";
+  }
+  const Mean &gold = means[0], &silver = means[1], &copper = means[2], &aluminium = means[3];
+  EXPECT_GT(gold.red, gold.blue * 1.5) << "gold is yellow";
+  EXPECT_GT(gold.green, gold.blue * 1.2);
+  EXPECT_GT(copper.red, copper.green * 1.2) << "copper is red";
+  for (const Mean* grey : {&silver, &aluminium}) {
+    EXPECT_LT(std::max({grey->red, grey->green, grey->blue}) - std::min({grey->red, grey->green, grey->blue}),
+              0.15 * grey->red) << "silver and aluminium are grey";
+  }
+  ShaderTableEntry* conductor = nullptr;
+  ASSERT_GE(GetShaderEntry(1, edited->reflectance.kind, &conductor), 0);
+  EXPECT_STREQ(conductor->name, "conductor");
+  float n[3] = {};
+  std::memcpy(n, edited->reflectance.parameters + 5 * 4, sizeof n);
+  EXPECT_FLOAT_EQ(n[0], 0.186f) << "gold's refraction";
+  EXPECT_STREQ(edited->header.name, "Edited");
+}
+
+// A style whose image texture is missing: the panel that makes it comes up over Surface
+// Style Parameters and goes; what it covered is drawn again whole, its frame gone and the
+// labels under it back, as a full repaint of the dialog draws them.
+TEST_F(OptionsRoad, TheTexturePanelLeavesTheStyleDialogWhole) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  EmptyTextureCache();
+  SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Bricks");
+  ASSERT_NE(style, nullptr);
+  W().surfaceStyles->currentItem = static_cast<std::int16_t>(W().surfaceStyles->lastIndex);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(0, 1, &version);
+  ASSERT_EQ(InitShaderLayer(&style->colour, 0, 1, version), 0);  // wrapped image
+  PointReferenceAtBmp(style->colour.parameters, std::string(KELVQ_TEST_DATA_DIR) + "/render", "bricks.bmp");
+  // The dialog's pixels, the preview left out (it may go on rendering).
+  auto pixels = [](win32::HWND d) {
+    win32::RECT r{}, preview = dialogtest::ItemScreenRect(d, 10);
+    win32::GetWindowRect(d, &r);
+    std::vector<std::uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const win32::POINT p{x, y};
+        if (!win32::PtInRect(&preview, p)) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+      }
+    return out;
+  };
+  std::vector<std::uint32_t> afterPanel, repainted;
+  bool panel = false;
+  dialogtest::Script script;
+  script.Add(8010, [&](win32::HWND d) {
+    panel = GetStyleTexture(style->colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0) == 1;
+    afterPanel = pixels(d);
+    win32::InvalidateRect(d, nullptr, win32::TRUE);
+  });
+  script.Add(8010, [&](win32::HWND d) {
+    repainted = pixels(d);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  RunDialog(8010);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EmptyTextureCache();
+  EXPECT_TRUE(panel) << "the panel made the texture";
+  ASSERT_EQ(afterPanel.size(), repainted.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < afterPanel.size(); ++i) differing += afterPanel[i] != repainted[i];
+  EXPECT_EQ(differing, 0u) << "pixels left by the panel";
+}
+
+// Raytrace Options' two percentages have their sliders: a drag moves the field with it and
+// OK keeps the slider's value; a typed percentage moves its slider.
+TEST_F(OptionsRoad, TheRaytracePercentagesFollowTheirSliders) {
+  RenderSettings& r = W().renderSettings;
+  r.minRayContribution = 0.1f;
+  r.antialiasThreshold = 0.2f;
+  constexpr int kContribution = 7, kThreshold = 8, kContributionSlider = 9, kThresholdSlider = 10;
+  // Where the thumb's point is: the dark pixels of the slider's lowest rows, below its track.
+  auto thumb = [](win32::HWND d, int item) {
+    const win32::RECT box = dialogtest::ItemScreenRect(d, item);
+    int sum = 0, n = 0;
+    for (int x = box.left; x < box.right; ++x)
+      for (int y = box.bottom - 3; y < box.bottom; ++y)
+        if ((host::headless::Pixel(x, y) & 0xFFFFFF) == 0) sum += x - box.left, ++n;
+    return n ? sum / n : -1;
+  };
+  std::string dragged;
+  int thresholdThumb = -1, movedThumb = -1;
+  dialogtest::Script script;
+  script.Add(8045, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, kContribution), "10");
+    thresholdThumb = thumb(d, kThresholdSlider);
+    const win32::RECT box = dialogtest::ItemScreenRect(d, kContributionSlider);
+    host::headless::MoveMouse(box.left + (box.right - box.left) / 10, (box.top + box.bottom) / 2);
+    host::headless::PressButton();
+  });
+  script.Add(8045, [](win32::HWND d) {
+    const win32::RECT box = dialogtest::ItemScreenRect(d, kContributionSlider);
+    host::headless::MoveMouse(box.left + (box.right - box.left) * 3 / 4, (box.top + box.bottom) / 2);
+  });
+  script.Add(8045, [](win32::HWND) { host::headless::ReleaseButton(); });
+  script.Add(8045, [&](win32::HWND d) {
+    dragged = dialogtest::ItemText(d, kContribution);
+    dialogtest::ClickItem(d, kThreshold);
+    dialogtest::TypeOverField("90");
+    host::headless::PressKey(win32::VK_TAB);
+  });
+  script.Add(8045, [&](win32::HWND d) {
+    movedThumb = thumb(d, kThresholdSlider);
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8045), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  const int percent = std::atoi(dragged.c_str());
+  EXPECT_GT(percent, 50) << "the field follows the drag: " << dragged;
+  EXPECT_FLOAT_EQ(r.minRayContribution, static_cast<float>(percent) / 100);
+  EXPECT_FLOAT_EQ(r.antialiasThreshold, 0.9f);
+  EXPECT_GT(movedThumb, thresholdThumb + 20) << "the thumb went right with the typed 90";
+}
+
+// LumenField Options' pop-ups chosen the user's way show their whole labels: no letter of
+// "Full Z-Buffer", "Project Color" or "Spherical Environment" under the arrow, and the
+// reflections box inside the frame of its group.
+TEST_F(OptionsRoad, PopupLabelsStayClearOfTheirArrows) {
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  r.flags |= kRenderReflections;
+  r.reflectionMode = 0;
+  constexpr int kTypeSlot = 1, kBackgroundSlot = 3, kReflectionSlot = 4, kEffectsFrame = 20;
+  // Dark pixels of the box's upper rows, above the arrow, within the arrow's columns.
+  auto underArrow = [](win32::HWND d, int slot) {
+    win32::RECT box{};
+    if (!dialogtest::PopupScreenRect(d, slot, &box)) return -1;
+    int dark = 0;
+    for (int y = box.top + 1; y < box.top + 6; ++y)
+      for (int x = box.right - 13; x < box.right - 1; ++x) dark += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0;
+    return dark;
+  };
+  std::vector<int> dark;
+  bool inFrame = false;
+  dialogtest::Script script;
+  script.Choose(8052, kTypeSlot, 5);        // "Full Z-Buffer"
+  script.Choose(8052, kBackgroundSlot, 2);  // "Project Color"
+  script.Choose(8052, kReflectionSlot, 3);  // "Spherical Environment"
+  script.Add(8052, [&](win32::HWND d) {
+    for (int slot : {kTypeSlot, kBackgroundSlot, kReflectionSlot}) dark.push_back(underArrow(d, slot));
+    win32::RECT box{}, frame = dialogtest::ItemScreenRect(d, kEffectsFrame);
+    inFrame = dialogtest::PopupScreenRect(d, kReflectionSlot, &box) && box.right < frame.right - 1;
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(dark, (std::vector<int>{0, 0, 0})) << "type, background, reflections";
+  EXPECT_TRUE(inFrame) << "the reflections box inside its group's frame";
+}
+
+// A number field the user empties is refused by name, not taken as 0: OK shows the message
+// and the dialog stays with the setting as it was; a number typed then is taken.
+TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
+  RenderSettings& r = W().renderSettings;
+  r.maxRecursiveRays = 5;
+  Lamp()->intensity = 0.5f;
+  struct Case {
+    const char* name;
+    std::int32_t dialog;
+    int field;
+    const char* typed;
+    std::function<double()> setting;
+    double before, after;
+  };
+  const Case cases[] = {
+      {"Raytrace Options", 8045, 4, "7", [&r] { return r.maxRecursiveRays; }, 5, 7},
+      {"Light Parameters", 3005, 5, "0.25", [] { return Lamp()->intensity; }, 0.5, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string message;
+    double during = -1;
+    dialogtest::Script script;
+    script.Add(c.dialog, [&c](win32::HWND d) {
+      dialogtest::ClickItem(d, c.field);
+      dialogtest::TypeOverField("");
+      host::headless::PressKey(win32::VK_DELETE);
+      dialogtest::ClickItem(d, ok);
+    });
+    script.Add(2000, [&](win32::HWND alert) {
+      message = dialogtest::ItemText(alert, 2);
+      host::headless::PressKey(win32::VK_RETURN);
+    });
+    script.Add(c.dialog, [&](win32::HWND d) {
+      during = c.setting();
+      EXPECT_TRUE(dialogtest::ItemFocused(d, c.field)) << "the emptied field keeps the focus";
+      dialogtest::TypeOverField(c.typed);
+      dialogtest::ClickItem(d, ok);
+    });
+    script.Install();
+    EXPECT_EQ(RunDialog(c.dialog), 1);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    EXPECT_EQ(message, "Invalid Value. Value Can Not Be Empty.");
+    EXPECT_DOUBLE_EQ(during, c.before);
+    EXPECT_DOUBLE_EQ(c.setting(), c.after);
+  }
+}
+
+// A style's image texture that cannot be read is named in the message; a BMP file with a
+// header of a later kind (as most programs write today) is told as a format not supported,
+// not as an input-output error.
+TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("images", &folder));
+  auto le = [](std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  // A 2 x 2 24-bit picture with a header of headerSize bytes; truncated, the pixels end early.
+  auto bmp = [&](std::uint32_t headerSize, bool truncated) {
+    std::vector<std::uint8_t> b{'B', 'M'};
+    const std::uint32_t pixels = 2 * 8;
+    le(b, 14 + headerSize + pixels, 4);
+    le(b, 0, 4);
+    le(b, 14 + headerSize, 4);
+    le(b, headerSize, 4);
+    le(b, 2, 4), le(b, 2, 4), le(b, 1, 2), le(b, 24, 2), le(b, 0, 4), le(b, pixels, 4);
+    while (b.size() < 14 + headerSize) b.push_back(0);
+    if (!truncated) b.resize(b.size() + pixels, 0x80);
+    return b;
+  };
+  struct Case {
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"newer.bmp", bmp(124, false), "This type of BMP format is not supported \"newer.bmp\".", "RW.16"},
+      {"short.bmp", bmp(40, true), "An error occurred reading the image file \"short.bmp\".", "RW.1"},
+  };
+  SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Picture");
+  ASSERT_NE(style, nullptr);
+  W().surfaceStyles->currentItem = static_cast<std::int16_t>(W().surfaceStyles->lastIndex);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      std::FILE* f = std::fopen((folder + "/" + c.file).c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+      std::fclose(f);
+    }
+    EmptyTextureCache();
+    std::int16_t version = 0;
+    GetShaderParameterVersion(0, 1, &version);
+    ASSERT_EQ(InitShaderLayer(&style->colour, 0, 1, version), 0);  // wrapped image
+    PointReferenceAtBmp(style->colour.parameters, folder, c.file);
+    std::vector<std::string> messages, ids;
+    dialogtest::Script script;
+    script.Add(169, [&](win32::HWND alert) {
+      messages.push_back(dialogtest::ItemText(alert, 2));
+      ids.push_back(dialogtest::ItemText(alert, 3));
+      host::headless::PressKey(win32::VK_RETURN);
+    });
+    script.Add(8010, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+    script.Install();
+    RunDialog(8010);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_EQ(ids[0], std::string("ID = ") + c.id);
+  }
+  EmptyTextureCache();
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+}
+
+}  // namespace
