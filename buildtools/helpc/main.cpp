@@ -15,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "buildtools/sourcetool.h"
 #include "platform/win32/codepage.h"
 
 namespace {
+
+using sourcetool::Fail;
+using sourcetool::Put16;
+using sourcetool::Put32;
+using sourcetool::Trim;
 
 struct Topic {
   long id = 0;
@@ -25,42 +31,11 @@ struct Topic {
   std::string text;
 };
 
-void Put16(std::string& out, long v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, long v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, (v >> 16) & 0xFFFF);
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  std::size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-int Fail(const std::string& where, const std::string& what) {
-  std::cerr << where << ": error: " << what << "\n";
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string output, source;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-o" && i + 1 < argc) output = argv[++i];
-    else if (!arg.empty() && arg[0] == '-') source.clear(), output.clear(), i = argc;
-    else source = arg;
-  }
-  if (output.empty() || source.empty()) {
-    std::cerr << "usage: kelvq_helpc -o \"help file\" source.txt\n";
-    return 2;
-  }
+  if (!sourcetool::ReadArguments(argc, argv, "kelvq_helpc -o \"help file\" source.txt", &output, &source)) return 2;
   std::ifstream in(source, std::ios::binary);
   if (!in) return Fail(source, "cannot be read");
 

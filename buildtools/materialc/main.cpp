@@ -27,9 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "buildtools/sourcetool.h"
 #include "platform/win32/codepage.h"
 
 namespace {
+
+using sourcetool::Fail;
+using sourcetool::Put16;
+using sourcetool::Put32;
+using sourcetool::Trim;
 
 constexpr long kFileVersion = 73;
 constexpr long kRealFormatDouble = 2;
@@ -54,33 +60,11 @@ struct Material {
   Layer layers[4];
 };
 
-void Put16(std::string& out, long v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, static_cast<long>(v & 0xFFFF));
-  Put16(out, static_cast<long>(v >> 16));
-}
-
 void PutReal(std::string& out, double v) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof bits);
   Put32(out, static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
   Put32(out, static_cast<std::uint32_t>(bits >> 32));
-}
-
-std::string Trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  const std::size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-int Fail(const std::string& where, const std::string& what) {
-  std::cerr << where << ": error: " << what << "\n";
-  return 1;
 }
 
 int LayerIndex(const std::string& word) {
@@ -129,16 +113,7 @@ std::string Record(const Material& m, long index, long count) {
 
 int main(int argc, char** argv) {
   std::string output, source;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-o" && i + 1 < argc) output = argv[++i];
-    else if (!arg.empty() && arg[0] == '-') source.clear(), output.clear(), i = argc;
-    else source = arg;
-  }
-  if (output.empty() || source.empty()) {
-    std::cerr << "usage: kelvq_materialc -o Category.qmt source.txt\n";
-    return 2;
-  }
+  if (!sourcetool::ReadArguments(argc, argv, "kelvq_materialc -o Category.qmt source.txt", &output, &source)) return 2;
   std::ifstream in(source, std::ios::binary);
   if (!in) return Fail(source, "cannot be read");
 

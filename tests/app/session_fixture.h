@@ -146,7 +146,7 @@ class SessionTest : public ShellWindowTest {
   // A press at the point, the moves while the button is held, then the release.
   void Drag(win32::POINT from, const std::vector<win32::POINT>& path) {
     std::size_t next = 0;
-    bool released = false;
+    bool released = false, stuck = false;
     host::headless::SetIdleHandler([&] {
       if (next < path.size()) {
         host::headless::MoveMouse(path[next].x, path[next].y);
@@ -158,7 +158,11 @@ class SessionTest : public ShellWindowTest {
         host::headless::ReleaseButton();
         return true;
       }
-      return false;
+      // Still waiting after the release: Escape, once, rather than waiting for ever.
+      if (stuck) return false;
+      stuck = true;
+      host::headless::PressKey(win32::VK_ESCAPE);
+      return true;
     });
     host::headless::AdvanceClock(2000);  // no double click with an earlier press
     host::headless::MoveMouse(from.x, from.y);
@@ -166,6 +170,7 @@ class SessionTest : public ShellWindowTest {
     Pump();
     host::headless::SetIdleHandler(nullptr);
     EXPECT_TRUE(released);
+    EXPECT_FALSE(stuck) << "the press was still tracked after the release";
   }
   // Chooses entry k of a group palette from its pop-out, as a user drags along it.
   void ChooseFromPopout(std::int16_t group, std::int16_t k) {
@@ -246,16 +251,22 @@ class SessionTest : public ShellWindowTest {
     host::headless::KeyUp(win32::VK_CONTROL);
     Pump();
   }
-  // A tool's input by typed lines: the first starts the tool, the others answer its prompts.
-  void TypeInput(const std::vector<std::string>& lines) {
+  // A tool's input by typed lines: the first starts the tool, the others answer its prompts;
+  // `afterEach` looks at the screen after each answer.
+  void TypeInput(const std::vector<std::string>& lines, const std::function<void(std::size_t)>& afterEach = nullptr) {
     MoveIntoWindow();
     std::vector<std::function<void()>> steps;
-    for (std::size_t i = 1; i < lines.size(); ++i) steps.push_back([&lines, i] { TypeLine(lines[i]); });
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      steps.push_back([&lines, &afterEach, i] {
+        if (afterEach) afterEach(i - 1);
+        TypeLine(lines[i]);
+      });
     RunStepsWhileToolWaits(steps, [&] {
       TypeLine(lines[0]);
       Pump();
     });
     Pump();
+    if (afterEach) afterEach(lines.size() - 1);
   }
   // One input a user gives a tool: a click at a world point, or a typed line.
   struct Input {

@@ -10,7 +10,7 @@
 
 #include "model/objects.h"
 #include "shell/tooldispatch.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/session_fixture.h"
 #include "model/readout.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
@@ -29,29 +29,11 @@ namespace {
 
 int Brightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); }
 
-class UserScenarios : public ShellWindowTest {
+class UserScenarios : public SessionTest {
  protected:
   void SetUp() override {
-    ShellWindowTest::SetUp();
-    // The palettes outlive a run of the program here: what the choices change is put back.
-    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
-      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount; ++e) savedStates_.push_back(gToolPalettes[p].entries[e].state);
-    Resize(800, 600);
-    DoMenuCommand(kHeightsMenu, 1);  // the graphic height: asked after the shape
+    SessionTest::SetUp();
     ASSERT_EQ(gHeightInputMode, 1);
-    // Coordinates are typed as absolute ones, whatever a run before left: the Prompts
-    // palette's first box, clicked when it is clear.
-    savedFormat_ = gPromptCoordinateFormat;
-    if (!(gPromptCoordinateFormat & 1)) {
-      Rect box{};
-      GetControlBounds(PromptCheckBoxes()[0], &box);
-      const win32::POINT at =
-          ScreenOf(FloatingPaletteAt(kPromptsPalette)->window, Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
-      host::headless::AdvanceClock(2000);
-      host::headless::Click(at.x, at.y);
-      Pump();
-    }
-    ASSERT_EQ(gPromptCoordinateFormat & 1, 1);
   }
   // The window sized as its grow box sizes it: the view follows the new drawing area.
   void Resize(int width, int height) {
@@ -60,153 +42,16 @@ class UserScenarios : public ShellWindowTest {
     Pump();
   }
   void TearDown() override {
-    host::headless::SetIdleHandler(nullptr);
     gSphericalPlaceMode = 0;
-    gPromptCoordinateFormat = savedFormat_;
-    std::size_t k = 0;
-    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
-      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
-        gToolPalettes[p].entries[e].state = savedStates_[k++];
-    ShellWindowTest::TearDown();
+    SessionTest::TearDown();
   }
-  std::vector<std::int16_t> savedStates_;
-  std::uint8_t savedFormat_ = 0;
 
-  // ---- the Tools palette
-
-  static win32::POINT ScreenOf(WindowPtr window, Point local) { return ScreenPoint(window, local); }
-  // The cell of the Tools palette at a position, in its port.
-  static Rect ToolCell(std::int16_t position) {
-    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
-    Rect cell{};
-    LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
-    return cell;
-  }
-  // The position of the group entry of the modeling set that holds the palette.
-  static std::int16_t GroupPosition(std::int16_t group) {
-    const ToolPalette& set = gToolPalettes[kModelingToolSet];
-    for (std::int16_t i = 0; i < set.entryCount; ++i)
-      if (set.entries[i].state == kGroupEntry && set.entries[i].toolId == group) return PositionOfEntry(kModelingToolSet, i);
-    return -1;
-  }
-  // A press at the point, the moves while the button is held, then the release.
-  void Drag(win32::POINT from, const std::vector<win32::POINT>& path) {
-    std::size_t next = 0;
-    bool released = false, stuck = false;
-    host::headless::SetIdleHandler([&] {
-      if (next < path.size()) {
-        host::headless::MoveMouse(path[next].x, path[next].y);
-        ++next;
-        return true;
-      }
-      if (!released) {
-        released = true;
-        host::headless::ReleaseButton();
-        return true;
-      }
-      // Still waiting after the release: Escape, once, rather than waiting for ever.
-      if (stuck) return false;
-      stuck = true;
-      host::headless::PressKey(win32::VK_ESCAPE);
-      return true;
-    });
-    host::headless::MoveMouse(from.x, from.y);
-    host::headless::PressButton();
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_TRUE(released);
-    EXPECT_FALSE(stuck) << "the press was still tracked after the release";
-  }
-  // Chooses entry k of a group palette from its pop-out, as a user drags along it.
-  void ChooseFromPopout(std::int16_t group, std::int16_t k) {
-    const std::int16_t position = GroupPosition(group);
-    ASSERT_GE(position, 0);
-    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
-    const Rect cell = ToolCell(position);
-    const win32::POINT press = ScreenOf(f->window, Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
-    const win32::POINT right = ScreenOf(f->window, Point{f->contentRect.right, (cell.top + cell.bottom) / 2});
-    // The pop-out is a row of 31-pixel cells right of the palette, level with the cell.
-    std::vector<win32::POINT> path;
-    for (std::int16_t i = 0; i <= k; ++i) path.push_back(win32::POINT{right.x + 1 + i * 31 + 15, press.y});
-    Drag(press, path);
-    Pump();
-  }
   // The Extrude object type and the rectangle tool.
   void ChooseExtrudedRectangle() {
     ChooseFromPopout(6, 1);
     ChooseFromPopout(7, 0);
     ASSERT_EQ(gShapeObjectType, 201);
     ASSERT_EQ(gActiveToolId, 230);
-  }
-
-  // ---- dialogs
-
-  struct DialogClick {
-    std::int32_t dialog;
-    int item;
-    std::function<void(win32::HWND)> look = {};  // called before the click
-  };
-  // Runs `open` while each dialog that comes up on top takes the next click in the list;
-  // any other dialog is cancelled and fails the test.
-  void RunDialogs(const std::function<void()>& open, const std::vector<DialogClick>& clicks) {
-    std::size_t next = 0;
-    host::headless::SetIdleHandler([&] {
-      if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
-      win32::HWND top = gDialogWindows[gDialogDepth];
-      const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
-      if (next < clicks.size() && clicks[next].dialog == id) {
-        const DialogClick& c = clicks[next++];
-        if (c.look) c.look(top);
-        win32::RECT r{};
-        win32::GetWindowRect(win32::GetDlgItem(top, c.item), &r);
-        host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        return true;
-      }
-      ADD_FAILURE() << "dialog " << id << " at click " << next;
-      win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
-      return true;
-    });
-    open();
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_EQ(next, clicks.size()) << "clicks left";
-  }
-
-  // ---- typing and the drawing area
-
-  void MoveIntoWindow() {
-    const Rect& r = W().drawingRect;
-    host::headless::MoveMouse(0, 0);
-    Pump();
-    const win32::POINT p = ScreenOf(W().window, Point{(r.left + r.right) / 2 + 3, (r.top + r.bottom) / 2 + 5});
-    host::headless::MoveMouse(p.x, p.y);
-    Pump();
-  }
-  static void TypeLine(const std::string& text) {
-    host::headless::Type(text);
-    host::headless::PressKey(win32::VK_RETURN);
-  }
-  static void CtrlKey(char letter) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(static_cast<win32::UINT>(letter));
-    host::headless::KeyUp(win32::VK_CONTROL);
-    Pump();
-  }
-  // The shape tool's input by typed lines: the first starts the tool, the others answer its prompts.
-  void TypeShape(const std::vector<std::string>& lines, const std::function<void(std::size_t)>& afterEach = nullptr) {
-    MoveIntoWindow();
-    std::vector<std::function<void()>> steps;
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      steps.push_back([&lines, &afterEach, i] {
-        if (afterEach) afterEach(i - 1);
-        TypeLine(lines[i]);
-      });
-    RunStepsWhileToolWaits(steps, [&] {
-      TypeLine(lines[0]);
-      Pump();
-    });
-    Pump();
-    if (afterEach) afterEach(lines.size() - 1);
   }
 
   // The window's pixels on the screen round the box from corner a to corner b (window
@@ -220,7 +65,7 @@ class UserScenarios : public ShellWindowTest {
       r = Rect{std::min(r.left, p.h - 6), std::min(r.top, p.v - 6), std::max(r.right, p.h + 7), std::max(r.bottom, p.v + 7)};
     }
     const Point typed[2] = {Local(a), Local({b.x, b.y, a.z})};
-    const win32::POINT at = ScreenOf(W().window, Point{r.left, r.top});
+    const win32::POINT at = ScreenPoint(W().window, Point{r.left, r.top});
     std::vector<std::uint32_t> out;
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {
@@ -236,7 +81,7 @@ class UserScenarios : public ShellWindowTest {
     return n;
   }
   void ClickWorld(ModelPoint p) {
-    const win32::POINT at = ScreenOf(W().window, Local(p));
+    const win32::POINT at = ScreenPoint(W().window, Local(p));
     host::headless::AdvanceClock(2000);
     host::headless::MoveMouse(at.x, at.y);
     host::headless::Click(at.x, at.y);
@@ -245,20 +90,6 @@ class UserScenarios : public ShellWindowTest {
 
   // ---- the Prompts palette
 
-  static std::string Transcript() { return PromptsTranscriptText(); }
-  // A line of the transcript, counted back from its last.
-  static std::string LastPromptLine(int back = 0) {
-    std::string text = Transcript();
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-      const std::size_t end = text.find("\r\n", at);
-      lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-      if (end == std::string::npos) break;
-      at = end + 2;
-    }
-    return static_cast<int>(lines.size()) > back ? lines[lines.size() - 1 - back] : std::string();
-  }
   // Dark pixels on each whole line of the transcript's view, top line first.
   static std::vector<int> TranscriptRowInk() {
     WindowPtr palette = FloatingPaletteAt(kPromptsPalette)->window;
@@ -267,7 +98,7 @@ class UserScenarios : public ShellWindowTest {
     const int lh = TEGetLineHeight(PromptTranscript());
     std::vector<int> ink;
     for (int top = view.top + 2; top + lh <= view.bottom; top += lh) {
-      const win32::POINT a = ScreenOf(palette, Point{view.left, top});
+      const win32::POINT a = ScreenPoint(palette, Point{view.left, top});
       int n = 0;
       for (int y = a.y; y < a.y + lh; ++y)
         for (int x = a.x; x < a.x + (view.right - view.left); ++x) n += Brightness(host::headless::Pixel(x, y)) < 300;
@@ -294,7 +125,7 @@ TEST_F(UserScenarios, NegativeCoordinatesTypedIntoThePromptsKeepThePromptsInView
     const int lh = TEGetLineHeight(PromptTranscript());
     EXPECT_EQ(field.top, view.top + static_cast<int>(ink.size() - 1) * lh) << when;
   };
-  TypeShape({"-30,-40,0", "-10,-20,0", "-5"}, [&](std::size_t answered) {
+  TypeInput({"-30,-40,0", "-10,-20,0", "-5"}, [&](std::size_t answered) {
     promptsShow("after answer " + std::to_string(answered));
   });
   const std::vector<std::int32_t> live = LiveObjects();
@@ -342,15 +173,13 @@ TEST_F(UserScenarios, EachObjectTypeBuildsWhatItsTitleSays) {
     EXPECT_EQ(gShapeObjectType, c.type);
     ChooseFromPopout(7, 0);
     ASSERT_EQ(gActiveToolId, 230);
-    std::string title = LastPromptLine(1);
-    while (!title.empty() && title.back() == ' ') title.pop_back();
-    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(PromptLine(1), c.title);
     const std::vector<std::int32_t> before = LiveObjects();
     const std::string a = std::to_string(static_cast<int>(x)) + ",0,0";
     const std::string b = std::to_string(static_cast<int>(x) + 40) + ",30,0";
     std::vector<std::string> lines{a, b};
     if (c.height) lines.push_back("8");
-    TypeShape(lines);
+    TypeInput(lines);
     x += 60;
     const std::vector<std::int32_t> after = LiveObjects();
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -384,14 +213,14 @@ TEST_F(UserScenarios, UndoAndDeleteLeaveNothingDrawn) {
     CtrlKey(mode);
     ChooseExtrudedRectangle();
     const std::vector<std::uint32_t> empty = BoxAreaPixels(a, b);
-    TypeShape({"10,10,0", "50,40,0", "20"});
+    TypeInput({"10,10,0", "50,40,0", "20"});
     ASSERT_EQ(LiveObjects().size(), 1u);
     EXPECT_GT(Differing(BoxAreaPixels(a, b), empty), 100u) << "the box is drawn";
     CtrlKey('Z');
     EXPECT_TRUE(LiveObjects().empty());
     EXPECT_EQ(Differing(BoxAreaPixels(a, b), empty), 0u) << "undone";
 
-    TypeShape({"10,10,0", "50,40,0", "20"});
+    TypeInput({"10,10,0", "50,40,0", "20"});
     ASSERT_EQ(LiveObjects().size(), 1u);
     ChooseFromPopout(12, 11);  // Attributes: Delete
     ASSERT_EQ(gActiveToolId, 330);
@@ -410,7 +239,7 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
   MoveWindow(W().window, 420, 250, 1);
   Pump();
   ChooseExtrudedRectangle();
-  TypeShape({"0,0,0", "40,30,0", "20"});
+  TypeInput({"0,0,0", "40,30,0", "20"});
   ASSERT_EQ(LiveObjects().size(), 1u);
   CtrlKey('F');  // fit the view to the box
 
@@ -429,8 +258,8 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
   auto check = [&](const std::string& when) {
     Pump();
     const Rect& r = W().drawingRect;
-    const std::uint32_t background = host::headless::Pixel(ScreenOf(W().window, Point{r.left + 3, r.top + 3}).x,
-                                                            ScreenOf(W().window, Point{r.left + 3, r.top + 3}).y) &
+    const std::uint32_t background = host::headless::Pixel(ScreenPoint(W().window, Point{r.left + 3, r.top + 3}).x,
+                                                            ScreenPoint(W().window, Point{r.left + 3, r.top + 3}).y) &
                                      0xFFFFFF;
     std::vector<std::uint32_t> seen;
     for (const Face& f : faces) {
@@ -439,7 +268,7 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
       for (int k = 0; k < 4; ++k) p[k] = Local(f.corners[k]), cx += p[k].h / 4.0, cy += p[k].v / 4.0;
       for (int k = 0; k < 4; ++k) area += p[k].h * -p[(k + 1) % 4].v - p[(k + 1) % 4].h * -p[k].v;
       if (area / 2 < 300) continue;  // turned away, or seen edge on
-      const win32::POINT at = ScreenOf(W().window, Point{static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy))});
+      const win32::POINT at = ScreenPoint(W().window, Point{static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy))});
       const std::uint32_t c = host::headless::Pixel(at.x, at.y) & 0xFFFFFF;
       EXPECT_GT(Brightness(c), 60) << when << ", " << f.name << ": black";
       EXPECT_NE(c, background) << when << ", " << f.name << ": the background shows through";
@@ -483,7 +312,7 @@ TEST_F(UserScenarios, ADefaultStylesPreviewIsLit) {
   FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
   ASSERT_NE(styles->window, nullptr);
   const Rect& r = styles->contentRect;
-  const win32::POINT swatch = ScreenOf(styles->window, Point{r.left + 4 + 16, r.top + 16 + 16});
+  const win32::POINT swatch = ScreenPoint(styles->window, Point{r.left + 4 + 16, r.top + 16 + 16});
   RunDialogs(
       [&] {
         host::headless::Click(swatch.x, swatch.y);
@@ -505,7 +334,7 @@ TEST_F(UserScenarios, TheSphericalSolidReadoutShowsTheTurnWhileRotating) {
   gSphericalPlaceMode = 1;
   ChooseFromPopout(10, 9);
   ASSERT_EQ(gActiveToolId, 374);
-  auto point = [&](ModelPoint p) { return ScreenOf(W().window, Local(p)); };
+  auto point = [&](ModelPoint p) { return ScreenPoint(W().window, Local(p)); };
   auto move = [&](ModelPoint p) {
     return [&, p] {
       const win32::POINT q = point(p);
@@ -554,13 +383,13 @@ TEST_F(UserScenarios, TheSphericalSolidPreviewIsTheSolidAtItsSize) {
   ChooseFromPopout(10, 9);  // Derivative Objects: the spherical solids
   ASSERT_EQ(gActiveToolId, 374);
   EXPECT_NE(Transcript().find("Geodesic Sphere"), std::string::npos) << "the title names the solid made: " << Transcript();
-  const win32::POINT at = ScreenOf(W().window, Local({0, 0, 0}));
-  const win32::POINT to = ScreenOf(W().window, Local({60, 0, 0}));
+  const win32::POINT at = ScreenPoint(W().window, Local({0, 0, 0}));
+  const win32::POINT to = ScreenPoint(W().window, Local({60, 0, 0}));
   // The projected extent of a ball of radius 60 about the origin.
   int left = 32000, right = -32000, top = 32000, bottom = -32000;
   for (const ModelPoint& p : {ModelPoint{60, 0, 0}, ModelPoint{-60, 0, 0}, ModelPoint{0, 60, 0}, ModelPoint{0, -60, 0},
                               ModelPoint{0, 0, 60}, ModelPoint{0, 0, -60}}) {
-    const win32::POINT q = ScreenOf(W().window, Local(p));
+    const win32::POINT q = ScreenPoint(W().window, Local(p));
     left = std::min<int>(left, q.x), right = std::max<int>(right, q.x);
     top = std::min<int>(top, q.y), bottom = std::max<int>(bottom, q.y);
   }
