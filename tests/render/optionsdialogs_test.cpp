@@ -25,7 +25,7 @@
 #include "render/displaydriver.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
-#include "render_fixture.h"
+#include "tests/render/dialog_window_fixture.h"
 #include "shell/dialogtable.h"
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
@@ -50,38 +50,11 @@
 
 namespace {
 
-constexpr std::int16_t kOptionsSlot = 3;
 constexpr double kDegreeForTest = 3.14159265358979323846 / 180;
 
-class RenderOptionsDialogTest : public RenderTest {
+class RenderOptionsDialogTest : public DialogWindowTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
-    SetDialogAnchorToScreen();
-    InitNumericCharacters();
-    InitClickTimes();
-    SetDefaultUnitFormat(kEnglishUnits);
-    gCurrentUnitFormat = &gDefaultUnitFormat;
-    NewDefaultColorTable();
-    if (!gWindowRecords) {
-      ASSERT_EQ(GrowWindowRecords(6), 0);
-    }
-    InitWindowTemplate();
-    InitTemplateRenderRecords();
-    ASSERT_EQ(InitWindowRecord(kOptionsSlot, kModelWindowKind), 0);
-    if (gHighestWindowSlot < kOptionsSlot) gHighestWindowSlot = kOptionsSlot;
-    gCurrentWindow = kOptionsSlot;
-  }
-  void TearDown() override {
-    host::headless::SetIdleHandler(nullptr);
-    FreeWindowRecord(kOptionsSlot);
-    gCurrentWindow = -1;
-    fixturehelp::DisposeDefaultColorTable();
-    RenderTest::TearDown();
-  }
-  static RenderSettings& Settings() { return gWindowRecords[kOptionsSlot].renderSettings; }
+  static RenderSettings& Settings() { return gWindowRecords[kSlot].renderSettings; }
   std::int32_t Run(std::int32_t id, dialogtest::Script& script) {
     script.Install();
     const std::int32_t result = RunDialog(id);
@@ -145,7 +118,7 @@ TEST_F(RenderOptionsDialogTest, LumenFieldOptionsEnableByTypeAndCancelRestoresBo
   r.lumenFieldType = 4;
   r.flags = kRenderShadows;
   const RenderSettings before = r;
-  const std::int32_t environmentFlags = WindowEnvironment(kOptionsSlot)->flags;
+  const std::int32_t environmentFlags = WindowEnvironment(kSlot)->flags;
   struct Expect {
     std::int16_t type;
     bool effects, smoothing;
@@ -170,7 +143,7 @@ TEST_F(RenderOptionsDialogTest, LumenFieldOptionsEnableByTypeAndCancelRestoresBo
   EXPECT_EQ(Run(8052, script), 0);
   EXPECT_EQ(r.lumenFieldType, before.lumenFieldType);
   EXPECT_EQ(r.flags, before.flags);
-  EXPECT_EQ(WindowEnvironment(kOptionsSlot)->flags, environmentFlags);
+  EXPECT_EQ(WindowEnvironment(kSlot)->flags, environmentFlags);
 }
 
 TEST_F(RenderOptionsDialogTest, TheRenderedEnvironmentSizeIsCheckedBeforeItIsLeft) {
@@ -178,7 +151,7 @@ TEST_F(RenderOptionsDialogTest, TheRenderedEnvironmentSizeIsCheckedBeforeItIsLef
   r.lumenFieldType = 4;
   r.flags = kRenderReflections;
   r.reflectionMode = 0;
-  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
   e->resolution = 128;
   dialogtest::Script script;
   std::vector<std::string> messages;
@@ -224,7 +197,7 @@ class LightsDialogTest : public RenderOptionsDialogTest {
  protected:
   void SetUp() override {
     RenderOptionsDialogTest::SetUp();
-    WindowRecord& w = gWindowRecords[kOptionsSlot];
+    WindowRecord& w = gWindowRecords[kSlot];
     if (!w.lights) {
       ASSERT_EQ(NewLightList(&w.lights), 0);
     }
@@ -235,7 +208,7 @@ class LightsDialogTest : public RenderOptionsDialogTest {
   }
   // The window shown looking down z, one pixel to the unit about the origin.
   static void ShowTopView(WindowRecord& w) {
-    ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
+    ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
     w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
     const double view[4] = {-400, -300, 400, 300};
     std::memcpy(w.viewRect, view, sizeof view);
@@ -245,7 +218,7 @@ class LightsDialogTest : public RenderOptionsDialogTest {
   // The third light made current as a 60 / 40 degree cone light of the colour,
   // with the flags given cleared.
   static LightRecord* CurrentConeLight(std::uint32_t cleared, const float colour[3]) {
-    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    NamedList* l = gWindowRecords[kSlot].lights;
     const std::int16_t spot = NamedItemAtPosition(l, 2);
     LightRecord* light = LightAt(l, spot);
     light->type = kConeLight;
@@ -257,14 +230,14 @@ class LightsDialogTest : public RenderOptionsDialogTest {
     return light;
   }
   static std::int16_t FindSun() {
-    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    NamedList* l = gWindowRecords[kSlot].lights;
     for (std::int16_t i = 0; i <= l->lastIndex; ++i)
       if (std::strcmp(NamedItemAt(l, i)->name, "Sun") == 0) return i;
     return -1;
   }
   static std::vector<std::string> Names() {
     std::vector<std::string> names;
-    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    NamedList* l = gWindowRecords[kSlot].lights;
     for (std::int16_t p = 0; p < CountNamedItems(l); ++p) names.push_back(NamedItemAt(l, NamedItemAtPosition(l, p))->name);
     return names;
   }
@@ -272,7 +245,7 @@ class LightsDialogTest : public RenderOptionsDialogTest {
 
 TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
   const std::vector<std::string> before = Names();
-  const std::int32_t newest = gWindowRecords[kOptionsSlot].journalNewest ? *gWindowRecords[kOptionsSlot].journalNewest : -2;
+  const std::int32_t newest = gWindowRecords[kSlot].journalNewest ? *gWindowRecords[kSlot].journalNewest : -2;
   std::string message;
   dialogtest::Script script;
   script.Add(3004, [](win32::HWND d) {
@@ -295,7 +268,7 @@ TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
   script.Add(3005, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   script.Add(3004, [&](win32::HWND d) {
     EXPECT_EQ(Names().size(), before.size() + 1) << "the cancelled new light is gone";
-    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    NamedList* l = gWindowRecords[kSlot].lights;
     l->currentItem = NamedItemAtPosition(l, 1);
     win32::PostMessageA(d, win32::WM_COMMAND, 5, 0);  // Delete "Lamp"
   });
@@ -310,7 +283,7 @@ TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
   EXPECT_EQ(Run(3004, script), 0);
   EXPECT_EQ(message, "The Sun cannot be deleted from the Light table.");
   EXPECT_EQ(Names(), before);
-  EXPECT_EQ(gWindowRecords[kOptionsSlot].journalNewest ? *gWindowRecords[kOptionsSlot].journalNewest : -2, newest);
+  EXPECT_EQ(gWindowRecords[kSlot].journalNewest ? *gWindowRecords[kSlot].journalNewest : -2, newest);
 }
 
 }  // namespace
@@ -367,11 +340,11 @@ class StyleListDialogTest : public RenderOptionsDialogTest {
  protected:
   void SetUp() override {
     RenderOptionsDialogTest::SetUp();
-    WindowRecord& w = gWindowRecords[kOptionsSlot];
+    WindowRecord& w = gWindowRecords[kSlot];
     ASSERT_NE(w.surfaceStyles, nullptr);
     ASSERT_NE(w.colorTable, nullptr);
   }
-  static NamedList* Styles() { return gWindowRecords[kOptionsSlot].surfaceStyles; }
+  static NamedList* Styles() { return gWindowRecords[kSlot].surfaceStyles; }
   static std::vector<std::string> Names() {
     std::vector<std::string> names;
     NamedList* l = Styles();
@@ -386,7 +359,7 @@ class StyleListDialogTest : public RenderOptionsDialogTest {
 TEST_F(StyleListDialogTest, CancelGivesTheStylesAndColoursBack) {
   AddStyles({"Alpha", "Beta", "Gamma"});
   const std::vector<std::string> before = Names();
-  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  WindowColorTable* table = gWindowRecords[kSlot].colorTable;
   const std::int16_t mode = table->colorMode;
   const std::int16_t current = Styles()->currentItem;
   dialogtest::Script script;
@@ -471,7 +444,7 @@ TEST_F(StyleListDialogTest, PickingAStyleAndCancellingLeavesTheSelection) {
   AddStyles({"Alpha", "Beta", "Gamma"});
   Styles()->currentItem = NamedItemAtPosition(Styles(), 2);
   const std::int16_t current = Styles()->currentItem;
-  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  WindowColorTable* table = gWindowRecords[kSlot].colorTable;
   table->currentColor = static_cast<std::int16_t>(current + 1);
   const std::uint8_t mode = gStylePaletteMode;
   dialogtest::Script script;
@@ -496,7 +469,7 @@ TEST_F(StyleListDialogTest, PickingAStyleAndCancellingLeavesTheSelection) {
 namespace {
 
 TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
-  NamedList* l = gWindowRecords[kOptionsSlot].lights;
+  NamedList* l = gWindowRecords[kSlot].lights;
   const std::int16_t spot = NamedItemAtPosition(l, 2);
   LightRecord* light = LightAt(l, spot);
   light->type = kConeLight;
@@ -545,7 +518,7 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
   // The Sun dialog works on the edited light's own sun and position, and is confirmed:
   // the window's sun light stays as it is, and Cancel below undoes it all.
   bool sunShown = false;
-  LightRecord* windowSun = LightAt(l, gWindowRecords[kOptionsSlot].lightSettings->sunLight);
+  LightRecord* windowSun = LightAt(l, gWindowRecords[kSlot].lightSettings->sunLight);
   const LightRecord sunBefore = *windowSun, spotBefore = *light;
   script.Add(2950, [&](win32::HWND d) {
     sunShown = gSunDialogRecord == SunOf(light->sun);
@@ -565,7 +538,7 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
 
 // Lights deleted, copied or edited in the dialogs redraw their symbols in the window.
 TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
-  WindowRecord& w = gWindowRecords[kOptionsSlot];
+  WindowRecord& w = gWindowRecords[kSlot];
   ASSERT_NO_FATAL_FAILURE(ShowTopView(w));
   NamedList* l = w.lights;
   const std::int16_t lamp = NamedItemAtPosition(l, 1);
@@ -576,7 +549,7 @@ TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
   auto symbol = [&](const LightRecord* record) {
     Rect r{};
     std::int16_t start = 1;
-    LightSymbolRect(kOptionsSlot, record, &r, &start);
+    LightSymbolRect(kSlot, record, &r, &start);
     return r;
   };
   // A magenta mark painted over a symbol on the screen; the window's redraw of the
@@ -651,7 +624,7 @@ TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
 
 // Cancel gives the lights back as they were, and the views show them so again.
 TEST_F(LightsDialogTest, CancelRedrawsTheLightsItGivesBack) {
-  WindowRecord& w = gWindowRecords[kOptionsSlot];
+  WindowRecord& w = gWindowRecords[kSlot];
   ASSERT_NO_FATAL_FAILURE(ShowTopView(w));
   NamedList* l = w.lights;
   const std::int16_t lamp = NamedItemAtPosition(l, 1);
@@ -659,7 +632,7 @@ TEST_F(LightsDialogTest, CancelRedrawsTheLightsItGivesBack) {
   std::memcpy(LightAt(l, lamp)->location, at, sizeof at);
   Rect symbol{};
   std::int16_t start = 1;
-  LightSymbolRect(kOptionsSlot, LightAt(l, lamp), &symbol, &start);
+  LightSymbolRect(kSlot, LightAt(l, lamp), &symbol, &start);
   auto pending = [&](const Rect& r) {
     win32::RECT update{};
     if (!win32::GetUpdateRect(w.window, &update, 0)) return false;
@@ -692,7 +665,7 @@ TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
   light->flags |= kLightShadows | kLightShining;
   light->intensity = 100;
   light->mapResolution = 1;
-  const std::int16_t mode = gWindowRecords[kOptionsSlot].renderSettings.renderMode;
+  const std::int16_t mode = gWindowRecords[kSlot].renderSettings.renderMode;
   auto distinct = [] {
     int w = 0, h = 0;
     const std::vector<std::uint32_t> px =
@@ -718,10 +691,10 @@ TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
     sphere = distinct();
     win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
   });
-  std::int32_t* projectFlags = gWindowRecords[kOptionsSlot].project.projectFlags;
+  std::int32_t* projectFlags = gWindowRecords[kSlot].project.projectFlags;
   ASSERT_NE(projectFlags, nullptr);
   *projectFlags &= ~0x800;
-  WindowRecord& window = gWindowRecords[kOptionsSlot];
+  WindowRecord& window = gWindowRecords[kSlot];
   const std::uint8_t shown = window.displayMode;
   window.displayMode = kDisplayHiddenLine;
   EXPECT_EQ(Run(3005, script), 0);
@@ -731,12 +704,12 @@ TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
   EXPECT_GT(first.second, 8) << "a lit object and its shadow, not a uniform pane";
   EXPECT_GT(sphere.second, 8);
   EXPECT_EQ(light->flags & kLightGlow, 0u) << "Cancel restores the light";
-  EXPECT_EQ(gWindowRecords[kOptionsSlot].renderSettings.renderMode, mode);
+  EXPECT_EQ(gWindowRecords[kSlot].renderSettings.renderMode, mode);
 }
 
 TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
-  NamedList* l = gWindowRecords[kOptionsSlot].lights;
-  l->currentItem = gWindowRecords[kOptionsSlot].lightSettings->sunLight;
+  NamedList* l = gWindowRecords[kSlot].lights;
+  l->currentItem = gWindowRecords[kSlot].lightSettings->sunLight;
   LightRecord* sun = LightAt(l, l->currentItem);
   sun->type = kDistantLight;
   sun->flags &= ~kLightUseSun;
@@ -752,11 +725,11 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
     win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
   });
   // The project asks for its rendering memory to be cleared: closing does it, unasked.
-  std::int32_t* projectFlags = gWindowRecords[kOptionsSlot].project.projectFlags;
+  std::int32_t* projectFlags = gWindowRecords[kSlot].project.projectFlags;
   ASSERT_NE(projectFlags, nullptr);
   const std::int32_t flagsBefore = *projectFlags;
   *projectFlags |= 0x800;
-  WindowRecord& window = gWindowRecords[kOptionsSlot];
+  WindowRecord& window = gWindowRecords[kSlot];
   const std::uint8_t shown = window.displayMode;
   window.displayMode = kDisplayHiddenLine;
   EXPECT_EQ(Run(3005, script), 1);
@@ -875,7 +848,7 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
 // Lights: the ambient light's swatch shows its colour; its slider and field move
 // together, and Cancel gives the level back.
 TEST_F(LightsDialogTest, TheAmbientSwatchAndSliderFollowTheAmbientLight) {
-  LightListSettings* settings = gWindowRecords[kOptionsSlot].lightSettings;
+  LightListSettings* settings = gWindowRecords[kSlot].lightSettings;
   ASSERT_NE(settings, nullptr);
   const float green[3] = {0, 1, 0};
   std::memcpy(settings->values, green, sizeof green);
@@ -904,8 +877,8 @@ namespace {
 // A Project Color background's Options... edit the window's background colour;
 // Cancel of LumenField Options puts it back.
 TEST_F(RenderOptionsDialogTest, CancelPutsTheProjectColourBack) {
-  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
-  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  WindowColorTable* table = gWindowRecords[kSlot].colorTable;
   ASSERT_TRUE(e && table && table->palette);
   const RGBColor before = GetEntryColor(table->palette, kSlotBackground);
   // The picker answers eight-bit colours: white comes back as 0xFF00, one step darker.
@@ -915,7 +888,7 @@ TEST_F(RenderOptionsDialogTest, CancelPutsTheProjectColourBack) {
   const std::uint16_t shown = GetEntryColor(table->palette, kSlotBackground).red;
   const ShaderLayer background = e->background;
   e->background.kind = 13;
-  gWindowRecords[kOptionsSlot].renderSettings.lumenFieldType = 4;
+  gWindowRecords[kSlot].renderSettings.lumenFieldType = 4;
   dialogtest::Script script;
   script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
   script.Add(kColorDialogId, [](win32::HWND) { host::headless::PressKey(win32::VK_RETURN); });
@@ -936,7 +909,7 @@ TEST_F(RenderOptionsDialogTest, CancelPutsTheProjectColourBack) {
 }
 
 TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsThemBack) {
-  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
   ASSERT_NE(e, nullptr);
   for (int k = 0; k < 6; ++k) {
     std::memset(e->cubeFaces[k], 0, kImageMapReferenceSize);
@@ -969,7 +942,7 @@ TEST_F(RenderOptionsDialogTest, CubeFacesAreFoundBeforeEnvironmentMaps) {
   r.lumenFieldType = 4;
   r.flags = kRenderReflections;
   r.reflectionMode = 1;
-  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
   ASSERT_NE(e, nullptr);
   const ShaderLayer environment = e->environment;
   e->environment.kind = 3;
@@ -1009,7 +982,7 @@ TEST_F(RenderOptionsDialogTest, CubeFacesAreFoundBeforeEnvironmentMaps) {
 // Front image on every face, and the faces follow their references back on Cancel.
 TEST_F(RenderOptionsDialogTest, TheFacesShowThumbnailsOfTheirImages) {
   if (gLastFileTypeRow < 0) RegisterFileTypes();
-  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
   ASSERT_NE(e, nullptr);
   const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
   for (int k = 0; k < 6; ++k) {
@@ -1059,7 +1032,7 @@ TEST_F(RenderOptionsDialogTest, TheFacesShowThumbnailsOfTheirImages) {
 // copies the face to the others.
 TEST_F(RenderOptionsDialogTest, CancellingAFacesImageOptionsLeavesTheOtherFaces) {
   if (gLastFileTypeRow < 0) RegisterFileTypes();
-  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
   ASSERT_NE(e, nullptr);
   const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
   for (int k = 0; k < 6; ++k)

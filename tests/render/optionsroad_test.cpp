@@ -23,7 +23,7 @@
 #include "render/scenecache.h"
 #include "base/filetypes.h"
 #include "materials/textures.h"
-#include "render_fixture.h"
+#include "tests/render/dialog_window_fixture.h"
 #include "shell/dialogtable.h"
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
@@ -41,28 +41,10 @@
 
 namespace {
 
-constexpr std::int16_t kRoadSlot = 3;
-
-class OptionsRoad : public RenderTest {
+class OptionsRoad : public DialogWindowTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
-    SetDialogAnchorToScreen();
-    InitNumericCharacters();
-    InitClickTimes();
-    SetDefaultUnitFormat(kEnglishUnits);
-    gCurrentUnitFormat = &gDefaultUnitFormat;
-    NewDefaultColorTable();
-    if (!gWindowRecords) {
-      ASSERT_EQ(GrowWindowRecords(6), 0);
-    }
-    InitWindowTemplate();
-    InitTemplateRenderRecords();
-    ASSERT_EQ(InitWindowRecord(kRoadSlot, kModelWindowKind), 0);
-    if (gHighestWindowSlot < kRoadSlot) gHighestWindowSlot = kRoadSlot;
-    gCurrentWindow = kRoadSlot;
+    DialogWindowTest::SetUp();
     WindowRecord& w = W();
     if (!w.lights) {
       ASSERT_EQ(NewLightList(&w.lights), 0);
@@ -74,14 +56,9 @@ class OptionsRoad : public RenderTest {
     w.rulers.divisions[0] = w.rulers.divisions[1] = 4;
   }
   void TearDown() override {
-    host::headless::SetIdleHandler(nullptr);
     gEditedLight = nullptr;
-    FreeWindowRecord(kRoadSlot);
-    gCurrentWindow = -1;
-    fixturehelp::DisposeDefaultColorTable();
-    RenderTest::TearDown();
+    DialogWindowTest::TearDown();
   }
-  static WindowRecord& W() { return gWindowRecords[kRoadSlot]; }
   static LightRecord* Lamp() { return LightAt(W().lights, W().lights->currentItem); }
 };
 
