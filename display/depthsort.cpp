@@ -58,21 +58,21 @@ void Corners(const ScenePolygon* p, std::vector<ModelPoint>& out) {
   }
 }
 
+// Whether the edge p-q spans the height y, and where it crosses it: a level edge at that
+// height crosses at its end nearer x.
+inline bool EdgeCrossing(const ModelPoint& p, const ModelPoint& q, double x, double y, double* cx) {
+  const bool spans = (p.y < y && y <= q.y) || (q.y <= y && y < p.y) || (p.y == y && q.y == y);
+  if (!spans) return false;
+  *cx = q.y == p.y ? (std::fabs(p.x - x) < std::fabs(q.x - x) ? p.x : q.x) : p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+  return true;
+}
+
 bool InsideCorners(const std::vector<ModelPoint>& c, double x, double y) {
   bool inside = false;
   const std::size_t n = c.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const ModelPoint& p = c[k];
-    const ModelPoint& q = c[(k + 1) % n];
-    const bool spans = (p.y < y && y <= q.y) || (q.y <= y && y < p.y) || (p.y == y && q.y == y);
-    if (!spans) continue;
-    double cx;
-    if (q.y == p.y)
-      cx = std::fabs(p.x - x) < std::fabs(q.x - x) ? p.x : q.x;
-    else
-      cx = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
-    if (cx >= x) inside = !inside;
-  }
+  double cx = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    if (EdgeCrossing(c[k], c[(k + 1) % n], x, y, &cx) && cx >= x) inside = !inside;
   return inside;
 }
 
@@ -80,14 +80,9 @@ bool InsideCorners(const std::vector<ModelPoint>& c, double x, double y) {
 // (the edges and crossings of InsideCorners).
 bool OnCorners(const std::vector<ModelPoint>& c, double x, double y) {
   const std::size_t n = c.size();
+  double cx = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const ModelPoint& p = c[k];
-    const ModelPoint& q = c[(k + 1) % n];
-    const bool spans = (p.y < y && y <= q.y) || (q.y <= y && y < p.y) || (p.y == y && q.y == y);
-    if (!spans) continue;
-    const double cx = q.y == p.y ? (std::fabs(p.x - x) < std::fabs(q.x - x) ? p.x : q.x)
-                                 : p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
-    if (std::fabs(cx - x) <= kTouch) return true;
+    if (EdgeCrossing(c[k], c[(k + 1) % n], x, y, &cx) && std::fabs(cx - x) <= kTouch) return true;
   }
   return false;
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/eventstate.h"
 #include "base/units.h"
+#include "model/heights.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
 #include "shell/tooldispatch.h"
@@ -189,6 +191,65 @@ TEST_F(CoordinatesEntry, ReturnInAFieldClicksOnce) {
   EXPECT_TRUE(clicked) << "the second point came without a click";
   EXPECT_NEAR(second.x, -5, 1e-9);
   EXPECT_NEAR(second.y, -6, 1e-9);
+}
+
+// A click into the field of the Coordinates or the Prompts palette gives that field the
+// keys: both corners of an extruded rectangle typed into the Coordinates palette, then a
+// click into the Prompts palette, and the height typed there is the box's height.
+class PaletteFieldKeys : public CoordinatesEntry {
+ protected:
+  void SetUp() override {
+    CoordinatesEntry::SetUp();
+    gHeightInputMode = 1;  // the extrusion's height is asked for after the two corners
+    Pump();
+  }
+  static Point PromptFieldMiddle() {
+    Rect view{};
+    TEGetViewRect(gPromptField, &view);
+    return ScreenOfPalette(kPromptsPalette, Point{(view.left + view.right) / 2, (view.top + view.bottom) / 2});
+  }
+  static void TypePoint(const char* x, const char* y, const char* z) {
+    host::headless::Type(x);
+    host::headless::PressKey(win32::VK_TAB);
+    host::headless::Type(y);
+    host::headless::PressKey(win32::VK_TAB);
+    host::headless::Type(z);
+    host::headless::PressKey(win32::VK_RETURN);
+  }
+};
+
+TEST_F(PaletteFieldKeys, AClickIntoThePromptsFieldAfterTypedCornersTakesTheHeight) {
+  ASSERT_NE(gCoordinateFields[0], nullptr);
+  ASSERT_NE(gPromptField, nullptr);
+  const Point rest = ScreenPointOf(slot_, ModelPoint{20, 10, 0});
+  host::headless::MoveMouse(rest.h, rest.v);
+  SelectTool(230);
+  gActiveToolId = 230;
+  Pump();
+  ClickAt(FieldPoint(0, 0.5));
+  Pump();
+  host::headless::Type("0");
+  host::headless::PressKey(win32::VK_TAB);
+  host::headless::Type("0");
+  host::headless::PressKey(win32::VK_TAB);
+  host::headless::Type("0");
+  RunStepsWhileToolWaits({[] { ClickAt(FieldPoint(0, 0.5)); },
+                          [] { TypePoint("10", "5", "0"); },
+                          [] { ClickAt(PromptFieldMiddle()); },
+                          [] {
+                            host::headless::Type("3");
+                            host::headless::PressKey(win32::VK_RETURN);
+                          }},
+                         [] {
+                           host::headless::PressKey(win32::VK_RETURN);
+                           Pump();
+                         });
+  const std::vector<std::int32_t> live = LiveObjects();
+  ASSERT_EQ(live.size(), 1u);
+  const ObjectRecord& o = W().project.objects[live[0]];
+  double low = 1e9, high = -1e9;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) low = std::min(low, o.points[p].z), high = std::max(high, o.points[p].z);
+  EXPECT_NEAR(high - low, 3, 1e-9) << "the height typed into the Prompts palette";
 }
 
 }  // namespace

@@ -90,14 +90,7 @@ class LongSession : public SessionTest {
     const win32::POINT pa = ScreenPoint(W().window, Local(a)), pb = ScreenPoint(W().window, Local(b));
     const win32::POINT top = ScreenPoint(W().window, Point{W().drawingRect.left, W().drawingRect.top});
     const win32::POINT bottom = ScreenPoint(W().window, Point{W().drawingRect.right, W().drawingRect.bottom});
-    std::vector<win32::RECT> covers;
-    for (std::int16_t p = 0; p <= 43; ++p) {
-      FloatingPalette* f = FloatingPaletteAt(p);
-      if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
-      win32::RECT r{};
-      win32::GetWindowRect(f->window, &r);
-      covers.push_back(r);
-    }
+    const std::vector<win32::RECT> covers = ShownPaletteRects();
     std::vector<std::uint32_t> out;
     for (int y = std::max<int>(top.y, std::min(pa.y, pb.y) - 40); y < std::min<int>(bottom.y, std::max(pa.y, pb.y) + 40); ++y)
       for (int x = std::max<int>(top.x, std::min(pa.x, pb.x) - 40); x < std::min<int>(bottom.x, std::max(pa.x, pb.x) + 40); ++x) {

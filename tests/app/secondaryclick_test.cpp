@@ -1,7 +1,6 @@
 // The secondary mouse button in the palettes and the window strip: a press on a group's
 // cell opens its pop-out, which follows the mouse while that button is held and chooses
 // the tool it is let go on.
-#include <functional>
 #include <vector>
 
 #include "model/activetool.h"
@@ -40,25 +39,9 @@ TEST_F(ShellTest, TheSecondaryButtonChoosesFromAPopOut) {
   const win32::POINT press = ScreenPoint(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
   const win32::POINT right = ScreenPoint(f->window, Point{f->contentRect.right, 0});
   // Along the pop-out to its k-th cell with the button held, and let go there.
-  std::vector<std::function<void()>> path;
-  for (std::int16_t j = 0; j <= k; ++j) {
-    const win32::POINT cell{right.x + 1 + j * 31 + 15, press.y};
-    path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
-  }
-  path.push_back([] { host::headless::ReleaseButton(kSecondaryButton); });
-  host::headless::AdvanceClock(2000);
-  Pump();
-  std::size_t next = 0;
-  host::headless::SetIdleHandler([&] {
-    if (next >= path.size()) return false;
-    path[next++]();
-    return true;
-  });
-  host::headless::MoveMouse(press.x, press.y);
-  host::headless::PressButton(kSecondaryButton);
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  EXPECT_EQ(next, path.size()) << "the pop-out followed the mouse";
+  std::vector<win32::POINT> cells;
+  for (std::int16_t j = 0; j <= k; ++j) cells.push_back(win32::POINT{right.x + 1 + j * 31 + 15, press.y});
+  EXPECT_TRUE(PressAlong(press, cells, kSecondaryButton, [] { Pump(); })) << "the pop-out followed the mouse";
   EXPECT_EQ(gActiveToolId, wanted);
 }
 
@@ -74,25 +57,9 @@ TEST_F(ShellTest, TheSecondaryButtonChoosesAnObjectSnapFromTheStrip) {
   LocalCellRect(gWindowStripPaletteIndex, &w.stripRect, PositionOfEntry(gWindowStripPaletteIndex, snaps), 0, &c);
   const win32::POINT press = ScreenPoint(w.window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
   const win32::POINT top = ScreenPoint(w.window, Point{c.left, w.stripRect.top});
-  std::vector<std::function<void()>> path;
-  for (int j = 0; j <= 2; ++j) {
-    const win32::POINT cell{press.x, top.y - 1 - j * 24 - 12};
-    path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
-  }
-  path.push_back([] { host::headless::ReleaseButton(kSecondaryButton); });
-  host::headless::AdvanceClock(2000);
-  Pump();
-  std::size_t next = 0;
-  host::headless::SetIdleHandler([&] {
-    if (next >= path.size()) return false;
-    path[next++]();
-    return true;
-  });
-  host::headless::MoveMouse(press.x, press.y);
-  host::headless::PressButton(kSecondaryButton);
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  EXPECT_EQ(next, path.size()) << "the pop-out followed the mouse";
+  std::vector<win32::POINT> cells;
+  for (int j = 0; j <= 2; ++j) cells.push_back(win32::POINT{press.x, top.y - 1 - j * 24 - 12});
+  EXPECT_TRUE(PressAlong(press, cells, kSecondaryButton, [] { Pump(); })) << "the pop-out followed the mouse";
   EXPECT_EQ(w.objectSnap, 2);
 }
 

@@ -329,6 +329,18 @@ class SessionTest : public ShellWindowTest {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
   }
+  // The screen rectangles of the palettes shown, which may lie over the window.
+  static std::vector<win32::RECT> ShownPaletteRects() {
+    std::vector<win32::RECT> out;
+    for (std::int16_t p = 0; p <= 43; ++p) {
+      FloatingPalette* f = FloatingPaletteAt(p);
+      if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
+      win32::RECT r{};
+      win32::GetWindowRect(f->window, &r);
+      out.push_back(r);
+    }
+    return out;
+  }
   static std::string EditItem(std::int16_t item) { return MenuText(kEditMenuId, item); }
   static std::vector<std::int16_t> Errors() {
     std::vector<std::int16_t> ids;

@@ -385,6 +385,28 @@ inline void RunStepsWhileToolWaits(std::vector<std::function<void()>> steps, con
   EXPECT_FALSE(overran) << "the tool kept waiting";
 }
 
+// A press of the button at `press`, moves through `cells` while it is held, and the release
+// on the last, the loop running meanwhile; true when every move and the release were taken.
+inline bool PressAlong(win32::POINT press, const std::vector<win32::POINT>& cells, int button,
+                       const std::function<void()>& pump) {
+  std::vector<std::function<void()>> path;
+  for (const win32::POINT cell : cells) path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
+  path.push_back([button] { host::headless::ReleaseButton(button); });
+  host::headless::AdvanceClock(2000);  // no double click with an earlier press
+  pump();
+  std::size_t next = 0;
+  host::headless::SetIdleHandler([&] {
+    if (next >= path.size()) return false;
+    path[next++]();
+    return true;
+  });
+  host::headless::MoveMouse(press.x, press.y);
+  host::headless::PressButton(button);
+  pump();
+  host::headless::SetIdleHandler(nullptr);
+  return next == path.size();
+}
+
 // Chooses a tool of the modeling set in the Tools palette as a user does: a click on
 // its cell, or a press on its group's cell and a release on its cell of the pop-out.
 // The loop runs meanwhile (Pump is the shell's loop runner); false when no cell holds the tool.
@@ -407,27 +429,12 @@ inline bool ChooseToolInPalette(std::int16_t toolId, const std::function<void()>
     LocalCellRect(f->contentIndex, &f->contentRect, PositionOfEntry(kModelingToolSet, i), f->orientation, &c);
     const win32::POINT press = ScreenPoint(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
     const win32::POINT right = ScreenPoint(f->window, Point{f->contentRect.right, 0});
-    std::vector<std::function<void()>> path;
-    for (std::int16_t j = 0; j <= k; ++j) {
-      const win32::POINT cell{right.x + 1 + j * 31 + 15, press.y};
-      path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
-    }
-    path.push_back([] { host::headless::ReleaseButton(); });
-    host::headless::AdvanceClock(2000);  // no double click with an earlier press
-    pump();
-    std::size_t next = 0;
-    host::headless::SetIdleHandler([&] {
-      if (next >= path.size()) return false;
-      path[next++]();
-      return true;
-    });
-    host::headless::MoveMouse(press.x, press.y);
-    host::headless::PressButton();
-    pump();
-    host::headless::SetIdleHandler(nullptr);
+    std::vector<win32::POINT> cells;
+    for (std::int16_t j = 0; j <= k; ++j) cells.push_back(win32::POINT{right.x + 1 + j * 31 + 15, press.y});
+    const bool followed = PressAlong(press, cells, 0, pump);
     // An object type is a choice of the group, not a tool of its own.
     const ToolEntry* chosen = FindPaletteEntry(e.state == kGroupEntry ? e.toolId : kModelingToolSet, toolId);
-    return next == path.size() && chosen && (gActiveToolId == toolId || chosen->state == -kShownEntry);
+    return followed && chosen && (gActiveToolId == toolId || chosen->state == -kShownEntry);
   }
   return false;
 }

@@ -353,14 +353,7 @@ TEST_F(ToolFeedback, HiddenLinesOfALathedTorusLieOnTheirEdges) {
     }
   }
   // The palettes over the window are left out.
-  std::vector<win32::RECT> covers;
-  for (std::int16_t p = 0; p <= 43; ++p) {
-    FloatingPalette* f = FloatingPaletteAt(p);
-    if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
-    win32::RECT r{};
-    win32::GetWindowRect(f->window, &r);
-    covers.push_back(r);
-  }
+  const std::vector<win32::RECT> covers = ShownPaletteRects();
   const win32::POINT origin = ScreenPoint(w.window, Point{0, 0});
   // Within the model's extent on the screen.
   double lowH = 1e9, highH = -1e9, lowV = 1e9, highV = -1e9;

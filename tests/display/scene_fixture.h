@@ -252,6 +252,19 @@ class SceneTest : public ::testing::Test {
     ComputePolygonPlane(p);
     return p;
   }
+  // The polygon turned to face the eye, its plane computed, and put in the depth list.
+  static void PlaceByDepth(ScenePolygon* p) {
+    if (PolygonFacing(p) != 1) ReversePolygon(p);
+    ComputePolygonPlane(p);
+    InsertByDepth(p);
+  }
+  // The window's drawing area erased to white, its port current.
+  static void EraseToWhite() {
+    SetPort(window().window);
+    RGBColor white{65535, 65535, 65535};
+    RGBBackColor(&white);
+    EraseRect(&window().drawingRect);
+  }
   // A fresh entry of the window's scene, made current.
   static SceneObject* NewEntry(std::int32_t key = 0) {
     MakeSceneCurrent(kSlot);

@@ -136,9 +136,7 @@ TEST_F(SceneTest, PiercingPolygonsAreSplitAndTheListResorted) {
   ScenePolygon* a = MakePolygon(e, {{-2, 0.5, 0}, {2, 0.5, 0}, {2, -0.5, 0}, {-2, -0.5, 0}});
   ScenePolygon* b = MakePolygon(e, {{-0.5, 2, 2}, {0.5, 2, 2}, {0.5, -2, -2}, {-0.5, -2, -2}});
   for (ScenePolygon* p : {back, a, b}) {
-    if (PolygonFacing(p) != 1) ReversePolygon(p);
-    ComputePolygonPlane(p);
-    InsertByDepth(p);
+    PlaceByDepth(p);
   }
   ASSERT_EQ(ListLength(), 3);
   ASSERT_EQ(SplitForPainter(a, b, back), 0) << "a's plane cuts b twice";
@@ -176,9 +174,7 @@ TEST_F(SceneTest, TheSortSplitsACycleItselfAndEndsInAnAgreedOrder) {
     std::vector<ModelPoint> points;
     for (ModelPoint p : corners) points.push_back({p.x, p.y, a * p.x + b * p.y + c});
     ScenePolygon* p = MakePolygon(e, {points[0], points[1], points[2], points[3]});
-    if (PolygonFacing(p) != 1) ReversePolygon(p);
-    ComputePolygonPlane(p);
-    InsertByDepth(p);
+    PlaceByDepth(p);
     return p;
   };
   // A over C near the origin, B over A near (9, 1), C over B near (9, 9).
@@ -250,15 +246,10 @@ TEST_F(SceneTest, EscDuringSwapsAndSplitsStopsTheSortBeforeAnythingIsPainted) {
   ScenePolygon* a = MakePolygon(e, {{-2, 0.5, 0}, {2, 0.5, 0}, {2, -0.5, 0}, {-2, -0.5, 0}});
   ScenePolygon* b = MakePolygon(e, {{-0.5, 2, 2}, {0.5, 2, 2}, {0.5, -2, -2}, {-0.5, -2, -2}});
   for (ScenePolygon* p : {a, b}) {
-    if (PolygonFacing(p) != 1) ReversePolygon(p);
-    ComputePolygonPlane(p);
-    InsertByDepth(p);
+    PlaceByDepth(p);
   }
   ASSERT_FALSE(PolygonMayPrecede(scene()->head->next, scene()->head->next->next)) << "the first front conflicts";
-  SetPort(window().window);
-  RGBColor white{65535, 65535, 65535};
-  RGBBackColor(&white);
-  EraseRect(&window().drawingRect);
+  EraseToWhite();
   SetDisplayListMapping(kSlot);
   scene()->sortState = 1;
   gAbortRequested = 1;
@@ -581,10 +572,7 @@ TEST_F(SceneTest, OpenShapesAreCutAtTheEyePlane) {
   MakeSceneCurrent(kSlot);
   InitDepthList();
   scene()->composed = 1;
-  SetPort(window().window);
-  RGBColor white{65535, 65535, 65535};
-  RGBBackColor(&white);
-  EraseRect(&window().drawingRect);
+  EraseToWhite();
   EXPECT_EQ(RemoveHiddenLines(kSlot, 1, 0), 0);
   const std::vector<std::uint32_t> pixels = Pixels();
   EXPECT_GT(DarkInColumns(pixels, 0, kSize / 2), 40u) << "to the left edge";
@@ -821,16 +809,11 @@ TEST_F(SceneTest, AHiddenLineImageCutShortByAFullDiskIsNotValid) {
     const double x = -24 + (k % 30) * 1.6, y = -24 + (k / 30) * 2.4;
     ScenePolygon* p = MakePolygon(e, {{x, y, 0}, {x, y + 1, 0}, {x + 1, y + 1, 0}, {x + 1, y, 0}});
     p->face = k;
-    if (PolygonFacing(p) != 1) ReversePolygon(p);
-    ComputePolygonPlane(p);
-    InsertByDepth(p);
+    PlaceByDepth(p);
   }
   scene()->composed = 1;
   window().displayMode = kDisplayHiddenLine;
-  SetPort(window().window);
-  RGBColor white{65535, 65535, 65535};
-  RGBBackColor(&white);
-  EraseRect(&window().drawingRect);
+  EraseToWhite();
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
@@ -856,16 +839,11 @@ TEST_F(SceneTest, HiddenLinesListLargePolygonsOnceAndHideWhatTheyCover) {
     const double r = 25 - 0.01 * k, z = -k;  // farther and smaller
     ScenePolygon* p = MakePolygon(e, {{-r, -r, z}, {-r, r, z}, {r, r, z}, {r, -r, z}});
     p->face = k;
-    if (PolygonFacing(p) != 1) ReversePolygon(p);
-    ComputePolygonPlane(p);
-    InsertByDepth(p);
+    PlaceByDepth(p);
   }
   scene()->composed = 1;
   window().displayMode = kDisplayHiddenLine;
-  SetPort(window().window);
-  RGBColor white{65535, 65535, 65535};
-  RGBBackColor(&white);
-  EraseRect(&window().drawingRect);
+  EraseToWhite();
   EXPECT_EQ(RemoveHiddenLines(kSlot, 1, 0), 0);
   EXPECT_LE(HiddenLineGridEntries(), static_cast<std::size_t>(n));
   // The nearest square's outline alone: four lines 25 units from the middle.

@@ -19,6 +19,7 @@
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
+#include "tools/materials/stylepreviews.h"
 #include "shell/dialogtable.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
@@ -179,4 +180,19 @@ std::vector<win32::COLORREF> PreviewPanePixels(win32::HWND d) {
     for (int h = r.left; h < r.right; h += 2) pixels.push_back(win32::GetPixel(dc, h, v));
   win32::ReleaseDC(d, dc);
   return pixels;
+}
+
+std::vector<std::int16_t> StyleDialogTest::StartStyleDialogs(int n) {
+  PrepareDialogRuns();
+  const std::vector<std::int16_t> added = AddStyles(n);
+  if (!added.empty()) W().surfaceStyles->currentItem = added[0];
+  gPreviewPass.passes = 1;
+  gPreviewPass.multiPass = 0;
+  return added;
+}
+
+void StyleDialogTest::TearDown() {
+  host::headless::SetIdleHandler(nullptr);
+  gEditedSurfaceStyle = nullptr;
+  MaterialsTest::TearDown();
 }

@@ -36,6 +36,14 @@ class MaterialsTest : public ::testing::Test {
   static std::vector<std::int16_t> AddStyles(int n);
 };
 
+// The style dialogs run by the program's procedures over n new styles, the first of them
+// current, previews drawn in one pass; no style is left edited at the end.
+class StyleDialogTest : public MaterialsTest {
+ protected:
+  std::vector<std::int16_t> StartStyleDialogs(int n);
+  void TearDown() override;
+};
+
 // A style's preview, colour parameters and sizes filled from the seed (its header kept).
 void FillStyle(SurfaceStyle* style, std::uint32_t seed, std::int16_t colourKind);
 

@@ -36,20 +36,11 @@ std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std
   return n;
 }
 
-class PreviewsFollow : public MaterialsTest {
+class PreviewsFollow : public StyleDialogTest {
  protected:
   void SetUp() override {
-    MaterialsTest::SetUp();
-    PrepareDialogRuns();
-    style_ = AddStyles(1)[0];
-    W().surfaceStyles->currentItem = style_;
-    gPreviewPass.passes = 1;
-    gPreviewPass.multiPass = 0;
-  }
-  void TearDown() override {
-    host::headless::SetIdleHandler(nullptr);
-    gEditedSurfaceStyle = nullptr;
-    MaterialsTest::TearDown();
+    StyleDialogTest::SetUp();
+    style_ = StartStyleDialogs(1)[0];
   }
   SurfaceStyle* Style() { return reinterpret_cast<SurfaceStyle*>(NamedItemAt(W().surfaceStyles, style_)); }
   static void SetLayer(ShaderLayer* layer, std::int16_t type, std::int16_t kind) {

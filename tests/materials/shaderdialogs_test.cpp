@@ -70,22 +70,13 @@ void TypeInto(win32::HWND d, int item, const char* text) { win32::SetDlgItemText
 
 void Press(win32::HWND d, int item) { win32::PostMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0); }
 
-class ShaderDialogsTest : public MaterialsTest {
+class ShaderDialogsTest : public StyleDialogTest {
  protected:
   void SetUp() override {
-    MaterialsTest::SetUp();
-    PrepareDialogRuns();
-    const std::vector<std::int16_t> added = AddStyles(2);
+    StyleDialogTest::SetUp();
+    const std::vector<std::int16_t> added = StartStyleDialogs(2);
     styleIndex_ = added[0];
     otherIndex_ = added[1];
-    W().surfaceStyles->currentItem = styleIndex_;
-    gPreviewPass.passes = 1;
-    gPreviewPass.multiPass = 0;
-  }
-  void TearDown() override {
-    host::headless::SetIdleHandler(nullptr);
-    gEditedSurfaceStyle = nullptr;
-    MaterialsTest::TearDown();
   }
   SurfaceStyle* Style() { return reinterpret_cast<SurfaceStyle*>(NamedItemAt(W().surfaceStyles, styleIndex_)); }
   SurfaceStyle* Other() { return reinterpret_cast<SurfaceStyle*>(NamedItemAt(W().surfaceStyles, otherIndex_)); }

@@ -48,8 +48,11 @@ class RoadWindowTest : public apptest::ShellWindowTest {
   // answers its object, -1 when none was made. The Pick tool is active again afterwards.
   std::int32_t DrawRectangle() {
     const Rect& r = W().drawingRect;
-    const Point a{(r.left + r.right) / 2 - 60, (r.top + r.bottom) / 2 - 50};
-    const Point b{(r.left + r.right) / 2 + 60, (r.top + r.bottom) / 2 + 50};
+    return DrawRectangle(Point{(r.left + r.right) / 2 - 60, (r.top + r.bottom) / 2 - 50},
+                         Point{(r.left + r.right) / 2 + 60, (r.top + r.bottom) / 2 + 50});
+  }
+  // The same between two points of the window.
+  std::int32_t DrawRectangle(Point a, Point b) {
     const std::int16_t savedMode = gShapeGenerationMode;
     gShapeGenerationMode = 200;
     SelectTool(230);

@@ -30,22 +30,7 @@ class StyleRoad : public roadtest::RoadWindowTest {
     const Rect& r = W().drawingRect;
     // Clear of the palettes over the window's corners.
     const int h = (r.left + r.right) / 2, v = (r.top + r.bottom) / 2;
-    const Point a{h - 230, v - 110}, b{h + 230, v + 110};
-    const std::int16_t savedMode = gShapeGenerationMode;
-    gShapeGenerationMode = 200;
-    SelectTool(230);
-    gActiveToolId = 230;
-    apptest::RunStepsWhileToolWaits({[&] { ToolClick(b); }}, [&] {
-      ToolClick(a);
-      Pump();
-    });
-    Pump();
-    gShapeGenerationMode = savedMode;
-    SelectTool(190);
-    gActiveToolId = 190;
-    const std::int32_t object = *W().project.lastObject;
-    if (object >= 0) UpdateObjectProjection(slot_, object);
-    return object;
+    return DrawRectangle(Point{h - 230, v - 110}, Point{h + 230, v + 110});
   }
 };
 

@@ -44,21 +44,6 @@ class SymbolRedefinition : public roadtest::RoadWindowTest {
     RoadWindowTest::TearDown();
   }
 
-  // A flat rectangle drawn with the rectangle tool between two points of the window.
-  std::int32_t Rectangle(Point a, Point b) {
-    const std::int16_t savedMode = gShapeGenerationMode;
-    gShapeGenerationMode = 200;
-    SelectTool(230);
-    gActiveToolId = 230;
-    apptest::RunStepsWhileToolWaits({[&] { ToolClick(b); }}, [&] {
-      ToolClick(a);
-      Pump();
-    });
-    Pump();
-    gShapeGenerationMode = savedMode;
-    return *W().project.lastObject;
-  }
-
   // The definition tool on the rectangle's edge, the name typed into the prompt, and the
   // override question, when it comes, answered with `answer`.
   void Define(std::int32_t object, const std::string& name, int answer) {
@@ -110,7 +95,7 @@ TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCance
   gDefinitionObjectsStatus = 3;
   const Rect& r = W().drawingRect;
   const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  const std::int32_t small = Rectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  const std::int32_t small = DrawRectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
   Define(small, "Door", 0);
   const double before = LevelWidth("Door");
   ASSERT_GT(before, 0) << "the first definition";
@@ -120,7 +105,7 @@ TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCance
 
   // A wider rectangle defined as "Door" again, its objects kept.
   gDefinitionObjectsStatus = 0;
-  const std::int32_t wide = Rectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
+  const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
   const std::vector<char> file = FileBytes(LibraryPath());
   Define(wide, "Door", cancel);
   EXPECT_TRUE(FileBytes(LibraryPath()) == file) << "Cancel writes nothing";
