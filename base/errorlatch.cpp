@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/filetypes.h"
 
 namespace {
 
@@ -69,5 +70,13 @@ void ReportImageFileError(std::uint32_t fileType, std::int16_t result, const cha
     RenderErrorLatch(kLatchReport, 0, 0);
     return;
   }
-  ReportFileErrorForFile(fileType == kTargaFileType ? kTargaFileKind : kBmpFileKind, 0, result);
+  // A file the reader found damaged is named in the alert, as the render's own messages name it.
+  const std::int16_t kind = fileType == kTargaFileType ? kTargaFileKind : kBmpFileKind;
+  if (name && *name) {
+    const FileTypeRow* row = GetFileTypeRow(-1, kind);
+    const std::string named = "\"" + std::string(name) + "\" " + (row ? row->label : "");
+    ReportFileErrorNamed(kind, named.c_str(), 0, result);
+    return;
+  }
+  ReportFileErrorForFile(kind, 0, result);
 }
