@@ -274,6 +274,9 @@ void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const cha
   const FileTypeRow* row = GetFileTypeRow(-1, kLibraryFileRowId);
   std::string kind = row ? row->label : "";
   if (fileName && *fileName) kind = "\"" + std::string(fileName) + "\" " + kind;
+  // The reader's version results are positive, but the row's list, like every format's, is
+  // read by the negative code: a version too old or too new is told by its own cause.
+  if (code == kLibraryTooOld || code == kLibraryTooNew) code = static_cast<std::int16_t>(-code);
   ReportFileErrorNamed(kLibraryFileRowId, kind.c_str(), operation, code);
 }
 

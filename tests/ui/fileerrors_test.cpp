@@ -1,6 +1,6 @@
 // What the user is told when a file cannot be read or written, on the user's road: a
 // damaged symbol library loaded from the Symbol Libraries dialog names the file and says it
-// is damaged; a file of random bytes opened as a project gives a message with no empty
+// is damaged, one of another format or version says which; a file of random bytes opened as a project gives a message with no empty
 // line; saving over a project the user may not write says so once and leaves it as it was.
 #include <gtest/gtest.h>
 
@@ -79,6 +79,36 @@ TEST_F(FileErrors, ADamagedLibraryIsNamedAndSaidToBeDamaged) {
   EXPECT_NE(a.texts[0].find("\"Broken.qlb\""), std::string::npos) << a.texts[0];
   EXPECT_EQ(a.texts[0].find("  "), std::string::npos) << a.texts[0];
   EXPECT_NE(a.texts[1].find("corrupted"), std::string::npos) << a.texts[1];
+}
+
+// A file that is no library (its first word no version this program writes) and a library of
+// a version no longer read: the alert names the file and gives the library's own cause.
+TEST_F(FileErrors, ALibraryOfAnotherFormatOrAnOldVersionIsNamedWithItsCause) {
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber(folder_.path().c_str(), &number), 0);
+  struct Case {
+    const char* name;
+    std::string firstWord;
+    const char* cause;
+  };
+  const Case cases[] = {{"Noise.qlb", std::string("\x5A\x3C\x91\x07", 4), "unknown format"},
+                        {"Ancient.qlb", std::string("\0\0\0\x01", 4), "not supported anymore"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.path() + "/" + c.name;
+    WriteText(path, c.firstWord + std::string(2044, '\x6B'));
+    RecordedAlerts().clear();
+    dialogtest::Script script;
+    script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kLoadButton); });
+    AnswerOpen(script, path);
+    script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    RunScript(script, [] { RunDialog(kSymbolLibrariesDialog); });
+    ASSERT_EQ(RecordedAlerts().size(), 1u);
+    const AlertCall& a = RecordedAlerts()[0];
+    EXPECT_EQ(a.id, kFileErrorAlert);
+    EXPECT_NE(a.texts[0].find(std::string("\"") + c.name + "\""), std::string::npos) << a.texts[0];
+    EXPECT_NE(a.texts[1].find(c.cause), std::string::npos) << a.texts[1];
+  }
 }
 
 TEST_F(FileErrors, AFileOfRandomBytesOpenedAsAProjectGetsAMessageWithoutAnEmptyLine) {
