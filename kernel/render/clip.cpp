@@ -14,6 +14,7 @@
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
 #include "kernel/render/listinline.h"
 #include "kernel/render/scan.h"
 
@@ -56,7 +57,7 @@ inline float Distance(int plane, const float p[4]) {
 ClippedEdge* NewNode(LwVertexHeader* lower, LwVertexHeader* higher, int plane) {
     if (!gLwClippedEdgeRecords)
         gLwClippedEdgeRecords = LwNewFreeList("clipped_edge", sizeof(ClippedEdge));
-    auto* node = static_cast<ClippedEdge*>(LwFreeListGet(gLwClippedEdgeRecords));
+    auto* node = static_cast<ClippedEdge*>(LwFreeListTake(gLwClippedEdgeRecords));
     if (!node) return nullptr;
     for (ClippedEdge*& c : node->child) c = nullptr;
     node->lower = lower;
@@ -87,8 +88,8 @@ void FreeClipCache(ClippedEdge* node) {
     if (!node) return;
     for (ClippedEdge* c : node->child) FreeClipCache(c);
     if (node->vertex && node->vertex->useCount <= 0 && node->format)
-        LwFreeListPut(node->format->pool, node->vertex);
-    LwFreeListPut(gLwClippedEdgeRecords, node);
+        LwFreeListGiveBack(node->format->pool, node->vertex);
+    LwFreeListGiveBack(gLwClippedEdgeRecords, node);
 }
 
 // Interpolates one vertex record between two of the same format.
@@ -187,7 +188,7 @@ LwVertexInstance* LwClipVertex(int plane, LwVertexHeader* prev, LwVertexHeader* 
     if (!node) return nullptr;
     if (!node->vertex) {
         if (!format) return nullptr;
-        auto* vertex = static_cast<LwVertexHeader*>(LwFreeListGet(format->pool));
+        auto* vertex = static_cast<LwVertexHeader*>(LwFreeListTake(format->pool));
         if (!vertex) return nullptr;
         vertex->useCount = 0;
         Interpolate(vertex, prev, cur, d_prev / (d_prev - d_cur), format);

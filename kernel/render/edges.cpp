@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
 #include "kernel/render/scan.h"
 
 LwRenderHandlers gLwHandlers = {};
@@ -223,7 +224,7 @@ void LwBuildEdges(LwActivePoly* poly) {
             --kept;
             continue;
         }
-        auto* edge = static_cast<LwEdge*>(LwFreeListGet(gLwEdgeRecords));
+        auto* edge = static_cast<LwEdge*>(LwFreeListTake(gLwEdgeRecords));
         if (!edge) {
             LwScanMemoryFailure();
             --kept;
@@ -338,7 +339,7 @@ void LwBuildEdges(LwActivePoly* poly) {
             edge->first_column = edge->current.x >> 8;
             edge->last_column = to[0] >> 8;
         }
-        edge->attributes = format ? static_cast<LwVertexHeader*>(LwFreeListGet(format->pool))
+        edge->attributes = format ? static_cast<LwVertexHeader*>(LwFreeListTake(format->pool))
                                   : nullptr;
         const int row = r0 - e.y0;
         if (!edge->attributes || row < 0 || row > e.region_height) {
@@ -375,7 +376,7 @@ void LwScanlineUpdate(int row) {
     LwList* starts = &gLwRowBuckets.polygon_starts[row];
     while (auto* poly = static_cast<LwActivePoly*>(LwListPopFront(starts))) {
         LwBuildEdges(poly);
-        if (poly->edge_count == 0) LwFreeListPut(gLwActivePolyRecords, poly);
+        if (poly->edge_count == 0) LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
     LwList* bucket = &gLwRowBuckets.edge_starts[row];
     SortByX(bucket);
@@ -422,7 +423,7 @@ void LwZBufferUpdate(int row) {
         if (poly->edge_count > 0)
             LwListPushBack(&gLwActivePolys, poly);
         else
-            LwFreeListPut(gLwActivePolyRecords, poly);
+            LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
     for (auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first)); poly;
          poly = poly->next) {

@@ -390,9 +390,17 @@ bool Traverse(void** slot, int x, int y, int z, int size, const double t0[3],
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
         if (c1[exit_axis] >= gTmin) {
             const int a = m ^ gMask;
-            if (!Traverse(&node->children[a], x + ((a & 1) ? half : 0), y + ((a & 2) ? half : 0),
-                          z + ((a & 4) ? half : 0), half, c0, c1))
+            void** child = &node->children[a];
+            // Most cells a ray crosses are empty or leaves: those are
+            // answered here rather than by a call of their own.
+            if (*child == &gEmpty) {
+            } else if (!IsNode(*child) &&
+                       (half <= 1 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
+                IntersectOccupancy(static_cast<LwOccupancy*>(*child));
+            } else if (!Traverse(child, x + ((a & 1) ? half : 0), y + ((a & 2) ? half : 0),
+                                 z + ((a & 4) ? half : 0), half, c0, c1)) {
                 return false;
+            }
         }
         const int bit = 1 << exit_axis;
         if (m & bit) return true;

@@ -6,6 +6,7 @@
 
 #include "kernel/geometry/polys.h"
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
 #include "kernel/render/scan.h"
 
 LwRowBuckets gLwRowBuckets = {nullptr, nullptr, nullptr, nullptr};
@@ -107,7 +108,7 @@ void LwEndScanConversion() {
         while (auto* edge = static_cast<LwEdge*>(LwListPopFront(&poly->edges))) LwReleaseEdge(edge);
         while (auto* edge = static_cast<LwEdge*>(LwListPopFront(&poly->pending)))
             LwReleaseEdge(edge);
-        LwFreeListPut(gLwActivePolyRecords, poly);
+        LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
     if (gLwRowBuckets.primitive_starts) {
         for (int i = 0; i < gBucketRows; ++i) {
@@ -200,7 +201,7 @@ void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
     const LwEnvironment& e = gLwEnvironment;
     *top = e.working_height;
     *bottom = 0;
-    auto* poly = static_cast<LwActivePoly*>(LwFreeListGet(gLwActivePolyRecords));
+    auto* poly = static_cast<LwActivePoly*>(LwFreeListTake(gLwActivePolyRecords));
     if (!poly) {
         LwScanMemoryFailure();
         return;
@@ -243,7 +244,7 @@ void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
     int row = *top - e.y0;
     if (row < gLwScanRow) row = gLwScanRow;
     if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) {
-        LwFreeListPut(gLwActivePolyRecords, poly);
+        LwFreeListGiveBack(gLwActivePolyRecords, poly);
         return;
     }
     LwListPushFront(&gLwRowBuckets.polygon_starts[row], poly);
@@ -307,20 +308,20 @@ void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1) {
 void LwReleaseEdge(LwEdge* edge) {
     if (edge->attributes) {
         LwVertexTemplate* format = edge->poly ? edge->poly->polygon->format : nullptr;
-        if (format) LwFreeListPut(format->pool, edge->attributes);
+        if (format) LwFreeListGiveBack(format->pool, edge->attributes);
         edge->attributes = nullptr;
     }
-    LwFreeListPut(gLwEdgeRecords, edge);
+    LwFreeListGiveBack(gLwEdgeRecords, edge);
 }
 
 void LwFreeEdgeList(LwList* list) {
     while (auto* edge = static_cast<LwEdge*>(LwListPopFront(list))) {
         LwActivePoly* poly = edge->poly;
         LwReleaseEdge(edge);
-        if (poly && --poly->edge_count <= 0) LwFreeListPut(gLwActivePolyRecords, poly);
+        if (poly && --poly->edge_count <= 0) LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
 }
 
 void LwFreeActivePolyList(LwList* list) {
-    while (void* poly = LwListPopFront(list)) LwFreeListPut(gLwActivePolyRecords, poly);
+    while (void* poly = LwListPopFront(list)) LwFreeListGiveBack(gLwActivePolyRecords, poly);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
 #include "kernel/render/scan.h"
 
 namespace {
@@ -327,7 +328,7 @@ void LwZBufferRow(int) {
         }
         if (poly->edge_count <= 0) {
             LwListRemove(&gLwActivePolys, poly);
-            LwFreeListPut(gLwActivePolyRecords, poly);
+            LwFreeListGiveBack(gLwActivePolyRecords, poly);
         }
         poly = following;
     }

@@ -15,13 +15,16 @@ struct Ctx {
   RECT limit{0, 0, 0, 0};
 };
 
-bool Begin(HDC hdc, Ctx& c) {
-  c.dc = FindDC(hdc);
+bool Begin(DC* dc, Ctx& c) {
+  c.dc = dc;
   if (!c.dc || !MakeTarget(*c.dc, c.target)) return false;
-  c.limit = c.target.clip->Box();
-  OffsetRect(&c.limit, -c.dc->origin.x, -c.dc->origin.y);
+  const RECT box = c.target.clip->Box();
+  const int dx = c.dc->origin.x, dy = c.dc->origin.y;
+  c.limit = RECT{box.left - dx, box.top - dy, box.right - dx, box.bottom - dy};
   return true;
 }
+
+bool Begin(HDC hdc, Ctx& c) { return Begin(FindDC(hdc), c); }
 
 struct PenInfo {
   bool null = true;
@@ -54,21 +57,24 @@ void PenPaint(Ctx& c, const PenInfo& pen, Paint& paint) {
 }
 
 // Draws the path (device points) with the current pen.
-void Stroke(Ctx& c, const std::vector<POINT>& pts, bool closed, int& dashPos) {
+void Stroke(Ctx& c, const POINT* pts, std::size_t n, bool closed, int& dashPos) {
   PenInfo pen = CurrentPen(*c.dc);
-  if (pen.null || pts.size() < 2) return;
+  if (pen.null || n < 2) return;
   Paint paint;
   PenPaint(c, pen, paint);
-  std::vector<Span> spans;
+  // Kept between calls: a wire frame strokes many short lines one call each, and
+  // a fresh buffer for each cost more than drawing the line. Nothing drawn here
+  // calls back into the stroker.
+  static std::vector<Span> spans;
+  spans.clear();
   if (pen.width > 1) {
-    WideStrokeSpans(pts, closed, pen.width, c.limit, spans);
+    WideStrokeSpans(std::vector<POINT>(pts, pts + n), closed, pen.width, c.limit, spans);
     FillSpansWith(c, paint, spans);
     return;
   }
   const std::vector<int>& dashes = pen.style == PS_INSIDEFRAME ? DashPattern(0) : DashPattern(pen.style);
   std::vector<Span> gaps;
   bool opaqueGaps = !dashes.empty() && c.dc->s.bkMode == OPAQUE;
-  std::size_t n = pts.size();
   std::size_t segments = closed ? n : n - 1;
   for (std::size_t i = 0; i < segments; ++i)
     LineSpans(pts[i], pts[(i + 1) % n], c.limit, dashes, dashPos, spans, opaqueGaps ? &gaps : nullptr);
@@ -78,6 +84,10 @@ void Stroke(Ctx& c, const std::vector<POINT>& pts, bool closed, int& dashPos) {
     SolidPaint(*c.dc, *c.target.surface, c.dc->s.bkColor, Rop2ToRop3(c.dc->s.rop2), back);
     FillSpansWith(c, back, gaps);
   }
+}
+
+void Stroke(Ctx& c, const std::vector<POINT>& pts, bool closed, int& dashPos) {
+  Stroke(c, pts.data(), pts.size(), closed, dashPos);
 }
 
 // Spans of `outer` minus `inner` for two rectangles.
@@ -230,9 +240,10 @@ BOOL LineTo(HDC hdc, int x, int y) {
   POINT from = dc->s.position;
   dc->s.position = POINT{x, y};
   Ctx c;
-  if (!Begin(hdc, c)) return TRUE;
+  if (!Begin(dc, c)) return TRUE;
   int dashPos = 0;
-  Stroke(c, {ToDevice(*dc, from), ToDevice(*dc, POINT{x, y})}, false, dashPos);
+  const POINT line[2] = {ToDevice(*dc, from), ToDevice(*dc, POINT{x, y})};
+  Stroke(c, line, 2, false, dashPos);
   return TRUE;
 }
 

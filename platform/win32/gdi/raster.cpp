@@ -138,15 +138,27 @@ KernelP PatternKernel(std::uint8_t rop3) { return kP[rop3]; }
 KernelSC SourceConstKernel(std::uint8_t rop3) { return kSC[rop3]; }
 KernelSP SourcePatternKernel(std::uint8_t rop3) { return kSP[rop3]; }
 
+namespace {
+
+// The ternary truth table of each binary operation (R2_BLACK .. R2_WHITE).
+constexpr std::array<std::uint8_t, 16> kRop2Rop3 = [] {
+  std::array<std::uint8_t, 16> table{};
+  for (unsigned nibble = 0; nibble < 16; ++nibble) {  // bit (P<<1 | D)
+    std::uint8_t r = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      unsigned p = (i >> 2) & 1, d = i & 1;
+      if ((nibble >> ((p << 1) | d)) & 1) r |= static_cast<std::uint8_t>(1u << i);
+    }
+    table[nibble] = r;
+  }
+  return table;
+}();
+
+}  // namespace
+
 std::uint8_t Rop2ToRop3(int rop2) {
   if (rop2 < R2_BLACK || rop2 > R2_WHITE) rop2 = R2_COPYPEN;
-  unsigned nibble = static_cast<unsigned>(rop2 - 1);  // bit (P<<1 | D)
-  std::uint8_t r = 0;
-  for (unsigned i = 0; i < 8; ++i) {
-    unsigned p = (i >> 2) & 1, d = i & 1;
-    if ((nibble >> ((p << 1) | d)) & 1) r |= static_cast<std::uint8_t>(1u << i);
-  }
-  return r;
+  return kRop2Rop3[static_cast<unsigned>(rop2 - 1)];
 }
 
 std::uint32_t* Scratch(int which, std::size_t n) {

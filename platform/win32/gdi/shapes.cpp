@@ -231,6 +231,46 @@ void LineSpans(POINT a, POINT b, const RECT& limit, const std::vector<int>& dash
   i64 num = 2 * lo * minor + major;
   i64 q = FloorDiv(num, twoMajor);
   i64 rem = num - q * twoMajor;
+  if (!total) {
+    // A solid pen: the runs the general loop below finds, without its dash and
+    // merge tests per pixel. The major coordinate stays inside the limit for
+    // every step from lo to hi; only the minor one can leave it.
+    if (xMajor) {
+      // Row by row: the steps sharing one minor offset make one span.
+      i64 i = lo;
+      while (i <= hi) {
+        const int y = static_cast<int>(a.y + sy * q);
+        const i64 first = i;
+        for (;;) {
+          rem += twoMinor;
+          ++i;
+          if (rem >= twoMajor) {
+            rem -= twoMajor;
+            ++q;
+            break;
+          }
+          if (i > hi) break;
+        }
+        if (y < limit.top || y >= limit.bottom) continue;
+        const int x0 = static_cast<int>(a.x + sx * first), x1 = static_cast<int>(a.x + sx * (i - 1));
+        out.push_back(sx > 0 ? Span{y, x0, x1 + 1} : Span{y, x1, x0 + 1});
+      }
+    } else {
+      // Every step is a row of its own.
+      for (i64 i = lo; i <= hi; ++i) {
+        const int y = static_cast<int>(a.y + sy * i);
+        const int x = static_cast<int>(a.x + sx * q);
+        rem += twoMinor;
+        if (rem >= twoMajor) {
+          rem -= twoMajor;
+          ++q;
+        }
+        if (x >= limit.left && x < limit.right) out.push_back(Span{y, x, x + 1});
+      }
+    }
+    dashPos = 0;
+    return;
+  }
   for (i64 i = lo; i <= hi; ++i) {
     int x, y;
     if (xMajor) {
