@@ -122,6 +122,24 @@ inline bool nearBox(double u, double v, double au, double av, double bu, double 
          v <= std::max(av, bv) + t;
 }
 
+// Whether a point lies certainly farther than the tolerance from the line of
+// the segment AB, so that ProjectPointOnSegment2D must refuse it: by the cross
+// product, without its divisions and hypot. The margin holds the rounding of
+// both ways of working the distance out (the slope form loses most for slopes
+// far from 1, about 40 units of rounding of the largest coordinate over the
+// smaller of the slope and its inverse); a segment shorter than 1e-6, whose
+// line the two ways may see apart, is never refused here.
+inline bool farFromLine(double u, double v, double au, double av, double bu, double bv, double tolerance) {
+  const double ru = bu - au, rv = bv - av, len2 = ru * ru + rv * rv;
+  if (!(len2 >= 1e-12)) return false;
+  const double m = 1 + std::max({std::fabs(u), std::fabs(v), std::fabs(au), std::fabs(av), std::fabs(bu), std::fabs(bv)});
+  const double s = std::fabs(rv) / std::fabs(ru);  // inf for a vertical segment
+  const double steep = s < 1e-7 || s > 999999 ? 2 : 2 + s + 1 / s;
+  const double reach = tolerance + 1e-12 * m * steep;
+  const double cross = ru * (v - av) - rv * (u - au);
+  return cross * cross > len2 * reach * reach;
+}
+
 // Whether two segments cross at a point inside both, by the signs of the
 // turns: nearly parallel edges that do cross are found too.
 bool segmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c, const ContourPoint& d,
@@ -905,6 +923,7 @@ std::int16_t ClassifyContourEdges(std::int32_t list, std::int32_t other, std::in
       const PolygonVertex& b = gPolygonVertices[i];
       double fu, fv, distance;
       return !(nearBox(u, v, a.u, a.v, b.u, b.v, kVertexTolerance) &&
+               !farFromLine(u, v, a.u, a.v, b.u, b.v, kVertexTolerance) &&
                ProjectPointOnSegment2D(u, v, a.u, a.v, b.u, b.v, kVertexTolerance, &fu, &fv, &distance));
     });
   };
