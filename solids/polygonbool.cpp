@@ -612,8 +612,10 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
   std::int64_t made = 0;
   const ContourPlane& c = gContourPlane;
   // Tests the edge from d (of loopA) against the edge from g (of loopB) and
-  // splits both where they cross: 1 split, 0 not, -1 failure.
-  auto cross = [&](std::int32_t d, std::int32_t loopA, std::int32_t g, std::int32_t loopB) {
+  // splits both where they cross: 1 split, 0 not, -1 failure. Made in the
+  // scans' loops: as a call it cost a tenth more.
+  auto cross = [&](std::int32_t d, std::int32_t loopA, std::int32_t g,
+                   std::int32_t loopB) __attribute__((always_inline)) {
     std::int32_t e = node(d).next;
     std::int32_t t = node(g).next;
     const ContourPoint& pd = pointOf(d);
