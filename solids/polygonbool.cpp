@@ -122,6 +122,24 @@ inline bool nearBox(double u, double v, double au, double av, double bu, double 
          v <= std::max(av, bv) + t;
 }
 
+// Whether a point lies certainly farther than the tolerance from the line of
+// the segment AB, so that ProjectPointOnSegment2D must refuse it: by the cross
+// product, without its divisions and hypot. The margin holds the rounding of
+// both ways of working the distance out (the slope form loses most for slopes
+// far from 1, about 40 units of rounding of the largest coordinate over the
+// smaller of the slope and its inverse); a segment shorter than 1e-6, whose
+// line the two ways may see apart, is never refused here.
+inline bool farFromLine(double u, double v, double au, double av, double bu, double bv, double tolerance) {
+  const double ru = bu - au, rv = bv - av, len2 = ru * ru + rv * rv;
+  if (!(len2 >= 1e-12)) return false;
+  const double m = 1 + std::max({std::fabs(u), std::fabs(v), std::fabs(au), std::fabs(av), std::fabs(bu), std::fabs(bv)});
+  const double s = std::fabs(rv) / std::fabs(ru);  // inf for a vertical segment
+  const double steep = s < 1e-7 || s > 999999 ? 2 : 2 + s + 1 / s;
+  const double reach = tolerance + 1e-12 * m * steep;
+  const double cross = ru * (v - av) - rv * (u - au);
+  return cross * cross > len2 * reach * reach;
+}
+
 // Whether two segments cross at a point inside both, by the signs of the
 // turns: nearly parallel edges that do cross are found too.
 bool segmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c, const ContourPoint& d,
@@ -594,8 +612,10 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
   std::int64_t made = 0;
   const ContourPlane& c = gContourPlane;
   // Tests the edge from d (of loopA) against the edge from g (of loopB) and
-  // splits both where they cross: 1 split, 0 not, -1 failure.
-  auto cross = [&](std::int32_t d, std::int32_t loopA, std::int32_t g, std::int32_t loopB) {
+  // splits both where they cross: 1 split, 0 not, -1 failure. Made in the
+  // scans' loops: as a call it cost a tenth more.
+  auto cross = [&](std::int32_t d, std::int32_t loopA, std::int32_t g,
+                   std::int32_t loopB) __attribute__((always_inline)) {
     std::int32_t e = node(d).next;
     std::int32_t t = node(g).next;
     const ContourPoint& pd = pointOf(d);
@@ -606,6 +626,10 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
     if (std::max(pd.u, pe.u) < std::min(pg.u, pt.u) || std::max(pg.u, pt.u) < std::min(pd.u, pe.u) ||
         std::max(pd.v, pe.v) < std::min(pg.v, pt.v) || std::max(pg.v, pt.v) < std::min(pd.v, pe.v))
       return 0;
+    // Most edges whose boxes meet do not cross: the turn signs, the cheapest
+    // test, go first (every test here is pure, so their order changes no answer).
+    double u, v;
+    if (!segmentsCross(pd, pe, pg, pt, &u, &v)) return 0;
     const ContourNode& nd = node(d);
     const ContourNode& ne = node(e);
     const ContourNode& ng = node(g);
@@ -621,8 +645,6 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
     if (sameUV(d, g, kVertexTolerance) || sameUV(d, t, kVertexTolerance) || sameUV(e, g, kVertexTolerance) ||
         sameUV(e, t, kVertexTolerance))
       return 0;
-    double u, v;
-    if (!segmentsCross(pd, pe, pg, pt, &u, &v)) return 0;
     if (++made > limit) return -1;
     double w = std::fabs(c.cw) > 1e-7 ? -(c.cv * v + c.cu * u - c.d) / c.cw : 0;
     std::int32_t p = AddContourPoint(u, v, w);
@@ -662,10 +684,28 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
   const std::int32_t lastAtEntry = gContourNodeLast;
   BoxGrid2D& grid = edgeGrid();
   const EdgeBox w = listsBox({first, second});
-  grid.Init(w.u0, w.u1, w.v0, w.v1, listNodeCount(second));
+  // Cells about as wide as the edges are long: a long edge in many small
+  // cells is met once per cell by every query that crosses them.
+  double reach = 0;
+  std::int32_t edges = 0;
+  for (std::int32_t n = 0; n <= lastAtEntry; ++n)
+    if (order[static_cast<std::size_t>(n)] >= 0) {
+      const EdgeBox b = edgeBox(n, node(n).next, 0);
+      reach += std::max(b.u1 - b.u0, b.v1 - b.v0);
+      ++edges;
+    }
+  const double side = std::max(w.u1 - w.u0, w.v1 - w.v0);
+  const double across = reach > 0 ? std::min(side * edges / reach, std::sqrt(static_cast<double>(edges)) + 1) : 1;
+  grid.Init(w.u0, w.u1, w.v0, w.v1, static_cast<std::int32_t>(across * across));
+  // Each start's box holds the boxes of every edge added under it: a start
+  // whose box is apart from an edge's has no edge the scan could split there.
+  static std::vector<EdgeBox> startBox;
+  startBox.assign(static_cast<std::size_t>(lastAtEntry) + 1, EdgeBox{1e300, -1e300, 1e300, -1e300});
   auto addEdge = [&](std::int32_t start, std::int32_t h) {
     const EdgeBox b = edgeBox(h, node(h).next, 0);
     grid.Insert(start, b.u0, b.u1, b.v0, b.v1);
+    EdgeBox& s = startBox[static_cast<std::size_t>(start)];
+    s = {std::min(s.u0, b.u0), std::max(s.u1, b.u1), std::min(s.v0, b.v0), std::max(s.v1, b.v1)};
   };
   for (std::int32_t n = 0; n <= lastAtEntry; ++n)
     if (order[static_cast<std::size_t>(n)] >= 0) addEdge(n, n);
@@ -675,7 +715,8 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
       const EdgeBox q = edgeBox(d, node(d).next, 0);
       met.clear();
       grid.ForEach(q.u0, q.u1, q.v0, q.v1, [&](std::int32_t start) {
-        met.push_back(start);
+        const EdgeBox& s = startBox[static_cast<std::size_t>(start)];
+        if (s.u1 >= q.u0 && q.u1 >= s.u0 && s.v1 >= q.v0 && q.v1 >= s.v0) met.push_back(start);
         return true;
       });
       std::sort(met.begin(), met.end(), [](std::int32_t a, std::int32_t b) {
@@ -884,6 +925,7 @@ std::int16_t ClassifyContourEdges(std::int32_t list, std::int32_t other, std::in
       const PolygonVertex& b = gPolygonVertices[i];
       double fu, fv, distance;
       return !(nearBox(u, v, a.u, a.v, b.u, b.v, kVertexTolerance) &&
+               !farFromLine(u, v, a.u, a.v, b.u, b.v, kVertexTolerance) &&
                ProjectPointOnSegment2D(u, v, a.u, a.v, b.u, b.v, kVertexTolerance, &fu, &fv, &distance));
     });
   };
