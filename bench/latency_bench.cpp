@@ -69,7 +69,11 @@ using Clock = std::chrono::steady_clock;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kCells = 6;
 constexpr double kSpacing = 120;
-constexpr int kRuns = 7;
+// Runs per figure; KELVQ_BENCH_RUNS asks for more (to profile one figure).
+const int kRuns = [] {
+  const char* runs = std::getenv("KELVQ_BENCH_RUNS");
+  return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 7;
+}();
 
 double Since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
@@ -419,7 +423,8 @@ void BM_PickUnderCursor(benchmark::State& state) {
     for (int run = 0; run < 4 * kRuns; ++run) {
       const std::int32_t vase = s.vases[static_cast<std::size_t>(run % s.vases.size())];
       Point local{};
-      ModelPoint p = s.W().project.objects[vase].points[static_cast<std::size_t>(run)];
+      const ObjectRecord& o = s.W().project.objects[vase];
+      ModelPoint p = o.points[run % (o.lastPoint + 1)];
       WorldToWindowPoint(s.slot, &p, &local);
       ms.Start();
       PickEntityAtPoint(s.slot, kPickObject, &local, 0);
