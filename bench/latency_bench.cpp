@@ -3,7 +3,8 @@
 // faces: a 6 x 6 grid of lathed vases and extruded gears, built by the generation
 // routines, with vertical prisms cut out of four vases by the Boolean tool.
 //
-// Each figure is the median of several runs, printed as "ms" beside its goal
+// Each figure is the median of several runs, printed as "ms" (wall time) and "cpu ms"
+// (the thread's processor time, which a busy machine inflates less) beside its goal
 // ("goal ms"): a drag step of Move on one vase in wire frame, the redraw after
 // moving one vase in wire frame, Quick Paint, Hidden Line and Surface Render (the
 // move and the window's update until the loop is idle), a pick under the cursor and
@@ -110,11 +111,19 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A folder of its own under /tmp, removed when the program ends.
 std::string TempFolder(const char* pattern) {
+  static std::vector<std::string> made;
   std::string p = std::string("/tmp/") + pattern + "XXXXXX";
   std::vector<char> buffer(p.begin(), p.end());
   buffer.push_back(0);
   if (!mkdtemp(buffer.data())) std::abort();
+  if (made.empty())
+    std::atexit([] {
+      std::error_code error;
+      for (const std::string& folder : made) std::filesystem::remove_all(folder, error);
+    });
+  made.push_back(buffer.data());
   return buffer.data();
 }
 
@@ -144,7 +153,6 @@ struct Session {
   std::string files;
   std::vector<std::int32_t> vases;
   std::vector<ModelPoint> vaseCentres;
-  std::int32_t booleanOperands[2] = {-1, -1};
   std::int64_t faces = 0;
 
   Session() {
@@ -287,13 +295,12 @@ struct Session {
   }
 
   // The Boolean tool's difference of the vase less a prism through it.
-  void Cut(std::int32_t vase, double x, double y, bool keep) {
+  void Cut(std::int32_t vase, double x, double y) {
     const std::int32_t prism = Extrude(Polygon(x + 2.3, y + 1.7, 12, 7, 7), 60);
     Pick(vase);
     Pick(prism);
     if (DoBooleanTool(slot, 0, 0, 2) != 1) std::abort();
     ClearPicks();
-    if (keep) booleanOperands[0] = vase, booleanOperands[1] = prism;
   }
 
   void Build() {
@@ -309,7 +316,7 @@ struct Session {
       }
     for (int k = 0; k < 4; ++k) {
       const std::size_t v = static_cast<std::size_t>(4 * k + 2);
-      Cut(vases[v], vaseCentres[v].x, vaseCentres[v].y, k == 3);
+      Cut(vases[v], vaseCentres[v].x, vaseCentres[v].y);
     }
     Pump();
     CountFaces();
