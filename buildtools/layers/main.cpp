@@ -2,8 +2,8 @@
 // the checkout's LAYERS file, and that the folders of one layer include each
 // other without a loop. With --libs, the same rule for the built libraries (one a
 // folder): a library takes no routine or variable from a library above its own, nor
-// round a loop within its layer, except those that a header LAYERS names as an
-// interface declares ("interface base/x.h": built above by design, called from below).
+// round a loop within its layer; a routine declared in a low header and built above
+// breaks them like any other.
 //
 //   kelvq_layers <checkout>                     check the includes
 //   kelvq_layers --libs <builddir> <checkout>   check the libraries (libkelvq_*.a, read with nm)
@@ -49,7 +49,6 @@ bool IsSource(const fs::path& p) {
 
 struct Layers {
     std::map<std::string, int> layerOf;  // folder -> layer
-    std::vector<std::string> interfaces;  // headers, from the root
     std::vector<std::string> faults;
 
     // The listed folder a path (from the root) lies in: the longest listed prefix.
@@ -77,15 +76,6 @@ bool ReadLayers(const fs::path& root, Layers& layers) {
         std::istringstream words(StripComment(line));
         std::string first;
         if (!(words >> first)) continue;
-        if (first == "interface") {
-            std::string header;
-            if (!(words >> header) || !fs::is_regular_file(root / header)) {
-                std::fprintf(stderr, "LAYERS:%d: an interface line names a header of the checkout\n", lineNo);
-                return false;
-            }
-            layers.interfaces.push_back(header);
-            continue;
-        }
         int layer = 0;
         try {
             layer = std::stoi(first);
@@ -232,14 +222,6 @@ struct Library {
     std::set<std::string> used;     // undefined references, demangled
 };
 
-// The identifier a demangled symbol names: "ns::Foo(int, char)" gives Foo.
-std::string Identifier(const std::string& symbol) {
-    std::string name = symbol.substr(0, symbol.find('('));
-    auto colon = name.rfind("::");
-    if (colon != std::string::npos) name = name.substr(colon + 2);
-    return Trim(name);
-}
-
 std::vector<Library> ReadLibraries(const fs::path& build, const Layers& layers) {
     std::vector<Library> libraries;
     const std::string prefix = "libkelvq_";
@@ -269,21 +251,11 @@ std::vector<Library> ReadLibraries(const fs::path& build, const Layers& layers) 
     return libraries;
 }
 
-int CheckLibraries(const fs::path& build, const fs::path& root, const Layers& layers) {
+int CheckLibraries(const fs::path& build, const Layers& layers) {
     auto libraries = ReadLibraries(build, layers);
     if (libraries.empty()) {
         std::fprintf(stderr, "layers: no libkelvq_*.a in %s\n", build.c_str());
         return 2;
-    }
-    // Identifiers the interface headers declare.
-    std::set<std::string> declared;
-    static const std::regex kWord(R"([A-Za-z_][A-Za-z_0-9]*)");
-    for (const auto& header : layers.interfaces) {
-        std::ifstream in(root / header);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string t = text.str();
-        for (std::sregex_iterator w(t.begin(), t.end(), kWord), end; w != end; ++w) declared.insert(w->str());
     }
     std::map<std::string, std::string> owner;  // symbol -> folder
     for (const auto& lib : libraries)
@@ -295,7 +267,6 @@ int CheckLibraries(const fs::path& build, const fs::path& root, const Layers& la
         for (const auto& u : lib.used) {
             auto o = owner.find(u);
             if (o == owner.end() || o->second == lib.folder) continue;
-            if (declared.count(Identifier(u))) continue;
             int from = layers.layerOf.at(lib.folder), to = layers.layerOf.at(o->second);
             if (to < from) continue;
             takes[{lib.folder, o->second}].insert(u);
@@ -337,7 +308,7 @@ int main(int argc, char** argv) {
     fs::path root(argv[argc - 1]);
     Layers layers;
     if (!ReadLayers(root, layers)) return 2;
-    if (libs) return CheckLibraries(argv[2], root, layers);
+    if (libs) return CheckLibraries(argv[2], layers);
     auto includes = ScanIncludes(root, layers);
     int faults = 0;
     for (const auto& inc : Breaking(includes, layers)) {
