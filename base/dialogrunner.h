@@ -1,7 +1,9 @@
 // The modal dialog runner: every dialog of the program runs through RunDialog on
 // the toolbox's ten-level dialog stack, with its procedures from the dispatch hook,
 // the port and cursor saved around it, and an optional value store per level in
-// which the dialog procedure keeps its working values between messages.
+// which the dialog procedure keeps its working values between messages. It knows
+// nothing of the dialogs themselves: the start-up hands it the dialog table and the
+// dialog kit's default filter and placement through the hooks below.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 // dialog procedure empty for an id it does not serve.
 using DialogDispatchHook = void (*)(std::int32_t id, DialogProcPtr* dialogProc, DialogFilterProc* filterProc);
 using DialogUpdateHook = void (*)();
+// Gives up the place a dialog took on the screen, as it ends.
+using DialogReleaseHook = void (*)(DialogPtr dialog);
 
 // The value store of one level: slots created in order, never removed.
 constexpr int kDialogStoreSlots = 32;
@@ -36,6 +40,10 @@ std::int32_t RunDialog(std::int32_t id);
 void SetDialogDispatchHook(DialogDispatchHook hook);
 void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after);
 DialogDispatchHook GetDialogDispatchHook();
+// The filter a dialog gets unless its procedures choose another (none: no filter), and
+// what gives up its place when it ends.
+void SetDialogKitHooks(DialogFilterProc defaultFilter, DialogReleaseHook releasePosition);
+void GetDialogKitHooks(DialogFilterProc* defaultFilter, DialogReleaseHook* releasePosition);
 void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after);
 // 1 pushed, 0 not.
 std::int16_t PushDialogLevel(std::int32_t id);
@@ -59,10 +67,6 @@ std::int16_t SetDialogValue(std::int16_t level, std::int16_t slot, std::int16_t 
 std::int16_t FindDialogLevel(WindowPtr window);
 // 1 when a filter procedure was given the update.
 std::int16_t DeliverDialogUpdate(WindowPtr window);
-// A filter for dialogs that draw something of their own over their items: keys go to
-// the dialog kit, the dialog's update runs decorate, other windows are repaired.
-std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item,
-                                   void (*decorate)(DialogPtr dialog));
 
 // How many value stores have been freed, for tests of the one release.
 std::int32_t DialogStoresFreed();

@@ -1,5 +1,6 @@
 // The dialog dispatch table: the procedures of every dialog id, which the dialog runner
-// (base/dialogrunner.h) asks for each dialog it starts.
+// (base/dialogrunner.h) asks for each dialog it starts, through the dispatch hook the
+// start-up sets to GetDialogProcs.
 #pragma once
 
 #include <cstdint>

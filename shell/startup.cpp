@@ -368,6 +368,9 @@ void EmergencyShutdown() {
 }
 
 void InstallHooks() {
+  // The dialog runner's table and the dialog kit's part of running a dialog.
+  SetDialogDispatchHook(GetDialogProcs);
+  SetDialogKitHooks(DefaultDialogFilter, ReleaseDialogPosition);
   InstallDisplayHooks();
   InstallSymbolsPaletteHooks();
   gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;
@@ -486,7 +489,6 @@ void InitToolboxAndApplication() {
   SelectBusyCursorSet();
   gInternalLimitFlag = 0;
   gDialogDepth = -1;
-  SetDialogDispatchHook(GetDialogProcs);
   // Before anything that may stop the program: a fatal error ends it through its hook.
   InstallHooks();
   PreloadErrorAlerts();

@@ -8,6 +8,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/dialogtemplates.h"
+#include "base/windowservices.h"
 #include "model/windows.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/resources.h"
@@ -354,6 +355,31 @@ std::int16_t DefaultDialogFilter(DialogPtr dialog, EventRecord* event, std::int1
   }
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, itemHit);
   return 0;
+}
+
+std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item,
+                                   void (*decorate)(DialogPtr dialog)) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what != updateEvt) return 0;
+  WindowPtr window = EventWindow(*event);
+  if (window == dialog) {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPort(dialog);
+    BeginUpdate(dialog);
+    decorate(dialog);
+    EndUpdate(dialog);
+    SetPort(saved);
+  } else if (gDoUpdateEventHook) {
+    gDoUpdateEventHook(window);
+  } else if (window) {
+    // Nobody draws it: its update is still taken, or the event comes back at once.
+    BeginUpdate(window);
+    EndUpdate(window);
+  }
+  if (item) *item = -1;
+  return 1;
 }
 
 void DrawDialogTitleRule(DialogPtr dialog) {

@@ -71,6 +71,11 @@ std::int16_t DialogKeyFilter(DialogPtr dialog, EventRecord* event, std::int16_t*
 Point DialogEventPoint(DialogPtr dialog, const EventRecord* event);
 std::int16_t DialogClipboardKey(DialogPtr dialog, EventRecord* event, std::int16_t character);
 std::int16_t DefaultDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* itemHit);
+// A filter for dialogs that draw something of their own over their items: keys go to
+// DialogKeyFilter, the dialog's update runs decorate, other windows are repaired
+// (gDoUpdateEventHook).
+std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item,
+                                   void (*decorate)(DialogPtr dialog));
 void DrawDialogTitleRule(DialogPtr dialog);
 
 // Placement.

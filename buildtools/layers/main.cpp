@@ -2,13 +2,25 @@
 // the checkout's LAYERS file, and that the folders of one layer include each
 // other without a loop. With --libs, the same rule for the built libraries (one a
 // folder): a library takes no routine or variable from a library above its own, nor
-// round a loop within its layer, except those that a header LAYERS names as an
-// interface declares ("interface base/x.h": built above by design, called from below).
+// round a loop within its layer; a routine declared in a low header and built above
+// breaks them like any other.
 //
 //   kelvq_layers <checkout>                     check the includes
 //   kelvq_layers --libs <builddir> <checkout>   check the libraries (libkelvq_*.a, read with nm)
 // Either exits 1 with one line a fault if any.
+//   kelvq_layers --graph <builddir> <checkout> [<file.dot>]
+// reports the file-to-file graph: an arrow for each include, and for each call (or use
+// of a variable) from one file's code to another's, read from the libraries' objects
+// (readelf, nm -l: a build with line tables, as ./test.sh makes). It prints the circles
+// (strongly connected parts) that hold files of more than one folder, the count of
+// circles and the largest one's size, and every arrow that runs up the layers; with a
+// file name it also writes the graph for Graphviz (calls dashed, upward arrows red).
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +61,6 @@ bool IsSource(const fs::path& p) {
 
 struct Layers {
     std::map<std::string, int> layerOf;  // folder -> layer
-    std::vector<std::string> interfaces;  // headers, from the root
     std::vector<std::string> faults;
 
     // The listed folder a path (from the root) lies in: the longest listed prefix.
@@ -77,15 +88,6 @@ bool ReadLayers(const fs::path& root, Layers& layers) {
         std::istringstream words(StripComment(line));
         std::string first;
         if (!(words >> first)) continue;
-        if (first == "interface") {
-            std::string header;
-            if (!(words >> header) || !fs::is_regular_file(root / header)) {
-                std::fprintf(stderr, "LAYERS:%d: an interface line names a header of the checkout\n", lineNo);
-                return false;
-            }
-            layers.interfaces.push_back(header);
-            continue;
-        }
         int layer = 0;
         try {
             layer = std::stoi(first);
@@ -110,8 +112,8 @@ bool ReadLayers(const fs::path& root, Layers& layers) {
     return true;
 }
 
-std::vector<Include> ScanIncludes(const fs::path& root, const Layers& layers) {
-    static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+// The source files of the listed folders, from the root, in order.
+std::vector<std::string> SourceFiles(const fs::path& root, const Layers& layers) {
     std::vector<std::string> files;
     for (const auto& [folder, layer] : layers.layerOf) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
@@ -121,7 +123,18 @@ std::vector<Include> ScanIncludes(const fs::path& root, const Layers& layers) {
         }
     }
     std::sort(files.begin(), files.end());
-    std::vector<Include> includes;
+    return files;
+}
+
+// Every include of a listed folder's file that names a file of the checkout: the
+// including file, the header as written and the file it names, from the root.
+struct IncludeLine {
+    std::string file, header, target;
+};
+
+std::vector<IncludeLine> IncludeLines(const fs::path& root, const std::vector<std::string>& files) {
+    static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+    std::vector<IncludeLine> lines;
     for (const auto& file : files) {
         std::ifstream in(root / file);
         std::string line;
@@ -137,11 +150,18 @@ std::vector<Include> ScanIncludes(const fs::path& root, const Layers& layers) {
                 auto beside = (fs::path(file).parent_path() / header).lexically_normal();
                 if (fs::exists(root / beside)) target = beside.generic_string();
             }
-            if (target.empty()) continue;
-            auto to = layers.FolderOf(target);
-            auto from = layers.FolderOf(file);
-            if (!to.empty() && to != from) includes.push_back({file, header, from, to});
+            if (!target.empty()) lines.push_back({file, header, target});
         }
+    }
+    return lines;
+}
+
+std::vector<Include> ScanIncludes(const fs::path& root, const Layers& layers) {
+    std::vector<Include> includes;
+    for (const auto& line : IncludeLines(root, SourceFiles(root, layers))) {
+        auto to = layers.FolderOf(line.target);
+        auto from = layers.FolderOf(line.file);
+        if (!to.empty() && to != from) includes.push_back({line.file, line.header, from, to});
     }
     return includes;
 }
@@ -232,14 +252,6 @@ struct Library {
     std::set<std::string> used;     // undefined references, demangled
 };
 
-// The identifier a demangled symbol names: "ns::Foo(int, char)" gives Foo.
-std::string Identifier(const std::string& symbol) {
-    std::string name = symbol.substr(0, symbol.find('('));
-    auto colon = name.rfind("::");
-    if (colon != std::string::npos) name = name.substr(colon + 2);
-    return Trim(name);
-}
-
 std::vector<Library> ReadLibraries(const fs::path& build, const Layers& layers) {
     std::vector<Library> libraries;
     const std::string prefix = "libkelvq_";
@@ -269,21 +281,11 @@ std::vector<Library> ReadLibraries(const fs::path& build, const Layers& layers) 
     return libraries;
 }
 
-int CheckLibraries(const fs::path& build, const fs::path& root, const Layers& layers) {
+int CheckLibraries(const fs::path& build, const Layers& layers) {
     auto libraries = ReadLibraries(build, layers);
     if (libraries.empty()) {
         std::fprintf(stderr, "layers: no libkelvq_*.a in %s\n", build.c_str());
         return 2;
-    }
-    // Identifiers the interface headers declare.
-    std::set<std::string> declared;
-    static const std::regex kWord(R"([A-Za-z_][A-Za-z_0-9]*)");
-    for (const auto& header : layers.interfaces) {
-        std::ifstream in(root / header);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string t = text.str();
-        for (std::sregex_iterator w(t.begin(), t.end(), kWord), end; w != end; ++w) declared.insert(w->str());
     }
     std::map<std::string, std::string> owner;  // symbol -> folder
     for (const auto& lib : libraries)
@@ -295,7 +297,6 @@ int CheckLibraries(const fs::path& build, const fs::path& root, const Layers& la
         for (const auto& u : lib.used) {
             auto o = owner.find(u);
             if (o == owner.end() || o->second == lib.folder) continue;
-            if (declared.count(Identifier(u))) continue;
             int from = layers.layerOf.at(lib.folder), to = layers.layerOf.at(o->second);
             if (to < from) continue;
             takes[{lib.folder, o->second}].insert(u);
@@ -326,18 +327,308 @@ int CheckLibraries(const fs::path& build, const fs::path& root, const Layers& la
     return 0;
 }
 
+// ---- The file graph ----
+
+// The file of the checkout a path of the debug line tables names (an object built
+// elsewhere names its sources by that place): the longest tail of the path that is a
+// file of the checkout, or "".
+std::string CheckoutFile(const std::string& path, const fs::path& root) {
+    static std::map<std::string, std::string> known;
+    auto it = known.find(path);
+    if (it != known.end()) return it->second;
+    std::vector<std::string> parts;
+    for (const auto& part : fs::path(path).lexically_normal()) parts.push_back(part.generic_string());
+    std::string found;
+    for (std::size_t i = 0; i < parts.size() && found.empty(); ++i) {
+        fs::path tail;
+        for (std::size_t j = i; j < parts.size(); ++j) tail /= parts[j];
+        if (tail.is_relative() && !tail.empty() && fs::is_regular_file(root / tail)) found = tail.generic_string();
+    }
+    known[path] = found;
+    return found;
+}
+
+// A command's output lines split by the archive member (or object) they are about:
+// nm heads a member with "name.o:", readelf with "File: archive(name.o)".
+std::map<std::string, std::vector<std::string>> ByMember(const std::vector<std::string>& lines) {
+    std::map<std::string, std::vector<std::string>> members;
+    std::string member;
+    for (const auto& line : lines) {
+        if (line.rfind("File: ", 0) == 0) {
+            auto open = line.rfind('('), close = line.rfind(')');
+            member = open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1) : line.substr(6);
+            member = fs::path(member).filename().string();
+            continue;
+        }
+        if (!line.empty() && line.back() == ':' && line.find(' ') == std::string::npos) {
+            member = fs::path(line.substr(0, line.size() - 1)).filename().string();
+            continue;
+        }
+        members[member].push_back(line);
+    }
+    return members;
+}
+
+// The identifier a mangled name ends on ("_ZN12_GLOBAL__N_1L6kTableE" gives kTable).
+std::string MangledIdentifier(const std::string& name) {
+    if (name.rfind("_Z", 0) != 0) return name;
+    std::string last;
+    std::size_t i = 2;
+    while (i < name.size() && name[i] != 'E') {
+        if (std::isdigit(static_cast<unsigned char>(name[i]))) {
+            std::size_t n = 0;
+            while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]))) n = n * 10 + (name[i++] - '0');
+            if (i + n > name.size()) break;
+            last = name.substr(i, n);
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    return last;
+}
+
+std::string Demangled(const std::string& name) {
+    int status = 0;
+    char* text = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    std::string result = status == 0 && text ? text : name;
+    std::free(text);
+    return result;
+}
+
+struct Arrow {
+    bool include = false;
+    std::string symbol;  // one routine or variable the call arrow stands for
+};
+
+struct FileGraph {
+    std::map<std::string, std::map<std::string, Arrow>> arrows;  // from -> to
+    int unplaced = 0;                                            // symbols no file could be found for
+};
+
+// Which of the files an object was built from defines a symbol the line tables do not
+// place (data local to a file): the one file that writes it at the start of a line as
+// a definition, else the one file that names it at all.
+std::string FileNaming(const std::string& identifier, const std::set<std::string>& files, const fs::path& root) {
+    static std::map<std::string, std::string> texts;
+    if (identifier.empty()) return "";
+    const std::regex word("\\b" + identifier + "\\b");
+    const std::regex definition("^\\S[^\\n]*\\b" + identifier + "\\s*[=\\[{(;]");
+    std::vector<std::string> naming, defining;
+    for (const auto& file : files) {
+        auto it = texts.find(file);
+        if (it == texts.end()) {
+            std::ifstream in(root / file);
+            std::stringstream text;
+            text << in.rdbuf();
+            it = texts.emplace(file, text.str()).first;
+        }
+        if (it->second.find(identifier) == std::string::npos || !std::regex_search(it->second, word)) continue;
+        naming.push_back(file);
+        if (std::regex_search(it->second, definition, std::regex_constants::match_default)) defining.push_back(file);
+    }
+    if (defining.size() == 1) return defining.front();
+    if (naming.size() == 1) return naming.front();
+    return "";
+}
+
+void AddObjectArrows(const fs::path& archive, const fs::path& root, std::map<std::string, std::string>& owner,
+                     std::vector<std::pair<std::string, std::string>>& uses, FileGraph& graph) {
+    const std::string file = "'" + archive.string() + "'";
+    auto sections = ByMember(CommandLines("readelf -SW " + file + " 2>/dev/null"));
+    auto symbols = ByMember(CommandLines("readelf -sW " + file + " 2>/dev/null"));
+    auto places = ByMember(CommandLines("nm -l --defined-only " + file + " 2>/dev/null"));
+    auto relocations = ByMember(CommandLines("readelf -rW " + file + " 2>/dev/null"));
+    static const std::regex kSection(R"(^\s*\[\s*(\d+)\]\s+(\S+))");
+    for (const auto& [member, placeLines] : places) {
+        // symbol -> file, from the line tables
+        std::map<std::string, std::string> placed;
+        std::set<std::string> memberFiles;
+        for (const auto& line : placeLines) {
+            auto tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            std::istringstream words(line.substr(0, tab));
+            std::string address, type, name;
+            if (!(words >> address >> type >> name)) continue;
+            std::string where = line.substr(tab + 1);
+            where = where.substr(0, where.find(" ("));
+            auto colon = where.rfind(':');
+            if (colon != std::string::npos) where = where.substr(0, colon);
+            auto source = CheckoutFile(where, root);
+            if (source.empty()) continue;
+            placed[name] = source;
+            memberFiles.insert(source);
+        }
+        if (memberFiles.empty()) continue;  // not built from this checkout's files
+        std::map<int, std::string> sectionName;
+        std::smatch m;
+        for (const auto& line : sections[member])
+            if (std::regex_search(line, m, kSection)) sectionName[std::stoi(m[1])] = m[2];
+        std::map<std::string, int> sectionIndex;
+        for (const auto& [index, name] : sectionName) sectionIndex.emplace(name, index);
+        // The defined routines and variables of each section, by address.
+        struct Defined {
+            std::uint64_t value, size;
+            std::string file;
+            bool weak;
+        };
+        std::map<int, std::map<std::uint64_t, Defined>> bySection;
+        for (const auto& line : symbols[member]) {
+            std::istringstream words(line);
+            std::string num, value, size, type, bind, vis, ndx, name;
+            if (!(words >> num >> value >> size >> type >> bind >> vis >> ndx >> name)) continue;
+            if ((type != "FUNC" && type != "OBJECT") || ndx.empty() || !std::isdigit(static_cast<unsigned char>(ndx[0])))
+                continue;
+            std::string source;
+            auto p = placed.find(name);
+            if (p != placed.end()) source = p->second;
+            else source = FileNaming(MangledIdentifier(name), memberFiles, root);
+            if (source.empty()) {
+                ++graph.unplaced;
+                continue;
+            }
+            std::uint64_t at = std::stoull(value, nullptr, 16);
+            std::uint64_t bytes = size.rfind("0x", 0) == 0 ? std::stoull(size, nullptr, 16) : std::stoull(size);
+            const auto ext = fs::path(source).extension();
+            const bool header = ext == ".h" || ext == ".hpp" || ext == ".inc";
+            bySection[std::stoi(ndx)][at] = {at, bytes, source, header || (bind != "LOCAL" && bind != "GLOBAL")};
+            // Weak definitions are inline and template code every user builds again:
+            // the include is their arrow.
+            if (bind == "GLOBAL") owner[name] = source;
+        }
+        // Each reference, from the routine or variable whose bytes hold it.
+        std::string applied;
+        for (const auto& line : relocations[member]) {
+            if (line.rfind("Relocation section '", 0) == 0) {
+                auto name = line.substr(20, line.find('\'', 20) - 20);
+                applied = name.rfind(".rela", 0) == 0 ? name.substr(5) : name.rfind(".rel", 0) == 0 ? name.substr(4) : "";
+                continue;
+            }
+            std::istringstream words(line);
+            std::string offset, info, type, value, target;
+            if (!(words >> offset >> info >> type >> value >> target)) continue;
+            if (target.empty() || target[0] == '.' || offset.find_first_not_of("0123456789abcdef") != std::string::npos)
+                continue;
+            auto s = sectionIndex.find(applied);
+            if (s == sectionIndex.end()) continue;
+            auto& defined = bySection[s->second];
+            std::uint64_t at = std::stoull(offset, nullptr, 16);
+            auto d = defined.upper_bound(at);
+            if (d == defined.begin()) continue;
+            --d;
+            if (at >= d->second.value + std::max<std::uint64_t>(d->second.size, 1)) continue;
+            // Inline and template code: the line tables name the header even for the code
+            // the using file wrote into it (a lambda), so its calls count for no file.
+            if (d->second.weak) continue;
+            uses.emplace_back(d->second.file, target);
+        }
+    }
+}
+
+// The file-to-file graph of the listed folders: an arrow for each include, and for each
+// call or use of a variable that the built libraries make from one file to another.
+FileGraph BuildFileGraph(const fs::path& build, const fs::path& root, const std::vector<std::string>& files) {
+    FileGraph graph;
+    const std::set<std::string> listed(files.begin(), files.end());
+    for (const auto& line : IncludeLines(root, files))
+        if (line.file != line.target && listed.count(line.target)) graph.arrows[line.file][line.target].include = true;
+    std::map<std::string, std::string> owner;
+    std::vector<std::pair<std::string, std::string>> uses;
+    for (const auto& entry : fs::directory_iterator(build)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("libkelvq_", 0) != 0 || entry.path().extension() != ".a") continue;
+        AddObjectArrows(entry.path(), root, owner, uses, graph);
+    }
+    for (const auto& [from, symbol] : uses) {
+        auto o = owner.find(symbol);
+        if (o == owner.end() || o->second == from || !listed.count(from) || !listed.count(o->second)) continue;
+        Arrow& arrow = graph.arrows[from][o->second];
+        if (arrow.symbol.empty()) arrow.symbol = symbol;
+    }
+    return graph;
+}
+
+int ReportFileGraph(const fs::path& build, const fs::path& root, const Layers& layers, const char* dotPath) {
+    auto files = SourceFiles(root, layers);
+    FileGraph graph = BuildFileGraph(build, root, files);
+    std::map<std::string, std::set<std::string>> edges;
+    int arrows = 0, includes = 0, calls = 0;
+    for (const auto& [from, targets] : graph.arrows)
+        for (const auto& [to, arrow] : targets) {
+            edges[from].insert(to);
+            ++arrows;
+            if (arrow.include) ++includes;
+            if (!arrow.symbol.empty()) ++calls;
+        }
+    if (calls == 0) {
+        std::fprintf(stderr, "layers: no calls found in %s/libkelvq_*.a (built with line tables, as ./test.sh builds?)\n",
+                     build.c_str());
+        return 2;
+    }
+    std::printf("files %zu, arrows %d (includes %d, calls %d)\n", files.size(), arrows, includes, calls);
+    if (graph.unplaced) std::printf("symbols placed in no file: %d\n", graph.unplaced);
+    auto circles = Loops(edges);
+    std::sort(circles.begin(), circles.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    int spanning = 0;
+    std::size_t largest = circles.empty() ? 0 : circles.front().size();
+    for (const auto& circle : circles) {
+        std::set<std::string> folders;
+        for (const auto& f : circle) folders.insert(layers.FolderOf(f));
+        if (folders.size() < 2) continue;
+        ++spanning;
+        std::string names;
+        for (const auto& folder : folders) names += " " + folder;
+        std::printf("circle of %zu files across %zu folders:%s\n", circle.size(), folders.size(), names.c_str());
+    }
+    std::printf("circles %zu, spanning folders %d, largest %zu files\n", circles.size(), spanning, largest);
+    int upward = 0;
+    for (const auto& [from, targets] : graph.arrows)
+        for (const auto& [to, arrow] : targets) {
+            int a = layers.layerOf.at(layers.FolderOf(from)), b = layers.layerOf.at(layers.FolderOf(to));
+            if (b <= a) continue;
+            ++upward;
+            std::printf("up: %s (layer %d) -> %s (layer %d): %s\n", from.c_str(), a, to.c_str(), b,
+                        arrow.include ? "includes it" : ("calls " + Demangled(arrow.symbol)).c_str());
+        }
+    std::printf("upward arrows %d\n", upward);
+    if (dotPath) {
+        std::ofstream dot(dotPath);
+        dot << "digraph files {\n  rankdir=BT;\n  node [shape=box, fontsize=9];\n";
+        std::map<std::string, std::vector<std::string>> byFolder;
+        for (const auto& f : files) byFolder[layers.FolderOf(f)].push_back(f);
+        int cluster = 0;
+        for (const auto& [folder, members] : byFolder) {
+            dot << "  subgraph cluster_" << cluster++ << " {\n    label=\"" << folder << " (layer "
+                << layers.layerOf.at(folder) << ")\";\n";
+            for (const auto& f : members) dot << "    \"" << f << "\";\n";
+            dot << "  }\n";
+        }
+        for (const auto& [from, targets] : graph.arrows)
+            for (const auto& [to, arrow] : targets) {
+                bool up = layers.layerOf.at(layers.FolderOf(to)) > layers.layerOf.at(layers.FolderOf(from));
+                dot << "  \"" << from << "\" -> \"" << to << "\"" << (arrow.include ? "" : " [style=dashed]")
+                    << (up ? " [color=red]" : "") << ";\n";
+            }
+        dot << "}\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool libs = argc == 4 && std::string(argv[1]) == "--libs";
-    if (argc != 2 && !libs) {
-        std::fprintf(stderr, "usage: kelvq_layers [--libs <builddir>] <checkout>\n");
+    const bool graph = (argc == 4 || argc == 5) && std::string(argv[1]) == "--graph";
+    if (argc != 2 && !libs && !graph) {
+        std::fprintf(stderr, "usage: kelvq_layers [--libs <builddir>] <checkout>\n"
+                             "       kelvq_layers --graph <builddir> <checkout> [<file.dot>]\n");
         return 2;
     }
-    fs::path root(argv[argc - 1]);
+    fs::path root(argv[graph ? 3 : argc - 1]);
     Layers layers;
     if (!ReadLayers(root, layers)) return 2;
-    if (libs) return CheckLibraries(argv[2], root, layers);
+    if (libs) return CheckLibraries(argv[2], layers);
+    if (graph) return ReportFileGraph(argv[2], root, layers, argc == 5 ? argv[4] : nullptr);
     auto includes = ScanIncludes(root, layers);
     int faults = 0;
     for (const auto& inc : Breaking(includes, layers)) {

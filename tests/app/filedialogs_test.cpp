@@ -12,6 +12,7 @@
 #include "base/dialogrunner.h"
 #include "base/filetypes.h"
 #include "platform/host/headless.h"
+#include "tests/shell/dialog_hooks.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
@@ -34,6 +35,7 @@ class FileDialogs : public ::testing::Test {
     options.height = 600;
     host::headless::Start(options);
     InitToolbox("kelvQ_TestFrame");
+    InstallDialogRunnerHooks();
     if (gLastFileTypeRow < 0) RegisterFileTypes();
     SetAlertScript(true);
     RecordedAlerts().clear();

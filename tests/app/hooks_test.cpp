@@ -256,6 +256,12 @@ std::pair<DialogUpdateHook, DialogUpdateHook> DialogUpdateHooks() {
   return hooks;
 }
 
+std::pair<DialogFilterProc, DialogReleaseHook> DialogKitHooks() {
+  std::pair<DialogFilterProc, DialogReleaseHook> hooks;
+  GetDialogKitHooks(&hooks.first, &hooks.second);
+  return hooks;
+}
+
 #define KQ_SLOT(name) #name, How::startUp, Set(name), Clear(name)
 
 // The slots the toolbox keeps behind its own routines are read through those.
@@ -366,6 +372,8 @@ std::vector<Slot> Slots() {
       {"gDispatchHook", How::startUp, [] { return GetDialogDispatchHook() != nullptr; }, nullptr},
       {"gBeforeDialog", How::startUp, [] { return DialogUpdateHooks().first != nullptr; }, nullptr},
       {"gAfterDialog", How::startUp, [] { return DialogUpdateHooks().second != nullptr; }, nullptr},
+      {"gDefaultFilter", How::startUp, [] { return DialogKitHooks().first != nullptr; }, nullptr},
+      {"gReleasePosition", How::startUp, [] { return DialogKitHooks().second != nullptr; }, nullptr},
       {"gIconNameCallback", How::unused, nullptr, nullptr,
        "the document windows' icons come from the minimised-icon callback the start-up sets"},
       // Set by an operation for its own run.

@@ -20,6 +20,7 @@
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
+#include "tests/shell/dialog_hooks.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
@@ -35,6 +36,7 @@ inline void StartToolbox(int width, int height, const char* name) {
   host::headless::Start(options);
   InitToolbox(name);
   SetUpdateCallback(nullptr);
+  InstallDialogRunnerHooks();
 }
 
 inline void StopToolbox() {

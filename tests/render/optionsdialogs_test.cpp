@@ -11,6 +11,7 @@
 #include "base/dialogrunner.h"
 #include "base/filetypes.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "base/unitsystems.h"
 #include "display/lights.h"
 #include "display/modes.h"
@@ -27,6 +28,7 @@
 #include "render/scenecache.h"
 #include "tests/render/dialog_window_fixture.h"
 #include "shell/dialogtable.h"
+#include "shell/docwindows.h"
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/style_records.h"
@@ -205,7 +207,15 @@ class LightsDialogTest : public RenderOptionsDialogTest {
     for (const char* name : {"Sun", "Lamp", "Spot"}) ASSERT_GE(AddLightRecord(w.lights, name), 0);
     w.lightSettings->sunLight = NamedItemExists(w.lights, "Sun") ? FindSun() : -1;
     w.lights->currentItem = w.lightSettings->sunLight;
+    // The dialogs' filters repair the model window behind them as the start-up has it.
+    savedUpdate_ = gDoUpdateEventHook;
+    gDoUpdateEventHook = DoUpdateEvent;
   }
+  void TearDown() override {
+    gDoUpdateEventHook = savedUpdate_;
+    RenderOptionsDialogTest::TearDown();
+  }
+  void (*savedUpdate_)(WindowPtr window) = nullptr;
   // The window shown looking down z, one pixel to the unit about the origin.
   static void ShowTopView(WindowRecord& w) {
     ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));

@@ -18,6 +18,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
+#include "tests/shell/dialog_hooks.h"
 #include "platform/win32/paths.h"
 #include "shell/defaultsfile.h"
 #include "text/fontlists.h"
@@ -66,6 +67,7 @@ class TextTest : public ::testing::Test {
     host::headless::Start(options);
     InitToolbox("kelvQ_TextTest");
     SetUpdateCallback(nullptr);
+    InstallDialogRunnerHooks();
     ASSERT_EQ(InitWorkingDirectories(), 0);
     NewDefaultColorTable();
     if (gLastFileTypeRow < 0) RegisterFileTypes();

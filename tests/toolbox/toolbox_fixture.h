@@ -5,6 +5,7 @@
 
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
+#include "tests/shell/dialog_hooks.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
 
@@ -21,6 +22,7 @@ class ToolboxTest : public ::testing::Test {
     host::headless::Start(options);
     InitToolbox(kFrameClass);
     SetUpdateCallback(nullptr);
+    InstallDialogRunnerHooks();
     Drain();
   }
   void TearDown() override {

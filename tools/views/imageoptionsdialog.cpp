@@ -21,6 +21,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/palettewindows.h"
 #include "ui/popups.h"

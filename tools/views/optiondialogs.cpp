@@ -23,6 +23,7 @@
 #include "toolbox/shapes.h"
 #include "tools/options/attributedialogs.h"
 #include "ui/colorpalette.h"
+#include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/slider.h"

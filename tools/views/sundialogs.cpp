@@ -24,6 +24,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
 #include "tools/options/namedialogs.h"
+#include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
 

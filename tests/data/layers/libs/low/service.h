@@ -1,3 +1,3 @@
 #pragma once
-// Built above by design.
+// Declared low, built high: the libraries break the layers as much as an include would.
 int HighService();

@@ -5,18 +5,17 @@
 
 #include "base/busy.h"
 #include "platform/win32/resources.h"
-#include "shell/dialogtable.h"
-#include "shell/docwindows.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
-#include "ui/dialogkit.h"
 
 namespace {
 
-DialogDispatchHook gDispatchHook = GetDialogProcs;
+DialogDispatchHook gDispatchHook = nullptr;
+DialogFilterProc gDefaultFilter = nullptr;
+DialogReleaseHook gReleasePosition = nullptr;
 DialogUpdateHook gBeforeDialog = nullptr;
 DialogUpdateHook gAfterDialog = nullptr;
 std::int32_t gStoresFreed = 0;
@@ -45,7 +44,7 @@ PushResult Push(std::int32_t id) {
     return PushResult::refused;
   }
   DialogProcPtr dialogProc = nullptr;
-  DialogFilterProc filterProc = DefaultDialogFilter;
+  DialogFilterProc filterProc = gDefaultFilter;
   if (gDispatchHook) gDispatchHook(id, &dialogProc, &filterProc);
   if (!dialogProc) {
     --gDialogDepth;
@@ -57,7 +56,7 @@ PushResult Push(std::int32_t id) {
   level.dialogId = id;
   level.savedPort = port;
   level.savedCursor = gCursorKind;
-  level.defaultFilter = filterProc == DefaultDialogFilter ? 1 : 0;
+  level.defaultFilter = filterProc && filterProc == gDefaultFilter ? 1 : 0;
   level.valueStore = nullptr;
   level.storeWanted = 0;
   level.result = kNoResult;
@@ -128,6 +127,16 @@ void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after) {
 
 DialogDispatchHook GetDialogDispatchHook() { return gDispatchHook; }
 
+void SetDialogKitHooks(DialogFilterProc defaultFilter, DialogReleaseHook releasePosition) {
+  gDefaultFilter = defaultFilter;
+  gReleasePosition = releasePosition;
+}
+
+void GetDialogKitHooks(DialogFilterProc* defaultFilter, DialogReleaseHook* releasePosition) {
+  *defaultFilter = gDefaultFilter;
+  *releasePosition = gReleasePosition;
+}
+
 void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after) {
   *before = gBeforeDialog;
   *after = gAfterDialog;
@@ -174,7 +183,7 @@ std::int16_t EndDialogOnItem(DialogPtr dialog, std::int16_t item) {
     // A dialog that set no answer of its own answers the item that ended it.
     if (gDialogLevels[level].result == kNoResult) gDialogLevels[level].result = item;
   }
-  ReleaseDialogPosition(dialog);
+  if (gReleasePosition) gReleasePosition(dialog);
   win32::EndDialog(dialog, item);
   return item;
 }
@@ -280,25 +289,4 @@ std::int16_t DeliverDialogUpdate(WindowPtr window) {
     delivered = 1;
   }
   return delivered;
-}
-
-std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item,
-                                   void (*decorate)(DialogPtr dialog)) {
-  if (!event) return 0;
-  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
-  if (event->what != updateEvt) return 0;
-  WindowPtr window = EventWindow(*event);
-  if (window == dialog) {
-    GrafPtr saved;
-    GetPort(&saved);
-    SetPort(dialog);
-    BeginUpdate(dialog);
-    decorate(dialog);
-    EndUpdate(dialog);
-    SetPort(saved);
-  } else {
-    DoUpdateEvent(window);
-  }
-  if (item) *item = -1;
-  return 1;
 }
