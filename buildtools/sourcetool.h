@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -42,6 +44,27 @@ inline void Put16(std::string& out, long v) {
 inline void Put32(std::string& out, std::uint32_t v) {
   Put16(out, static_cast<long>(v & 0xFFFF));
   Put16(out, static_cast<long>(v >> 16));
+}
+
+// Writes the bytes to the output by way of a temporary file renamed over it, so that a
+// failed build never leaves a half-written file behind: 0, or 1 after the error line.
+inline int WriteOutput(const std::string& output, const std::string& bytes) {
+  const std::string temporary = output + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return Fail(output, "cannot be written");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return Fail(output, "cannot be written");
+    }
+  }
+  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return Fail(output, "cannot be written");
+  }
+  return 0;
 }
 
 }  // namespace sourcetool

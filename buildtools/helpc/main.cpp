@@ -87,20 +87,5 @@ int main(int argc, char** argv) {
     bytes += t.text;
     bytes.push_back('\0');
   }
-  const std::string temporary = output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return Fail(output, "cannot be written");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return Fail(output, "cannot be written");
-    }
-  }
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return Fail(output, "cannot be written");
-  }
-  return 0;
+  return sourcetool::WriteOutput(output, bytes);
 }

@@ -21,7 +21,7 @@
 #include "platform/win32/paths.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
-#include "render_fixture.h"
+#include "tests/render/dialog_window_fixture.h"
 #include "shell/dialogtable.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/style_records.h"
@@ -31,44 +31,22 @@
 
 namespace {
 
-constexpr std::int16_t kSlot = 3;
 constexpr std::int32_t kStyleParameters = 8010;
 constexpr std::int32_t kImageMapOptions = 8001;
 constexpr std::int32_t kFileErrorAlertId = 134;
 constexpr int kColourOptions = 16;
 constexpr int kLoad = 7;
 
-class ImageLoadRoad : public RenderTest {
+class ImageLoadRoad : public DialogWindowTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
-    SetDialogAnchorToScreen();
-    InitNumericCharacters();
-    InitClickTimes();
-    SetDefaultUnitFormat(kEnglishUnits);
-    gCurrentUnitFormat = &gDefaultUnitFormat;
-    NewDefaultColorTable();
-    if (!gWindowRecords) {
-      ASSERT_EQ(GrowWindowRecords(6), 0);
-    }
-    InitWindowTemplate();
-    InitTemplateRenderRecords();
-    ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
-    if (gHighestWindowSlot < kSlot) gHighestWindowSlot = kSlot;
-    gCurrentWindow = kSlot;
+    DialogWindowTest::SetUp();
     if (gLastFileTypeRow < 0) RegisterFileTypes();
   }
   void TearDown() override {
-    host::headless::SetIdleHandler(nullptr);
     EmptyTextureCache();
-    FreeWindowRecord(kSlot);
-    gCurrentWindow = -1;
-    fixturehelp::DisposeDefaultColorTable();
-    RenderTest::TearDown();
+    DialogWindowTest::TearDown();
   }
-  static WindowRecord& W() { return gWindowRecords[kSlot]; }
 };
 
 TEST_F(ImageLoadRoad, ADamagedFileChosenWithLoadIsNamed) {

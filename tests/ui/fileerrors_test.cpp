@@ -46,6 +46,17 @@ bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::strin
 class FileErrors : public roadtest::RoadWindowTest {
  protected:
   // Types the path into the Open dialog that waits and presses Return.
+  // The file loaded through Symbol Libraries > Load...: the one alert it brings.
+  void LoadLibrary(const std::string& path, AlertCall* alert) {
+    RecordedAlerts().clear();
+    dialogtest::Script script;
+    script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kLoadButton); });
+    AnswerOpen(script, path);
+    script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    RunScript(script, [] { RunDialog(kSymbolLibrariesDialog); });
+    ASSERT_EQ(RecordedAlerts().size(), 1u);
+    *alert = RecordedAlerts()[0];
+  }
   static void AnswerOpen(dialogtest::Script& script, const std::string& path) {
     script.Add(kOpenDialogId, [](win32::HWND d) { dialogtest::ClickItem(d, win32::edt1); });
     script.Add(kOpenDialogId, [path](win32::HWND) {
@@ -67,14 +78,8 @@ TEST_F(FileErrors, ADamagedLibraryIsNamedAndSaidToBeDamaged) {
   const std::string end = made.substr(made.size() - 6);  // the end record
   WriteText(path, made.substr(0, made.size() - 6) + std::string("\x83\x01\0\0\0\x10\0\0\0\0\0\0\0", 13) +
                       std::string(32, '\0') + end);
-  RecordedAlerts().clear();
-  dialogtest::Script script;
-  script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kLoadButton); });
-  AnswerOpen(script, path);
-  script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-  RunScript(script, [] { RunDialog(kSymbolLibrariesDialog); });
-  ASSERT_EQ(RecordedAlerts().size(), 1u);
-  const AlertCall& a = RecordedAlerts()[0];
+  AlertCall a;
+  ASSERT_NO_FATAL_FAILURE(LoadLibrary(path, &a));
   EXPECT_EQ(a.id, kFileErrorAlert);
   EXPECT_NE(a.texts[0].find("\"Broken.qlb\""), std::string::npos) << a.texts[0];
   EXPECT_EQ(a.texts[0].find("  "), std::string::npos) << a.texts[0];
@@ -97,14 +102,8 @@ TEST_F(FileErrors, ALibraryOfAnotherFormatOrAnOldVersionIsNamedWithItsCause) {
     SCOPED_TRACE(c.name);
     const std::string path = folder_.path() + "/" + c.name;
     WriteText(path, c.firstWord + std::string(2044, '\x6B'));
-    RecordedAlerts().clear();
-    dialogtest::Script script;
-    script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kLoadButton); });
-    AnswerOpen(script, path);
-    script.Add(kSymbolLibrariesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    RunScript(script, [] { RunDialog(kSymbolLibrariesDialog); });
-    ASSERT_EQ(RecordedAlerts().size(), 1u);
-    const AlertCall& a = RecordedAlerts()[0];
+    AlertCall a;
+    ASSERT_NO_FATAL_FAILURE(LoadLibrary(path, &a));
     EXPECT_EQ(a.id, kFileErrorAlert);
     EXPECT_NE(a.texts[0].find(std::string("\"") + c.name + "\""), std::string::npos) << a.texts[0];
     EXPECT_NE(a.texts[1].find(c.cause), std::string::npos) << a.texts[1];
