@@ -22,6 +22,7 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "base/filetypes.h"
+#include "materials/styles.h"
 #include "materials/textures.h"
 #include "tests/render/dialog_window_fixture.h"
 #include "shell/dialogtable.h"
