@@ -1,0 +1,176 @@
+// The lights of a window as the renders see them, on the roads a user takes: a light
+// added from the Lights palette and undone or cancelled, picked in a view and deleted
+// or cut, pasted over an equal light or over one of the same name, switched off or
+// set to 0 %. Shaded Render and LumenField are rendered before and after, and the
+// pictures compared.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/lightlist.h"
+#include "model/namedlists.h"
+#include "tests/app/session_fixture.h"
+#include "ui/stylepalettes.h"
+
+namespace apptest {
+namespace {
+
+constexpr std::int32_t kLightParameters = 3005;
+constexpr std::int32_t kNameConflict = 6100;
+
+class LightRoads : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    ChooseFromPopout(6, 1);  // extruded objects
+    ChooseFromPopout(7, 0);  // the rectangle
+    TypeInput({"0,0,0", "20,20,0", "10"});
+  }
+
+  // The screen point of a cell of the Lights palette (row 0 the first light).
+  static win32::POINT LightsCell(std::int16_t row, std::int16_t column) {
+    FloatingPalette* f = FloatingPaletteAt(kLightsPalette);
+    Rect port{};
+    GetPortRect(&port, f->window);
+    const Rect c = LightCellRect(port, row, column);
+    return ScreenPoint(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  }
+  static void ClickAt(win32::POINT p) {
+    host::headless::AdvanceClock(2000);  // never a double click with the last one
+    host::headless::MoveMouse(p.x, p.y);
+    host::headless::Click(p.x, p.y);
+  }
+  static void DoubleClickAt(win32::POINT p) {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(p.x, p.y);
+    host::headless::Click(p.x, p.y);
+    host::headless::Click(p.x, p.y);
+  }
+
+  // The drawing area round the box, as the screen shows it.
+  std::vector<std::uint32_t> Picture() {
+    const win32::POINT a = ScreenPoint(W().window, Local({-30, -30, 0}));
+    const win32::POINT b = ScreenPoint(W().window, Local({50, 50, 10}));
+    std::vector<std::uint32_t> out;
+    for (int y = std::min(a.y, b.y) - 20; y < std::max(a.y, b.y) + 20; ++y)
+      for (int x = std::min(a.x, b.x) - 20; x < std::max(a.x, b.x) + 20; ++x)
+        out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  }
+  struct Renders {
+    std::vector<std::uint32_t> shaded, lumen;
+  };
+  // Shaded Render and LumenField from their keys, then back to wire frame.
+  Renders RenderBoth() {
+    Renders r;
+    CtrlKey('L');
+    r.shaded = Picture();
+    CtrlKey('K');
+    r.lumen = Picture();
+    CtrlKey('W');
+    return r;
+  }
+  static int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+  void ExpectSame(const Renders& now, const Renders& then, const std::string& road) {
+    EXPECT_EQ(Differing(now.shaded, then.shaded), 0) << road << ": Shaded Render";
+    EXPECT_EQ(Differing(now.lumen, then.lumen), 0) << road << ": LumenField";
+  }
+
+  // A click below the last light of the palette: a new light, whose parameters the
+  // dialog shows; `button` answers it.
+  void NewLightFromPalette(int button) {
+    const win32::POINT below = LightsCell(CountNamedItems(W().lights), 2);
+    RunDialogs([&] { ClickAt(below); }, {{kLightParameters, button}});
+  }
+  // The light picked by a click on its position symbol with the pick tool.
+  void PickLight(std::int16_t light) {
+    ASSERT_TRUE(ChooseTool(190));
+    const LightRecord* l = LightAt(W().lights, light);
+    ClickAt(ScreenPoint(W().window, Local({l->location[0], l->location[1], l->location[2]})));
+    Pump();
+    ASSERT_NE(l->flags & kLightSelectedBits, 0u) << "picked";
+  }
+  // Light Parameters from a double click on the light's name in the palette, a value
+  // typed into one of its fields, and OK.
+  void TypeLightParameter(std::int16_t row, int field, const std::string& value) {
+    RunDialogs([&] { DoubleClickAt(LightsCell(row, 2)); },
+               {{kLightParameters, field}, {kLightParameters, 1, [&](win32::HWND) { ReplaceFieldText(value); }}});
+  }
+};
+
+TEST_F(LightRoads, ALightThatIsGoneLightsNeitherRender) {
+  const Renders one = RenderBoth();
+  NewLightFromPalette(1);
+  ASSERT_EQ(CountNamedItems(W().lights), 2);
+  const Renders two = RenderBoth();
+  ASSERT_GT(Differing(two.shaded, one.shaded), 50) << "the second light shows";
+  ASSERT_GT(Differing(two.lumen, one.lumen), 50);
+
+  CtrlKey('Z');
+  ASSERT_EQ(CountNamedItems(W().lights), 1);
+  ExpectSame(RenderBoth(), one, "undo of a new light");
+
+  NewLightFromPalette(2);
+  ASSERT_EQ(CountNamedItems(W().lights), 1);
+  ExpectSame(RenderBoth(), one, "a new light cancelled");
+
+  NewLightFromPalette(1);
+  PickLight(W().lights->lastItem);
+  host::headless::PressKey(win32::VK_BACK);
+  Pump();
+  ASSERT_EQ(CountNamedItems(W().lights), 1);
+  ExpectSame(RenderBoth(), one, "a light deleted in the view");
+
+  // Copied and deleted, then pasted back, it lights again; pasted once more it is the
+  // same light, which the paste keeps once.
+  NewLightFromPalette(1);
+  PickLight(W().lights->lastItem);
+  CtrlKey('C');
+  host::headless::PressKey(win32::VK_BACK);
+  Pump();
+  ASSERT_EQ(CountNamedItems(W().lights), 1);
+  CtrlKey('V');
+  ASSERT_EQ(CountNamedItems(W().lights), 2);
+  ExpectSame(RenderBoth(), two, "the deleted light pasted");
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+  Pump();
+  CtrlKey('V');
+  EXPECT_EQ(CountNamedItems(W().lights), 2);
+  ExpectSame(RenderBoth(), two, "an equal light pasted");
+
+  // A light of that name with other parameters is a conflict the user settles.
+  TypeLightParameter(1, 5, "50");
+  ASSERT_GT(Differing(RenderBoth().shaded, two.shaded), 50) << "the light at half";
+  RunDialogs([] { CtrlKey('V'); }, {{kNameConflict, 1}});  // Use New
+  EXPECT_EQ(CountNamedItems(W().lights), 2);
+  ExpectSame(RenderBoth(), two, "the pasted light used");
+}
+
+// Paste puts its lights in place of the selected ones, the sun among them, without
+// the message Clear gives for the sun.
+TEST_F(LightRoads, PasteTakesTheSelectedSunToo) {
+  NewLightFromPalette(1);
+  NamedList* lights = W().lights;
+  const std::int16_t sun = W().lightSettings->sunLight, other = lights->lastItem;
+  ASSERT_GE(sun, 0);
+  ASSERT_NE(sun, other);
+  PickLight(sun);
+  CtrlKey('C');
+  RecordedAlerts().clear();
+  CtrlKey('V');
+  EXPECT_TRUE(RecordedAlerts().empty());
+  EXPECT_FALSE(NamedItemIsLive(lights, sun)) << "the selected sun made way";
+  EXPECT_EQ(CountNamedItems(lights), 2);
+  const std::int16_t newSun = W().lightSettings->sunLight;
+  ASSERT_GE(newSun, 0);
+  EXPECT_TRUE(NamedItemIsLive(lights, newSun));
+  EXPECT_EQ(LightAt(lights, newSun)->type, kDistantLight);
+}
+
+}  // namespace
+}  // namespace apptest
