@@ -43,7 +43,7 @@ std::uint8_t gStylePaletteMode = 2;
 const GridSizeTable gStylePaletteMinimum{{1, 2, 3}, {4, 1, 2}};
 const GridSizeTable gStyleDialogListSizes{{1, 3, 6}, {15, 2, 5}};
 NamedList* gDefaultLightList = nullptr;
-std::int16_t gDefaultSunLight = -1;
+LightListSettings gDefaultLightSettings = DefaultLightSettings();
 NamedList* gDefaultSurfaceStyleList = nullptr;
 
 namespace {
@@ -898,19 +898,34 @@ void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const 
   }
 }
 
+LightListSettings DefaultLightSettings() {
+  LightListSettings s{};
+  const float white = 1.0f;
+  for (std::int32_t& v : s.values) std::memcpy(&v, &white, sizeof v);
+  s.level = 0.1f;
+  s.sunLight = -1;
+  return s;
+}
+
 void MakeDefaultLights() {
   if (gDefaultLightList) DisposeLightList(&gDefaultLightList);
-  gDefaultSunLight = -1;
+  gDefaultLightSettings = DefaultLightSettings();
   if (NewLightList(&gDefaultLightList) != 0 || !gDefaultLightList) return;
   const std::int16_t i = AddLightRecord(gDefaultLightList, nullptr);
   if (i < 0) return;
   LightRecord* l = LightAt(gDefaultLightList, i);
   l->location[0] = 472, l->location[1] = -204, l->location[2] = 300;
   l->centreOfInterest[0] = 64, l->centreOfInterest[1] = -32, l->centreOfInterest[2] = 0;
-  gDefaultSunLight = i;
+  gDefaultLightSettings.sunLight = i;
 }
 
-std::int16_t CopyLightList(const NamedList* source, NamedList* destination) {
+std::int16_t CopyLightList(const NamedList* source, const LightListSettings* settings, NamedList* destination,
+                           LightListSettings* destinationSettings) {
   if (!source || !destination) return 0;
-  return CopyNamedList(source, destination);
+  if (const std::int16_t err = CopyNamedList(source, destination)) return err;
+  if (settings && destinationSettings) {
+    *destinationSettings = *settings;
+    ValidateSunLight(destination, destinationSettings);
+  }
+  return 0;
 }

@@ -4,10 +4,14 @@
 // set to 0 %. Shaded Render and LumenField are rendered before and after, and the
 // pictures compared.
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "model/lightlist.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/paths.h"
 #include "model/namedlists.h"
 #include "tests/app/session_fixture.h"
 #include "ui/stylepalettes.h"
@@ -81,6 +85,33 @@ class LightRoads : public SessionTest {
     EXPECT_EQ(Differing(now.lumen, then.lumen), 0) << road << ": LumenField";
   }
 
+  // Runs `start`, then one step each time the loop waits for the user.
+  void AnswerInTurn(const std::function<void()>& start, std::vector<std::function<void()>> steps) {
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (next >= steps.size()) return false;
+      steps[next++]();
+      return true;
+    });
+    start();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(next, steps.size()) << "steps left";
+  }
+  static void ClickItem(int item) {
+    win32::HWND top = gDialogWindows[gDialogDepth];
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(top, item), &r);
+    host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  static void TypeFileName(const std::string& path) {
+    win32::HWND dialog = win32::GetActiveWindow();
+    ASSERT_TRUE(dialog && win32::GetDlgItem(dialog, win32::edt1)) << "a file dialog";
+    win32::SetFocus(win32::GetDlgItem(dialog, win32::edt1));
+    ReplaceFieldText(path);
+    host::headless::PressKey(win32::VK_RETURN);
+  }
+
   // A click below the last light of the palette: a new light, whose parameters the
   // dialog shows; `button` answers it.
   void NewLightFromPalette(int button) {
@@ -101,6 +132,8 @@ class LightRoads : public SessionTest {
     RunDialogs([&] { DoubleClickAt(LightsCell(row, 2)); },
                {{kLightParameters, field}, {kLightParameters, 1, [&](win32::HWND) { ReplaceFieldText(value); }}});
   }
+
+  TempFolder files_;
 };
 
 TEST_F(LightRoads, ALightThatIsGoneLightsNeitherRender) {
@@ -170,6 +203,50 @@ TEST_F(LightRoads, PasteTakesTheSelectedSunToo) {
   ASSERT_GE(newSun, 0);
   EXPECT_TRUE(NamedItemIsLive(lights, newSun));
   EXPECT_EQ(LightAt(lights, newSun)->type, kDistantLight);
+}
+
+// The preferences saved keep the lights with their ambient light and sun, and a new
+// window takes all three; a project that has no lights opens with those lights.
+TEST_F(LightRoads, NewWindowsAndProjectsWithoutLightsTakeTheSavedLightsAmbientAndSun) {
+  NewLightFromPalette(1);
+  const std::int16_t second = W().lights->lastItem;
+  ClickAt(LightsCell(1, 1));  // the second light made the sun
+  Pump();
+  ASSERT_EQ(W().lightSettings->sunLight, second);
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {20})); },  // Lights...
+             {{3004, 19}, {3004, 1, [](win32::HWND) { ReplaceFieldText("40"); }}});
+  ASSERT_FLOAT_EQ(W().lightSettings->level, 0.4f);
+  const std::string prefs = win32::WindowsPath(files_.path()) + "\\lights.qpf";
+  AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("Edit", {26})); },  // Preferences...
+               {[] { ClickItem(4); }, [&] { TypeFileName(prefs); }, [] { ClickItem(1); }});
+  const LightListSettings saved = *W().lightSettings;
+  const std::int16_t first = slot_;
+
+  CtrlKey('N');
+  ASSERT_NE(gCurrentWindow, first);
+  const WindowRecord& fresh = gWindowRecords[gCurrentWindow];
+  EXPECT_EQ(CountNamedItems(fresh.lights), 2);
+  EXPECT_EQ(fresh.lightSettings->sunLight, second);
+  EXPECT_FLOAT_EQ(fresh.lightSettings->level, 0.4f);
+  EXPECT_EQ(std::memcmp(fresh.lightSettings->values, saved.values, sizeof saved.values), 0);
+
+  // That window's lights all gone (the sun too, as a paste takes it), saved, closed and opened.
+  WindowRecord& bare = gWindowRecords[gCurrentWindow];
+  for (std::int16_t i = 0; i <= bare.lights->lastIndex; ++i)
+    if (NamedItemIsLive(bare.lights, i)) DeleteNamedItem(gCurrentWindow, bare.lights, i, 3000, 2, -1);
+  bare.lightSettings->sunLight = -1;
+  bare.lightSettings->level = 0.25f;
+  ASSERT_EQ(CountNamedItems(bare.lights), 0);
+  const std::string path = win32::WindowsPath(files_.path()) + "\\dark.kvq";
+  AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("File", {8})); }, {[&] { TypeFileName(path); }});  // Save As...
+  ASSERT_TRUE(QueueMenuChoice("File", {6}));  // Close
+  Pump();
+  AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("File", {4})); }, {[&] { TypeFileName(path); }});  // Open...
+  const WindowRecord& opened = gWindowRecords[gCurrentWindow];
+  ASSERT_NE(gCurrentWindow, first);
+  EXPECT_EQ(CountNamedItems(opened.lights), 2) << "the default lights";
+  EXPECT_EQ(opened.lightSettings->sunLight, second);
+  EXPECT_FLOAT_EQ(opened.lightSettings->level, 0.25f) << "the project's own ambient light";
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ TEST(DefaultLights, OneDistantSunAtItsPlace) {
   MakeDefaultLights();
   ASSERT_NE(gDefaultLightList, nullptr);
   EXPECT_EQ(CountNamedItems(gDefaultLightList), 1);
-  ASSERT_GE(gDefaultSunLight, 0);
-  const LightRecord* l = LightAt(gDefaultLightList, gDefaultSunLight);
+  ASSERT_GE(gDefaultLightSettings.sunLight, 0);
+  const LightRecord* l = LightAt(gDefaultLightList, gDefaultLightSettings.sunLight);
   const std::int16_t type = l->type;
   EXPECT_EQ(type, kDistantLight);
   // The record is packed: read its doubles by value.
