@@ -693,14 +693,18 @@ std::int16_t ApplyLightColumnClick(NamedList* lights, std::int16_t* sunLight, st
 Rect LightCellRect(const Rect& list, std::int16_t row, std::int16_t column) {
   const std::int32_t top = list.top + kLightHeaderHeight + kLightRowHeight * row;
   if (row < 0 || top < list.top || top + kLightRowHeight > list.bottom) return Rect{0, 0, 0, 0};
-  const std::int32_t r = list.right & ~1;
+  // A cell holds what DrawLightList draws in its column (between the rules at r - 52,
+  // r - 40 and r - 28, r the right edge made even) and what LightListColumn hits there
+  // (edges at right - 50, - 38, - 26 and - 14): invalidating it redraws the icon the
+  // click changed.
+  const std::int32_t r = list.right & ~1, edge = list.right;
   std::int32_t left = list.left, right = r - 1;
   switch (column) {
     case 1: right = list.left + 12; break;
-    case 2: left = list.left + 13, right = r - 38; break;
-    case 3: left = r - 37, right = r - 26; break;
-    case 4: left = r - 25, right = r - 14; break;
-    case 5: left = r - 13, right = r - 1; break;
+    case 2: left = list.left + 13, right = edge - 50; break;
+    case 3: left = r - 52, right = edge - 38; break;
+    case 4: left = r - 40, right = edge - 26; break;
+    case 5: left = r - 28, right = edge - 14; break;
     default: break;
   }
   return Rect{left, top, right, top + kLightRowHeight};

@@ -3,6 +3,7 @@
 // or cut, pasted over an equal light or over one of the same name, switched off or
 // set to 0 %. Shaded Render and LumenField are rendered before and after, and the
 // pictures compared.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -31,13 +32,28 @@ class LightRoads : public SessionTest {
     TypeInput({"0,0,0", "20,20,0", "10"});
   }
 
-  // The screen point of a cell of the Lights palette (row 0 the first light).
-  static win32::POINT LightsCell(std::int16_t row, std::int16_t column) {
-    FloatingPalette* f = FloatingPaletteAt(kLightsPalette);
+  // Where the Lights palette draws a row's cells: the kind, the name, and the icons of
+  // the visible, locked and shining flags; the port point at a cell's middle.
+  static Point LightsCellMiddle(std::int16_t row, std::int16_t column) {
     Rect port{};
-    GetPortRect(&port, f->window);
-    const Rect c = LightCellRect(port, row, column);
-    return ScreenPoint(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+    GetPortRect(&port, FloatingPaletteAt(kLightsPalette)->window);
+    const std::int32_t r = port.right & ~1;
+    const std::int32_t x[] = {0, port.left + 6, port.left + 30, r - 46, r - 34, r - 22};
+    return Point{x[column], port.top + 24 + 12 * row + 6};
+  }
+  static win32::POINT LightsCell(std::int16_t row, std::int16_t column) {
+    return ScreenPoint(FloatingPaletteAt(kLightsPalette)->window, LightsCellMiddle(row, column));
+  }
+  // The dark pixels round a cell's middle as the screen shows them.
+  static int CellInk(std::int16_t row, std::int16_t column) {
+    const Point m = LightsCellMiddle(row, column);
+    int ink = 0;
+    for (std::int32_t y = m.v - 5; y <= m.v + 5; ++y)
+      for (std::int32_t x = m.h - 5; x <= m.h + 5; ++x) {
+        const win32::POINT p = ScreenPoint(FloatingPaletteAt(kLightsPalette)->window, Point{x, y});
+        ink += PixelBrightness(host::headless::Pixel(p.x, p.y)) < 300;
+      }
+    return ink;
   }
   static void ClickAt(win32::POINT p) {
     host::headless::AdvanceClock(2000);  // never a double click with the last one
@@ -247,6 +263,49 @@ TEST_F(LightRoads, NewWindowsAndProjectsWithoutLightsTakeTheSavedLightsAmbientAn
   EXPECT_EQ(CountNamedItems(opened.lights), 2) << "the default lights";
   EXPECT_EQ(opened.lightSettings->sunLight, second);
   EXPECT_FLOAT_EQ(opened.lightSettings->level, 0.25f) << "the project's own ambient light";
+}
+
+// A light switched off in the palette, or set to 0 % in its parameters, leaves the
+// ambient light alone in both renders.
+TEST_F(LightRoads, ALightOffOrAtZeroLeavesTheAmbientAlone) {
+  const Renders lit = RenderBoth();
+  ClickAt(LightsCell(0, 5));  // Shining off
+  Pump();
+  ASSERT_FALSE(LightAt(W().lights, W().lights->firstItem)->flags & kLightShining);
+  const Renders ambient = RenderBoth();
+  ASSERT_GT(Differing(ambient.shaded, lit.shaded), 50);
+  ClickAt(LightsCell(0, 5));  // on again
+  Pump();
+  ExpectSame(RenderBoth(), lit, "switched on again");
+  TypeLightParameter(0, 5, "0");
+  ExpectSame(RenderBoth(), ambient, "at 0 %");
+}
+
+// The Lights palette shows what its lights are: a flag clicked off or on, and the rows
+// a Lights dialog opened from the Options menu added or deleted.
+TEST_F(LightRoads, TheLightsPaletteShowsTheFlagsAndRowsAsTheyAre) {
+  Pump();
+  const int shining = CellInk(0, 5), visible = CellInk(0, 3);
+  ASSERT_GT(shining, 0);
+  ASSERT_GT(visible, 0);
+  for (const std::int16_t column : {5, 4, 3}) {
+    const int before = CellInk(0, column);
+    ClickAt(LightsCell(0, column));
+    Pump();
+    EXPECT_NE(CellInk(0, column), before) << "column " << column;
+  }
+  EXPECT_EQ(CellInk(0, 5), 0) << "switched off";
+
+  ASSERT_EQ(CellInk(1, 2), 0);
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {20})); },  // Lights...
+             {{3004, 4}, {kLightParameters, 1}, {3004, 1}});
+  ASSERT_EQ(CountNamedItems(W().lights), 2);
+  EXPECT_GT(CellInk(1, 2), 0) << "the new light's row";
+  EXPECT_GT(CellInk(1, 5), 0) << "shining";
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {20})); },  // the new light is current
+             {{3004, 5}, {3004, 1}});
+  ASSERT_EQ(CountNamedItems(W().lights), 1);
+  EXPECT_EQ(CellInk(1, 2), 0) << "no row left for the deleted light";
 }
 
 }  // namespace
