@@ -10,6 +10,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "display/compose.h"
 #include "display/modes.h"
 #include "display/quickorder.h"
 #include "display/quickpaint.h"
@@ -388,6 +389,9 @@ const ShadowEntry* FindShadowEntry(std::int32_t object, std::int32_t face) {
 }
 
 void ReleaseShadowCacheWindow(std::int16_t window) {
+  // The next window in this slot starts without this one's sun or its alert.
+  ForgetQuickPaintSun(window);
+  ForgetSunState(window);
   if (gShadowTable.window != window) return;
   FreeShadowPolygons();
   gShadowTable.window = -1;

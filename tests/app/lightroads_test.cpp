@@ -308,5 +308,61 @@ TEST_F(LightRoads, TheLightsPaletteShowsTheFlagsAndRowsAsTheyAre) {
   EXPECT_EQ(CellInk(1, 2), 0) << "no row left for the deleted light";
 }
 
+// Quick Paint keeps a window's sun and its no-sun alert with the window: a project
+// without a sun opened where another window was is painted as in a slot never used,
+// and gets the alert each time it is opened.
+TEST_F(LightRoads, AWindowWithoutASunStartsAfreshInAReusedSlot) {
+  const std::string a = win32::WindowsPath(files_.path()) + "\\sunny.kvq";
+  const std::string b = win32::WindowsPath(files_.path()) + "\\sunless.kvq";
+  auto saveAs = [&](const std::string& path) {
+    AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("File", {8})); }, {[&] { TypeFileName(path); }});
+  };
+  auto open = [&](const std::string& path) {
+    AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("File", {4})); }, {[&] { TypeFileName(path); }});
+    slot_ = gCurrentWindow;
+  };
+  auto close = [&] {
+    ASSERT_TRUE(QueueMenuChoice("File", {6}));
+    Pump();
+  };
+  auto noSunAlerts = [] {
+    int n = 0;
+    for (const auto& alert : RecordedAlerts())
+      n += alert.id == 2000 && alert.texts[0] == "No Sun Is Defined, Previous Sun Position Will Be Used.";
+    return n;
+  };
+  auto quickPaint = [&] {
+    RecordedAlerts().clear();
+    CtrlKey('T');
+    return Picture();
+  };
+  saveAs(a);
+  // The same box lit by a point light only: no sun.
+  LightRecord* only = LightAt(W().lights, W().lights->firstItem);
+  only->type = kPointLight;
+  W().lightSettings->sunLight = -1;
+  saveAs(b);
+  close();
+
+  const std::int16_t slot = slot_;
+  open(b);
+  ASSERT_EQ(slot_, slot);
+  const std::vector<std::uint32_t> fresh = quickPaint();
+  EXPECT_EQ(noSunAlerts(), 1);
+  close();
+  open(a);
+  ASSERT_EQ(slot_, slot);
+  ASSERT_GT(Differing(quickPaint(), fresh), 50) << "the sun lights it otherwise";
+  EXPECT_EQ(noSunAlerts(), 0);
+  close();
+  for (int k = 0; k < 2; ++k) {
+    open(b);
+    ASSERT_EQ(slot_, slot);
+    EXPECT_EQ(Differing(quickPaint(), fresh), 0) << "opened again " << k;
+    EXPECT_EQ(noSunAlerts(), 1) << "opened again " << k;
+    close();
+  }
+}
+
 }  // namespace
 }  // namespace apptest
