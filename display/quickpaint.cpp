@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -132,7 +131,8 @@ bool QuickPaintFaceContours(std::int16_t window, const ObjectRecord& o, const Pr
             points.push_back({p.h, p.v});
           }
         }
-        if (polygon) std::free(polygon);
+        // The clipper gives its outline from the block allocator: it goes back there.
+        if (polygon) DisposePtr(reinterpret_cast<Ptr>(polygon));
       } else {
         std::int32_t s = firstSegment;
         for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
