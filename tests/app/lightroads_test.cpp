@@ -15,6 +15,7 @@
 #include "platform/win32/paths.h"
 #include "model/namedlists.h"
 #include "tests/app/session_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "ui/stylepalettes.h"
 
 namespace apptest {
@@ -362,6 +363,89 @@ TEST_F(LightRoads, AWindowWithoutASunStartsAfreshInAReusedSlot) {
     EXPECT_EQ(noSunAlerts(), 1) << "opened again " << k;
     close();
   }
+}
+
+// A long display session and then a new cone light from the palette, under the
+// sanitizers: Full Raytrace with shadows and a sky, the sun casting shadows, renders, a
+// scroll and regenerations, then New light, Type Cone, Glow, OK, and a render with it.
+TEST_F(LightRoads, ANewConeLightAfterALongDisplaySession) {
+  TypeInput({"-100,-100,-2", "120,120,-2", "2"});  // a floor
+  std::printf("before flags %x\n", W().renderSettings.flags);
+  dialogtest::Script script;
+  script.Add(5021, [](win32::HWND d) { dialogtest::ClickItem(d, 33); });  // Rendering...
+  script.Choose(8052, 1, 7);  // Full Raytrace
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, 8); });  // Shadows
+  script.Choose(8052, 3, 6);  // a sky behind
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Add(5021, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {10}));  // Display Options...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(script.Done()) << (script.failures.empty() ? "steps left" : script.failures[0]);
+  TypeLightParameter(0, 31, "");  // the sun casts shadows
+  ASSERT_TRUE(LightAt(W().lights, W().lights->firstItem)->flags & kLightShadows);
+  const Renders first = RenderBoth();
+  std::printf("type %d bg %d flags %x\n", W().renderSettings.lumenFieldType, W().environment ? W().environment->background.kind : -1, W().renderSettings.flags);
+  ScriptedAlertItems().push_back(1);
+  ScriptedAlertItems().push_back(1);
+  RecordedAlerts().clear();
+  CtrlKey('K');
+  for (int k = 0; k < 2; ++k) {
+    win32::RECT bar{};
+    win32::GetWindowRect(W().window, &bar);
+    ClickAt(win32::POINT{bar.right - 8, bar.bottom - 40});  // the vertical bar's lower arrow
+    Pump();
+    std::printf("alerts %zu view %g mode %d\n", RecordedAlerts().size(), W().viewRect[1], W().displayMode);
+  }
+  dialogtest::Script cone;
+  cone.Choose(kLightParameters, 1, 3);  // Type: Cone
+  cone.Add(kLightParameters, [](win32::HWND d) { dialogtest::ClickItem(d, 63); });  // Glow
+  cone.Add(kLightParameters, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  cone.Install();
+  ClickAt(LightsCell(CountNamedItems(W().lights), 2));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(cone.Done()) << (cone.failures.empty() ? "steps left" : cone.failures[0]);
+  const LightRecord* l = LightAt(W().lights, W().lights->lastItem);
+  EXPECT_EQ(l->type, kConeLight);
+  EXPECT_TRUE(l->flags & kLightGlow);
+  EXPECT_GT(Differing(RenderBoth().lumen, first.lumen), 50) << "the cone light shows";
+}
+
+// The light preview's kernel lights are gone when Light Parameters closes: a render whose
+// shadows must be computed again lights with its own lights only, and new lights made
+// afterwards, a cone among them, render whole.
+TEST_F(LightRoads, ARenderAfterLightParametersLightsWithItsOwnLights) {
+  dialogtest::Script options;
+  options.Add(5021, [](win32::HWND d) { dialogtest::ClickItem(d, 33); });  // Rendering...
+  options.Choose(8052, 1, 5);  // Full Z-Buffer
+  options.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, 8); });  // Shadows
+  options.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  options.Add(5021, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  options.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {10}));  // Display Options...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(options.Done());
+  TypeLightParameter(0, 31, "");  // the sun casts shadows
+  CtrlKey('K');
+  for (const char* z : {"400", "350"}) {
+    TypeLightParameter(0, 8, z);  // the sun moved: its shadow is computed again
+    CtrlKey('K');
+  }
+  for (int k = 0; k < 3; ++k) {
+    dialogtest::Script cone;
+    cone.Choose(kLightParameters, 1, 3);  // Type: Cone
+    cone.Add(kLightParameters, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    cone.Install();
+    ClickAt(LightsCell(CountNamedItems(W().lights), 2));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_TRUE(cone.Done());
+    CtrlKey('K');
+  }
+  EXPECT_EQ(CountNamedItems(W().lights), 4);
 }
 
 }  // namespace
