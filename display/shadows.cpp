@@ -477,8 +477,12 @@ std::int16_t CalculateShadowTable(std::int16_t window, bool includeTransparent, 
   gShadowSweepCount = 0;
   if (progress) SetProgressPhaseRange(0, static_cast<std::int32_t>(faces.size()));
   if (faces.empty()) return 0;
-  // A refinement the user stopped leaves the drawing without shadows.
-  if (refine && !RefineShadowOrder(window, faces, frame)) return 0;
+  // A refinement the user stopped leaves this drawing without shadows, and no table that
+  // the next drawing would take as done.
+  if (refine && !RefineShadowOrder(window, faces, frame)) {
+    FreeShadowPolygons();
+    return 0;
+  }
   if (!AllocPolygonBuffers()) return kShadowTablesFailed;
   if (!AllocContourTables()) {
     FreePolygonBuffers();
