@@ -13,6 +13,7 @@
 
 struct DefaultsRecord;
 struct WindowColorTable;
+
 // Writes the file the record's reference names from the settings and the window
 // of the slot, through a temporary file renamed over the old one.
 [[nodiscard]] std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record);
