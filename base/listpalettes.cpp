@@ -479,7 +479,9 @@ std::int32_t RunPaletteDialog(std::int16_t palette, std::int16_t clear, std::int
   if (WindowPtr window = ListPaletteWindow(palette)) {
     Rect port{};
     GetPortRect(&port, window);
-    if (clear) InvalidateInWindow(window, port);
+    // The dialog may have changed the rows, and the palette drew an empty body while
+    // it ran: it is drawn again, cleared or not.
+    InvalidateInWindow(window, port);
     UpdateListPaletteScroll(palette, &port, ListPaletteScrollBar(palette));
   }
   return result;

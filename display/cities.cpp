@@ -16,6 +16,7 @@
 #include "files/supportfiles.h"
 #include "model/arrays.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/strings.h"
 #include "toolbox/files.h"
 #include "toolbox/sound.h"
 
@@ -23,7 +24,6 @@ CityDatabaseList<CountryRecord> gCountries;
 CityDatabaseList<CityRecord> gCities;
 std::uint8_t gCityListBy = 0;
 CurrentCity gCurrentCity{-1, -1, 0, 0, 0, {}};
-std::int16_t gCityWriteFailureForTesting = 0;
 
 namespace {
 
@@ -38,7 +38,9 @@ std::int16_t gCityDatabaseFolder = -1;
 template <class T>
 std::int16_t GrowCityDatabaseList(CityDatabaseList<T>& list, std::int16_t n) {
   if (n <= 0) n = 10;
-  if (list.last + n > kCityListLimit) {
+  // At most 32767 entries: their last index, 32766, is the highest a file can hold and
+  // a reader take back.
+  if (list.last + n >= kCityListLimit) {
     gInternalLimitFlag = 1;
     return 1;
   }
@@ -267,17 +269,17 @@ std::int16_t WriteCityDatabaseAt(const char* path) {
   SpinBusyCursor(0);
   std::int16_t error = 0;
   errno = 0;
-  std::FILE* file = gCityWriteFailureForTesting == 1 ? nullptr : std::fopen(scratch.c_str(), "wb");
+  std::FILE* file = std::fopen(scratch.c_str(), "wb");
   if (!file) {
-    error = static_cast<std::int16_t>(errno ? -errno : -47);
+    error = CodeOfErrno(errno);
   } else {
     const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
       error = -34;
-    } else if (gCityWriteFailureForTesting == 2 || std::rename(scratch.c_str(), database.c_str()) != 0) {
+    } else if (std::rename(scratch.c_str(), database.c_str()) != 0) {
       // The rename replaces the old file in one step, so a failure leaves it whole.
-      error = static_cast<std::int16_t>(errno ? -errno : -48);
+      error = CodeOfErrno(errno);
     }
   }
   SpinBusyCursor(2);
@@ -317,7 +319,7 @@ std::int16_t FindCity(std::int16_t id, const char* name, std::int16_t countryId)
 void SortCountries() {
   for (std::int16_t i = 0; i < gCountries.last; ++i)
     for (std::int16_t j = static_cast<std::int16_t>(i + 1); j <= gCountries.last; ++j)
-      if (std::strcmp(gCountries.items[j].name, gCountries.items[i].name) < 0)
+      if (win32::lstrcmpA(gCountries.items[j].name, gCountries.items[i].name) < 0)
         std::swap(gCountries.items[i], gCountries.items[j]);
 }
 
@@ -341,7 +343,7 @@ void SortCities(std::int16_t byCountry) {
                                                               : unknown;
   };
   auto before = [&](const CityRecord& a, const CityRecord& b) {
-    const int names = std::strcmp(a.name, b.name);
+    const int names = win32::lstrcmpA(a.name, b.name);
     const std::int32_t pa = placeOf(a), pb = placeOf(b);
     if (byCountry) return pa != pb ? pa < pb : names < 0;
     return names != 0 ? names < 0 : pa < pb;

@@ -57,8 +57,6 @@ std::int16_t ReadCityDatabaseStream(std::FILE* stream);
 std::int16_t WriteCityDatabase();
 // Writes to the named file (a host path) through the scratch file beside it.
 std::int16_t WriteCityDatabaseAt(const char* path);
-// Tests: 1 the scratch file cannot be created, 2 the rename fails.
-extern std::int16_t gCityWriteFailureForTesting;
 void FreeCityDatabase();
 std::int16_t GrowCountryList(std::int16_t n);
 std::int16_t GrowCityList(std::int16_t n);

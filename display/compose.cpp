@@ -479,6 +479,10 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
 
 }  // namespace
 
+void ForgetSunState(std::int16_t window) {
+  if (window >= 0 && static_cast<std::size_t>(window) < gNoSunShown.size()) gNoSunShown[static_cast<std::size_t>(window)] = 0;
+}
+
 void NoteSunState(std::int16_t window, bool sunExists) {
   if (gNoSunShown.size() <= static_cast<std::size_t>(window)) gNoSunShown.resize(static_cast<std::size_t>(window) + 1, 0);
   if (sunExists) {
@@ -498,12 +502,15 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   HiddenScene* s = gScene;
   WindowRecord& w = gWindowRecords[window];
   // 1. The sun.
-  const std::int16_t sunIndex = w.lightSettings ? w.lightSettings->sunLight : -1;
-  NoteSunState(window, sunIndex >= 0 && w.lights);
+  std::int16_t sunIndex = w.lightSettings ? w.lightSettings->sunLight : -1;
+  if (!w.lights || !w.lights->items || sunIndex > w.lights->lastIndex ||
+      (sunIndex >= 0 && (LightAt(w.lights, sunIndex)->flags & kLightDeleted)))
+    sunIndex = -1;
+  NoteSunState(window, sunIndex >= 0);
   double sunPosition[3], sunTarget[3];
   std::copy_n(s->sunPosition, 3, sunPosition);
   std::copy_n(s->sunTarget, 3, sunTarget);
-  if (sunIndex >= 0 && w.lights) {
+  if (sunIndex >= 0) {
     const LightRecord* light = LightAt(w.lights, sunIndex);
     std::copy_n(light->location, 3, sunPosition);
     std::copy_n(light->centreOfInterest, 3, sunTarget);

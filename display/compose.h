@@ -13,6 +13,8 @@ struct ObjectRecord;
 // Without a sun, alert 2000 says the previous sun position is used: once per window
 // until a sun exists again, and never from a drawing under a dialog.
 void NoteSunState(std::int16_t window, bool sunExists);
+// A closing window's slot forgets that it showed the alert.
+void ForgetSunState(std::int16_t window);
 // 0 ready, 1 aborted, -1 memory (the scene freed), or an error of the builders.
 std::int16_t ComposeHiddenScene(std::int16_t window);
 std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTransparent, std::int16_t kind,

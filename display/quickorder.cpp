@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
+#include "toolbox/memory.h"
 #include "views/projectpoints.h"
 #include "views/viewclip.h"
 #include "views/viewstate.h"
@@ -129,7 +129,7 @@ bool ProjectOrderOutline(std::int16_t window, std::int32_t i) {
     if (clipped == 1 && polygon) {
       b.polygon = new (std::nothrow) float[static_cast<std::size_t>(3 * (last + 1))];
       if (!b.polygon) {
-        std::free(polygon);
+        DisposePtr(reinterpret_cast<Ptr>(polygon));
         ReportMemoryError(1100, 3);
         return false;
       }
@@ -142,7 +142,10 @@ bool ProjectOrderOutline(std::int16_t window, std::int32_t i) {
       }
       b.lastVertex = last;
     }
-    if (polygon) std::free(polygon);
+    // The clipper's outline comes from the block allocator.
+    if (polygon) DisposePtr(reinterpret_cast<Ptr>(polygon));
+    // The clipper itself out of memory is the clipped case's failure too.
+    if (clipped == -1) ReportMemoryError(1100, 3);
     return clipped != -1;
   }
   std::int32_t count = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -93,9 +92,12 @@ QuickPaintSunRecord& QuickPaintSunOf(std::int16_t window) {
 void QuickPaintSun(std::int16_t window) {
   WindowRecord& w = gWindowRecords[window];
   QuickPaintSunRecord& sun = QuickPaintSunOf(window);
-  const std::int16_t sunIndex = w.lightSettings ? w.lightSettings->sunLight : -1;
-  NoteSunState(window, sunIndex >= 0 && w.lights);
-  if (sunIndex >= 0 && w.lights) {
+  std::int16_t sunIndex = w.lightSettings ? w.lightSettings->sunLight : -1;
+  if (!w.lights || !w.lights->items || sunIndex > w.lights->lastIndex ||
+      (sunIndex >= 0 && (LightAt(w.lights, sunIndex)->flags & kLightDeleted)))
+    sunIndex = -1;
+  NoteSunState(window, sunIndex >= 0);
+  if (sunIndex >= 0) {
     const LightRecord* light = LightAt(w.lights, sunIndex);
     std::copy_n(light->location, 3, sun.position);
     std::copy_n(light->centreOfInterest, 3, sun.target);
@@ -129,7 +131,8 @@ bool QuickPaintFaceContours(std::int16_t window, const ObjectRecord& o, const Pr
             points.push_back({p.h, p.v});
           }
         }
-        if (polygon) std::free(polygon);
+        // The clipper gives its outline from the block allocator: it goes back there.
+        if (polygon) DisposePtr(reinterpret_cast<Ptr>(polygon));
       } else {
         std::int32_t s = firstSegment;
         for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
@@ -612,4 +615,9 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
   win32::DeleteObject(edgePen);
   win32::RestoreDC(dc, saved);
   SpinBusyCursor(2);
+}
+
+void ForgetQuickPaintSun(std::int16_t window) {
+  if (window >= 0 && static_cast<std::size_t>(window) < gQuickPaintSuns.size())
+    gQuickPaintSuns[static_cast<std::size_t>(window)] = QuickPaintSunRecord{};
 }

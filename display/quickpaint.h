@@ -60,3 +60,5 @@ void QuickPaintViewPoint(std::int16_t window, ModelPoint* point);
 // Whether an object is painted: closed outlines, a face, not ghosted, not transparent
 // unless asked, and shown by its layer.
 bool QuickPaintsObject(std::int16_t window, std::int32_t object, bool includeTransparent);
+// A closing window's slot forgets the sun it was painted with.
+void ForgetQuickPaintSun(std::int16_t window);

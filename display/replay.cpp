@@ -178,12 +178,13 @@ std::int16_t BeginDisplayBufferRender(std::int16_t window, DisplayBufferStream* 
   *progress |= kRenderStreamOpen;
   ImageOptions options;
   LoadImageOptions(window, &options);
-  err = InitBandCopier(copier, &dest, &image, options.colorDepth, kRowsPerBand);
-  if (err) return err;
-  *progress |= kRenderCopierReady;
-  err = WriteRectBlock(stream, window, copier, &image);
+  const std::int16_t copierError = InitBandCopier(copier, &dest, &image, options.colorDepth, kRowsPerBand);
+  if (!copierError) *progress |= kRenderCopierReady;
+  // Without the copier the rows are not shown while they come, but the image is still
+  // stored whole, its rectangle block included, for the window to draw afterwards.
+  err = WriteRectBlock(stream, window, copierError ? nullptr : copier, &image);
   if (!err) err = WriteAuxBlock(stream);
-  return err;
+  return copierError ? copierError : err;
 }
 
 void DeliverRenderRow(DisplayBufferStream* stream, BandCopier* copier, std::int16_t kind) {
@@ -324,8 +325,9 @@ std::int16_t ReplayDisplayBuffer(std::int16_t window) {
           if (read != kImageEndOfFile) result = read;
           break;
         }
-        result = DrawDisplayListBlock(window);
-        if (result) break;
+        // Esc stops drawing, and what was drawn stays: the picture is no failure, the
+        // window keeps it rather than regenerating it.
+        if (DrawDisplayListBlock(window) != 0) break;
         SpinBusyCursor(1);
       }
       CloseDisplayBufferFile(window, &file, result);

@@ -10,6 +10,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "display/compose.h"
 #include "display/modes.h"
 #include "display/quickorder.h"
 #include "display/quickpaint.h"
@@ -388,6 +389,9 @@ const ShadowEntry* FindShadowEntry(std::int32_t object, std::int32_t face) {
 }
 
 void ReleaseShadowCacheWindow(std::int16_t window) {
+  // The next window in this slot starts without this one's sun or its alert.
+  ForgetQuickPaintSun(window);
+  ForgetSunState(window);
   if (gShadowTable.window != window) return;
   FreeShadowPolygons();
   gShadowTable.window = -1;
@@ -473,8 +477,12 @@ std::int16_t CalculateShadowTable(std::int16_t window, bool includeTransparent, 
   gShadowSweepCount = 0;
   if (progress) SetProgressPhaseRange(0, static_cast<std::int32_t>(faces.size()));
   if (faces.empty()) return 0;
-  // A refinement the user stopped leaves the drawing without shadows.
-  if (refine && !RefineShadowOrder(window, faces, frame)) return 0;
+  // A refinement the user stopped leaves this drawing without shadows, and no table that
+  // the next drawing would take as done.
+  if (refine && !RefineShadowOrder(window, faces, frame)) {
+    FreeShadowPolygons();
+    return 0;
+  }
   if (!AllocPolygonBuffers()) return kShadowTablesFailed;
   if (!AllocContourTables()) {
     FreePolygonBuffers();

@@ -65,8 +65,8 @@ std::int16_t CalculateSceneShadows(std::int16_t window);
 bool ShadowPolygonsExist();
 // The entry of a face, or null.
 const ShadowEntry* FindShadowEntry(std::int32_t object, std::int32_t face);
-// A closing window takes a table computed for it along: another project could take
-// its slot under the same sun.
+// A closing window takes a table computed for it along, and its quick paint sun and
+// no-sun alert: another project could take its slot under the same sun.
 void ReleaseShadowCacheWindow(std::int16_t window);
 // Frees the table unless it still fits this window of its project and its sun;
 // then remembers the window and sun as the cache.

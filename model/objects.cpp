@@ -151,7 +151,7 @@ void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
                   win.projections[index].lastPoint >= 0 && win.kind != kSecondWindowKind;
     if (cached) {
       if (erase) {
-        if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(w, 0);
+        if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(w, 1);
         if (win.window) {
           SetPort(win.window);
           if (win.displayMode == kDisplayWireFrame || w != gCurrentWindow) {

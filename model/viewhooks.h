@@ -55,7 +55,8 @@ extern void (*gRedrawObjectForUndoHook)(std::int16_t slot, std::int32_t object, 
 extern void (*gSetTempPlaneThroughPointsHook)(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
                                               const ModelPoint* thirdPoint, std::int16_t* previousCode);
 extern void (*gRestoreReferencePlanesHook)(std::int16_t slot, std::int16_t code);
-// ReleaseShadowCacheWindow (display/shadows.h): a closing window drops a shadow table computed for it.
+// ReleaseShadowCacheWindow (display/shadows.h): a closing window drops a shadow table computed for it,
+// and the sun its slot kept.
 extern void (*gReleaseShadowCacheWindowHook)(std::int16_t window);
 
 // The object an interactive tool is changing (the drawers skip it), -1 none: the text

@@ -13,6 +13,7 @@
 #include "model/groups.h"
 #include "model/hiddenscene.h"
 #include "model/layers.h"
+#include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
@@ -286,8 +287,9 @@ bool BuildProject(std::int16_t slot) {
     w.criteriaWord = 0;
     if (slot >= kFirstDocumentSlot && NewSelectionCriteria(&w.selectionCriteria, 10, 10, 20) != 0) return false;
     if (NewAttributeTagTable(&w.attributeTable) != 0) return false;
-    if (!(w.lights = NewNamedList(kLightItemSize)) || !(w.surfaceStyles = NewNamedList(kSurfaceStyleItemSize)))
-      return false;
+    // The light list's callbacks mark a deleted light dead, so that renders pass it by,
+    // and tell lights of equal names but other parameters apart when lights are merged.
+    if (NewLightList(&w.lights) != 0 || !(w.surfaceStyles = NewNamedList(kSurfaceStyleItemSize))) return false;
     if (!(w.lightSettings = Allocate<LightListSettings>())) return false;
     // A white ambient light at a tenth, and no sun.
     const float white = 1.0f;

@@ -14,6 +14,8 @@
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
 #include "render/shadingroutines.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
 
 namespace {
 
@@ -29,13 +31,15 @@ void FinishRender(std::int16_t slot, const Rect* region, std::int32_t preparatio
   if (toBuffer) {
     const std::int16_t code =
         BeginDisplayBufferRender(slot, &stream, &copier, region, gRegionRender, alpha ? 1 : 0, &progress);
-    if (code) {
-      ReportMemoryError(-1, code);
-      gRowsToDisplayBuffer = 0;
-    } else {
+    if (code) ReportMemoryError(-1, code);
+    // The rows go on into the image while its stream is open, whether the copier that
+    // shows them came or not.
+    if (!code || ((progress & kRenderStreamOpen) && !stream.error)) {
       bufferOpen = true;
       gRenderDisplayBuffer = &stream;
       gRenderBandPlacement = &copier;
+    } else {
+      gRowsToDisplayBuffer = 0;
     }
   }
   std::int16_t aborted = 0;
@@ -45,7 +49,19 @@ void FinishRender(std::int16_t slot, const Rect* region, std::int32_t preparatio
       DeliverRenderRow(&stream, &copier, aborted ? static_cast<std::int16_t>((aborted & 0xFF) + 1) : 1);
     gRenderDisplayBuffer = nullptr;
     gRenderBandPlacement = nullptr;
+    const bool unshown = bufferOpen && !(progress & kRenderCopierReady);
     EndDisplayBufferRender(slot, &stream, &copier, gRegionRender, progress);
+    // Rows stored but never shown: the window draws them from the image now.
+    if (unshown && ValidSlot(slot)) {
+      WindowRecord& w = gWindowRecords[slot];
+      Rect area = gRegionRender && region ? *region : w.drawingRect;
+      if (w.window) {
+        GrafPtr saved = CurrentPort();
+        SetPort(w.window);
+        InvalRect(&area);
+        SetPort(saved);
+      }
+    }
   }
 }
 

@@ -578,8 +578,15 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
     boxesFound = ComputeDistantShadowBounds(static_cast<std::int16_t>(&w - gWindowRecords), from, direction,
                                             hither < 0 ? 0 : hither, yon, perspective != 0, boxes[0], boxes[1]);
   }
+  // The render's lights are the kernel's before any shadow pass: a pass renders too,
+  // and must light with these, not with what an earlier render or preview left.
   std::vector<LiLight*> lights;
   if (c.ambientLight) lights.push_back(c.ambientLight);
+  for (std::int16_t i = 0; i < slots && i <= c.lightsLast; ++i) {
+    const LightRecord* l = LightAt(list, i);
+    if ((l->flags & (kLightDeleted | kLightShining)) == kLightShining && c.lights[i]) lights.push_back(c.lights[i]);
+  }
+  LiSetLights(static_cast<int>(lights.size()), lights.data());
   bool anyCasts = false;
   bool firstComputed = true;
   for (std::int16_t i = 0; i < slots && i <= c.lightsLast; ++i) {
@@ -587,7 +594,6 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
     if ((l->flags & (kLightDeleted | kLightShining)) != kLightShining || !c.lights[i]) continue;
     ++gRenderProgress;
     SpinBusyCursor(1);
-    lights.push_back(c.lights[i]);
     const bool casts = shadows && (l->flags & kLightShadows);
     if (!casts) {
       const std::int32_t off = 0;
@@ -625,7 +631,6 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
     }
     l->flags |= kLightShadowValid | kLightShadowComputed;
   }
-  LiSetLights(static_cast<int>(lights.size()), lights.data());
   if (shadows && type >= 3 && !anyCasts && AskToContinue(1042, 20) != 1) {
     RenderErrorLatch(kLatchSet, kRenderStopped, 1);
     return 1;

@@ -257,7 +257,8 @@ void PasteClipboard(std::int16_t slot) {
     }
   }
   if (IsModel(slot)) {
-    if (AnyLightSelected(slot)) DeleteSelectedLights(slot, 0);
+    // The pasted lights take the place of the selected ones, the sun among them.
+    if (AnyLightSelected(slot)) DeleteSelectedLights(slot, 2);
     NamedList* lights = gWindowRecords[slot].lights;
     if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
       SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));

@@ -334,11 +334,11 @@ std::int16_t NewModelWindow() {
   if (InitWindowRecord(slot, kModelWindowKind) != 0) return -1;
   WindowRecord* w = &gWindowRecords[slot];
   if ((gDefaultSurfaceStyleList && CopyNamedList(gDefaultSurfaceStyleList, w->surfaceStyles) != 0) ||
-      (gDefaultLightList && CopyLightList(gDefaultLightList, w->lights) != 0)) {
+      (gDefaultLightList &&
+       CopyLightList(gDefaultLightList, &gDefaultLightSettings, w->lights, w->lightSettings) != 0)) {
     CloseDocumentWindow(slot);
     return -1;
   }
-  if (gDefaultLightList && w->lightSettings) w->lightSettings->sunLight = gDefaultSunLight;
   ++gUntitledCounter;
   unsigned char format[256];
   GetIndString(format, gSupportNameList, 9);

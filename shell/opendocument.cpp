@@ -36,6 +36,7 @@
 #include "toolbox/files.h"
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
+#include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 
 // The prompts palette's title line (its header brings a text record of another name).
@@ -208,6 +209,15 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
     CloseProgressWindow(0);
   }
 
+  if (read && !import && w.lights && CountNamedItems(w.lights) == 0) {
+    // A project without lights gets the default ones, as a new project does; the
+    // ambient light the file gave stays.
+    LightListSettings kept = w.lightSettings ? *w.lightSettings : gDefaultLightSettings;
+    if (CopyLightList(gDefaultLightList, &gDefaultLightSettings, w.lights, w.lightSettings) == 0 && w.lightSettings) {
+      std::memcpy(w.lightSettings->values, kept.values, sizeof kept.values);
+      w.lightSettings->level = kept.level;
+    }
+  }
   if (read) {
     ReopenProjectLibraries(slot);
     ProjectFontTable* fonts = FontTableOf(w.fontTable);

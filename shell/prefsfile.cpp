@@ -33,8 +33,6 @@
 #include "ui/colorpalette.h"
 #include "ui/stylepalettes.h"
 
-LightListSettings gDefaultLightSettings{};
-
 namespace {
 
 using Byte = std::uint8_t;
@@ -256,6 +254,9 @@ std::int16_t ReadProjectOptions(std::FILE* stream, const SettingsFileHeader& h, 
     return err;
   }
   ReplaceList(DefaultLights(), &lights);
+  // The file keeps no sun: the one in force stays when it names a distant light of the
+  // list read, else the first such light.
+  ValidateSunLight(DefaultLights(), &settings);
   gDefaultLightSettings = settings;
   std::int32_t length = 0;
   if ((err = t.I16(&count)) || (err = t.I32(&length))) return err;

@@ -13,10 +13,6 @@
 
 struct DefaultsRecord;
 struct WindowColorTable;
-struct LightListSettings;
-
-// The default light list's own settings, which new projects copy with the list.
-extern LightListSettings gDefaultLightSettings;
 
 // Writes the file the record's reference names from the settings and the window
 // of the slot, through a temporary file renamed over the old one.

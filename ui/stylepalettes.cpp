@@ -43,7 +43,7 @@ std::uint8_t gStylePaletteMode = 2;
 const GridSizeTable gStylePaletteMinimum{{1, 2, 3}, {4, 1, 2}};
 const GridSizeTable gStyleDialogListSizes{{1, 3, 6}, {15, 2, 5}};
 NamedList* gDefaultLightList = nullptr;
-std::int16_t gDefaultSunLight = -1;
+LightListSettings gDefaultLightSettings = DefaultLightSettings();
 NamedList* gDefaultSurfaceStyleList = nullptr;
 
 namespace {
@@ -693,14 +693,18 @@ std::int16_t ApplyLightColumnClick(NamedList* lights, std::int16_t* sunLight, st
 Rect LightCellRect(const Rect& list, std::int16_t row, std::int16_t column) {
   const std::int32_t top = list.top + kLightHeaderHeight + kLightRowHeight * row;
   if (row < 0 || top < list.top || top + kLightRowHeight > list.bottom) return Rect{0, 0, 0, 0};
-  const std::int32_t r = list.right & ~1;
+  // A cell holds what DrawLightList draws in its column (between the rules at r - 52,
+  // r - 40 and r - 28, r the right edge made even) and what LightListColumn hits there
+  // (edges at right - 50, - 38, - 26 and - 14): invalidating it redraws the icon the
+  // click changed.
+  const std::int32_t r = list.right & ~1, edge = list.right;
   std::int32_t left = list.left, right = r - 1;
   switch (column) {
     case 1: right = list.left + 12; break;
-    case 2: left = list.left + 13, right = r - 38; break;
-    case 3: left = r - 37, right = r - 26; break;
-    case 4: left = r - 25, right = r - 14; break;
-    case 5: left = r - 13, right = r - 1; break;
+    case 2: left = list.left + 13, right = edge - 50; break;
+    case 3: left = r - 52, right = edge - 38; break;
+    case 4: left = r - 40, right = edge - 26; break;
+    case 5: left = r - 28, right = edge - 14; break;
     default: break;
   }
   return Rect{left, top, right, top + kLightRowHeight};
@@ -898,19 +902,34 @@ void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const 
   }
 }
 
+LightListSettings DefaultLightSettings() {
+  LightListSettings s{};
+  const float white = 1.0f;
+  for (std::int32_t& v : s.values) std::memcpy(&v, &white, sizeof v);
+  s.level = 0.1f;
+  s.sunLight = -1;
+  return s;
+}
+
 void MakeDefaultLights() {
   if (gDefaultLightList) DisposeLightList(&gDefaultLightList);
-  gDefaultSunLight = -1;
+  gDefaultLightSettings = DefaultLightSettings();
   if (NewLightList(&gDefaultLightList) != 0 || !gDefaultLightList) return;
   const std::int16_t i = AddLightRecord(gDefaultLightList, nullptr);
   if (i < 0) return;
   LightRecord* l = LightAt(gDefaultLightList, i);
   l->location[0] = 472, l->location[1] = -204, l->location[2] = 300;
   l->centreOfInterest[0] = 64, l->centreOfInterest[1] = -32, l->centreOfInterest[2] = 0;
-  gDefaultSunLight = i;
+  gDefaultLightSettings.sunLight = i;
 }
 
-std::int16_t CopyLightList(const NamedList* source, NamedList* destination) {
+std::int16_t CopyLightList(const NamedList* source, const LightListSettings* settings, NamedList* destination,
+                           LightListSettings* destinationSettings) {
   if (!source || !destination) return 0;
-  return CopyNamedList(source, destination);
+  if (const std::int16_t err = CopyNamedList(source, destination)) return err;
+  if (settings && destinationSettings) {
+    *destinationSettings = *settings;
+    ValidateSunLight(destination, destinationSettings);
+  }
+  return 0;
 }

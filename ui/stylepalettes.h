@@ -115,13 +115,18 @@ void InvalidateLightCell(const Rect* list, std::int16_t row, std::int16_t column
 void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const EventRecord* event,
                         ControlHandle scrollBar);
 
-// The lights new projects copy, and their sun.
+// The lights new projects copy, with their ambient light and sun: the preferences
+// file keeps both.
 extern NamedList* gDefaultLightList;
-extern std::int16_t gDefaultSunLight;
+extern LightListSettings gDefaultLightSettings;
+// A white ambient light at a tenth, and no sun.
+LightListSettings DefaultLightSettings();
 // One distant light at (472, -204, 300) aimed at (64, -32, 0), the sun.
 void MakeDefaultLights();
-// Copies a light list into another; 0 or an error.
-std::int16_t CopyLightList(const NamedList* source, NamedList* destination);
+// Copies a light list into another and, when both are given, its settings (ambient
+// colour and intensity, the sun kept on a live distant light); 0 or an error.
+std::int16_t CopyLightList(const NamedList* source, const LightListSettings* settings, NamedList* destination,
+                           LightListSettings* destinationSettings);
 
 // The styles new projects copy.
 extern NamedList* gDefaultSurfaceStyleList;

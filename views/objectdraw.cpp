@@ -739,7 +739,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
     }
     DrawPreHighlight(s, kSlotPreHighlight);
     DrawExtendedCursor(s);
-    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 0);
+    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 1);
   });
   if (saved) SetPort(saved);
   SetProjectModified(&gWindowRecords[slot]);
@@ -782,7 +782,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
           InvalidateObjectArea(s, object);
       }
     }
-    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 0);
+    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 1);
   });
   if (saved) SetPort(saved);
   if (object >= 0 && object <= *home.project.lastObject)
@@ -815,7 +815,7 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
       else if (w.window)
         InvalidateObjectArea(s, object);
     }
-    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 0);
+    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 1);
   });
   if (saved) SetPort(saved);
 }

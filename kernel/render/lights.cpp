@@ -107,8 +107,43 @@ LiLight* LiCopyLight(LiLight* light) {
     return copy;
 }
 
+namespace {
+
+// Links the array's lights into the active list, ambient lights first.
+void LinkActiveLights() {
+    gActiveFirst = gActiveLast = nullptr;
+    for (int i = 0; i < gArrayCount; ++i) {
+        LiLight* light = gArray[i];
+        if (light->kind == 0) {
+            light->next = gActiveFirst;
+            gActiveFirst = light;
+            if (!gActiveLast) gActiveLast = light;
+        } else {
+            light->next = nullptr;
+            if (gActiveLast)
+                gActiveLast->next = light;
+            else
+                gActiveFirst = light;
+            gActiveLast = light;
+        }
+    }
+}
+
+}  // namespace
+
 void LiDeleteLight(LiLight* light) {
     if (!light) return;
+    // A deleted light leaves the active list: its record goes back to the free list,
+    // whose link would otherwise be prepared and lit as a light by the next render or
+    // shadow pass, before that render gives its own lights.
+    int kept = 0;
+    for (int i = 0; i < gArrayCount; ++i)
+        if (gArray[i] != light) gArray[kept++] = gArray[i];
+    if (kept != gArrayCount) {
+        gArrayCount = kept;
+        LinkActiveLights();
+    }
+    LwForgetLitLights();
     LwFreeLightShadow(light);
     if (light->kind == 4) LwFreeShaderParameters(light->component, light->parameters);
     LwFreeListPut(gLightRecords, light);
@@ -156,25 +191,12 @@ void LiSetLights(int count, LiLight* const* lights) {
         gArray = array;
         gArrayCapacity = count;
     }
-    gActiveFirst = gActiveLast = nullptr;
     gArrayCount = 0;
-    for (int i = 0; i < count && lights; ++i) {
-        LiLight* light = lights[i];
-        if (!light) continue;
-        if (light->kind == 0) {
-            light->next = gActiveFirst;
-            gActiveFirst = light;
-            if (!gActiveLast) gActiveLast = light;
-        } else {
-            light->next = nullptr;
-            if (gActiveLast)
-                gActiveLast->next = light;
-            else
-                gActiveFirst = light;
-            gActiveLast = light;
-        }
-        gArray[gArrayCount++] = light;
-    }
+    for (int i = 0; i < count && lights; ++i)
+        if (lights[i]) gArray[gArrayCount++] = lights[i];
+    LinkActiveLights();
+    // The lit list of the last sample belongs to the lights it was made with.
+    LwForgetLitLights();
 }
 
 void LiGetLights(int* count, LiLight*** lights) {

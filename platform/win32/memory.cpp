@@ -27,6 +27,7 @@ struct Heap {
   std::unordered_map<const void*, Block*> byHandle;
   SIZE_T failAtOrAbove = 0;
   int failCountdown = 0;
+  SIZE_T records = 0;  // Block records alive, freed only through GlobalFree
 };
 
 // A Boolean or a file read allocates and frees work tables of megabytes each
@@ -102,6 +103,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   }
   auto* b = new Block{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0};
   auto& h = heap();
+  ++h.records;
   h.byData[data] = b;
   h.byHandle[handleOf(b)] = b;
   return handleOf(b);
@@ -209,6 +211,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   h.byData.erase(b->data);
   std::free(b->data);
   delete b;
+  --h.records;
   return nullptr;
 }
 
@@ -230,6 +233,7 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
 }
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
+SIZE_T GlobalBlockCountForTesting() { return heap().records; }
 int FailGlobalAllocForTesting(int n) {
   const int left = heap().failCountdown;
   heap().failCountdown = n > 0 ? n : 0;

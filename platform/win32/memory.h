@@ -48,5 +48,8 @@ void SetGlobalAllocLimitForTesting(SIZE_T bytes);
 // Test hook: the n-th allocation from now fails, once (0 turns it off). Answers how
 // many were still to go (0 when the failure has happened or none was set).
 int FailGlobalAllocForTesting(int n);
+// Test hook: the block records the heap holds now; a block freed behind its back keeps
+// its record, so that a test sees the leak.
+SIZE_T GlobalBlockCountForTesting();
 
 }  // namespace win32

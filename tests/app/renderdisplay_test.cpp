@@ -11,8 +11,10 @@
 
 #include "shell/opendocument.h"
 #include "platform/win32/paths.h"
+#include "display/bandcopier.h"
 #include "render/displaydriver.h"
 #include "base/errorlatch.h"
+#include "base/errors.h"
 #include "render/renderscene.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
@@ -32,6 +34,7 @@ struct DriverLog {
   int width = 0, height = 0;
   int rows = 0;
   int escapeAfter = -1;  // rows after which Esc is pressed, -1 never
+  bool copierFailing = false;  // the band copier fails until the first row comes
 };
 DriverLog gLog;
 void (*gScreenBegin)(int, int, int, int, int, double, int) = nullptr;
@@ -47,6 +50,8 @@ void Begin(int frame, int x0, int y0, int width, int height, double scale, int c
   next(frame, x0, y0, width, height, scale, client);
 }
 void Row(int row, const void* pixels, void (*next)(int, const void*)) {
+  if (gLog.copierFailing) SetBandCopierFailureForTesting(0);
+  gLog.copierFailing = false;
   next(row, pixels);
   if (++gLog.rows == gLog.escapeAfter) host::headless::PressKey(win32::VK_ESCAPE);
 }
@@ -242,6 +247,30 @@ TEST_F(RenderDisplay, LumenFieldIsNotRenderedInIsometricAndObliqueViews) {
     Pump();
   }
   EXPECT_TRUE(RecordedAlerts().empty());
+}
+
+// A render whose band copier cannot be had is reported and goes on: its rows are stored
+// and, once it ends, the window shows them from the image, as it does after a render
+// that showed them as they came.
+TEST_F(RenderDisplay, WithoutTheBandCopierTheRenderIsStoredAndShownAfterwards) {
+  const int height = W().drawingRect.bottom - W().drawingRect.top;
+  DoMenuCommand(kDisplayMenu, 10);
+  Pump();
+  const int shown = DarkPixels(0, height);
+  ASSERT_GT(shown, 1000);
+  DoMenuCommand(kDisplayMenu, 6);  // wire frame
+  Pump();
+  ASSERT_LT(DarkPixels(0, height), shown / 2);
+  RecordedAlerts().clear();
+  SetBandCopierFailureForTesting(-108);
+  gLog.copierFailing = true;
+  DoMenuCommand(kDisplayMenu, 10);
+  Pump();
+  ASSERT_EQ(RecordedAlerts().size(), 1u) << "the failure is reported";
+  EXPECT_EQ(RecordedAlerts()[0].id, 132);
+  EXPECT_EQ(gLog.rows, height);
+  EXPECT_EQ(W().imageValid, 1);
+  EXPECT_EQ(DarkPixels(0, height), shown);
 }
 
 }  // namespace

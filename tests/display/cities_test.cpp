@@ -1,6 +1,7 @@
 // The city database: reading both versions, writing through the scratch file, sorting
 // and display texts, and the file the build makes from tzdata.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "testpaths.h"
 #include "display/cities.h"
+#include "base/errors.h"
 #include "base/streams.h"
 #include "tests/display/scene_fixture.h"
 #include "tests/mutation.h"
@@ -38,7 +40,6 @@ class CitiesTest : public scenetest::SceneTest {
  protected:
   void TearDown() override {
     FreeCityDatabase();
-    gCityWriteFailureForTesting = 0;
     SceneTest::TearDown();
   }
   std::string Path(const char* name) const { return scratch_ + "/" + name; }
@@ -255,17 +256,79 @@ TEST_F(CitiesTest, SortsAndDisplayTexts) {
 TEST_F(CitiesTest, AFailedWriteKeepsTheOldFile) {
   Write(Path("v1"), VersionOne());
   ASSERT_EQ(Read(Path("v1")), 0);
+  // The scratch file cannot be made: a folder holds its name.
   const std::string before = "old database";
   Write(Path("db"), before);
-  for (std::int16_t step : {1, 2}) {
-    gCityWriteFailureForTesting = step;
-    RecordedAlerts().clear();
-    EXPECT_NE(WriteCityDatabaseAt(Path("db").c_str()), 0);
-    EXPECT_EQ(Bytes(Path("db")), before);
-    EXPECT_FALSE(std::filesystem::exists(Path(kCityScratchName)));
-    ASSERT_EQ(RecordedAlerts().size(), 1u);
-    EXPECT_EQ(RecordedAlerts()[0].id, 134);
+  std::filesystem::create_directory(Path(kCityScratchName));
+  Write(Path(kCityScratchName) + "/inside", "x");
+  RecordedAlerts().clear();
+  EXPECT_NE(WriteCityDatabaseAt(Path("db").c_str()), 0);
+  EXPECT_EQ(Bytes(Path("db")), before);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 134);
+  std::filesystem::remove_all(Path(kCityScratchName));
+  // The database cannot be replaced: a folder with something in it holds its name.
+  std::filesystem::create_directory(Path("held"));
+  Write(Path("held") + "/inside", before);
+  RecordedAlerts().clear();
+  EXPECT_NE(WriteCityDatabaseAt(Path("held").c_str()), 0);
+  EXPECT_EQ(Bytes(Path("held") + "/inside"), before);
+  EXPECT_FALSE(std::filesystem::exists(Path(kCityScratchName)));
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 134);
+}
+
+// A list holds 32767 entries at most: the one more an Add asks for is refused, and the
+// full lists are written so that they read back whole.
+TEST_F(CitiesTest, AFullListRefusesOneMoreAndStaysReadable) {
+  auto full = [] {
+    CityFixtureWriter w{true, std::string("\0\0\0\2\1\0", 6)};
+    w.I16(32767), w.I16(32766), w.I16(32767), w.I16(32766);
+    for (std::int32_t i = 0; i <= 32766; ++i) w.I16(static_cast<std::int16_t>(i)), w.Name("C");
+    for (std::int32_t i = 0; i <= 32766; ++i)
+      w.I16(static_cast<std::int16_t>(i)), w.I16(0), w.F32(0), w.F32(0), w.F32(0), w.Name("c");
+    return w.bytes;
+  };
+  Write(Path("full"), full());
+  ASSERT_EQ(Read(Path("full")), 0);
+  gInternalLimitFlag = 0;
+  EXPECT_NE(GrowCityList(1), 0);
+  EXPECT_NE(GrowCountryList(1), 0);
+  EXPECT_EQ(gInternalLimitFlag, 1);
+  gInternalLimitFlag = 0;
+  EXPECT_EQ(gCities.last, 32766);
+  EXPECT_EQ(gCountries.last, 32766);
+  ASSERT_EQ(WriteCityDatabaseAt(Path("again").c_str()), 0);
+  ASSERT_EQ(Read(Path("again")), 0);
+  EXPECT_EQ(gCities.last, 32766);
+  // One short of full still takes one more.
+  delete[] gCities.items[gCities.last].name;
+  --gCities.last;
+  EXPECT_EQ(GrowCityList(1), 0);
+}
+
+// Names sort as the program compares names everywhere: by letter first, case second.
+TEST_F(CitiesTest, NamesSortByLetterBeforeCase) {
+  ASSERT_EQ(GrowCountryList(3), 0);
+  ASSERT_EQ(GrowCityList(3), 0);
+  const char* countries[] = {"Zambia", "albania", "Belgium"};
+  const char* cities[] = {"rome", "Bern", "athens"};
+  for (std::int16_t i = 0; i < 3; ++i) {
+    char* c = new char[16];
+    std::strcpy(c, countries[i]);
+    gCountries.items[++gCountries.last] = CountryRecord{i, c};
+    char* t = new char[16];
+    std::strcpy(t, cities[i]);
+    gCities.items[++gCities.last] = CityRecord{i, i, 0, 0, 0, t};
   }
+  SortCountries();
+  EXPECT_STREQ(gCountries.items[0].name, "albania");
+  EXPECT_STREQ(gCountries.items[1].name, "Belgium");
+  EXPECT_STREQ(gCountries.items[2].name, "Zambia");
+  SortCities(0);
+  EXPECT_STREQ(gCities.items[0].name, "athens");
+  EXPECT_STREQ(gCities.items[1].name, "Bern");
+  EXPECT_STREQ(gCities.items[2].name, "rome");
 }
 
 TEST_F(CitiesTest, TheGeneratedDatabaseHoldsTheCities) {

@@ -260,6 +260,10 @@ TEST_F(QuickPaintTest, BetterOrdersTheShadowSweepToo) {
   gAbortRequested = 0;
   EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
   EXPECT_EQ(gShadowTable.last, -1) << "no shadows after Esc in the refinement";
+  // The stopped table is not kept as done: the next drawing computes the shadows.
+  EXPECT_FALSE(ShadowPolygonsExist());
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows | kQuickBetter), 0);
+  EXPECT_NE(FindShadowEntry(square, 0), nullptr) << "the shadows after the drawing that was not stopped";
 }
 
 TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/viewhooks.h"
 #include "tests/display/display_fixture.h"
+#include "views/objectdraw.h"
 #include "tests/views/line_recorder.h"
 
 namespace displaytest {
@@ -83,8 +85,9 @@ TEST_F(Reuse, AViewChangeKeepsAVectorImageThatStillHoldsTheViewElseAsks) {
     }
   }
   AlertBeforeRegeneration(false);
+  RecordedAlerts().clear();
   EXPECT_EQ(AskRegenerateDisplay(3), 3) << "without the alert the mode regenerates";
-  EXPECT_TRUE(RecordedAlerts().empty() || RecordedAlerts().size() == 1);
+  EXPECT_TRUE(RecordedAlerts().empty()) << "and nothing asks";
 }
 
 TEST_F(Reuse, AStoppedReplayAnswersAbortedAndTheWindowOffersRegeneration) {
@@ -96,6 +99,22 @@ TEST_F(Reuse, AStoppedReplayAnswersAbortedAndTheWindowOffersRegeneration) {
   AlertBeforeRegeneration(true);
   ScriptedAlertItems().push_back(2);
   EXPECT_EQ(AskRegenerateDisplay(window().displayMode), 0) << "WireFrame";
+}
+
+// Esc during a hidden-line replay stops the drawing and keeps what was drawn: no failure,
+// so the window neither asks nor computes the picture again.
+TEST_F(Reuse, AStoppedVectorReplayKeepsWhatWasDrawn) {
+  WindowRecord& w = window();
+  w.displayMode = kDisplayHiddenLine;
+  w.imageDisplayMode = kDisplayHiddenLine;
+  w.imageValid = 1;
+  const float segments[][4] = {{100, 240, 500, 240}};
+  WriteFile(0, VectorImage(segments));
+  SetPort(w.window);
+  gAbortRequested = 1;
+  EXPECT_EQ(ReplayDisplayBuffer(kSlot), 0);
+  EXPECT_NE(WindowPixels()[240 * kWidth + 300], 0xFFFFFFu) << "the block read before Esc is drawn";
+  EXPECT_EQ(window().imageValid, 1);
 }
 
 TEST_F(Reuse, RegionRendersAddImagesThatAModelChangeInvalidatesAndDeletes) {
@@ -115,9 +134,14 @@ TEST_F(Reuse, RegionRendersAddImagesThatAModelChangeInvalidatesAndDeletes) {
   EXPECT_EQ(shown[100 * kWidth + 200], static_cast<std::uint32_t>(row[0]) << 16 | row[1] << 8 | row[2]);
   EXPECT_EQ(shown[5 * kWidth + 5], 0u);
 
+  // An object of the project redrawn, as every model change does, with the hook the
+  // program installs.
   BeginUpdate(window().window);
   EndUpdate(window().window);
-  InvalidateDisplayImages(kSlot, 1);
+  auto* const installed = gInvalidateDisplayImagesHook;
+  gInvalidateDisplayImagesHook = InvalidateDisplayImages;
+  RedrawObjectInViews(kSlot, 0, 1);
+  gInvalidateDisplayImagesHook = installed;
   Rect box{};
   GetWindowUpdateBox(window().window, &box);
   // Both destinations, one pixel wider and taller, and nothing beyond them.

@@ -216,6 +216,35 @@ TEST_F(LightingTest, ActiveListPutsAmbientLightsFirst) {
     EXPECT_EQ(LwSumAmbientLights(ambient), nullptr);
 }
 
+// A deleted light leaves the active list at once: the next render's preparation, or a
+// shadow pass run before that render gives its own lights, never reaches its record,
+// which the free list has taken back (its first word is the list's link).
+TEST_F(LightingTest, ADeletedLightLeavesTheActiveList) {
+    LiLight* a = Light("ambient");
+    LiLight* d = Light("distant");
+    LiLight* gone = LiCreateLight("spot");
+    ASSERT_NE(gone, nullptr);
+    LiLight* array[] = {a, gone, d};
+    LiSetLights(3, array);
+    LiDeleteLight(gone);
+    int count;
+    LiLight** stored;
+    LiGetLights(&count, &stored);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(stored[0], a);
+    EXPECT_EQ(stored[1], d);
+    float ambient[3];
+    EXPECT_EQ(LwSumAmbientLights(ambient), d);
+    EXPECT_EQ(d->next, nullptr) << "the list ends at the distant light";
+    // The record is taken again for a new light: the list still holds only the two.
+    LiLight* again = Light("point");
+    LwPrepareLights();
+    LiGetLights(&count, &stored);
+    EXPECT_EQ(count, 2);
+    for (LiLight* l = a; l; l = l->next) EXPECT_NE(l, again);
+    LiSetLights(0, nullptr);
+}
+
 // Stores `maps` maps of one block for the light, each the rectangle
 // [lo, hi]^2 filled with `depth`; map `special` gets `special_depth`.
 void StoreMaps(LiLight* light, int maps, int lo, int hi, float depth, int special,

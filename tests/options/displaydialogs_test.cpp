@@ -2,6 +2,7 @@
 // Options, run in the started program with scripted input.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "tools/views/optiondialogs.h"
 #include "display/quickpaint.h"
@@ -332,6 +333,45 @@ TEST_F(DisplayDialogs, ShadedRenderingSliderAndFieldAgreeAndCancelRestoresTheBlo
 TEST_F(DisplayDialogs, ModelingDisplayOptionsOpensEachModesDialog) {
   Run(5021, {Click(5021, 4), Cancel(5020), Click(5021, 6), Cancel(5065), Click(5021, 7), Cancel(5025), Click(5021, 8),
              Cancel(5019), Click(5021, 26), Cancel(5200), Cancel(5021)});
+}
+
+// "Automatic Disk Loading" shows the scene's byte while the image is kept in memory,
+// and off with Keep On Disk.
+TEST_F(DisplayDialogs, ModelingDisplayOptionsShowAutomaticDiskLoadingAsItIs) {
+  ASSERT_NE(window().sceneState, nullptr);
+  std::uint8_t* memory = window().sceneState->memoryBytes;
+  struct Case {
+    std::uint8_t disk, autoLoad;
+    bool shown;
+  };
+  for (const Case c : {Case{0, 1, true}, Case{0, 0, false}, Case{1, 1, false}}) {
+    memory[0] = c.disk, memory[1] = 0, memory[2] = c.autoLoad;
+    Run(5021, {Do(5021,
+                  [&](win32::HWND d) {
+                    EXPECT_EQ(Checked(d, 21), c.shown) << int(c.disk) << int(c.autoLoad);
+                    EXPECT_EQ(Checked(d, c.disk ? 19 : 18), true);
+                  }),
+               Cancel(5021)});
+  }
+  memory[0] = memory[1] = memory[2] = 0;
+}
+
+// Shaded Rendering Options frames its three groups, each under the check box that heads
+// it: a grey rule runs down the left of the items of each.
+TEST_F(DisplayDialogs, ShadedRenderingOptionsFrameTheirThreeGroups) {
+  Run(5200, {Do(5200,
+                [](win32::HWND d) {
+                  for (const auto& [title, last] : {std::pair{4, 9}, std::pair{14, 21}, std::pair{22, 33}}) {
+                    win32::RECT t{}, l{};
+                    win32::GetWindowRect(win32::GetDlgItem(d, title), &t);
+                    win32::GetWindowRect(win32::GetDlgItem(d, last), &l);
+                    int ink = 0;
+                    for (int y = t.bottom + 1; y < l.bottom; ++y)
+                      for (int x = t.left - 10; x < t.left - 1; ++x) ink += (host::headless::Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+                    EXPECT_GT(ink, (l.bottom - t.bottom) / 3) << "the group of item " << title;
+                  }
+                }),
+             Cancel(5200)});
 }
 
 }  // namespace

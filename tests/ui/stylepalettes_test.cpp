@@ -119,8 +119,8 @@ TEST(DefaultLights, OneDistantSunAtItsPlace) {
   MakeDefaultLights();
   ASSERT_NE(gDefaultLightList, nullptr);
   EXPECT_EQ(CountNamedItems(gDefaultLightList), 1);
-  ASSERT_GE(gDefaultSunLight, 0);
-  const LightRecord* l = LightAt(gDefaultLightList, gDefaultSunLight);
+  ASSERT_GE(gDefaultLightSettings.sunLight, 0);
+  const LightRecord* l = LightAt(gDefaultLightList, gDefaultLightSettings.sunLight);
   const std::int16_t type = l->type;
   EXPECT_EQ(type, kDistantLight);
   // The record is packed: read its doubles by value.
@@ -138,14 +138,25 @@ TEST(DefaultLights, OneDistantSunAtItsPlace) {
   EXPECT_EQ(LightListColumn(110, 0, 120), 0);
   DisposeLightList(&gDefaultLightList);
 
-  const Rect list{0, 0, 121, 100};  // an odd right edge counts one less
-  const Rect kind = LightCellRect(list, 1, 1), locked = LightCellRect(list, 1, 4), row = LightCellRect(list, 1, -1);
-  EXPECT_EQ(kind.top, 36);
-  EXPECT_EQ(kind.right, 12);
-  EXPECT_EQ(locked.left, 120 - 25);
-  EXPECT_EQ(locked.right, 120 - 14);
-  EXPECT_EQ(row.right, 119);
-  EXPECT_EQ(LightCellRect(list, 7, 1).right, 0);  // below the list
+  for (const std::int32_t right : {120, 121}) {  // an odd right edge draws one less
+    const Rect list{0, 0, right, 100};
+    const Rect kind = LightCellRect(list, 1, 1), row = LightCellRect(list, 1, -1);
+    EXPECT_EQ(kind.top, 36);
+    EXPECT_EQ(kind.right, 12);
+    EXPECT_EQ(row.right, (right & ~1) - 1);
+    EXPECT_EQ(LightCellRect(list, 7, 1).right, 0);  // below the list
+    // Each flag cell holds the icon drawn in it and every pixel a click there hits.
+    const std::int32_t icons[] = {(right & ~1) - 46, (right & ~1) - 34, (right & ~1) - 22};
+    for (std::int16_t column = 3; column <= 5; ++column) {
+      const Rect cell = LightCellRect(list, 1, column);
+      const std::int32_t icon = icons[column - 3];
+      EXPECT_LE(cell.left, icon - 5) << right << " " << column;
+      EXPECT_GE(cell.right, icon + 5) << right << " " << column;
+      for (std::int32_t x = 0; x < right; ++x) {
+        if (LightListColumn(x, 0, right) == column) EXPECT_TRUE(x >= cell.left && x < cell.right) << right << " " << x;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ void ShowModelingDisplayOptions(DialogPtr d) {
   const std::uint8_t* memory = w.sceneState ? w.sceneState->memoryBytes : nullptr;
   ShowRadioGroup(d, kModelingInMemory, 2, memory && memory[0] ? 1 : 0);
   ShowCheckBox(d, kModelingSaveBetween, memory && memory[1]);
-  ShowCheckBox(d, kModelingAutoLoad, memory && memory[0] && memory[2]);
+  // Automatic loading is of an image kept in memory: with Keep On Disk it shows off.
+  ShowCheckBox(d, kModelingAutoLoad, memory && !memory[0] && memory[2]);
   for (std::int16_t item = kModelingInMemory; item <= kModelingAlert; ++item) SetItemActive(d, item, false);
   ShowRadioGroup(d, kModelingPreresolve, 2, (w.surfaceRenderOptions & kSurfacePreresolve) ? 0 : 1);
   ShowRadioGroup(d, kModelingAmbient, 2, (flags & kShadowUsesIntensity) ? 1 : 0);
@@ -429,6 +430,7 @@ bool ClickWireFrameSwatch(DialogPtr d, Point where) {
       SetEntryColor(w.colorTable->palette, slot, &out);
       w.colorTable->fixedColors[slot] = out;
       if (w.window) ActivatePalette(w.window);
+      ActivatePalette(d);
       DrawWireFrameSwatches(d);
     }
     return true;
@@ -872,6 +874,32 @@ bool TrackOptionPopups(DialogPtr dialog, std::int16_t firstSlot, Point where, st
   return false;
 }
 
+// The groups headed by Antialiasing, Smooth Shading and Smooth Shade: each check box
+// titles a frame round the items it governs.
+void DrawShadedGroupBoxes(DialogPtr d) {
+  struct Group {
+    std::int16_t title, last;
+  };
+  static constexpr Group kGroups[] = {{4, 9}, {14, 21}, {22, 33}};
+  for (const Group& g : kGroups) {
+    Rect title{}, all{};
+    GetDialogItemRect(d, g.title, &title);
+    all = title;
+    for (std::int16_t item = g.title; item <= g.last; ++item) {
+      Rect r{};
+      if (!win32::GetDlgItem(d, item)) continue;
+      GetDialogItemRect(d, item, &r);
+      all.left = std::min(all.left, r.left), all.right = std::max(all.right, r.right);
+      all.bottom = std::max(all.bottom, r.bottom);
+    }
+    const Rect frame{all.left - 6, (title.top + title.bottom) / 2, all.right + 6, all.bottom + 5};
+    GrafPtr saved = CurrentPort();
+    SetPort(d);
+    DrawGroupFrame(&frame, &title);
+    SetPort(saved);
+  }
+}
+
 win32::INT_PTR ShadedRenderOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
   return RunOptionDialog(kShadedRenderOptions, dialog, message, wParam, lParam);
 }
@@ -880,6 +908,7 @@ std::int16_t ShadedRenderOptionsItems(DialogPtr dialog, EventRecord* event, std:
   if (event && event->what == updateEvt && gShadedRenderEdit.window >= 0)
     return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
       DrawDialogTitleRule(d);
+      DrawShadedGroupBoxes(d);
       if (gShadedRenderEdit.slider) DrawSliderControl(d, gShadedRenderEdit.slider);
       DrawDialogPopup(d, kShadedMeshSlot, ShadedMeshItem(), 0);
     });
