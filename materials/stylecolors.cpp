@@ -15,6 +15,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
@@ -51,7 +52,7 @@ constexpr int kColourAt[15][2] = {{0, -1},  {-1, -1}, {8, -1},  {8, 20},  {4, 16
 
 std::uint16_t Channel(double v) {
   v = std::clamp(v, 0.0, 1.0);
-  return static_cast<std::uint16_t>(v * 65535.0);
+  return ClampToInteger<std::uint16_t>(v * 65535.0);  // NaN, which clamp passes on, is black
 }
 
 // An even-odd fill of a polygon into 24-bit rows (red, green, blue).

@@ -15,6 +15,7 @@
 #include "model/shaderlayer.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "toolbox/colorpicker.h"
@@ -1149,9 +1150,9 @@ void DrawColourSwatch(DialogPtr dialog, const void* rgb, std::int16_t item, std:
   GetPort(&saved);
   SetPort(dialog);
   RGBColor c{};
-  c.red = static_cast<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0f);
-  c.green = static_cast<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0f);
-  c.blue = static_cast<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0f);
+  c.red = ClampToInteger<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0f);
+  c.green = ClampToInteger<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0f);
+  c.blue = ClampToInteger<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0f);
   RGBForeColor(&c);
   PaintRect(&r);
   ForeColor(blackColor);

@@ -13,6 +13,7 @@
 #include "model/colors.h"
 #include "model/shaderlayer.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "toolbox/colorpicker.h"
@@ -390,9 +391,9 @@ std::int16_t EditShaderColor() {
   float colour[3];
   std::memcpy(colour, gShaderColor, sizeof colour);
   RGBColor in{};
-  in.red = static_cast<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0);
-  in.green = static_cast<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0);
-  in.blue = static_cast<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0);
+  in.red = ClampToInteger<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0);
+  in.green = ClampToInteger<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0);
+  in.blue = ClampToInteger<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0);
   RGBColor out = in;
   unsigned char prompt[256];
   const char* text = GetIndCString(1040, 117);
