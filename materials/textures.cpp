@@ -29,6 +29,7 @@
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
 #include "toolbox/dialogs.h"
@@ -555,7 +556,7 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
           if (alpha) {
             *out++ = in[0];
           } else if (bytes == 1) {
-            *out++ = static_cast<std::uint8_t>((in[0] + in[1] + in[2]) * 0.3333333333333333);
+            *out++ = ClampToInteger<std::uint8_t>((in[0] + in[1] + in[2]) * 0.3333333333333333);
           } else {
             *out++ = in[0], *out++ = in[1], *out++ = in[2];
           }
