@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -2138,10 +2139,30 @@ std::int16_t CopyObjectToScratch(const ObjectRecord* object) {
   return 1;
 }
 
+static std::int16_t TriangulateFacesWithin(std::int16_t window, const ObjectRecord* object, std::int16_t displayUse,
+                                          ObjectRecord** out, std::int32_t face, std::uint8_t allFaces,
+                                          std::uint8_t method, std::int16_t copy, std::uint8_t options,
+                                          std::int32_t* lastPoint, const std::uint8_t* mask);
+
+// The working lists are the standard library's: memory running out in them is told by the
+// memory alert like the object arrays' growth, and the triangulation fails.
 std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, std::int16_t displayUse,
                               ObjectRecord** out, std::int32_t face, std::uint8_t allFaces, std::uint8_t method,
                               std::int16_t copy, std::uint8_t options, std::int32_t* lastPoint,
                               const std::uint8_t* mask) {
+  try {
+    return TriangulateFacesWithin(window, object, displayUse, out, face, allFaces, method, copy, options, lastPoint,
+                                  mask);
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(260, 2);
+    return -1;
+  }
+}
+
+static std::int16_t TriangulateFacesWithin(std::int16_t window, const ObjectRecord* object, std::int16_t displayUse,
+                                          ObjectRecord** out, std::int32_t face, std::uint8_t allFaces,
+                                          std::uint8_t method, std::int16_t copy, std::uint8_t options,
+                                          std::int32_t* lastPoint, const std::uint8_t* mask) {
   (void)window;
   if (copy && (!object || !CopyObjectToScratch(object))) return -1;
   ObjectRecord& o = gScratchObject;
