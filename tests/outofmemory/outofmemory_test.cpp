@@ -3,12 +3,15 @@
 // Each failure shows the memory alert, and the model and its journal stay as they were;
 // the program goes on, and the same click then places the copies.
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "model/undo.h"
 #include "shell/tooldispatch.h"
+#include "solids/sectionengine.h"
+#include "solids/triangulatecore.h"
 #include "tests/model/reported_errors.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/place.h"
@@ -125,6 +128,45 @@ TEST_F(OutOfMemory, AFailedAllocationInAToolStepShowsTheAlertAndKeepsTheModel) {
   EXPECT_GE(alerts, 5) << "allocations within the step";
   EXPECT_GE(byTheStep, 1) << "a container's allocation, caught where the step began";
   EXPECT_EQ(Model(), before);
+}
+
+// The triangulation core and the section engine keep their lists in the standard
+// library's containers: a list that cannot grow is told by the memory alert and the
+// call fails, as a work table's growth is.
+TEST_F(OutOfMemory, TriangulationAndSectionTellAFailedListByTheMemoryAlert) {
+  const std::int32_t box = BuildBox();
+  const Plane cut{0, 0, 1, 5};
+  struct Call {
+    const char* name;
+    std::function<bool()> run;  // true when it succeeded
+  };
+  const Call calls[] = {
+      {"triangulation",
+       [&] {
+         ObjectRecord* out = nullptr;
+         return TriangulateFaces(kSlot, &object(box), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr) == 0;
+       }},
+      {"section", [&] { return SectionObjectByPlane(&object(box), &cut, 1, 1) == 1; }},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    int refused = 0;
+    for (long n = 1; n <= 400; ++n) {
+      RecordedAlerts().clear();
+      gFailAt = n;
+      const bool done = call.run();
+      const bool fired = gFailAt == 0;
+      gFailAt = 0;
+      if (!fired) {
+        EXPECT_TRUE(done);
+        break;
+      }
+      if (done) continue;  // a buffer it does without
+      ++refused;
+      EXPECT_FALSE(MemoryAlerts().empty()) << n;
+    }
+    EXPECT_GE(refused, 1);
+  }
 }
 
 }  // namespace
