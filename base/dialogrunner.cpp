@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/busy.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/resources.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
@@ -34,7 +35,7 @@ DialogValueStore* StoreOf(std::int16_t level) {
 PushResult Push(std::int32_t id) {
   // Ten levels are the most the stack holds: a further dialog is refused.
   if (gDialogDepth >= kDialogLevels - 1) {
-    win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), static_cast<win32::DWORD>(2 * gBeepLength));
+    win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), ClampToInteger<win32::DWORD>(2 * gBeepLength));
     return PushResult::full;
   }
   WindowPtr port = CurrentPort();

@@ -10,6 +10,7 @@
 #include "base/dialogrunner.h"
 #include "base/paletterecords.h"
 #include "base/strings.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/user.h"
@@ -394,7 +395,7 @@ std::int16_t DragListPaletteRow(std::int16_t palette, const Rect* list, std::int
   while (StillDown()) {
     Point m{};
     GetMouse(&m);
-    std::int32_t under = static_cast<std::int32_t>(std::floor((m.v - list->top - header) / 12.0));
+    std::int32_t under = ClampToInteger<std::int32_t>(std::floor((m.v - list->top - header) / 12.0));
     const std::int32_t highest = std::min<std::int32_t>(rows - 1, lastRow - first);
     bool up = under < 0 && first > 0;
     bool down = under > highest && first < maximum && scrollBar;

@@ -7,6 +7,7 @@
 #include "base/busy.h"
 #include "base/strings.h"
 #include "base/windowservices.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
@@ -169,12 +170,12 @@ void AdvanceBars(std::int32_t value) {
   double part = span <= 0 ? 1.0 : static_cast<double>(value) / span;
   part = std::clamp(part, 0.0, 1.0);
   const double phaseWidth = static_cast<double>(BarWidth()) / gProgress.phaseCount;
-  std::int32_t edge = gProgress.phaseStartPixel + static_cast<std::int32_t>(part * phaseWidth);
+  std::int32_t edge = gProgress.phaseStartPixel + ClampToInteger<std::int32_t>(part * phaseWidth);
   edge = std::min({edge, gProgress.phaseEndPixel, gProgress.fill1.right});
   gProgress.fill1Edge = std::max(gProgress.fill1Edge, edge);
   if (gProgress.phaseCount > 1)
     gProgress.fill2Edge =
-        gProgress.fill2.left + static_cast<std::int32_t>(part * (gProgress.fill2.right - gProgress.fill2.left));
+        gProgress.fill2.left + ClampToInteger<std::int32_t>(part * (gProgress.fill2.right - gProgress.fill2.left));
 }
 
 void ProgressUpdate(WindowPtr window) {

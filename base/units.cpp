@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/strings.h"
+#include "platform/checkedcasts.h"
 
 UnitFormat gDefaultUnitFormat = {0, 0, 1, 0, 1, 0.0625, 3, 2, 1, 0, 1, 1, 0, 0, 0.00017453292519943296};
 UnitFormat* gCurrentUnitFormat = &gDefaultUnitFormat;
@@ -118,9 +119,9 @@ void FormatEnglishLength(double value, const UnitFormat& u, bool aligned, int de
     return;
   }
 
-  long F = static_cast<long>(a / 12.0 + 1e-15);
+  long F = ClampToInteger<long>(a / 12.0 + 1e-15);
   double r = a - 12.0 * static_cast<double>(F);
-  long I = static_cast<long>(r + 1e-15);
+  long I = ClampToInteger<long>(r + 1e-15);
   double f = feetBase ? r / 12.0 : r - static_cast<double>(I);
   long N = 0, D = 0;
 
@@ -139,8 +140,8 @@ void FormatEnglishLength(double value, const UnitFormat& u, bool aligned, int de
       Dd = std::trunc(1.0 / s + 1e-15);
     }
     if (Dd >= 1.0 && Dd < kLongLimit && Nd >= 0.0 && Nd < kLongLimit) {
-      N = static_cast<long>(Nd);
-      D = static_cast<long>(Dd);
+      N = ClampToInteger<long>(Nd);
+      D = ClampToInteger<long>(Dd);
     }
     if (N != 0 && N == D) {
       // The fraction rounded to a whole.
@@ -353,9 +354,9 @@ void SplitDegrees(double degrees, std::int32_t* d, std::int32_t* m, std::int32_t
   double whole = std::floor(a);
   double minutes = (a - whole) * 60.0;
   double wholeMinutes = std::floor(minutes);
-  auto dd = static_cast<std::int32_t>(whole);
-  auto mm = static_cast<std::int32_t>(wholeMinutes);
-  auto ss = static_cast<std::int32_t>(std::floor((minutes - wholeMinutes) * 60.0 + 0.5));
+  auto dd = ClampToInteger<std::int32_t>(whole);
+  auto mm = ClampToInteger<std::int32_t>(wholeMinutes);
+  auto ss = ClampToInteger<std::int32_t>(std::floor((minutes - wholeMinutes) * 60.0 + 0.5));
   if (ss == 60) {
     ss = 0;
     ++mm;

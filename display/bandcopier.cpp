@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/imagefiles.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
@@ -19,7 +20,7 @@ std::int16_t gFailureForTesting = 0;
 
 std::int32_t Nearest(double v) {
   const double n = std::floor(v + 0.5);
-  return n < -1e9 ? -1000000000 : n > 1e9 ? 1000000000 : static_cast<std::int32_t>(n);
+  return n < -1e9 ? -1000000000 : n > 1e9 ? 1000000000 : ClampToInteger<std::int32_t>(n);
 }
 
 // Makes the world current, gives it the palette, erases it with palette entry 4 and
@@ -91,7 +92,7 @@ std::int16_t InitBandCopier(BandCopier* c, const Rect* destRect, const Rect* sou
   const double held = storedRows >= 0 ? std::min<double>(sourceHeight, storedRows) : sourceHeight;
   double r = c->scale > 1 ? rowsPerBand * c->scale : rowsPerBand / c->scale;
   r = std::min(r, std::max<double>(rowsPerBand, held));
-  c->stripHeight = static_cast<std::int16_t>(std::max<double>(rowsPerBand, std::trunc(r)));
+  c->stripHeight = ClampToInteger<std::int16_t>(std::max<double>(rowsPerBand, std::trunc(r)));
   c->stripsDone = 0;
   c->stripStep = c->stripHeight * c->scale;
   ColumnPieces(sourceRect->right - sourceRect->left, &c->pieces, &c->pieceWidth);

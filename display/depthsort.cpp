@@ -8,6 +8,7 @@
 #include "base/busy.h"
 #include "display/intersections.h"
 #include "display/scenedraw.h"
+#include "platform/checkedcasts.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ std::int16_t PaintersSortAndDraw(std::int16_t window, std::int16_t draw, std::in
   try {
     double b[4];
     const std::size_t n = RankDepthList(b);
-    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n) / 2)), 1, 256);
+    const int side = std::clamp(ClampToInteger<int>(std::sqrt(static_cast<double>(n) / 2)), 1, 256);
     grid.nx = grid.ny = side;
     grid.x0 = b[0], grid.y0 = b[1];
     grid.cw = std::max((b[2] - b[0]) / side, 1e-9);

@@ -18,6 +18,7 @@
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
 #include "toolbox/devices.h"
 #include "toolbox/palettes.h"
@@ -363,7 +364,7 @@ void BuildGrid() {
   LineGrid& g = gRun->grid;
   double b[4];
   const std::size_t n = RankDepthList(b);
-  const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n) / 2)), 1, 256);
+  const int side = std::clamp(ClampToInteger<int>(std::sqrt(static_cast<double>(n) / 2)), 1, 256);
   g.nx = g.ny = side;
   g.x0 = n ? b[0] : 0, g.y0 = n ? b[1] : 0;
   g.cw = n ? std::max((b[2] - b[0]) / side, 1e-9) : 1;

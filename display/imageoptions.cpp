@@ -13,6 +13,7 @@
 #include "files/rendersettingsimage.h"
 #include "files/underlay.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
@@ -184,8 +185,8 @@ void FitWindowToImage(std::int16_t slot, WindowPtr port, const Rect* drawingRect
       ch = kMinImageSide;
       cw = std::trunc(q * kMinImageSide);
     }
-    w = static_cast<std::int32_t>(cw) + kImageFrameExtra;
-    h = static_cast<std::int32_t>(ch) + kImageFrameExtra;
+    w = ClampToInteger<std::int32_t>(cw) + kImageFrameExtra;
+    h = ClampToInteger<std::int32_t>(ch) + kImageFrameExtra;
   }
   w = std::min<std::int32_t>(std::max<std::int32_t>(w, 1), 32767);
   h = std::min<std::int32_t>(std::max<std::int32_t>(h, 1), 32767);
@@ -229,8 +230,8 @@ void ImageZoomRectIn(const Rect& area, const ImageOptions& o, Rect* rect) {
   }
   rect->left = area.left;
   rect->top = area.top;
-  rect->right = area.left + static_cast<std::int32_t>(cw) + kImageFrameExtra;
-  rect->bottom = area.top + static_cast<std::int32_t>(ch) + kImageFrameExtra;
+  rect->right = area.left + ClampToInteger<std::int32_t>(cw) + kImageFrameExtra;
+  rect->bottom = area.top + ClampToInteger<std::int32_t>(ch) + kImageFrameExtra;
 }
 
 void ImageZoomRect(std::int16_t slot, WindowPtr port, Rect* rect) {

@@ -15,6 +15,7 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ std::int16_t ResolveBetween(SceneObject* a, SceneObject* b) {
       ++count;
     }
     if (count == 0) return 0;
-    grid.n = std::clamp(static_cast<int>(std::sqrt(count / 2.0)), 1, 128);
+    grid.n = std::clamp(ClampToInteger<int>(std::sqrt(count / 2.0)), 1, 128);
     grid.x0 = box[0], grid.y0 = box[1];
     grid.cw = std::max((box[2] - box[0]) / grid.n, 1e-9);
     grid.ch = std::max((box[3] - box[1]) / grid.n, 1e-9);

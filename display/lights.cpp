@@ -13,6 +13,7 @@
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "model/lightlist.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/memory.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
@@ -74,8 +75,8 @@ bool LightPerspective(const WindowRecord& w) { return (w.projectionKind & kPersp
 // Turns (u, v) by -angle about the origin and rounds, as the symbols place their corners.
 Point LightTurnedOffset(std::int32_t x, std::int32_t y, double u, double v, double angle) {
   const double c = std::cos(-angle), s = std::sin(-angle);
-  return Point{x + static_cast<std::int32_t>(std::floor(u * c + v * s + 0.5)),
-               y + static_cast<std::int32_t>(std::floor(v * c - u * s + 0.5))};
+  return Point{x + ClampToInteger<std::int32_t>(std::floor(u * c + v * s + 0.5)),
+               y + ClampToInteger<std::int32_t>(std::floor(v * c - u * s + 0.5))};
 }
 
 void LightLine(WindowRecord& w, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {

@@ -25,6 +25,7 @@
 #include "model/lightlist.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi.h"
 #include "model/lightlist.h"
 #include "symbols/instancedisplay.h"
@@ -529,7 +530,7 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
   const RGBColor plainFill = QuickPaintPaletteEntry(window, dark ? 1 : 0);
   const RGBColor edge = QuickPaintPaletteEntry(window, showColor ? 1 : (dark ? 0 : 1));
   const double greyValue = dark ? 1 - intensity : intensity;
-  const auto greyLevel = static_cast<std::uint16_t>(std::clamp(greyValue, 0.0, 1.0) * 65535);
+  const auto greyLevel = ClampToInteger<std::uint16_t>(std::clamp(greyValue, 0.0, 1.0) * 65535);
   const RGBColor grey{greyLevel, greyLevel, greyLevel};
 
   const int saved = win32::SaveDC(dc);
@@ -564,8 +565,8 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
       if (withShadows && c <= 0) {
         if (intensityFlag) {
           const RGBColor base = QuickPaintTableColour(window, index);
-          fill = RGBColor{static_cast<std::uint16_t>(base.red * intensity), static_cast<std::uint16_t>(base.green * intensity),
-                          static_cast<std::uint16_t>(base.blue * intensity)};
+          fill = RGBColor{ClampToInteger<std::uint16_t>(base.red * intensity), ClampToInteger<std::uint16_t>(base.green * intensity),
+                          ClampToInteger<std::uint16_t>(base.blue * intensity)};
         } else {
           fill = ShadeColorAtBrightness(window, ambient, index);
         }
@@ -589,8 +590,8 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
       RGBColor shade = grey;
       if (showColor) {
         const std::int16_t index = GetFaceAttributeShort(&o, r.face, kTagColor, 1);
-        shade = intensityFlag ? RGBColor{static_cast<std::uint16_t>(fill.red * intensity), static_cast<std::uint16_t>(fill.green * intensity),
-                                         static_cast<std::uint16_t>(fill.blue * intensity)}
+        shade = intensityFlag ? RGBColor{ClampToInteger<std::uint16_t>(fill.red * intensity), ClampToInteger<std::uint16_t>(fill.green * intensity),
+                                         ClampToInteger<std::uint16_t>(fill.blue * intensity)}
                               : ShadeColorAtBrightness(window, ambient, index);
       }
       PaintShadowsOnFace(window, r.object, r.face, QuickPaintColourRef(shade));

@@ -15,6 +15,7 @@
 #include "model/colors.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
@@ -86,7 +87,7 @@ bool ClipToDrawing(double& h0, double& v0, double& h1, double& v1) {
   return true;
 }
 
-int Nearest(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+int Nearest(double v) { return ClampToInteger<int>(std::floor(v + 0.5)); }
 
 // One record pair as the pixels of its own exact line between its ends' pixels, in runs
 // along the major axis, the last pixel left out as LineTo leaves it. An edge that other

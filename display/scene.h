@@ -14,6 +14,7 @@
 
 #include "model/hiddenscene.h"
 #include "model/points.h"
+#include "platform/checkedcasts.h"
 
 struct WindowRecord;
 
@@ -49,7 +50,7 @@ std::int16_t FirstCorner(const ScenePolygon* p);
 inline int GridCell(double v, double origin, double size, int count) {
   const double c = (v - origin) / size;
   if (!(c >= 1)) return 0;
-  return c >= count - 1 ? count - 1 : static_cast<int>(c);
+  return c >= count - 1 ? count - 1 : ClampToInteger<int>(c);
 }
 
 // Numbers the depth list's polygons in order (their rank) and gives the extent of

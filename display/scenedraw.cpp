@@ -11,6 +11,7 @@
 #include "base/busy.h"
 #include "model/colors.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
@@ -126,8 +127,8 @@ void DrawSceneShadowsWithin(std::int16_t window, std::int32_t object, std::int32
 void ScenePointToPixel(double x, double y, int* h, int* v) {
   const double ph = gFill.left + (x - gFill.xMin) * gFill.sx;
   const double pv = gFill.bottom - (-y - gFill.yMin) * gFill.sy;
-  *h = static_cast<int>(std::lround(std::clamp(ph, -1e8, 1e8)));
-  *v = static_cast<int>(std::lround(std::clamp(pv, -1e8, 1e8)));
+  *h = static_cast<int>(RoundToInteger<long>(std::clamp(ph, -1e8, 1e8)));
+  *v = static_cast<int>(RoundToInteger<long>(std::clamp(pv, -1e8, 1e8)));
 }
 
 bool BeginSceneFill(std::int16_t window) {
@@ -178,15 +179,15 @@ void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int
   if (!withShadows) {
   } else if (showColor) {
     if (intensityFlag && s) {
-      shadow = ToColorRef(static_cast<std::uint16_t>(shade.red * k), static_cast<std::uint16_t>(shade.green * k),
-                          static_cast<std::uint16_t>(shade.blue * k));
+      shadow = ToColorRef(ClampToInteger<std::uint16_t>(shade.red * k), ClampToInteger<std::uint16_t>(shade.green * k),
+                          ClampToInteger<std::uint16_t>(shade.blue * k));
     } else {
       const RGBColor c = ShadeColorAtBrightness(window, ambient, shade.colour);
       shadow = ToColorRef(c.red, c.green, c.blue);
     }
   } else {
     const double value = PickByBackgroundLightness(window, 1) == 1 ? 1 - k : k;
-    const auto grey = static_cast<std::uint16_t>(std::clamp(value, 0.0, 1.0) * 65535);
+    const auto grey = ClampToInteger<std::uint16_t>(std::clamp(value, 0.0, 1.0) * 65535);
     shadow = ToColorRef(grey, grey, grey);
   }
   const win32::COLORREF face = inShadow    ? shadow

@@ -5,6 +5,7 @@
 
 #include "model/colors.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/palettes.h"
 
 RGBColor ShadeColorAtBrightness(std::int16_t window, double brightness, std::int16_t colour) {
@@ -16,7 +17,7 @@ RGBColor ShadeColorAtBrightness(std::int16_t window, double brightness, std::int
   const std::int16_t index = static_cast<std::int16_t>(std::clamp<int>(colour, 1, std::max<int>(1, count)));
   if (gWindowScreenDepth > 0 && gWindowScreenDepth < 9 && table->palette) {
     const int ramp = std::max<int>(1, table->shades);
-    const int slot = (index - 1) * ramp + 16 + static_cast<int>(std::lround(std::clamp(brightness, 0.0, 1.0) * (ramp - 1)));
+    const int slot = (index - 1) * ramp + 16 + static_cast<int>(RoundToInteger<long>(std::clamp(brightness, 0.0, 1.0) * (ramp - 1)));
     return GetEntryColor(table->palette, static_cast<std::int16_t>(std::clamp(slot, 0, 255)));
   }
   const RGBColor base = table->colors[index - 1];
@@ -25,13 +26,13 @@ RGBColor ShadeColorAtBrightness(std::int16_t window, double brightness, std::int
   const double shifted = std::clamp(value + (brightness - 0.5) * table->shadeSpan, 0.0, 65535.0);
   RGBColor out;
   if (value <= 0) {
-    out = RGBColor{static_cast<std::uint16_t>(shifted), static_cast<std::uint16_t>(shifted),
-                   static_cast<std::uint16_t>(shifted)};
+    out = RGBColor{ClampToInteger<std::uint16_t>(shifted), ClampToInteger<std::uint16_t>(shifted),
+                   ClampToInteger<std::uint16_t>(shifted)};
   } else {
     // Hue and saturation stay: every component scales with the value.
     const double k = shifted / value;
-    out = RGBColor{static_cast<std::uint16_t>(std::lround(r * k)), static_cast<std::uint16_t>(std::lround(g * k)),
-                   static_cast<std::uint16_t>(std::lround(b * k))};
+    out = RGBColor{static_cast<std::uint16_t>(RoundToInteger<long>(r * k)), static_cast<std::uint16_t>(RoundToInteger<long>(g * k)),
+                   static_cast<std::uint16_t>(RoundToInteger<long>(b * k))};
   }
   if (out.red == 0 && out.green == 0 && out.blue == 0) out.blue = 1;
   return out;

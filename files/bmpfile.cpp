@@ -71,7 +71,8 @@ std::int64_t BytesLeft(std::FILE* stream) {
   return end >= at ? end - at : -1;
 }
 
-std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* height, std::int64_t* missing) {
+std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* height, std::int64_t* missing,
+                      std::int64_t* held = nullptr) {
   std::uint8_t b[40];
   const std::int64_t fileBytes = BytesLeft(stream);
   if (!ReadBytes(stream, b, 14) || b[0] != 'B' || b[1] != 'M') return kBadFile;
@@ -99,6 +100,9 @@ std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* heig
   if (w <= 0 || h == 0 || w > kLargestSide || h > kLargestSide) return kBadFile;
   if (width) *width = static_cast<std::int16_t>(w);
   if (height) *height = static_cast<std::int16_t>(h);
+  // Uncompressed rows are drawn a band at a time as they are read; other pixels are
+  // held whole, at their own depth, while they are drawn.
+  if (held) *held = compression == 0 || compression == 3 ? 0 : h * ((w * std::max(bits, 8) + 31) / 32 * 4);
   // Uncompressed rows (plain or bit fields) fill whole 32-bit words; run-length pixels
   // can skip, so their size tells nothing.
   if (missing && fileBytes >= 0 && (compression == 0 || compression == 3) && bits >= 1 && bits <= 32) {
@@ -118,12 +122,13 @@ std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* heig
 }  // namespace
 
 std::int16_t ProbeBmpFile(std::FILE* stream, const char* name, std::int16_t folder, std::int16_t* width,
-                          std::int16_t* height, std::int64_t* missing) {
+                          std::int16_t* height, std::int64_t* missing, std::int64_t* held) {
   if (missing) *missing = 0;
+  if (held) *held = 0;
   BmpSource source;
   std::int16_t result = source.Open(stream, name, folder);
   if (result) return result;
-  result = ReadSize(source.stream, width, height, missing);
+  result = ReadSize(source.stream, width, height, missing, held);
   source.Close();
   return result;
 }

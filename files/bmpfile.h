@@ -18,8 +18,10 @@ constexpr std::int16_t kBmpFormatUnsupported = -3;
 // kBmpFormatUnsupported for a header of another kind. missing, when
 // given, gets how many bytes the file lacks for the uncompressed pixels its headers
 // describe (0 when it holds them, for packed pixels, or when that cannot be told).
+// held, when given, gets the bytes the reader holds the pixels in while it draws them
+// (0 for uncompressed rows, drawn as they are read).
 std::int16_t ProbeBmpFile(std::FILE* stream, const char* name, std::int16_t folder, std::int16_t* width,
-                          std::int16_t* height, std::int64_t* missing = nullptr);
+                          std::int16_t* height, std::int64_t* missing = nullptr, std::int64_t* held = nullptr);
 // Draws the bitmap into *world over (0, 0, width, height), making a world of the
 // bitmap's depth when *world is null. 0; -43, -52, -36 (unreadable bitmap),
 // kBmpFormatUnsupported, or the code of NewGWorld.

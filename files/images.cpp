@@ -1,5 +1,6 @@
 #include "files/images.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/win32/paths.h"
@@ -15,7 +16,6 @@ constexpr std::int16_t kNoMemory = -1;
 constexpr std::int16_t kNoTargaHeader = -2;
 constexpr std::int16_t kStreamError = 32;
 constexpr std::int64_t kLargestSide = 32767;
-constexpr std::int64_t kLargestImageBytes = std::int64_t{1} << 30;
 
 // The named file of the folder opened for reading, or the caller's stream kept at
 // its position; the current folder comes back when it closes.
@@ -56,13 +56,14 @@ struct ImageStream {
 }  // namespace
 
 std::int16_t ProbeImageFile(std::FILE* stream, const char* name, std::int16_t folder, OSType type,
-                            std::int32_t* width, std::int32_t* height, std::int64_t* missing) {
+                            std::int32_t* width, std::int32_t* height, std::int64_t* missing, std::int64_t* held) {
   if (width) *width = 0;
   if (height) *height = 0;
   if (missing) *missing = 0;
+  if (held) *held = 0;
   if (type == kBmpImageType) {
     std::int16_t w = 0, h = 0;
-    std::int16_t err = ProbeBmpFile(stream, name, folder, &w, &h, missing);
+    std::int16_t err = ProbeBmpFile(stream, name, folder, &w, &h, missing, held);
     if (err) return err;
     if (width) *width = w;
     if (height) *height = h;
@@ -92,18 +93,18 @@ std::int16_t ReadImageFile(std::FILE* stream, const char* name, std::int16_t fol
 }
 
 std::int16_t LoadImageFile(GWorldPtr* world, std::FILE* stream, const char* name, std::int16_t folder, OSType type,
-                           std::int16_t rowFlag) {
+                           std::int16_t rowFlag, std::int64_t laterBytes) {
   if (!world) return kNoMemory;
   const long position = stream ? std::ftell(stream) : -1;
   std::int32_t width = 0, height = 0;
-  std::int64_t missing = 0;
-  if (std::int16_t err = ProbeImageFile(stream, name, folder, type, &width, &height, &missing)) return err;
+  std::int64_t missing = 0, held = 0;
+  if (std::int16_t err = ProbeImageFile(stream, name, folder, type, &width, &height, &missing, &held)) return err;
   if (*world) DisposeGWorld(*world);
   *world = nullptr;
   // The sizes come from the file: refused before any memory is asked for, as is a file
   // too short to hold the pixels they promise.
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide ||
-      std::int64_t{width} * height * 4 > kLargestImageBytes || missing > 0)
+      std::int64_t{width} * height * 4 + held + std::max<std::int64_t>(laterBytes, 0) > kImageMemoryCap || missing > 0)
     return kImageTooLarge;
   const Rect bounds{0, 0, width, height};
   // Every row is drawn whole, or the world goes: no need to make it white first.

@@ -30,6 +30,7 @@
 #include "model/oldgroups.h"
 #include "model/unitsystems.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
 #include "model/symboltables.h"
@@ -355,7 +356,7 @@ std::int16_t ProjectVersionNumber(const char* text) {
     for (++p; *p >= '0' && *p <= '9'; ++p, scale /= 10) value += (*p - '0') * scale;
   }
   const double number = value * 10 + 0.5;
-  return static_cast<std::int16_t>(number > 32767 ? 32767 : number);
+  return ClampToInteger<std::int16_t>(number > 32767 ? 32767 : number);
 }
 
 std::int16_t WriteProjectModel(std::int16_t window, std::FILE* stream, std::int16_t writeWindows,

@@ -6,6 +6,7 @@
 #include "base/units.h"
 #include "files/supportfiles.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/memory.h"
 #include "toolbox/windows.h"
 
@@ -62,7 +63,7 @@ void ComputeUnderlayExtent(const WindowRecord* window, UnderlayRecord* u) {
   auto whole = [](double v) {
     if (!(v < 2147483647.0)) return 2147483647.0;
     if (!(v > -2147483648.0)) return -2147483648.0;
-    return static_cast<double>(static_cast<std::int32_t>(v));
+    return static_cast<double>(ClampToInteger<std::int32_t>(v));
   };
   const double width = whole(pixelsH / dots * u->scale);
   const double height = whole(pixelsV / dots * u->scale);

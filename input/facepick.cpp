@@ -16,6 +16,7 @@
 #include "model/projection.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -249,7 +250,7 @@ std::int16_t PickInsideBoundary(std::int16_t window, std::int32_t h, std::int32_
   const bool cycling = ShiftKeyHeld();
   if (cycling) gFaceCandidates.last = -1;
   const std::int32_t a =
-      lightDistance ? std::min<std::int32_t>(aperture, static_cast<std::int32_t>(*lightDistance)) : aperture;
+      lightDistance ? std::min<std::int32_t>(aperture, ClampToInteger<std::int32_t>(*lightDistance)) : aperture;
   *object = *face = *outline = -1;
   double best = -DBL_MAX;
   const WindowRecord& w = gWindowRecords[window];

@@ -22,6 +22,7 @@
 #include "model/toolsettings.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
@@ -73,7 +74,7 @@ std::int32_t PieceSamples(const ModelPoint& p0, const ModelPoint& b, const Model
   if (!(interval > 0) || !std::isfinite(interval)) return 1;
   const double w = std::floor((Distance(p0, b) + Distance(p2, b)) / interval + 0.5);
   if (!std::isfinite(w)) return kLargestPiece;
-  return static_cast<std::int32_t>(std::min<double>(w, kLargestPiece));
+  return ClampToInteger<std::int32_t>(std::min<double>(w, kLargestPiece));
   (void)pe;
 }
 

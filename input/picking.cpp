@@ -24,6 +24,7 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/devices.h"
@@ -70,7 +71,7 @@ bool ShowsDefinitionLayers(const ObjectRecord& o) { return o.symbol && InstanceS
 
 std::int32_t Truncated(const double* distance, std::int32_t aperture) {
   if (!distance) return aperture;
-  return std::min<std::int32_t>(aperture, static_cast<std::int32_t>(*distance));
+  return std::min<std::int32_t>(aperture, ClampToInteger<std::int32_t>(*distance));
 }
 
 // The edge test of one object against a projection: each edge once (a segment and its

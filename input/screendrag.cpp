@@ -8,6 +8,7 @@
 #include "input/toolinput.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/memory.h"
@@ -168,8 +169,8 @@ void DrawZoomBox(std::int16_t window, std::int32_t x, std::int32_t y, std::int32
     SmallX(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
   } else {
     const double s = std::max(std::abs(dx), std::abs(dy));
-    const std::int32_t hw = static_cast<std::int32_t>(std::floor(s * aspectX + 0.5));
-    const std::int32_t hh = static_cast<std::int32_t>(std::floor(s * aspectY + 0.5));
+    const std::int32_t hw = ClampToInteger<std::int32_t>(std::floor(s * aspectX + 0.5));
+    const std::int32_t hh = ClampToInteger<std::int32_t>(std::floor(s * aspectY + 0.5));
     r = Rect{x - hw, y - hh, x + hw, y + hh};
     Frame(r);
   }

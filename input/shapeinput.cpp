@@ -19,6 +19,7 @@
 #include "model/toolinput.h"
 #include "model/toolsettings.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
 #include "ui/prompts.h"
@@ -183,7 +184,7 @@ void GenerateArcPoints(std::int16_t window, const ModelPoint* centre, double a, 
   if (w < 0) w += kTwoPi;
   if (w <= 0.01 || closed) w = kTwoPi;
   const std::int16_t full = std::max<std::int16_t>(*count, 1);
-  std::int32_t n = static_cast<std::int32_t>(std::floor(w / kTwoPi * full + 0.5));
+  std::int32_t n = ClampToInteger<std::int32_t>(std::floor(w / kTwoPi * full + 0.5));
   n = std::clamp<std::int32_t>(n, 2, 32000);
   *count = static_cast<std::int16_t>(n);
   const double delta = w / n * direction;

@@ -15,6 +15,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
@@ -51,7 +52,7 @@ constexpr int kColourAt[15][2] = {{0, -1},  {-1, -1}, {8, -1},  {8, 20},  {4, 16
 
 std::uint16_t Channel(double v) {
   v = std::clamp(v, 0.0, 1.0);
-  return static_cast<std::uint16_t>(v * 65535.0);
+  return ClampToInteger<std::uint16_t>(v * 65535.0);  // NaN, which clamp passes on, is black
 }
 
 // An even-odd fill of a polygon into 24-bit rows (red, green, blue).
@@ -67,7 +68,7 @@ void FillPolygon(std::vector<Byte>& pixels, int size, const int (*points)[2], in
     }
     std::sort(xs.begin(), xs.end());
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
-      for (int x = std::max(0, static_cast<int>(xs[k] + 0.5)); x < std::min(size, static_cast<int>(xs[k + 1] + 0.5));
+      for (int x = std::max(0, ClampToInteger<int>(xs[k] + 0.5)); x < std::min(size, ClampToInteger<int>(xs[k + 1] + 0.5));
            ++x) {
         Byte* p = &pixels[static_cast<std::size_t>(3 * (y * size + x))];
         p[0] = static_cast<Byte>(c.red >> 8), p[1] = static_cast<Byte>(c.green >> 8), p[2] = static_cast<Byte>(c.blue >> 8);
@@ -94,7 +95,7 @@ RGBColor Scaled(const RGBColor& c, double f, bool clampHigh) {
   auto one = [&](std::uint16_t v) -> std::uint16_t {
     double s = v * f;
     if (clampHigh && v >= 59578) return 65535;
-    return static_cast<std::uint16_t>(std::min(s, 65535.0));
+    return ClampToInteger<std::uint16_t>(std::min(s, 65535.0));
   };
   return RGBColor{one(c.red), one(c.green), one(c.blue)};
 }

@@ -29,6 +29,7 @@
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
 #include "toolbox/dialogs.h"
@@ -518,7 +519,11 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
     RescaleImageCrop(&r, width, height);
     r.width = static_cast<std::int16_t>(width);
     r.height = static_cast<std::int16_t>(height);
-    const std::int16_t loaded = LoadImageFile(&world, nullptr, name, folder, r.type, alpha);
+    // After reading: the pixel block, and the renderer's map made of it (at most 2048
+    // square, with its smaller levels a third more), all within the images' one cap.
+    const std::int64_t block = std::int64_t{width} * height * bytes;
+    const std::int64_t map = raw ? 0 : std::int64_t{2048} * 2048 * bytes * 4 / 3;
+    const std::int16_t loaded = LoadImageFile(&world, nullptr, name, folder, r.type, alpha, block + map);
     if (loaded != 0 || !world) code = unreadable(loaded);
   }
   std::int32_t top = 0, left = 0;
@@ -555,7 +560,7 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
           if (alpha) {
             *out++ = in[0];
           } else if (bytes == 1) {
-            *out++ = static_cast<std::uint8_t>((in[0] + in[1] + in[2]) * 0.3333333333333333);
+            *out++ = ClampToInteger<std::uint8_t>((in[0] + in[1] + in[2]) * 0.3333333333333333);
           } else {
             *out++ = in[0], *out++ = in[1], *out++ = in[2];
           }

@@ -16,6 +16,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "platform/checkedcasts.h"
 #include "text/plaintext.h"
 
 std::vector<ModelPoint> gMappingPointBuffer;
@@ -116,7 +117,7 @@ void SortFitArcs(std::vector<std::pair<double, double>>& arcs) {
   sorted.resize(n);
   auto bucket = [n](double start) {
     const double b = start / kFitTwoPi * static_cast<double>(n);
-    return !(b > 0) ? std::size_t{0} : std::min(static_cast<std::size_t>(b), n - 1);
+    return !(b > 0) ? std::size_t{0} : std::min(ClampToInteger<std::size_t>(b), n - 1);
   };
   for (const auto& a : arcs) ++counts[bucket(a.first) + 1];
   for (std::size_t b = 0; b < n; ++b) counts[b + 1] += counts[b];

@@ -7,6 +7,7 @@
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
@@ -85,7 +86,7 @@ void BuildColorShades(WindowColorTable* table) {
     HSLColor hsl;
     RGB2HSL(&table->colors[c], &hsl);
     for (std::int32_t i = low; i <= high; ++i) {
-      std::int64_t l = hsl.lightness + static_cast<std::int64_t>(i * step);
+      std::int64_t l = hsl.lightness + ClampToInteger<std::int64_t>(i * step);
       HSLColor shade = hsl;
       shade.lightness = static_cast<SmallFract>(l < 0 ? 0 : (l > 65535 ? 65535 : l));
       RGBColor rgb;

@@ -1,6 +1,7 @@
 #include "render/displaydriver.h"
 
 #include "model/colors.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/palettes.h"
 
 #include <cmath>
@@ -75,7 +76,7 @@ std::uint8_t* gUnpremultipliedRow = nullptr;
 std::int16_t gImageOversampling = 1;
 constexpr long kRowSlack = 8;
 
-std::int32_t Ticks() { return static_cast<std::int32_t>(win32::GetTickCount() * 60.0 * 0.001); }
+std::int32_t Ticks() { return ClampToInteger<std::int32_t>(win32::GetTickCount() * 60.0 * 0.001); }
 
 void Advance() { SpinBusyCursor(1); }
 
@@ -89,7 +90,7 @@ struct UnpremultiplyTable {
     for (int a = 0; a < 256; ++a)
       for (int c = 0; c < 256; ++c) {
         double v = a ? c / (a / 255.0) : c;
-        value[a][c] = static_cast<std::uint8_t>(v > 255.0 ? 255 : static_cast<int>(v));
+        value[a][c] = static_cast<std::uint8_t>(v > 255.0 ? 255 : ClampToInteger<int>(v));
       }
   }
 };
@@ -561,8 +562,8 @@ void DriverLine3D(const float a[4], const float b[4], int) {
   float pb[2] = {0, 0};
   LiWorldToPixel(pa, a);
   LiWorldToPixel(pb, b);
-  DriverLine2D(static_cast<int>(std::floor(pa[0])), static_cast<int>(std::floor(pa[1])),
-               static_cast<int>(std::floor(pb[0])), static_cast<int>(std::floor(pb[1])));
+  DriverLine2D(ClampToInteger<int>(std::floor(pa[0])), ClampToInteger<int>(std::floor(pa[1])),
+               ClampToInteger<int>(std::floor(pb[0])), ClampToInteger<int>(std::floor(pb[1])));
 }
 
 void DriverPolylineBegin(int, int) {

@@ -8,6 +8,7 @@
 #include "model/arrays.h"
 #include "model/lightlist.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/facepolygons.h"
@@ -17,7 +18,7 @@
 std::int32_t ShadowMapSide(std::int32_t imageSide, float mapResolution) {
   const double side = static_cast<double>(imageSide) * mapResolution;
   if (!(side > 0)) return 0;  // NaN too
-  return side < 32767 ? static_cast<std::int32_t>(side) : 32767;
+  return side < 32767 ? ClampToInteger<std::int32_t>(side) : 32767;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "model/lightlist.h"
+#include "platform/checkedcasts.h"
 #include "render/kernellights.h"
 #include "render/modelgeometry.h"
 #include "render/renderscene.h"
@@ -93,7 +94,7 @@ std::int64_t StyleTextureBytes(std::int16_t slot, NamedList* styles, EstimateCac
       ReadImageMapReference(l.layer->parameters, &r);
       const std::int64_t side = EstimateSide(std::max(CropWidth(r), CropHeight(r)), false);
       if (l.bytes == 1)
-        total = static_cast<std::int64_t>(static_cast<double>(side * side) * 1.33 + static_cast<double>(total));
+        total = ClampToInteger<std::int64_t>(static_cast<double>(side * side) * 1.33 + static_cast<double>(total));
       else
         total += 4 * side * side;
       marks.Enter(l.layer->parameters, 0, alpha, l.bytes);

@@ -10,6 +10,7 @@
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/decals.h"
+#include "platform/checkedcasts.h"
 #include "render/decalblocks.h"
 
 EnvironmentLookupProc gEnvLookup = nullptr;
@@ -551,7 +552,7 @@ void EvaluateBackgroundAsEnvironment(const float direction[3]) {
     float u = 0, v = 0;
     gEnvLookup(&u, &v, direction);
     s.xi = u, s.yi = v;
-    s.xp = static_cast<std::int32_t>(u * 1000), s.yp = static_cast<std::int32_t>(v * 1000);
+    s.xp = ClampToInteger<std::int32_t>(u * 1000), s.yp = ClampToInteger<std::int32_t>(v * 1000);
   }
   const std::uint8_t keptSwitch = gReflectionBackgroundSwitch;
   const std::int16_t keptDepth = gReflectionDepth;

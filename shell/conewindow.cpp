@@ -21,6 +21,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/user.h"
 #include "render/renderrun.h"
@@ -151,9 +152,9 @@ Rect ConePreviewFrame(const Rect& quadrant, const Rect& model) {
   const double qw = quadrant.right - quadrant.left, qh = quadrant.bottom - quadrant.top;
   double w = qw, h = qw * mh / mw;
   if (h > qh) h = qh, w = qh * mw / mh;
-  const std::int32_t left = quadrant.left + static_cast<std::int32_t>(std::lround((qw - w) / 2));
-  const std::int32_t top = quadrant.top + static_cast<std::int32_t>(std::lround((qh - h) / 2));
-  return Rect{left, top, left + static_cast<std::int32_t>(std::lround(w)), top + static_cast<std::int32_t>(std::lround(h))};
+  const std::int32_t left = quadrant.left + static_cast<std::int32_t>(RoundToInteger<long>((qw - w) / 2));
+  const std::int32_t top = quadrant.top + static_cast<std::int32_t>(RoundToInteger<long>((qh - h) / 2));
+  return Rect{left, top, left + static_cast<std::int32_t>(RoundToInteger<long>(w)), top + static_cast<std::int32_t>(RoundToInteger<long>(h))};
 }
 
 bool ConeHasObjects(const WindowRecord& w) {

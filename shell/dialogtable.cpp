@@ -9,6 +9,7 @@
 #include "files/underlay.h"
 #include "input/selectcriteria.h"
 #include "model/namedlists.h"
+#include "platform/checkedcasts.h"
 #include "shell/dialogtable.h"
 #include "shell/errors.h"
 #include "shell/help.h"
@@ -226,7 +227,7 @@ win32::INT_PTR MessageAlertProc(win32::HWND dialog, win32::UINT message, win32::
       auto id = static_cast<std::int32_t>(lParam);
       InitDialogStore(dialog, id, 0);
       if (id == 2000 || id == kQuestionAlert)
-        win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), static_cast<win32::DWORD>(2 * gBeepLength));
+        win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), ClampToInteger<win32::DWORD>(2 * gBeepLength));
       PositionDialog(dialog);
       NoOpDialogHook(dialog, 1);
       EndDialogOnItem(dialog, 0);

@@ -5,6 +5,7 @@
 
 #include "display/imageoptions.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
@@ -36,8 +37,8 @@ Point GrowSize(const ImageOptions& o, std::int32_t width, std::int32_t height, s
   double scale = byWidth ? sx : sy;
   scale = std::min(scale, 1.0);
   scale = std::max(scale, kMinImageSide / std::min(iw, ih));
-  return Point{static_cast<std::int32_t>(std::lround(scale * iw)) + kImageFrameExtra,
-               static_cast<std::int32_t>(std::lround(scale * ih)) + kImageFrameExtra};
+  return Point{static_cast<std::int32_t>(RoundToInteger<long>(scale * iw)) + kImageFrameExtra,
+               static_cast<std::int32_t>(RoundToInteger<long>(scale * ih)) + kImageFrameExtra};
 }
 
 // The window's outline for a port size on the screen: the opposite edges stay.

@@ -38,6 +38,7 @@
 #include "shell/menubar.h"
 #include "shell/opendocument.h"
 #include "shell/startup.h"
+#include "shell/tooldispatch.h"
 #include "shell/viewcommands.h"
 #include "shell/windowstrip.h"
 #include "toolbox/events.h"
@@ -231,7 +232,7 @@ void SizeTileWindow(std::int16_t slot, const Rect& quadrant) {
 
 }  // namespace
 
-void DoMenuCommand(std::int16_t menu, std::int16_t item) {
+static void RunMenuCommand(std::int16_t menu, std::int16_t item) {
   if (gViewKeyTool != -1) {
     gToolInputInterrupt = 1;
     HiliteMenu(0);
@@ -281,6 +282,10 @@ void DoMenuCommand(std::int16_t menu, std::int16_t item) {
       break;
   }
   HiliteMenu(0);
+}
+
+void DoMenuCommand(std::int16_t menu, std::int16_t item) {
+  RunStepWithinMemory(gCurrentWindow, menu * 100 + item, [&] { RunMenuCommand(menu, item); });
 }
 
 void DoPalettesMenu(std::int16_t item) {

@@ -4,6 +4,7 @@
 #include "display/displayhooks.h"
 #include "model/grouptools.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "shell/startup.h"
 #include "solids/triangulatecore.h"
 
@@ -828,7 +829,7 @@ void InitGlobalDefaults() {
   std::strcpy(gFileVersionText, "7.3g10");
   double version = 0;
   std::sscanf(gFileVersionText, "%lf", &version);
-  gProjectFileVersion = static_cast<std::int16_t>(std::floor(10 * version + 0.5));
+  gProjectFileVersion = ClampToInteger<std::int16_t>(std::floor(10 * version + 0.5));
   gUntitledCounter = 0;
   if (!gDrawingAreaRegion) gDrawingAreaRegion = NewRgn();
   if (!gPaletteVisibility) {

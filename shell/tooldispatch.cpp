@@ -7,6 +7,7 @@
 #include "input/picking.h"
 #include "input/pickqueries.h"
 #include "materials/mappingtools.h"
+#include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/layers.h"
 #include "model/objects.h"
@@ -321,6 +322,35 @@ void ReleaseToolIcon(std::int16_t id) { SelectToolsPaletteTool(gCurrentWindowKin
 
 }  // namespace
 
+StepMark MarkStep(std::int16_t window) {
+  if (!ValidSlot(window)) return StepMark{-1, -1};
+  const WindowRecord& w = gWindowRecords[window];
+  return StepMark{w.journalNewest ? *w.journalNewest : -1, w.project.lastObject ? *w.project.lastObject : -1};
+}
+
+void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id) {
+  // Undoing reads the journal back; should that too find no memory, the alert still comes.
+  try {
+    if (ValidSlot(window)) {
+      WindowRecord& r = gWindowRecords[window];
+      while (mark.journal >= 0 && r.journalNewest && *r.journalNewest != mark.journal && *r.journalNewest >= 0)
+        if (UndoLastStep(window, r.journal, r.journalEnd, r.journalNewest, 1) != 0) break;
+      // Objects the step made without a step of their own (a template, a copy half made).
+      ProjectModel& p = r.project;
+      for (std::int32_t i = p.lastObject ? *p.lastObject : -1; i > mark.lastObject; --i) {
+        if (ObjectSlotInUse(&p.objects[i]) && p.objects[i].groupNode >= 0)
+          RemoveGroupNode(p.groupNodes, p.objects[i].groupNode);
+        DeleteObject(window, i, 0);
+        if (i == *p.lastObject) --*p.lastObject;
+      }
+      RefreshUndoMenuText(window);
+    }
+    ClearRedoJournal();
+  } catch (const std::bad_alloc&) {
+  }
+  ReportMemoryError(id, 0);
+}
+
 void DispatchToolClick(Point where) {
   const std::int16_t window = gCurrentWindow;
   if (!ValidSlot(window) || gReplayRunning) return;
@@ -329,7 +359,7 @@ void DispatchToolClick(Point where) {
   SetUndoNameForTool(window, gActiveToolId);
   const std::int32_t* end = gWindowRecords[window].journalEnd;
   const std::int32_t endBefore = end ? *end : 0;
-  RunTool(window, where);
+  RunStepWithinMemory(window, gActiveToolId, [&] { RunTool(window, where); });
   // Handlers may grow the window records: the record is read again.
   WindowRecord& w = gWindowRecords[window];
   if (w.journalEnd && *w.journalEnd != endBefore && w.undoNames) {

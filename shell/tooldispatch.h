@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "model/activetool.h"
 #include "toolbox/types.h"
@@ -18,5 +19,29 @@ void SelectTool(std::int16_t id);
 void DispatchToolClick(Point where);
 // 1 for the open-shape tools 250-254.
 std::int16_t IsOpenShapeTool(std::int16_t id);
+// Runs a command or tool step. When memory runs out within it (a container's
+// allocation fails), the steps it had journalled go back, the memory alert is shown
+// with the id given, and the program goes on with the model as it was.
+template <class F>
+void RunStepWithinMemory(std::int16_t window, std::int32_t id, F step);
+// Where the window's journal and object list stand before a step (-1 without them); and
+// the step abandoned: its journalled steps back to the mark and the objects it made after
+// it gone, followed by the memory alert with "ID = id : 0".
+struct StepMark {
+  std::int32_t journal;
+  std::int32_t lastObject;
+};
+StepMark MarkStep(std::int16_t window);
+void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id);
 // The Change Layer tool: 1 when objects went to the active layer.
 std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t v);
+
+template <class F>
+void RunStepWithinMemory(std::int16_t window, std::int32_t id, F step) {
+  const StepMark mark = MarkStep(window);
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    AbandonStepForMemory(window, mark, id);
+  }
+}

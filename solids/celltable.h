@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/checkedcasts.h"
+
 // static_cast<std::int64_t>(std::floor(x)) without the library call the
 // build makes for floor: the same answer for every x.
 inline std::int64_t FloorToCell(double x) {
-  if (!(std::fabs(x) < 4.0e15)) return static_cast<std::int64_t>(std::floor(x));
-  const auto t = static_cast<std::int64_t>(x);  // rounds toward zero
+  if (!(std::fabs(x) < 4.0e15)) return ClampToInteger<std::int64_t>(std::floor(x));
+  const auto t = static_cast<std::int64_t>(x);  // |x| < 4e15 fits; rounds toward zero
   return static_cast<double>(t) > x ? t - 1 : t;
 }
 

@@ -9,6 +9,7 @@
 #include "base/busy.h"
 #include "model/lines2d.h"
 #include "model/planes.h"
+#include "platform/checkedcasts.h"
 #include "solids/polygonbool.h"
 #include "solids/workcopies.h"
 
@@ -51,7 +52,7 @@ Box faceBox(const ObjectWorkCopy* copy, std::int32_t face) {
 class BoxGrid {
  public:
   void Init(const Box& world, std::int32_t items) {
-    int n = static_cast<int>(std::cbrt(static_cast<double>(std::max(items, 1))) + 1);
+    int n = ClampToInteger<int>(std::cbrt(static_cast<double>(std::max(items, 1))) + 1);
     n = std::clamp(n, 1, 64);
     for (int i = 0; i < 3; ++i) {
       lo_[i] = world.lo[i];

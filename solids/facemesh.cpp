@@ -16,6 +16,7 @@
 #include "model/projection.h"
 #include "model/toolsettings.h"
 #include "model/topology.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
 #include "solids/triangulate.h"
 
@@ -206,7 +207,7 @@ class MeshPointPlaces {
     const double q = v / kCellSize + 0.5;
     if (!(std::fabs(q) < 4e18)) return false;
     // The floor without a library call.
-    std::int64_t c = static_cast<std::int64_t>(q);
+    std::int64_t c = ClampToInteger<std::int64_t>(q);
     if (static_cast<double>(c) > q) --c;
     *out = c;
     *within = q - static_cast<double>(c);
@@ -296,8 +297,8 @@ std::int16_t MeshSplitCrossings(ObjectRecord* o, std::int32_t face, int axis, do
     const double va = MeshAxisValue(a, axis), vb = MeshAxisValue(b, axis);
     if (std::fabs(vb - va) < kGridTolerance) continue;
     const double lo = std::min(va, vb), hi = std::max(va, vb);
-    std::int64_t k0 = static_cast<std::int64_t>(std::ceil((lo - minimum) / step - 1e-9));
-    std::int64_t k1 = static_cast<std::int64_t>(std::floor((hi - minimum) / step + 1e-9));
+    std::int64_t k0 = ClampToInteger<std::int64_t>(std::ceil((lo - minimum) / step - 1e-9));
+    std::int64_t k1 = ClampToInteger<std::int64_t>(std::floor((hi - minimum) / step + 1e-9));
     k0 = std::max<std::int64_t>(k0, 1);
     k1 = std::min<std::int64_t>(k1, count);
     if (k0 > k1) continue;
@@ -351,7 +352,7 @@ std::int16_t MeshCutFace(ObjectRecord* o, std::int32_t face, int axis, double mi
     MeshProject2D(plane, b, &e.u1, &e.v1);
     edges.push_back(e);
     const double va = MeshAxisValue(a, axis);
-    const std::int64_t k = std::llround((va - minimum) / step);
+    const std::int64_t k = RoundToInteger<long long>((va - minimum) / step);
     if (k >= 1 && k <= count && std::fabs(static_cast<double>(k) * step + minimum - va) < kGridTolerance)
       onLine.push_back({k, o->segments[s].startPoint});
   }
@@ -714,7 +715,7 @@ std::int16_t MeshGridCounts(const double minimum[3], const double maximum[3], st
     const double extent = std::fabs(maximum[i] - minimum[i]);
     double lines = alignment == 1 || alignment == 2 ? extent / step[i] - 1 : extent / step[i];
     if (!(lines < static_cast<double>(kMostMeshLines) + 1)) return 0;
-    std::int64_t n = lines > 0 ? static_cast<std::int64_t>(lines) : 0;
+    std::int64_t n = lines > 0 ? ClampToInteger<std::int64_t>(lines) : 0;
     if (alignment == 0 || alignment == 3) {
       if (alignment == 3) step[i] = extent / static_cast<double>(n + 1);
       if (n > 0 && std::fabs(static_cast<double>(n) * step[i] - maximum[i] + minimum[i]) < 0.0001) --n;
@@ -781,7 +782,7 @@ std::int16_t MeshRectangleFace(ObjectRecord* object, std::int32_t face, const do
     if (!gMeshAxes[axis] || !(step[axis] > 1e-9)) return 0;
     const double extent = maximum[axis] - minimum[axis];
     if (!(extent / step[axis] < static_cast<double>(kMostMeshLines) + 2)) return 0;
-    std::int64_t n = static_cast<std::int64_t>(extent / step[axis]);
+    std::int64_t n = ClampToInteger<std::int64_t>(extent / step[axis]);
     if (std::fabs(minimum[axis] + static_cast<double>(n) * step[axis] - maximum[axis]) > 0.001) ++n;
     return n;
   };

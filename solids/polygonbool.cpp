@@ -8,6 +8,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "model/lines2d.h"
+#include "platform/checkedcasts.h"
 #include "solids/contours.h"
 #include "solids/worktables.h"
 #include "toolbox/memory.h"
@@ -207,7 +208,7 @@ class NodesByU {
 class BoxGrid2D {
  public:
   void Init(double u0, double u1, double v0, double v1, std::int32_t items) {
-    int n = static_cast<int>(std::sqrt(static_cast<double>(std::max(items, 1)))) + 1;
+    int n = ClampToInteger<int>(std::sqrt(static_cast<double>(std::max(items, 1)))) + 1;
     n = std::clamp(n, 1, 1024);
     lo_[0] = u0;
     lo_[1] = v0;
@@ -249,7 +250,7 @@ class BoxGrid2D {
   int cell(int axis, double x) const {
     const double c = std::floor((x - lo_[axis]) / size_[axis]);
     if (!(c >= 0)) return 0;  // also NaN
-    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);
+    return c >= n_[axis] - 1 ? n_[axis] - 1 : ClampToInteger<int>(c);
   }
   void span(double u0, double u1, double v0, double v1, int a[2], int z[2]) const {
     a[0] = cell(0, u0);
@@ -696,7 +697,7 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
     }
   const double side = std::max(w.u1 - w.u0, w.v1 - w.v0);
   const double across = reach > 0 ? std::min(side * edges / reach, std::sqrt(static_cast<double>(edges)) + 1) : 1;
-  grid.Init(w.u0, w.u1, w.v0, w.v1, static_cast<std::int32_t>(across * across));
+  grid.Init(w.u0, w.u1, w.v0, w.v1, ClampToInteger<std::int32_t>(across * across));
   // Each start's box holds the boxes of every edge added under it: a start
   // whose box is apart from an edge's has no edge the scan could split there.
   static std::vector<EdgeBox> startBox;

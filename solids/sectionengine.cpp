@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/errors.h"
 #include "model/colors.h"
@@ -87,8 +88,25 @@ bool SectionInsideChain(std::int16_t axis, const SectionChain& c, const ModelPoi
 
 }  // namespace
 
+static std::int16_t CutObjectByPlane(const ObjectRecord* o, const Plane* plane, std::int16_t axis,
+                                     std::int16_t orientation);
+
+// The edge and chain tables are the standard library's: one that cannot grow shows the
+// memory alert, and the section gives nothing.
 std::int16_t SectionObjectByPlane(const ObjectRecord* o, const Plane* plane, std::int16_t axis,
                                   std::int16_t orientation) {
+  try {
+    return CutObjectByPlane(o, plane, axis, orientation);
+  } catch (const std::bad_alloc&) {
+    gSectionEdges.clear();
+    gSectionChains.clear();
+    ReportMemoryError(kPartObjects, 0);
+    return 0;
+  }
+}
+
+static std::int16_t CutObjectByPlane(const ObjectRecord* o, const Plane* plane, std::int16_t axis,
+                                     std::int16_t orientation) {
   gSectionEdges.clear();
   gSectionChains.clear();
   const double n[3] = {plane->a, plane->b, plane->c};

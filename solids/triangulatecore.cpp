@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/toolsettings.h"
+#include "platform/checkedcasts.h"
 
 namespace {
 
@@ -331,12 +333,12 @@ struct TriEdgeGrid {
       x1 = std::max({x1, e[0], e[2]}), y1 = std::max({y1, e[1], e[3]});
     }
     const double span = std::max(x1 - x0, y1 - y0);
-    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(edges.size())) / 2));
+    const int side = std::max(1, ClampToInteger<int>(std::sqrt(static_cast<double>(edges.size())) / 2));
     cell = span > 0 ? span / side : 1;
     if (minCell > 0 && span > 0)
       cell = std::min(cell, std::max(minCell, span / std::sqrt(8.0 * static_cast<double>(edges.size()))));
-    nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
-    ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
+    nx = std::max(1, ClampToInteger<int>((x1 - x0) / cell) + 1);
+    ny = std::max(1, ClampToInteger<int>((y1 - y0) / cell) + 1);
     if (edges.size() < 16) nx = ny = 1, cell = std::max(2 * span, 1.0);  // a few edges: one cell
     const std::size_t cells = static_cast<std::size_t>(nx) * ny;
     stamp.assign(edges.size(), 0), tick = 0;  // a kept grid's tick must not run on from face to face
@@ -379,8 +381,8 @@ struct TriEdgeGrid {
       extraHead[c] = static_cast<std::int32_t>(extra.size() - 1);
     });
   }
-  int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
-  int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
+  int Cx(double x) const { return std::clamp(ClampToInteger<int>((x - x0) / cell), 0, nx - 1); }
+  int Cy(double y) const { return std::clamp(ClampToInteger<int>((y - y0) / cell), 0, ny - 1); }
   // The cells a segment's box touches, with the margin edges are filed with.
   template <class F>
   void Cells(double ax, double ay, double bx, double by, F f) const {
@@ -559,12 +561,12 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     const TriLocal& q = w.at(outer[oi].point);
     x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
   }
-  const int gside = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
+  const int gside = std::max(1, ClampToInteger<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
   const double gcell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / gside : 1;
   const double gx0 = x0, gy0 = y0;
-  const int gnx = static_cast<int>((x1 - x0) / gcell) + 1, gny = static_cast<int>((y1 - y0) / gcell) + 1;
-  auto gcx = [&](double x) { return std::clamp(static_cast<int>((x - gx0) / gcell), 0, gnx - 1); };
-  auto gcy = [&](double y) { return std::clamp(static_cast<int>((y - gy0) / gcell), 0, gny - 1); };
+  const int gnx = ClampToInteger<int>((x1 - x0) / gcell) + 1, gny = ClampToInteger<int>((y1 - y0) / gcell) + 1;
+  auto gcx = [&](double x) { return std::clamp(ClampToInteger<int>((x - gx0) / gcell), 0, gnx - 1); };
+  auto gcy = [&](double y) { return std::clamp(ClampToInteger<int>((y - gy0) / gcell), 0, gny - 1); };
   std::vector<std::int32_t> head(static_cast<std::size_t>(gnx) * gny, -1), link;
   // A bit per cell that holds a corner, row by row, so that the searches below
   // step over the empty inside of the ring a word at a time.
@@ -671,7 +673,7 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     std::int64_t holeCorners = 0;
     std::vector<std::int64_t> holeBase;
     for (const TriRing& h : holes) holeBase.push_back(holeCorners), holeCorners += static_cast<std::int64_t>(h.size());
-    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(pointOf.size())) / 2));  // the ring's size
+    const int side = std::max(1, ClampToInteger<int>(std::sqrt(static_cast<double>(pointOf.size())) / 2));  // the ring's size
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
@@ -1006,8 +1008,8 @@ class TriPieceSplitter {
     if (rows_) BuildRows();
     pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
     pinv_ = 1 / pcell_;
-    pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
-    pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
+    pnx_ = std::max(1, ClampToInteger<int>((x1 - px0_) / pcell_) + 1);
+    pny_ = std::max(1, ClampToInteger<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
     cellItems_.resize(static_cast<std::size_t>(n_)), cellXY_.resize(static_cast<std::size_t>(n_));
     for (std::int32_t i = 0; i < n_; ++i) ++cellStart_[CellOf(At(i)) + 1];
@@ -1032,8 +1034,8 @@ class TriPieceSplitter {
     }
   }
   // The searches allow for a corner's cell being off by rounding: a product does.
-  int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) * pinv_), 0, pnx_ - 1); }
-  int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) * pinv_), 0, pny_ - 1); }
+  int Pcx(double x) const { return std::clamp(ClampToInteger<int>((x - px0_) * pinv_), 0, pnx_ - 1); }
+  int Pcy(double y) const { return std::clamp(ClampToInteger<int>((y - py0_) * pinv_), 0, pny_ - 1); }
   std::size_t CellOf(const TriLocal& p) const { return static_cast<std::size_t>(Pcy(p.y)) * pnx_ + Pcx(p.x); }
 
   // The grid row of each edge as filed (cells i0..i1 of rows j0..j1), listed per
@@ -1876,8 +1878,8 @@ struct TriCrossingGrid {
   int nx = 1, ny = 1;
   std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, edgeSlots, stamp, heads;
   std::vector<std::array<std::int32_t, 2>> links;  // edge, next in the cell
-  int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
-  int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
+  int Cx(double x) const { return std::clamp(ClampToInteger<int>((x - x0) / cell), 0, nx - 1); }
+  int Cy(double y) const { return std::clamp(ClampToInteger<int>((y - y0) / cell), 0, ny - 1); }
   // f(cell) for each cell whose square, widened by the margin, the segment meets
   // (a few more near the ends are harmless).
   template <class F>
@@ -1915,8 +1917,8 @@ struct TriCrossingGrid {
     for (const auto& e : edges) length += std::sqrt((e[2] - e[0]) * (e[2] - e[0]) + (e[3] - e[1]) * (e[3] - e[1]));
     const double size = 0.7 * std::min(2 * length / count, 0.7 * span / std::sqrt(count));
     cell = span > 0 ? std::max(size, span / std::sqrt(16.0 * count)) : 1;
-    nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
-    ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
+    nx = std::max(1, ClampToInteger<int>((x1 - x0) / cell) + 1);
+    ny = std::max(1, ClampToInteger<int>((y1 - y0) / cell) + 1);
   }
   // Whether cross(i, j) holds for two edges i < j - 1 (not the first and the last)
   // that share a cell: one pass that meets each edge's earlier cell mates as it is
@@ -2137,10 +2139,30 @@ std::int16_t CopyObjectToScratch(const ObjectRecord* object) {
   return 1;
 }
 
+static std::int16_t TriangulateFacesWithin(std::int16_t window, const ObjectRecord* object, std::int16_t displayUse,
+                                          ObjectRecord** out, std::int32_t face, std::uint8_t allFaces,
+                                          std::uint8_t method, std::int16_t copy, std::uint8_t options,
+                                          std::int32_t* lastPoint, const std::uint8_t* mask);
+
+// The working lists are the standard library's: memory running out in them is told by the
+// memory alert like the object arrays' growth, and the triangulation fails.
 std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, std::int16_t displayUse,
                               ObjectRecord** out, std::int32_t face, std::uint8_t allFaces, std::uint8_t method,
                               std::int16_t copy, std::uint8_t options, std::int32_t* lastPoint,
                               const std::uint8_t* mask) {
+  try {
+    return TriangulateFacesWithin(window, object, displayUse, out, face, allFaces, method, copy, options, lastPoint,
+                                  mask);
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(260, 2);
+    return -1;
+  }
+}
+
+static std::int16_t TriangulateFacesWithin(std::int16_t window, const ObjectRecord* object, std::int16_t displayUse,
+                                          ObjectRecord** out, std::int32_t face, std::uint8_t allFaces,
+                                          std::uint8_t method, std::int16_t copy, std::uint8_t options,
+                                          std::int32_t* lastPoint, const std::uint8_t* mask) {
   (void)window;
   if (copy && (!object || !CopyObjectToScratch(object))) return -1;
   ObjectRecord& o = gScratchObject;

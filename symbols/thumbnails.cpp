@@ -11,6 +11,7 @@
 #include "model/matrix.h"
 #include "model/objectattributes.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
@@ -171,8 +172,8 @@ std::int16_t RenderDefinitionThumbnail(std::int16_t window, std::int16_t library
     const double usable = (kThumbnailSide - 1) * (1 - 2 * kThumbnailMargin);
     const double scale = usable / span;
     const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
-    auto px = [&](double vx) { return static_cast<std::int32_t>(std::lround((kThumbnailSide - 1) / 2.0 + (vx - cx) * scale)); };
-    auto py = [&](double vy) { return static_cast<std::int32_t>(std::lround((kThumbnailSide - 1) / 2.0 - (vy - cy) * scale)); };
+    auto px = [&](double vx) { return static_cast<std::int32_t>(RoundToInteger<long>((kThumbnailSide - 1) / 2.0 + (vx - cx) * scale)); };
+    auto py = [&](double vy) { return static_cast<std::int32_t>(RoundToInteger<long>((kThumbnailSide - 1) / 2.0 - (vy - cy) * scale)); };
     for (const ThumbnailStroke& s : strokes) {
       if (colors) {
         const RGBColor c = GetEntryColor(colors->palette, s.color);

@@ -21,6 +21,7 @@
 #include "model/topology.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "text/fontlists.h"
 #include "text/fonts/charstrings.h"
 #include "text/fonts/ttoutline.h"
@@ -611,7 +612,7 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
     if (LoadType1Glyphs(gType1FontTable, s.fontIndex, 0, record->characters, count)) return fail();
     const double* m = s.font->fontMatrix;
     tolerance = 1.0 / (m[0] * resolution);
-    s.steps = static_cast<std::int16_t>(resolution - 4);
+    s.steps = ClampToInteger<std::int16_t>(resolution - 4);
     SetIdentityMatrix(&s.base);
     s.base.m[0][0] = m[0];
     s.base.m[0][1] = m[1];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/checkedcasts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 
@@ -15,7 +16,7 @@ SmallFract RealToSmallFract(double x) {
   double scaled = x * 65536.0;
   if (scaled > 65535.0) scaled = 65535.0;
   if (scaled < 0.0) scaled = 0.0;
-  return static_cast<SmallFract>(scaled);
+  return ClampToInteger<SmallFract>(scaled);
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ void HSL2RGB(const HSLColor* hsl, RGBColor* rgb) {
   if (m2 <= 0.0) return;
   double m1 = 2.0 * l - m2;
   double h6 = h * 6.0;
-  int sextant = static_cast<int>(h6);
+  int sextant = ClampToInteger<int>(h6);
   double f = h6 - sextant;
   double v = f * (m2 - m1);
   double rising = m1 + v;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/system.h"
@@ -282,7 +283,7 @@ std::int16_t ScrollBarPartAt(bool horizontal, int width, int height, int positio
   if (along < arrow) return inUpButton;
   if (along >= length - arrow) return inDownButton;
   double f = maximum > minimum ? static_cast<double>(position - minimum) / (maximum - minimum) : 0.0;
-  int start = arrow + static_cast<int>((length - 2 * arrow - thumb) * f);
+  int start = arrow + ClampToInteger<int>((length - 2 * arrow - thumb) * f);
   if (along >= start && along < start + thumb) return inThumb;
   return along < start ? inPageUp : inPageDown;
 }

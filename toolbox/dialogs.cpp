@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/strings.h"
@@ -53,7 +54,7 @@ void CopyPascal(StringPtr out, const char* text, std::size_t length, std::size_t
   std::memcpy(out + 1, text, length);
 }
 
-void WarningBeep() { Beep(static_cast<DWORD>(gBeepFrequency), static_cast<DWORD>(2 * gBeepLength)); }
+void WarningBeep() { Beep(static_cast<DWORD>(gBeepFrequency), ClampToInteger<DWORD>(2 * gBeepLength)); }
 
 bool PrimaryIsRight() { return ButtonsSwapped(); }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/system.h"
 #include "toolbox/dialogs.h"
@@ -27,7 +28,7 @@ std::int16_t gLastButton = 0;
 
 bool Down(SHORT state) { return (state & 0x8000) != 0; }
 
-std::int32_t Ticks(DWORD milliseconds) { return static_cast<std::int32_t>(milliseconds * 60.0 * 0.001); }
+std::int32_t Ticks(DWORD milliseconds) { return ClampToInteger<std::int32_t>(milliseconds * 60.0 * 0.001); }
 
 // The platform already maps the buttons for the user's swap setting in its messages
 // and in the message key state: the left-button messages are the primary button's.

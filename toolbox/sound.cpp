@@ -1,5 +1,6 @@
 #include "toolbox/sound.h"
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
 #include "toolbox/windows.h"
 
@@ -11,5 +12,5 @@ void SysBeep(std::int16_t units) {
   ++gBeepCount;
   gLastBeepUnits = units;
   const double length = units > 0 ? units * gBeepLength : 0;
-  win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), static_cast<win32::DWORD>(length));
+  win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), ClampToInteger<win32::DWORD>(length));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/resources.h"
@@ -44,7 +45,7 @@ FrameState gDocuments;
 FrameState gDialogs;
 bool gCursorOverEdit = false;
 
-void Beep() { win32::Beep(static_cast<DWORD>(gBeepFrequency), static_cast<DWORD>(2 * gBeepLength)); }
+void Beep() { win32::Beep(static_cast<DWORD>(gBeepFrequency), ClampToInteger<DWORD>(2 * gBeepLength)); }
 
 WindowData* Data(HWND window, HGLOBAL* h) {
   *h = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, GWL_USERDATA));

@@ -20,6 +20,7 @@
 #include "model/shaderlayer.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "symbols/libraries.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/events.h"
@@ -308,14 +309,14 @@ void ShadeColor(std::int16_t window, double fraction, std::int16_t color, RGBCol
   if (table && color >= 1 && color <= kMaxColors) {
     std::int16_t s = table->shades;
     if (gWindowScreenDepth < 9 && s >= 1) {
-      std::int32_t slot = 16 + (color - 1) * s + static_cast<std::int32_t>(std::lround(fraction * (s - 1)));
+      std::int32_t slot = 16 + (color - 1) * s + static_cast<std::int32_t>(RoundToInteger<long>(fraction * (s - 1)));
       *out = GetEntryColor(table->palette, static_cast<std::int16_t>(std::clamp(slot, 16, 255)));
     } else {
       HSLColor hsl;
       RGB2HSL(&table->colors[color - 1], &hsl);
       double span = table->shadeSpan;
       double l = std::trunc(fraction * span + (hsl.lightness - std::trunc(span * 0.5)));
-      hsl.lightness = static_cast<SmallFract>(std::clamp(l, 0.0, 65535.0));
+      hsl.lightness = ClampToInteger<SmallFract>(std::clamp(l, 0.0, 65535.0));
       HSL2RGB(&hsl, out);
     }
   }

@@ -10,6 +10,7 @@
 #include "base/dialogtemplates.h"
 #include "base/windowservices.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/restemplates.h"
@@ -605,7 +606,7 @@ void RecordMouseDown(const EventRecord* event) {
 }
 
 void InitClickTimes() {
-  gDoubleClickTicks = static_cast<std::int32_t>(win32::GetDoubleClickTime() * 60 * 0.001);
+  gDoubleClickTicks = ClampToInteger<std::int32_t>(win32::GetDoubleClickTime() * 60 * 0.001);
   gTripleClickTicks = 2 * gDoubleClickTicks;
 }
 
@@ -686,11 +687,11 @@ void DrawDialogGroupBox(DialogPtr dialog, std::int16_t boxItem, std::int16_t tit
 void ResizeRectAroundCenter(Rect* rect, std::int32_t width, std::int32_t height) {
   if (!rect) return;
   if (Height(*rect) != height) {
-    rect->top = static_cast<std::int32_t>(std::trunc((rect->top + rect->bottom) / 2.0 - height / 2.0));
+    rect->top = ClampToInteger<std::int32_t>(std::trunc((rect->top + rect->bottom) / 2.0 - height / 2.0));
     rect->bottom = rect->top + height;
   }
   if (Width(*rect) != width) {
-    rect->left = static_cast<std::int32_t>(std::trunc((rect->left + rect->right) / 2.0 - width / 2.0));
+    rect->left = ClampToInteger<std::int32_t>(std::trunc((rect->left + rect->right) / 2.0 - width / 2.0));
     rect->right = rect->left + width;
   }
 }
@@ -708,7 +709,7 @@ void FitRectToTextLines(DialogPtr dialog, Rect* rect, std::int16_t* lineHeight) 
   WithPort(dialog, [&] { GetFontInfo(&info); });
   int h = info.ascent + info.descent;
   if (h <= 0) return;
-  rect->bottom = rect->top + h * static_cast<int>(std::floor(static_cast<double>(Height(*rect)) / h + 0.5));
+  rect->bottom = rect->top + h * ClampToInteger<int>(std::floor(static_cast<double>(Height(*rect)) / h + 0.5));
   if (lineHeight) *lineHeight = static_cast<std::int16_t>(h);
 }
 

@@ -20,6 +20,7 @@
 #include "files/openproject.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/rect.h"
 #include "symbols/libraries.h"
@@ -756,7 +757,7 @@ std::int16_t DragLayerRow(LayerList* list, WindowPtr port, const Rect* frame, st
   while (StillDown()) {
     Point m{};
     GetMouse(&m);
-    std::int32_t n = static_cast<std::int32_t>(std::floor((m.v - frame->top - kListHeaderHeight) / 12.0));
+    std::int32_t n = ClampToInteger<std::int32_t>(std::floor((m.v - frame->top - kListHeaderHeight) / 12.0));
     bool up = n < 0 && first > 0;
     bool down = n >= rows && first < maximum;
     if (up || down) {

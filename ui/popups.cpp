@@ -9,6 +9,7 @@
 #include "model/shaderlayer.h"
 #include "model/colors.h"
 #include "model/namedlists.h"
+#include "platform/checkedcasts.h"
 #include "render/swatches.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
@@ -549,7 +550,7 @@ std::int16_t TrackColorPopup(DialogPtr dialog, const Rect* rect, Point, const Wi
 std::vector<std::pair<std::int32_t, std::int32_t>> DashedLineRuns(std::int16_t kind, double length) {
   std::vector<std::pair<std::int32_t, std::int32_t>> runs;
   if (!(length >= 0.5)) return runs;
-  auto whole = [](double v) { return static_cast<std::int32_t>(std::lround(v)); };
+  auto whole = [](double v) { return static_cast<std::int32_t>(RoundToInteger<long>(v)); };
   if (kind == 0) {
     runs.emplace_back(0, whole(length));
     return runs;
@@ -573,7 +574,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> DashedLineRuns(std::int16_t k
     e = (length - n * period - gap) / 2;
   }
   runs.emplace_back(0, whole(e));
-  for (int i = 0; i < static_cast<int>(n); ++i) {
+  for (int i = 0; i < ClampToInteger<int>(n); ++i) {
     const double start = e + gap + i * period;
     runs.emplace_back(whole(start), whole(start + dash));
   }
@@ -587,7 +588,7 @@ void DrawDashedLine(std::int16_t kind, Point from, Point to) {
   if (length < 0.5) return;
   for (const auto& [a, b] : DashedLineRuns(kind, length)) {
     const double ta = std::min(1.0, a / length), tb = std::min(1.0, b / length);
-    PopupLine(static_cast<int>(std::lround(from.h + dx * ta)), static_cast<int>(std::lround(from.v + dy * ta)),
-              static_cast<int>(std::lround(from.h + dx * tb)), static_cast<int>(std::lround(from.v + dy * tb)));
+    PopupLine(static_cast<int>(RoundToInteger<long>(from.h + dx * ta)), static_cast<int>(RoundToInteger<long>(from.v + dy * ta)),
+              static_cast<int>(RoundToInteger<long>(from.h + dx * tb)), static_cast<int>(RoundToInteger<long>(from.v + dy * tb)));
   }
 }

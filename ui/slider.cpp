@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "base/listpalettes.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
@@ -38,7 +39,7 @@ void SetSliderValueFromFraction(SliderControl* s, double t) {
   const double min = SliderMinimum(s), max = SliderMaximum(s);
   double v = min + t * (max - min);
   if (SliderIsInteger(s)) {
-    s->intValue = static_cast<std::int32_t>(std::trunc(v));
+    s->intValue = ClampToInteger<std::int32_t>(std::trunc(v));
   } else {
     if (s->flags & kSliderRoundWhole) v = std::round(v);
     s->realValue = v;
@@ -115,7 +116,7 @@ Rect SliderThumbRect(const SliderControl* s) {
   if (!std::isfinite(t)) t = 0;
   t = std::clamp(t, 0.0, 1.0);
   if (s->flags & kSliderSquareLaw) t = std::sqrt(t);
-  std::int32_t left = SliderTravelStart(s) + static_cast<std::int32_t>(std::trunc(t * SliderTravelLength(s)));
+  std::int32_t left = SliderTravelStart(s) + ClampToInteger<std::int32_t>(std::trunc(t * SliderTravelLength(s)));
   if (left + kSliderThumbWidth > s->item.right - 4) left = s->item.right - 4 - kSliderThumbWidth;
   if (left < s->item.left + 4) left = s->item.left + 4;
   return Rect{static_cast<std::int16_t>(left), static_cast<std::int16_t>(s->item.bottom - kSliderThumbHeight),

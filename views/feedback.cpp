@@ -10,6 +10,7 @@
 #include "model/objects.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -540,16 +541,16 @@ void InvalidatePlaneAxisLine(std::int16_t slot, std::int16_t axis, std::int16_t 
   if (t0 > t1) return;
   // Short pieces, so that a slanted line does not redraw the whole window.
   constexpr double kPiece = 32;
-  const int pieces = 1 + static_cast<int>((t1 - t0) * std::max(std::fabs(dx), std::fabs(dy)) / kPiece);
+  const int pieces = 1 + ClampToInteger<int>((t1 - t0) * std::max(std::fabs(dx), std::fabs(dy)) / kPiece);
   GrafPtr saved = CurrentPort();
   SetPort(w.window);
   for (int i = 0; i < pieces; ++i) {
     const double s0 = t0 + (t1 - t0) * i / pieces, s1 = t0 + (t1 - t0) * (i + 1) / pieces;
     const double x0 = a.h + dx * s0, y0 = a.v + dy * s0, x1 = a.h + dx * s1, y1 = a.v + dy * s1;
-    Rect piece{static_cast<std::int32_t>(std::floor(std::min(x0, x1))) - 1,
-               static_cast<std::int32_t>(std::floor(std::min(y0, y1))) - 1,
-               static_cast<std::int32_t>(std::ceil(std::max(x0, x1))) + 2,
-               static_cast<std::int32_t>(std::ceil(std::max(y0, y1))) + 2};
+    Rect piece{ClampToInteger<std::int32_t>(std::floor(std::min(x0, x1))) - 1,
+               ClampToInteger<std::int32_t>(std::floor(std::min(y0, y1))) - 1,
+               ClampToInteger<std::int32_t>(std::ceil(std::max(x0, x1))) + 2,
+               ClampToInteger<std::int32_t>(std::ceil(std::max(y0, y1))) + 2};
     InvalidateViewRect(w.redrawBuffer, &piece);
   }
   if (saved) SetPort(saved);

@@ -11,6 +11,7 @@
 #include "model/projection.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
@@ -153,7 +154,7 @@ void DrawDots(const WindowRecord& w, const GridProjector& g, const GridLineFamil
 
 std::int32_t WholeGridDivisions(double divisions) {
   if (!(divisions > 0)) return 0;
-  return divisions < 32767 ? static_cast<std::int32_t>(divisions) : 32767;
+  return divisions < 32767 ? ClampToInteger<std::int32_t>(divisions) : 32767;
 }
 
 bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t a, std::int16_t b,
@@ -171,7 +172,7 @@ bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t
     return false;
   (&f->start.x)[a] = e[a];
   (&f->end.x)[a] = e[3 + a];
-  f->subdivisions = static_cast<std::int32_t>(divisions);
+  f->subdivisions = ClampToInteger<std::int32_t>(divisions);
   (&f->firstOffset.x)[b] = e[b];
   const double step = spacing / divisions;
   (&f->step.x)[b] = step;
@@ -179,9 +180,9 @@ bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t
   const double offset = e[b];
   const double r = std::fmod(Round(std::fabs(offset / step)), rounded);
   if (!std::isfinite(r) || r == 0)
-    f->counter = static_cast<std::int32_t>(rounded);
+    f->counter = ClampToInteger<std::int32_t>(rounded);
   else
-    f->counter = static_cast<std::int32_t>(offset >= 0 ? r : rounded - r);
+    f->counter = ClampToInteger<std::int32_t>(offset >= 0 ? r : rounded - r);
   const double lines = std::floor((e[3 + b] - e[b]) / step + 1.5);
   if (!(lines <= kMostGridLines)) {
     // Too many to draw: the two borders of the stepping axis.
@@ -189,7 +190,7 @@ bool SetUpGridLines(std::int16_t slot, const ReferencePlane* plane, std::int16_t
     f->counter = 0;
     (&f->step.x)[b] = e[3 + b] - e[b];
   } else {
-    f->count = lines > 0 ? static_cast<std::int32_t>(lines) : 0;
+    f->count = lines > 0 ? ClampToInteger<std::int32_t>(lines) : 0;
   }
   return true;
 }

@@ -22,6 +22,7 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "symbols/instances.h"
 #include "symbols/pickable.h"
 #include "text/textstyle.h"
@@ -493,7 +494,7 @@ void DrawVertexDiamond(std::int16_t slot, std::int32_t x, std::int32_t y, std::i
 
 void DrawDirectionArrow(Point start, Point end) {
   double dx = end.h - start.h, dy = end.v - start.v;
-  gDirectionRun += static_cast<std::int32_t>(std::sqrt(dx * dx + dy * dy));
+  gDirectionRun += ClampToInteger<std::int32_t>(std::sqrt(dx * dx + dy * dy));
   if (gDirectionRun < 10) return;
   double t = -LineAngle2D(start.h, start.v, end.h, end.v);
   double c = std::cos(t), s = std::sin(t);
@@ -502,7 +503,7 @@ void DrawDirectionArrow(Point start, Point end) {
   Point p[3];
   for (int i = 0; i < 3; ++i) {
     double x = shape[i][0] * c + shape[i][1] * s, y = shape[i][1] * c - shape[i][0] * s;
-    p[i] = Point{static_cast<std::int32_t>(std::floor(mx + x + 0.5)), static_cast<std::int32_t>(std::floor(my + y + 0.5))};
+    p[i] = Point{ClampToInteger<std::int32_t>(std::floor(mx + x + 0.5)), ClampToInteger<std::int32_t>(std::floor(my + y + 0.5))};
   }
   HookMoveTo(p[0].h, p[0].v);
   HookLineTo(p[1].h, p[1].v);

@@ -16,6 +16,7 @@
 #include "model/projection.h"
 #include "model/styleruns.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi.h"
 #include "text/fontlists.h"
 #include "text/fonts/charstrings.h"
@@ -149,7 +150,7 @@ bool FetchGlyph(const Metrics& m, const TextObjectRecord* r, std::int32_t i) {
   gGlyphOutlineTop = -1;
   const auto c = static_cast<unsigned char>(r->characters[i]);
   if (m.type1) {
-    FlattenType1Glyph(m.font, c, static_cast<std::int16_t>(m.resolution - 3));
+    FlattenType1Glyph(m.font, c, ClampToInteger<std::int16_t>(m.resolution - 3));
   } else {
     const std::int32_t one = 0x10000;
     const unsigned char text[2] = {1, c};

@@ -21,6 +21,7 @@
 #include "model/layers.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/strings.h"
 #include "platform/win32/user.h"
@@ -447,7 +448,7 @@ std::int16_t DragPlaneListRow(const Rect* list, ViewListHeader* planes, std::int
   while (StillDown()) {
     Point m{};
     GetMouse(&m);
-    const std::int32_t under = static_cast<std::int32_t>(std::floor((m.v - list->top - kHeader) / 12.0));
+    const std::int32_t under = ClampToInteger<std::int32_t>(std::floor((m.v - list->top - kHeader) / 12.0));
     const std::int32_t highest = std::min<std::int32_t>(n, planes->lastIndex - first);
     if (under >= 0 && under <= highest) {
       if (under != row) {

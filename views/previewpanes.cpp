@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -57,7 +58,7 @@ void PreviewInvalidate(const Rect& r) {
 std::int32_t PreviewToPixel(double value) {
   if (!(value > -kPreviewPixelLimit)) value = -kPreviewPixelLimit;  // NaN included
   if (value > kPreviewPixelLimit) value = kPreviewPixelLimit;
-  return static_cast<std::int32_t>(value);
+  return ClampToInteger<std::int32_t>(value);
 }
 
 void PreviewSetStandardView(std::int16_t button) {

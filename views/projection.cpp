@@ -3,6 +3,7 @@
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "views/camera.h"
 #include "views/namedviews.h"
 #include "views/planes.h"
@@ -214,9 +215,9 @@ Projector::Projector(const WindowRecord& w, std::int16_t slot)
 }  // namespace views
 
 std::int32_t ClampPixel(double v) {
-  if (v >= kPixelLimit || v != v) return static_cast<std::int32_t>(kPixelLimit);
-  if (v <= -kPixelLimit) return -static_cast<std::int32_t>(kPixelLimit);
-  return static_cast<std::int32_t>(v);
+  if (v >= kPixelLimit || v != v) return ClampToInteger<std::int32_t>(kPixelLimit);
+  if (v <= -kPixelLimit) return -ClampToInteger<std::int32_t>(kPixelLimit);
+  return ClampToInteger<std::int32_t>(v);
 }
 
 std::int16_t ProjectToView(std::int16_t slot, ModelPoint* point) {

@@ -13,6 +13,7 @@
 #include "model/colors.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
@@ -330,7 +331,7 @@ RulerLayout LayOutOrientation(std::int16_t slot, bool horizontal) {
   // Far from the origin a step may not change a value: nothing to lay out then.
   if (!std::isfinite(majors) || majors < 1 || majors > 100000) return r;
   const double perValue = pixels / range;
-  r.majors = static_cast<int>(majors);
+  r.majors = ClampToInteger<int>(majors);
   r.firstValue = v0;
   r.spanValues = v1 - v0;
   r.firstPixel = l.p0 + (v0 - l.first) * perValue;
@@ -350,8 +351,8 @@ RulerLayout LayOutOrientation(std::int16_t slot, bool horizontal) {
     if (n <= 0) break;
     const double sp = std::fabs(span) / n;
     if (std::trunc(sp) < 4) break;
-    const int fit1 = static_cast<int>(std::trunc(sp - 5)), fit2 = static_cast<int>(std::trunc(2 * sp - 5)),
-              fit3 = static_cast<int>(std::trunc(3 * sp - 5));
+    const int fit1 = ClampToInteger<int>(std::trunc(sp - 5)), fit2 = ClampToInteger<int>(std::trunc(2 * sp - 5)),
+              fit3 = ClampToInteger<int>(std::trunc(3 * sp - 5));
     int u;
     if (fit1 >= widest)
       u = 1;
@@ -365,7 +366,7 @@ RulerLayout LayOutOrientation(std::int16_t slot, bool horizontal) {
     r.labelLevel = c + 1;
     r.labelStep = u;
     const double partPixels = span / n, partValues = (span == 0 ? 0 : r.spanValues * (partPixels / r.spanPixels));
-    const int count = static_cast<int>(std::trunc(std::fabs(r.spanPixels) / sp));
+    const int count = ClampToInteger<int>(std::trunc(std::fabs(r.spanPixels) / sp));
     bool ended = false;
     for (int j = 0; j <= count && !ended; ++j) {
       const double p = r.firstPixel + j * partPixels;
@@ -483,7 +484,7 @@ struct Drawer {
     double p = P, v = V;
     for (int i = 0; i < n; ++i, p += ps, v += vs) {
       if (c == r->start + 1 || i > 0) {
-        const int x = static_cast<int>(std::floor(p + 0.5));
+        const int x = ClampToInteger<int>(std::floor(p + 0.5));
         if (x >= r->minPixel && x <= r->maxPixel) {
           Tick(x, t, depth);
           if (labelled && !pending && (c != labelLevel - 1 || i % std::max(1, r->labelStep) == 0)) Label(x, v, e);

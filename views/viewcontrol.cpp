@@ -22,6 +22,7 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
@@ -183,7 +184,7 @@ void UpdateScrollBarValues(std::int16_t slot) {
     const double lo = GetControlMinimum(bar), hi = GetControlMaximum(bar);
     double t = std::isfinite(v) ? std::trunc(v) : 0;
     t = std::clamp(t, lo, hi);
-    SetControlValue(bar, static_cast<std::int16_t>(t));
+    SetControlValue(bar, ClampToInteger<std::int16_t>(t));
   };
   store(w.horizontalBar, (w.viewRect[0] + w.viewRect[2]) / 2);
   store(w.verticalBar, (w.viewRect[1] + w.viewRect[3]) / 2);
@@ -477,8 +478,8 @@ void PanView(std::int16_t slot, double dx, double dy) {
   if (!(ux > 0) || !(uy > 0)) return;
   const double fx = std::floor(dx / ux + 0.5), fy = std::floor(dy / uy + 0.5);
   if (!std::isfinite(fx) || !std::isfinite(fy)) return;
-  const std::int32_t px = static_cast<std::int32_t>(std::clamp(fx, -32767.0, 32767.0));
-  const std::int32_t py = static_cast<std::int32_t>(std::clamp(fy, -32767.0, 32767.0));
+  const std::int32_t px = ClampToInteger<std::int32_t>(std::clamp(fx, -32767.0, 32767.0));
+  const std::int32_t py = ClampToInteger<std::int32_t>(std::clamp(fy, -32767.0, 32767.0));
   const bool perspective = LeavePerspective(w, slot);
   PushHistory(w, slot);
   const bool planeAxes = (w.viewWords[kAxisFlagsWord] & kShowPlaneAxes) && w.kind != kSecondWindowKind;
@@ -627,13 +628,13 @@ void PanByPixels(std::int16_t slot, bool vertical, std::int32_t pixels) {
   if (vertical) {
     WindowToViewPoint(slot, w.drawingRect.left, w.drawingRect.top + pixels, &b);
     const double dy = b.y - a.y;
-    if (w.verticalBar) SetControlValue(w.verticalBar, static_cast<std::int16_t>(std::clamp(
+    if (w.verticalBar) SetControlValue(w.verticalBar, ClampToInteger<std::int16_t>(std::clamp(
                                                          std::trunc(GetControlValue(w.verticalBar) + dy), -32767.0, 32767.0)));
     PanView(slot, 0, dy);
   } else {
     WindowToViewPoint(slot, w.drawingRect.left + pixels, w.drawingRect.top, &b);
     const double dx = b.x - a.x;
-    if (w.horizontalBar) SetControlValue(w.horizontalBar, static_cast<std::int16_t>(std::clamp(
+    if (w.horizontalBar) SetControlValue(w.horizontalBar, ClampToInteger<std::int16_t>(std::clamp(
                                                              std::trunc(GetControlValue(w.horizontalBar) + dx), -32767.0, 32767.0)));
     PanView(slot, dx, 0);
   }
@@ -649,7 +650,7 @@ void ScrollBarAction(ControlHandle control, std::int16_t part) {
   const std::int32_t size = vertical ? w.drawingRect.bottom - w.drawingRect.top : w.drawingRect.right - w.drawingRect.left;
   std::int32_t step = 0;
   if (part == 20 || part == 21)
-    step = static_cast<std::int32_t>(std::floor(size / 12.0 + 0.5));
+    step = ClampToInteger<std::int32_t>(std::floor(size / 12.0 + 0.5));
   else if (part == 22 || part == 23)
     step = size;
   else

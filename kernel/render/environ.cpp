@@ -129,7 +129,7 @@ int Clamp(int value, int low, int high) {
 
 // One coordinate of a pixel from a clip-space fraction (0 at the left or top).
 int PixelIndex(double fraction, int size) {
-    if (fraction < 0.0) return 0;
+    if (!(fraction >= 0.0)) return 0;  // also NaN
     if (fraction >= 1.0) return size - 1;
     return static_cast<int>(fraction * size);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/controls/common.h"
 #include "platform/win32/dialog_internal.h"
@@ -42,7 +43,7 @@ Hsl ToHsl(COLORREF c) {
   double mx = std::max({r, g, b}), mn = std::min({r, g, b});
   Hsl out;
   double l = (mx + mn) / 2;
-  out.l = static_cast<int>(std::lround(l * kLumMax));
+  out.l = static_cast<int>(RoundToInteger<long>(l * kLumMax));
   if (mx == mn) {
     out.h = 160;
     out.s = 0;
@@ -59,8 +60,8 @@ Hsl ToHsl(COLORREF c) {
     h = 4 + (r - g) / d;
   h /= 6;
   if (h < 0) h += 1;
-  out.h = static_cast<int>(std::lround(h * (kHueMax + 1))) % (kHueMax + 1);
-  out.s = static_cast<int>(std::lround(s * kSatMax));
+  out.h = static_cast<int>(RoundToInteger<long>(h * (kHueMax + 1))) % (kHueMax + 1);
+  out.s = static_cast<int>(RoundToInteger<long>(s * kSatMax));
   return out;
 }
 
@@ -75,7 +76,7 @@ double HueToChannel(double m1, double m2, double h) {
 
 COLORREF ToRgb(const Hsl& c) {
   double h = static_cast<double>(c.h) / (kHueMax + 1), s = static_cast<double>(c.s) / kSatMax, l = static_cast<double>(c.l) / kLumMax;
-  auto to8 = [](double v) { return static_cast<BYTE>(std::clamp<long>(std::lround(v * 255), 0, 255)); };
+  auto to8 = [](double v) { return static_cast<BYTE>(std::clamp<long>(RoundToInteger<long>(v * 255), 0, 255)); };
   if (s <= 0) return RGB(to8(l), to8(l), to8(l));
   double m2 = l <= 0.5 ? l * (1 + s) : l + s - l * s;
   double m1 = 2 * l - m2;

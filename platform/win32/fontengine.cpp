@@ -11,6 +11,7 @@
 #include <ft2build.h>
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/fontinternal.h"
 
@@ -32,7 +33,7 @@ constexpr FT_Int32 kGrayLoad = FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP;
 
 bool gAntialias = false;
 
-int Round(double value) { return static_cast<int>(std::lround(value)); }
+int Round(double value) { return static_cast<int>(RoundToInteger<long>(value)); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <ft2build.h>
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/fontinternal.h"
 
@@ -172,7 +173,7 @@ void Catalog::Load() {
       int w = FC_WEIGHT_REGULAR;
       if (FcPatternGetInteger(font, FC_WEIGHT, 0, &w) == FcResultMatch) weight = w;
     }
-    entry.weight = static_cast<int>(std::lround(FcWeightToOpenTypeDouble(weight)));
+    entry.weight = static_cast<int>(RoundToInteger<long>(FcWeightToOpenTypeDouble(weight)));
     if (entry.weight <= 0) entry.weight = 400;
     int slant = FC_SLANT_ROMAN;
     FcPatternGetInteger(font, FC_SLANT, 0, &slant);
@@ -182,7 +183,7 @@ void Catalog::Load() {
       int w = FC_WIDTH_NORMAL;
       if (FcPatternGetInteger(font, FC_WIDTH, 0, &w) == FcResultMatch) width = w;
     }
-    entry.width = static_cast<int>(std::lround(width));
+    entry.width = static_cast<int>(RoundToInteger<long>(width));
     int spacing = FC_PROPORTIONAL;
     FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
     entry.fixedPitch = spacing >= FC_MONO;

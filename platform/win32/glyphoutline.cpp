@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/fontinternal.h"
 
 namespace win32::fonts::detail {
@@ -25,7 +26,7 @@ struct Real {
 
 Real ToReal(const FT_Vector& v) { return {static_cast<double>(v.x), static_cast<double>(v.y)}; }
 Real Lerp(Real a, Real b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
-Fixed16 RealToFixed(Real p) { return {std::llround(p.x * 1024), std::llround(p.y * 1024)}; }
+Fixed16 RealToFixed(Real p) { return {RoundToInteger<long long>(p.x * 1024), RoundToInteger<long long>(p.y * 1024)}; }
 
 // Writes the records straight into the byte layout the program reads them in.
 class Writer {
@@ -114,7 +115,7 @@ void CubicToQuadratics(Writer& writer, const FT_Vector& from, const FT_Vector& c
   double error = std::sqrt(3.0) / 36.0 * std::hypot(dx, dy);
   double tolerance = kCubicTolerance * 64;  // 26.6 units
   int pieces = 1;
-  if (error > tolerance) pieces = static_cast<int>(std::ceil(std::cbrt(error / tolerance)));
+  if (error > tolerance) pieces = ClampToInteger<int>(std::ceil(std::cbrt(error / tolerance)));
   pieces = std::min(pieces, 64);
   for (int i = 0; i < pieces; ++i) {
     double t0 = static_cast<double>(i) / pieces;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include <malloc.h>
@@ -101,11 +102,21 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* b = new Block{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0};
+  // The bookkeeping's own memory running out is the block's: nothing is kept.
   auto& h = heap();
-  ++h.records;
-  h.byData[data] = b;
-  h.byHandle[handleOf(b)] = b;
+  Block* b = nullptr;
+  try {
+    b = new Block{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0};
+    h.byData[data] = b;
+    h.byHandle[handleOf(b)] = b;
+    ++h.records;
+  } catch (const std::bad_alloc&) {
+    if (b) h.byData.erase(data);
+    delete b;
+    std::free(data);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return handleOf(b);
 }
 

@@ -1,6 +1,7 @@
 // Lights and their shadow maps, the lighting sums, the kernel's standard
 // surface shaders, and the Fresnel helpers.
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -649,6 +650,14 @@ TEST_F(LightingTest, StandardShadersPrepareTheirExponents) {
         LwSetShaderParameter(c.component, block, "ambient factor", &c.value);
         EXPECT_EQ(b->prepared, 0);
         LwFreeShaderParameters(c.component, block);
+    }
+    // An exponent read from a style that no integer holds: no integer power.
+    for (float value : {3e9f, 1e30f, std::numeric_limits<float>::infinity()}) {
+        void* block = LwMakeShaderParameters(phong);
+        LwSetShaderParameter(phong, block, "exponent", &value);
+        LwPrepareShaderParameters(phong, block);
+        EXPECT_EQ(static_cast<PlasticMirror*>(block)->integer_exponent, 0) << value;
+        LwFreeShaderParameters(phong, block);
     }
 
     LiShaderComponent* plain = LwFindShaderComponent(&gLwTransparencyShaders.list, "plain");

@@ -805,6 +805,53 @@ TEST_F(ShaderDialogsTest, PredefinedMaterialShowsTheEditedStylesPreview) {
   std::filesystem::remove_all(folder, error);
 }
 
+// A material file whose plain colour holds NaN channels, applied through Predefined
+// Material: the swatch, the colour chooser and the palette colour take such a channel
+// as black, the others as they stand.
+TEST_F(ShaderDialogsTest, AMaterialWithANaNColourIsShownAndChosenAsBlack) {
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("materials", &folder));
+  ASSERT_EQ(GetWorkingDirNumber(folder.c_str(), &gMaterialsFolder), noErr);
+  ClearMaterialCategories();
+  const std::int16_t k = AddMaterialCategory("Odd.qmt");
+  ASSERT_GE(k, 0);
+  MaterialCategory* category = &gMaterialCategories[k];
+  InitNamedList(&category->materials, kSurfaceStyleItemSize, nullptr);
+  InstallSurfaceStyleCallbacks(&category->materials);
+  const std::int16_t m = AddSurfaceStyle(nullptr, &category->materials);
+  ASSERT_GE(m, 0);
+  SurfaceStyle* odd = reinterpret_cast<SurfaceStyle*>(NamedItemAt(&category->materials, m));
+  FillStyle(odd, 7, 0);
+  const float colour[3] = {std::nanf(""), 0.5f, -std::nanf("")};
+  std::memcpy(odd->colour.parameters, colour, sizeof colour);
+  category->materials.currentItem = m;
+  ASSERT_EQ(WriteMaterialFile(category), 0);
+  DisposeNamedList(&category->materials);
+  ClearMaterialCategories();
+
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) { Press(d, 35); });
+  user.Add(8046, [&](win32::HWND d) { Press(d, 1); });  // Apply the file's one material
+  user.Add(8010, [&](win32::HWND d) {
+    win32::UpdateWindow(d);
+    Press(d, 16);  // the plain colour's chooser
+  });
+  user.Add(kColorDialogId, [&](win32::HWND d) { Press(d, cancel); });
+  user.Add(8010, [&](win32::HWND d) { Press(d, ok); });
+  EXPECT_EQ(Run(user, 8010), 1);
+  float applied[3];
+  std::memcpy(applied, Style()->colour.parameters, sizeof applied);
+  EXPECT_TRUE(std::isnan(applied[0]) && applied[1] == 0.5f && std::isnan(applied[2])) << "the file's colour applied";
+  const RGBColor& shown = W().colorTable->colors[styleIndex_];
+  EXPECT_EQ(shown.red, 0);
+  EXPECT_EQ(shown.green, 32767);
+  EXPECT_EQ(shown.blue, 0);
+  ClearMaterialCategories();
+  gMaterialsFolder = -1;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+}
+
 // A style edited through the dialogs (wrapped image, plastic, wrapped grid
 // transparency, brick bumps) as its 96 x 96 preview shows it.
 TEST_F(ShaderDialogsTest, AnEditedStyleRendersItsPreview) {

@@ -414,6 +414,35 @@ TEST_F(HoleMoveTest, AHoleMovedOverANotchOfTheOuterOutlineContainsIt) {
   for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(object(plate).points[i], before[i]));
 }
 
+TEST_F(HoleMoveTest, AnOutlineWithoutSegmentsMovesAndCopiesNothing) {
+  // A 20-square plate whose hole outline has lost its segments, as a damaged file holds it.
+  for (std::int16_t copyMode : {0, 1}) {
+    SCOPED_TRACE(copyMode);
+    const std::int32_t plate =
+        BuildObject({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 0, 0}, {8, 8, 0}, {8, 12, 0}, {12, 12, 0}, {12, 8, 0}},
+                    {{0, 1, 2, 3}});
+    ObjectRecord& o = object(plate);
+    const std::int32_t hole[] = {4, 5, 6, 7};
+    ASSERT_EQ(AddOutline(&o, 4, hole, 0), 1);
+    o.outlines[0].next = o.outlines[0].previous = 1;
+    o.outlines[1].next = o.outlines[1].previous = 0;
+    o.outlines[1].firstSegment = -1;
+    ASSERT_EQ(AddToPickList(kSlot, picks(), 0, 0, 0, 0, kPickOutline, plate, 1, nullptr), 1);
+    picks()->entries[picks()->last].link = 1;
+    const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
+    const std::int32_t outlines = o.lastOutline;
+    gTransformCopyMode = copyMode;
+    MarkAllPoints(plate);
+    const Matrix4 m = Shift(2, 0);
+    EXPECT_EQ(TransformPickedOpening(kSlot, plate, 1, 0, &m), 1);
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    EXPECT_EQ(object(plate).lastOutline, outlines);
+    ASSERT_EQ(object(plate).lastPoint + 1, static_cast<std::int32_t>(before.size()));
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(object(plate).points[i], before[i]));
+    ClearPickList(kSlot, picks(), 1);
+  }
+}
+
 TEST_F(HoleMoveTest, MemoryRunningOutInTheChecksShowsNoMessage) {
   // A 200-square plate with two holes: a comb of 40 narrow teeth hanging from a band,
   // and a square beside it moved left until its corners lie on the comb's right edge.

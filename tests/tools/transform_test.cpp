@@ -11,6 +11,7 @@
 #include "tests/tools/tools_fixture.h"
 #include "text/plaintext.h"
 #include "text/textbuilder.h"
+#include "toolbox/sound.h"
 #include "tools/edit/attach.h"
 #include "tools/edit/macros.h"
 #include "tools/edit/mirror.h"
@@ -519,6 +520,26 @@ TEST_F(Placing, RunningOffTheEndStopsAndUndoesAsOne) {
   Place(source, path, {4, 0, 0}, {ClickAt({5, 10, 0})});
   EXPECT_EQ(Errors(), std::vector<int>{140016});
   EXPECT_GT(other, 0);
+}
+
+// Use Increment with the positions a unit apart on a path that runs on far out of view:
+// more copies than any count the options take is a beep, and nothing is placed.
+TEST_F(Placing, UseIncrementBeyondTheLargestCountIsRefused) {
+  gTransformCopyMode = 3;
+  gPlaceMultiMode = 1;
+  gPlaceEndToEndMethod = 0;
+  const std::int32_t source = Profile();
+  for (double far : {1e10, 1e300, 1e5}) {
+    SCOPED_TRACE(far);
+    const std::int32_t path = Line({{0, 0, 0}, {10, 0, 0}, {far, 0, 0}});
+    const std::int32_t first = lastObject() + 1;
+    const std::int32_t journal = Journal();
+    const std::int32_t beeps = gBeepCount;
+    Place(source, path, {2, 0, 0}, {ClickAt({3, 0, 0})});
+    EXPECT_TRUE(CopyXs(first).empty());
+    EXPECT_EQ(gBeepCount, beeps + 1);
+    EXPECT_EQ(Journal(), journal);
+  }
 }
 
 TEST_F(Placing, SnappedCornerCopyIsMitred) {

@@ -7,6 +7,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface (its header is not installed with GCC).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                        void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
+#endif
+
 #include "base/dialogrunner.h"
 #include "base/errorlatch.h"
 #include "base/rendermemory.h"
@@ -17,10 +28,12 @@
 #include "files/imagereference.h"
 #include "materials/textures.h"
 #include "tools/materials/imageviewer.h"
+#include "tools/materials/optionsdialogs.h"
 #include "files/underlay.h"
 #include "views/underlaydraw.h"
 #include "files/windowsetup.h"
 #include "platform/win32/dialogs.h"
+#include "render/rendersettings.h"
 #include "tests/mutation.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
@@ -710,6 +723,144 @@ TEST_F(Underlays, TheDialogRefusesAnEnglishScaleOfNoLength) {
   u = WindowUnderlay(window().underlay);
   EXPECT_DOUBLE_EQ(u->scale, 96);
   EXPECT_EQ(u->show, 0);
+}
+
+// What the program allocates while a road runs, at its highest, counted by the sanitizer
+// build's allocator (blocks freed that were taken before count against the road).
+class AllocationPeak {
+ public:
+  AllocationPeak() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(Taken, Given) != 0;
+    (void)installed;
+#endif
+    held_ = peak_ = 0;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    resident_ = Status("VmRSS:");
+    counting_ = true;
+  }
+  ~AllocationPeak() { counting_ = false; }
+  static std::int64_t Peak() { return peak_; }
+  // The process's resident memory at its highest since the count began, above where it stood.
+  std::int64_t ResidentPeak() const { return (Status("VmHWM:") - resident_) * 1024; }
+
+ private:
+  static void Taken(const volatile void*, std::size_t n) {
+    if (!counting_) return;
+    const std::int64_t now = held_ += static_cast<std::int64_t>(n);
+    for (std::int64_t p = peak_; now > p && !peak_.compare_exchange_weak(p, now);) {
+    }
+  }
+  static void Given(const volatile void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (counting_ && block) held_ -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(block));
+#else
+    (void)block;
+#endif
+  }
+  static std::int64_t Status(const char* key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key));
+    return 0;
+  }
+  std::int64_t resident_ = 0;
+  static inline std::atomic<std::int64_t> held_{0}, peak_{0};
+  static inline std::atomic<bool> counting_{false};
+};
+
+// A 16,000 x 16,000 run-length BMP whose runs cover it (2 MB): every road an image takes
+// in (texture, underlay, environment face, image viewer) refuses it with the reader's
+// message and takes nothing like its size; a smaller image loads on each and takes no
+// more than its road's count of what the image costs.
+TEST_F(Underlays, EveryImageRoadHoldsTheImageToOneCap) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the allocator's hooks are the sanitizer build's";
+#endif
+  Write("big.bmp", MakeRle8Bmp(16000, 16000, CoveringRuns(16000, 16000)));
+  Write("mid.bmp", MakeRle8Bmp(2400, 1800, CoveringRuns(2400, 1800)));
+  SetAlertScript(true);
+  auto reference = [&](const char* name, std::uint8_t* stored) {
+    ImageMapReference r{};
+    InitFileRef(&r.file);
+    ASSERT_EQ(SetFileRefFolder(&r.file, (win32::WindowsPath(dir.string()) + "\\").c_str()), 0);
+    ASSERT_EQ(SetFileRefName(&r.file, name), 0);
+    r.folder = folder;
+    r.type = kBmpImageType;
+    WriteImageMapReference(r, stored);
+  };
+  struct Road {
+    const char* name;
+    std::function<int(const char*)> run;  // 1 the image taken, 0 refused, -1 not told
+  };
+  const Road roads[] = {
+      {"texture",
+       [&](const char* file) {
+         std::uint8_t stored[kImageMapReferenceSize] = {};
+         reference(file, stored);
+         RenderErrorLatch(kLatchClear, 0, 0);
+         float average[3];
+         void* pixels = LoadImagePixels(stored, 1, average, 0, 3);
+         const int taken = RenderErrorLatch(kLatchQuery, 0, 0) == 0;
+         RenderErrorLatch(kLatchClear, 0, 0);
+         FreeRenderMemory(pixels);
+         return taken;
+       }},
+      {"underlay",
+       [&](const char* file) {
+         UnderlayRecord* u = Record();
+         u->show = 1;
+         u->views = kUnderlayInProjection;
+         u->type = kBmpImageType;
+         u->folder = folder;
+         EXPECT_EQ(SetFileRefName(&u->file, file), 0);
+         Rect image{};
+         const int taken = LoadUnderlay(&window(), u, &image) == 0;
+         FreeUnderlay(kSlot);
+         return taken;
+       }},
+      {"environment face",
+       [&](const char* file) {
+         EnvironmentSettings* e = WindowEnvironment(kSlot);
+         EXPECT_NE(e, nullptr);
+         for (auto& face : e->cubeFaces) reference(file, face);
+         EXPECT_EQ(PreloadCubeFaceThumbnails(kSlot), 0);
+         // The dialog takes the thumbnails over; Cancel frees them.
+         RunScripted(8007, {[](win32::HWND d) { Press(d, cancel); }});
+         return -1;
+       }},
+      {"image viewer",
+       [&](const char* file) {
+         EXPECT_EQ(NewImageViewer(nullptr, file, folder, nullptr, nullptr, -1), 0);
+         if (RunScripted(6501, {[](win32::HWND d) { Press(d, cancel); }}) == 1) return 1;
+         EXPECT_TRUE(!RecordedAlerts().empty() && RecordedAlerts().back().id == 134) << "the file error alert";
+         return 0;
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    RecordedAlerts().clear();
+    std::int64_t peak = 0, resident = 0;
+    int taken = 1;
+    {
+      AllocationPeak count;
+      taken = road.run("big.bmp");
+      peak = AllocationPeak::Peak(), resident = count.ResidentPeak();
+    }
+    std::cout << road.name << ", 16000 x 16000 run-length BMP: " << peak / 1000 << " kB allocated, resident "
+              << resident / 1000 << " kB at the peak\n";
+    EXPECT_NE(taken, 1);
+    EXPECT_LT(peak, std::int64_t{64} << 20);
+    EXPECT_LT(resident, std::int64_t{64} << 20);
+    {
+      AllocationPeak count;
+      taken = road.run("mid.bmp");
+      peak = AllocationPeak::Peak(), resident = count.ResidentPeak();
+    }
+    std::cout << road.name << ", 2400 x 1800: " << peak / 1000 << " kB allocated, resident " << resident / 1000
+              << " kB at the peak\n";
+    EXPECT_NE(taken, 0);
+  }
 }
 
 }  // namespace

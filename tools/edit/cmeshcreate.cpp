@@ -22,6 +22,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/directions.h"
 #include "solids/weld.h"
 #include "toolbox/quickdraw.h"
@@ -104,7 +105,7 @@ std::int32_t BuildControlNetAtIntervals(std::int16_t window, std::int32_t object
       ShowError(kNetMessages, 28);
       return -1;
     }
-    s = count < 1 ? 1 : static_cast<std::int32_t>(count);
+    s = count < 1 ? 1 : ClampToInteger<std::int32_t>(count);
   }
   if (s < 1) s = 1;
   if (static_cast<double>(n + 1) * (s + 2) + 5 >= 32500) {
@@ -280,7 +281,7 @@ std::int32_t CMeshLengthSegmentsAtIntervals(double meanLength) {
     ShowError(kNetMessages, 28);
     return -1;
   }
-  return count < 1 ? 1 : static_cast<std::int32_t>(count);
+  return count < 1 ? 1 : ClampToInteger<std::int32_t>(count);
 }
 
 std::int16_t FinishCMeshSides(std::int16_t window, std::int32_t object, bool closed) {

@@ -13,6 +13,7 @@
 #include "model/optblocks.h"
 #include "model/topology.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/triangulate.h"
 #include "tools/edit/ccurve.h"
 
@@ -196,7 +197,7 @@ std::int16_t DeriveDepthDirection(std::int16_t window, std::int32_t object, std:
         ShowError(kMeshMessages, 28);
         return 0;
       }
-      segments = count < 1 ? 1 : static_cast<std::int32_t>(count);
+      segments = count < 1 ? 1 : ClampToInteger<std::int32_t>(count);
     }
   } else {
     segments = gCMeshParameters.depthMethod == 2 ? R - 1 : (params ? params->meshOption1 : R - 1);
@@ -414,7 +415,7 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
       for (std::int32_t r = 0; r <= lastRow; ++r) total += ControlLineLength(o, r, closed);
       const double count = std::trunc(total / (lastRow + 1) / gCMeshLengthInterval);
       if (!(count <= 32500)) return fail(28);
-      lengthSegments = count < 1 ? 1 : static_cast<std::int32_t>(count);
+      lengthSegments = count < 1 ? 1 : ClampToInteger<std::int32_t>(count);
     }
     if (lengthSegments < 1) lengthSegments = 1;
     W = lengthSegments - (closed ? 1 : 0) + 1;

@@ -89,6 +89,7 @@ std::int16_t CheckTransformedOutlines(std::int16_t window, std::int32_t objectIn
     const std::int16_t axis = DominantAxis(n);
     std::vector<ModelPoint> moved;
     for (std::int32_t p : HoleOutlinePoints(o, r.outline)) moved.push_back(HoleMovedPoint(window, o.points[p], m));
+    if (moved.empty()) continue;  // an outline without segments moves nothing
     const std::vector<std::int32_t> ring = FaceOutlines(o, face);
     auto counted = [&](std::int32_t k) { return copy || (k != r.outline && !picked(k)); };
     // Inside the face's outer outline, outside its other outlines. A test that runs out
@@ -191,6 +192,7 @@ std::int16_t TransformPickedOpening(std::int16_t window, std::int32_t objectInde
   const std::int32_t firstNewPoint = o->lastPoint + 1;
   std::vector<std::int32_t> newOutlines;
   for (const PickedOutline& r : list) {
+    if (HoleOutlinePoints(*o, r.outline).empty()) continue;  // nothing to copy
     const std::int32_t oldFace = o->outlines[r.outline].face;
     std::int32_t face = oldFace;
     if (r.outer) {
@@ -233,6 +235,7 @@ std::int16_t TransformPickedOpening(std::int16_t window, std::int32_t objectInde
     }
     newOutlines.push_back(k);
   }
+  if (newOutlines.empty()) return 1;
   LinkMateSegments(o);
   std::int32_t smallest = newOutlines[0];
   for (std::int32_t k : newOutlines) smallest = std::min(smallest, k);

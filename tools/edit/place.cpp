@@ -20,6 +20,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/sound.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/macros.h"
@@ -46,6 +47,7 @@ constexpr std::int16_t kPlaceBadPath = 19;
 constexpr std::int16_t kPlacePickingInput = 13;
 // An increment below this places nothing further: the positions are at one place.
 constexpr double kPlaceSmallestIncrement = 1e-9;
+constexpr std::int32_t kPlaceMostCopies = 32767;  // the largest count the options take
 
 using PlaceVec = ModelPoint;
 
@@ -713,10 +715,10 @@ void DoPlaceTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     case 0: increment = between; break;
     case 1: increment = between / n; break;
     case 2:
-      if (between >= kPlaceSmallestIncrement && std::isfinite(total / between)) {
-        n = static_cast<std::int32_t>(std::floor(total / between));
+      // More placements than a typed count may ask for is refused as too small an increment.
+      if (between >= kPlaceSmallestIncrement && ConvertToInteger(std::floor(total / between), &n) &&
+          n <= kPlaceMostCopies)
         increment = n > 0 ? total / n : 0;
-      }
       break;
     case 3: increment = total / n; break;
     default: break;

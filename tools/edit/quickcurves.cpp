@@ -10,6 +10,7 @@
 #include "model/cmesh.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/memory.h"
 #include "tools/edit/ccurve.h"
 #include "views/viewstate.h"
@@ -57,7 +58,7 @@ bool UsableInterval(double interval) { return std::isfinite(interval) && interva
 std::int16_t LimitFailure(double count) {
   gInternalLimitFlag = 1;
   const double shown = std::isfinite(count) && count < 2147483647.0 && count > -2147483647.0 ? count : 2147483647.0;
-  ReportMemoryError(150, static_cast<std::int32_t>(shown));
+  ReportMemoryError(150, ClampToInteger<std::int32_t>(shown));
   return 0;
 }
 
@@ -147,7 +148,7 @@ Span HandleSpan(std::int32_t f, bool closed) {
 std::int16_t Sample(Sink& sink, const Span& s, double n) {
   const double m = n - 1;
   if (m <= 0) return 1;
-  const auto count = static_cast<std::int32_t>(m);
+  const auto count = ClampToInteger<std::int32_t>(m);
   if (!sink.Room(count + 3)) return 0;
   const double step = 1.0 / m;
   for (std::int32_t i = 0; i < count; ++i) sink.Add(s.At(i * step));
@@ -174,7 +175,7 @@ std::int16_t EvaluateKnotSpans(bool closed, std::int16_t type, double interval) 
     const Span s = KnotSpan(f, type, closed);
     double n;
     if (!SampleCount(s, interval, &n)) return 0;
-    if (!sink.Room(static_cast<std::int32_t>(n) + 3)) return 0;
+    if (!sink.Room(ClampToInteger<std::int32_t>(n) + 3)) return 0;
     if (n < (s.cubic ? 3 : 2)) {
       if (firstSpan) sink.Add(s.a);
       sink.Add(s.b);

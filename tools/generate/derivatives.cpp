@@ -15,6 +15,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/triangulate.h"
 #include "tools/generate/revolution.h"
 #include "tools/generate/sourceshapes.h"
@@ -367,7 +368,7 @@ std::int16_t DerivativeSizes(std::int16_t, const ObjectRecord* source, std::int1
     }
     const bool full = std::fabs(a - kTwoPi) < 0.0005;
     if (full) a = kTwoPi;
-    std::int64_t n = static_cast<std::int64_t>(std::floor(a / kTwoPi * stepsPerTurn + 0.5));
+    std::int64_t n = ClampToInteger<std::int64_t>(std::floor(a / kTwoPi * stepsPerTurn + 0.5));
     if (n < 1) n = 1;
     if (n > std::numeric_limits<std::int32_t>::max()) return reportOverflow(kPartFaces, n);
     if (gRevolutionType != 1) {
@@ -411,7 +412,7 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
   std::int32_t stepsPerTurn = gRevolutionOptions.steps;
   if (code == kCodeRevolution && gRevolutionOptions.stepsPerAngle && std::fabs(std::fabs(height) - kTwoPi) >= 0.0001 &&
       gRevolutionOptions.steps > 0 && height != 0)
-    stepsPerTurn = static_cast<std::int32_t>(kTwoPi / (std::fabs(height) / gRevolutionOptions.steps));
+    stepsPerTurn = ClampToInteger<std::int32_t>(kTwoPi / (std::fabs(height) / gRevolutionOptions.steps));
 
   ObjectRecord* src = objectAt(window, source);
   const std::int16_t origin = src->flagsWord;

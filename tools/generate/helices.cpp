@@ -13,6 +13,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/sweepcopies.h"
 #include "toolbox/quickdraw.h"
 #include "tools/generate/revolution.h"
@@ -86,7 +87,7 @@ std::int16_t HelixStepCount(std::int32_t* steps, double* totalAngle) {
       break;
   }
   if (!(n >= 1) || n > 1e8 || !(std::fabs(total) > 0)) return 0;
-  *steps = static_cast<std::int32_t>(n);
+  *steps = ClampToInteger<std::int32_t>(n);
   *totalAngle = total;
   return 1;
 }
@@ -291,7 +292,7 @@ std::int32_t BuildWireHelixAlongPath(std::int16_t window) {
   const double perTurn = kHelixTwoPi / std::fabs(total / n);
   // Points per turn outside what a ring can hold build nothing.
   if (!(perTurn >= 1) || perTurn > 32767) return -1;
-  const auto m = static_cast<std::int32_t>(perTurn);
+  const auto m = ClampToInteger<std::int32_t>(perTurn);
   if (closed && n % m != 0) n = (n / m + 1) * m;
   const double a = kHelixTwoPi / m;
   gHelixWidthScaleStep = (1 - h.pathWidthScale) / n;
@@ -400,7 +401,7 @@ std::int32_t BuildWireHelixAlongPath(std::int16_t window) {
   for (std::size_t j = 0; j < edge.size(); ++j) {
     const double e = edge[j];
     double last = -c;
-    for (std::int32_t z = 1; z <= static_cast<std::int32_t>(e / ds) + 1; ++z) {
+    for (std::int32_t z = 1; z <= ClampToInteger<std::int32_t>(e / ds) + 1; ++z) {
       const double p = z * ds - c;
       if (p > e + 1e-9 * e) break;
       if (sampleEdge.size() >= static_cast<std::size_t>(n) + 2) break;

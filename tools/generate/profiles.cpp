@@ -14,6 +14,7 @@
 #include "model/picklist.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/memory.h"
 #include "toolbox/pens.h"
 #include "toolbox/resources.h"
@@ -124,8 +125,8 @@ void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v) {
 
 void ProfilePointToRect(const Rect& bounds, const ProfilePoint& point, Point* pixel) {
   const double width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-  pixel->h = bounds.left + static_cast<std::int32_t>(point.x * width + 0.5);
-  pixel->v = bounds.top + static_cast<std::int32_t>(height - static_cast<std::int32_t>(point.y * height + 0.5));
+  pixel->h = bounds.left + ClampToInteger<std::int32_t>(point.x * width + 0.5);
+  pixel->v = bounds.top + ClampToInteger<std::int32_t>(height - ClampToInteger<std::int32_t>(point.y * height + 0.5));
 }
 
 void DrawProfileInRect(const ProfileRecord* profile, const Rect& rect) {

@@ -15,6 +15,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/sweepcopies.h"
 #include "tools/generate/helices.h"
 #include "tools/generate/screwheads.h"
@@ -55,7 +56,7 @@ std::int16_t ScrewSizesFromOptions(ScrewSizes* z) {
   }
   if (!(d >= 1) || d > 32767) return 0;
   z->pointsPerCycle = o.pointsPerCycle;
-  z->cycles = static_cast<std::int32_t>(d);
+  z->cycles = ClampToInteger<std::int32_t>(d);
   z->pitch = T;
   z->tipLength = o.hasTip && std::fabs(o.tipLength) >= 0.0001 ? o.tipLength : 0;
   z->neckLength = o.hasNeck && std::fabs(o.neckLength) >= 0.0001 ? o.neckLength : 0;

@@ -16,6 +16,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/sectionengine.h"
 #include "solids/solidbool.h"
 #include "tools/generate/derivatives.h"
@@ -151,7 +152,7 @@ std::int16_t ContourLevels(double minimum, double maximum, double* start, double
     }
     const double c = std::trunc((maximum - *start) / *step + 1);
     if (*start > maximum || c < 1) return 0;
-    *count = c > 1e6 ? 1000000 : static_cast<std::int32_t>(c);
+    *count = c > 1e6 ? 1000000 : ClampToInteger<std::int32_t>(c);
     return 1;
   }
   const std::int32_t n = gContourIncrementCount;

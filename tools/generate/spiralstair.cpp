@@ -11,6 +11,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/sweepcopies.h"
 #include "tools/generate/helices.h"
 #include "tools/options/generationdialogs.h"
@@ -34,7 +35,7 @@ std::int16_t SpiralStairSizesFromOptions(SpiralStairSizes* sizes) {
     angle = o.stepAngle;
   else if (o.lengthControl == 2)
     angle = 2 * std::atan2(o.stepWidth / 2, (o.insideRadius + o.outsideRadius) / 2);
-  sizes->steps = static_cast<std::int32_t>(m);
+  sizes->steps = ClampToInteger<std::int32_t>(m);
   sizes->segments = o.segmentsPerStep;
   sizes->riser = riser;
   sizes->stepAngle = angle;

@@ -6,6 +6,7 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/sweepcopies.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
@@ -183,8 +184,8 @@ void drawSourcesInPane(DialogPtr dialog) {
 
 void SourcePanePixel(double x, double y, std::int32_t* h, std::int32_t* v) {
   const PreviewMapping& m = gPreviewMapping;
-  *h = static_cast<std::int32_t>(m.left + (x - m.xmin) / m.viewWidth * m.pixelWidth);
-  *v = static_cast<std::int32_t>(m.top + m.pixelHeight - (y - m.ymin) / m.viewHeight * m.pixelHeight);
+  *h = ClampToInteger<std::int32_t>(m.left + (x - m.xmin) / m.viewWidth * m.pixelWidth);
+  *v = ClampToInteger<std::int32_t>(m.top + m.pixelHeight - (y - m.ymin) / m.viewHeight * m.pixelHeight);
 }
 
 void SourcePanePoint(std::int32_t h, std::int32_t v, double* x, double* y) {

@@ -10,6 +10,7 @@
 #include "model/objects.h"
 #include "model/topology.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "solids/sweepcopies.h"
 #include "toolbox/sound.h"
 #include "tools/generate/sweep.h"
@@ -253,7 +254,7 @@ std::int16_t PlaceSectionsAlongPath(std::int16_t window, std::int32_t sourceCopy
     if (!pathClosed) {
       N = opt.rotationMode ? opt.rotation : opt.rotation / (P - 1);
     } else {
-      std::int32_t turns = static_cast<std::int32_t>(opt.rotation * 57.29577951308232) / 360;
+      std::int32_t turns = ClampToInteger<std::int32_t>(opt.rotation * 57.29577951308232) / 360;
       if (turns < 1) turns = 1;
       N = 2 * kSweepPi / P * turns;
     }

@@ -25,6 +25,7 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/modelgeometry.h"
@@ -906,7 +907,7 @@ std::int16_t ClickDecalList(DialogPtr d, Point p, std::int16_t) {
   Rect first{};
   LRect(&first, Cell{0, 0}, s.list);
   auto rowAt = [&](Point q) {
-    return static_cast<std::int16_t>(std::floor(static_cast<double>(q.v - first.top) / rowHeight));
+    return ClampToInteger<std::int16_t>(std::floor(static_cast<double>(q.v - first.top) / rowHeight));
   };
   const std::int16_t row = rowAt(p);
   if (row < 0 || row >= gEditDecals.count) return 1;

@@ -6,6 +6,7 @@
 #include "base/stringlists.h"
 #include "model/shaderlayer.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -249,7 +250,7 @@ void FogSliderChanged(DialogPtr dialog, SliderControl* slider) {
   for (std::int16_t k = 0; k < l->fieldCount; ++k) {
     const FogField& f = l->fields[k];
     if (f.slider < 0 || s.sliders[f.slider] != slider) continue;
-    const std::int32_t whole = static_cast<std::int32_t>(SliderValue(slider));
+    const std::int32_t whole = ClampToInteger<std::int32_t>(SliderValue(slider));
     SetDialogNumber(dialog, f.item, &whole, kValueLong);
     s.currentField = f.item;
     CheckFogField(dialog, f.item);

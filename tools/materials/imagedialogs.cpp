@@ -15,6 +15,7 @@
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/shaderlayer.h"
+#include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -398,11 +399,11 @@ std::int16_t DrawImageInItem(DialogPtr dialog, std::int16_t item, std::uint8_t* 
     const double a = static_cast<double>(bw) / bh, b = static_cast<double>(sw) / sh;
     if (std::fabs(a - b) >= 0.001) {
       if (b > a) {
-        const std::int32_t h = static_cast<std::int32_t>(bw / b);
+        const std::int32_t h = ClampToInteger<std::int32_t>(bw / b);
         dest.top = static_cast<std::int16_t>(box.top + (bh - h) / 2);
         dest.bottom = static_cast<std::int16_t>(dest.top + h);
       } else {
-        const std::int32_t w = static_cast<std::int32_t>(bh * b);
+        const std::int32_t w = ClampToInteger<std::int32_t>(bh * b);
         dest.left = static_cast<std::int16_t>(box.left + (bw - w) / 2);
         dest.right = static_cast<std::int16_t>(dest.left + w);
       }
@@ -525,7 +526,7 @@ std::int16_t CheckImageDialogField(DialogPtr dialog, std::int16_t item) {
 void BumpAmplitudeChanged(DialogPtr dialog, SliderControl* slider) {
   ImageDialogState& s = ID();
   if (!s.open || s.amplitudeAt < 0) return;
-  const auto whole = static_cast<std::int32_t>(SliderValue(slider));
+  const auto whole = ClampToInteger<std::int32_t>(SliderValue(slider));
   SetImageReal(s.amplitudeAt, static_cast<float>(whole * 0.01));
   SetDialogNumber(dialog, kImageAmplitude, &whole, kValueLong);
   s.currentField = kImageAmplitude;
@@ -666,7 +667,7 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
           std::int16_t aspect[2] = {1, 1};
           if (s.mode == kImageStyleLayer && gEditedSurfaceStyle && gEditedSurfaceStyle->textureSizeT > 0) {
             const double a = gEditedSurfaceStyle->textureSizeS / gEditedSurfaceStyle->textureSizeT;
-            aspect[0] = static_cast<std::int16_t>(std::clamp(a * 1000.0, 1.0, 32767.0));
+            aspect[0] = ClampToInteger<std::int16_t>(std::clamp(a * 1000.0, 1.0, 32767.0));
             aspect[1] = 1000;
           }
           char name[kFileRefBufferSize + 1] = {};

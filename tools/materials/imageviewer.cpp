@@ -15,6 +15,7 @@
 #include "files/images.h"
 #include "model/colors.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -184,8 +185,8 @@ void UpdateTools(ImageViewerRecord* v) {
 // The frame in window coordinates.
 Rect FrameOnScreen(const ImageViewerRecord* v) {
   const Rect& f = *v->cropFrame;
-  auto h = [&](std::int32_t x) { return v->imageRect.left + static_cast<std::int32_t>(std::lround(x * v->zoom)); };
-  auto vv = [&](std::int32_t y) { return v->imageRect.top + static_cast<std::int32_t>(std::lround(y * v->zoom)); };
+  auto h = [&](std::int32_t x) { return v->imageRect.left + static_cast<std::int32_t>(RoundToInteger<long>(x * v->zoom)); };
+  auto vv = [&](std::int32_t y) { return v->imageRect.top + static_cast<std::int32_t>(RoundToInteger<long>(y * v->zoom)); };
   return Rect{h(f.left), vv(f.top), h(f.right), vv(f.bottom)};
 }
 
@@ -322,7 +323,7 @@ void HandDrag(ImageViewerRecord* v, Point start) {
 void DragFrame(ImageViewerRecord* v, Point start, std::int16_t handle) {
   Rect& f = *v->cropFrame;
   const Rect original = f;
-  const std::int32_t least = std::max(1, static_cast<std::int32_t>(std::ceil(kSmallestFrame / v->zoom)));
+  const std::int32_t least = std::max(1, ClampToInteger<std::int32_t>(std::ceil(kSmallestFrame / v->zoom)));
   const Rect& b = v->imageBounds;
   auto toImage = [&](Point p, double* x, double* y) {
     *x = (p.h - v->imageRect.left) / v->zoom;
@@ -347,16 +348,16 @@ void DragFrame(ImageViewerRecord* v, Point start, std::int16_t handle) {
         moveFrom = p;
         shiftWas = shift;
       }
-      std::int32_t dh = static_cast<std::int32_t>(std::lround((p.h - moveFrom.h) / v->zoom));
-      std::int32_t dv = static_cast<std::int32_t>(std::lround((p.v - moveFrom.v) / v->zoom));
+      std::int32_t dh = static_cast<std::int32_t>(RoundToInteger<long>((p.h - moveFrom.h) / v->zoom));
+      std::int32_t dv = static_cast<std::int32_t>(RoundToInteger<long>((p.v - moveFrom.v) / v->zoom));
       if (shift) (std::abs(dh) >= std::abs(dv) ? dv : dh) = 0;
       n = moveStart;
       dh = std::clamp(dh, b.left - n.left, b.right - n.right);
       dv = std::clamp(dv, b.top - n.top, b.bottom - n.bottom);
       Offset(&n, dh, dv);
     } else {
-      const auto xi = static_cast<std::int32_t>(std::lround(x));
-      const auto yi = static_cast<std::int32_t>(std::lround(y));
+      const auto xi = static_cast<std::int32_t>(RoundToInteger<long>(x));
+      const auto yi = static_cast<std::int32_t>(RoundToInteger<long>(y));
       const bool left = handle == 0 || handle == 6 || handle == 7;
       const bool right = handle >= 2 && handle <= 4;
       const bool top = handle <= 2;
@@ -369,7 +370,7 @@ void DragFrame(ImageViewerRecord* v, Point start, std::int16_t handle) {
         const bool horizontalMoved = left || right;
         const bool middle = handle % 2 == 1;
         if (horizontalMoved) {
-          std::int32_t h = static_cast<std::int32_t>(std::lround(Width(n) / v->aspect));
+          std::int32_t h = static_cast<std::int32_t>(RoundToInteger<long>(Width(n) / v->aspect));
           if (middle) {
             const std::int32_t centre = (n.top + n.bottom) / 2;
             h = std::min({h, 2 * (centre - b.top), 2 * (b.bottom - centre)});
@@ -380,16 +381,16 @@ void DragFrame(ImageViewerRecord* v, Point start, std::int16_t handle) {
           } else {
             n.bottom = std::min(b.bottom, n.top + h);
           }
-          const std::int32_t w = static_cast<std::int32_t>(std::lround(Height(n) * v->aspect));
+          const std::int32_t w = static_cast<std::int32_t>(RoundToInteger<long>(Height(n) * v->aspect));
           if (left) n.left = n.right - w;
           else n.right = n.left + w;
         } else {
-          std::int32_t w = static_cast<std::int32_t>(std::lround(Height(n) * v->aspect));
+          std::int32_t w = static_cast<std::int32_t>(RoundToInteger<long>(Height(n) * v->aspect));
           const std::int32_t centre = (n.left + n.right) / 2;
           w = std::min({w, 2 * (centre - b.left), 2 * (b.right - centre)});
           n.left = centre - w / 2;
           n.right = n.left + w;
-          const std::int32_t h = static_cast<std::int32_t>(std::lround(Width(n) / v->aspect));
+          const std::int32_t h = static_cast<std::int32_t>(RoundToInteger<long>(Width(n) / v->aspect));
           if (top) n.top = n.bottom - h;
           else n.bottom = n.top + h;
         }
@@ -661,10 +662,10 @@ bool ApplyViewerZoom(ImageViewerRecord* v, double zoom) {
   const double ratio = zoom / (v->zoom > 0 ? v->zoom : 1.0);
   const double left = ch - (ch - v->imageRect.left) * ratio;
   const double top = cv - (cv - v->imageRect.top) * ratio;
-  v->imageRect.left = static_cast<std::int32_t>(std::lround(left));
-  v->imageRect.top = static_cast<std::int32_t>(std::lround(top));
-  v->imageRect.right = v->imageRect.left + static_cast<std::int32_t>(std::lround(w));
-  v->imageRect.bottom = v->imageRect.top + static_cast<std::int32_t>(std::lround(h));
+  v->imageRect.left = static_cast<std::int32_t>(RoundToInteger<long>(left));
+  v->imageRect.top = static_cast<std::int32_t>(RoundToInteger<long>(top));
+  v->imageRect.right = v->imageRect.left + static_cast<std::int32_t>(RoundToInteger<long>(w));
+  v->imageRect.bottom = v->imageRect.top + static_cast<std::int32_t>(RoundToInteger<long>(h));
   v->zoom = zoom;
   return true;
 }
@@ -709,9 +710,9 @@ void FormatViewerTitle(const ImageViewerRecord* v, char* title, std::size_t size
   if (!v || !title || !size) return;
   std::int16_t a = 1, b = 1;
   if (v->zoom < 1)
-    b = static_cast<std::int16_t>(1.0 / v->zoom);
+    b = ClampToInteger<std::int16_t>(1.0 / v->zoom);
   else
-    a = static_cast<std::int16_t>(v->zoom);
+    a = ClampToInteger<std::int16_t>(v->zoom);
   std::snprintf(title, size, "%s [%hd:%hd]", v->fileName, a, b);
 }
 

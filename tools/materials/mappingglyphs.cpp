@@ -5,6 +5,7 @@
 
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "platform/checkedcasts.h"
 #include "tools/materials/mappingplacement.h"
 #include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
@@ -144,7 +145,7 @@ void DrawSphereGlyph(const GlyphPixel* g, const Matrix4& frame) {
   if (reach < 0)
     for (int k = 0; k < 3 * kGlyphCirclePoints; ++k)
       reach = std::max(reach, std::hypot(double(g[k].h - origin.h), double(g[k].v - origin.v)));
-  const auto r = static_cast<std::int32_t>(std::floor(reach));
+  const auto r = ClampToInteger<std::int32_t>(std::floor(reach));
   const Rect oval{origin.h - r, origin.v - r, origin.h + r, origin.v + r};
   FrameOval(&oval);
 }

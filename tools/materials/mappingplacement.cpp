@@ -16,6 +16,7 @@
 #include "model/objects.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -217,7 +218,7 @@ bool SnapPlacementPoint(std::int16_t window, const ObjectRecord* o, Point mouse,
     const ModelPoint& pa = o->points[a];
     const ModelPoint& pb = o->points[e];
     *world = {pa.x + t * (pb.x - pa.x), pa.y + t * (pb.y - pa.y), pa.z + t * (pb.z - pa.z)};
-    pixel->h = static_cast<std::int32_t>(std::lround(fx)), pixel->v = static_cast<std::int32_t>(std::lround(fy));
+    pixel->h = static_cast<std::int32_t>(RoundToInteger<long>(fx)), pixel->v = static_cast<std::int32_t>(RoundToInteger<long>(fy));
     found = true;
   }
   return found;

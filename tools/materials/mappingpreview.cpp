@@ -17,6 +17,7 @@
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi.h"
 #include "render/modelgeometry.h"
 #include "symbols/instancedisplay.h"
@@ -145,7 +146,7 @@ void CarryPathOntoFace(TileFaceDraw& draw, const Plane& plane, const ModelPoint*
 // An arc's angles: one undrawn step before the start, then 15-degree steps with the
 // last vertex exactly at the end of the span.
 int TileArcAngles(double start, double span, int limit, double* out) {
-  const int room = std::max(1, std::min(limit - 1, static_cast<int>(std::ceil(span / kTileArcStep - 1e-9))));
+  const int room = std::max(1, std::min(limit - 1, ClampToInteger<int>(std::ceil(span / kTileArcStep - 1e-9))));
   out[0] = start - kTileArcStep;
   for (int i = 0; i < room; ++i) out[i + 1] = start + std::min(i * kTileArcStep, span);
   out[room + 1] = start + std::min(span, room * kTileArcStep);
@@ -153,7 +154,7 @@ int TileArcAngles(double start, double span, int limit, double* out) {
 }
 
 int TileArcLimit(double span, int most, double full) {
-  return std::min(most, static_cast<int>(std::ceil(most * span / full)) + 1);
+  return std::min(most, ClampToInteger<int>(std::ceil(most * span / full)) + 1);
 }
 
 struct TileDecalRange {
@@ -445,7 +446,7 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
         if (draw.analytic)
           contour.push_back(p);
         else
-          polygon.push_back({static_cast<win32::LONG>(p.x), static_cast<win32::LONG>(p.y)});
+          polygon.push_back({ClampToInteger<win32::LONG>(p.x), ClampToInteger<win32::LONG>(p.y)});
         if (p.x < pane.left || p.y < pane.top || p.x >= pane.right || p.y >= pane.bottom) inPane = false;
         double u = 0, v = 0;
         MapPointToTexture(mapping, &inverse, axis, &object->points[index], &u, &v);
@@ -499,8 +500,8 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
     const double i0 = std::floor(uLo), i1 = std::ceil(uHi), j0 = std::floor(vLo), j1 = std::ceil(vHi);
     if (!std::isfinite(i0) || !std::isfinite(i1) || !std::isfinite(j0) || !std::isfinite(j1)) continue;
     // Tiny sizes never stall the preview: the lines past the limit are left out.
-    const int columns = static_cast<int>(std::min(i1 - i0, double(kTileLinesPerFaceLimit - 1))) + 1;
-    const int rows = static_cast<int>(std::min(j1 - j0, double(kTileLinesPerFaceLimit - 1))) + 1;
+    const int columns = ClampToInteger<int>(std::min(i1 - i0, double(kTileLinesPerFaceLimit - 1))) + 1;
+    const int rows = ClampToInteger<int>(std::min(j1 - j0, double(kTileLinesPerFaceLimit - 1))) + 1;
 
     if (kind == kMappingFlat || kind == kMappingCubic) {
       const ModelPoint c = TileFramePoint(drawFrame, i0 * uSize, j0 * vSize, 0);

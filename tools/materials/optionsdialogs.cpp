@@ -15,6 +15,7 @@
 #include "model/shaderlayer.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
 #include "toolbox/colorpicker.h"
@@ -61,7 +62,7 @@ RenderSettings& RaytraceSettings() { return gWindowRecords[gRaytraceEdit.slot].r
 
 // A threshold as its whole percentage, 1 to 100.
 std::int32_t RaytracePercent(float fraction) {
-  return std::clamp(static_cast<std::int32_t>(std::lround(fraction * 100)), std::int32_t{1}, std::int32_t{100});
+  return std::clamp(static_cast<std::int32_t>(RoundToInteger<long>(fraction * 100)), std::int32_t{1}, std::int32_t{100});
 }
 
 // The slider's percentage goes into its field, the focus staying where it is, and into
@@ -70,7 +71,7 @@ void RaytraceSliderChanged(DialogPtr dialog, SliderControl* slider) {
   if (gRaytraceEdit.slot < 0) return;
   const bool contribution = slider == gRaytraceEdit.sliders[0];
   if (!contribution && slider != gRaytraceEdit.sliders[1]) return;
-  const auto percent = static_cast<std::int16_t>(std::lround(SliderValue(slider)));
+  const auto percent = static_cast<std::int16_t>(RoundToInteger<long>(SliderValue(slider)));
   SetDialogNumber(dialog, contribution ? kRaytraceContribution : kRaytraceThreshold, &percent, kValueShort);
   RenderSettings& r = RaytraceSettings();
   (contribution ? r.minRayContribution : r.antialiasThreshold) = static_cast<float>(percent) / 100;
@@ -81,8 +82,8 @@ void ShowRaytraceValues(DialogPtr dialog) {
   SetDialogNumber(dialog, kRaytraceRays, &r.maxRecursiveRays, kValueShort);
   SetDialogNumber(dialog, kRaytracePolygons, &r.maxPolygonsPerVolume, kValueShort);
   SetDialogNumber(dialog, kRaytraceDepth, &r.maxVolumeDepth, kValueShort);
-  const std::int16_t contribution = static_cast<std::int16_t>(std::lround(r.minRayContribution * 100));
-  const std::int16_t threshold = static_cast<std::int16_t>(std::lround(r.antialiasThreshold * 100));
+  const std::int16_t contribution = static_cast<std::int16_t>(RoundToInteger<long>(r.minRayContribution * 100));
+  const std::int16_t threshold = static_cast<std::int16_t>(RoundToInteger<long>(r.antialiasThreshold * 100));
   SetDialogNumber(dialog, kRaytraceContribution, &contribution, kValueShort);
   SetDialogNumber(dialog, kRaytraceThreshold, &threshold, kValueShort);
 }
@@ -110,7 +111,7 @@ std::int16_t ValidateRaytraceField(DialogPtr dialog, std::int16_t item) {
     case kRaytraceContribution:
     case kRaytraceThreshold: {
       value = static_cast<std::int16_t>(
-          std::lround((item == kRaytraceContribution ? r.minRayContribution : r.antialiasThreshold) * 100));
+          RoundToInteger<long>((item == kRaytraceContribution ? r.minRayContribution : r.antialiasThreshold) * 100));
       const std::int16_t read = GetDialogInteger(dialog, item, &value, "Value", 1, 100);
       if (read != kFieldStored) return read;
       (item == kRaytraceContribution ? r.minRayContribution : r.antialiasThreshold) = static_cast<float>(value) / 100;
@@ -1149,9 +1150,9 @@ void DrawColourSwatch(DialogPtr dialog, const void* rgb, std::int16_t item, std:
   GetPort(&saved);
   SetPort(dialog);
   RGBColor c{};
-  c.red = static_cast<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0f);
-  c.green = static_cast<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0f);
-  c.blue = static_cast<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0f);
+  c.red = ClampToInteger<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0f);
+  c.green = ClampToInteger<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0f);
+  c.blue = ClampToInteger<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0f);
   RGBForeColor(&c);
   PaintRect(&r);
   ForeColor(blackColor);

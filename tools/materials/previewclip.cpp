@@ -8,6 +8,7 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "platform/checkedcasts.h"
 #include "views/drawhelpers.h"
 
 PreviewClipBuffers gPreviewClip;
@@ -18,7 +19,7 @@ constexpr double kPreviewClipTolerance = 1e-9;
 // Room beyond the largest face, so that a split's start and end always fit.
 constexpr std::int32_t kPreviewClipSpare = 10;
 
-std::int32_t PreviewClipPixel(double c) { return static_cast<std::int32_t>(std::lround(c)); }
+std::int32_t PreviewClipPixel(double c) { return static_cast<std::int32_t>(RoundToInteger<long>(c)); }
 
 }  // namespace
 

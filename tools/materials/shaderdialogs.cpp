@@ -13,6 +13,7 @@
 #include "model/colors.h"
 #include "model/shaderlayer.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "toolbox/colorpicker.h"
@@ -154,7 +155,7 @@ bool FillShaderItems(DialogPtr d) {
     double sliderValue = 0;
     if (ShaderParameterIsInteger(i)) {
       std::int32_t v = ShaderIntegerAt(i);
-      if (k >= 0) v = static_cast<std::int32_t>(std::lround(v / s.factors[k]));
+      if (k >= 0) v = static_cast<std::int32_t>(RoundToInteger<long>(v / s.factors[k]));
       sliderValue = v;
       SetDialogNumber(d, item, &v, kValueLong);
     } else if (ShaderIsStripes() && item == kStripeAngleItem) {
@@ -177,8 +178,8 @@ bool FillShaderItems(DialogPtr d) {
       if (s.squareRoot[k]) flags |= kSliderSquareLaw;
       const std::int16_t sliderItem = static_cast<std::int16_t>(6 + s.n + k);
       if (integer) {
-        const std::int32_t lo = static_cast<std::int32_t>(s.low[k]), hi = static_cast<std::int32_t>(s.high[k]);
-        const std::int32_t value = static_cast<std::int32_t>(sliderValue);
+        const std::int32_t lo = ClampToInteger<std::int32_t>(s.low[k]), hi = ClampToInteger<std::int32_t>(s.high[k]);
+        const std::int32_t value = ClampToInteger<std::int32_t>(sliderValue);
         s.sliders[k] = NewSliderControl(d, sliderItem, flags, &lo, &hi, &value, nullptr, nullptr, nullptr,
                                         ShaderSliderChanged, 1);
       } else {
@@ -188,7 +189,7 @@ bool FillShaderItems(DialogPtr d) {
       if (!s.sliders[k]) return false;
     } else if (SliderControl* c = s.sliders[k]) {
       if (c->flags & kSliderInteger)
-        c->intValue = std::clamp(static_cast<std::int32_t>(sliderValue), c->intMinimum, c->intMaximum);
+        c->intValue = std::clamp(ClampToInteger<std::int32_t>(sliderValue), c->intMinimum, c->intMaximum);
       else
         c->realValue = std::clamp(sliderValue, c->realMinimum, c->realMaximum);
       InvalidateDialogItem(d, static_cast<std::int16_t>(6 + s.n + k));
@@ -390,9 +391,9 @@ std::int16_t EditShaderColor() {
   float colour[3];
   std::memcpy(colour, gShaderColor, sizeof colour);
   RGBColor in{};
-  in.red = static_cast<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0);
-  in.green = static_cast<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0);
-  in.blue = static_cast<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0);
+  in.red = ClampToInteger<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0);
+  in.green = ClampToInteger<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0);
+  in.blue = ClampToInteger<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0);
   RGBColor out = in;
   unsigned char prompt[256];
   const char* text = GetIndCString(1040, 117);
@@ -424,12 +425,12 @@ std::int16_t CheckShaderField(DialogPtr dialog, std::int16_t item) {
     // The reader hands back 16 bits: larger entries are refused, never wrapped.
     std::int16_t read = 0;
     if (GetDialogInteger(dialog, item, &read, name, -32768, 32767) != kFieldStored) return -1;
-    std::int32_t v = static_cast<std::int32_t>(std::floor(read * 0.1 + 0.5)) * 10;
+    std::int32_t v = ClampToInteger<std::int32_t>(std::floor(read * 0.1 + 0.5)) * 10;
     SetDialogNumber(dialog, item, &v, kValueLong);
     before = ShaderIntegerAt(i);
     if (k >= 0) {
       if (SliderControl* c = s.sliders[k]) c->intValue = std::clamp(v, c->intMinimum, c->intMaximum);
-      SetShaderIntegerAt(i, static_cast<std::int32_t>(v * s.factors[k]));
+      SetShaderIntegerAt(i, ClampToInteger<std::int32_t>(v * s.factors[k]));
     } else {
       SetShaderIntegerAt(i, v);
     }
@@ -491,7 +492,7 @@ void ShaderSliderChanged(DialogPtr dialog, SliderControl* slider) {
   } else if (s.squareRoot[k]) {
     SetDialogNumber(dialog, item, &value, kValueRealTrimmed);
   } else {
-    const std::int32_t whole = static_cast<std::int32_t>(value);
+    const std::int32_t whole = ClampToInteger<std::int32_t>(value);
     SetDialogNumber(dialog, item, &whole, kValueLong);
   }
   CheckShaderField(dialog, item);
@@ -837,7 +838,7 @@ win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::
           const std::int16_t i = s.sliderParameter[k];
           const double v = SliderValue(s.sliders[k]) * s.factors[k];
           if (ShaderParameterIsInteger(i))
-            SetShaderIntegerAt(i, static_cast<std::int32_t>(v));
+            SetShaderIntegerAt(i, ClampToInteger<std::int32_t>(v));
           else
             SetShaderRealAt(i, static_cast<float>(v));
         }

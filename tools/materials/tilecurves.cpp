@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "materials/mapping.h"
+#include "platform/checkedcasts.h"
 #include "tools/materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "toolbox/palettes.h"
@@ -46,7 +47,7 @@ TileSamples SampleTileSpan(const SplineDirection& d, double from, double to, std
   TileSamples s;
   const double range = d.end - d.start;
   if (!(to >= from) || !(range > 0)) return s;
-  const auto count = static_cast<std::int32_t>(std::floor((to - from) / range * gridSamples + 1));
+  const auto count = ClampToInteger<std::int32_t>(std::floor((to - from) / range * gridSamples + 1));
   if (count < 1) return s;
   s.rows.assign(std::size_t(count) * d.count, 0.0);
   s.atEnd.assign(std::size_t(count), 0);
@@ -143,7 +144,7 @@ std::vector<double> ParametricTileFractions(const TileDirection& d, double* firs
   if (last) *last = b1;
   const double steps = std::floor((b1 - b0) / size + 0.5);
   if (!(steps >= 0)) return out;
-  const auto m = static_cast<std::int32_t>(std::min<double>(steps, kMaxParametricTileCurves - 1));
+  const auto m = ClampToInteger<std::int32_t>(std::min<double>(steps, kMaxParametricTileCurves - 1));
   out.reserve(std::size_t(m) + 1);
   for (std::int32_t k = 0; k <= m; ++k) out.push_back(b0 + k * size);
   return out;

@@ -8,6 +8,7 @@
 #include "base/windowservices.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
@@ -578,7 +579,7 @@ void DrawSlider(DialogPtr d, std::int16_t) {
 
 void Open(DialogPtr d, std::int32_t) {
   WindowRecord* w = CurrentWindowRecord();
-  std::int32_t value = w ? static_cast<std::int32_t>(std::lround(w->displayFloat)) : 0;
+  std::int32_t value = w ? static_cast<std::int32_t>(RoundToInteger<long>(w->displayFloat)) : 0;
   value = std::max(kLeastSmoothness, std::min(kMostSmoothness, value));
   const std::uint8_t mode = w ? std::min<std::uint8_t>(w->modeOptions[kModeByte], 2) : 0;
   if (w)

@@ -16,6 +16,7 @@
 #include "model/project.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "symbols/instances.h"
 #include "symbols/instancesettings.h"
 #include "symbols/library/definitionwriter.h"
@@ -500,7 +501,7 @@ std::int16_t SnapPreviewPoint(Point mouse, const ModelPoint* fixed, Point* pixel
                                                                        : (fy - pa.v) / (pb.v - pa.v);
       *world = {pa.world.x + t * (pb.world.x - pa.world.x), pa.world.y + t * (pb.world.y - pa.world.y),
                 pa.world.z + t * (pb.world.z - pa.world.z)};
-      pixel->h = static_cast<std::int16_t>(fx), pixel->v = static_cast<std::int16_t>(fy);
+      pixel->h = ClampToInteger<std::int16_t>(fx), pixel->v = ClampToInteger<std::int16_t>(fy);
       found = true;
     }
   }

@@ -11,6 +11,7 @@
 #include "model/optblocks.h"
 #include "model/styleruns.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
@@ -416,7 +417,7 @@ void Open(DialogPtr d, std::int32_t) {
   FillPopup(d, kEditorDepthAlignmentPopup, MenuRows(kDepthAlignmentMenu), r->depthAlignment);
   win32::SendDlgItemMessageA(d, kSlider, win32::SBM_SETRANGE, 4, 32);
   win32::SendDlgItemMessageA(d, kSlider, win32::SBM_SETPOS,
-                             static_cast<win32::WPARAM>(std::lround(r->curveResolution)), win32::TRUE);
+                             static_cast<win32::WPARAM>(RoundToInteger<long>(r->curveResolution)), win32::TRUE);
   ShowFields(d);
   ShowCheckBox(d, kPerCharacter, gTextPerCharacter);
   ShowCheckBox(d, kPlainObject, gTextPlainObject);

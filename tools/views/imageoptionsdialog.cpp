@@ -14,6 +14,7 @@
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
@@ -249,7 +250,7 @@ void SwitchResolutionUnit(DialogPtr dialog, std::int16_t item) {
   const bool perCentimetre = item == 2;
   if (perCentimetre == ((o.flags & kImagePerCentimetre) != 0)) return;
   const double converted = perCentimetre ? o.resolution * kInchesPerCentimetre : o.resolution * kCentimetresPerInch;
-  o.resolution = static_cast<std::int16_t>(std::min(32767.0, std::max(1.0, std::floor(converted + 0.5))));
+  o.resolution = ClampToInteger<std::int16_t>(std::min(32767.0, std::max(1.0, std::floor(converted + 0.5))));
   if (perCentimetre)
     o.flags |= kImagePerCentimetre;
   else
@@ -322,8 +323,8 @@ void ShowDerivedImageFields(DialogPtr dialog, ImageOptions* o) {
   const double r = ResolutionPerUnit(o);
   if (BySize(*o)) {
     const double w = std::floor(r * o->widthUnits + 0.5), h = std::floor(r * o->heightUnits + 0.5);
-    o->width = static_cast<std::int16_t>(std::min(32767.0, std::max(1.0, w)));
-    o->height = static_cast<std::int16_t>(std::min(32767.0, std::max(1.0, h)));
+    o->width = ClampToInteger<std::int16_t>(std::min(32767.0, std::max(1.0, w)));
+    o->height = ClampToInteger<std::int16_t>(std::min(32767.0, std::max(1.0, h)));
   } else if (r > 0) {
     o->widthUnits = o->width / r;
     o->heightUnits = o->height / r;
@@ -354,7 +355,7 @@ std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOption
           SelIText(dialog, item, 0, 32767);
           return kFieldOutOfRange;
         }
-        partner = static_cast<std::int32_t>(p);
+        partner = ClampToInteger<std::int32_t>(p);
       }
       o->width = static_cast<std::int16_t>(width ? v : partner);
       o->height = static_cast<std::int16_t>(width ? partner : v);
@@ -397,8 +398,8 @@ std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOption
       const double factor = o->resolution / r;
       const double low = std::max(kMinImageSide / o->widthUnits, kMinImageSide / o->heightUnits) * factor;
       const double high = std::min(kMaxImageWidth / o->widthUnits, kMaxImageHeight / o->heightUnits) * factor;
-      const auto lowInt = static_cast<std::int16_t>(std::min(32767.0, std::max(1.0, std::ceil(low))));
-      const auto highInt = static_cast<std::int16_t>(std::min(32767.0, std::max(1.0, std::floor(high))));
+      const auto lowInt = ClampToInteger<std::int16_t>(std::min(32767.0, std::max(1.0, std::ceil(low))));
+      const auto highInt = ClampToInteger<std::int16_t>(std::min(32767.0, std::max(1.0, std::floor(high))));
       std::int16_t v = o->resolution;
       result = GetDialogInteger(dialog, item, &v, Name(kResolutionName), lowInt, highInt);
       if (result) return result;

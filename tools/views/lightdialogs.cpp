@@ -18,6 +18,7 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/hooks.h"
@@ -129,7 +130,7 @@ void RedrawLightsList(DialogPtr d) {
 void ShowLightsAmbientLevel(DialogPtr d, double percent, bool field) {
   if (field) SetDialogNumber(d, kLightsAmbient, &percent, kValueReal);
   if (SliderControl* s = gLightsEdit.ambient) {
-    const auto shown = static_cast<std::int32_t>(std::clamp(std::lround(percent), 0L, 100L));
+    const auto shown = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(percent), 0L, 100L));
     if (s->intValue != shown) {
       s->intValue = shown;
       DrawSliderControl(d, s);
@@ -159,9 +160,9 @@ bool EditLightSwatchColour(DialogPtr d, void* rgb, std::int16_t item) {
   std::memcpy(prompt + 1, text, prompt[0]);
   float colour[3];
   std::memcpy(colour, rgb, sizeof colour);
-  const RGBColor in{static_cast<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535),
-                    static_cast<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535),
-                    static_cast<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535)};
+  const RGBColor in{ClampToInteger<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535),
+                    ClampToInteger<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535),
+                    ClampToInteger<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535)};
   RGBColor out{};
   if (!GetColor(Point{-1, -1}, prompt, &in, &out)) return false;
   colour[0] = out.red / 65535.0f;
@@ -211,7 +212,7 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
       const double ambient = w.lightSettings ? w.lightSettings->level * 100.0 : 0;
       SetDialogNumber(dialog, kLightsAmbient, &ambient, kValueReal);
       const std::int32_t least = 0, most = 100;
-      const auto percent = static_cast<std::int32_t>(std::clamp(std::lround(ambient), 0L, 100L));
+      const auto percent = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(ambient), 0L, 100L));
       gLightsEdit.ambient = NewSliderControl(dialog, kLightsAmbientSlider, kSliderInteger, &least, &most, &percent,
                                              nullptr, nullptr, nullptr, LightsAmbientSliderMoved, w.lightSettings ? 1 : 0);
       RecordUndoStep(slot, kStepLights, 0);
@@ -514,7 +515,7 @@ void SetLpSliderState(DialogPtr d, SliderControl* s, bool on) {
 
 void SetLpSliderValue(DialogPtr d, SliderControl* s, double degrees) {
   if (!s) return;
-  const auto v = static_cast<std::int32_t>(std::lround(degrees));
+  const auto v = static_cast<std::int32_t>(RoundToInteger<long>(degrees));
   if (s->intValue == v) return;
   s->intValue = v;
   DrawSliderControl(d, s);
@@ -921,9 +922,9 @@ void LpInnerMoved(DialogPtr d, SliderControl* s) { LightSliderChanged(d, kLpInne
 bool MakeLightSliders(DialogPtr d) {
   const LightRecord* l = gEditedLight;
   const std::int32_t least = 1, most = 10, none = 0, half = 180;
-  const auto softness = static_cast<std::int32_t>(std::clamp(std::lround(l->shadowSoftness), 1L, 10L));
-  const auto outer = static_cast<std::int32_t>(std::lround(l->outerAngle / kLpDegree));
-  const auto inner = static_cast<std::int32_t>(std::lround(l->innerAngle / kLpDegree));
+  const auto softness = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(l->shadowSoftness), 1L, 10L));
+  const auto outer = static_cast<std::int32_t>(RoundToInteger<long>(l->outerAngle / kLpDegree));
+  const auto inner = static_cast<std::int32_t>(RoundToInteger<long>(l->innerAngle / kLpDegree));
   char label[3][64] = {};
   for (int k = 0; k < 3; ++k) std::strncpy(label[k], GetIndCString(3040, static_cast<std::int16_t>(k + 2)), 63);
   gLpEdit.softness = NewSliderControl(d, kLpSoftness, kSliderInteger | kSliderLabel1 | kSliderLabel2 | kSliderLabel3,
@@ -1214,7 +1215,7 @@ struct GlowEdit {
 GlowEdit gGlowEdit;
 
 void GlowSliderMoved(DialogPtr d, SliderControl* s) {
-  GlowSliderChanged(d, static_cast<std::int16_t>(SliderValue(s)));
+  GlowSliderChanged(d, ClampToInteger<std::int16_t>(SliderValue(s)));
 }
 
 void ShowGlowStates(DialogPtr d) {
@@ -1249,7 +1250,7 @@ std::int16_t ValidateGlowField(DialogPtr dialog, std::int16_t item) {
     if (GetDialogRealAbove(dialog, item, &v, "Value", 0) != kFieldStored) return -1;
     l->glowIntensity = static_cast<float>(v * 0.01);
     if (SliderControl* s = gGlowEdit.slider) {
-      const auto shown = static_cast<std::int32_t>(std::clamp(std::lround(v), 0L, 100L));
+      const auto shown = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(v), 0L, 100L));
       if (s->intValue != shown) {
         s->intValue = shown;
         DrawSliderControl(dialog, s);
@@ -1276,7 +1277,7 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
       gGlowEdit.open = true;
       gGlowEdit.saved = *gEditedLight;
       const std::int32_t least = 0, most = 100;
-      const auto percent = static_cast<std::int32_t>(std::clamp(std::lround(gEditedLight->glowIntensity * 100.0), 0L, 100L));
+      const auto percent = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(gEditedLight->glowIntensity * 100.0), 0L, 100L));
       gGlowEdit.slider = NewSliderControl(dialog, kGlowSlider, kSliderInteger, &least, &most, &percent, nullptr, nullptr,
                                           nullptr, GlowSliderMoved, 1);
       if (!gGlowEdit.slider) {

@@ -15,6 +15,7 @@
 #include "model/colors.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/checkedcasts.h"
 #include "text/plaintext.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/palettes.h"
@@ -682,7 +683,7 @@ void OpenShadedRenderOptions(DialogPtr d, std::int32_t) {
   f = (f & kShadedOnlyAssigned) ? (f & ~kShadedGroupBit) : (f | kShadedGroupBit);
   SetShadedSmoothFlags(f);
   const std::int32_t low = 0, high = 100;
-  const std::int32_t value = static_cast<std::int32_t>(std::lround(w->shadedSettings.transparency * 100));
+  const std::int32_t value = static_cast<std::int32_t>(RoundToInteger<long>(w->shadedSettings.transparency * 100));
   gShadedRenderEdit.slider = NewSliderControl(d, kShadedSliderItem, kSliderInteger, &low, &high, &value, nullptr, nullptr,
                                               nullptr, nullptr, ShadedTransparencyLive() ? 1 : 0);
   ShowReal(d, kShadedPercentField, value);
@@ -700,7 +701,7 @@ std::int16_t CheckShadedRenderField(DialogPtr d, std::int16_t field) {
   if (ReadRealField(d, field, &percent, FieldName(59), kAnyValue)) return 1;
   ShadedBlock().transparency = static_cast<float>(percent * 0.01);
   if (SliderControl* slider = gShadedRenderEdit.slider) {
-    slider->intValue = std::clamp(static_cast<std::int32_t>(std::lround(percent)), slider->intMinimum, slider->intMaximum);
+    slider->intValue = std::clamp(static_cast<std::int32_t>(RoundToInteger<long>(percent)), slider->intMinimum, slider->intMaximum);
     DrawSliderControl(d, slider);
   }
   return 0;

@@ -1,5 +1,6 @@
 // The "Window Redraw Buffers" dialog over the redraw buffers' settings: a dialog of the
 // dialog toolkit, so it sits above the views; its entry points are declared in views/redraw.h.
+#include "platform/checkedcasts.h"
 #include "views/redraw.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ void Confirm(DialogPtr dialog) {
     double seconds;
     if (!ReadInterval(dialog, &seconds)) return;
     double ticks = std::floor(seconds * 60);
-    s.interval = ticks <= 0 ? 1 : static_cast<std::int32_t>(ticks);
+    s.interval = ticks <= 0 ? 1 : ClampToInteger<std::int32_t>(ticks);
   }
   if (gCurrentWindow >= 0 && gWindowRecords && gCurrentWindow < gWindowSlotCount)
     SetProjectModified(&gWindowRecords[gCurrentWindow]);

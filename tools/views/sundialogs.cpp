@@ -18,6 +18,7 @@
 #include "display/lights.h"
 #include "model/lightlist.h"
 #include "model/windows.h"
+#include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -55,8 +56,8 @@ void FormatSunTime(char* text, std::int16_t hour, std::int16_t minute) {
 }
 
 void FormatTimeZone(char* text, double zone) {
-  const int hour = static_cast<int>(zone + 12);
-  const int minute = static_cast<int>((zone - std::floor(zone)) * 60);
+  const int hour = ClampToInteger<int>(zone + 12);
+  const int minute = ClampToInteger<int>((zone - std::floor(zone)) * 60);
   std::snprintf(text, 32, " %2d:%02d", hour, minute);
 }
 

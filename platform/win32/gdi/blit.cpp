@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi/convert.h"
 #include "platform/win32/gdi/raster.h"
 
@@ -55,13 +56,13 @@ void SmoothWeights(int srcStart, int srcLen, bool flip, int dstLen, int srcLimit
     auto& w = out[static_cast<std::size_t>(i)];
     if (scale > 1.0) {
       double a = i * scale, b = (i + 1) * scale;
-      for (int k = static_cast<int>(std::floor(a)); k < static_cast<int>(std::ceil(b)); ++k) {
+      for (int k = ClampToInteger<int>(std::floor(a)); k < ClampToInteger<int>(std::ceil(b)); ++k) {
         double cover = std::min<double>(b, k + 1) - std::max<double>(a, k);
         if (cover > 0 && k < srcLen) w.push_back(Weight{clampIndex(k), static_cast<float>(cover / scale)});
       }
     } else {
       double c = (i + 0.5) * scale - 0.5;
-      int k = static_cast<int>(std::floor(c));
+      int k = ClampToInteger<int>(std::floor(c));
       double f = c - k;
       int k0 = std::clamp(k, 0, srcLen - 1), k1 = std::clamp(k + 1, 0, srcLen - 1);
       w.push_back(Weight{clampIndex(k0), static_cast<float>(1 - f)});
@@ -262,7 +263,7 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
               g += w.weight * acc[k + 1];
               b += w.weight * acc[k + 2];
             }
-            auto to8 = [](float v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+            auto to8 = [](float v) { return static_cast<std::uint32_t>(std::clamp(RoundToInteger<long>(v), 0L, 255L)); };
             sbuf[i] = (to8(r) << 16) | (to8(g) << 8) | to8(b);
           }
           fromRgb.MapRow(sbuf, n);

@@ -1,4 +1,5 @@
 #include "platform/win32/gdi/shapes.h"
+#include "platform/checkedcasts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,7 @@ void EllipseSpans(const RECT& r, const RECT& limit, std::vector<Span>& out) {
     double v = 1 - dy * dy;
     if (v < 0) continue;
     double half = a * std::sqrt(v);
-    int x0 = static_cast<int>(std::ceil(cx - half - 0.5 - 1e-9));
+    int x0 = ClampToInteger<int>(std::ceil(cx - half - 0.5 - 1e-9));
     x0 = std::max(x0, static_cast<int>(r.left));
     int x1 = r.left + r.right - x0;  // mirror image of x0
     int cl = std::max(x0, static_cast<int>(limit.left)), cr = std::min(x1, static_cast<int>(limit.right));
@@ -143,7 +144,7 @@ void RoundRectSpans(const RECT& r, int cw, int ch, const RECT& limit, std::vecto
       double v = 1 - dy * dy;
       if (v < 0) continue;
       double inset = a - a * std::sqrt(v);
-      x0 = std::max(static_cast<int>(std::ceil(r.left + inset - 0.5 - 1e-9)), static_cast<int>(r.left));
+      x0 = std::max(ClampToInteger<int>(std::ceil(r.left + inset - 0.5 - 1e-9)), static_cast<int>(r.left));
     }
     int x1 = r.left + r.right - x0;
     int cl = std::max(x0, static_cast<int>(limit.left)), cr = std::min(x1, static_cast<int>(limit.right));
@@ -321,7 +322,7 @@ void WideStrokeSpans(const std::vector<POINT>& points, bool closed, int width, c
   constexpr int S = 16;
   const double half = width / 2.0;
   std::vector<std::vector<POINT>> polys;
-  auto unit = [](double v) { return static_cast<LONG>(std::lround(v * S)); };
+  auto unit = [](double v) { return static_cast<LONG>(RoundToInteger<long>(v * S)); };
   auto addOriented = [&polys](std::vector<POINT> poly) {
     long long area = 0;
     for (std::size_t i = 0; i < poly.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/checkedcasts.h"
 #include "platform/win32/gdi/raster.h"
 
 namespace win32::gdi {
@@ -589,7 +590,7 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWO
   if (!identity) {
     const double m11 = fx(matrix->eM11), m12 = fx(matrix->eM12), m21 = fx(matrix->eM21), m22 = fx(matrix->eM22);
     auto toFixed = [](double v) {
-      auto raw = static_cast<std::int32_t>(std::lround(v * 65536.0));
+      auto raw = static_cast<std::int32_t>(RoundToInteger<long>(v * 65536.0));
       return FIXED{static_cast<WORD>(raw & 0xFFFF), static_cast<SHORT>(raw >> 16)};
     };
     auto transform = [&](POINTFX& p) {
@@ -629,12 +630,12 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWO
       maxY = std::max(maxY, y);
     }
     double incX = gm.gmCellIncX * m11 + gm.gmCellIncY * m21, incY = gm.gmCellIncX * m12 + gm.gmCellIncY * m22;
-    gm.gmptGlyphOrigin.x = static_cast<LONG>(std::floor(minX));
-    gm.gmptGlyphOrigin.y = static_cast<LONG>(std::ceil(maxY));
-    gm.gmBlackBoxX = static_cast<UINT>(std::max(1.0, std::ceil(maxX - std::floor(minX))));
-    gm.gmBlackBoxY = static_cast<UINT>(std::max(1.0, std::ceil(std::ceil(maxY) - minY)));
-    gm.gmCellIncX = static_cast<SHORT>(std::lround(incX));
-    gm.gmCellIncY = static_cast<SHORT>(std::lround(incY));
+    gm.gmptGlyphOrigin.x = ClampToInteger<LONG>(std::floor(minX));
+    gm.gmptGlyphOrigin.y = ClampToInteger<LONG>(std::ceil(maxY));
+    gm.gmBlackBoxX = ClampToInteger<UINT>(std::max(1.0, std::ceil(maxX - std::floor(minX))));
+    gm.gmBlackBoxY = ClampToInteger<UINT>(std::max(1.0, std::ceil(std::ceil(maxY) - minY)));
+    gm.gmCellIncX = static_cast<SHORT>(RoundToInteger<long>(incX));
+    gm.gmCellIncY = static_cast<SHORT>(RoundToInteger<long>(incY));
   }
   if (metrics) *metrics = gm;
   return result;

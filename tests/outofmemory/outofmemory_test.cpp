@@ -1,0 +1,172 @@
+// Memory running out within a tool step: the standard library's allocations made to fail
+// one after another while Place makes its copies, started as a click of the tool is.
+// Each failure shows the memory alert, and the model and its journal stay as they were;
+// the program goes on, and the same click then places the copies.
+#include <atomic>
+#include <functional>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "model/undo.h"
+#include "shell/tooldispatch.h"
+#include "solids/sectionengine.h"
+#include "solids/triangulatecore.h"
+#include "tests/model/reported_errors.h"
+#include "tests/tools/tools_fixture.h"
+#include "tools/edit/place.h"
+#include "tools/options/inputdialogs.h"
+#include "tools/options/toolstate.h"
+
+namespace {
+// The allocation, counted from 1, that fails; 0 none.
+std::atomic<long> gFailAt{0};
+}  // namespace
+
+// The program's allocations pass to the C library, one of them refused while armed.
+void* operator new(std::size_t n) {
+  if (gFailAt > 0 && --gFailAt == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+class OutOfMemory : public ToolsTest {
+ protected:
+  void TearDown() override {
+    gFailAt = 0;
+    gTransformCopyMode = 0;
+    ToolsTest::TearDown();
+  }
+  std::int32_t Line(const std::vector<ModelPoint>& points) {
+    std::vector<std::int32_t> ids;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(points.size()); ++i) ids.push_back(i);
+    const std::int32_t index = BuildObject(points, {ids});
+    ObjectRecord& o = object(index);
+    o.segments[0].previous = -1;
+    o.segments[o.lastSegment].next = -1;
+    return index;
+  }
+  // Undo until the journal stands where it did (or holds nothing more).
+  static void UndoBackTo(std::int32_t journal) {
+    while (*window().journalNewest != journal)
+      if (UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1) != 0) break;
+  }
+  // The live objects with the coordinates of their points.
+  static std::vector<std::vector<double>> Model() {
+    std::vector<std::vector<double>> out;
+    for (std::int32_t i = 0; i <= lastObject(); ++i) {
+      if (!ObjectSlotInUse(&object(i))) continue;
+      out.emplace_back();
+      for (std::int32_t p = 0; p <= object(i).lastPoint; ++p)
+        out.back().insert(out.back().end(), {object(i).points[p].x, object(i).points[p].y, object(i).points[p].z});
+    }
+    return out;
+  }
+};
+
+TEST_F(OutOfMemory, AFailedAllocationInAToolStepShowsTheAlertAndKeepsTheModel) {
+  gTransformCopyMode = 3;  // Multi-Copy
+  gPlaceMultiMode = 1;     // End-To-End
+  gPlaceEndToEndMethod = 1;
+  gPlaceCount = 4;
+  gPlaceAlignment = 0;
+  const std::int32_t source = DrawShape({{50, 50, 0}, {50, 51, 0}, {51, 51, 0}, {51, 50, 0}}, true);
+  Line({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+  SelectTool(336);
+  ProjectAll();
+  const std::vector<std::vector<double>> before = Model();
+  const std::int32_t journal = *window().journalNewest;
+  int alerts = 0, byTheStep = 0;
+  for (long n = 1; n <= 60; ++n) {
+    SCOPED_TRACE(n);
+    RecordedAlerts().clear();
+    RecordedErrors().clear();
+    Prepick(kPickObject, source, -1);
+    gFailAt = n;
+    DispatchToolClick(Pixel({5, 0, 0}));
+    const bool failed = gFailAt == 0;
+    gFailAt = 0;
+    if (!failed) {
+      // Every allocation of the step went through: it placed its copies; they go back.
+      ASSERT_GT(Model().size(), before.size());
+      UndoBackTo(journal);
+      EXPECT_EQ(Model(), before);
+      break;
+    }
+    const std::vector<MemoryErrorReport> shown = MemoryAlerts();
+    if (shown.empty()) {
+      // A block the step does without when it cannot have it: the step went on.
+      UndoBackTo(journal);
+      EXPECT_EQ(Model(), before);
+      ClearPickList(kSlot, picks(), 1);
+      continue;
+    }
+    ++alerts;
+    ASSERT_EQ(shown.size(), 1u) << "the memory alert, once";
+    byTheStep += shown[0].a == 336;
+    EXPECT_EQ(Model(), before);
+    EXPECT_EQ(*window().journalNewest, journal);
+    ClearPickList(kSlot, picks(), 1);
+  }
+  EXPECT_GE(alerts, 5) << "allocations within the step";
+  EXPECT_GE(byTheStep, 1) << "a container's allocation, caught where the step began";
+  EXPECT_EQ(Model(), before);
+}
+
+// The triangulation core and the section engine keep their lists in the standard
+// library's containers: a list that cannot grow is told by the memory alert and the
+// call fails, as a work table's growth is.
+TEST_F(OutOfMemory, TriangulationAndSectionTellAFailedListByTheMemoryAlert) {
+  const std::int32_t box = BuildBox();
+  const Plane cut{0, 0, 1, 5};
+  struct Call {
+    const char* name;
+    std::function<bool()> run;  // true when it succeeded
+  };
+  const Call calls[] = {
+      {"triangulation",
+       [&] {
+         ObjectRecord* out = nullptr;
+         return TriangulateFaces(kSlot, &object(box), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr) == 0;
+       }},
+      {"section", [&] { return SectionObjectByPlane(&object(box), &cut, 1, 1) == 1; }},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    int refused = 0;
+    for (long n = 1; n <= 400; ++n) {
+      RecordedAlerts().clear();
+      gFailAt = n;
+      const bool done = call.run();
+      const bool fired = gFailAt == 0;
+      gFailAt = 0;
+      if (!fired) {
+        EXPECT_TRUE(done);
+        break;
+      }
+      if (done) continue;  // a buffer it does without
+      ++refused;
+      EXPECT_FALSE(MemoryAlerts().empty()) << n;
+    }
+    EXPECT_GE(refused, 1);
+  }
+}
+
+}  // namespace
