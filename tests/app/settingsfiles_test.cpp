@@ -22,6 +22,7 @@
 #include "model/colors.h"
 #include "model/copyname.h"
 #include "model/namedlists.h"
+#include "model/redrawbuffer.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "render/renderscene.h"
@@ -998,6 +999,7 @@ void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
 }  // namespace setup
 
 TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
+  const RedrawSettings redrawDefaults = gRedrawDefaults;
   struct Case {
     std::int32_t version;
     bool more;
@@ -1034,7 +1036,7 @@ TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
     EXPECT_EQ(t.viewBlocks[2][3], 2.75);
     EXPECT_EQ(t.modeOptions[14], 9);
     EXPECT_EQ(t.spinLimit, 2.0);
-    EXPECT_EQ(gSetupDefaults.redrawInterval, 40);
+    EXPECT_EQ(gRedrawDefaults.interval, 40);
     EXPECT_EQ(gSetupDefaults.selectionTail[1], 7);
     EXPECT_EQ(gSetupDefaults.displayWord, c.version >= 14 ? 77 : 0);
     EXPECT_EQ(gSetupDefaults.selectionValue, c.version >= 16 ? 11 : 0);
@@ -1058,6 +1060,7 @@ TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
   EXPECT_NE(TransferWindowSetup(-1, ReadStream, f, 24, 22, 73, kRealFormatDouble), 0);
   EXPECT_EQ(gWindowTemplate->displayScale, before);
   std::fclose(f);
+  gRedrawDefaults = redrawDefaults;
 }
 
 }  // namespace
