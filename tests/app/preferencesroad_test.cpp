@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,16 @@ class PreferencesRoad : public ShellTest {
     SetDialogScript(false);
     EXPECT_TRUE(RecordedDialogs().empty()) << "the start-up asked, as for a missing preferences file";
   }
+  using FileStep = std::function<void(win32::HWND)>;
   // Chooses the menu item while the script answers the dialogs; each file dialog that opens
-  // meanwhile takes the next typed path (in the program's own path form) and OK.
-  void Choose(std::int16_t menu, std::int16_t item, dialogtest::Script& script, std::deque<std::string> paths = {}) {
+  // meanwhile takes the next file step.
+  void Choose(std::int16_t menu, std::int16_t item, dialogtest::Script& script, std::deque<FileStep> files = {}) {
     host::headless::SetIdleHandler([&] {
       win32::HWND active = win32::GetActiveWindow();
-      if (active && win32::GetDlgItem(active, win32::edt1) && !paths.empty()) {
-        win32::SetFocus(win32::GetDlgItem(active, win32::edt1));
-        win32::SetDlgItemTextA(active, win32::edt1, paths.front().c_str());
-        paths.pop_front();
-        win32::PostMessageA(active, win32::WM_COMMAND, win32::IDOK, 0);
+      if (active && win32::GetDlgItem(active, win32::edt1) && !files.empty()) {
+        const FileStep step = files.front();
+        files.pop_front();
+        step(active);
         return true;
       }
       return script.Idle();
@@ -69,9 +70,32 @@ class PreferencesRoad : public ShellTest {
     Pump();
     host::headless::SetIdleHandler(nullptr);
     EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
-    EXPECT_TRUE(paths.empty()) << "a file dialog did not open";
+    EXPECT_TRUE(files.empty()) << "a file dialog did not open";
+  }
+  // A file dialog answered with the path typed (in the program's own path form) and OK.
+  static FileStep Answer(const std::string& path) {
+    return [path](win32::HWND d) {
+      win32::SetFocus(win32::GetDlgItem(d, win32::edt1));
+      win32::SetDlgItemTextA(d, win32::edt1, path.c_str());
+      win32::PostMessageA(d, win32::WM_COMMAND, win32::IDOK, 0);
+    };
+  }
+  // A file dialog whose folder label and file list are read, then cancelled.
+  static FileStep Look(std::string* folder, std::vector<std::string>* files) {
+    return [folder, files](win32::HWND d) {
+      *folder = dialogtest::ItemText(d, win32::stc1);
+      win32::HWND list = win32::GetDlgItem(d, win32::lst1);
+      const int count = list ? static_cast<int>(win32::SendMessageA(list, win32::LB_GETCOUNT, 0, 0)) : 0;
+      for (int i = 0; i < count; ++i) {
+        char text[256] = {};
+        win32::SendMessageA(list, win32::LB_GETTEXT, static_cast<win32::WPARAM>(i), reinterpret_cast<win32::LPARAM>(text));
+        files->push_back(text);
+      }
+      win32::PostMessageA(d, win32::WM_COMMAND, win32::IDCANCEL, 0);
+    };
   }
   std::string Typed(const std::string& name) const { return win32::WindowsPath(files_.path() + "/" + name); }
+  std::string Elsewhere(const std::string& name) const { return win32::WindowsPath(other_.path() + "/" + name); }
   // Edit > Preferences: the project options from the file, Save... under the path, OK.
   std::string SavePreferences(const std::string& path) {
     std::string shown;
@@ -82,7 +106,7 @@ class PreferencesRoad : public ShellTest {
       shown = dialogtest::ItemText(d, kPreferencesFileText);
       dialogtest::ClickItem(d, ok);
     });
-    Choose(kEditMenuId, 26, script, {path});
+    Choose(kEditMenuId, 26, script, {Answer(path)});
     return shown;
   }
   void NewWindow() {
@@ -90,7 +114,7 @@ class PreferencesRoad : public ShellTest {
     Pump();
   }
 
-  TempFolder files_;
+  TempFolder files_, other_;
 };
 
 // The shadow intensity and the redraw buffers' interval a window was given in their
@@ -117,7 +141,7 @@ TEST_F(PreferencesRoad, ShadowIntensityAndRedrawIntervalReachTheNextRunsNewWindo
   dialogtest::Script refused;
   refused.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kSavePreferences); });
   refused.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
-  Choose(kEditMenuId, 26, refused, {Typed("Taken.qpf")});
+  Choose(kEditMenuId, 26, refused, {Answer(Typed("Taken.qpf"))});
   EXPECT_EQ(RecordedAlerts().size(), 1u);
   RecordedAlerts().clear();
   const std::string shown = SavePreferences(Typed("Studio.qpf"));
@@ -170,9 +194,19 @@ TEST_F(PreferencesRoad, TheUnderlaySavedWithThePreferencesIsTheNextRunsDefault) 
     given = read(d);
     dialogtest::ClickItem(d, ok);
   });
-  Choose(kEditMenuId, 25, underlay, {Typed("plan.bmp")});
+  Choose(kEditMenuId, 25, underlay, {Answer(Typed("plan.bmp"))});
   ASSERT_NE(given, fresh);
-  SavePreferences(Typed("Underlay.qpf"));
+  SavePreferences(Elsewhere("Underlay.qpf"));
+
+  // The file dialogs went on in another folder; Select Underlay File... starts in the
+  // underlay's own.
+  std::string folder;
+  std::vector<std::string> listed;
+  dialogtest::Script select;
+  select.Add(kUnderlayDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 21); });
+  select.Add(kUnderlayDialog, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  Choose(kEditMenuId, 25, select, {Look(&folder, &listed)});
+  EXPECT_EQ(listed, std::vector<std::string>{"plan.bmp"}) << folder;
 
   Restart();
   NewWindow();
@@ -184,6 +218,29 @@ TEST_F(PreferencesRoad, TheUnderlaySavedWithThePreferencesIsTheNextRunsDefault) 
   });
   Choose(kEditMenuId, 25, look);
   EXPECT_EQ(defaults, given);
+}
+
+// The preferences file the program proposes has its type's extension, and the folder
+// chooser the Fonts dialog opens starts in the folder it is given (the program's own).
+TEST_F(PreferencesRoad, TheDefaultPreferencesFileHasItsExtensionAndTheFolderChooserItsFolder) {
+  std::string shown, folder;
+  std::vector<std::string> unused;
+  dialogtest::Script script;
+  script.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kProjectFromFile); });
+  script.Add(kPreferencesDialog, [&](win32::HWND d) {
+    shown = dialogtest::ItemText(d, kPreferencesFileText);
+    dialogtest::ClickItem(d, 29);  // Fonts...
+  });
+  script.Add(3010, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });  // Add...
+  script.Add(3010, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  script.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  Choose(kEditMenuId, 26, script, {Look(&folder, &unused)});
+  ASSERT_GT(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 4), ".qpf") << shown;
+  // The label shows as much of the folder's end as fits.
+  const std::string program = win32::WindowsPath(BuildFolder());
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(program.find(folder.substr(folder.find_first_not_of('.'))), std::string::npos) << folder << " in " << program;
 }
 
 }  // namespace
