@@ -10,6 +10,7 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/picklist.h"
+#include "model/picks.h"
 #include "model/topology.h"
 #include "tests/app/shell_fixture.h"
 #include "views/objectdraw.h"
@@ -121,6 +122,37 @@ TEST_F(ClipboardRoad, DuplicateAndPasteWithALightSelectedAreTakenBackByOneUndo) 
     EXPECT_EQ(MenuText(kEditMenuId, 2).substr(0, 5 + std::string(c.command).size()),
               std::string("Redo ") + c.command);
   }
+}
+
+// A top-level group whose subgroup is the current group, duplicated at the group pick
+// level: the group is copied once, its copy going under the current group, and the copy
+// is not copied again.
+TEST_F(ClipboardRoad, DuplicateOfTheGroupHoldingTheCurrentGroupCopiesItOnce) {
+  ProjectModel& p = W().project;
+  auto group = [&](std::int32_t parent) {
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    const std::int32_t node = ++*p.lastGroupNode;
+    InsertGroupNode(slot_, p.groupNodes, node, kNodeGroup, parent, -1, -1, 0);
+    return node;
+  };
+  const std::int32_t outer = group(0);
+  const std::int32_t inner = group(outer);
+  *p.currentGroup = inner;
+  Square();
+  const std::int32_t nodesBefore = *p.lastGroupNode;
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  SelectTool(265);  // the group pick level
+  ASSERT_EQ(gCurrentPickLevel, kPickGroup);
+  Frame({-5, -5, 0}, {15, 15, 0});
+  // The group is picked (its members with it).
+  ASSERT_GE(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].kind, kPickGroup);
+  ASSERT_EQ(W().pickList->entries[0].subEntity, outer);
+  Command('D');
+  EXPECT_EQ(LiveObjects(), 2) << "the square and its one copy";
+  // Two groups and the square's node, once each.
+  EXPECT_EQ(*p.lastGroupNode, nodesBefore + 3);
+  gCurrentPickLevel = kPickObject;
 }
 
 }  // namespace
