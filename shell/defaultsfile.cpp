@@ -402,6 +402,8 @@ void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::i
       UnitFormat format = gDefaultUnitFormat;
       UnpackUnitFormat(record->unitFormat, &format);
       if (format.unitType <= 1 && format.accuracy > 0 && format.angleAccuracy > 0) gDefaultUnitFormat = format;
+      // The unit-dependent settings of both systems come back to their built-in values too.
+      BuildUnitDefaults();
       InstallUnitSystem(CurrentUnitSystem());
     } else if (record->systemOptions == kOptionsPreviousRun) {
       if (ShowAlert(kRestoreOptionsAlert, 1) == 1) ApplyDefaultsRecordBlocks(record);

@@ -317,8 +317,10 @@ std::int16_t OpenSettingsFile(std::int16_t folder, const char* name, std::FILE**
   *stream = nullptr;
   const std::string path = SettingsFilePath(folder, name);
   if (path.empty()) return kNotFoundCode;
+  errno = 0;
   *stream = std::fopen(path.c_str(), "rb");
-  if (!*stream) return kNotFoundCode;
+  // Only a file that is not there is missing; one that is there but cannot be opened is an error.
+  if (!*stream) return errno == ENOENT || errno == ENOTDIR || errno == 0 ? kNotFoundCode : CodeOfErrno(errno);
   std::setvbuf(*stream, nullptr, _IOFBF, 32768);
   return 0;
 }

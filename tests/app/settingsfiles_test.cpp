@@ -890,6 +890,21 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
   EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24);
 }
 
+// A defaults file that is there but cannot even be opened (a link that leads back to
+// itself) is not taken for a missing one: it is reported and kept aside at Quit.
+TEST_F(DefaultsTest, AFileThatCannotBeOpenedIsReportedAndKeptAtQuit) {
+  ShutDown();
+  std::filesystem::remove(DefaultsPath());
+  std::filesystem::create_symlink(DefaultsPath(), DefaultsPath());
+  StartUp();
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 134);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "Unable to open kelv\xB7Q Settings file.");
+  Restart();
+  EXPECT_TRUE(std::filesystem::is_symlink(DefaultsPath() + ".bak")) << "kept aside";
+  EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24) << "and a new one written";
+}
+
 // Quit is the defaults file's only write: a file it cannot write is said at once.
 TEST_F(DefaultsTest, ADefaultsFileQuitCannotWriteIsReported) {
   std::filesystem::create_directories(DefaultsPath() + "/taken");  // a folder where the file goes
