@@ -203,6 +203,22 @@ TEST_F(ShellTest, ANewWindowShowsItsStripBesideTheScrollBar) {
   EXPECT_GT(white, all / 3);
 }
 
+// A new window's scroll thumb is dragged at once, before any resize: the view follows.
+TEST_F(ShellTest, ANewWindowsScrollThumbDragsTheView) {
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 1, 0);  // File > New [Model]
+  Pump();
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  ASSERT_NE(w.horizontalBar, nullptr);
+  Rect bar{};
+  GetControlBounds(w.horizontalBar, &bar);
+  const double left = w.viewRect[0];
+  const win32::POINT thumb = apptest::ScreenPoint(w.window, Point{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2});
+  host::headless::AdvanceClock(2000);
+  apptest::DragOnScreen(thumb, {{thumb.x + 20, thumb.y}, {thumb.x + 40, thumb.y}});
+  Pump();
+  EXPECT_GT(w.viewRect[0], left) << "the view moved right with the thumb";
+}
+
 TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {
   DoMenuCommand(kFileMenu, 6);
   Pump();
