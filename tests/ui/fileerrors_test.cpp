@@ -127,6 +127,22 @@ TEST_F(FileErrors, AFileOfRandomBytesOpenedAsAProjectGetsAMessageWithoutAnEmptyL
   EXPECT_TRUE(a.id == kFileMessageAlert || !Blank(a.texts[1])) << "alert " << a.id << " with an empty cause line";
 }
 
+// File > View Image File... on a file that only has the BMP extension: the file is named
+// and said not to be a BMP file (not an input/output error).
+TEST_F(FileErrors, AFileThatIsNotABmpIsNamedAndSaidNotToBeOne) {
+  const std::string path = folder_.path() + "/Notes.bmp";
+  WriteText(path, "these are notes, not a picture");
+  RecordedAlerts().clear();
+  dialogtest::Script script;
+  script.ChooseFromMenuBar(kFileMenu, 12);
+  AnswerOpen(script, path);
+  RunScript(script, [] {});
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  const AlertCall& a = RecordedAlerts()[0];
+  EXPECT_EQ(a.texts[0], "Unable to open \"Notes.bmp\" BMP file.");
+  EXPECT_EQ(a.texts[1], "This file is not a BMP file.");
+}
+
 // Run in a child process as a user who may not write the project file.
 TEST_F(FileErrors, SavingOverAProjectTheUserMayNotWriteSaysSoOnceAndKeepsIt) {
   const std::string file = folder_.path() + "/Kept.kvq";
