@@ -186,7 +186,9 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
       EXPECT_TRUE(RecordedAlerts().empty()) << c.name;
     }
     ASSERT_EQ(RecordedDialogs().size(), c.scripted ? 1u : 0u) << c.name;
-    if (c.scripted) EXPECT_EQ(RecordedDialogs()[0], 6102);
+    if (c.scripted) {
+      EXPECT_EQ(RecordedDialogs()[0], 6102);
+    }
   }
   SetDialogScript(false);
 }
