@@ -28,9 +28,7 @@
 #include "platform/win32/types.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
-#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
-#include "toolbox/windows.h"
 
 WindowRecord* gWindowRecords = nullptr;
 std::int16_t gWindowSlotCount = 0;
@@ -542,20 +540,8 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.pixelWidth = s.pixelWidth;
   w.pixelHeight = s.pixelHeight;
   w.drawingRect = s.drawingRect;
-  // Beside the source window where the user has it now, not where it first opened.
-  Rect beside = s.defaultWindowRect;
-  if (s.window) {
-    GrafPtr saved = CurrentPort();
-    Rect port{};
-    GetPortRect(&port, s.window);
-    SetPort(s.window);
-    Point a{port.left, port.top}, b{port.right, port.bottom};
-    LocalToGlobal(&a);
-    LocalToGlobal(&b);
-    SetPort(saved);
-    beside = Rect{a.h, a.v, b.h, b.v};
-  }
-  w.defaultWindowRect = {beside.left + 20, beside.top + 20, beside.right + 20, beside.bottom + 20};
+  w.defaultWindowRect = {s.defaultWindowRect.left + 20, s.defaultWindowRect.top + 20, s.defaultWindowRect.right + 20,
+                         s.defaultWindowRect.bottom + 20};
   SetWindowBoundsAndViewRect(&w);
   std::memcpy(w.snapModule, s.snapModule, sizeof w.snapModule);
   std::memcpy(w.gridModule, s.gridModule, sizeof w.gridModule);
