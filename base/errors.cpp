@@ -230,7 +230,8 @@ void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::
   ReportFileErrorNamed(fileType, nullptr, operation, code);
 }
 
-void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t operation, std::int32_t code) {
+void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t operation, std::int32_t code,
+                          const char* folder) {
   std::int32_t shown = code == -1 ? -41 : code;
   const FileTypeRow* row = GetFileTypeRow(-1, fileType);
   std::string format = ListText(134, static_cast<std::int16_t>(operation + 38));
@@ -243,6 +244,7 @@ void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t 
     cause = ListText(row->errorList, static_cast<std::int16_t>(-code));
   else
     cause = ListText(1040, 132);
+  if (code == -61 && folder && *folder) cause += " (folder \"" + std::string(folder) + "\").";
   ShowFileErrorAlert(text, cause, shown, shown == -41);
 }
 

@@ -82,7 +82,10 @@ void ReportFileError(std::int16_t operation, std::int32_t code);
 // a code of -1 stands for -41.
 void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::int32_t code);
 // The same, naming the file kind itself (support files have no label in their row).
-void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t operation, std::int32_t code);
+// A folder, when given, is named with a write permission error (-61): it is the folder
+// the user may not write.
+void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t operation, std::int32_t code,
+                          const char* folder = nullptr);
 // Alert 140 when the folder's volume runs low; the next warning comes at half the space.
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 // Alert 146 at most once in 3 ticks, then the window being drawn is redrawn whole.

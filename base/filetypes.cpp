@@ -304,7 +304,8 @@ void StripKnownExtension(char* name, std::int16_t row, std::int16_t id) {
 }
 
 void AppendFileTypeExtension(char* name, std::int16_t row, std::int16_t id) {
-  const std::int16_t index = RowFor(row, id);
+  // Without a row index the row is the one of the id.
+  const std::int16_t index = row < 0 ? FindRowById(id) : row;
   if (!ValidRow(index) || !gFileTypeRows[index].extension[0]) return;
   std::strcat(name, ".");
   std::strcat(name, gFileTypeRows[index].extension);

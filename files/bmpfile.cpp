@@ -75,7 +75,7 @@ std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* heig
                       std::int64_t* held = nullptr) {
   std::uint8_t b[40];
   const std::int64_t fileBytes = BytesLeft(stream);
-  if (!ReadBytes(stream, b, 14) || b[0] != 'B' || b[1] != 'M') return kBadFile;
+  if (!ReadBytes(stream, b, 14) || b[0] != 'B' || b[1] != 'M') return kNotBmpFile;
   const std::int64_t pixelsAt = static_cast<std::uint32_t>(Le32(b + 10));
   if (!ReadBytes(stream, b, 4)) return kBadFile;
   const std::int32_t headerSize = Le32(b);
@@ -138,10 +138,11 @@ std::int16_t ReadBmpFile(std::FILE* stream, const char* name, std::int16_t folde
   std::int16_t result = source.Open(stream, name, folder);
   if (result) return result;
   // A header the bitmap reader does not take is told as such, before it is tried.
-  if (ReadSize(source.stream, nullptr, nullptr, nullptr) == kBmpFormatUnsupported) {
+  if (const std::int16_t kind = ReadSize(source.stream, nullptr, nullptr, nullptr);
+      kind == kBmpFormatUnsupported || kind == kNotBmpFile) {
     source.Close();
     if (rect) *rect = Rect{0, 0, 0, 0};
-    return kBmpFormatUnsupported;
+    return kind;
   }
   std::fseek(source.stream, source.opened ? 0 : source.position, SEEK_SET);
   Rect bounds{0, 0, 0, 0};

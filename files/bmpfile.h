@@ -11,10 +11,13 @@
 // (such as the 108- and 124-byte headers most programs write today): its format is not
 // supported, which is told apart from a file that cannot be read.
 constexpr std::int16_t kBmpFormatUnsupported = -3;
+// A file that does not start as a BMP file does ("BM"): not an unreadable one.
+constexpr std::int16_t kNotBmpFile = -4;
 
 // With a stream its position is kept; without one the named file of the folder
-// is opened. 0; -43 cannot be opened; -52 position unreadable; -36 not a BMP
-// file whose size can be taken (a side of 0, below 0 or above 32767);
+// is opened. 0; -43 cannot be opened; -52 position unreadable; kNotBmpFile without
+// the BMP signature; -36 a BMP file whose size cannot be taken (a side of 0, below 0
+// or above 32767);
 // kBmpFormatUnsupported for a header of another kind. missing, when
 // given, gets how many bytes the file lacks for the uncompressed pixels its headers
 // describe (0 when it holds them, for packed pixels, or when that cannot be told).

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/byteorder.h"
+#include "base/filerefs.h"
 #include "base/streams.h"
 #include "model/points.h"
 #include "toolbox/types.h"
@@ -124,6 +125,13 @@ class FieldTransfer {
     std::int16_t err = At<std::int16_t>(ref, 0);
     if (!err) err = At<std::int32_t>(ref, 2);
     if (!err) err = Bytes(ref + 6, 506);
+    return err;
+  }
+  // A file reference record: kind, folder, then its whole buffer (512 bytes stored).
+  [[nodiscard]] std::int16_t FileReference(FileRef* ref) {
+    std::int16_t err = I16(&ref->kind);
+    if (!err) err = I32(&ref->folder);
+    if (!err) err = Bytes(ref->buffer, sizeof ref->buffer);
     return err;
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "base/alerts.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr std::int16_t kPlainGetFile = -4000;
 constexpr std::int16_t kRenameDialog = 6102;
+constexpr std::int16_t kRenameOperation = 7;  // "Unable to rename %s file."
 constexpr std::int16_t kNewFolderDialog = 6506;
 constexpr std::int16_t kFolderCaptions = 2056;
 constexpr std::int16_t kNewFolderNameIndex = 26;
@@ -109,7 +111,10 @@ std::int16_t AskOpenFileOfType(SFReply* reply, std::int16_t, const char* default
 void AskImageFile(SFReply* reply, const std::int16_t* folder) {
   std::int16_t saved = 0;
   GetCurrentFolder(&saved);
-  if (folder) SetCurrentFolder(*folder);
+  if (folder) {
+    SetCurrentFolder(*folder);
+    SetFileDialogFolder(*folder);
+  }
   SetFileDialogTypes(0, 1, 0, 1, 1);
   unsigned char prompt[1] = {0};
   gImageDialogReply = reply;
@@ -275,6 +280,7 @@ win32::UINT_PTR FileDialogHook(win32::HWND dialog, win32::UINT message, win32::W
 std::int16_t ChooseFolder(std::int16_t* folder, const char* defaultNewName, std::int16_t captionIndex) {
   if (captionIndex < 1 || captionIndex > 3) captionIndex = 4;
   SetCurrentFolder(*folder);
+  SetFileDialogFolder(*folder);
   unsigned char caption[256];
   GetIndString(caption, kFolderCaptions, captionIndex);
   ParamText(caption, nullptr, nullptr, nullptr);
@@ -377,8 +383,15 @@ std::int16_t OfferRenameToExtension(char* name, std::int16_t folder, OSType type
   std::int16_t saved = 0;
   GetCurrentFolder(&saved);
   SetCurrentFolder(folder);
-  const bool ok = std::rename(win32::HostPath(name).c_str(), win32::HostPath(renamed).c_str()) == 0;
+  // Another file of the new name stays: the user did not name it.
+  std::error_code error;
+  const bool taken = std::filesystem::exists(win32::HostPath(renamed), error);
+  const bool ok = !taken && std::rename(win32::HostPath(name).c_str(), win32::HostPath(renamed).c_str()) == 0;
   SetCurrentFolder(saved);
+  if (taken) {
+    const std::string named = "\"" + std::string(name) + "\" " + r->label;
+    ReportFileErrorNamed(r->id, named.c_str(), kRenameOperation, dupFNErr);
+  }
   if (!ok) return 0;
   std::strcpy(name, renamed);
   return 1;

@@ -932,6 +932,9 @@ std::int16_t TransferTextData(Transfer& t, ObjectRecord* o, const StoredHeader& 
     if ((err = ReadTextImage(t, image))) return err;
     if (BigEndianFile()) SwapTextDataRecord(image + 8);
     DecodeTextImage(image, text);
+    // The count stored in the record may claim more than the marker's characters
+    // the buffer was made for: the text is what the file holds.
+    if (text->characterCount > length) text->characterCount = static_cast<std::int16_t>(length);
   } else {
     EncodeTextImage(*text, image);
     if ((err = t.Raw(image + 8, kStoredTextDataSize, 1))) return err;

@@ -595,8 +595,9 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   std::string temporary = target + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
+    // Nothing can be made in the folder: it is the folder the message names.
     const std::int16_t code = ProjectCodeOfErrno(errno);
-    ReportFileErrorForFile(kProjectRow, 1, code);
+    ReportFileErrorNamed(kProjectRow, nullptr, 1, code, folderPath);
     return code;
   }
   struct stat old;

@@ -292,34 +292,48 @@ std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t r,
   return 0;
 }
 
+std::int16_t TransferUnderlayRecord(UnderlayRecord* u, StreamOperation op, std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  if (!t.reading) SetFileRefStandardFolder(u->folder, &u->file);
+  std::int16_t err = t.I16(&u->onTop);
+  if (!err) err = t.I16(&u->show);
+  if (!err) err = t.I16(&u->centred);
+  if (!err) err = t.I16(&u->panScrolls);
+  if (!err) err = t.I16(&u->spareWord);
+  if (!err) err = t.U32(&u->type);
+  if (!err) err = t.U8(&u->views);
+  if (!err) err = t.U8(&u->match);
+  if (!err) err = t.I16(&u->file.kind);
+  if (!err) err = t.I32(&u->file.folder);
+  if (!err) err = t.Bytes(u->file.buffer, sizeof u->file.buffer);
+  if (!err) err = t.Real(&u->scale);
+  if (!err) err = t.Real(&u->originH);
+  if (!err) err = t.Real(&u->originV);
+  if (!err) err = t.Reals(u->extent, 4);
+  return err;
+}
+
+std::int16_t CheckUnderlayRead(UnderlayRecord* u) {
+  // A scale or a place that cannot be is damage.
+  if (!UnderlayValuesSound(u)) {
+    ReportFileError(kUnderlayReadOperation, kDamagedDataCode);
+    return kDamagedDataCode;
+  }
+  u->image = nullptr;
+  u->state = 0;
+  std::int16_t folder = 0;
+  if (CheckFileRefFolder(&u->file, &folder) == 0) u->folder = folder;
+  return 0;
+}
+
 std::int16_t TransferUnderlay(std::int16_t slot, StreamOperation op, std::FILE* stream) {
   WindowRecord& w = Win(slot);
   FieldTransfer t(op, stream);
-  auto transferFields = [&t](UnderlayRecord* u) {
-    std::int16_t err = t.I16(&u->onTop);
-    if (!err) err = t.I16(&u->show);
-    if (!err) err = t.I16(&u->centred);
-    if (!err) err = t.I16(&u->panScrolls);
-    if (!err) err = t.I16(&u->spareWord);
-    if (!err) err = t.U32(&u->type);
-    if (!err) err = t.U8(&u->views);
-    if (!err) err = t.U8(&u->match);
-    if (!err) err = t.I16(&u->file.kind);
-    if (!err) err = t.I32(&u->file.folder);
-    if (!err) err = t.Bytes(u->file.buffer, sizeof u->file.buffer);
-    if (!err) err = t.Real(&u->scale);
-    if (!err) err = t.Real(&u->originH);
-    if (!err) err = t.Real(&u->originV);
-    if (!err) err = t.Reals(u->extent, 4);
-    return err;
-  };
   if (!t.reading) {
     Byte present = w.underlay ? 1 : 0;
     std::int16_t err = t.U8(&present);
     if (err || !present) return err;
-    UnderlayRecord* u = WindowUnderlay(w.underlay);
-    SetFileRefStandardFolder(u->folder, &u->file);
-    return transferFields(u);
+    return TransferUnderlayRecord(WindowUnderlay(w.underlay), op, stream);
   }
   Byte present = 0;
   if (t.U8(&present) || present != 1) return 0;
@@ -327,18 +341,8 @@ std::int16_t TransferUnderlay(std::int16_t slot, StreamOperation op, std::FILE* 
   CreateUnderlayRecord(&Win(slot).underlay);
   UnderlayRecord* u = WindowUnderlay(Win(slot).underlay);
   if (!u) return 0;
-  if (transferFields(u)) {
-    FreeUnderlay(slot);
-    return 0;
-  }
-  // A scale or a place that cannot be is damage: the window opens without its underlay.
-  if (!UnderlayValuesSound(u)) {
-    FreeUnderlay(slot);
-    ReportFileError(kUnderlayReadOperation, kDamagedDataCode);
-    return 0;
-  }
-  std::int16_t folder = 0;
-  if (CheckFileRefFolder(&u->file, &folder) == 0) u->folder = folder;
+  // The window opens without an underlay it cannot use.
+  if (TransferUnderlayRecord(u, op, stream) || CheckUnderlayRead(u)) FreeUnderlay(slot);
   return 0;
 }
 

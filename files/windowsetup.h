@@ -42,6 +42,13 @@ std::int16_t TransferRenderSettingsHead(RenderSettingsImage* settings, std::int1
                                         std::FILE* stream);
 std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t recordVersion, StreamOperation op,
                                   std::FILE* stream);
+// An underlay record's stored fields; writing points the file reference at the
+// record's folder first.
+struct UnderlayRecord;
+std::int16_t TransferUnderlayRecord(UnderlayRecord* record, StreamOperation op, std::FILE* stream);
+// A record just read: 0 when its values can be used (no image held, its folder found
+// again), else the damaged-file report and an error.
+std::int16_t CheckUnderlayRead(UnderlayRecord* record);
 // The window's underlay (record version 22): a presence byte, then the record's
 // stored fields. A read that fails leaves the window without an underlay.
 std::int16_t TransferUnderlay(std::int16_t window, StreamOperation op, std::FILE* stream);

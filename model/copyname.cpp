@@ -393,18 +393,42 @@ std::int16_t CopyGroupNodeTo(std::int16_t sourceWindow, std::int32_t node, std::
   return AddGroupLike(sourceWindow, node, sourceNode.kind, targetSlot, targetWindow, parent, sameWindow);
 }
 
+namespace {
+
+// A subtree as it stands before anything is copied: the copies, made within the project
+// (perhaps under a group of the subtree itself), are never visited.
+struct SubtreeShape {
+  std::int32_t node;
+  std::vector<SubtreeShape> children;
+};
+
+SubtreeShape ShapeOf(std::int16_t window, std::int32_t node, std::int32_t* budget) {
+  SubtreeShape shape{node, {}};
+  if (--*budget < 0) return shape;
+  for (std::int32_t child : childrenOf(window, node)) shape.children.push_back(ShapeOf(window, child, budget));
+  return shape;
+}
+
+std::int16_t CopyShape(std::int16_t sourceWindow, const SubtreeShape& shape, std::int16_t targetSlot,
+                       std::int16_t targetWindow, std::int32_t parent, std::int16_t styleFlag) {
+  const GroupNode sourceNode = gWindowRecords[sourceWindow].project.groupNodes[shape.node];
+  if (sourceNode.kind == kNodeObject)
+    return CopyGroupNodeTo(sourceWindow, shape.node, targetSlot, targetWindow, &parent, styleFlag);
+  if (!isGroup(sourceNode)) return 0;
+  if (sourceNode.parent >= 0 && !CopyGroupNodeTo(sourceWindow, shape.node, targetSlot, targetWindow, &parent, styleFlag))
+    return 0;
+  for (const SubtreeShape& child : shape.children)
+    if (!CopyShape(sourceWindow, child, targetSlot, targetWindow, parent, styleFlag)) return 0;
+  return 1;
+}
+
+}  // namespace
+
 std::int16_t CopyGroupSubtree(std::int16_t sourceWindow, std::int32_t node, std::int16_t targetSlot,
                               std::int16_t targetWindow, std::int32_t parent, std::int16_t styleFlag) {
-  const GroupNode sourceNode = gWindowRecords[sourceWindow].project.groupNodes[node];
-  if (sourceNode.kind == kNodeObject) return CopyGroupNodeTo(sourceWindow, node, targetSlot, targetWindow, &parent, styleFlag);
-  if (!isGroup(sourceNode)) return 0;
-  if (sourceNode.parent >= 0 && !CopyGroupNodeTo(sourceWindow, node, targetSlot, targetWindow, &parent, styleFlag))
-    return 0;
-  // The children are taken first: copies made within the project must not be visited.
-  for (std::int32_t child : childrenOf(sourceWindow, node)) {
-    if (!CopyGroupSubtree(sourceWindow, child, targetSlot, targetWindow, parent, styleFlag)) return 0;
-  }
-  return 1;
+  std::int32_t budget = *gWindowRecords[sourceWindow].project.lastGroupNode + 1;
+  const SubtreeShape shape = ShapeOf(sourceWindow, node, &budget);
+  return CopyShape(sourceWindow, shape, targetSlot, targetWindow, parent, styleFlag);
 }
 
 std::int16_t RegroupNode(std::int16_t slot, std::int32_t node, std::int32_t* parent, const std::int32_t* objectMap) {

@@ -14,6 +14,10 @@ constexpr int kNamedViewRectOffset = 50;
 constexpr int kNamedViewKindOffset = 82;
 constexpr int kNamedViewAnglesOffset = 84;
 constexpr int kNamedViewScalesOffset = 246;
+// The perspective block (136 bytes: hither, yon, two angles, the centre of interest, the
+// view point, two further points, the spin) and the "Clip Hither/Yon" switch (16-bit).
+constexpr int kNamedViewCameraOffset = 108;
+constexpr int kNamedViewClipOffset = 244;
 
 // The item's bytes; null outside the list.
 std::uint8_t* NamedViewAt(ViewListHeader* list, std::int16_t index);

@@ -7,12 +7,8 @@
 // What a set-up record holds that has no place in the window record yet: kept so
 // that new windows' defaults and a file written back carry it.
 struct SetupDefaults {
-  std::uint8_t sceneOptions[3];
-  double sceneValue;
   std::int32_t projectFlags;
   std::int32_t displayWord;
-  std::int16_t redrawFlags;
-  std::int32_t redrawInterval;
   std::uint8_t selectionByte;
   std::int32_t selectionWords[2];
   std::int16_t selectionShorts[2];

@@ -580,9 +580,14 @@ void ReplayJournal(std::int16_t window) {
   std::int32_t* newest = gWindowRecords[window].journalNewest;
   std::int32_t* end = gWindowRecords[window].journalEnd;
   const std::int32_t savedNewest = *newest, savedEnd = *end;
-  while (*newest != -1 && UndoLastStep(window, journal, end, newest, 1)) {
-  }
+  // A failed undo may have restarted the journal: its old positions mean nothing now.
   bool complete = true;
+  while (*newest != -1) {
+    if (!UndoLastStep(window, journal, end, newest, 1)) {
+      complete = false;
+      break;
+    }
+  }
   if (gReplayEventPass && gReplayEventPass(window, false)) complete = false;
   if (!StillReplaying(window, journal)) {
     gReplayRunning = 0;

@@ -234,9 +234,12 @@ void PasteClipboard(std::int16_t slot) {
         ConvertModelUnits(slot, metric, lastObject + 1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
                           static_cast<std::int16_t>(lastStyle + 1), kConvertSkipList, 0);
       if (styles && styles->lastIndex > lastStyle) {
-        MergeNamedListItems(slot, styles, lastObject, lastStyle, kStyleKindList, kStyleKindIndex, kModelWindowKind);
+        const std::int16_t merged =
+            MergeNamedListItems(slot, styles, lastObject, lastStyle, kStyleKindList, kStyleKindIndex, kModelWindowKind);
         // The palette takes the colours of the styles the paste brought.
         SyncPaletteWithSurfaceStyles(slot, nullptr, 0);
+        // A style the paste replaced changes the objects that had it: they show its new colours.
+        if (merged & kMergeReplacedExisting) InvalidateProjectWindows(slot, 1, 3, -1);
       }
       WindowRecord& w = gWindowRecords[slot];
       for (std::int32_t o = lastObject + 1; o <= *w.project.lastObject; ++o) {
@@ -257,8 +260,13 @@ void PasteClipboard(std::int16_t slot) {
     }
   }
   if (IsModel(slot)) {
-    // The pasted lights take the place of the selected ones, the sun among them.
-    if (AnyLightSelected(slot)) DeleteSelectedLights(slot, 2);
+    // The pasted lights take the place of the selected ones, the sun among them;
+    // each deleted light is a step of the paste.
+    if (AnyLightSelected(slot)) {
+      gUndoStepCount = 0;
+      DeleteSelectedLights(slot, 2);
+      steps += gUndoStepCount;
+    }
     NamedList* lights = gWindowRecords[slot].lights;
     if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
       SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
@@ -273,7 +281,7 @@ void PasteClipboard(std::int16_t slot) {
           MergeNamedListItems(slot, lights, *gWindowRecords[slot].project.lastObject, lastLight, kLightKindList,
                               kLightKindIndex, kModelWindowKind);
         for (std::int16_t i = static_cast<std::int16_t>(lastLight + 1); i <= lights->lastIndex; ++i) {
-          if (!NamedItemIsLive(lights, i)) continue;
+          if (!NamedItemIsLive(lights, i) || (LightAt(lights, i)->flags & kLightDeleted)) continue;
           SetLightSelection(slot, i, 1);
           InvalidateLightInViews(slot, nullptr, i);
         }
@@ -330,7 +338,8 @@ void DuplicateSelection(std::int16_t slot) {
     DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);
     gClipboardSource = slot;
   }
-  if (AnyLightSelected(slot)) DuplicateSelectedLights(slot, 0, &move, 1);
+  // Each light copy is a step of the duplicate.
+  if (AnyLightSelected(slot)) steps += TransformSelectedLights(slot, nullptr, &move, 1);
   AfterSteps(slot, steps, endBefore);
   RefreshListPalette(kGroupsListPalette);
   SetProjectModified(&gWindowRecords[slot]);

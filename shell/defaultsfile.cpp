@@ -86,7 +86,7 @@ bool GrowFontFolders(FontFolderList* list, std::int16_t n) {
 // The record head, the scratch spec and the font folder list, both directions.
 std::int16_t TransferHead(FieldTransfer& t, DefaultsRecord* r) {
   std::int16_t err = t.I32(&r->head);
-  if (!err) err = t.FileReference(reinterpret_cast<Byte*>(&r->preferencesFile));
+  if (!err) err = t.FileReference(&r->preferencesFile);
   if (!err) err = t.I16(&r->systemOptions);
   if (!err) err = t.U8(&r->startupAction);
   if (!err) err = t.U8(&r->projectOptions);
@@ -96,7 +96,7 @@ std::int16_t TransferHead(FieldTransfer& t, DefaultsRecord* r) {
 std::int16_t TransferFolderSpec(FieldTransfer& t, FolderSpec* s) {
   std::int16_t err = t.I32(&s->head);
   if (!err) err = t.I16(&s->choice);
-  if (!err) err = t.FileReference(reinterpret_cast<Byte*>(&s->ref));
+  if (!err) err = t.FileReference(&s->ref);
   return err;
 }
 
@@ -118,7 +118,7 @@ std::int16_t WriteDefaults(std::FILE* stream, void* context) {
   std::int16_t count = static_cast<std::int16_t>(gFontFolders.lastIndex + 1);
   if (!err) err = t.I16(&count);
   for (std::int16_t i = 0; !err && i < count; ++i)
-    err = t.FileReference(reinterpret_cast<Byte*>(&gFontFolders.entries[i].ref));
+    err = t.FileReference(&gFontFolders.entries[i].ref);
   DefaultsRecord* r = c->record;
   if (!err)
     err = TransferSettingsBlocks(r->mainBlock, r->renderBlock, r->englishBlock, r->metricBlock, r->unitFormat,
@@ -244,7 +244,7 @@ std::int16_t ReadDefaultsFile(DefaultsRecord* record, FolderSpec* scratch, const
     for (std::int16_t i = 0; !err && i < count; ++i) {
       InitFileRef(&fonts.entries[i].ref);
       fonts.entries[i].folder = -1;
-      err = t.FileReference(reinterpret_cast<Byte*>(&fonts.entries[i].ref));
+      err = t.FileReference(&fonts.entries[i].ref);
       if (!err) fonts.lastIndex = i;
     }
     if (!err)
@@ -263,8 +263,10 @@ std::int16_t ReadDefaultsFile(DefaultsRecord* record, FolderSpec* scratch, const
   }
   if (r->systemOptions < 0 || r->systemOptions > 2) r->systemOptions = kOptionsDefaults;
   if (r->projectOptions != kOptionsPreferenceFile) r->projectOptions = kOptionsDefaults;
-  r->preferencesFile.buffer[kFileRefBufferSize - 1] = 0;
-  s.ref.buffer[kFileRefBufferSize - 1] = 0;
+  // A reference keeps its name at the buffer's end, after the zero that ends its folder:
+  // one without that zero names nothing.
+  for (FileRef* ref : {&r->preferencesFile, &s.ref})
+    if (!std::memchr(ref->buffer, 0, sizeof ref->buffer)) InitFileRef(ref);
   *record = *r;
   *scratch = s;
   FreeFontFolders();
@@ -400,6 +402,8 @@ void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::i
       UnitFormat format = gDefaultUnitFormat;
       UnpackUnitFormat(record->unitFormat, &format);
       if (format.unitType <= 1 && format.accuracy > 0 && format.angleAccuracy > 0) gDefaultUnitFormat = format;
+      // The unit-dependent settings of both systems come back to their built-in values too.
+      BuildUnitDefaults();
       InstallUnitSystem(CurrentUnitSystem());
     } else if (record->systemOptions == kOptionsPreviousRun) {
       if (ShowAlert(kRestoreOptionsAlert, 1) == 1) ApplyDefaultsRecordBlocks(record);

@@ -189,6 +189,7 @@ std::int16_t OpenDocumentWindow(std::int16_t slot) {
     ReportMemoryError(-10, 2);
     return -1;
   }
+  UpdateScrollBarValues(slot);
   w = &gWindowRecords[slot];
   ClipToDrawing(*w);
   SetWindowZoomRect(window);
@@ -223,8 +224,11 @@ std::int16_t CreateWindowScrollBars(std::int16_t slot) {
   static const unsigned char kNoTitle[1] = {0};
   GrafPtr saved = CurrentPort();
   SetPort(w.window);
-  w.horizontalBar = NewControl(w.window, &horizontal, kNoTitle, true, 0, 0, 0, scrollBarProc, 0);
-  w.verticalBar = NewControl(w.window, &vertical, kNoTitle, true, 0, 0, 0, scrollBarProc, 1);
+  // The bars take their range at once: a new window's thumbs can be dragged before any resize.
+  w.horizontalBar =
+      NewControl(w.window, &horizontal, kNoTitle, true, 0, -kScrollBarLimit, kScrollBarLimit, scrollBarProc, 0);
+  w.verticalBar =
+      NewControl(w.window, &vertical, kNoTitle, true, 0, -kScrollBarLimit, kScrollBarLimit, scrollBarProc, 1);
   SetPort(saved);
   return w.horizontalBar && w.verticalBar ? 0 : -1;
 }

@@ -368,13 +368,17 @@ void UpdateWindowsToggleItems(std::int16_t window, MenuHandle menu, std::int16_t
   }
 }
 
+std::int16_t ShownHeightsLast(const HeightList& list) {
+  if (!list.values) return -1;
+  return list.last < kMaxHeightsInMenu ? list.last : static_cast<std::int16_t>(kMaxHeightsInMenu - 1);
+}
+
 void RebuildHeightsMenu() {
   if (!gMenuHandles[kHeightsMenuIndex]) return;
   MenuHandle menu = ReloadMenu(kHeightsMenuIndex, kHeightsMenu);
   if (!menu) return;
   const HeightList& list = gHeightLists[CurrentIsMetric() ? 1 : 0];
-  std::int16_t n = list.values ? list.last : -1;
-  if (n >= kMaxHeightsInMenu) n = kMaxHeightsInMenu - 1;
+  const std::int16_t n = ShownHeightsLast(list);
   if (n >= 0) {
     AppendTextItem(menu, ListText(1024, 10));
     AppendSeparator(menu);

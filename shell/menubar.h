@@ -68,6 +68,9 @@ void UpdateSaveRevertItems();
 void UpdateEditMenuForObjects();
 void UpdatePalettesMenuChecks();
 void RebuildHeightsMenu();
+// The last index of the list's heights the Heights menu shows (at most kMaxHeightsInMenu).
+struct HeightList;
+std::int16_t ShownHeightsLast(const HeightList& list);
 void UpdateDisplayScaleItems(std::int16_t window);
 void UpdateRenderMenuItems();
 void UpdateSelectionMenuItems();

@@ -155,6 +155,19 @@ std::int16_t NewWindowOnProject() {
   if (gCurrentWindow < 0) return -1;
   std::int16_t source = gCurrentWindow;
   SaveWindowStripState(source);
+  // The new window opens beside the source where the user has it now: its remembered
+  // rectangle becomes its port rectangle on the screen.
+  if (WindowPtr window = gWindowRecords[source].window) {
+    GrafPtr saved = CurrentPort();
+    Rect port{};
+    GetPortRect(&port, window);
+    SetPort(window);
+    Point a{port.left, port.top}, b{port.right, port.bottom};
+    LocalToGlobal(&a);
+    LocalToGlobal(&b);
+    SetPort(saved);
+    gWindowRecords[source].defaultWindowRect = Rect{a.h, a.v, b.h, b.v};
+  }
   std::int16_t slot = FindFreeWindowSlot();
   if (slot < 0) {
     ReportMemoryError(-100, 1);

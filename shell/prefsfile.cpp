@@ -15,6 +15,7 @@
 #include "files/objectrecords.h"
 #include "files/projectsections.h"
 #include "files/underlay.h"
+#include "files/windowsetup.h"
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/namedlists.h"
@@ -39,8 +40,6 @@ using Byte = std::uint8_t;
 
 constexpr std::int16_t kSavePreferencesFailed = 33;
 constexpr std::int16_t kLoadPreferencesFailed = 34;
-constexpr std::int32_t kUnderlaySize = 592;
-constexpr int kUnderlayFileAt = 72;
 // The smallest light and surface style a list section can hold.
 constexpr std::int64_t kSmallestLight = 82;
 constexpr std::int64_t kSmallestStyle = 1024;
@@ -56,19 +55,6 @@ NamedList* DefaultList(NamedList*& list, std::int32_t itemSize) {
 }
 NamedList* DefaultLights() { return DefaultList(gDefaultLightList, kLightItemSize); }
 NamedList* DefaultStyles() { return DefaultList(gDefaultSurfaceStyleList, kSurfaceStyleItemSize); }
-
-// The underlay record's stored fields, the project file's order.
-std::int16_t TransferUnderlayFields(FieldTransfer& t, Byte* u) {
-  std::int16_t err = 0;
-  for (int i = 0; !err && i < 5; ++i) err = t.At<std::int16_t>(u, 2 * i);
-  if (!err) err = t.At<std::int32_t>(u, 584);
-  if (!err) err = t.Bytes(u + 590, 2);
-  if (!err) err = t.FileReference(u + kUnderlayFileAt);
-  if (!err) err = t.RealAt(u, 10);
-  for (int i = 0; !err && i < 2; ++i) err = t.RealAt(u, 18 + 8 * i);
-  for (int i = 0; !err && i < 4; ++i) err = t.RealAt(u, 38 + 8 * i);
-  return err;
-}
 
 std::int16_t TransferProjectUnits(FieldTransfer& t, ModelingDefaults* units) {
   std::int16_t err = t.Real(&units->scale);
@@ -142,10 +128,22 @@ std::int16_t WritePreferences(std::FILE* stream, void* context) {
     if ((err = TransferColorTable(table, kRealFormatDouble, stream, WriteStream))) return err;
   if (w.project.unitSettings) gProjectUnitDefaults = *w.project.unitSettings;
   if ((err = TransferProjectUnits(t, &gProjectUnitDefaults))) return err;
-  Byte underlay[kUnderlaySize] = {};
-  if (w.underlay && gGlobalUnderlay) std::memcpy(gGlobalUnderlay, w.underlay, kUnderlaySize);
-  if (gGlobalUnderlay) std::memcpy(underlay, gGlobalUnderlay, kUnderlaySize);
-  if ((err = TransferUnderlayFields(t, underlay))) return err;
+  // The window's underlay becomes the defaults' record, without the image it holds.
+  if (w.underlay && gGlobalUnderlay) {
+    UnderlayRecord* defaults = WindowUnderlay(gGlobalUnderlay);
+    *defaults = *WindowUnderlay(w.underlay);
+    defaults->image = nullptr;
+    defaults->state = 0;
+  }
+  UnderlayRecord underlay{};
+  if (gGlobalUnderlay) {
+    underlay = *WindowUnderlay(gGlobalUnderlay);
+  } else {
+    void* fresh = &underlay;
+    InitUnderlay(&fresh);
+  }
+  underlay.image = nullptr;
+  if ((err = TransferUnderlayRecord(&underlay, WriteStream, stream))) return err;
   // Lights, then styles, each copied into the defaults first.
   NamedList* lights = DefaultLights();
   DisposeNamedList(lights);
@@ -230,10 +228,12 @@ std::int16_t ReadProjectOptions(std::FILE* stream, const SettingsFileHeader& h, 
   ModelingDefaults units = gProjectUnitDefaults;
   if ((err = TransferProjectUnits(t, &units))) return err;
   gProjectUnitDefaults = units;
-  Byte underlay[kUnderlaySize] = {};
-  if (gGlobalUnderlay) std::memcpy(underlay, gGlobalUnderlay, kUnderlaySize);
-  if ((err = TransferUnderlayFields(t, underlay))) return err;
-  if (gGlobalUnderlay) std::memcpy(gGlobalUnderlay, underlay, kUnderlaySize);
+  // Read into a record of its own; the defaults take it only when it can be used.
+  UnderlayRecord underlay{};
+  void* fresh = &underlay;
+  InitUnderlay(&fresh);
+  if ((err = TransferUnderlayRecord(&underlay, ReadStream, stream))) return err;
+  if (gGlobalUnderlay && CheckUnderlayRead(&underlay) == 0) *WindowUnderlay(gGlobalUnderlay) = underlay;
   if (v <= 5) CreateGlobalUnderlay();
   if (v < 16) {
     StylesFromColors();
@@ -318,8 +318,10 @@ std::int16_t OpenSettingsFile(std::int16_t folder, const char* name, std::FILE**
   *stream = nullptr;
   const std::string path = SettingsFilePath(folder, name);
   if (path.empty()) return kNotFoundCode;
+  errno = 0;
   *stream = std::fopen(path.c_str(), "rb");
-  if (!*stream) return kNotFoundCode;
+  // Only a file that is not there is missing; one that is there but cannot be opened is an error.
+  if (!*stream) return errno == ENOENT || errno == ENOTDIR || errno == 0 ? kNotFoundCode : CodeOfErrno(errno);
   std::setvbuf(*stream, nullptr, _IOFBF, 32768);
   return 0;
 }

@@ -137,9 +137,11 @@ void CommonViewTail(std::int16_t slot) {
   InvalidateRulers(slot, 0);
 }
 
-// Items 1-5, and 6 in isometric and oblique windows.
+// Items 1-5, and 6 in isometric and oblique windows. A tool placing on a plane of the
+// other orientation (the plane locked meanwhile) is interrupted instead.
 void ApplyPresetAngles(std::int16_t slot, std::int16_t item) {
   WindowRecord& w = gWindowRecords[slot];
+  if (w.planeLock && w.activePlane > 3 && InterruptWaitingTool()) return;
   RestorePlaneAfterStandardView(slot);
   const int i = item - 1;
   if (w.projectionKind & 1) {
@@ -368,7 +370,8 @@ double HeightForMenuItem(std::int16_t* index) {
   const WindowRecord* w = Current();
   const bool metric = w && w->unitFormat ? w->unitFormat->unitType == kMetricUnits : false;
   const HeightList& list = gHeightLists[metric ? 1 : 0];
-  const std::int16_t n = list.last;
+  // The items are counted as the menu shows them: no more heights than it holds.
+  const std::int16_t n = ShownHeightsLast(list);
   const std::int16_t k = index ? *index : -1;
   if (k >= 0 && k <= n && list.values) return list.values[k];
   if (k == n + 2) {
@@ -476,6 +479,11 @@ void SetStandardProjection(std::int16_t n) {
   if (!current || n < 1 || n > 6) return;
   const std::int16_t slot = gCurrentWindow;
   WindowRecord& w = *current;
+  // While a tool holds the plane, its input is interrupted rather than its plane taken.
+  if (w.planeLock) {
+    if (!InterruptWaitingTool()) SysBeep(2);
+    return;
+  }
   if (w.standardView < 0) SavePlaneBeforeStandardView(slot);
   for (int i = 0; i < 3; ++i) w.viewAngles[i] = kStandardViews[n - 1][i] * kRadiansPerDegree;
   w.standardView = static_cast<std::int16_t>((n - 1) / 2);

@@ -7,6 +7,8 @@
 #include "files/objectrecords.h"
 #include "files/windowsetup.h"
 #include "input/selectcriteria.h"
+#include "model/hiddenscene.h"
+#include "model/redrawbuffer.h"
 #include "model/windows.h"
 #include "render/rendersettings.h"
 #include "shell/settingsfile.h"
@@ -38,6 +40,10 @@ struct Transfer {
   WindowRecord& w;
   RenderSettingsImage& rs;
   SetupDefaults& d;
+  // The window's scene options and redraw settings: the saved window's when writing,
+  // what new windows start with when reading.
+  HiddenScene& scene;
+  RedrawSettings& redraw;
   FieldTransfer t;
   std::int32_t r;
   std::int32_t projectVersion;
@@ -91,13 +97,13 @@ struct Transfer {
       STEP(t.U8(&w.modeOptions[7]));
       STEP(t.Bytes(&w.modeOptions[10], 4));
       STEP(t.Reals(&w.displayDoubles[3], 2));               // 22
-      STEP(t.Bytes(d.sceneOptions, 3));                     // 23
+      STEP(t.Bytes(scene.memoryBytes, 3));                  // 23
       if (r < 15) {                                         // 24
         double level = d.lightLevel;
         STEP(t.Real(&level));
         d.lightLevel = static_cast<float>(level);
       }
-      STEP(t.Real(&d.sceneValue));                          // 25
+      STEP(t.Real(&scene.shadowIntensity));                 // 25
       STEP(t.I32(&d.projectFlags));                         // 26
     }
     if (r >= 4) STEP(t.I16(&w.activePlane));                // 27
@@ -121,8 +127,8 @@ struct Transfer {
       if (r < 14) STEP(t.Real(&droppedReal));               // 36
     }
     if (r >= 13) {
-      STEP(t.I16(&d.redrawFlags));                          // 37
-      STEP(t.I32(&d.redrawInterval));
+      STEP(t.I16(&redraw.flags));                           // 37
+      STEP(t.I32(&redraw.interval));
       STEP(t.U8(&d.selectionByte));                         // 38
       STEP(t.I32s(d.selectionWords, 2));
       STEP(Zeros(2));                                       // 39
@@ -192,6 +198,12 @@ void CopySetupFields(const WindowRecord& from, WindowRecord& to, bool withExtent
   if (withExtents) std::memcpy(to.viewBlocks, from.viewBlocks, sizeof to.viewBlocks);
 }
 
+// The options of a scene state a new window takes: memory bytes and shadow intensity.
+void CopySceneOptions(const HiddenScene& from, HiddenScene& to) {
+  std::memcpy(to.memoryBytes, from.memoryBytes, sizeof to.memoryBytes);
+  to.shadowIntensity = from.shadowIntensity;
+}
+
 }  // namespace
 
 RenderSettingsImage* TemplateRenderSettings() { return TemplateSettingsStore(); }
@@ -204,6 +216,7 @@ void CopyViewSetupToTemplate(const WindowRecord* source, WindowRecord* templ) {
     *templ->project.projectFlags = *source->project.projectFlags;
   if (source->renderSceneStates[0] && templ->renderSceneStates[0])
     std::memcpy(templ->renderSceneStates[0], source->renderSceneStates[0], kRenderSceneBytes);
+  if (source->sceneState && templ->sceneState) CopySceneOptions(*source->sceneState, *templ->sceneState);
 }
 
 std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FILE* stream,
@@ -238,8 +251,12 @@ std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FIL
       d.selectionValue = c->smoothing;
     }
     if (w.renderSceneStates[0]) std::memcpy(d.renderScene, w.renderSceneStates[0], kRenderSceneBytes);
+    HiddenScene scene;
+    if (w.sceneState) CopySceneOptions(*w.sceneState, scene);
+    RedrawSettings redraw = w.redrawSettings ? *w.redrawSettings : gRedrawDefaults;
     gFileRealFormat = kRealFormatDouble;
-    Transfer tr{w, *rs, d, FieldTransfer(WriteStream, stream), kPrefsSetupVersion, kSettingsProjectVersion};
+    Transfer tr{w,     *rs,    d, scene, redraw, FieldTransfer(WriteStream, stream), kPrefsSetupVersion,
+                kSettingsProjectVersion};
     const std::int16_t err = tr.Run();
     gFileRealFormat = savedFormat;
     return err;
@@ -251,11 +268,20 @@ std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FIL
   auto render = std::make_unique<RenderSettingsImage>(*TemplateSettingsStore());
   SetupDefaults d = gSetupDefaults;
   if (gWindowTemplate->project.projectFlags) d.projectFlags = *gWindowTemplate->project.projectFlags;
+  HiddenScene scene;
+  if (gWindowTemplate->sceneState) CopySceneOptions(*gWindowTemplate->sceneState, scene);
+  RedrawSettings redraw = gRedrawDefaults;
   gFileRealFormat = realFormat;
-  Transfer tr{*scratch, *render, d, FieldTransfer(ReadStream, stream), recordVersion, projectVersion};
+  Transfer tr{*scratch, *render, d, scene, redraw, FieldTransfer(ReadStream, stream), recordVersion, projectVersion};
   const std::int16_t err = tr.Run();
   gFileRealFormat = savedFormat;
   if (err) return err;
+  if (!(scene.shadowIntensity >= 0 && scene.shadowIntensity <= 1) && gWindowTemplate->sceneState)
+    scene.shadowIntensity = gWindowTemplate->sceneState->shadowIntensity;
+  if (gWindowTemplate->sceneState) CopySceneOptions(scene, *gWindowTemplate->sceneState);
+  // A window cannot redraw at no interval.
+  if (redraw.interval < 1) redraw.interval = gRedrawDefaults.interval;
+  gRedrawDefaults = redraw;
   KeepSnapSettingsInRange(*scratch, *gWindowTemplate);
   CopySetupFields(*scratch, *gWindowTemplate, true);
   *TemplateSettingsStore() = *render;

@@ -448,7 +448,7 @@ OSErr MapFileError() {
     case win32::ERROR_TOO_MANY_OPEN_FILES:
       return dirFulErr;
     case win32::ERROR_ACCESS_DENIED:
-      return vLckdErr;
+      return wrPermErr;
     case win32::ERROR_WRITE_PROTECT:
       return wPrErr;
     case 52:  // duplicate name on the network

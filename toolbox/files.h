@@ -26,8 +26,10 @@ constexpr OSErr fnfErr = -43;     // file not found
 constexpr OSErr wPrErr = -44;     // write-protected
 constexpr OSErr vLckdErr = -46;   // access denied
 constexpr OSErr dupFNErr = -48;   // duplicate name
+constexpr OSErr wrPermErr = -61;  // the user may not write there
 constexpr OSErr tmfoErr = dirFulErr;
-constexpr OSErr permErr = vLckdErr;
+// Access denied, whatever is written (a project, a library, a settings file): one cause.
+constexpr OSErr permErr = wrPermErr;
 
 constexpr int kFullPathLimit = 259;  // characters of a full path
 constexpr std::int16_t kWorkingDirChunk = 10;

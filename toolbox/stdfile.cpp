@@ -164,6 +164,13 @@ void SetFileDialogFilter(const char* filter) {
     std::strncpy(gState.defaultExtension, chosen.c_str(), sizeof gState.defaultExtension - 1);
 }
 
+void SetFileDialogFolder(std::int16_t folder) {
+  Ready();
+  char path[MAX_PATH + 1] = {};
+  if (GetWorkingDirPath(path, folder) != noErr || !path[0]) return;
+  std::strncpy(gState.initialFolder, path, sizeof gState.initialFolder - 1);
+}
+
 const char* FileDialogDefaultExtension() {
   Ready();
   return gState.defaultExtension;

@@ -34,6 +34,9 @@ void InitStandardFile();
 // Pairs of description and pattern, each ended by the text's last character
 // ("Projects (*.kvq)|*.kvq|All Files (*.*)|*.*|"); at most 1023 characters.
 void SetFileDialogFilter(const char* filter);
+// The folder (a working-directory number) the next file dialog starts in; nothing
+// when the number names no folder.
+void SetFileDialogFolder(std::int16_t folder);
 void SFPPutFile(Point where, ConstStr255Param prompt, ConstStr255Param defaultName, SFHookProc hook,
                 SFReply* reply);
 void SFGetFile(Point where, ConstStr255Param prompt, FileFilterProc fileFilter, std::int16_t typeCount,

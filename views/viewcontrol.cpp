@@ -776,14 +776,14 @@ void LayoutScrollBars(WindowRecord* window) {
   if (ControlHandle bar = w.horizontalBar) {
     MoveControl(bar, static_cast<std::int16_t>(p.right - d - 14), static_cast<std::int16_t>(p.bottom - kBarWidth));
     SizeControl(bar, static_cast<std::int16_t>(d), 16);
-    SetControlMinimum(bar, -32767);
-    SetControlMaximum(bar, 32767);
+    SetControlMinimum(bar, -kScrollBarLimit);
+    SetControlMaximum(bar, kScrollBarLimit);
   }
   if (ControlHandle bar = w.verticalBar) {
     MoveControl(bar, static_cast<std::int16_t>(p.right - kBarWidth), static_cast<std::int16_t>(p.top - 1));
     SizeControl(bar, 16, static_cast<std::int16_t>(h));
-    SetControlMinimum(bar, -32767);
-    SetControlMaximum(bar, 32767);
+    SetControlMinimum(bar, -kScrollBarLimit);
+    SetControlMaximum(bar, kScrollBarLimit);
   }
 }
 

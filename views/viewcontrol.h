@@ -50,6 +50,8 @@ void HomeView(std::int16_t slot);
 // scale in model units per screen inch.
 void SetDisplayScale(std::int16_t slot, double scale);
 void LayoutScrollBars(WindowRecord* window);
+// The range of a model window's scroll bars, from the moment they are made.
+constexpr std::int16_t kScrollBarLimit = 32767;
 void AdjustViewAfterResize(std::int16_t slot);
 // part 7 restore, 8 enlarge.
 void ZoomWindowBox(std::int16_t slot, std::int16_t part);

@@ -4,12 +4,9 @@
 
 #include <cstdint>
 
-struct ViewListHeader;
+#include "model/namedviewitems.h"
 
-// Where a named view keeps its perspective block (136 bytes) and its "Clip Hither/Yon"
-// switch (16-bit).
-constexpr int kNamedViewCameraOffset = 108;
-constexpr int kNamedViewClipOffset = 244;
+struct ViewListHeader;
 
 // The item of a views list whose parameters the view-parameter dialogs edit; none for
 // the current window's own view.

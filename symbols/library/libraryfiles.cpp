@@ -267,9 +267,15 @@ std::int16_t ReadLibraryRecords(std::int16_t window, std::int16_t slot, std::FIL
   return WriteDefinitionIndex(window, slot);
 }
 
+// The folder's path as the program names folders, for a message.
+std::string FolderText(std::int16_t folder) {
+  char path[kFullPathLimit + 1] = {};
+  return GetWorkingDirPath(path, folder) == noErr ? std::string(path) : std::string();
+}
+
 }  // namespace
 
-void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const char* fileName) {
+void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const char* fileName, const char* folder) {
   if (gSymbolAlertsSuppressed) return;
   const FileTypeRow* row = GetFileTypeRow(-1, kLibraryFileRowId);
   std::string kind = row ? row->label : "";
@@ -277,7 +283,7 @@ void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const cha
   // The reader's version results are positive, but the row's list, like every format's, is
   // read by the negative code: a version too old or too new is told by its own cause.
   if (code == kLibraryTooOld || code == kLibraryTooNew) code = static_cast<std::int16_t>(-code);
-  ReportFileErrorNamed(kLibraryFileRowId, kind.c_str(), operation, code);
+  ReportFileErrorNamed(kLibraryFileRowId, kind.c_str(), operation, code, folder);
 }
 
 std::int16_t OpenSymbolLibraryStream(std::int16_t window, std::int16_t library, const char* mode, std::FILE** stream) {
@@ -382,7 +388,7 @@ std::int16_t WriteSymbolLibraryHeader(std::int16_t window, std::int16_t folder, 
   if (err) {
     if (f) unlink(host.c_str());
     UnloadSymbolLibrary(window, slot, false);
-    ReportLibraryFileError(1, err, name);
+    ReportLibraryFileError(1, err, name, FolderText(folder).c_str());
     return err;
   }
   l.endRecord = kLibraryHeaderSize;
@@ -627,7 +633,7 @@ std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std:
   if (!err && std::rename(scratch.c_str(), target.c_str()) != 0) err = permErr;
   if (err) {
     if (!scratch.empty()) unlink(scratch.c_str());
-    ReportLibraryFileError(1, err, name);
+    ReportLibraryFileError(1, err, name, FolderText(folder).c_str());
     return err;
   }
   for (std::int16_t i = 0; i <= t->lastLibrary; ++i)

@@ -13,7 +13,8 @@ std::int16_t OpenSymbolLibraryStream(std::int16_t window, std::int16_t library, 
 [[nodiscard]] std::int16_t CloseSymbolLibraryStream(std::FILE* stream, std::int16_t folder, bool flush);
 // The file error alert of a library file (operation 0 open, 1 save), naming the file when
 // one is given; nothing while the library alerts are suppressed.
-void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const char* fileName = nullptr);
+void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const char* fileName = nullptr,
+                            const char* folder = nullptr);
 std::int16_t IsLibraryFileLocked(std::int16_t window, std::int16_t library);
 std::int16_t AddLibrarySlot(std::int16_t window, std::int16_t folder, const char* name, std::int16_t* index,
                             bool* alreadyOpen);

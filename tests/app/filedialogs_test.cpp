@@ -145,6 +145,7 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
     std::int16_t renamed;
     const char* after;
     std::int16_t answerOut;
+    const char* taken = nullptr;  // a file the new name would replace
   } cases[] = {
       {"a.kvq", 0, 0, 0, "a.kvq", 0},             // proper extension: nothing asked
       {"b.tga", 0, 1, 1, "b.kvq", 0},             // Rename Now: the known extension replaced
@@ -153,10 +154,13 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
       {"e.bmp", 0, -32767, 1, "e.kvq", -32767},   // Rename, apply to all (bit 15)
       {"f.old", -32767, 0, 1, "f.old.kvq", -32767},  // the remembered answer asks nothing
       {"g.old", -32766, 0, 0, "g.old", -32766},   // remembered Don't Rename
+      {"h.tga", 0, 1, 0, "h.tga", 0, "h.kvq"},    // Rename Now, but the new name is taken: refused
   };
   SetDialogScript(true);
   for (const auto& c : cases) {
     Make(c.name);
+    if (c.taken) std::ofstream(fs::path(temp_.path()) / c.taken) << "kept";
+    RecordedAlerts().clear();
     RecordedDialogs().clear();
     ScriptedDialogResults().clear();
     // The dialog answers its item, bit 15 set with Apply To All.
@@ -171,8 +175,20 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
     if (c.renamed) {
       EXPECT_FALSE(fs::exists(fs::path(temp_.path()) / c.name)) << c.name;
     }
+    if (c.taken) {
+      std::ifstream kept(fs::path(temp_.path()) / c.taken);
+      std::string text;
+      kept >> text;
+      EXPECT_EQ(text, "kept") << "the file of the new name stays";
+      ASSERT_EQ(RecordedAlerts().size(), 1u) << "the refusal is said";
+      EXPECT_EQ(RecordedAlerts()[0].texts[1], "File already exists (rename).");
+    } else {
+      EXPECT_TRUE(RecordedAlerts().empty()) << c.name;
+    }
     ASSERT_EQ(RecordedDialogs().size(), c.scripted ? 1u : 0u) << c.name;
-    if (c.scripted) EXPECT_EQ(RecordedDialogs()[0], 6102);
+    if (c.scripted) {
+      EXPECT_EQ(RecordedDialogs()[0], 6102);
+    }
   }
   SetDialogScript(false);
 }

@@ -189,6 +189,71 @@ TEST_F(OpenProject, APlainTextInAFontThatIsNotInstalledOpensWithItsAlert) {
   Release(slot);
 }
 
+// A text record whose own character count claims more than the characters stored
+// after it: the project opens with the text the file holds, and drawing it, copying
+// and pasting it read nothing past it.
+TEST_F(OpenProject, ATextClaimingMoreCharactersThanItHoldsOpensWithWhatItHolds) {
+  const std::int16_t source = FreshSlot();
+  ASSERT_EQ(GrowObjectArray(source, 1), 0);
+  const std::int32_t index = ++*gWindowRecords[source].project.lastObject;
+  ObjectRecord& o = gWindowRecords[source].project.objects[index];
+  ASSERT_EQ(NewTextObjectRecord(&o, false), 0);
+  TextObjectRecord* t = o.text;
+  t->kind = 0;
+  t->fontKind = kFontKindTrueType;
+  t->height = 12;
+  t->characters = NewPtr(6);
+  std::memcpy(t->characters, "Qzxjk", 6);
+  t->characterCount = 5;
+  NewTextStyleRuns(&t->styleRuns);
+  ASSERT_EQ(SetOneStyleRun(t->styleRuns, 5, 0, kProjectFontStyle, 12), 0);
+  Cubes::NewNode(kNodeObject, 0, index, source);
+  ProjectTrueTypeFont sans{};
+  std::strcpy(sans.familyName, "DejaVu Sans");
+  std::strcpy(sans.styleName, "Book");
+  ASSERT_EQ(MergeProjectFontTable(source, 1, &sans, 0, nullptr, 0, nullptr), 0);
+  Save(source, "Text.kvq");
+  Release(source);
+
+  // The count is the record's 16-bit field at offset 62; the stored record starts at
+  // its offset 8 and runs 142 bytes, right before the characters.
+  Bytes bytes = Contents("Text.kvq");
+  const std::string all(bytes.begin(), bytes.end());
+  const std::size_t at = all.find("Qzxjk");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GE(at, 142u);
+  const std::size_t count = at - 142 + (62 - 8);
+  ASSERT_EQ(bytes[count], 5);
+  ASSERT_EQ(bytes[count + 1], 0);
+  bytes[count] = 0x30;
+  bytes[count + 1] = 0x75;  // 30000 characters claimed
+  Put("Claims.kvq", bytes);
+
+  RecordedAlerts().clear();
+  ASSERT_EQ(OpenDocument(folder_, Pascal("Claims.kvq").data(), kProjectFileKind), 0);
+  const std::int16_t slot = gCurrentWindow;
+  ASSERT_GE(slot, kFirstDocumentSlot);
+  ShellTest::Pump();
+  const ProjectModel& p = gWindowRecords[slot].project;
+  ASSERT_EQ(*p.lastObject, 0);
+  const TextObjectRecord* read = p.objects[0].text;
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->characterCount, 5);
+  EXPECT_EQ(std::string(read->characters, 5), "Qzxjk");
+
+  // Select all, copy, paste: the copy holds the same five characters.
+  for (win32::UINT key : {win32::UINT('A'), win32::UINT('C'), win32::UINT('V')}) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(key);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    ShellTest::Pump();
+  }
+  ASSERT_EQ(*p.lastObject, 1);
+  ASSERT_NE(p.objects[1].text, nullptr);
+  EXPECT_EQ(p.objects[1].text->characterCount, 5);
+  EXPECT_EQ(std::string(p.objects[1].text->characters, 5), "Qzxjk");
+}
+
 TEST_F(OpenProject, DamageFoundAfterTheReadIsRepairedAndReported) {
   // A group node of an unknown kind: every object under a new root.
   {

@@ -22,6 +22,7 @@
 #include "model/colors.h"
 #include "model/copyname.h"
 #include "model/namedlists.h"
+#include "model/redrawbuffer.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "render/renderscene.h"
@@ -889,6 +890,21 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
   EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24);
 }
 
+// A defaults file that is there but cannot even be opened (a link that leads back to
+// itself) is not taken for a missing one: it is reported and kept aside at Quit.
+TEST_F(DefaultsTest, AFileThatCannotBeOpenedIsReportedAndKeptAtQuit) {
+  ShutDown();
+  std::filesystem::remove(DefaultsPath());
+  std::filesystem::create_symlink(DefaultsPath(), DefaultsPath());
+  StartUp();
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 134);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "Unable to open kelv\xB7Q Settings file.");
+  Restart();
+  EXPECT_TRUE(std::filesystem::is_symlink(DefaultsPath() + ".bak")) << "kept aside";
+  EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24) << "and a new one written";
+}
+
 // Quit is the defaults file's only write: a file it cannot write is said at once.
 TEST_F(DefaultsTest, ADefaultsFileQuitCannotWriteIsReported) {
   std::filesystem::create_directories(DefaultsPath() + "/taken");  // a folder where the file goes
@@ -998,6 +1014,7 @@ void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
 }  // namespace setup
 
 TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
+  const RedrawSettings redrawDefaults = gRedrawDefaults;
   struct Case {
     std::int32_t version;
     bool more;
@@ -1034,7 +1051,7 @@ TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
     EXPECT_EQ(t.viewBlocks[2][3], 2.75);
     EXPECT_EQ(t.modeOptions[14], 9);
     EXPECT_EQ(t.spinLimit, 2.0);
-    EXPECT_EQ(gSetupDefaults.redrawInterval, 40);
+    EXPECT_EQ(gRedrawDefaults.interval, 40);
     EXPECT_EQ(gSetupDefaults.selectionTail[1], 7);
     EXPECT_EQ(gSetupDefaults.displayWord, c.version >= 14 ? 77 : 0);
     EXPECT_EQ(gSetupDefaults.selectionValue, c.version >= 16 ? 11 : 0);
@@ -1058,6 +1075,7 @@ TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
   EXPECT_NE(TransferWindowSetup(-1, ReadStream, f, 24, 22, 73, kRealFormatDouble), 0);
   EXPECT_EQ(gWindowTemplate->displayScale, before);
   std::fclose(f);
+  gRedrawDefaults = redrawDefaults;
 }
 
 }  // namespace

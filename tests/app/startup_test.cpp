@@ -203,6 +203,44 @@ TEST_F(ShellTest, ANewWindowShowsItsStripBesideTheScrollBar) {
   EXPECT_GT(white, all / 3);
 }
 
+// A new window's scroll thumb is dragged at once, before any resize: the view follows.
+TEST_F(ShellTest, ANewWindowsScrollThumbDragsTheView) {
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 1, 0);  // File > New [Model]
+  Pump();
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  ASSERT_NE(w.horizontalBar, nullptr);
+  Rect bar{};
+  GetControlBounds(w.horizontalBar, &bar);
+  const double left = w.viewRect[0];
+  const win32::POINT thumb = apptest::ScreenPoint(w.window, Point{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2});
+  host::headless::AdvanceClock(2000);
+  apptest::DragOnScreen(thumb, {{thumb.x + 20, thumb.y}, {thumb.x + 40, thumb.y}});
+  Pump();
+  EXPECT_GT(w.viewRect[0], left) << "the view moved right with the thumb";
+}
+
+// Windows > New Model Window opens beside the window where the user moved it.
+TEST_F(ShellTest, ANewWindowOnTheProjectOpensBesideWhereTheWindowWasMoved) {
+  const std::int16_t source = gCurrentWindow;
+  win32::RECT before{};
+  win32::GetWindowRect(gWindowRecords[source].window, &before);
+  // The title bar dragged 60 pixels right and 40 down.
+  const win32::POINT caption{(before.left + before.right) / 2, before.top + 8};
+  host::headless::AdvanceClock(2000);
+  apptest::DragOnScreen(caption, {{caption.x + 30, caption.y + 20}, {caption.x + 60, caption.y + 40}});
+  Pump();
+  win32::RECT moved{};
+  win32::GetWindowRect(gWindowRecords[source].window, &moved);
+  ASSERT_EQ(moved.left, before.left + 60) << "the drag moved the window";
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, 133 * 64 + 1, 0);  // Windows > New Model Window
+  Pump();
+  ASSERT_NE(gCurrentWindow, source);
+  win32::RECT opened{};
+  win32::GetWindowRect(gWindowRecords[gCurrentWindow].window, &opened);
+  EXPECT_EQ(opened.left, moved.left + 20);
+  EXPECT_EQ(opened.top, moved.top + 20);
+}
+
 TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {
   DoMenuCommand(kFileMenu, 6);
   Pump();

@@ -3,6 +3,8 @@
 // projection kinds, the plane projection items and the toggles.
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/progress.h"
 #include "display/images.h"
@@ -11,6 +13,7 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
+#include "shell/menubar.h"
 #include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/toolstate.h"
@@ -232,11 +235,25 @@ TEST_F(ViewCommands, HeightsCheckOneItemUnlessADialogDid) {
   EXPECT_EQ(gHeightInputMode, 1);
   EXPECT_TRUE(Checked(kHeightsMenuIndex, 1));
   EXPECT_FALSE(Checked(kHeightsMenuIndex, 4));
-  // Edit Menu... leaves the checks to its dialog.
-  std::int16_t k = static_cast<std::int16_t>(list.last + 3);
-  HeightForMenuItem(&k);
-  EXPECT_EQ(k, -1);
-  EXPECT_EQ(RecordedDialogs().back(), 2923);
+  // Custom... and Edit Menu..., the menu's last two items chosen from the menu bar, open
+  // their dialogs whatever the list holds: also with more heights than the menu shows.
+  const HeightList saved = list;
+  std::vector<double> many(100, 0.0);
+  for (int i = 0; i < 70; ++i) many[static_cast<std::size_t>(i)] = 12.0 * (i + 1);
+  for (const int count : {list.last + 1, 70}) {
+    SCOPED_TRACE(count);
+    if (count == 70) list.values = many.data(), list.last = 69;
+    RebuildHeightsMenu();
+    const int items = CountMItems(Menu(kHeightsMenuIndex));
+    for (const auto& [item, dialog] : {std::pair{items - 1, 2981}, std::pair{items, 2923}}) {
+      RecordedDialogs().clear();
+      ASSERT_TRUE(QueueMenuChoice("Heights", {item}));
+      Pump();
+      EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{static_cast<std::int16_t>(dialog)}) << item;
+    }
+  }
+  list = saved;
+  RebuildHeightsMenu();
 }
 
 }  // namespace

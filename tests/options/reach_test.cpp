@@ -167,6 +167,21 @@ TEST_F(ReachTest, AMetricProjectStartsWithMetricDefaultsAndEachSystemKeepsItsCha
   Menu("Options", {2}, {Click(5022, 5), Click(2935, 5), Ok(2935), Ok(5022)});
 }
 
+// Defaults for the system options gives the unit fields their built-in values back, also
+// those the previous session kept.
+TEST_F(ReachTest, DefaultsForTheSystemOptionsRestoreTheBuiltInUnitValues) {
+  Preferences({Click(2940, 10)});
+  Menu("Options", {17, 10}, Steps({Fill(5043, 10, "33"), {Ok(5043)}}));
+  ASSERT_EQ(gEnclosureWallWidth, 33);
+  Restart();
+  ASSERT_EQ(gEnclosureWallWidth, 33) << "the previous session's value";
+  Preferences({Click(2940, 12)});
+  EXPECT_EQ(gDefaultsRecord->systemOptions, kOptionsDefaults);
+  EXPECT_EQ(gEnclosureWallWidth, 12);
+  for (const UnitDefaultRow& r : kInstalledDefaults)
+    for (int f = r.first; f <= r.last; ++f) EXPECT_EQ(UnitSetting(f), r.english) << "English field " << f;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Preferences: the project file options, the prompts text file and loading fonts at launch.
 

@@ -3,14 +3,24 @@
 // grid at OK, All Windows needs another window and Cancel puts the grid back.
 #include "base/units.h"
 #include "base/unitsystems.h"
+#include "materials/styles.h"
+#include "model/lightlist.h"
+#include "model/namedviewitems.h"
+#include "model/referenceplanes.h"
+#include "model/shaderlayer.h"
+#include "model/windows.h"
 #include "model/snapsettings.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"
 #include "tools/options/unitdialogs.h"
 #include "views/grids.h"
+#include "views/namedplanes.h"
+#include "views/namedviews.h"
+#include "views/planes.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace optionstest {
@@ -145,6 +155,93 @@ TEST_F(WorkingUnits, SwitchingToMetricConvertsAtOkOnly) {
   EXPECT_EQ(gAllowedNumericChars, gMetricNumericChars);
   Run(kUnits, {Click(kUnits, 5), Ok(2935), Ok(kUnits)});
   EXPECT_EQ(f.unitType, kEnglishUnits);
+  gConvertAllValues = method;
+}
+
+// Everything of a project that lies on its model is converted with it when Working Units
+// switches the project to metric: a named view, a named plane, a light, a style's texture
+// sizes and the arbitrary reference plane (the axis planes with Convert All Values). Each
+// is measured against a model point that stood where it stands.
+TEST_F(WorkingUnits, NamedViewsPlanesLightsStylesAndPlanesGoWithTheModel) {
+  struct Case {
+    const char* method;
+    int item;  // of the conversion dialog
+    bool axisPlanes;
+  } cases[] = {{"Convert All Values", 6, true}, {"Use Default Values", 5, false}};
+  const std::int16_t method = gConvertAllValues;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    WindowRecord& w = window();
+    ASSERT_EQ(w.unitFormat->unitType, kEnglishUnits);
+    // A view of a perspective camera and a plane tilted through the model.
+    w.centreOfInterest = {40, 30, 20};
+    w.viewPoint = {400, -300, 200};
+    w.hither = 10, w.yon = 5000;
+    w.viewRect[0] = -100, w.viewRect[1] = -80, w.viewRect[2] = 100, w.viewRect[3] = 80;
+    const std::int16_t view = WriteNamedView(2, w.namedViews, -1, "Door");
+    ASSERT_GE(view, 0);
+    const ModelPoint x{70, 10, 5}, origin{10, 10, 5}, third{10, 40, 45};
+    DefineArbitraryPlane(2, &x, &origin, &third);
+    ASSERT_EQ(WriteNamedPlane(2, -1, 3, "Ramp"), 1);
+    const std::int16_t plane = w.namedPlanes->lastIndex;
+    const ModelPoint yAxisEnd = w.planes[1].axes[0].worldEnd;
+    const std::int16_t light = w.lights->firstItem;
+    ASSERT_GE(light, 0);
+    LightRecord* l = LightAt(w.lights, light);
+    l->location[0] = 120, l->location[1] = -40, l->location[2] = 96;
+    l->radius = 6, l->glowRadius = 18;
+    std::int16_t style = -1;
+    for (std::int16_t i = 0; style < 0 && i <= w.surfaceStyles->lastIndex; ++i)
+      if (NamedItemIsLive(w.surfaceStyles, i) && !(StyleAt(w.surfaceStyles, i)->flags & kStyleFreeSlot)) style = i;
+    ASSERT_GE(style, 0);
+    StyleAt(w.surfaceStyles, style)->textureSizeS = 24;
+    StyleAt(w.surfaceStyles, style)->solidTextureSize = 36;
+
+    RunWith(
+        [] {
+          ASSERT_TRUE(apptest::QueueMenuChoice("Options", {2}));
+          Pump();
+        },
+        {Click(kUnits, 6), Click(2935, c.item), Ok(2935), Ok(kUnits)});
+    ASSERT_EQ(w.unitFormat->unitType, kMetricUnits);
+    const double f = kEnglishToMetric;
+    const std::uint8_t* v = NamedViewAt(w.namedViews, view);
+    double rect[4], camera[17];
+    std::memcpy(rect, v + kNamedViewRectOffset, sizeof rect);
+    std::memcpy(camera, v + kNamedViewCameraOffset, sizeof camera);
+    EXPECT_NEAR(rect[2], 100 * f, 1e-9);
+    EXPECT_NEAR(camera[0], 10 * f, 1e-9) << "hither";
+    EXPECT_NEAR(camera[1], 5000 * f, 1e-6) << "yon";
+    EXPECT_NEAR(camera[4], 40 * f, 1e-9) << "centre of interest";
+    EXPECT_NEAR(camera[7], 400 * f, 1e-9) << "view point";
+    const NamedPlane* named = NamedPlaneAt(w.namedPlanes, plane);
+    EXPECT_NEAR(named->axisPoints[0].x, 10 * f, 1e-9);
+    EXPECT_NEAR(named->axisPoints[1].x, 70 * f, 1e-9);
+    const ReferencePlane& arbitrary = w.planes[kPlaneCodeArbitrary];
+    EXPECT_NEAR(arbitrary.axes[0].worldStart.z, 5 * f, 1e-9);
+    // The plane's frame moved with it: the converted origin lies on it at height 0.
+    ModelPoint onPlane{10 * f, 10 * f, 5 * f};
+    WorldToPlane(&arbitrary, &onPlane, false);
+    EXPECT_NEAR(onPlane.z, 0, 1e-6);
+    EXPECT_NEAR(w.planes[1].axes[0].worldEnd.y, yAxisEnd.y * (c.axisPlanes ? f : 1), 1e-3);
+    l = LightAt(w.lights, light);
+    EXPECT_NEAR(l->location[0], 120 * f, 1e-9);
+    EXPECT_NEAR(l->location[2], 96 * f, 1e-9);
+    EXPECT_NEAR(l->radius, 6 * f, 1e-5);
+    EXPECT_NEAR(l->glowRadius, 18 * f, 1e-5);
+    EXPECT_NEAR(StyleAt(w.surfaceStyles, style)->textureSizeS, 24 * f, 1e-9);
+    EXPECT_NEAR(StyleAt(w.surfaceStyles, style)->solidTextureSize, 36 * f, 1e-9);
+
+    // Back to English for the next case.
+    RunWith(
+        [] {
+          ASSERT_TRUE(apptest::QueueMenuChoice("Options", {2}));
+          Pump();
+        },
+        {Click(kUnits, 5), Click(2935, c.item), Ok(2935), Ok(kUnits)});
+    ASSERT_EQ(w.unitFormat->unitType, kEnglishUnits);
+    EXPECT_NEAR(LightAt(w.lights, light)->location[0], 120, 1e-6);
+  }
   gConvertAllValues = method;
 }
 

@@ -380,8 +380,8 @@ TEST_F(BmpTest, TheProbeChecksTheHeadersAndAnswersTheSize) {
       {"top-down", Bmp(3, -2), 0, 3, 2},
       {"OS/2 header", Bmp(5, 4, 12), 0, 5, 4},
       {"under 54 bytes", [] { Bytes b = Bmp(3, 2); b.resize(40); return b; }(), -36, 0, 0},
-      {"empty", Bytes{}, -36, 0, 0},
-      {"not BM", [] { Bytes b = Bmp(3, 2); b[1] = 'A'; return b; }(), -36, 0, 0},
+      {"empty", Bytes{}, -4, 0, 0},  // not a BMP file
+      {"not BM", [] { Bytes b = Bmp(3, 2); b[1] = 'A'; return b; }(), -4, 0, 0},
       {"header 56, a later kind", [] { Bytes b = Bmp(3, 2); b[14] = 56; return b; }(), -3, 0, 0},
       {"header 200", [] { Bytes b = Bmp(3, 2); b[14] = 200; return b; }(), -36, 0, 0},
       {"width 0", Bmp(0, 2), -36, 0, 0},

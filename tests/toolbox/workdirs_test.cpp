@@ -179,7 +179,7 @@ TEST(FileErrors, PlatformErrorsMapToResultCodes) {
     win32::DWORD error;
     OSErr code;
   } table[] = {{0, noErr},   {2, fnfErr},     {3, nsvErr},     {15, nsvErr},    {4, dirFulErr},
-               {5, vLckdErr}, {19, wPrErr},   {52, dupFNErr},  {80, dupFNErr},  {183, dupFNErr},
+               {5, wrPermErr}, {19, wPrErr},   {52, dupFNErr},  {80, dupFNErr},  {183, dupFNErr},
                {112, dskFulErr}, {6, ioErr}, {1234, ioErr}};
   for (const auto& row : table) {
     win32::SetLastError(row.error);

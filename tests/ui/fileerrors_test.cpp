@@ -127,6 +127,22 @@ TEST_F(FileErrors, AFileOfRandomBytesOpenedAsAProjectGetsAMessageWithoutAnEmptyL
   EXPECT_TRUE(a.id == kFileMessageAlert || !Blank(a.texts[1])) << "alert " << a.id << " with an empty cause line";
 }
 
+// File > View Image File... on a file that only has the BMP extension: the file is named
+// and said not to be a BMP file (not an input/output error).
+TEST_F(FileErrors, AFileThatIsNotABmpIsNamedAndSaidNotToBeOne) {
+  const std::string path = folder_.path() + "/Notes.bmp";
+  WriteText(path, "these are notes, not a picture");
+  RecordedAlerts().clear();
+  dialogtest::Script script;
+  script.ChooseFromMenuBar(kFileMenu, 12);
+  AnswerOpen(script, path);
+  RunScript(script, [] {});
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  const AlertCall& a = RecordedAlerts()[0];
+  EXPECT_EQ(a.texts[0], "Unable to open \"Notes.bmp\" BMP file.");
+  EXPECT_EQ(a.texts[1], "This file is not a BMP file.");
+}
+
 // Run in a child process as a user who may not write the project file.
 TEST_F(FileErrors, SavingOverAProjectTheUserMayNotWriteSaysSoOnceAndKeepsIt) {
   const std::string file = folder_.path() + "/Kept.kvq";
@@ -162,6 +178,44 @@ TEST_F(FileErrors, SavingOverAProjectTheUserMayNotWriteSaysSoOnceAndKeepsIt) {
   EXPECT_TRUE(FileText(file) == "the project as it was") << "the project file was replaced";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()), 1)
       << "no backup and no temporary file";
+}
+
+// A folder the user may not write, as the user who may not: saving a project there and
+// making a library there say the same thing, naming the folder.
+TEST_F(FileErrors, AFolderTheUserMayNotWriteIsToldAlikeForProjectsAndLibraries) {
+  const std::string locked = folder_.path() + "/Locked";
+  std::filesystem::create_directory(locked);
+  chmod(folder_.path().c_str(), 0755);
+  chmod(locked.c_str(), 0755);  // root's; others may only read it
+  std::int16_t number = 0;
+  const std::string folderText = win32::WindowsPath(locked) + "\\";
+  ASSERT_EQ(GetWorkingDirNumber(folderText.c_str(), &number), noErr);
+  WindowTitleRecord* title = TitleRecordOf(W());
+  title->folder = number;
+  const unsigned char name[] = "\x08Room.kvq";
+  std::memcpy(title->name, name, sizeof name);
+  *W().hasFile = 1;
+  SetProjectModified(&W());
+  if (geteuid() != 0) GTEST_SKIP() << "needs to run as root to write as another user";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    const std::string expected = "Write permission error (folder \"" + folderText + "\").";
+    RecordedAlerts().clear();
+    DoMenuCommand(kFileMenu, 7);  // Save
+    if (RecordedAlerts().size() != 1) _exit(11);
+    if (RecordedAlerts()[0].texts[1] != expected) _exit(12);
+    RecordedAlerts().clear();
+    if (WriteSymbolLibraryHeader(slot_, number, "Chairs.qlb") == 0) _exit(15);
+    if (RecordedAlerts().size() != 1) _exit(13);
+    if (RecordedAlerts()[0].texts[1] != expected) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no other user, 11/13 not one alert, 12 the project's cause, 14 the library's";
 }
 
 }  // namespace

@@ -2,11 +2,17 @@
 // step by step before the user's eyes; Esc stops it and a held mouse button pauses it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/drawstate.h"
+#include "base/streams.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "platform/win32/paths.h"
+#include "toolbox/files.h"
 #include "shell/menubar.h"
 #include "tests/ui/road_fixture.h"
 
@@ -98,6 +104,30 @@ TEST_F(Replay, AHeldButtonPausesItAndTheClickDrawsNothing) {
   EXPECT_FALSE(gToolInputActive);
   SelectTool(190);
   gActiveToolId = 190;
+}
+
+// A journal that cannot be read back: the failed undo restarts it and says so, and the
+// replay leaves the restarted journal as it is. Undo then has nothing to take back.
+TEST_F(Replay, AJournalThatFailsToUndoIsLeftRestarted) {
+  FileStreamRecord* journal = W().journal;
+  ASSERT_NE(journal, nullptr);
+  ASSERT_NE(journal->stream, nullptr);
+  std::fflush(journal->stream);
+  char folder[512] = {};
+  ASSERT_EQ(GetWorkingDirPath(folder, journal->folder), noErr);
+  // The file ends where its newest step begins: that step's header cannot be read.
+  ASSERT_EQ(truncate(win32::HostPath(std::string(folder) + journal->path).c_str(), *W().journalNewest), 0);
+  RecordedAlerts().clear();
+  ASSERT_TRUE(apptest::QueueMenuChoice("Edit", {4}));
+  Pump();
+  EXPECT_EQ(RecordedAlerts().size(), 1u) << "the journal's failure is said";
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenu), kEditUndo));
+  RecordedAlerts().clear();
+  DoMenuCommand(kEditMenu, kEditUndo);
+  Pump();
+  EXPECT_TRUE(Present(first_));
+  EXPECT_TRUE(Present(second_));
+  EXPECT_TRUE(RecordedAlerts().empty()) << "nothing was read as a step";
 }
 
 }  // namespace

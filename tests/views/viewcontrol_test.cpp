@@ -248,7 +248,6 @@ TEST_F(ViewControl, ArrowsStepATwelfthAndPagesAWholeArea) {
   w.drawingRect = Rect{0, 0, 600, 600};
   SetRect(0, 0, 1200, 1200);  // two units a pixel
   ASSERT_EQ(CreateWindowScrollBars(kSlot), 0);
-  LayoutScrollBars(&w);
   ScrollBarAction(w.horizontalBar, 21);
   EXPECT_NEAR(w.viewRect[0], 100, 1e-9) << "50 pixels to the right";
   ScrollBarAction(w.verticalBar, 23);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
@@ -562,7 +563,13 @@ void OpenViewer(DialogPtr dialog) {
     }
     const std::int16_t loaded = LoadImageFile(&v->image, nullptr, v->fileName, v->folder, type, 0);
     if (loaded) {
-      if (loaded != kUserAborted) ReportFileErrorForFile(RowIdOfType(type), 0, loaded);
+      // The file is named, as the other image readers name theirs.
+      if (loaded != kUserAborted) {
+        const std::int16_t row = RowIdOfType(type);
+        const FileTypeRow* r = GetFileTypeRow(-1, row);
+        const std::string named = "\"" + std::string(v->fileName) + "\" " + (r ? r->label : "");
+        ReportFileErrorNamed(row, named.c_str(), 0, loaded);
+      }
       FailOpening(dialog);
       return;
     }

@@ -88,8 +88,9 @@ void ShowFile(DialogPtr d, const DefaultsRecord& r) {
   char path[256] = {}, name[kFileRefBufferSize + 1] = {};
   GetFileRefFolderClipped(&r.preferencesFile, 0, path, 255);
   GetFileRefName(&r.preferencesFile, name);
+  // The folder path ends in its own separator.
   std::string text = path;
-  if (!text.empty() && text.back() != '/') text += '/';
+  if (!text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
   text += name;
   SetDialogText(d, kFileText, text.c_str());
 }
@@ -158,9 +159,9 @@ void Click(DialogPtr d, std::int16_t item) {
   DefaultsRecord* r = gDefaultsRecord;
   if (!r) return;
   if (item == kSave && CurrentWindowRecord()) {
+    // The writer reports its own failure.
     if (AskPreferencesFile(*r, true)) {
-      if (std::int16_t err = gWritePreferencesFileHook ? gWritePreferencesFileHook(gCurrentWindow, r) : 0)
-        ReportFileError(0, err);
+      if (gWritePreferencesFileHook) gWritePreferencesFileHook(gCurrentWindow, r);
       ShowFile(d, *r);
     }
   } else if (item == kLoad && FromFile(*r)) {
