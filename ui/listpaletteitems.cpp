@@ -1,6 +1,7 @@
 #include "ui/listpaletteitems.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/listpalettes.h"
 #include "model/copyname.h"
@@ -79,6 +80,17 @@ std::int16_t PlacePaletteNameEdit(std::int16_t palette, std::int16_t slot, std::
 std::int16_t CommitGroupNodeName(std::int16_t slot, std::int32_t item, const char* text) {
   WindowRecord& w = gWindowRecords[slot];
   bool objectNode = item >= 0 && w.project.groupNodes[item].kind == kNodeObject;
+  if (item >= 0) {
+    // The name as it was: nothing to do, and nothing to undo.
+    char old[256] = {};
+    if (objectNode) {
+      const ObjectRecord* o = &w.project.objects[w.project.groupNodes[item].item];
+      GetObjectName(o, o->ring, kTagName, old);
+    } else {
+      GetGroupName(slot, item, kTagName, old);
+    }
+    if (std::strncmp(old, text, kNameSize - 1) == 0) return 1;
+  }
   SetUndoNameForTool(slot, kGroupToolId);
   if (item < 0 && GrowGroupNodes(slot, 1)) return 0;
   RecordUndoStep(slot, objectNode ? kStepObjectChanged : kStepGroupTree,
