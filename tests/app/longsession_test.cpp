@@ -130,19 +130,6 @@ class LongSession : public SessionTest {
     Check("Escape from tool " + std::to_string(gActiveToolId));
   }
 
-  // The file dialog that comes up next gets the path typed into its name field and Return.
-  static void AnswerFileDialog(const std::string& path) {
-    host::headless::SetIdleHandler([path, done = false]() mutable {
-      win32::HWND dialog = win32::GetActiveWindow();
-      if (done || !dialog || !win32::GetDlgItem(dialog, win32::edt1)) return false;
-      done = true;
-      win32::SetFocus(win32::GetDlgItem(dialog, win32::edt1));
-      ReplaceFieldText(path);
-      host::headless::PressKey(win32::VK_RETURN);
-      return true;
-    });
-  }
-
   TempFolder files_;
 };
 
@@ -209,19 +196,10 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   Check("third box");
   const std::size_t live = LiveObjects().size();
   const std::string path = win32::WindowsPath(files_.path()) + "\\session.kvq";
-  AnswerFileDialog(path);
-  ASSERT_TRUE(QueueMenuChoice("File", {8}));  // Save As...
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
+  SaveAs(path);
   Check("saved");
-  ASSERT_TRUE(QueueMenuChoice("File", {6}));  // Close
-  Pump();
-  AnswerFileDialog(path);
-  ASSERT_TRUE(QueueMenuChoice("File", {4}));  // Open...
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  ASSERT_GE(gCurrentWindow, kFirstDocumentSlot);
-  slot_ = gCurrentWindow;
+  CloseAndOpen(path);
+  ASSERT_GE(slot_, kFirstDocumentSlot);
   EXPECT_EQ(LiveObjects().size(), live) << "the project as it was saved";
   undo_.clear();
   redo_.clear();

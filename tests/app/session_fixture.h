@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
+#include "platform/win32/commdlg.h"
 #include "platform/win32/user.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
@@ -342,6 +343,39 @@ class SessionTest : public ShellWindowTest {
     return out;
   }
   static std::string EditItem(std::int16_t item) { return MenuText(kEditMenuId, item); }
+
+  // ---- files
+
+  // The file dialog that comes up next gets the path typed into its name field and Return.
+  static void AnswerFileDialog(const std::string& path) {
+    host::headless::SetIdleHandler([path, done = false]() mutable {
+      win32::HWND dialog = win32::GetActiveWindow();
+      if (done || !dialog || !win32::GetDlgItem(dialog, win32::edt1)) return false;
+      done = true;
+      win32::SetFocus(win32::GetDlgItem(dialog, win32::edt1));
+      ReplaceFieldText(path);
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    });
+  }
+  // File > Save As... with the path typed.
+  static void SaveAs(const std::string& path) {
+    AnswerFileDialog(path);
+    ASSERT_TRUE(QueueMenuChoice("File", {8}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+  }
+  // File > Close, then File > Open... with the path typed: the window it opens is the
+  // test's window from then on (-1 when none).
+  void CloseAndOpen(const std::string& path) {
+    ASSERT_TRUE(QueueMenuChoice("File", {6}));
+    Pump();
+    AnswerFileDialog(path);
+    ASSERT_TRUE(QueueMenuChoice("File", {4}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    slot_ = gCurrentWindow;
+  }
   static std::vector<std::int16_t> Errors() {
     std::vector<std::int16_t> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);

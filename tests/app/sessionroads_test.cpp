@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/listpalettes.h"
+#include "model/attributes.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/win32/paths.h"
 #include "tests/app/session_fixture.h"
 
 namespace apptest {
@@ -58,6 +62,58 @@ class SessionRoads : public SessionTest {
     TypeInput({"0,0,0", "8',8',0", "4'"});
     EXPECT_EQ(LiveObjects().size(), 1u);
     return LiveObjects().empty() ? -1 : LiveObjects().back();
+  }
+
+  // The names of the project's objects, and of its groups (the root left out).
+  std::vector<std::string> ObjectNames() const {
+    std::vector<std::string> names;
+    for (std::int32_t o : LiveObjects()) {
+      char name[64] = {};
+      GetObjectName(&W().project.objects[o], W().project.objects[o].ring, kTagName, name);
+      names.push_back(name);
+    }
+    return names;
+  }
+  std::vector<std::string> GroupNames() const {
+    std::vector<std::string> names;
+    for (std::int32_t n = 1; n <= *W().project.lastGroupNode; ++n) {
+      const GroupNode& g = W().project.groupNodes[n];
+      if (g.kind != kNodeGroup && g.kind != kNodeGroup2) continue;
+      char name[64] = {};
+      GetGroupName(slot_, n, kTagName, name);
+      names.push_back(name);
+    }
+    return names;
+  }
+  static bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  // A box typed at x, y (in feet) with the current tool; the pick tool after it.
+  void BoxAt(int x, int y) {
+    const std::string a = std::to_string(x) + "',", b = std::to_string(y) + "',0";
+    TypeInput({a + b, std::to_string(x + 2) + "'," + std::to_string(y + 2) + "',0", "2'"});
+  }
+  // Edit > Select All, then the Group tool's click in the window.
+  void GroupEverything() {
+    CtrlKey('A');
+    ASSERT_TRUE(ChooseTool(300));
+    Run({At({-30, 60, 0})});
+  }
+  // The Objects dialog, opened by a click on the Objects palette's Name header: New, then OK.
+  void NewGroupInTheObjectsDialog() {
+    constexpr std::int32_t kObjectsDialog = 3006;
+    constexpr int kNew = 4;
+    FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
+    Rect port{};
+    GetPortRect(&port, f->window);
+    const win32::POINT header = ScreenPoint(f->window, Point{static_cast<std::int16_t>(port.left + 40),
+                                                             static_cast<std::int16_t>(port.top + kListHeaderHeight - 6)});
+    RunDialogs(
+        [&] {
+          host::headless::AdvanceClock(2000);
+          host::headless::Click(header.x, header.y);
+        },
+        {{kObjectsDialog, kNew}, {kObjectsDialog, ok}});
   }
 
   // The box's outline as the window projects it: the hull of its corners on the screen.
@@ -139,7 +195,6 @@ TEST_F(SessionRoads, ARenderInPerspectiveShowsWhatTheWindowShows) {
     SCOPED_TRACE(std::string("Ctrl+") + key);
     CtrlKey(key);
     Pump();
-    if (const char* dir = std::getenv("KELVQ_SHOTS")) host::headless::SavePng(std::string(dir) + "/camera-" + key + ".png");
     if (key == 'H') {
       EXPECT_EQ(InkedCorners(outline), static_cast<int>(outline.size())) << "the box's outline is drawn";
       continue;
@@ -149,6 +204,46 @@ TEST_F(SessionRoads, ARenderInPerspectiveShowsWhatTheWindowShows) {
     EXPECT_LT(m.outside, m.inside / 50) << "drawn outside the box's outline";
     EXPECT_LT(m.missing, m.inside / 50) << "background inside the box's outline";
   }
+}
+
+// A project saved, closed and opened again, and a new window on it: new objects and groups
+// take default names past the highest the project holds.
+TEST_F(SessionRoads, NewNamesAfterReopeningFollowTheProjectsOwn) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  BoxAt(0, 0);
+  BoxAt(4, 0);
+  GroupEverything();
+  ASSERT_EQ(ObjectNames(), (std::vector<std::string>{"Object 1", "Object 2"}));
+  ASSERT_EQ(GroupNames(), (std::vector<std::string>{"Group 1"}));
+  TempFolder files;
+  const std::string path = win32::WindowsPath(files.path()) + "\\names.kvq";
+  SaveAs(path);
+  CloseAndOpen(path);
+  ASSERT_GE(slot_, kFirstDocumentSlot);
+  ASSERT_EQ(ObjectNames().size(), 2u);
+
+  ChooseFromPopout(7, 0);
+  BoxAt(8, 0);
+  EXPECT_TRUE(Has(ObjectNames(), "Object 3")) << "after reopening";
+  NewGroupInTheObjectsDialog();
+  EXPECT_TRUE(Has(GroupNames(), "Group 2")) << "after reopening";
+  // A new model window on the project (Windows > New Model Window) names on from there.
+  ASSERT_TRUE(QueueMenuChoice("Windows", {1}));
+  Pump();
+  ASSERT_NE(gCurrentWindow, slot_);
+  slot_ = gCurrentWindow;
+  SizeWindow(W().window, 800, 600, 1);
+  AdjustViewAfterResize(slot_);
+  Pump();
+  ChooseFromPopout(7, 0);
+  BoxAt(12, 0);
+  EXPECT_TRUE(Has(ObjectNames(), "Object 4")) << "in a new window";
+  NewGroupInTheObjectsDialog();
+  EXPECT_TRUE(Has(GroupNames(), "Group 3")) << "in a new window";
+  for (const auto& names : {ObjectNames(), GroupNames()})
+    for (std::size_t i = 0; i < names.size(); ++i)
+      for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
 }
 
 }  // namespace
