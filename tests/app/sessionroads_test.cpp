@@ -9,11 +9,14 @@
 
 #include "base/listpalettes.h"
 #include "model/attributes.h"
+#include "model/objectattributes.h"
 #include "model/groups.h"
+#include "model/namedlists.h"
 #include "model/grouptools.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
+#include "ui/stylepalettes.h"
 #include "tests/app/session_fixture.h"
 
 namespace apptest {
@@ -114,6 +117,27 @@ class SessionRoads : public SessionTest {
           host::headless::Click(header.x, header.y);
         },
         {{kObjectsDialog, kNew}, {kObjectsDialog, ok}});
+  }
+
+  // A click on the swatch of the Surface Styles palette's style at a position: it becomes
+  // the current colour.
+  void ChooseStyle(std::int16_t position) {
+    FloatingPalette* f = FloatingPaletteAt(kStylesPalette);
+    const Rect& r = f->contentRect;
+    const std::int16_t mode = gStylePaletteMode, w = GridCellWidth(mode), h = GridCellHeight(mode);
+    const std::int16_t columns = std::max<std::int16_t>(
+        1, ComputeGridPaletteLayout(r.right - r.left, r.bottom - r.top, mode, 0, CountNamedItems(W().surfaceStyles)).columns);
+    const Point at{static_cast<std::int16_t>(r.left + 4 + (position % columns) * w + w / 2),
+                   static_cast<std::int16_t>(r.top + 16 + (position / columns) * h + h / 2)};
+    const win32::POINT s = ScreenPoint(f->window, at);
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(s.x, s.y);
+    Pump();
+  }
+  // The screen pixel at a world point.
+  std::uint32_t PixelAt(ModelPoint p) const {
+    const win32::POINT s = ScreenPoint(W().window, Local(p));
+    return host::headless::Pixel(s.x, s.y) & 0xFFFFFF;
   }
 
   // The box's outline as the window projects it: the hull of its corners on the screen.
@@ -244,6 +268,43 @@ TEST_F(SessionRoads, NewNamesAfterReopeningFollowTheProjectsOwn) {
   for (const auto& names : {ObjectNames(), GroupNames()})
     for (std::size_t i = 0; i < names.size(); ++i)
       for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
+}
+
+// Assign Color on the result of a Boolean, whose faces carry their operands' colour: alert
+// 183 says the new colour cannot show; "Clear Color" there lets the Shaded Render show it,
+// as the wire frame does.
+TEST_F(SessionRoads, AssignColorOnABooleansResultAsksToClearItsFaceColors) {
+  constexpr std::int32_t kClearColorAlert = 183;
+  constexpr int kClearColor = 3;
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "4',4',0", "2'"});
+  TypeInput({"2',2',0", "6',6',0", "2'"});
+  CtrlKey('F');  // the view fitted to the boxes
+  host::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  ChooseFromPopout(11, 0);  // Union
+  Run({At({0, 24, 24}), At({72, 48, 24})});
+  ASSERT_EQ(LiveObjects().size(), 3u) << "the two boxes ghosted, and their union";
+  const ModelPoint top{12, 12, 24};  // on the first box's top
+  CtrlKey('L');                      // Shaded Render
+  const std::uint32_t before = PixelAt(top);
+  CtrlKey('W');  // Wire Frame
+  ChooseStyle(6);  // red
+  ASSERT_TRUE(ChooseTool(314));  // Assign Color
+  RecordedAlerts().clear();
+  ScriptedAlertItems().push_back(kClearColor);
+  Run({At({0, 24, 24})});
+  ScriptedAlertItems().clear();
+  const std::int32_t joined = LiveObjects().back();
+  EXPECT_EQ(GetObjectAttributeShort(&W().project.objects[joined], kTagColor), W().colorTable->currentColor);
+  ASSERT_EQ(RecordedAlerts().size(), 1u) << "alert 183";
+  EXPECT_EQ(RecordedAlerts()[0].id, kClearColorAlert);
+  CtrlKey('L');
+  const std::uint32_t after = PixelAt(top);
+
+  EXPECT_NE(after, before) << std::hex << "the render shows the new colour: " << before << " then " << after;
+  EXPECT_GT(after >> 16 & 0xFF, (after & 0xFF) + 40) << std::hex << "red: " << after;
 }
 
 }  // namespace
