@@ -18,6 +18,7 @@
 #include "platform/win32/paths.h"
 #include "ui/stylepalettes.h"
 #include "tests/app/session_fixture.h"
+#include "tests/ui/dialog_script.h"
 
 namespace apptest {
 namespace {
@@ -305,6 +306,53 @@ TEST_F(SessionRoads, AssignColorOnABooleansResultAsksToClearItsFaceColors) {
 
   EXPECT_NE(after, before) << std::hex << "the render shows the new colour: " << before << " then " << after;
   EXPECT_GT(after >> 16 & 0xFF, (after & 0xFF) + 40) << std::hex << "red: " << after;
+}
+
+// Surface Style Parameters opened from the Surface Styles palette: with Image Map chosen for
+// the colour, 4' typed in Wrapped X and Tab, the preview shows the image at the new size.
+TEST_F(SessionRoads, TheStylePreviewFollowsAWrappedSizeTypedForAnImageMap) {
+  constexpr std::int32_t kStyleParameters = 8010;
+  constexpr int kColorSlot = 1, kImageMap = 18, kWrappedX = 7, kPreview = 10;
+  auto preview = [](win32::HWND d) {
+    const win32::RECT r = dialogtest::ItemScreenRect(d, kPreview);
+    std::vector<std::uint32_t> out;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      for (int x = r.left + 2; x < r.right - 2; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  };
+  std::vector<std::uint32_t> plain, mapped, resized;
+  double sizeX = 0;
+  dialogtest::Script script;
+  script.Add(kStyleParameters, [&](win32::HWND d) { plain = preview(d); });
+  script.Choose(kStyleParameters, kColorSlot, kImageMap);
+  script.Add(kStyleParameters, [&](win32::HWND d) { mapped = preview(d); });
+  script.Fill(kStyleParameters, kWrappedX, "4'");
+  script.Add(kStyleParameters, [](win32::HWND) { host::headless::PressKey(win32::VK_TAB); });
+  script.Add(kStyleParameters, [&](win32::HWND d) {
+    resized = preview(d);
+    sizeX = dialogtest::ItemText(d, kWrappedX) == "4'-0\"" ? 48 : 0;
+    dialogtest::ClickItem(d, cancel);
+  });
+  FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+  const Rect& r = styles->contentRect;
+  const win32::POINT swatch = ScreenPoint(styles->window, Point{static_cast<std::int16_t>(r.left + 4 + 16),
+                                                                static_cast<std::int16_t>(r.top + 16 + 16)});
+  script.Install();
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(swatch.x, swatch.y);
+  host::headless::Click(swatch.x, swatch.y);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << (script.failures.empty() ? "steps left" : script.failures[0]);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(sizeX, 48) << "the field shows 4'";
+  auto differing = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  EXPECT_GT(differing(plain, mapped), plain.size() / 10) << "the image map shows";
+  EXPECT_GT(differing(mapped, resized), plain.size() / 20) << "the image shows at the new size";
 }
 
 }  // namespace
