@@ -355,5 +355,55 @@ TEST_F(SessionRoads, TheStylePreviewFollowsAWrappedSizeTypedForAnImageMap) {
   EXPECT_GT(differing(mapped, resized), plain.size() / 20) << "the image shows at the new size";
 }
 
+// A Shaded Render scrolled with a click on the horizontal scroll bar's right arrow, and
+// Regenerate chosen in the alert that asks: the whole window shows the render of the new view.
+TEST_F(SessionRoads, RegenerateAfterAScrollRendersTheWholeWindow) {
+  constexpr std::int32_t kRegenerateAlert = 141;
+  constexpr int kRegenerate = 1;
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "4',4',0", "2'"});
+  CtrlKey('F');
+  host::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  CtrlKey('L');  // Shaded Render
+  auto area = [this] {
+    const Rect& d = W().drawingRect;
+    const win32::POINT a = ScreenPoint(W().window, Point{d.left, d.top});
+    const win32::POINT b = ScreenPoint(W().window, Point{d.right, d.bottom});
+    const std::vector<win32::RECT> covers = ShownPaletteRects();
+    std::vector<std::uint32_t> out;
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x) {
+        bool covered = false;
+        for (const win32::RECT& r : covers) covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        out.push_back(covered ? 0 : host::headless::Pixel(x, y) & 0xFFFFFF);
+      }
+    return out;
+  };
+  const std::vector<std::uint32_t> before = area();
+  Rect bar{};
+  GetControlBounds(W().horizontalBar, &bar);
+  const win32::POINT arrow = ScreenPoint(W().window, Point{static_cast<std::int16_t>(bar.right - 8),
+                                                          static_cast<std::int16_t>((bar.top + bar.bottom) / 2)});
+  SetAlertScript(false);
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(arrow.x, arrow.y);
+      },
+      {{kRegenerateAlert, kRegenerate}});
+  SetAlertScript(true);
+  Pump();
+  const std::vector<std::uint32_t> scrolled = area();
+  ASSERT_NE(scrolled, before) << "the view moved";
+  CtrlKey('W');  // Wire Frame, then Shaded Render again: the new view rendered whole
+  CtrlKey('L');
+  const std::vector<std::uint32_t> fresh = area();
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i) differing += fresh[i] != scrolled[i];
+  EXPECT_LT(differing, fresh.size() / 1000) << "pixels other than a fresh render shows";
+}
+
 }  // namespace
 }  // namespace apptest
