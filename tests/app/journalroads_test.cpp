@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/listpalettes.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -65,21 +64,6 @@ class JournalRoads : public SessionTest {
     return s;
   }
 
-  // The Objects palette's first row: the point on its name.
-  static win32::POINT FirstRowName() {
-    FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
-    Rect port{};
-    GetPortRect(&port, f->window);
-    return ScreenPoint(f->window, Point{port.left + 26 + 8, port.top + kListHeaderHeight + 6});
-  }
-  static void ClickName(bool twice) {
-    const win32::POINT at = FirstRowName();
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(at.x, at.y);
-    host::headless::Click(at.x, at.y);
-    if (twice) host::headless::Click(at.x, at.y);
-  }
-
   std::string ObjectName(std::int32_t o) const {
     char name[64] = {};
     GetObjectName(&W().project.objects[o], W().project.objects[o].ring, kTagName, name);
@@ -107,7 +91,7 @@ TEST_F(JournalRoads, QueryObjectLeftUnchangedKeepsUndoAndRedo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const EditState before = Edit();
-    RunDialogs([] { ClickName(true); }, c.clicks);
+    RunDialogs([] { ClickObjectsPaletteName(0, true); }, c.clicks);
     Pump();
     EXPECT_EQ(Describe(Edit()), Describe(before));
     EXPECT_EQ(ObjectName(box), name);
@@ -144,7 +128,7 @@ TEST_F(JournalRoads, ARenameLeftWithoutANewNameRecordsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const EditState before = Edit();
-    ClickName(false);
+    ClickObjectsPaletteName(0, false);
     Pump();
     ASSERT_NE(gPaletteNameField, nullptr) << "the name field opened";
     c.keys();
