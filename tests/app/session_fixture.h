@@ -411,7 +411,9 @@ class SessionTest : public ShellWindowTest {
   struct Misfit {
     int outside = 0, missing = 0, inside = 0;
   };
-  Misfit Compare(const std::vector<ScreenXY>& outline) const {
+  Misfit Compare(const std::vector<ScreenXY>& outline) const { return Compare(std::vector<std::vector<ScreenXY>>{outline}); }
+  // The same for several outlines: inside any, outside all.
+  Misfit Compare(const std::vector<std::vector<ScreenXY>>& outlines) const {
     const Rect& d = W().drawingRect;
     const win32::POINT topLeft = ScreenPoint(W().window, Point{d.left, d.top});
     const win32::POINT bottomRight = ScreenPoint(W().window, Point{d.right, static_cast<std::int16_t>(d.bottom - 20)});
@@ -423,7 +425,9 @@ class SessionTest : public ShellWindowTest {
         bool covered = false;
         for (const win32::RECT& r : covers) covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
         if (covered) continue;
-        const double in = InsideHull(outline, x + 0.5, y + 0.5);
+        double in = -1e9;
+        for (const std::vector<ScreenXY>& outline : outlines)
+          if (!outline.empty()) in = std::max(in, InsideHull(outline, x + 0.5, y + 0.5));
         const bool drawn = (host::headless::Pixel(x, y) & 0xFFFFFF) != background;
         if (in > 3) ++m.inside;
         if (in > 3 && !drawn) ++m.missing;

@@ -9,16 +9,16 @@
 
 #include "base/listpalettes.h"
 #include "model/attributes.h"
-#include "model/objectattributes.h"
 #include "model/groups.h"
-#include "model/namedlists.h"
 #include "model/grouptools.h"
+#include "model/namedlists.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
-#include "ui/stylepalettes.h"
 #include "tests/app/session_fixture.h"
 #include "tests/ui/dialog_script.h"
+#include "ui/stylepalettes.h"
 
 namespace apptest {
 namespace {
