@@ -402,16 +402,17 @@ std::int16_t CheckDisplayAfterViewChange(std::int16_t window) {
         w.viewRect[1] >= w.imageViewRect[1] && w.viewRect[3] <= w.imageViewRect[3])
       return 1;
   }
-  if (!(ProjectFlags(window) & kAlertBeforeRegeneration)) return 0;
-  const std::int16_t answer = AskRegenerateDisplay(mode);
+  const std::int16_t answer =
+      (ProjectFlags(window) & kAlertBeforeRegeneration) ? AskRegenerateDisplay(mode) : mode;
   WindowRecord& after = gWindowRecords[window];
-  if (answer != mode) {
-    after.displayMode = static_cast<std::uint8_t>(answer);
-    GrafPtr saved = CurrentPort();
-    if (after.window) SetPort(after.window);
-    InvalRect(&after.drawingRect);
-    SetPort(saved);
-  }
+  if (answer != mode) after.displayMode = static_cast<std::uint8_t>(answer);
+  // The picture is made anew over the whole drawing area, in either mode: a scroll
+  // invalidated only what it uncovered, and while the alert was up the old picture was
+  // put back wherever the window was drawn.
+  GrafPtr saved = CurrentPort();
+  if (after.window) SetPort(after.window);
+  InvalRect(&after.drawingRect);
+  SetPort(saved);
   return 0;
 }
 

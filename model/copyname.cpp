@@ -1,5 +1,6 @@
 #include "model/copyname.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -96,6 +97,33 @@ bool groupNameTaken(std::int16_t window, std::int32_t self, const char* name) {
     if (GetGroupName(window, i, kTagName, other) == 0 && std::strcmp(other, name) == 0) return true;
   }
   return false;
+}
+
+// The number after the base in a default name ("Object 12": 12); 0 for any other name.
+std::int32_t defaultNumber(const char* base, const char* name) {
+  char shown[kNameSize];
+  defaultName(base, 1, shown);
+  const std::size_t length = std::strlen(shown) - 1;  // the base as a default name shows it, and the blank
+  if (std::strncmp(name, shown, length) != 0 || !name[length]) return 0;
+  std::int64_t n = 0;
+  for (const char* c = name + length; *c; ++c) {
+    if (!std::isdigit(static_cast<unsigned char>(*c)) || n > 99999999) return 0;
+    n = n * 10 + (*c - '0');
+  }
+  return static_cast<std::int32_t>(n);
+}
+
+// The next default number of the counter that no other holder's name already has: a project
+// read from a file, or named in another window of it, may hold names past the counter.
+template <class Taken>
+std::int32_t nextDefaultNumber(const char* base, std::int32_t counter, Taken taken) {
+  char text[kNameSize];
+  std::int32_t n = counter + 1;
+  for (int guard = 0; guard < 100000; ++guard, ++n) {
+    defaultName(base, n, text);
+    if (!taken(text)) break;
+  }
+  return n;
 }
 
 // Rule 3 of naming: base, " Copy", " Copy 2" ... until no other holder has it.
@@ -492,7 +520,9 @@ void NameObject(std::int16_t window, std::int32_t object, const char* name, std:
   if (!name) {
     if (GetObjectName(o, o->ring, kTagName, text) == 0) return;
     std::int32_t* counter = gWindowRecords[window].objectNameCounter;
-    defaultName(gDefaultObjectName, ++*counter, text);
+    *counter = nextDefaultNumber(gDefaultObjectName, *counter,
+                                 [&](const char* candidate) { return objectNameTaken(window, object, candidate); });
+    defaultName(gDefaultObjectName, *counter, text);
   } else if (!unique) {
     std::strncpy(text, name, kNameSize - 1);
     text[kNameSize - 1] = 0;
@@ -508,7 +538,9 @@ void NameGroupNode(std::int16_t window, std::int32_t node, const char* name, std
   if (!name) {
     if (GetGroupName(window, node, kTagName, text) == 0) return;
     std::int32_t* counter = gWindowRecords[window].groupNameCounter;
-    defaultName(gDefaultGroupName, ++*counter, text);
+    *counter = nextDefaultNumber(gDefaultGroupName, *counter,
+                                 [&](const char* candidate) { return groupNameTaken(window, node, candidate); });
+    defaultName(gDefaultGroupName, *counter, text);
   } else if (!unique) {
     std::strncpy(text, name, kNameSize - 1);
     text[kNameSize - 1] = 0;
@@ -516,6 +548,30 @@ void NameGroupNode(std::int16_t window, std::int32_t node, const char* name, std
     uniqueName(name, text, [&](const char* candidate) { return groupNameTaken(window, node, candidate); });
   }
   SetGroupName(window, node, kTagName, text);
+}
+
+std::int32_t NextDefaultGroupNumber(std::int16_t window) {
+  const std::int32_t* counter = gWindowRecords[window].groupNameCounter;
+  return nextDefaultNumber(gDefaultGroupName, counter ? *counter : 0,
+                           [&](const char* candidate) { return groupNameTaken(window, -1, candidate); });
+}
+
+void StartNameCountersPastDefaults(std::int16_t window) {
+  WindowRecord& w = gWindowRecords[window];
+  const ProjectModel& p = w.project;
+  if (!p.lastObject || !p.lastGroupNode) return;
+  char name[kNameSize];
+  std::int32_t objects = 0, groups = 0;
+  for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
+    const ObjectRecord* o = &p.objects[i];
+    if (ObjectSlotInUse(o) && GetObjectName(o, o->ring, kTagName, name) == 0)
+      objects = std::max(objects, defaultNumber(gDefaultObjectName, name));
+  }
+  for (std::int32_t i = 0; i <= *p.lastGroupNode; ++i)
+    if (isGroup(p.groupNodes[i]) && GetGroupName(window, i, kTagName, name) == 0)
+      groups = std::max(groups, defaultNumber(gDefaultGroupName, name));
+  if (w.objectNameCounter) *w.objectNameCounter = std::max(*w.objectNameCounter, objects);
+  if (w.groupNameCounter) *w.groupNameCounter = std::max(*w.groupNameCounter, groups);
 }
 
 void NameUnnamedNodes(std::int16_t slot, std::int32_t firstNode, std::int32_t objectOffset) {

@@ -33,6 +33,12 @@ std::int16_t RegroupSubtree(std::int16_t slot, std::int32_t node, std::int32_t p
 std::int16_t SplitCopySuffix(char* name, std::int32_t* next);
 void NameObject(std::int16_t window, std::int32_t object, const char* name, std::int16_t unique);
 void NameGroupNode(std::int16_t window, std::int32_t node, const char* name, std::int16_t unique);
+// The number the next default group name takes ("Group n"): past the counter and past
+// every group name already taken.
+std::int32_t NextDefaultGroupNumber(std::int16_t window);
+// No file keeps the two name counters: a project read from a file starts each past the
+// highest default name ("Object n", "Group n") it holds.
+void StartNameCountersPastDefaults(std::int16_t window);
 void NameUnnamedNodes(std::int16_t slot, std::int32_t firstNode, std::int32_t objectOffset);
 void FixUpLoadedGroupNodes(std::int16_t slot, std::int32_t firstNode, std::int32_t objectOffset,
                            std::int16_t shiftRings);

@@ -30,6 +30,11 @@ std::int16_t HandleListNameFieldKey(std::int16_t character) {
     CommitPaletteNameEdit(-1);
     return 1;
   }
+  // Escape leaves the name as it was.
+  if (character == 27) {
+    EndPaletteNameEdit(1);
+    return 1;
+  }
   GrafPtr saved = CurrentPort();
   if (WindowPtr window = ListPaletteWindow(gPaletteEditKind)) SetPort(window);
   TEKey(character, gPaletteNameField);

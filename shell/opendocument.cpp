@@ -23,6 +23,7 @@
 #include "materials/attributes.h"
 #include "model/activetool.h"
 #include "model/attributes.h"
+#include "model/copyname.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/projectfonts.h"
@@ -219,6 +220,7 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
     }
   }
   if (read) {
+    StartNameCountersPastDefaults(slot);
     ReopenProjectLibraries(slot);
     ProjectFontTable* fonts = FontTableOf(w.fontTable);
     if (fonts->state != 0) {

@@ -1,6 +1,7 @@
 #include "ui/listpaletteitems.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/listpalettes.h"
 #include "model/copyname.h"
@@ -43,8 +44,7 @@ std::int16_t PlacePaletteNameEdit(std::int16_t palette, std::int16_t slot, std::
     std::int32_t top = CurrentGroupOf(slot);
     std::int16_t depth = 0;
     if (item < 0) {
-      std::snprintf(name, 256, "%s %ld", gDefaultGroupName,
-                    static_cast<long>(w.groupNameCounter ? *w.groupNameCounter + 1 : 1));
+      std::snprintf(name, 256, "%s %ld", gDefaultGroupName, static_cast<long>(NextDefaultGroupNumber(slot)));
       *row = CountGroupsListRows(slot, top);
     } else {
       const GroupNode& node = w.project.groupNodes[item];
@@ -79,6 +79,17 @@ std::int16_t PlacePaletteNameEdit(std::int16_t palette, std::int16_t slot, std::
 std::int16_t CommitGroupNodeName(std::int16_t slot, std::int32_t item, const char* text) {
   WindowRecord& w = gWindowRecords[slot];
   bool objectNode = item >= 0 && w.project.groupNodes[item].kind == kNodeObject;
+  if (item >= 0) {
+    // The name as it was: nothing to do, and nothing to undo.
+    char old[256] = {};
+    if (objectNode) {
+      const ObjectRecord* o = &w.project.objects[w.project.groupNodes[item].item];
+      GetObjectName(o, o->ring, kTagName, old);
+    } else {
+      GetGroupName(slot, item, kTagName, old);
+    }
+    if (std::strncmp(old, text, kNameSize - 1) == 0) return 1;
+  }
   SetUndoNameForTool(slot, kGroupToolId);
   if (item < 0 && GrowGroupNodes(slot, 1)) return 0;
   RecordUndoStep(slot, objectNode ? kStepObjectChanged : kStepGroupTree,
@@ -90,10 +101,11 @@ std::int16_t CommitGroupNodeName(std::int16_t slot, std::int32_t item, const cha
   } else if (item >= 0) {
     SetGroupName(slot, item, kTagName, text);
   } else {
+    // The number the field proposed is used up, whatever name was typed.
+    if (gWindowRecords[slot].groupNameCounter) *gWindowRecords[slot].groupNameCounter = NextDefaultGroupNumber(slot);
     std::int32_t node = ++*p.lastGroupNode;
     InsertGroupNode(slot, p.groupNodes, node, kNodeGroup2, CurrentGroupOf(slot), -1, -1, 0);
     SetGroupName(slot, node, kTagName, text);
-    if (gWindowRecords[slot].groupNameCounter) ++*gWindowRecords[slot].groupNameCounter;
   }
   const std::uint8_t* names = gWindowRecords[slot].undoNames;
   if (names) SetUndoMenuText(slot, names[kUndoName]);

@@ -18,6 +18,7 @@
 #include "model/grouptools.h"
 #include "model/layers.h"
 #include "model/objectattributes.h"
+#include "model/journalmark.h"
 #include "model/objects.h"
 #include "model/picklist.h"
 #include "model/toolsettings.h"
@@ -79,7 +80,7 @@ enum : std::int16_t {
 struct ObjectsDialogState {
   DialogPtr dialog = nullptr;
   std::int16_t slot = -1;
-  std::int32_t journalEnd = 0;
+  JournalMark mark;  // the journal when the dialog opened
   Rect frame{};
   ControlHandle bar = nullptr;
 };
@@ -207,6 +208,17 @@ void SetUndoText(std::int16_t slot) {
   if (names) SetUndoMenuText(slot, names[kUndoName]);
 }
 
+// Query Object for an object of the list. The operation's name is proposed first; left
+// without a change, the dialog leaves the names as they were before the proposal.
+void QueryObjectFromList(std::int16_t slot, std::int32_t object) {
+  const JournalMark before = MarkJournal(slot);
+  SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameQuery));
+  gQueryObject = object;
+  RunDialog(kQueryObjectDialog);
+  const std::int32_t* newest = gWindowRecords[slot].journalNewest;
+  if (newest && *newest == before.newest) ReturnToJournalMark(before, false);
+}
+
 // --- the Objects dialog ----------------------------------------------------------------------
 
 std::int32_t SelectedNode() {
@@ -277,9 +289,7 @@ void DialogCommand(DialogPtr dialog, std::int16_t item) {
     }
     case kItemEdit:
       if (node >= 0 && grouptree::Nodes(slot)[node].kind == kNodeObject) {
-        SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameQuery));
-        gQueryObject = grouptree::Nodes(slot)[node].item;
-        RunDialog(kQueryObjectDialog);
+        QueryObjectFromList(slot, grouptree::Nodes(slot)[node].item);
         SetPort(dialog);
       }
       break;
@@ -345,16 +355,9 @@ void EndObjectsDialog(DialogPtr dialog, std::int16_t item) {
     text[kNameSize - 1] = 0;
     if (text[0]) std::strcpy(gDefaultGroupName, text);
     if (grouptree::ValidSlot(slot)) SetProjectModified(&gWindowRecords[slot]);
-  } else if (grouptree::ValidSlot(slot) && gWindowRecords[slot].journalEnd) {
-    WindowRecord& w = gWindowRecords[slot];
-    for (std::int32_t guard = 0; guard < grouptree::kWalkLimit && *w.journalEnd > gObjects.journalEnd; ++guard) {
-      std::int32_t before = *w.journalEnd;
-      UndoLastStep(slot, w.journal, w.journalEnd, w.journalNewest, 1);
-      if (*w.journalEnd >= before) break;
-    }
+  } else if (grouptree::ValidSlot(slot)) {
+    ReturnToJournalMark(gObjects.mark, true);
     MarkPickedGroupNodes(slot);
-    SetUndoText(slot);
-    ClearRedoJournal();
   }
   gObjects.dialog = nullptr;
   gObjects.bar = nullptr;
@@ -670,9 +673,7 @@ std::int32_t ClickGroupsList(WindowPtr window, std::int16_t slot, const Rect* li
       if (x >= nameLeft && x < bar - 38) {
         if (n.kind == kNodeObject && gClickCount >= 2) {
           CommitPaletteNameEdit(-1);
-          SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameQuery));
-          gQueryObject = n.item;
-          RunDialog(kQueryObjectDialog);
+          QueryObjectFromList(slot, n.item);
         } else if (inPalette) {
           ClickListPalette(point, kGroupsListPalette, list, node, 14, first, window, scrollBar);
         }
@@ -775,8 +776,7 @@ win32::INT_PTR ObjectsDialogProc(win32::HWND dialog, win32::UINT message, win32:
       gObjects.dialog = dialog;
       gObjects.slot = gCurrentWindow;
       gGroupsListSelection = -1;
-      if (grouptree::ValidSlot(gObjects.slot) && gWindowRecords[gObjects.slot].journalEnd)
-        gObjects.journalEnd = *gWindowRecords[gObjects.slot].journalEnd;
+      if (grouptree::ValidSlot(gObjects.slot)) gObjects.mark = MarkJournal(gObjects.slot);
       Rect item{};
       GetDialogItemRect(dialog, kItemList, &item);
       gObjects.frame = item;

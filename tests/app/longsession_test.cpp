@@ -1,14 +1,18 @@
 // One long session of modeling in one run of the program, as a user works: tools chosen
 // across the Tools palette's groups, shapes and values typed into the Prompts palette,
-// tools left with Escape, a Boolean, undo and redo, the project saved, closed and opened
-// again. After every step the Prompts palette shows the current prompt on its last row,
-// the Edit menu names the steps Undo and Redo take next, and a tool left with Escape
-// leaves nothing drawn.
+// tools left with Escape, a Boolean, undo and redo, Query Object and a rename in the
+// Objects palette left without a change, a perspective view set in View Parameters and
+// rendered, the project saved, closed and opened again and built on. After every step the
+// Prompts palette shows the current prompt on its last row, the Edit menu names the steps
+// Undo and Redo take next, a tool left with Escape leaves nothing drawn, the render shows
+// the model where the window's projection puts it, and new objects take new names.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "model/attributes.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/commdlg.h"
@@ -130,19 +134,26 @@ class LongSession : public SessionTest {
     Check("Escape from tool " + std::to_string(gActiveToolId));
   }
 
-  // The file dialog that comes up next gets the path typed into its name field and Return.
-  static void AnswerFileDialog(const std::string& path) {
-    host::headless::SetIdleHandler([path, done = false]() mutable {
-      win32::HWND dialog = win32::GetActiveWindow();
-      if (done || !dialog || !win32::GetDlgItem(dialog, win32::edt1)) return false;
-      done = true;
-      win32::SetFocus(win32::GetDlgItem(dialog, win32::edt1));
-      ReplaceFieldText(path);
-      host::headless::PressKey(win32::VK_RETURN);
-      return true;
-    });
+  // Shaded Render (Ctrl+L), then Wire Frame again: no object is drawn outside the outlines
+  // the window's projection gives the live objects.
+  void RenderLikeTheWindow(const std::string& view) {
+    SCOPED_TRACE(view);
+    std::vector<std::vector<ScreenXY>> outlines;
+    for (std::int32_t o : LiveObjects()) outlines.push_back(ProjectedOutline(o));
+    CtrlKey('L');
+    const Misfit m = Compare(outlines);
+    EXPECT_GT(m.inside, 1000) << "the objects are in view";
+    EXPECT_LT(m.outside, m.inside / 50) << "drawn outside the objects' outlines";
+    CtrlKey('W');
+    Check("render, " + view);
+  }
+  std::string NameOf(std::int32_t o) const {
+    char name[64] = {};
+    GetObjectName(&W().project.objects[o], W().project.objects[o].ring, kTagName, name);
+    return name;
   }
 
+  static constexpr std::int32_t kQueryObject = 6005, kPerspectiveParameters = 5212;
   TempFolder files_;
 };
 
@@ -178,6 +189,21 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   Redo();
   ASSERT_TRUE(ObjectSlotInUse(&W().project.objects[joined]));
 
+  // With a step to redo: Query Object from the Objects palette left with Cancel and with
+  // OK unchanged, and a rename left with Escape, change neither Undo nor Redo.
+  Undo();
+  RunDialogs([] { ClickObjectsPaletteName(0, true); }, {{kQueryObject, cancel}});
+  Check("Query Object, Cancel");
+  RunDialogs([] { ClickObjectsPaletteName(0, true); }, {{kQueryObject, ok}});
+  Check("Query Object, OK with nothing changed");
+  ClickObjectsPaletteName(0, false);
+  Pump();
+  host::headless::Type("Rug");
+  host::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  Check("a rename left with Escape");
+  Redo();
+
   // A lathed torus from a typed circle.
   Choose(6, 0);  // Surface objects
   Choose(7, 9);  // the circle by centre and radius
@@ -207,21 +233,31 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   TypeInput({"0,60,0", "10,70,0", "5"});
   Recorded("Extruded Object");
   Check("third box");
+  RenderLikeTheWindow("axonometric");
+  // A perspective view given its eye and target in View Parameters.
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));  // Perspective
+  Pump();
+  auto typed = [](const char* text) { return [text](win32::HWND) { ReplaceFieldText(text); }; };
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("View", {21})); },  // View Parameters...
+             {{kPerspectiveParameters, 11},
+              {kPerspectiveParameters, 12, typed("-20")},
+              {kPerspectiveParameters, 13, typed("-160")},
+              {kPerspectiveParameters, 32, typed("70")},
+              {kPerspectiveParameters, 33, typed("40")},
+              {kPerspectiveParameters, 34, typed("10")},
+              {kPerspectiveParameters, ok, typed("0")}});
+  Check("View Parameters");
+  RenderLikeTheWindow("perspective");
+  ASSERT_TRUE(QueueMenuChoice("View", {16}));  // Axonometric again
+  Pump();
   const std::size_t live = LiveObjects().size();
+  std::vector<std::string> namesBefore;
+  for (std::int32_t o : LiveObjects()) namesBefore.push_back(NameOf(o));
   const std::string path = win32::WindowsPath(files_.path()) + "\\session.kvq";
-  AnswerFileDialog(path);
-  ASSERT_TRUE(QueueMenuChoice("File", {8}));  // Save As...
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
+  SaveAs(path);
   Check("saved");
-  ASSERT_TRUE(QueueMenuChoice("File", {6}));  // Close
-  Pump();
-  AnswerFileDialog(path);
-  ASSERT_TRUE(QueueMenuChoice("File", {4}));  // Open...
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  ASSERT_GE(gCurrentWindow, kFirstDocumentSlot);
-  slot_ = gCurrentWindow;
+  CloseAndOpen(path);
+  ASSERT_GE(slot_, kFirstDocumentSlot);
   EXPECT_EQ(LiveObjects().size(), live) << "the project as it was saved";
   undo_.clear();
   redo_.clear();
@@ -230,6 +266,8 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   TypeInput({"0,90,0", "10,100,0", "5"});
   Recorded("Extruded Object");
   Check("a box in the opened project");
+  const std::string name = NameOf(LiveObjects().back());
+  EXPECT_EQ(std::count(namesBefore.begin(), namesBefore.end(), name), 0) << "\"" << name << "\" was taken";
   Undo();
   Redo();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,8 +13,10 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
+#include "platform/win32/commdlg.h"
 #include "platform/win32/user.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
@@ -34,6 +37,40 @@
 #include "views/viewcontrol.h"
 
 namespace apptest {
+
+struct ScreenXY {
+  double x, y;
+};
+
+// The convex hull of points, counter-clockwise on the screen.
+inline std::vector<ScreenXY> Hull(std::vector<ScreenXY> p) {
+  std::sort(p.begin(), p.end(), [](ScreenXY a, ScreenXY b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](ScreenXY o, ScreenXY a, ScreenXY b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  std::vector<ScreenXY> h(2 * p.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  h.resize(k - 1);
+  return h;
+}
+
+// The signed distance of a point inside the hull to its nearest side (negative outside).
+inline double InsideHull(const std::vector<ScreenXY>& hull, double x, double y) {
+  double nearest = 1e9;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const ScreenXY a = hull[i], b = hull[(i + 1) % hull.size()];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length == 0) continue;
+    nearest = std::min(nearest, ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / length);
+  }
+  return nearest;
+}
 
 inline int PixelBrightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); }
 
@@ -342,6 +379,114 @@ class SessionTest : public ShellWindowTest {
     return out;
   }
   static std::string EditItem(std::int16_t item) { return MenuText(kEditMenuId, item); }
+
+  // ---- the picture against the window's projection
+
+  // The box's outline as the window projects it: the hull of its corners on the screen.
+  std::vector<ScreenXY> ProjectedOutline(std::int32_t object) const {
+    const ObjectRecord& o = W().project.objects[object];
+    std::vector<ScreenXY> corners;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      const win32::POINT s = ScreenPoint(W().window, Local(o.points[p]));
+      corners.push_back(ScreenXY{double(s.x), double(s.y)});
+    }
+    return Hull(corners);
+  }
+
+  // The outline's corners the hidden-line picture draws: dark ink within two pixels.
+  static int InkedCorners(const std::vector<ScreenXY>& outline) {
+    int inked = 0;
+    for (const ScreenXY& c : outline) {
+      bool ink = false;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+          ink = ink || PixelBrightness(host::headless::Pixel(int(c.x) + dx, int(c.y) + dy)) < 300;
+      inked += ink;
+    }
+    return inked;
+  }
+  // Pixels of the drawing area, clear of the palettes, that show something other than the
+  // background (read at the drawing area's top right corner) and lie well outside the
+  // outline; and pixels well inside the outline that show the background.
+  struct Misfit {
+    int outside = 0, missing = 0, inside = 0;
+  };
+  Misfit Compare(const std::vector<ScreenXY>& outline) const { return Compare(std::vector<std::vector<ScreenXY>>{outline}); }
+  // The same for several outlines: inside any, outside all.
+  Misfit Compare(const std::vector<std::vector<ScreenXY>>& outlines) const {
+    const Rect& d = W().drawingRect;
+    const win32::POINT topLeft = ScreenPoint(W().window, Point{d.left, d.top});
+    const win32::POINT bottomRight = ScreenPoint(W().window, Point{d.right, static_cast<std::int16_t>(d.bottom - 20)});
+    const std::vector<win32::RECT> covers = ShownPaletteRects();
+    const std::uint32_t background = host::headless::Pixel(bottomRight.x - 3, topLeft.y + 3) & 0xFFFFFF;
+    Misfit m;
+    for (int y = topLeft.y; y < bottomRight.y; ++y)
+      for (int x = topLeft.x; x < bottomRight.x; ++x) {
+        bool covered = false;
+        for (const win32::RECT& r : covers) covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        if (covered) continue;
+        double in = -1e9;
+        for (const std::vector<ScreenXY>& outline : outlines)
+          if (!outline.empty()) in = std::max(in, InsideHull(outline, x + 0.5, y + 0.5));
+        const bool drawn = (host::headless::Pixel(x, y) & 0xFFFFFF) != background;
+        if (in > 3) ++m.inside;
+        if (in > 3 && !drawn) ++m.missing;
+        if (in < -3 && drawn) ++m.outside;
+      }
+    return m;
+  }
+
+  // ---- the Objects palette
+
+  // The point on the name of a row of the Objects palette (0 the first).
+  static win32::POINT ObjectsPaletteName(int row) {
+    FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
+    Rect port{};
+    GetPortRect(&port, f->window);
+    return ScreenPoint(f->window, Point{static_cast<std::int16_t>(port.left + 26 + 8),
+                                        static_cast<std::int16_t>(port.top + kListHeaderHeight + kListRowHeight * row + 6)});
+  }
+  // A click on a row's name, or two (a double click).
+  static void ClickObjectsPaletteName(int row, bool twice) {
+    const win32::POINT at = ObjectsPaletteName(row);
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(at.x, at.y);
+    host::headless::Click(at.x, at.y);
+    if (twice) host::headless::Click(at.x, at.y);
+  }
+
+  // ---- files
+
+  // The file dialog that comes up next gets the path typed into its name field and Return.
+  static void AnswerFileDialog(const std::string& path) {
+    host::headless::SetIdleHandler([path, done = false]() mutable {
+      win32::HWND dialog = win32::GetActiveWindow();
+      if (done || !dialog || !win32::GetDlgItem(dialog, win32::edt1)) return false;
+      done = true;
+      win32::SetFocus(win32::GetDlgItem(dialog, win32::edt1));
+      ReplaceFieldText(path);
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    });
+  }
+  // File > Save As... with the path typed.
+  static void SaveAs(const std::string& path) {
+    AnswerFileDialog(path);
+    ASSERT_TRUE(QueueMenuChoice("File", {8}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+  }
+  // File > Close, then File > Open... with the path typed: the window it opens is the
+  // test's window from then on (-1 when none).
+  void CloseAndOpen(const std::string& path) {
+    ASSERT_TRUE(QueueMenuChoice("File", {6}));
+    Pump();
+    AnswerFileDialog(path);
+    ASSERT_TRUE(QueueMenuChoice("File", {4}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    slot_ = gCurrentWindow;
+  }
   static std::vector<std::int16_t> Errors() {
     std::vector<std::int16_t> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);

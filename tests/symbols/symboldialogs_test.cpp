@@ -826,6 +826,45 @@ TEST_F(OverviewDialogs, OpeningLoadsTheLevelsUnderOneProgressWindow) {
   EXPECT_EQ(ProgressWindow(), nullptr);
 }
 
+// The Fit button under the grid fits the scale and, once it has acted, the row of view
+// buttons shows as it did before the click.
+TEST_F(OverviewDialogs, TheFitButtonLeavesTheRowOfViewButtonsShown) {
+  NineDefinitions();
+  constexpr int kGrid = 7, kFit = 5;
+  auto buttonRow = [](win32::HWND d) {
+    Rect item{};
+    GetDialogItemRect(d, kGrid, &item);
+    const std::int16_t bottom = static_cast<std::int16_t>(item.top + gOverviewLayout * gOverviewCellSize + 3);
+    return Rect{item.left, bottom, static_cast<std::int16_t>(item.left + kPreviewButtonCount * kPreviewButtonPitch),
+                static_cast<std::int16_t>(bottom + 18)};
+  };
+  auto pixels = [&](win32::HWND d) {
+    const Rect r = buttonRow(d);
+    const win32::POINT a = dialogtest::ScreenPoint(d, Point{r.left, r.top});
+    std::vector<std::uint32_t> out;
+    for (int y = a.y; y < a.y + (r.bottom - r.top); ++y)
+      for (int x = a.x; x < a.x + (r.right - r.left); ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  };
+  std::vector<std::uint32_t> before, after;
+  int ink = 0;
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108,
+              [&](win32::HWND d) {
+                before = pixels(d);
+                for (std::uint32_t p : before) ink += p != 0xFFFFFF && p != before.front();
+                const Rect r = buttonRow(d);
+                dialogtest::ClickLocal(d, Point{static_cast<std::int16_t>(r.left + (kFit - 1) * kPreviewButtonPitch + 9),
+                                                static_cast<std::int16_t>(r.top + 9)});
+              }),
+           Do(5108, [&](win32::HWND d) { after = pixels(d); }), Cancel(5108)});
+  ASSERT_GT(ink, 100) << "the buttons are drawn";
+  ASSERT_EQ(after.size(), before.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) differing += after[i] != before[i];
+  EXPECT_EQ(differing, 0u) << "the row as it was";
+}
+
 // The mouse over the grid takes the pane tool's cursor (turning, in a model window) and
 // gives it back when it leaves.
 TEST_F(OverviewDialogs, TheCursorFollowsTheMouseOverTheGrid) {

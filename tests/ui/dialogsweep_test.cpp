@@ -352,6 +352,7 @@ std::vector<std::int32_t> ServedDialogs() {
 struct Opener {
   std::function<void()> open;
   Chain chain;
+  bool byTool = false;  // a tool's click opens it: the tool dispatcher clears the redo journal
 };
 
 class DialogSweep : public roadtest::RoadWindowTest {
@@ -423,15 +424,15 @@ class DialogSweep : public roadtest::RoadWindowTest {
         return {[] { RunDialog(2927); },
                 {{2927, {click(11), click(12)}},
                  {2919, {click(4), [](win32::HWND) { dialogtest::TypeOverField("Sweep"); }, click(ok)}}}};
-      case 2964: return {placeText, {}};
-      case 2968: return {placeText, {{2964, {click(31)}}}};
-      case 2979: return {placeText, {{2964, {click(33)}}}};
-      case 6001: return {query(0), {}};
-      case 6002: return {query(1), {}};
-      case 6003: return {query(2), {}};
-      case 6004: return {query(3), {}};
-      case 6005: return {query(4), {}};
-      case 6006: return {query(4), {{6005, {click(19)}}}};
+      case 2964: return {placeText, {}, true};
+      case 2968: return {placeText, {{2964, {click(31)}}}, true};
+      case 2979: return {placeText, {{2964, {click(33)}}}, true};
+      case 6001: return {query(0), {}, true};
+      case 6002: return {query(1), {}, true};
+      case 6003: return {query(2), {}, true};
+      case 6004: return {query(3), {}, true};
+      case 6005: return {query(4), {}, true};
+      case 6006: return {query(4), {{6005, {click(19)}}}, true};
       // A new light made a point light glows.
       case 8066: {
         auto openType = [](win32::HWND d) { dialogtest::ClickPopup(d, 1); };
@@ -483,6 +484,22 @@ class DialogSweep : public roadtest::RoadWindowTest {
     GetShaderParameterVersion(component, kind, &version);
     if (InitShaderLayer(layer, component, kind, version) == 0) RunShaderLayerDialog(slot_, style, component);
     *layer = saved;
+  }
+
+  // Steps for Undo and Redo to name: a rectangle drawn beside the one the sweep queries
+  // while the journal is empty, and one drawn below it and taken back with Ctrl+Z while
+  // the redo journal is.
+  void StepsToUndoAndRedo() {
+    const Rect& r = W().drawingRect;
+    const std::int16_t h = static_cast<std::int16_t>((r.left + r.right) / 2), v = static_cast<std::int16_t>((r.top + r.bottom) / 2);
+    auto at = [h, v](int dh, int dv) { return Point{static_cast<std::int16_t>(h + dh), static_cast<std::int16_t>(v + dv)}; };
+    if (*W().journalNewest == -1) DrawRectangle(at(90, -45), at(150, 5));
+    if (gRedoLastStep != -1) return;
+    DrawRectangle(at(-30, 70), at(30, 100));
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('Z');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
   }
 
   std::int32_t rectangle_ = -1;
@@ -590,8 +607,10 @@ TEST_F(DialogSweep, EveryServedDialogAnswersEachClick) {
 }
 
 // Cancel gives back every setting: what the program writes of its settings is the same after
-// a dialog was opened, clicked through and cancelled as before. A dialog that a click ended
-// (a button that acts and closes it) is not judged.
+// a dialog was opened, clicked through and cancelled as before, and Undo and Redo read and
+// would do what they did before (with a step to undo and one to redo; a dialog a tool's
+// click opens leaves the redo journal to the tool, which clears it). A dialog that a click
+// ended (a button that acts and closes it) is not judged.
 TEST_F(DialogSweep, CancelLeavesEverySettingAsItWas) {
   // In a metric project: the settings then differ from those the program starts with.
   dialogtest::Script metric;
@@ -608,6 +627,9 @@ TEST_F(DialogSweep, CancelLeavesEverySettingAsItWas) {
     const Opener opener = OpenerOf(id);
     Outcome out;
     Sweeper sweeper(id, &out, false, opener.chain);
+    StepsToUndoAndRedo();
+    ASSERT_NE(*W().journalNewest, -1);
+    ASSERT_NE(gRedoLastStep, -1);
     const settingstest::Snapshot before = snapshots.Take(slot_);
     dialogtest::CommandLog::Commands().clear();
     host::headless::SetIdleHandler([&] { return sweeper.Idle(); });
@@ -620,7 +642,9 @@ TEST_F(DialogSweep, CancelLeavesEverySettingAsItWas) {
       continue;
     }
     ++cancelled;
-    for (const std::string& d : settingstest::Differences(before, snapshots.Take(slot_)))
+    std::vector<std::string> skip;
+    if (opener.byTool) skip.push_back(settingstest::kRedoSide);
+    for (const std::string& d : settingstest::Differences(before, snapshots.Take(slot_), skip))
       ADD_FAILURE() << "Cancel in dialog " << id << ": " << d;
   }
   EXPECT_GT(cancelled, 100);

@@ -1,8 +1,10 @@
 // Every setting the program keeps across runs, as the bytes its own writers make of them:
 // the settings blocks (main options, unit settings of both systems, render defaults, unit
 // format), the defaults file, the preferences file of a window, and the extensions file
-// (heights, macros and their slots, custom view angles, profiles). Two snapshots compare
-// block by block, naming the first byte that differs.
+// (heights, macros and their slots, custom view angles, profiles); and what Undo and Redo
+// read and would do: the Edit menu's Undo, Replay, Redo and Redo All items with the journal
+// positions behind them. Two snapshots compare block by block, naming the first byte that
+// differs, or showing both texts of a part that is text.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +17,9 @@
 #include <vector>
 
 #include "files/preferences.h"
+#include "model/undo.h"
+#include "model/undonames.h"
+#include "model/windows.h"
 #include "files/supportfiles.h"
 #include "platform/win32/paths.h"
 #include "shell/defaultsfile.h"
@@ -23,13 +28,18 @@
 #include "shell/settingsfile.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/files.h"
+#include "toolbox/menus.h"
 
 namespace settingstest {
 
 struct Part {
   std::string name;
   std::vector<std::uint8_t> bytes;
+  bool text = false;
 };
+// The names of the two parts the Edit menu gives.
+constexpr const char* kUndoSide = "the Undo side of the Edit menu and the window's journal";
+constexpr const char* kRedoSide = "the Redo side of the Edit menu and the redo journal";
 using Snapshot = std::vector<Part>;
 
 inline std::vector<std::uint8_t> FileBytes(const std::string& path) {
@@ -87,7 +97,24 @@ class SettingsSnapshots {
       if (std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size()) s.push_back({"the extensions file", bytes});
       std::fclose(f);
     }
+    AddEditMenu(slot, &s);
     return s;
+  }
+
+  // The items as the user reads them (greyed or not), and where the journals stand.
+  static void AddEditMenu(std::int16_t slot, Snapshot* s) {
+    MenuHandle edit = GetMenuHandle(kEditMenu);
+    auto item = [edit](std::int16_t i) {
+      return "\"" + apptest::MenuText(kEditMenu, i) + (IsMenuItemEnabled(edit, i) ? "\" " : "\" (grey) ");
+    };
+    const WindowRecord& w = gWindowRecords[slot];
+    const std::string undo = item(kEditUndo) + item(kEditReplay) + "journal " +
+                             std::to_string(w.journalNewest ? *w.journalNewest : -1) + "/" +
+                             std::to_string(w.journalEnd ? *w.journalEnd : -1);
+    const std::string redo = item(kEditRedo) + item(kEditRedoAll) + "redo journal " + std::to_string(gRedoLastStep) +
+                             "/" + std::to_string(gRedoWritePosition);
+    s->push_back({kUndoSide, std::vector<std::uint8_t>(undo.begin(), undo.end()), true});
+    s->push_back({kRedoSide, std::vector<std::uint8_t>(redo.begin(), redo.end()), true});
   }
 
  private:
@@ -95,10 +122,13 @@ class SettingsSnapshots {
   std::int16_t number_ = -1;
 };
 
-// What differs between two snapshots, one line a part; empty when nothing does.
-inline std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after) {
+// What differs between two snapshots, one line a part; empty when nothing does. The parts
+// named in `skip` are not compared.
+inline std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after,
+                                            const std::vector<std::string>& skip = {}) {
   std::vector<std::string> out;
   for (const Part& b : before) {
+    if (std::find(skip.begin(), skip.end(), b.name) != skip.end()) continue;
     const Part* a = nullptr;
     for (const Part& p : after)
       if (p.name == b.name) a = &p;
@@ -107,6 +137,11 @@ inline std::vector<std::string> Differences(const Snapshot& before, const Snapsh
       continue;
     }
     if (a->bytes == b.bytes) continue;
+    if (b.text) {
+      out.push_back(b.name + " changed from " + std::string(b.bytes.begin(), b.bytes.end()) + " to " +
+                    std::string(a->bytes.begin(), a->bytes.end()));
+      continue;
+    }
     std::size_t first = 0;
     while (first < a->bytes.size() && first < b.bytes.size() && a->bytes[first] == b.bytes[first]) ++first;
     std::size_t last = std::min(a->bytes.size(), b.bytes.size());

@@ -69,6 +69,17 @@ std::int32_t EntryFace(const ObjectRecord& o, std::int16_t kind, std::int32_t su
 
 std::int16_t CurrentColor(const WindowRecord& w) { return w.colorTable ? w.colorTable->currentColor : 1; }
 
+// The colour assigned to the object would show on none of its faces: each carries its own,
+// one colour for all, and another than the one assigned. Booleans and Insert Hole give
+// every face of their result its operand's colour, the object's own one among them.
+bool FacesHideAssignedColor(const ObjectRecord& o, std::int16_t assigned) {
+  std::int16_t shared = 0;
+  if (!ObjectFacesShareColor(&o, &shared) || shared == assigned) return false;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f)
+    if (!GetFaceAttributeShort(&o, f, kTagColor, 0)) return false;
+  return true;
+}
+
 // Makes a colour the window's current one and shows it in the palettes.
 void MakeColorCurrent(WindowRecord& w, std::int16_t color) {
   if (!w.colorTable || color < 1 || w.colorTable->currentColor == color) return;
@@ -223,9 +234,7 @@ void RunAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::
     if (c != EntryClass::valid || !IsObjectEntry(e) || !(mask & kAttrColor)) continue;
     const ObjectRecord& o = w.project.objects[e.object];
     if (o.symbol && (o.symbol->flags & 3)) instanceNoted = true;
-    std::int16_t shared = 0;
-    if (gColorToolOption == 0 && ObjectFacesShareColor(&o, &shared) && shared != ObjectOwnColor(o))
-      faceColorNoted = true;
+    if (gColorToolOption == 0 && FacesHideAssignedColor(o, CurrentColor(w))) faceColorNoted = true;
   }
   auto finish = [&] {
     if (toolId == 322 || toolId == 323) {
@@ -265,8 +274,7 @@ void RunAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::
       if (e.object < 0 || !IsObjectEntry(e)) continue;
       ObjectRecord& o = w.project.objects[e.object];
       if (instanceAnswer == 3 && o.symbol) o.symbol->flags &= ~3;
-      std::int16_t shared = 0;
-      if (clearAnswer == 3 && ObjectFacesShareColor(&o, &shared) && shared != ObjectOwnColor(o)) ClearFaceColors(&o);
+      if (clearAnswer == 3 && FacesHideAssignedColor(o, CurrentColor(w))) ClearFaceColors(&o);
     }
   }
   ApplyAttributes(window, mask, false);

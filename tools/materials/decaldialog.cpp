@@ -18,6 +18,7 @@
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/colors.h"
+#include "model/journalmark.h"
 #include "model/matrix.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -118,6 +119,7 @@ struct DecalDialogState {
   bool popups = false;
   NamedList* styleCopy = nullptr;  // the window's styles at the start, for Cancel
   bool stepRecorded = false;  // the dialog's own undo step is in the journal
+  JournalMark mark;           // the journal before it
   bool mappingAdded = false;  // the default mapping the start added
   bool passRunning = false;   // a rendered preview pass is drawing into the pane
   bool redrawAfterPass = false;  // the pane was invalidated while the pass ran
@@ -535,7 +537,7 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   // Cancel takes back a default mapping itself: without a journal the undo step is missing.
   if (result != 1 && s.mappingAdded && s.object) SetTextureMapping(s.object, &s.object->ring, nullptr, 0);
   // Only the dialog's own step is dropped or undone, never an earlier one.
-  if (s.stepRecorded) EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
+  if (s.stepRecorded) EndMappingDialogStep(s.mark, result == 1, s.modifiedAtOpening);
   gCurrentMapping = nullptr;
   gDecalRepeats[0] = gDecalRepeats[1] = 1;
   s.open = false;
@@ -1551,6 +1553,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       gPreviewType = kPreviewWireframe;
       OpenDecalPreview(window);
       gCurrentDecal = -1;
+      s.mark = MarkJournal(window);
       s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
       if (w.surfaceStyles &&
           (CreateSurfaceStyleList(&s.styleCopy) != 0 || CopyNamedList(w.surfaceStyles, s.styleCopy) != 0)) {

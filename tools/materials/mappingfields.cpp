@@ -128,14 +128,10 @@ void EnableParametricKind(DialogPtr dialog, std::int16_t slot, bool allowed) {
     DisableItem(menu, kMappingParametric + 1);
 }
 
-void EndMappingDialogStep(std::int16_t window, bool ok, std::int16_t modifiedAtOpening) {
-  WindowRecord& w = gWindowRecords[window];
-  if (ok) {
-    DiscardLastUndoStep(window);
-    return;
-  }
-  UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 0);
-  SetUndoMenuText(window, 0);
-  ClearRedoJournal();
+void EndMappingDialogStep(const JournalMark& mark, bool ok, std::int16_t modifiedAtOpening) {
+  if (mark.window < 0) return;
+  ReturnToJournalMark(mark, !ok, 0);
+  if (ok) return;
+  WindowRecord& w = gWindowRecords[mark.window];
   if (w.modified && !modifiedAtOpening && *w.modified) ClearProjectModified(&w);
 }

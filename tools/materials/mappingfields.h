@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "model/journalmark.h"
 #include "toolbox/types.h"
 
 struct ObjectRecord;
@@ -43,6 +44,7 @@ void ComputeMappingBoxes(std::int16_t window, const ObjectRecord* object, const 
 void ShowMappingSizes(DialogPtr dialog, const TextureMapping* mapping);
 // Enables or greys "Parametric" in the kind pop-up of the dialog's slot.
 void EnableParametricKind(DialogPtr dialog, std::int16_t slot, bool allowed);
-// Ends the dialog's own undo step: dropped after OK; otherwise undone, with the project's
-// modified mark cleared again when it was clear at the opening.
-void EndMappingDialogStep(std::int16_t window, bool ok, std::int16_t modifiedAtOpening);
+// Ends the dialog's own undo step, recorded after the mark: dropped after OK; otherwise
+// undone, with the project's modified mark cleared again when it was clear at the opening.
+// Either way Undo and Redo read and do what they did at the mark.
+void EndMappingDialogStep(const JournalMark& mark, bool ok, std::int16_t modifiedAtOpening);

@@ -1,6 +1,7 @@
 #include "tools/materials/stylepreviews.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/busy.h"
@@ -125,6 +126,20 @@ void SetUpPreviewScene(std::int16_t size, std::int16_t left, std::int16_t top, s
   (void)kDegrees;
 }
 
+double gPreviewSizeMeasure = 0;
+
+namespace {
+
+double LargestTextureSize(const SurfaceStyle* style) {
+  return std::max({style->textureSizeS, style->textureSizeT, style->solidTextureSize});
+}
+
+}  // namespace
+
+bool PreviewMeasuredAsSwatch(const SurfaceStyle* style) {
+  return !(gPreviewSizeMeasure > 0) || std::fabs(gPreviewSizeMeasure - LargestTextureSize(style)) <= 1e-9;
+}
+
 void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
   struct Layer {
     const ShaderLayer* layer;
@@ -160,7 +175,7 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
     }
   }
   const double s = style->textureSizeS, t = style->textureSizeT, solid = style->solidTextureSize;
-  double m = std::max({s, t, solid});
+  double m = gPreviewSizeMeasure > 0 ? gPreviewSizeMeasure : LargestTextureSize(style);
   // A vanishing size would divide by nothing: it counts as 1.
   if (m < 1e-9) m = 1;
   const double sSafe = s < 1e-9 ? 1 : s;
@@ -425,6 +440,9 @@ void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
   SetGWorld(world, nullptr);
   const PreviewPassState kept = gPreviewPass;
   const std::int16_t stopRow = gPreviewStopRow;
+  // A swatch measures the style by its own sizes, whatever dialog is open.
+  const double measure = gPreviewSizeMeasure;
+  gPreviewSizeMeasure = 0;
   SetUpPreviewScene(64, 0, 0, 0);
   ApplySurfaceStyleToState(style, gPreviewObjectState, 1, nullptr, nullptr, nullptr, nullptr);
   ScalePreviewTextureSpace(style, gPreviewObjectState);
@@ -434,6 +452,7 @@ void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
   RenderStylePreviewPasses(0, 0, style, 0, 0, 0, 64);
   gPreviewPass = kept;
   gPreviewStopRow = stopRow;
+  gPreviewSizeMeasure = measure;
   SetGWorld(port, nullptr);
   if (level < kPreviewLevels) gPreviewWorlds[level] = saved;
   --gPreviewWorldTop;

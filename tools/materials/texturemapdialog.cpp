@@ -17,6 +17,7 @@
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
+#include "model/journalmark.h"
 #include "model/matrix.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -85,6 +86,7 @@ struct TextureDialogState {
   TextureMapping opening{};                  // for Revert
   std::int32_t savedOptions = 0;
   std::int16_t modifiedAtOpening = 0;
+  JournalMark mark;  // the journal before the dialog's own step
   double centre[3] = {};
   Rect pane{};
   std::int16_t focus = kMapItemOriginX;
@@ -333,7 +335,7 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   gCurrentGroup = -1;
   CloseMappingDialog(d, true);
   if (result != 1) gTextureDialogOptions = s.savedOptions;
-  EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
+  EndMappingDialogStep(s.mark, result == 1, s.modifiedAtOpening);
   gCurrentMapping = s.objectMapping;
   s.open = false;
   gTextureDialogObject = nullptr;
@@ -1332,6 +1334,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       FreeTextureGroups();
       TextureMapping* m = s.objectMapping;
       MappingObjectCentre(window, o, s.centre);
+      s.mark = MarkJournal(window);
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
       s.pane = OpenMappingPreviewPane(d, window, kTexPreviewItem, 8);
       if (!s.uniformMesh && m->kind == kMappingParametric) {

@@ -5,6 +5,7 @@
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
+#include "model/journalmark.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -23,7 +24,7 @@ constexpr std::int16_t kFields[] = {13, 16, 19, 0};
 
 struct AttributesState {
   std::int16_t window = -1;
-  std::int32_t p0 = -1;
+  JournalMark p0;
   std::int16_t flags = 0;
   SmoothingOptions smoothing = kDefaultObjectSmoothing;
 };
@@ -100,7 +101,7 @@ void Open(DialogPtr d, std::int32_t) {
   SetItemActive(d, kDecals, GetObjectDecals(o, o->ring, nullptr) == 0);
   gAttributes.flags = GetObjectAttributeShort(o, kTagObjectFlags);
   ShowFlags(d);
-  gAttributes.p0 = QueryJournalPosition(gAttributes.window);
+  gAttributes.p0 = MarkJournal(gAttributes.window);
   RecordUndoStep(gAttributes.window, kStepObjectChanged, gQueryObject);
   SetDialogUserItem(d, kBox, DrawAttributesBox);
   std::int16_t focus = 0;
@@ -135,7 +136,7 @@ void Click(DialogPtr d, std::int16_t item) {
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (!accepted) {
-    UnwindQuerySteps(gAttributes.window, gAttributes.p0, true);
+    ReturnToJournalMark(gAttributes.p0, true);
     EndQueryStyles(&gAttributeStyles, true);
     SetDialogResult(GetDialogLevel(d), 0);
     return 0;
@@ -151,7 +152,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   SetObjectFlags(o, 0, static_cast<std::int16_t>(all & ~gAttributes.flags));
   if (gAttributes.flags & all) SetObjectFlags(o, 1, static_cast<std::int16_t>(gAttributes.flags & all));
   // Query Object's step covers the change.
-  UnwindQuerySteps(gAttributes.window, gAttributes.p0, false);
+  ReturnToJournalMark(gAttributes.p0, false);
   SetDialogResult(GetDialogLevel(d), 1);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "materials/styles.h"
 #include "model/cmesh.h"
 #include "model/colors.h"
+#include "model/journalmark.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -212,7 +213,7 @@ Rect gObjectSwatch{};
 
 struct ObjectState {
   std::int16_t window = -1;
-  std::int32_t p0 = -1;
+  JournalMark p0;  // the journal, its names and the Edit menu before the dialog's step
   std::int16_t flags = 0, color = 0, layer = 0;
   char name[32] = {};
   bool attributesEdited = false;
@@ -448,7 +449,7 @@ void Open(DialogPtr d, std::int32_t) {
     gCurveType[2] = static_cast<std::uint8_t>(c.curveType), gCurveDegree[2] = c.degree;
     gCurvePointCount[2] = c.pointCount, gCurveSmoothInterval[2] = c.smoothInterval;
   }
-  gObject.p0 = QueryJournalPosition(gObject.window);
+  gObject.p0 = MarkJournal(gObject.window);
   gUndoStepCount = 0;
   RecordUndoStep(gObject.window, kStepObjectChanged, gQueryObject);
   gUndoStepCount = 1;
@@ -523,7 +524,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (!accepted) {
     gQueryCalculations = gObject.keptCalculations, gObjectAreaUnit = gObject.keptAreaUnit;
     gObjectVolumeUnit = gObject.keptVolumeUnit, gStrictPlanarity = gObject.keptStrict;
-    UnwindQuerySteps(gObject.window, gObject.p0, true);
+    ReturnToJournalMark(gObject.p0, true);
     EndQueryStyles(&gObjectStyles, true);
     if (ControlledKind(gObject.kind)) RestoreCurveOptionGlobals(gKeptCurveGlobals);
     if (gObject.kind == 35) RedrawObjectInViews(gObject.window, gQueryObject, 2);
@@ -542,7 +543,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   const bool colorChanged = GetObjectAttributeShort(o, kTagColor) != gObject.color;
   const bool same = !nameChanged && flags == gObject.flags && !colorChanged && o->layer == gObject.layer;
   if (same && !gObject.attributesEdited && !gObject.optionsChanged) {
-    UnwindQuerySteps(gObject.window, gObject.p0, false);
+    ReturnToJournalMark(gObject.p0, false);
     gUndoStepCount = 0;
   } else {
     // A new name or layer alone needs no new render.

@@ -16,6 +16,7 @@
 #include "input/picking.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
+#include "model/journalmark.h"
 #include "model/objects.h"
 #include "model/picklist.h"
 #include "model/planes.h"
@@ -280,32 +281,9 @@ std::int32_t JournalNewest(std::int16_t window) {
   return w.journalNewest ? *w.journalNewest : -1;
 }
 
-// Undoes (or drops) every step newer than the position; answers how many.
-int QueryUnwindTo(std::int16_t window, std::int32_t position, bool undo) {
-  WindowRecord& w = gWindowRecords[window];
-  int count = 0;
-  for (int guard = 0; guard < 1000 && w.journalNewest && *w.journalNewest > position; ++guard) {
-    const std::int32_t before = *w.journalNewest;
-    if (undo)
-      UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 1);
-    else
-      DiscardLastUndoStep(window);
-    if (*w.journalNewest == before) break;
-    ++count;
-  }
-  if (undo && count) {
-    SetUndoMenuText(window, 0);
-    ClearRedoJournal();
-  }
-  return count;
-}
-
 }  // namespace
 
 std::int32_t QueryJournalPosition(std::int16_t window) { return JournalNewest(window); }
-int UnwindQuerySteps(std::int16_t window, std::int32_t position, bool undo) {
-  return QueryUnwindTo(window, position, undo);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Query Point and Query Segment
@@ -319,7 +297,8 @@ constexpr std::int16_t kPointObjectButton = 11, kSegmentObjectButton = 20, kLeng
 struct PointsState {
   bool segment = false;
   std::int16_t window = -1;
-  std::int32_t p0 = -1, p1 = -1;
+  // The journal before the dialog's own step, and after it.
+  JournalMark p0, p1;
   bool nestedChanged = false;
   char opened[6][256] = {};
   char kept[6][256] = {};
@@ -383,11 +362,11 @@ void Open(DialogPtr d, std::int32_t id) {
     EndDialogOnItem(d, cancel);
     return;
   }
-  gPoints.p0 = JournalNewest(gPoints.window);
+  gPoints.p0 = MarkJournal(gPoints.window);
   gUndoStepCount = 0;
   RecordUndoStep(gPoints.window, kStepObjectChanged, gQueryObject);
   gUndoStepCount = 1;
-  gPoints.p1 = JournalNewest(gPoints.window);
+  gPoints.p1 = MarkJournal(gPoints.window);
   for (int n = 0; FieldsOf()[n]; ++n) {
     const double value = Coordinate(o, n);
     SetDialogNumber(d, FieldsOf()[n], &value, kValueLengthAligned);
@@ -434,14 +413,14 @@ void Click(DialogPtr d, std::int16_t item) {
   gPoints = saved;
   if (result == 1) gPoints.nestedChanged = true;
   // The step recorded on opening covers what Query Object changed.
-  QueryUnwindTo(gPoints.window, gPoints.p1, false);
+  ReturnToJournalMark(gPoints.p1, false);
   SetPort(d);
   FocusField(d, FocusedField(d));
 }
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (!accepted) {
-    QueryUnwindTo(gPoints.window, gPoints.p0, true);
+    ReturnToJournalMark(gPoints.p0, true);
     SetDialogResult(QueryDialogLevel(d), 0);
     return 0;
   }
@@ -453,7 +432,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     if (std::strcmp(text, gPoints.opened[n]) != 0) changed = true;
   }
   if (!changed && !gPoints.nestedChanged) {
-    QueryUnwindTo(gPoints.window, gPoints.p0, false);
+    ReturnToJournalMark(gPoints.p0, false);
     gUndoStepCount = 0;
   } else {
     RedrawObjectInViews(gPoints.window, gQueryObject, 3);

@@ -58,10 +58,8 @@ void FormatQueryNumber(double value, char* text, std::size_t size);
 // Counts with thousands separators.
 void FormatQueryCount(long value, char* text, std::size_t size);
 
-// The query dialogs' journal position, and undoing (or dropping) every step newer
-// than it; the number of steps.
+// The query dialogs' journal position, to count the steps recorded meanwhile.
 std::int32_t QueryJournalPosition(std::int16_t window);
-int UnwindQuerySteps(std::int16_t window, std::int32_t position, bool undo);
 // A private copy of a window's surface styles, kept by Query Object and Object
 // Attributes for Cancel: the texture and decal dialogs they open can change styles.
 struct NamedList;

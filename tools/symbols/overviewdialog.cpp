@@ -56,6 +56,7 @@ namespace overview {
 
 constexpr std::int16_t kActiveRadio = 4;
 constexpr std::int16_t kGridItem = 7;
+constexpr std::int16_t kButtonRowHeight = 19;  // the view buttons under the grid
 constexpr std::int16_t kLayoutTitle = 9;
 constexpr std::int16_t kScaleButton = 10;
 constexpr std::int16_t kShowOrigin = 11;
@@ -114,7 +115,11 @@ void FitOverviewGrid(DialogPtr d, const Rect& from, std::int16_t n) {
   r.bottom = r.top + n * gOverviewCellSize + 3;
   r.right = r.left + n * (gOverviewCellSize - kNameStrip) + 3;
   gState.grid = r;
-  SetDialogItemRect(d, kGridItem, &r);
+  // The item takes in the row of view buttons under the grid: a button that has acted
+  // invalidates only that row, which its drawing must then reach.
+  Rect item = r;
+  item.bottom = static_cast<std::int16_t>(r.bottom + kButtonRowHeight);
+  SetDialogItemRect(d, kGridItem, &item);
   // The pane's cursor follows the mouse over the whole grid.
   gPreviewPaneRects[1] = Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
 }

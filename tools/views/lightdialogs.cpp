@@ -13,6 +13,7 @@
 #include "display/modes.h"
 #include "files/openproject.h"
 #include "kernel/kernel.h"
+#include "model/journalmark.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
@@ -66,6 +67,7 @@ struct LightsEdit {
   float savedLevel = 0;
   bool projectLightsLoaded = false;
   SliderControl* ambient = nullptr;  // 0 to 100 percent, in step with the field
+  JournalMark mark;                  // the journal before the dialog's step
 };
 LightsEdit gLightsEdit;
 
@@ -215,6 +217,7 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
       const auto percent = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(ambient), 0L, 100L));
       gLightsEdit.ambient = NewSliderControl(dialog, kLightsAmbientSlider, kSliderInteger, &least, &most, &percent,
                                              nullptr, nullptr, nullptr, LightsAmbientSliderMoved, w.lightSettings ? 1 : 0);
+      gLightsEdit.mark = MarkJournal(slot);
       RecordUndoStep(slot, kStepLights, 0);
       UpdateLightsDialogButtons(&w, dialog);
       SelIText(dialog, kLightsAmbient, 0, 32767);
@@ -254,7 +257,7 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           if (changed) InvalidateLightsInViews(gLightsEdit.slot);
           CopyNamedList(gLightsEdit.backup, list);
           if (changed) InvalidateLightsInViews(gLightsEdit.slot);
-          DiscardLastUndoStep(gLightsEdit.slot);
+          ReturnToJournalMark(gLightsEdit.mark, false);
           if (w.lightSettings) {
             w.lightSettings->sunLight = gLightsEdit.savedSun;
             std::memcpy(w.lightSettings->values, gLightsEdit.savedAmbient, sizeof gLightsEdit.savedAmbient);

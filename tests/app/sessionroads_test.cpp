@@ -1,0 +1,326 @@
+// Roads of a long session, each from its start in the started program: a perspective view
+// set in View Parameters and rendered, a project saved, closed and opened again before more
+// is built in it, and so on. What the user sees (pixels, names, the Edit menu) is read back.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/listpalettes.h"
+#include "model/attributes.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
+#include "model/namedlists.h"
+#include "model/objectattributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "platform/win32/paths.h"
+#include "tests/app/session_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "ui/stylepalettes.h"
+
+namespace apptest {
+namespace {
+
+class SessionRoads : public SessionTest {
+ protected:
+  // The box of the issue's road, typed: 8' by 8' on the ground, 4' high.
+  std::int32_t TypedBox() {
+    ChooseFromPopout(6, 1);  // Extruded objects
+    ChooseFromPopout(7, 0);  // the rectangle
+    TypeInput({"0,0,0", "8',8',0", "4'"});
+    EXPECT_EQ(LiveObjects().size(), 1u);
+    return LiveObjects().empty() ? -1 : LiveObjects().back();
+  }
+
+  // The names of the project's objects, and of its groups (the root left out).
+  std::vector<std::string> ObjectNames() const {
+    std::vector<std::string> names;
+    for (std::int32_t o : LiveObjects()) {
+      char name[64] = {};
+      GetObjectName(&W().project.objects[o], W().project.objects[o].ring, kTagName, name);
+      names.push_back(name);
+    }
+    return names;
+  }
+  std::vector<std::string> GroupNames() const {
+    std::vector<std::string> names;
+    for (std::int32_t n = 1; n <= *W().project.lastGroupNode; ++n) {
+      const GroupNode& g = W().project.groupNodes[n];
+      if (g.kind != kNodeGroup && g.kind != kNodeGroup2) continue;
+      char name[64] = {};
+      GetGroupName(slot_, n, kTagName, name);
+      names.push_back(name);
+    }
+    return names;
+  }
+  static bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  // A box typed at x, y (in feet) with the current tool; the pick tool after it.
+  void BoxAt(int x, int y) {
+    const std::string a = std::to_string(x) + "',", b = std::to_string(y) + "',0";
+    TypeInput({a + b, std::to_string(x + 2) + "'," + std::to_string(y + 2) + "',0", "2'"});
+  }
+  // Edit > Select All, then the Group tool's click in the window.
+  void GroupEverything() {
+    CtrlKey('A');
+    ASSERT_TRUE(ChooseTool(300));
+    Run({At({-30, 60, 0})});
+  }
+  // The Objects dialog, opened by a click on the Objects palette's Name header: New, then OK.
+  void NewGroupInTheObjectsDialog() {
+    constexpr std::int32_t kObjectsDialog = 3006;
+    constexpr int kNew = 4;
+    FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
+    Rect port{};
+    GetPortRect(&port, f->window);
+    const win32::POINT header = ScreenPoint(f->window, Point{static_cast<std::int16_t>(port.left + 40),
+                                                             static_cast<std::int16_t>(port.top + kListHeaderHeight - 6)});
+    RunDialogs(
+        [&] {
+          host::headless::AdvanceClock(2000);
+          host::headless::Click(header.x, header.y);
+        },
+        {{kObjectsDialog, kNew}, {kObjectsDialog, ok}});
+  }
+
+  // A click on the swatch of the Surface Styles palette's style at a position: it becomes
+  // the current colour.
+  void ChooseStyle(std::int16_t position) {
+    FloatingPalette* f = FloatingPaletteAt(kStylesPalette);
+    const Rect& r = f->contentRect;
+    const std::int16_t mode = gStylePaletteMode, w = GridCellWidth(mode), h = GridCellHeight(mode);
+    const std::int16_t columns = std::max<std::int16_t>(
+        1, ComputeGridPaletteLayout(r.right - r.left, r.bottom - r.top, mode, 0, CountNamedItems(W().surfaceStyles)).columns);
+    const Point at{static_cast<std::int16_t>(r.left + 4 + (position % columns) * w + w / 2),
+                   static_cast<std::int16_t>(r.top + 16 + (position / columns) * h + h / 2)};
+    const win32::POINT s = ScreenPoint(f->window, at);
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(s.x, s.y);
+    Pump();
+  }
+  // The screen pixel at a world point.
+  std::uint32_t PixelAt(ModelPoint p) const {
+    const win32::POINT s = ScreenPoint(W().window, Local(p));
+    return host::headless::Pixel(s.x, s.y) & 0xFFFFFF;
+  }
+
+};
+
+// View > Perspective, then View Parameters with a typed eye and centre: the hidden-line
+// picture, Shaded Render and LumenField show the box where the window's projection puts it.
+TEST_F(SessionRoads, ARenderInPerspectiveShowsWhatTheWindowShows) {
+  constexpr std::int32_t kPerspectiveParameters = 5212;
+  constexpr int kEyeX = 11, kEyeY = 12, kEyeZ = 13, kCentreX = 32, kCentreY = 33, kCentreZ = 34;
+  const std::int32_t box = TypedBox();
+  ASSERT_GE(box, 0);
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));  // Perspective
+  Pump();
+  ASSERT_TRUE(W().projectionKind & 2);
+  auto typed = [](const char* text) { return [text](win32::HWND) { ReplaceFieldText(text); }; };
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("View", {21})); },  // View Parameters...
+             {{kPerspectiveParameters, kEyeX},
+              {kPerspectiveParameters, kEyeY, typed("4'6\"")},
+              {kPerspectiveParameters, kEyeZ, typed("-12'")},
+              {kPerspectiveParameters, kCentreX, typed("5'6\"")},
+              {kPerspectiveParameters, kCentreY, typed("4'")},
+              {kPerspectiveParameters, kCentreZ, typed("4'")},
+              {kPerspectiveParameters, ok, typed("2'")}});
+  Pump();
+  ASSERT_NEAR(W().viewPoint.x, 54, 1e-6);
+  ASSERT_NEAR(W().viewPoint.y, -144, 1e-6);
+  ASSERT_NEAR(W().centreOfInterest.z, 24, 1e-6);
+  const std::vector<ScreenXY> outline = ProjectedOutline(box);
+  for (char key : {'H', 'L', 'K'}) {  // Hidden Line, Shaded Render, LumenField
+    SCOPED_TRACE(std::string("Ctrl+") + key);
+    CtrlKey(key);
+    Pump();
+    if (key == 'H') {
+      EXPECT_EQ(InkedCorners(outline), static_cast<int>(outline.size())) << "the box's outline is drawn";
+      continue;
+    }
+    const Misfit m = Compare(outline);
+    ASSERT_GT(m.inside, 2000) << "the box is large enough to judge";
+    EXPECT_LT(m.outside, m.inside / 50) << "drawn outside the box's outline";
+    EXPECT_LT(m.missing, m.inside / 50) << "background inside the box's outline";
+  }
+}
+
+// A project saved, closed and opened again, and a new window on it: new objects and groups
+// take default names past the highest the project holds.
+TEST_F(SessionRoads, NewNamesAfterReopeningFollowTheProjectsOwn) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  BoxAt(0, 0);
+  BoxAt(4, 0);
+  GroupEverything();
+  ASSERT_EQ(ObjectNames(), (std::vector<std::string>{"Object 1", "Object 2"}));
+  ASSERT_EQ(GroupNames(), (std::vector<std::string>{"Group 1"}));
+  TempFolder files;
+  const std::string path = win32::WindowsPath(files.path()) + "\\names.kvq";
+  SaveAs(path);
+  CloseAndOpen(path);
+  ASSERT_GE(slot_, kFirstDocumentSlot);
+  ASSERT_EQ(ObjectNames().size(), 2u);
+
+  ChooseFromPopout(7, 0);
+  BoxAt(8, 0);
+  EXPECT_TRUE(Has(ObjectNames(), "Object 3")) << "after reopening";
+  NewGroupInTheObjectsDialog();
+  EXPECT_TRUE(Has(GroupNames(), "Group 2")) << "after reopening";
+  // A new model window on the project (Windows > New Model Window) names on from there.
+  ASSERT_TRUE(QueueMenuChoice("Windows", {1}));
+  Pump();
+  ASSERT_NE(gCurrentWindow, slot_);
+  slot_ = gCurrentWindow;
+  SizeWindow(W().window, 800, 600, 1);
+  AdjustViewAfterResize(slot_);
+  Pump();
+  ChooseFromPopout(7, 0);
+  BoxAt(12, 0);
+  EXPECT_TRUE(Has(ObjectNames(), "Object 4")) << "in a new window";
+  NewGroupInTheObjectsDialog();
+  EXPECT_TRUE(Has(GroupNames(), "Group 3")) << "in a new window";
+  for (const auto& names : {ObjectNames(), GroupNames()})
+    for (std::size_t i = 0; i < names.size(); ++i)
+      for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
+}
+
+// Assign Color on the result of a Boolean, whose faces carry their operands' colour: alert
+// 183 says the new colour cannot show; "Clear Color" there lets the Shaded Render show it,
+// as the wire frame does.
+TEST_F(SessionRoads, AssignColorOnABooleansResultAsksToClearItsFaceColors) {
+  constexpr std::int32_t kClearColorAlert = 183;
+  constexpr int kClearColor = 3;
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "4',4',0", "2'"});
+  TypeInput({"2',2',0", "6',6',0", "2'"});
+  CtrlKey('F');  // the view fitted to the boxes
+  host::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  ChooseFromPopout(11, 0);  // Union
+  Run({At({0, 24, 24}), At({72, 48, 24})});
+  ASSERT_EQ(LiveObjects().size(), 3u) << "the two boxes ghosted, and their union";
+  const ModelPoint top{12, 12, 24};  // on the first box's top
+  CtrlKey('L');                      // Shaded Render
+  const std::uint32_t before = PixelAt(top);
+  CtrlKey('W');  // Wire Frame
+  ChooseStyle(6);  // red
+  ASSERT_TRUE(ChooseTool(314));  // Assign Color
+  RecordedAlerts().clear();
+  ScriptedAlertItems().push_back(kClearColor);
+  Run({At({0, 24, 24})});
+  ScriptedAlertItems().clear();
+  const std::int32_t joined = LiveObjects().back();
+  EXPECT_EQ(GetObjectAttributeShort(&W().project.objects[joined], kTagColor), W().colorTable->currentColor);
+  ASSERT_EQ(RecordedAlerts().size(), 1u) << "alert 183";
+  EXPECT_EQ(RecordedAlerts()[0].id, kClearColorAlert);
+  CtrlKey('L');
+  const std::uint32_t after = PixelAt(top);
+
+  EXPECT_NE(after, before) << std::hex << "the render shows the new colour: " << before << " then " << after;
+  EXPECT_GT(after >> 16 & 0xFF, (after & 0xFF) + 40) << std::hex << "red: " << after;
+}
+
+// Surface Style Parameters opened from the Surface Styles palette: with Image Map chosen for
+// the colour, 4' typed in Wrapped X and Tab, the preview shows the image at the new size.
+TEST_F(SessionRoads, TheStylePreviewFollowsAWrappedSizeTypedForAnImageMap) {
+  constexpr std::int32_t kStyleParameters = 8010;
+  constexpr int kColorSlot = 1, kImageMap = 18, kWrappedX = 7, kPreview = 10;
+  auto preview = [](win32::HWND d) {
+    const win32::RECT r = dialogtest::ItemScreenRect(d, kPreview);
+    std::vector<std::uint32_t> out;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      for (int x = r.left + 2; x < r.right - 2; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  };
+  std::vector<std::uint32_t> plain, mapped, resized;
+  double sizeX = 0;
+  dialogtest::Script script;
+  script.Add(kStyleParameters, [&](win32::HWND d) { plain = preview(d); });
+  script.Choose(kStyleParameters, kColorSlot, kImageMap);
+  script.Add(kStyleParameters, [&](win32::HWND d) { mapped = preview(d); });
+  script.Fill(kStyleParameters, kWrappedX, "4'");
+  script.Add(kStyleParameters, [](win32::HWND) { host::headless::PressKey(win32::VK_TAB); });
+  script.Add(kStyleParameters, [&](win32::HWND d) {
+    resized = preview(d);
+    sizeX = dialogtest::ItemText(d, kWrappedX) == "4'-0\"" ? 48 : 0;
+    dialogtest::ClickItem(d, cancel);
+  });
+  FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+  const Rect& r = styles->contentRect;
+  const win32::POINT swatch = ScreenPoint(styles->window, Point{static_cast<std::int16_t>(r.left + 4 + 16),
+                                                                static_cast<std::int16_t>(r.top + 16 + 16)});
+  script.Install();
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(swatch.x, swatch.y);
+  host::headless::Click(swatch.x, swatch.y);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << (script.failures.empty() ? "steps left" : script.failures[0]);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(sizeX, 48) << "the field shows 4'";
+  auto differing = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  EXPECT_GT(differing(plain, mapped), plain.size() / 10) << "the image map shows";
+  EXPECT_GT(differing(mapped, resized), plain.size() / 20) << "the image shows at the new size";
+}
+
+// A Shaded Render scrolled with a click on the horizontal scroll bar's right arrow, and
+// Regenerate chosen in the alert that asks: the whole window shows the render of the new view.
+TEST_F(SessionRoads, RegenerateAfterAScrollRendersTheWholeWindow) {
+  constexpr std::int32_t kRegenerateAlert = 141;
+  constexpr int kRegenerate = 1;
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "4',4',0", "2'"});
+  CtrlKey('F');
+  host::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  CtrlKey('L');  // Shaded Render
+  auto area = [this] {
+    const Rect& d = W().drawingRect;
+    const win32::POINT a = ScreenPoint(W().window, Point{d.left, d.top});
+    const win32::POINT b = ScreenPoint(W().window, Point{d.right, d.bottom});
+    const std::vector<win32::RECT> covers = ShownPaletteRects();
+    std::vector<std::uint32_t> out;
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x) {
+        bool covered = false;
+        for (const win32::RECT& r : covers) covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        out.push_back(covered ? 0 : host::headless::Pixel(x, y) & 0xFFFFFF);
+      }
+    return out;
+  };
+  const std::vector<std::uint32_t> before = area();
+  Rect bar{};
+  GetControlBounds(W().horizontalBar, &bar);
+  const win32::POINT arrow = ScreenPoint(W().window, Point{static_cast<std::int16_t>(bar.right - 8),
+                                                          static_cast<std::int16_t>((bar.top + bar.bottom) / 2)});
+  SetAlertScript(false);
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(arrow.x, arrow.y);
+      },
+      {{kRegenerateAlert, kRegenerate}});
+  SetAlertScript(true);
+  Pump();
+  const std::vector<std::uint32_t> scrolled = area();
+  ASSERT_NE(scrolled, before) << "the view moved";
+  CtrlKey('W');  // Wire Frame, then Shaded Render again: the new view rendered whole
+  CtrlKey('L');
+  const std::vector<std::uint32_t> fresh = area();
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i) differing += fresh[i] != scrolled[i];
+  EXPECT_LT(differing, fresh.size() / 1000) << "pixels other than a fresh render shows";
+}
+
+}  // namespace
+}  // namespace apptest
