@@ -422,5 +422,118 @@ TEST_F(InstanceDrag, PickOriginOnAFaceSnapStandsTheInstanceOnTheFace) {
   EXPECT_EQ(W().objectSnap, 8);
 }
 
+// Four points (Options > Symbols > Placement Options..., the third method), clicked in a
+// turned view: the instance is placed as the last preview showed it, its x axis from the
+// first point to the second, its y side through the third, its height up to the fourth.
+TEST_F(InstanceDrag, FourClicksPlaceTheInstanceScaledAndTurnedAsClicked) {
+  ActiveSymbolDefinition(slot_)->levels[0].scalePoint = {10, 10, 10};
+  dialogtest::Script script;
+  script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 7); });
+  script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  ASSERT_TRUE(RunMenuScript(&script, "Options", {14, 3}));
+  ASSERT_EQ(gInstancePlacementOptions.method, 2);
+  WindowRecord& w = W();
+  w.viewAngles[0] = 1.0, w.viewAngles[1] = 0, w.viewAngles[2] = 0.5;
+  BuildViewMatrices(&w);
+  Redraw();
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+
+  struct Case {
+    const char* what;
+    ModelPoint i, x, y, z;
+    bool mirrored;
+  } cases[] = {
+      {"turned a quarter, y to the left, up", {20, 20, 0}, {20, 40, 0}, {5, 40, 0}, {20, 20, 8}, false},
+      {"along x, y to the right: mirrored", {10, 10, 0}, {30, 10, 0}, {30, 0, 0}, {10, 10, 5}, true},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t before = *W().project.lastObject;
+    RunStepsWhileToolWaits({MoveTo(Local(c.x)), ClickTo(Local(c.x)), MoveTo(Local(c.y)), ClickTo(Local(c.y)),
+                            MoveTo(Local(c.z)), ClickTo(Local(c.z))},
+                           [&] { ClickAt(Local(c.i)); });
+    ASSERT_EQ(*W().project.lastObject, before + 1) << c.what;
+    const SymbolInstanceRecord* placed = Obj(before + 1).symbol;
+    ASSERT_NE(placed, nullptr) << c.what;
+    Matrix4 m;
+    BuildInstanceMatrix(placed, &m);
+    const struct {
+      ModelPoint from, to;
+    } corners[] = {{{0, 0, 0}, c.i}, {{10, 0, 0}, c.x}, {{10, 10, 0}, c.y}, {{0, 0, 10}, c.z}};
+    for (const auto& k : corners) {
+      ModelPoint p = k.from;
+      TransformPoint(&m, &p);
+      EXPECT_NEAR(p.x, k.to.x, 0.3) << c.what << ": " << k.from.x << "," << k.from.y << "," << k.from.z;
+      EXPECT_NEAR(p.y, k.to.y, 0.3) << c.what << ": " << k.from.x << "," << k.from.y << "," << k.from.z;
+      EXPECT_NEAR(p.z, k.to.z, 0.3) << c.what << ": " << k.from.x << "," << k.from.y << "," << k.from.z;
+    }
+    const int negative = (placed->scale.x < 0) + (placed->scale.y < 0) + (placed->scale.z < 0);
+    EXPECT_EQ(negative, c.mirrored ? 1 : 0) << c.what;
+    EXPECT_EQ(W().activePlane, 0) << "the planes are put back";
+  }
+  // The first reads as the user gave it: scales 2, 1.5 and 0.8, a quarter turn about z.
+  const SymbolInstanceRecord* first = Obj(*W().project.lastObject - 1).symbol;
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(first->scale.x, 2, 0.03);
+  EXPECT_NEAR(first->scale.y, 1.5, 0.03);
+  EXPECT_NEAR(first->scale.z, 0.8, 0.03);
+  EXPECT_NEAR(first->rotation.x, 0, 0.01);
+  EXPECT_NEAR(first->rotation.y, 0, 0.01);
+  EXPECT_NEAR(first->rotation.z, std::acos(0.0), 0.01);
+}
+
+// Typed values through the Prompts palette after the first click: in the two-point method
+// an angle, then the scale (or a click for it); in the four-point method an angle and the
+// three scales, or a click for the direction and the three scales.
+TEST_F(InstanceDrag, TypedAnglesAndScalesPlaceTheInstance) {
+  ActiveSymbolDefinition(slot_)->levels[0].scalePoint = {10, 10, 10};
+  const auto type = [](const char* text) {
+    return [text] {
+      host::headless::Type(text);
+      host::headless::PressKey(win32::VK_RETURN);
+    };
+  };
+  struct Case {
+    const char* what;
+    int radio;  // the method's button in Placement Options
+    std::vector<std::function<void()>> after;
+    ModelPoint scale, rotation;
+  };
+  const double quarter = std::acos(0.0);
+  const Case cases[] = {
+      {"two points: 90 and 2.5 typed", 6, {type("90"), type("2.5")}, {2.5, 2.5, 2.5}, {0, 0, quarter}},
+      {"two points: 90 typed, the scale clicked", 6, {type("90"), MoveTo(Local({40, 20, 0})), ClickTo(Local({40, 20, 0}))},
+       {2, 2, 2}, {0, 0, quarter}},
+      {"four points: 30 and the scales typed, a click ends", 7,
+       {type("30"), type("2,3,4"), MoveTo(Local({30, 30, 0})), ClickTo(Local({30, 30, 0}))}, {2, 3, 4},
+       {0, 0, quarter / 3}},
+      {"four points: the direction clicked, the scales typed", 7,
+       {MoveTo(Local({20, 40, 0})), ClickTo(Local({20, 40, 0})), type("2,3,4")}, {2, 3, 4}, {0, 0, quarter}},
+  };
+  for (const Case& c : cases) {
+    dialogtest::Script script;
+    script.Add(5080, [&c](win32::HWND d) { dialogtest::ClickItem(d, c.radio); });
+    script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    ASSERT_TRUE(RunMenuScript(&script, "Options", {14, 3}));
+    ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+    RecordedErrors().clear();
+    const std::int32_t before = *W().project.lastObject;
+    RunStepsWhileToolWaits(c.after, [&] { ClickAt(Local({20, 20, 0})); });
+    EXPECT_TRUE(RecordedErrors().empty()) << c.what << ": message " << RecordedErrors()[0].index;
+    const SymbolInstanceRecord* placed = *W().project.lastObject == before + 1 ? Obj(before + 1).symbol : nullptr;
+    if (!placed) {
+      ADD_FAILURE() << c.what << ": nothing placed";
+      continue;
+    }
+    EXPECT_NEAR(placed->offset.x, 20, 0.05) << c.what;
+    EXPECT_NEAR(placed->offset.y, 20, 0.05) << c.what;
+    EXPECT_NEAR(placed->scale.x, c.scale.x, 0.02) << c.what;
+    EXPECT_NEAR(placed->scale.y, c.scale.y, 0.02) << c.what;
+    EXPECT_NEAR(placed->scale.z, c.scale.z, 0.02) << c.what;
+    EXPECT_NEAR(placed->rotation.x, c.rotation.x, 1e-6) << c.what;
+    EXPECT_NEAR(placed->rotation.y, c.rotation.y, 1e-6) << c.what;
+    EXPECT_NEAR(placed->rotation.z, c.rotation.z, 0.01) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace apptest
