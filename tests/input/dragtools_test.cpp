@@ -40,6 +40,10 @@
 #include "views/objectdraw.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
+#include "ui/palettewindows.h"
+#include "model/objectattributes.h"
+#include "model/colors.h"
+#include "toolbox/colorpicker.h"
 
 namespace apptest {
 namespace {
@@ -533,6 +537,37 @@ TEST_F(InstanceDrag, TypedAnglesAndScalesPlaceTheInstance) {
     EXPECT_NEAR(placed->rotation.y, c.rotation.y, 1e-6) << c.what;
     EXPECT_NEAR(placed->rotation.z, c.rotation.z, 0.01) << c.what;
   }
+}
+
+// A colour chosen in the Colors palette is the placed instance's, as for any new object,
+// and its lines are drawn in it.
+TEST_F(InstanceDrag, APlacedInstanceWearsTheColourChosenInTheColorsPalette) {
+  FloatingPalette* f = FloatingPaletteAt(kColorsPalette);
+  ShowHidePalette(kColorsPalette, 1, 1);
+  BringToFront(f->window);
+  Pump();
+  const std::int16_t columns = static_cast<std::int16_t>(f->contentIndex & 0xFF);
+  const std::int16_t k = 3;
+  SetPort(f->window);
+  Point cell{static_cast<std::int16_t>(1 + (k - 1) % columns * 20 + 10), static_cast<std::int16_t>(2 + (k - 1) / columns * 20 + 10)};
+  LocalToGlobal(&cell);
+  host::headless::MoveMouse(cell.h + gGlobalOrigin.x, cell.v + gGlobalOrigin.y);
+  host::headless::PressButton();
+  host::headless::ReleaseButton();
+  Pump();
+  ASSERT_EQ(W().colorTable->currentColor, k);
+
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+  const std::int32_t before = *W().project.lastObject;
+  ClickAt(Local({20, 20, 0}));
+  ASSERT_EQ(*W().project.lastObject, before + 1);
+  EXPECT_EQ(GetObjectAttributeShort(&Obj(before + 1), kTagColor), k);
+  // The edge along y, halfway: drawn in colour 3.
+  const win32::POINT on = Screen(Local({20, 25, 0}));
+  const RGBColor& c = W().colorTable->colors[k - 1];
+  const std::uint32_t expected = static_cast<std::uint32_t>(ReduceComponent(c.red)) << 16 |
+                                 static_cast<std::uint32_t>(ReduceComponent(c.green)) << 8 | ReduceComponent(c.blue);
+  EXPECT_EQ(host::headless::Pixel(on.x, on.y) & 0xFFFFFF, expected) << std::hex << (host::headless::Pixel(on.x, on.y) & 0xFFFFFF);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "input/snapping.h"
 #include "input/symboldrag.h"
 #include "model/attributerecords.h"
+#include "model/colors.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
@@ -135,6 +136,9 @@ std::int16_t CreateInstanceObject(std::int16_t window, std::int16_t library, std
   std::int16_t err = FindOrAddReferenceByIndex(window, library, definition, &entry);
   bool placed = false;
   if (!err) {
+    // The instance wears the colour chosen in the Colors palette, as any new object does.
+    if (const WindowColorTable* colors = gWindowRecords[window].colorTable)
+      SetObjectAttributeShort(o, colors->currentColor, kTagColor);
     AddNewObjectToGroupTree(window);
     o = &p.objects[index];
     o->symbol->reference = entry;
