@@ -14,6 +14,8 @@
 #include "input/snapping.h"
 #include "model/lightlist.h"
 #include "model/matelinks.h"
+#include "model/matrix.h"
+#include "model/attributerecords.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
@@ -568,6 +570,66 @@ TEST_F(InstanceDrag, APlacedInstanceWearsTheColourChosenInTheColorsPalette) {
   const std::uint32_t expected = static_cast<std::uint32_t>(ReduceComponent(c.red)) << 16 |
                                  static_cast<std::uint32_t>(ReduceComponent(c.green)) << 8 | ReduceComponent(c.blue);
   EXPECT_EQ(host::headless::Pixel(on.x, on.y) & 0xFFFFFF, expected) << std::hex << (host::headless::Pixel(on.x, on.y) & 0xFFFFFF);
+}
+
+// An instance with a texture mapping edited with the Edit Symbol Instance tool, one at a
+// time and together (Options > Symbols > Edit Options...): a new offset and turn typed
+// into Symbol Instance Parameters carry the mapping along, so it stays where it was on
+// the instance.
+TEST_F(InstanceDrag, EditingAMappedInstanceCarriesItsMappingAlong) {
+  constexpr std::int16_t kEditInstanceTool = 372;
+  for (const int together : {0, 1}) {
+    SCOPED_TRACE(together);
+    dialogtest::Script options;
+    options.Add(5085, [together](win32::HWND d) { dialogtest::ClickItem(d, together ? 5 : 4); });
+    options.Add(5085, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    ASSERT_TRUE(RunMenuScript(&options, "Options", {14, 4}));
+    ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+    const double x0 = together ? 5 : 20;
+    ClickAt(Local({x0, 20, 0}));
+    const std::int32_t instance = *W().project.lastObject;
+    ASSERT_NE(Obj(instance).symbol, nullptr);
+    TextureMapping mapping{};
+    mapping.kind = kMappingFlat;
+    mapping.uSize = mapping.vSize = 2;
+    mapping.origin[0] = Obj(instance).symbol->offset.x + 5;
+    mapping.origin[1] = Obj(instance).symbol->offset.y;
+    ASSERT_EQ(SetTextureMapping(&Obj(instance), &Obj(instance).ring, &mapping, 0), 0);
+    // Where the mapping's origin lies on the instance: the instance's turn and offset undone.
+    const auto onInstance = [&] {
+      TextureMapping now{};
+      EXPECT_EQ(GetTextureMapping(&Obj(instance), Obj(instance).ring, &now), 0);
+      SymbolInstanceRecord rigid = *Obj(instance).symbol;
+      rigid.scale = {1, 1, 1};
+      Matrix4 m, back;
+      BuildInstanceMatrix(&rigid, &m);
+      EXPECT_EQ(InvertMatrix(&m, &back), 1);
+      ModelPoint p{now.origin[0], now.origin[1], now.origin[2]};
+      TransformPoint(&back, &p);
+      return std::make_pair(p, now.rotation[2] - rigid.rotation.z);
+    };
+    const auto [where, turn] = onInstance();
+
+    ASSERT_TRUE(ChooseToolInPalette(kEditInstanceTool, [] { Pump(); }));
+    const std::int32_t dialog = together ? 5084 : 5083;
+    dialogtest::Script script;
+    script.Fill(dialog, 4, "12");
+    script.Fill(dialog, 9, "90");
+    script.Fill(dialog, 10, "2");
+    script.Add(dialog, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ClickAt(Local({x0 + 3, 20, 0}));
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    ASSERT_EQ(script.next, script.steps.size());
+    ASSERT_NEAR(Obj(instance).symbol->rotation.z, std::acos(0.0), 1e-6) << "the dialog took the turn";
+    ASSERT_GT(std::fabs(Obj(instance).symbol->offset.x - x0), 1) << "and the offset";
+    const auto [after, afterTurn] = onInstance();
+    EXPECT_NEAR(after.x, where.x, 1e-6);
+    EXPECT_NEAR(after.y, where.y, 1e-6);
+    EXPECT_NEAR(after.z, where.z, 1e-6);
+    EXPECT_NEAR(afterTurn, turn, 1e-6) << "turned with the instance";
+  }
 }
 
 }  // namespace

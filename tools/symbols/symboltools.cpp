@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/windowservices.h"
 #include "input/lineinput.h"
+#include "materials/mapping.h"
 #include "input/picking.h"
 #include "input/toolinput.h"
 #include "model/picklist.h"
@@ -563,6 +564,43 @@ void DoExplodeSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32
 // ---------------------------------------------------------------------------------------------
 // Editing
 
+namespace {
+
+// An edited instance's texture mapping and decals follow its turn and offset, not its
+// scale: T(-old offset) x old turn inverted x new turn x T(new offset).
+void MoveInstanceMapping(std::int16_t window, std::int32_t object, const SymbolInstanceRecord& before,
+                         const SymbolInstanceRecord& after) {
+  Matrix4 oldTurn, newTurn, undoTurn, away, back, step, turned, world;
+  SymbolToolRotation(before.rotation, &oldTurn);
+  SymbolToolRotation(after.rotation, &newTurn);
+  if (!InvertMatrix(&oldTurn, &undoTurn)) return;
+  const ModelPoint from{-before.offset.x, -before.offset.y, -before.offset.z};
+  MakeTranslationMatrix(&away, &from);
+  MakeTranslationMatrix(&back, &after.offset);
+  MultiplyMatrices(&away, &undoTurn, &step);
+  MultiplyMatrices(&step, &newTurn, &turned);
+  MultiplyMatrices(&turned, &back, &world);
+  // The mapping code reads its matrix in the arbitrary plane's coordinates while that
+  // plane is the input plane: this move is a world one.
+  if (gWindowRecords[window].inputPlane == kPlaneCodeArbitrary)
+    if (const ReferencePlane* plane = WindowReferencePlane(window, kPlaneCodeArbitrary)) {
+      Matrix4 toPlane, inPlane, framed;
+      if (InvertMatrix(&plane->planeToWorld, &toPlane)) {
+        MultiplyMatrices(&plane->planeToWorld, &world, &inPlane);
+        MultiplyMatrices(&inPlane, &toPlane, &framed);
+        world = framed;
+      }
+    }
+  TransformTextureMappings(window, object, &world, 0);
+}
+
+bool InstanceHasMapping(const ObjectRecord& o) {
+  TextureMapping mapping;
+  return GetTextureMapping(&o, o.ring, &mapping) == 0;
+}
+
+}  // namespace
+
 std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::int32_t v) {
   if (!SymbolToolIsModel(window)) return 0;
   bool pickedHere = false;
@@ -571,6 +609,8 @@ std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::
   PickList* list = gWindowRecords[window].pickList;
   std::int32_t steps = 0;
   for (std::int32_t object : instances) {
+    const bool mapped = InstanceHasMapping(gWindowRecords[window].project.objects[object]);
+    const SymbolInstanceRecord before = *gWindowRecords[window].project.objects[object].symbol;
     RecordUndoStep(window, kStepObjectChanged, object);
     gEditObject = object;
     gEditSimultaneously = 0;
@@ -580,6 +620,7 @@ std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::
       DiscardLastUndoStep(window);
       break;
     }
+    if (mapped) MoveInstanceMapping(window, object, before, *gWindowRecords[window].project.objects[object].symbol);
     ++steps;
   }
   if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
@@ -679,7 +720,11 @@ std::int16_t EditInstancesSimultaneously(std::int16_t window, std::int32_t h, st
         const SymbolInstanceRecord edited = *p.objects[temp].symbol;
         for (std::int32_t object : instances) {
           RecordUndoStep(window, kStepObjectChanged, object);
+          const SymbolInstanceRecord before = *p.objects[object].symbol;
           SymbolEditApply(window, edited, gEditMixedMask, p.objects[object].symbol);
+          // The mapping moves with the offset and turn the dialog set (bits clear).
+          if ((gEditMixedMask & 0x3F) != 0x3F && InstanceHasMapping(p.objects[object]))
+            MoveInstanceMapping(window, object, before, *p.objects[object].symbol);
           RedrawObjectInViews(window, object, 4);
           ++steps;
         }
