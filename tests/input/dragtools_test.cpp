@@ -632,5 +632,52 @@ TEST_F(InstanceDrag, EditingAMappedInstanceCarriesItsMappingAlong) {
   }
 }
 
+// An instance showing "Best Matching Colors" (chosen in Placement Options) exploded with
+// the Explode Symbol Instance tool: the level's decals take the project colours the level's
+// colours match, and a decal whose colour the level does not hold takes the instance's.
+TEST_F(InstanceDrag, ExplodedDecalsTakeTheColoursTheInstanceShows) {
+  constexpr std::int16_t kExplodeTool = 373;
+  SymbolLevel& level = ActiveSymbolDefinition(slot_)->levels[0];
+  // Two level colours: the project's 4th and 6th.
+  level.colorCount = 2;
+  level.colors = reinterpret_cast<SymbolColor*>(NewPtrClear(2 * sizeof(SymbolColor)));
+  level.colorMap = reinterpret_cast<std::int16_t*>(NewPtrClear(2 * sizeof(std::int16_t)));
+  level.styleMap = reinterpret_cast<std::int16_t*>(NewPtrClear(2 * sizeof(std::int16_t)));
+  ASSERT_TRUE(level.colors && level.colorMap && level.styleMap);
+  for (int k = 0; k < 2; ++k) {
+    const RGBColor& c = W().colorTable->colors[k == 0 ? 3 : 5];
+    level.colors[k] = SymbolColor{c.red, c.green, c.blue};
+    level.styleMap[k] = -1;
+  }
+  // Decals in level colour 2 and in a colour 9 the level does not hold.
+  auto decals = std::make_unique<DecalList>();
+  decals->count = 2;
+  decals->decals[0].style = 1;
+  decals->decals[1].style = 8;
+  ASSERT_EQ(SetObjectDecals(&level.objects[0], &level.objects[0].ring, decals.get()), 0);
+
+  dialogtest::Script script;
+  script.Choose(5080, 0, 2);
+  script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  ASSERT_TRUE(RunMenuScript(&script, "Options", {14, 3}));
+  ASSERT_EQ(gInstancePlacementOptions.colorDisplay, 1);
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+  ClickAt(Local({20, 20, 0}));
+  const std::int32_t instance = *W().project.lastObject;
+  ASSERT_NE(Obj(instance).symbol, nullptr);
+  const std::int16_t instanceColor = GetObjectAttributeShort(&Obj(instance), kTagColor);
+
+  ASSERT_TRUE(ChooseToolInPalette(kExplodeTool, [] { Pump(); }));
+  ClickAt(Local({20, 25, 0}));
+  ASSERT_FALSE(ObjectSlotInUse(&Obj(instance))) << "exploded";
+  const ObjectRecord& piece = Obj(*W().project.lastObject);
+  ASSERT_EQ(piece.symbol, nullptr);
+  auto got = std::make_unique<DecalList>();
+  ASSERT_EQ(GetObjectDecals(&piece, piece.ring, got.get()), 0);
+  ASSERT_EQ(got->count, 2);
+  EXPECT_EQ(got->decals[0].style, 5) << "level colour 2 is the project's 6th";
+  EXPECT_EQ(got->decals[1].style, (instanceColor > 0 ? instanceColor : 1) - 1) << "the instance's colour";
+}
+
 }  // namespace
 }  // namespace apptest

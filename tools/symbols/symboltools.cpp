@@ -370,6 +370,16 @@ void ExplodedObjectColors(ObjectRecord* target, std::int16_t colorDisplay, std::
     if (!face) continue;
     SetFaceAttributeShort(target, f, colorDisplay == 0 ? 0 : mapped(face), kTagColor);
   }
+  // The level's decals are mapped the same way (a decal holds its colour as a 0-based
+  // style); one beyond the map takes the instance's colour.
+  if (colorDisplay == 0) return;
+  auto decals = std::make_unique<DecalList>();
+  if (GetObjectDecals(target, target->ring, decals.get()) != 0 || decals->count <= 0) return;
+  for (std::int16_t k = 0; k < decals->count && k < kMaxDecals; ++k) {
+    const std::int16_t own = mapped(static_cast<std::int16_t>(decals->decals[k].style + 1));
+    decals->decals[k].style = static_cast<std::int16_t>((own ? own : instanceColor > 0 ? instanceColor : 1) - 1);
+  }
+  SetObjectDecals(target, &target->ring, decals.get());
 }
 
 // With colour display 0 an exploded object wears the instance's texture mapping (none
