@@ -536,7 +536,7 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
         continue;
       if (SnapToInstanceFace(slot, i, h, v, view, &insideDepth, &insideCentre)) insideObject = i;
     }
-    const bool plain = PickInsideBoundary(slot, h, v, tolerance, &object, &face, &outline, 0, 0, nullptr) &&
+    const bool plain = FaceUnderCursor(slot, h, v, tolerance, &object, &face, &outline) &&
                        object >= 0 && Snapable(w, object) && face >= 0;
     if (insideObject >= 0 && plain) {
       const ObjectRecord& o = w.project.objects[object];

@@ -41,6 +41,7 @@
 #include "tools/symbols/symboltools.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
+#include "views/viewcontrol.h"
 #include "views/viewstate.h"
 #include "ui/palettewindows.h"
 #include "model/objectattributes.h"
@@ -135,6 +136,23 @@ class DragTools : public ShellWindowTest {
       host::headless::AdvanceClock(2000);
       host::headless::Click(s.x, s.y);
     };
+  }
+
+  // An object snap mode chosen in the window strip: a secondary-button press on the snaps' cell, along its
+  // pop-out (24-pixel cells above the strip, the first for mode 0) and let go on the mode.
+  void ChooseObjectSnap(std::int16_t mode) {
+    // The window's strip and view follow the size the fixture gave it first.
+    AdjustViewAfterResize(slot_);
+    TopView();
+    WindowRecord& w = W();
+    const std::int16_t snaps = 4;  // the strip's entry of the object snaps group
+    Rect c{};
+    LocalCellRect(gWindowStripPaletteIndex, &w.stripRect, PositionOfEntry(gWindowStripPaletteIndex, snaps), 0, &c);
+    const win32::POINT press = Screen(Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+    const win32::POINT top = Screen(Point{c.left, w.stripRect.top});
+    std::vector<win32::POINT> cells;
+    for (int j = 0; j <= mode; ++j) cells.push_back(win32::POINT{press.x, top.y - 1 - j * 24 - 12});
+    EXPECT_TRUE(PressAlong(press, cells, 1, [] { Pump(); }));  // the secondary button
   }
 
   // The figure on the screen: the drag buffer the input shows now.
@@ -677,6 +695,38 @@ TEST_F(InstanceDrag, ExplodedDecalsTakeTheColoursTheInstanceShows) {
   ASSERT_EQ(got->count, 2);
   EXPECT_EQ(got->decals[0].style, 5) << "level colour 2 is the project's 6th";
   EXPECT_EQ(got->decals[1].style, (instanceColor > 0 ? instanceColor : 1) - 1) << "the instance's colour";
+}
+
+// With the "On Face" snap chosen in the window strip, Shift held while the cursor crosses a
+// face starts no face cycling of the Pick tool: the tool's next click places the instance,
+// on the face.
+TEST_F(InstanceDrag, ShiftOverAFaceUnderFaceSnapLeavesTheClickToTheTool) {
+  ChooseObjectSnap(8);
+  Cube(0, 0, 10);
+  ASSERT_EQ(W().objectSnap, 8);
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+  const std::int32_t before = *W().project.lastObject;
+  const Point onTop = Local({5, 5, 10});
+  // A modal wait for a click while Shift is held gets one, with Shift let go first.
+  std::vector<std::function<void()>> swallowed{[] { host::headless::KeyUp(win32::VK_SHIFT); }, ClickTo(onTop)};
+  std::size_t waited = 0;
+  host::headless::SetIdleHandler([&] {
+    if (waited >= swallowed.size()) return false;
+    swallowed[waited++]();
+    return true;
+  });
+  host::headless::KeyDown(win32::VK_SHIFT);
+  MoveTo(Point{onTop.h - 3, onTop.v})();
+  Pump();
+  MoveTo(onTop)();
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  host::headless::KeyUp(win32::VK_SHIFT);
+  EXPECT_EQ(waited, 0u) << "nothing waited for a click";
+  ClickAt(onTop);
+  ASSERT_EQ(*W().project.lastObject, before + 1) << "the click placed an instance";
+  ASSERT_NE(Obj(before + 1).symbol, nullptr);
+  EXPECT_NEAR(Obj(before + 1).symbol->offset.z, 10, 1e-6) << "on the cube's top face";
 }
 
 }  // namespace
