@@ -729,5 +729,108 @@ TEST_F(InstanceDrag, ShiftOverAFaceUnderFaceSnapLeavesTheClickToTheTool) {
   EXPECT_NEAR(Obj(before + 1).symbol->offset.z, 10, 1e-6) << "on the cube's top face";
 }
 
+// An instance that "Casts Shadows" no more (Query, Edit..., the check box) still attracts
+// the cursor: vertex snap finds its corner.
+TEST_F(InstanceDrag, AnInstanceCastingNoShadowsStillSnaps) {
+  ChooseObjectSnap(1);
+  ASSERT_EQ(W().objectSnap, 1);
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+  ClickAt(Local({20, 20, 0}));
+  const std::int32_t instance = *W().project.lastObject;
+  ASSERT_NE(Obj(instance).symbol, nullptr);
+  constexpr std::int16_t kQueryTool = 345;
+  ASSERT_TRUE(ChooseToolInPalette(kQueryTool, [] { Pump(); }));
+  dialogtest::Script script;
+  script.Add(6005, [](win32::HWND d) { dialogtest::ClickItem(d, 19); });
+  script.Add(6006, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });
+  script.Add(6006, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Add(6005, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Install();
+  ClickAt(Local({25, 20, 0}));
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  ASSERT_TRUE(script.Done());
+  ASSERT_TRUE(GetObjectAttributeShort(&Obj(instance), kTagObjectFlags) & kObjectCastsNoShadows);
+  ClearPickList(slot_, W().pickList, 1);
+
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+  const Point corner = Local({30, 20, 0});
+  MoveTo(Point{corner.h + 2, corner.v + 2})();
+  Pump();
+  EXPECT_EQ(gCurrentSnap.snapped, 1);
+  EXPECT_EQ(gCurrentSnap.object, instance);
+}
+
+// Snapping inside an instance shows what it snapped to: the definition's edge in the
+// snap colour and the cross at the snap point, and takes them away again.
+TEST_F(InstanceDrag, ASnapInsideAnInstanceIsShownWithItsCross) {
+  ChooseObjectSnap(3);  // edge midpoints
+  ASSERT_EQ(W().objectSnap, 3);
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+  ClickAt(Local({20, 20, 0}));
+  const std::int32_t instance = *W().project.lastObject;
+  ASSERT_NE(Obj(instance).symbol, nullptr);
+  const Point middle = Local({25, 20, 0});
+  // The screen around the middle of the edge along x, from (20, 20) to (30, 20).
+  const auto around = [&] {
+    std::vector<std::uint32_t> px;
+    for (int dv = -10; dv <= 10; ++dv)
+      for (int dh = -10; dh <= 10; ++dh) {
+        const win32::POINT p = Screen(Point{middle.h + dh, middle.v + dv});
+        px.push_back(host::headless::Pixel(p.x, p.y));
+      }
+    return px;
+  };
+  const auto at = [](const std::vector<std::uint32_t>& px, int dh, int dv) {
+    return px[static_cast<std::size_t>((dv + 10) * 21 + (dh + 10))];
+  };
+  MoveTo(Local({40, 40, 0}))();
+  Pump();
+  const std::vector<std::uint32_t> before = around();
+  MoveTo(Local({24, 20.3, 0}))();
+  Pump();
+  ASSERT_EQ(gCurrentSnap.snapped, 1);
+  ASSERT_EQ(gCurrentSnap.object, instance);
+  EXPECT_EQ(W().preHighlight[1], instance);
+  EXPECT_EQ(W().preHighlightPoint.h, middle.h);
+  EXPECT_EQ(W().preHighlightPoint.v, middle.v);
+  const std::vector<std::uint32_t> shown = around();
+  // The cross's arms across the edge, 5 to 7 pixels out.
+  int arms = 0;
+  for (int d = 5; d <= 7; ++d) arms += (at(shown, 0, -d) != at(before, 0, -d)) + (at(shown, 0, d) != at(before, 0, d));
+  EXPECT_EQ(arms, 6) << "the cross stands at the snap point";
+  EXPECT_NE(at(shown, -10, 0), at(before, -10, 0)) << "the edge is drawn in the snap colour beyond the cross";
+  MoveTo(Local({40, 40, 0}))();
+  Pump();
+  EXPECT_EQ(around(), before) << "and taken away";
+}
+
+// Drawing on a face inside an instance: with the "On Face" snap, a rectangle whose first
+// corner was clicked on the tetrahedron's slanting face and whose second lies on it too
+// is drawn in that face's plane.
+TEST_F(InstanceDrag, TwoSnapsOnAFaceInsideAnInstanceDrawOnItsPlane) {
+  ChooseObjectSnap(8);
+  ASSERT_EQ(W().objectSnap, 8);
+  ASSERT_TRUE(ChooseToolInPalette(kPlaceInstanceTool, [] { Pump(); }));
+  ClickAt(Local({20, 20, 0}));
+  ASSERT_NE(Obj(*W().project.lastObject).symbol, nullptr);
+  ASSERT_TRUE(ChooseToolInPalette(200, [] { Pump(); }));  // flat shapes
+  ASSERT_TRUE(ChooseToolInPalette(230, [] { Pump(); }));  // the rectangle
+  const std::int32_t before = *W().project.lastObject;
+  RunStepsWhileToolWaits({MoveTo(Local({24, 22, 0})), MoveTo(Local({25, 23, 0})), ClickTo(Local({25, 23, 0}))},
+                         [&] {
+                           MoveTo(Local({22, 21, 0}))();
+                           Pump();
+                           ClickAt(Local({22, 21, 0}));
+                         });
+  ASSERT_EQ(*W().project.lastObject, before + 1);
+  const ObjectRecord& made = Obj(before + 1);
+  ASSERT_EQ(made.lastPoint, 3);
+  // The slanting face of the tetrahedron: x + y + z = 10 from the instance's origin.
+  const ModelPoint at = Obj(before).symbol->offset;
+  for (std::int32_t k = 0; k <= made.lastPoint; ++k)
+    EXPECT_NEAR(made.points[k].x + made.points[k].y + made.points[k].z, 10 + at.x + at.y + at.z, 1e-6) << k;
+}
+
 }  // namespace
 }  // namespace apptest
