@@ -1,0 +1,131 @@
+// The screen drags of the view tools and of Grab Image, in the started program: the zoom
+// box dragged after the zoom key, the image rectangle after Ctrl+G.
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/host/headless.h"
+#include "platform/win32/clipboard.h"
+#include "platform/win32/memory.h"
+#include "tests/app/shell_fixture.h"
+#include "ui/toolpalettes.h"
+#include "views/viewcontrol.h"
+
+namespace apptest {
+namespace {
+
+class ScreenDrags : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    AdjustViewAfterResize(slot_);
+    Pump();
+  }
+  win32::POINT Screen(Point local) const { return ScreenPoint(W().window, local); }
+  Point Middle() const {
+    const Rect& r = W().drawingRect;
+    return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // The first step, then the loop run while each wait for input takes the next; true when
+  // all were taken.
+  static bool RunSteps(const std::vector<std::function<void()>>& steps) {
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (next >= steps.size()) return false;
+      steps[next++]();
+      return true;
+    });
+    if (!steps.empty()) steps[next++]();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    return next == steps.size();
+  }
+};
+
+// Zoom In By Box chosen from the window strip's view tools (the secondary button along
+// the pop-out), then a press in the window dragged out to a box: the mouse cursor is
+// hidden while the box follows it and shown again at the release, which zooms.
+TEST_F(ScreenDrags, TheZoomBoxHidesTheCursorWhileItIsDragged) {
+  const WindowRecord& w = W();
+  const std::int16_t views = 5;  // the strip's entry of the view tools
+  ASSERT_EQ(gToolPalettes[gWindowStripPaletteIndex].entries[views].state, kGroupEntry);
+  const ToolPalette& group = gToolPalettes[gToolPalettes[gWindowStripPaletteIndex].entries[views].toolId];
+  std::int16_t k = -1;
+  for (std::int16_t j = 0; j < group.entryCount; ++j)
+    if (group.entries[j].toolId == 'n') k = j;
+  ASSERT_GE(k, 0);
+  Rect c{};
+  LocalCellRect(gWindowStripPaletteIndex, &w.stripRect, PositionOfEntry(gWindowStripPaletteIndex, views), 0, &c);
+  const win32::POINT cell = Screen(Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  const win32::POINT top = Screen(Point{c.left, w.stripRect.top});
+  const win32::POINT press = Screen(Middle());
+  const win32::POINT corner = Screen(Point{Middle().h + 60, Middle().v + 40});
+  const double before = w.viewRect[2] - w.viewRect[0];
+  std::vector<std::function<void()>> steps{[&] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(cell.x, cell.y);
+    host::headless::PressButton(1);
+  }};
+  for (int j = 0; j <= k; ++j)
+    steps.push_back([&, j] { host::headless::MoveMouse(cell.x, top.y - 1 - j * 24 - 12); });
+  bool shownWhileDragged = true;
+  steps.push_back([] { host::headless::ReleaseButton(1); });
+  steps.push_back([&] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(press.x, press.y);
+    host::headless::PressButton();
+  });
+  steps.push_back([&] { host::headless::MoveMouse(corner.x, corner.y); });
+  steps.push_back([&] {
+    shownWhileDragged = host::headless::CursorVisible();
+    host::headless::ReleaseButton();
+  });
+  // The view tools go on until Escape.
+  steps.push_back([] { host::headless::PressKey(win32::VK_ESCAPE); });
+  EXPECT_TRUE(RunSteps(steps));
+  EXPECT_FALSE(shownWhileDragged) << "the cursor is hidden during the drag";
+  EXPECT_TRUE(host::headless::CursorVisible()) << "and shown after it";
+  EXPECT_NE(W().viewRect[2] - W().viewRect[0], before) << "the box zoomed";
+}
+
+// Grab Image (Ctrl+G): Escape while the rectangle is given only beeps; the two clicks
+// that follow still give it, and its picture goes to the clipboard.
+TEST_F(ScreenDrags, EscapeDuringGrabImageBeepsAndTheRectangleGoesOn) {
+  const Point a{Middle().h - 50, Middle().v - 30}, b{Middle().h + 30, Middle().v + 20};
+  const win32::POINT first = Screen(a), second = Screen(b);
+  host::headless::MoveMouse(first.x, first.y);
+  Pump();
+  if (win32::OpenClipboard(W().window)) {
+    win32::EmptyClipboard();
+    win32::CloseClipboard();
+  }
+  const int beeps = host::headless::BeepCount();
+  EXPECT_TRUE(RunSteps({[] {
+                          host::headless::KeyDown(win32::VK_CONTROL);
+                          host::headless::PressKey('G');
+                          host::headless::KeyUp(win32::VK_CONTROL);
+                        },
+                        [] { host::headless::PressKey(win32::VK_ESCAPE); },
+                        [&] {
+                          host::headless::AdvanceClock(2000);
+                          host::headless::Click(first.x, first.y);
+                        },
+                        [&] { host::headless::MoveMouse(second.x, second.y); },
+                        [&] {
+                          host::headless::AdvanceClock(2000);
+                          host::headless::Click(second.x, second.y);
+                        }}));
+  EXPECT_EQ(host::headless::BeepCount(), beeps + 1);
+  ASSERT_TRUE(win32::OpenClipboard(W().window));
+  win32::HANDLE data = win32::GetClipboardData(win32::CF_DIB);
+  win32::BITMAPINFOHEADER header{};
+  if (data) std::memcpy(&header, win32::GlobalLock(data), sizeof header);
+  if (data) win32::GlobalUnlock(data);
+  win32::CloseClipboard();
+  ASSERT_NE(data, nullptr) << "the rectangle was grabbed";
+  EXPECT_EQ(header.biWidth, b.h - a.h);
+  EXPECT_EQ(header.biHeight, b.v - a.v);
+}
+
+}  // namespace
+}  // namespace apptest
