@@ -1,5 +1,6 @@
 // The screen drags of the view tools and of Grab Image, in the started program: the zoom
 // box dragged after the zoom key, the image rectangle after Ctrl+G.
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/memory.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "model/projection.h"
 #include "ui/toolpalettes.h"
 #include "views/viewcontrol.h"
 
@@ -26,6 +29,41 @@ class ScreenDrags : public ShellWindowTest {
     const Rect& r = W().drawingRect;
     return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
+  // The steps that choose a strip tool from the pop-out of the strip's entry `entry`: a
+  // secondary-button press on its cell and the moves along the pop-out (24-pixel cells
+  // above the strip) to the tool, let go there.
+  std::vector<std::function<void()>> ChooseFromStrip(std::int16_t entry, std::int16_t tool) {
+    const WindowRecord& w = W();
+    const ToolPalette& group = gToolPalettes[gToolPalettes[gWindowStripPaletteIndex].entries[entry].toolId];
+    std::int16_t k = -1;
+    for (std::int16_t j = 0; j < group.entryCount; ++j)
+      if (group.entries[j].toolId == tool) k = j;
+    EXPECT_GE(k, 0) << "no tool " << tool;
+    Rect c{};
+    LocalCellRect(gWindowStripPaletteIndex, &w.stripRect, PositionOfEntry(gWindowStripPaletteIndex, entry), 0, &c);
+    const win32::POINT cell = Screen(Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+    const win32::POINT top = Screen(Point{c.left, w.stripRect.top});
+    std::vector<std::function<void()>> steps{[cell] {
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(cell.x, cell.y);
+      host::headless::PressButton(1);
+    }};
+    for (int j = 0; j <= k; ++j)
+      steps.push_back([cell, top, j] { host::headless::MoveMouse(cell.x, top.y - 1 - j * 24 - 12); });
+    steps.push_back([] { host::headless::ReleaseButton(1); });
+    return steps;
+  }
+  // A press, moves and the release in the window.
+  static std::vector<std::function<void()>> DragSteps(win32::POINT from, win32::POINT to) {
+    return {[from] {
+              host::headless::AdvanceClock(2000);
+              host::headless::MoveMouse(from.x, from.y);
+              host::headless::PressButton();
+            },
+            [from, to] { host::headless::MoveMouse((from.x + to.x) / 2, (from.y + to.y) / 2); },
+            [to] { host::headless::MoveMouse(to.x, to.y); }, [] { host::headless::ReleaseButton(); }};
+  }
+
   // The first step, then the loop run while each wait for input takes the next; true when
   // all were taken.
   static bool RunSteps(const std::vector<std::function<void()>>& steps) {
@@ -125,6 +163,46 @@ TEST_F(ScreenDrags, EscapeDuringGrabImageBeepsAndTheRectangleGoesOn) {
   ASSERT_NE(data, nullptr) << "the rectangle was grabbed";
   EXPECT_EQ(header.biWidth, b.h - a.h);
   EXPECT_EQ(header.biHeight, b.v - a.v);
+}
+
+// In a perspective view (View > Perspective, the camera set in View Parameters...), Rotate
+// View chosen from the strip turns the camera about the vertical line through its first
+// click: the eye and the point it looks at keep their heights and their distance.
+TEST_F(ScreenDrags, RotateViewTurnsAPerspectiveCameraWithoutMovingItsTarget) {
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));
+  Pump();
+  ASSERT_TRUE(W().projectionKind & 2) << "in perspective";
+  W().viewPoint = ModelPoint{300, -400, 250};
+  W().centreOfInterest = ModelPoint{60, 30, 10};
+  dialogtest::Script script;
+  script.Add(dialogtest::kAnyDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("View", {21}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(script.Done());
+  const ModelPoint eye = W().viewPoint, centre = W().centreOfInterest;
+  const auto distance = [](const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); };
+
+  const win32::POINT at = Screen(Middle());
+  std::vector<std::function<void()>> steps = ChooseFromStrip(6, 'y');
+  steps.push_back([at] {
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(at.x, at.y);
+  });
+  steps.push_back([at] { host::headless::MoveMouse(at.x - 45, at.y); });
+  steps.push_back([at] { host::headless::MoveMouse(at.x - 90, at.y); });
+  steps.push_back([at] {
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(at.x - 90, at.y);
+  });
+  steps.push_back([] { host::headless::PressKey(win32::VK_ESCAPE); });
+  EXPECT_TRUE(RunSteps(steps));
+  const ModelPoint turnedEye = W().viewPoint, turnedCentre = W().centreOfInterest;
+  EXPECT_GT(distance(turnedEye, eye), 1) << "the camera turned";
+  EXPECT_NEAR(distance(turnedEye, turnedCentre), distance(eye, centre), 1e-6);
+  EXPECT_NEAR(turnedEye.z, eye.z, 1e-6);
+  EXPECT_NEAR(turnedCentre.z, centre.z, 1e-6);
 }
 
 }  // namespace
