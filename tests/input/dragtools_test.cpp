@@ -273,6 +273,24 @@ TEST_F(DragTools, TheFirstFrameOfALongFigureIsDrawnWhole) {
   EXPECT_EQ(drawn, entries);
 }
 
+// Objects framed at the area-object level (Pick tool, that level chosen in the Tools
+// palette) are taken out of the selection by Edit > Select By... with "Remove From Pick".
+TEST_F(DragTools, RemoveFromPickTakesOutObjectsPickedByArea) {
+  Cube(0, 0, 10);
+  Cube(20, 0, 5);
+  ASSERT_TRUE(ChooseToolInPalette(kPickTool, [] { Pump(); }));
+  ASSERT_TRUE(ChooseToolInPalette(kAreaObjectLevel, [] { Pump(); }));
+  ASSERT_EQ(gCurrentPickLevel, 14);
+  Frame(Local({-5, 15, 0}), Local({30, -5, 0}));
+  ASSERT_EQ(W().pickList->last, 1);
+  ASSERT_EQ(W().pickList->entries[0].kind, kPickAreaObject);
+  dialogtest::Script script;
+  script.Add(2991, [](win32::HWND d) { dialogtest::ClickItem(d, 41); });
+  script.Add(2991, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  ASSERT_TRUE(RunMenuScript(&script, "Edit", {18}));
+  EXPECT_EQ(W().pickList->last, -1) << "nothing stays picked";
+}
+
 // A symbol instance placed with the Place Symbol Instance tool is dragged as the objects
 // of its definition (a tetrahedron here), or as its box while the window shows
 // instances as boxes.
