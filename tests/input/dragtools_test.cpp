@@ -19,6 +19,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
+#include "model/picks.h"
 #include "model/topology.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
@@ -289,6 +290,59 @@ TEST_F(DragTools, RemoveFromPickTakesOutObjectsPickedByArea) {
   script.Add(2991, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
   ASSERT_TRUE(RunMenuScript(&script, "Edit", {18}));
   EXPECT_EQ(W().pickList->last, -1) << "nothing stays picked";
+}
+
+// A plate with a pocket, picked at the hole level (Pick tool, that level chosen in the
+// Tools palette) by a click on the pocket's rim. With the pocket's outlines numbered past
+// what a hole pick can list (faces far away first), nothing is picked and nothing is
+// written beyond the object's outlines.
+TEST_F(DragTools, AHolePickListsOnlyOutlinesItCanNumber) {
+  constexpr std::int16_t kHoleLevel = 266;
+  for (const std::int32_t filler : {0, 33000}) {
+    SCOPED_TRACE(filler);
+    ASSERT_EQ(GrowObjectArray(slot_, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    ASSERT_EQ(ReserveNewObjectArrays(slot_, index, filler + 8, filler + 8, 3 * filler + 40, 3 * filler + 12), 0);
+    ObjectRecord& o = Obj(index);
+    for (std::int32_t k = 0; k < filler; ++k) {
+      const double x = 1000 + (k % 200) * 2, y = (k / 200) * 2;
+      const ModelPoint tri[3] = {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}};
+      const std::int32_t first = o.lastPoint + 1;
+      for (const ModelPoint& p : tri) AddObjectPoint(&o, &p);
+      const std::int32_t face[3] = {first, first + 1, first + 2};
+      ASSERT_EQ(AddFace(&o, 3, face), 1);
+    }
+    const std::int32_t base = o.lastPoint + 1;
+    const ModelPoint points[12] = {{0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}, {3, 3, 10}, {7, 3, 10},
+                                   {7, 7, 10}, {3, 7, 10},  {3, 3, 5},   {7, 3, 5},   {7, 7, 5},  {3, 7, 5}};
+    for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
+    const auto at = [base](std::initializer_list<std::int32_t> k) {
+      std::vector<std::int32_t> out;
+      for (std::int32_t i : k) out.push_back(base + i);
+      return out;
+    };
+    const std::vector<std::int32_t> plate = at({0, 1, 2, 3}), hole = at({4, 7, 6, 5});
+    ASSERT_EQ(AddFace(&o, 4, plate.data()), 1);
+    ASSERT_GE(AddOutline(&o, 4, hole.data(), o.lastFace), 0);
+    for (const auto& f : {at({7, 4, 8, 11}), at({6, 7, 11, 10}), at({5, 6, 10, 9}), at({4, 5, 9, 8}), at({8, 9, 10, 11})})
+      ASSERT_EQ(AddFace(&o, 4, f.data()), 1);
+    LinkMateSegments(&o);
+    ASSERT_EQ(GrowGroupNodes(slot_, 1), 0);
+    AddNewObjectToGroupTree(slot_);
+    DrawNewObjectInViews(slot_, index);
+    Pump();
+
+    ASSERT_TRUE(ChooseToolInPalette(kHoleLevel, [] { Pump(); }));
+    ASSERT_TRUE(ChooseToolInPalette(kPickTool, [] { Pump(); }));
+    ClearPickList(slot_, W().pickList, 1);
+    ClickAt(Local({3, 5, 10}));
+    bool picked = false;
+    for (std::int16_t i = 0; i <= W().pickList->last; ++i) picked = picked || W().pickList->entries[i].kind == kPickHole;
+    EXPECT_EQ(picked, filler == 0) << "the pocket is picked when its outlines can be listed";
+    ClearPickList(slot_, W().pickList, 1);
+    DeleteObject(slot_, index, 1);
+    Pump();
+  }
 }
 
 // A symbol instance placed with the Place Symbol Instance tool is dragged as the objects
