@@ -205,5 +205,38 @@ TEST_F(ScreenDrags, RotateViewTurnsAPerspectiveCameraWithoutMovingItsTarget) {
   EXPECT_NEAR(turnedCentre.z, centre.z, 1e-6);
 }
 
+// The direction snaps of the window strip: with Angle Snap or Radial Snap chosen from the
+// pop-out, a double click on the cell opens that snap's options dialog.
+TEST_F(ScreenDrags, ADoubleClickOnADirectionSnapOpensItsOptions) {
+  constexpr std::int16_t kDirectionSnaps = 3;  // the strip's entry of the direction snaps
+  struct Case {
+    std::int16_t code;
+    std::int32_t dialog;
+  } cases[] = {{'\\', 5017}, {'^', 5059}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    ASSERT_TRUE(RunSteps(ChooseFromStrip(kDirectionSnaps, c.code)));
+    ASSERT_EQ(W().directionSnap, c.code - 'Z');
+    Rect cell{};
+    LocalCellRect(gWindowStripPaletteIndex, &W().stripRect, PositionOfEntry(gWindowStripPaletteIndex, kDirectionSnaps),
+                  0, &cell);
+    const win32::POINT at = Screen(Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    std::vector<std::int32_t> opened;
+    host::headless::SetIdleHandler([&] {
+      if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+      opened.push_back(gDialogLevels[gDialogDepth].dialogId);
+      win32::PostMessageA(gDialogWindows[gDialogDepth], win32::WM_COMMAND, 2, 0);
+      return true;
+    });
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(at.x, at.y);
+    host::headless::AdvanceClock(50);
+    host::headless::Click(at.x, at.y);
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(opened, std::vector<std::int32_t>{c.dialog});
+  }
+}
+
 }  // namespace
 }  // namespace apptest
