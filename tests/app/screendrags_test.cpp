@@ -8,6 +8,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/memory.h"
+#include "base/stripicons.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "model/projection.h"
@@ -66,10 +67,18 @@ class ScreenDrags : public ShellWindowTest {
 
   // The first step, then the loop run while each wait for input takes the next; true when
   // all were taken.
+  // A view tool still waiting after the last step (they go on when "Continuous Window
+  // Tools" is set) is given Escape, once.
   static bool RunSteps(const std::vector<std::function<void()>>& steps) {
     std::size_t next = 0;
+    bool escaped = false;
     host::headless::SetIdleHandler([&] {
-      if (next >= steps.size()) return false;
+      if (next >= steps.size()) {
+        if (escaped || gViewKeyTool == -1) return false;
+        escaped = true;
+        host::headless::PressKey(win32::VK_ESCAPE);
+        return true;
+      }
       steps[next++]();
       return true;
     });
@@ -118,8 +127,6 @@ TEST_F(ScreenDrags, TheZoomBoxHidesTheCursorWhileItIsDragged) {
     shownWhileDragged = host::headless::CursorVisible();
     host::headless::ReleaseButton();
   });
-  // The view tools go on until Escape.
-  steps.push_back([] { host::headless::PressKey(win32::VK_ESCAPE); });
   EXPECT_TRUE(RunSteps(steps));
   EXPECT_FALSE(shownWhileDragged) << "the cursor is hidden during the drag";
   EXPECT_TRUE(host::headless::CursorVisible()) << "and shown after it";
@@ -196,7 +203,6 @@ TEST_F(ScreenDrags, RotateViewTurnsAPerspectiveCameraWithoutMovingItsTarget) {
     host::headless::AdvanceClock(2000);
     host::headless::Click(at.x - 90, at.y);
   });
-  steps.push_back([] { host::headless::PressKey(win32::VK_ESCAPE); });
   EXPECT_TRUE(RunSteps(steps));
   const ModelPoint turnedEye = W().viewPoint, turnedCentre = W().centreOfInterest;
   EXPECT_GT(distance(turnedEye, eye), 1) << "the camera turned";
