@@ -244,10 +244,11 @@ std::int16_t PickByTwoEdges(std::int16_t window, Point* point, std::int16_t aper
   return *face >= 0 && (!outlineFlag || *outline >= 0) ? 1 : 0;
 }
 
-std::int16_t PickInsideBoundary(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
-                                std::int32_t* object, std::int32_t* face, std::int32_t* outline,
-                                std::int16_t outlineFlag, std::int16_t ghostChoice, const double* lightDistance) {
-  const bool cycling = ShiftKeyHeld();
+namespace {
+
+std::int16_t InsideBoundary(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
+                            std::int32_t* object, std::int32_t* face, std::int32_t* outline, std::int16_t outlineFlag,
+                            std::int16_t ghostChoice, const double* lightDistance, bool cycling) {
   if (cycling) gFaceCandidates.last = -1;
   const std::int32_t a =
       lightDistance ? std::min<std::int32_t>(aperture, ClampToInteger<std::int32_t>(*lightDistance)) : aperture;
@@ -336,4 +337,18 @@ std::int16_t PickInsideBoundary(std::int16_t window, std::int32_t h, std::int32_
   if (gFaceCandidates.capacity > 0) DisposePtr(reinterpret_cast<Ptr>(gFaceCandidates.items));
   gFaceCandidates = FaceCandidateList{-1, 0, nullptr};
   return 1;
+}
+
+}  // namespace
+
+std::int16_t PickInsideBoundary(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
+                                std::int32_t* object, std::int32_t* face, std::int32_t* outline,
+                                std::int16_t outlineFlag, std::int16_t ghostChoice, const double* lightDistance) {
+  return InsideBoundary(window, h, v, aperture, object, face, outline, outlineFlag, ghostChoice, lightDistance,
+                        ShiftKeyHeld());
+}
+
+std::int16_t FaceUnderCursor(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
+                             std::int32_t* object, std::int32_t* face, std::int32_t* outline) {
+  return InsideBoundary(window, h, v, aperture, object, face, outline, 0, 0, nullptr, false);
 }

@@ -84,7 +84,10 @@ std::int16_t SetPlaneToPickedFace(std::int16_t window, std::int32_t objectIndex,
     p0 = o->points[o->segments[s].startPoint];
     p1 = o->points[o->segments[o->segments[s].next].startPoint];
     bool found = false;
-    for (std::int32_t t = o->segments[o->segments[s].next].next; t != s && t >= 0; t = o->segments[t].next) {
+    // At most once round the outline: a broken ring ends the walk.
+    for (std::int32_t t = o->segments[o->segments[s].next].next, g = 0; t != s && t >= 0 && t <= o->lastSegment &&
+                                                                       g <= o->lastSegment;
+         t = o->segments[t].next, ++g) {
       p2 = o->points[o->segments[t].startPoint];
       if (OpeningTurn(axis, p0, p1, p2) == o0) {
         found = true;

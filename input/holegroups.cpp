@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::int32_t kShortListLimit = 32767;
+
 bool ValidSegment(const ObjectRecord& o, std::int32_t s) { return s >= 0 && s <= o.lastSegment; }
 
 }  // namespace
@@ -34,6 +36,9 @@ std::int16_t CollectConnectedOutlines(ShortList* outlines, const ObjectRecord* o
       return true;
     });
   }
+  // The list holds 16-bit outline numbers: a group reaching past them cannot be listed.
+  for (std::int32_t l = kShortListLimit + 1; l <= o.lastOutline; ++l)
+    if (marked[static_cast<std::size_t>(l)]) return 2;
   if (!AppendShortToList(outlines, static_cast<std::int16_t>(start))) return 0;
   for (std::int32_t l = 0; l <= o.lastOutline; ++l)
     if (l != start && marked[static_cast<std::size_t>(l)] &&
@@ -62,7 +67,9 @@ std::int16_t CollectHoleOutlineGroup(std::int16_t window, ShortList* outlines, s
     if (inner(l) && (start < 0 || l < start)) start = l;
   }
   if (start < 0) return 0;
-  if (!CollectConnectedOutlines(outlines, &o, start)) return -1;
+  const std::int16_t collected = CollectConnectedOutlines(outlines, &o, start);
+  if (collected == 0) return -1;
+  if (collected != 1) return 0;
   std::vector<std::uint8_t> listed(static_cast<std::size_t>(o.lastOutline + 1), 0);
   for (std::int16_t k = 0; k <= outlines->last; ++k) listed[static_cast<std::size_t>(outlines->values[k])] = 1;
   // Every edge of the group is shared within the group.

@@ -13,5 +13,6 @@ struct ShortList;
 std::int16_t CollectHoleOutlineGroup(std::int16_t window, ShortList* outlines, std::int32_t object,
                                      std::int32_t segment);
 // The start outline and every outline connected to it over shared edges: 1, 0 when the
-// list cannot grow.
+// list cannot grow, 2 (nothing listed) when an outline of the group is numbered past
+// what the 16-bit list holds.
 std::int16_t CollectConnectedOutlines(ShortList* outlines, const ObjectRecord* object, std::int32_t start);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "input/facepick.h"
@@ -9,6 +10,7 @@
 #include "model/layers.h"
 #include "model/lines2d.h"
 #include "model/objectattributes.h"
+#include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
@@ -18,7 +20,7 @@ namespace {
 
 constexpr std::uint8_t kSnapEliminateBackfaces = 1;
 constexpr std::int16_t kSnapGhostedFlag = 1;
-constexpr std::int16_t kSnapUnsnapableFlag = 4;
+constexpr std::int16_t kSnapUnsnapableFlag = 16;
 
 bool SnapBackfacesHidden(std::int16_t window) {
   return (gWindowRecords[window].modeOptions[2] & kSnapEliminateBackfaces) != 0;
@@ -60,6 +62,50 @@ ModelPoint WorldPointOf(const InstanceWalkItem& item, std::int32_t k) {
   return p;
 }
 
+// The hit definition object as the shape: the copy kept when it is of the same object
+// under the same matrix, else a new copy with its points taken into world coordinates
+// (a box's, and those the walk placed already, are there).
+void TakeShape(std::int32_t instance, const InstanceWalkItem& item, bool placed, std::int32_t entity,
+               InstanceSnapShape* shape) {
+  if (!shape) return;
+  shape->entity = entity;
+  const bool same = shape->object && !item.box && shape->instance == instance && shape->source == item.object &&
+                    std::memcmp(&shape->matrix, item.matrix, sizeof(Matrix4)) == 0;
+  if (same) return;
+  auto copy = std::shared_ptr<ObjectRecord>(new ObjectRecord{}, [](ObjectRecord* o) {
+    FreeObjectData(o);
+    delete o;
+  });
+  InitObjectRecord(copy.get());
+  // Only the geometry: drawing and planes need no more.
+  const ObjectRecord& from = *item.object;
+  ObjectRecord* to = copy.get();
+  if ((from.lastFace >= 0 && GrowObjectFaces(to, from.lastFace + 1)) ||
+      (from.lastOutline >= 0 && GrowObjectOutlines(to, from.lastOutline + 1)) ||
+      (from.lastSegment >= 0 && GrowObjectSegments(to, from.lastSegment + 1)) ||
+      (from.lastPoint >= 0 && GrowObjectPoints(to, from.lastPoint + 1))) {
+    shape->object.reset();
+    shape->source = nullptr;
+    return;
+  }
+  std::copy(from.faces, from.faces + (from.lastFace + 1), to->faces);
+  std::copy(from.outlines, from.outlines + (from.lastOutline + 1), to->outlines);
+  std::copy(from.segments, from.segments + (from.lastSegment + 1), to->segments);
+  std::copy(from.points, from.points + (from.lastPoint + 1), to->points);
+  to->lastFace = from.lastFace, to->lastOutline = from.lastOutline;
+  to->lastSegment = from.lastSegment, to->lastPoint = from.lastPoint;
+  // The copy has no attribute store of its own.
+  for (std::int32_t i = 0; i <= to->lastFace; ++i) to->faces[i].ring = 0;
+  for (std::int32_t i = 0; i <= to->lastOutline; ++i) to->outlines[i].ring = 0;
+  for (std::int32_t i = 0; i <= to->lastSegment; ++i) to->segments[i].ring = 0;
+  if (!item.box && !placed)
+    for (std::int32_t k = 0; k <= copy->lastPoint; ++k) TransformPoint(item.matrix, &copy->points[k]);
+  shape->object = std::move(copy);
+  shape->instance = instance;
+  shape->source = item.box ? nullptr : item.object;
+  shape->matrix = *item.matrix;
+}
+
 }  // namespace
 
 std::int16_t GetInstanceSnapPoint(std::int16_t window, std::int32_t object, std::int32_t number,
@@ -84,7 +130,7 @@ std::int16_t GetInstanceSnapPoint(std::int16_t window, std::int32_t object, std:
 }
 
 std::int16_t SnapToInstanceVertex(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
-                                  std::int32_t* limit, ModelPoint* world) {
+                                  std::int32_t* limit, ModelPoint* world, InstanceSnapShape* shape) {
   const ObjectRecord& o = gWindowRecords[window].project.objects[object];
   if (!InstanceSnaps(window, o)) return 0;
   const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
@@ -102,6 +148,7 @@ std::int16_t SnapToInstanceVertex(std::int16_t window, std::int32_t object, std:
       *world = WorldPointOf(item, k);
       *limit = std::max(dx, dy);
       found = 1;
+      TakeShape(object, item, false, k, shape);
     }
     return std::int16_t{0};
   });
@@ -138,7 +185,7 @@ std::int16_t VisitInstanceEdges(std::int16_t window, std::int32_t object, Visit 
           const std::int32_t mate = d.segments[s].mate;
           if (mate >= 0 && mate <= d.lastSegment) visited[static_cast<std::size_t>(mate)] = 1;
           const std::int32_t a = d.segments[s].startPoint, b = d.segments[next].startPoint;
-          if (a >= 0 && a <= d.lastPoint && b >= 0 && b <= d.lastPoint) visit(item, part, a, b);
+          if (a >= 0 && a <= d.lastPoint && b >= 0 && b <= d.lastPoint) visit(item, part, a, b, s);
         }
         s = next;
         if (s == first) break;
@@ -151,10 +198,13 @@ std::int16_t VisitInstanceEdges(std::int16_t window, std::int32_t object, Visit 
 }  // namespace
 
 std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
-                                   bool anyPosition, double* best, InstanceSegmentHit* hit) {
+                                   bool anyPosition, double* best, InstanceSegmentHit* hit,
+                                   InstanceSnapShape* shape) {
   std::int16_t found = 0;
   const std::int16_t result = VisitInstanceEdges(
-      window, object, [&](const InstanceWalkItem& item, const ProjectionRecord& part, std::int32_t a, std::int32_t b) {
+      window, object,
+      [&](const InstanceWalkItem& item, const ProjectionRecord& part, std::int32_t a, std::int32_t b,
+          std::int32_t segment) {
         const double ax = part.points[2 * a], ay = part.points[2 * a + 1];
         const double bx = part.points[2 * b], by = part.points[2 * b + 1];
         if (ax == bx && ay == by) return;
@@ -163,8 +213,9 @@ std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std
                                               : ProjectPointOnSegment2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist);
         if (near && dist < *best) {
           *best = dist;
-          *hit = InstanceSegmentHit{WorldPointOf(item, a), WorldPointOf(item, b), fx, fy, ax, ay, bx, by};
+          *hit = InstanceSegmentHit{WorldPointOf(item, a), WorldPointOf(item, b), fx, fy, ax, ay, bx, by, a, b};
           found = 1;
+          TakeShape(object, item, false, segment, shape);
         }
       });
   return result < 0 && result != -2 ? -1 : found;
@@ -173,13 +224,15 @@ std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std
 void ForEachInstanceEdge(std::int16_t window, std::int32_t object,
                          const std::function<void(const ModelPoint&, const ModelPoint&)>& visit) {
   VisitInstanceEdges(window, object,
-                     [&](const InstanceWalkItem& item, const ProjectionRecord&, std::int32_t a, std::int32_t b) {
+                     [&](const InstanceWalkItem& item, const ProjectionRecord&, std::int32_t a, std::int32_t b,
+                         std::int32_t) {
                        visit(WorldPointOf(item, a), WorldPointOf(item, b));
                      });
 }
 
 std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
-                                const ModelPoint* view, double* depth, ModelPoint* centre) {
+                                const ModelPoint* view, double* depth, ModelPoint* centre,
+                                InstanceSnapShape* shape) {
   const ObjectRecord& o = gWindowRecords[window].project.objects[object];
   if (!InstanceSnaps(window, o)) return 0;
   const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
@@ -218,6 +271,7 @@ std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::i
       *depth = at;
       *centre = ModelPoint{sum.x / n, sum.y / n, sum.z / n};
       found = 1;
+      TakeShape(object, item, true, f, shape);
     }
     return std::int16_t{0};
   });

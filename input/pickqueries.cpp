@@ -54,12 +54,14 @@ std::int16_t SelectAllObjects(std::int16_t window, std::int16_t highlight, std::
       std::int32_t child = nodes[0].kind != kNodeObject ? nodes[0].item : -1;
       for (std::int32_t k = 0; k <= last && child >= 0 && child <= last; ++k) {
         std::int16_t index = -1;
-        if (AddToPickList(window, list(), 0, 0, 0, 0, kPickGroup, -1, child, &index) == 0 && index < 0) {
+        const std::int16_t added = AddToPickList(window, list(), 0, 0, 0, 0, kPickGroup, -1, child, &index);
+        if (added == 0 && index < 0) {
           ClearPickList(window, list(), 1);
           return 0;
         }
-        // Members picked already are linked to their group entry rather than taken out.
-        PickGroupMembers(window, child, 0, 0, 2, list()->last, 0);
+        // Members picked already are linked to their group entry rather than taken out: the
+        // entry just added, or the group's own entry when it was picked before.
+        PickGroupMembers(window, child, 0, 0, 2, added == 1 ? list()->last : index, 0);
         child = nodes[child].next;
         if (child == nodes[0].item) break;
       }

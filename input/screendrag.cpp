@@ -12,6 +12,7 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/memory.h"
+#include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
@@ -107,7 +108,12 @@ std::int16_t TrackScreenRectangle(std::int16_t window, Rect* rectOut, std::int16
     while (clicks < 2 && !cancelled) {
       Point where{};
       const std::int16_t r = TrackToolInput(window, 0, 1, gToolInputKind, &where, nullptr, nullptr);
-      if (r == kInputCancelled || r == kInputViewChanged) {
+      // Escape only beeps: the rectangle is given by two clicks; a changed view ends it.
+      if (r == kInputCancelled) {
+        SysBeep(1);
+        continue;
+      }
+      if (r == kInputViewChanged) {
         SysBeep(1);
         cancelled = true;
         break;
@@ -196,12 +202,18 @@ std::int16_t TrackZoomBox(std::int16_t window, std::int32_t x, std::int32_t y, M
     const double aspectX = vh > vw && vh > 0 ? vw / vh : 1, aspectY = vh > vw || vw <= 0 ? 1 : vh / vw;
     ModelPoint press{0, 0, 0};
     WindowToViewPoint(window, x, y, &press);
+    // The box stands where the cursor would.
+    SetCursorVisible(0);
     bool shown = false;
     Point lastMouse{x, y};
     while (StillDown()) {
       Point m{};
       GetMouse(&m);
-      if (shown && m.h == lastMouse.h && m.v == lastMouse.v) continue;
+      if (shown && m.h == lastMouse.h && m.v == lastMouse.v) {
+        // Nothing to draw until the mouse moves or is let go.
+        IdleWait();
+        continue;
+      }
       if (shown) DrawZoomBox(window, x, y, lastMouse.h, lastMouse.v, aspectX, aspectY, cornerMode, nullptr);
       DrawZoomBox(window, x, y, m.h, m.v, aspectX, aspectY, cornerMode, &box);
       shown = true;
@@ -223,6 +235,7 @@ std::int16_t TrackZoomBox(std::int16_t window, std::int32_t x, std::int32_t y, M
     if (centreOut) *centreOut = centre;
     if (scaleOut) *scaleOut = scale;
     if (!cornerMode) SmallX(x, y);
+    SetCursorVisible(1);
     PenNormal();
     gLastClickPoint = gPreviousClickPoint;
   }

@@ -272,6 +272,13 @@ std::int16_t SelectByCriteria(std::int16_t window) {
     if (!ObjectSlotInUse(&gWindowRecords[window].project.objects[i])) continue;
     if (!MeetsCriteria(window, i, c, p)) continue;
     PickList* list = gWindowRecords[window].pickList;
+    // Picked by area, the object is in the list under the area-object kind: removed too.
+    bool pickedByArea = false;
+    for (std::int16_t k = list->last; !c.add && k >= 0; --k)
+      if (list->entries[k].kind == kPickAreaObject && list->entries[k].object == i) {
+        RemoveFromPickList(window, list, k);
+        pickedByArea = true;
+      }
     std::int16_t index = -1;
     const std::int16_t added = AddToPickList(window, list, -1, -1, -1, -1, kPickObject, i, 1, &index);
     if (added == 0 && index < 0) {
@@ -281,7 +288,7 @@ std::int16_t SelectByCriteria(std::int16_t window) {
     }
     if (c.add) continue;
     RemoveFromPickList(window, list, added == 1 ? list->last : index);
-    if (added == 0) {
+    if (added == 0 || pickedByArea) {
       const WindowRecord& w = gWindowRecords[window];
       if (table) DrawObjectWireframe(window, i, ObjectColorSlot(table, &w.project.objects[i], -1), 1);
     }

@@ -40,6 +40,10 @@ namespace {
 constexpr std::int16_t kGhostedFlag = 1;
 constexpr std::int16_t kUnsnapableFlag = 16;
 
+// The definition object the last snap inside an instance lay on, kept while the same
+// one is hit again.
+InstanceSnapShape gSnapShape;
+
 // The first vertex of a snapped sequence (object, point).
 std::int32_t gFirstSnapObject = -1;
 std::int32_t gFirstSnapPoint = -1;
@@ -255,11 +259,12 @@ void SnapFacePlane(WindowRecord* window) {
   if (!window) return;
   const SnapRecord& a = gCurrentSnap;
   const SnapRecord& b = gPreviousSnap;
-  if (!a.snapped || !b.snapped || a.object != b.object || a.object < 0) return;
+  // Inside an instance both snaps lie on the one copy of the same definition object.
+  if (!a.snapped || !b.snapped || a.object != b.object || a.object < 0 || a.shape != b.shape) return;
   auto modeClass = [](std::int16_t m) { return m == 1 ? 0 : m <= 6 ? 1 : 2; };
   if (modeClass(a.mode) != modeClass(b.mode)) return;
   if (a.object > LastObject(*window)) return;
-  const ObjectRecord& o = window->project.objects[a.object];
+  const ObjectRecord& o = a.shape ? *a.shape : window->project.objects[a.object];
   std::int32_t segment = -1;
   switch (modeClass(a.mode)) {
     case 2:
@@ -446,10 +451,11 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject || !NearRect(r->bounds, h, v, tolerance))
         continue;
       ModelPoint world;
-      if (SnapToInstanceVertex(slot, i, h, v, &limit, &world)) {
+      if (SnapToInstanceVertex(slot, i, h, v, &limit, &world, &gSnapShape)) {
         snapped = true;
         snap = world;
         instanceHit = true;
+        object = i, entity = gSnapShape.entity;
       }
     }
   } else if (mode >= 2 && mode <= 6) {
@@ -484,7 +490,7 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       const ProjectionRecord* r = CachedProjection(slot, i);
       if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject) continue;
       if (!anyPosition && !NearRect(r->bounds, h, v, tolerance)) continue;
-      if (SnapToInstanceSegment(slot, i, h, v, anyPosition, &best, &inside) == 1) {
+      if (SnapToInstanceSegment(slot, i, h, v, anyPosition, &best, &inside, &gSnapShape) == 1) {
         hit.object = -1;
         object = i;
         instanceHit = true;
@@ -492,6 +498,7 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     }
     if (instanceHit) {
       bool atStart = false;
+      entity = gSnapShape.entity, kind = kPreHighlightSegment;
       if (mode <= 5)
         snapped = EdgeModeSnap(slot, mode, view, inside.start, inside.end,
                                EdgeFoot{inside.fx, inside.fy, inside.ax, inside.ay, inside.bx, inside.by}, &snap,
@@ -499,6 +506,9 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       else
         snapped = SnapToEdgeCrossing(slot, h, v, view, inside.start, inside.end, -1, -1, -1, tolerance, &snap,
                                      nullptr) != 0;
+      if (mode == 2) extra = atStart ? inside.startPoint : inside.endPoint;
+      if (mode >= 4) force = 1;
+      if (mode == 6) extra = -1;
     } else if (hit.object >= 0) {
       const ObjectRecord& o = w.project.objects[hit.object];
       object = hit.object, entity = hit.segment, kind = kPreHighlightSegment;
@@ -534,9 +544,9 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       const ProjectionRecord* r = CachedProjection(slot, i);
       if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject || !NearRect(r->bounds, h, v, tolerance))
         continue;
-      if (SnapToInstanceFace(slot, i, h, v, view, &insideDepth, &insideCentre)) insideObject = i;
+      if (SnapToInstanceFace(slot, i, h, v, view, &insideDepth, &insideCentre, &gSnapShape)) insideObject = i;
     }
-    const bool plain = PickInsideBoundary(slot, h, v, tolerance, &object, &face, &outline, 0, 0, nullptr) &&
+    const bool plain = FaceUnderCursor(slot, h, v, tolerance, &object, &face, &outline) &&
                        object >= 0 && Snapable(w, object) && face >= 0;
     if (insideObject >= 0 && plain) {
       const ObjectRecord& o = w.project.objects[object];
@@ -549,6 +559,8 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     if (insideObject >= 0 && (!plain || object < 0)) {
       instanceHit = true;
       object = insideObject;
+      entity = gSnapShape.entity;
+      kind = mode == 7 ? kPreHighlightFace : kPreHighlightFaceNoCross;
       snapped = true;
       if (mode == 7) {
         snap = insideCentre;
@@ -594,11 +606,9 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       if (w.directionSnap && gToolInputActive && code <= 3 && anchor) ConstrainDirection(slot, anchor, &snap);
       *point = snap;
     }
-    // A definition object has no entity of the project to highlight.
-    if (instanceHit)
-      ClearPreHighlight(slot, 1);
-    else
-      SetPreHighlight(slot, kind, object, entity, extra, force, &snap);
+    // Inside an instance the definition object it lies on is drawn.
+    SetPreHighlight(slot, kind, object, entity, extra, force, &snap,
+                    instanceHit ? gSnapShape.object : std::shared_ptr<const ObjectRecord>());
     if (!gSnapTargetUnderCursor) {
       gSnapTargetUnderCursor = 1;
       RefreshCursor();
@@ -611,7 +621,8 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     ClearPreHighlight(slot, 1);
   }
   gCurrentSnap = SnapRecord{static_cast<std::int16_t>(snapped ? 1 : 0), mode, snapped ? object : -1,
-                            snapped ? entity : -1, slot};
+                            snapped ? entity : -1, slot,
+                            snapped && instanceHit ? gSnapShape.object : std::shared_ptr<const ObjectRecord>()};
   if (gSnapHistoryCount != 0) SnapFacePlane(&w);
   if (snapped) {
     ModelPoint projected = *point;
@@ -627,8 +638,10 @@ std::int16_t ApplyPendingSnap(std::int16_t window, std::int16_t* previousCode) {
   if (w.kind != kModelWindowKind || (w.objectSnap != 7 && w.objectSnap != 8)) return 0;
   if (!c.snapped || c.window != window || (c.mode != 7 && c.mode != 8)) return 0;
   if (c.object < 0 || c.object > LastObject(w)) return 0;
-  const ObjectRecord& o = w.project.objects[c.object];
-  if (!ObjectSlotInUse(&o) || c.entity < 0 || c.entity > o.lastFace) return 0;
+  if (!ObjectSlotInUse(&w.project.objects[c.object])) return 0;
+  // A face inside an instance is the face of its definition object as placed.
+  const ObjectRecord& o = c.shape ? *c.shape : w.project.objects[c.object];
+  if (c.entity < 0 || c.entity > o.lastFace) return 0;
   const std::int32_t outline = o.faces[c.entity].firstOutline;
   if (outline < 0 || outline > o.lastOutline) return 0;
   SetTempPlaneOnFace(window, &o, outline, previousCode);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/points.h"
 #include "model/snapsettings.h"
@@ -23,6 +24,9 @@ struct SnapRecord {
   std::int32_t object;
   std::int32_t entity;  // the point or segment for modes 1-6, the face for 7-8
   std::int16_t window;  // where it was found
+  // Inside a symbol instance (object): the definition object the entity belongs to, in
+  // world coordinates; one copy while the same object under the same placement is hit.
+  std::shared_ptr<const ObjectRecord> shape = nullptr;
 };
 extern SnapRecord gCurrentSnap;
 extern SnapRecord gPreviousSnap;

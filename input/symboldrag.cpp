@@ -41,6 +41,7 @@ double gPlacementAngle = 0.0;
 std::uint8_t gPlacementTyped = 0;
 std::uint8_t gPlacementStage = 0;
 std::uint8_t gPlacementKeepDefault = 0;
+std::uint8_t gPlacementTypedPoints = 0;
 double gPlacementShownScale[3] = {1.0, 1.0, 1.0};
 double gPlacementShownAngle = 0.0;
 
@@ -266,7 +267,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   const std::int16_t lastStage = method == kTwoPointPlacement ? 0 : model ? 2 : 1;
   gPlacementScale[0] = gPlacementScale[1] = gPlacementScale[2] = 1.0;
   gPlacementAngle = 0;
-  gPlacementTyped = gPlacementStage = gPlacementKeepDefault = 0;
+  gPlacementTyped = gPlacementStage = gPlacementKeepDefault = gPlacementTypedPoints = 0;
   SymbolDefinition* definition = ActiveSymbolDefinition(window);
   const std::int16_t level = gSymbolsDetailLevel;
 
@@ -347,7 +348,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
     const std::int16_t stage = gPlacementStage;
     pose.plane = *GetInputPlane(window);
     if (method == kFourPointPlacement && stage == 1 && model && !(gPlacementTyped & 1) &&
-        PlacementPointsDiffer(X, I) && PlacementPointsDiffer(X, cursor)) {
+        PlacementPointsDiffer(X, I) && PlacementPointsDiffer(X, cursor) && PlacementPointsDiffer(cursor, I)) {
       // The plane through I, X and the cursor, its x axis towards the cursor.
       BuildPlaneAxes(pose.plane.axes, &cursor, &I, &X);
       ComputePlaneFrame(&pose.plane);
@@ -374,6 +375,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   }
   bool cancelled = false, finished = false, first = true;
   Point where{};
+  PlacementPose last{};
   while (!cancelled && !finished) {
     const std::int16_t stage = gPlacementStage;
     const bool angleAwaited = !(gPlacementTyped & 1) && stage == 0;
@@ -413,16 +415,20 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
         const double s = values[0] != 0 ? values[0] : 1.0;
         gPlacementScale[0] = gPlacementScale[1] = gPlacementScale[2] = s;
         gPlacementTyped |= 2;
+        gPlacementTypedPoints |= 1;
         X = C;
-        poseFor(C);
+        last = poseFor(C);
         finished = true;
         break;
       } else {
         for (int k = 0; k < 3; ++k) gPlacementScale[k] = values[k] != 0 ? values[k] : 1.0;
         gPlacementTyped |= 2;
+        // The points the typed scales stand for count as typed (bit 1 the second point).
+        for (int k = stage; k < stage + 2 && k <= lastStage; ++k) gPlacementTypedPoints |= static_cast<std::uint8_t>(1u << k);
         gPlacementStage = static_cast<std::uint8_t>(stage + 2);
         if (gPlacementStage > lastStage) {
-          poseFor(C);
+          gPlacementStage = static_cast<std::uint8_t>(lastStage);
+          last = poseFor(C);
           finished = true;
           break;
         }
@@ -437,6 +443,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
         if (method == kTwoPointPlacement || stage == 0) X = C;
         if (stage == 1) Y = C;
         if (stage == 2) Z = C;
+        last = pose;
         finished = true;
         break;
       }
@@ -473,6 +480,12 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   }
   if (haveBuffer) FreePreviewBuffer(&symbol);
   if (finished) {
+    // What the last preview showed is what the tool places: its scales and turn, typed or
+    // taken from the points.
+    gPlacementScale[0] = last.scale.x;
+    gPlacementScale[1] = last.scale.y;
+    gPlacementScale[2] = last.scale.z;
+    gPlacementAngle = last.angle;
     const ModelPoint points[4] = {I, X, Y, Z};
     const int count = method == kTwoPointPlacement ? 2 : model ? 4 : 3;
     for (int k = 0; k < count && finished; ++k) {

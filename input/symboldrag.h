@@ -1,8 +1,9 @@
 // Symbol placement with two or four points (input kinds 14 and 15 of TrackShapeInput):
 // while the points are given, the active definition is shown as it would be placed,
 // scaled, turned and moved to the insertion point, in exclusive-or in every window of
-// the project. The point list receives the points given; typed angles and scales are
-// left in the placement globals for the symbol tool.
+// the project. The point list receives the points given; the scales and angle of the
+// last preview (typed or taken from the points) are left in the placement globals for the
+// symbol tool.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +21,15 @@ constexpr std::int16_t kFourPointPlacement = 15;
 // Reset at the start of each placement: the typed scales (x, y, z) and angle (radians),
 // what was typed (bit 0 the angle, bit 1 the scales), the four-point stage, and the
 // stages during which Ctrl+Shift keeps the default instance scale (bit n: stage n).
+// At the end the scales and angle hold what the input placed, typed or derived, and
+// gPlacementTypedPoints flags the points given as typed values (bits 1, 2 and 4: the
+// second, third and fourth point).
 extern double gPlacementScale[3];
 extern double gPlacementAngle;
 extern std::uint8_t gPlacementTyped;
 extern std::uint8_t gPlacementStage;
 extern std::uint8_t gPlacementKeepDefault;
+extern std::uint8_t gPlacementTypedPoints;
 // The scales and angle of the preview last shown.
 extern double gPlacementShownScale[3];
 extern double gPlacementShownAngle;

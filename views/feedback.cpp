@@ -349,6 +349,30 @@ void DrawFaceHighlight(std::int16_t slot, std::int32_t object, std::int32_t face
   });
 }
 
+// A shape that is no object of the project (a definition object seen through an
+// instance), its points in world coordinates: projected and clipped as drawn.
+void DrawShapeSegmentHighlight(std::int16_t slot, const ObjectRecord& o, std::int32_t segment, std::int16_t color) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (segment < 0 || segment > o.lastSegment) return;
+  PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
+  const std::int16_t flags = (w.projectionKind & kPerspective) ? 1 : 2;
+  DrawSegmentLine(slot, &w, o.segments, o.points, segment, o.segments[segment].next, flags, nullptr);
+}
+
+void DrawShapeFaceHighlight(std::int16_t slot, const ObjectRecord& o, std::int32_t face, std::int16_t color) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (face < 0 || face > o.lastFace) return;
+  PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
+  const std::int16_t flags = (w.projectionKind & kPerspective) ? 1 : 2;
+  WalkFaceOutlines(o, face, [&](std::int32_t outline) {
+    WalkOutline(o, outline, [&](std::int32_t s, std::int32_t next) {
+      DrawSegmentLine(slot, &w, o.segments, o.points, s, next, flags, nullptr);
+    });
+  });
+}
+
 namespace {
 
 // Pixel i of the cross (0-16 the row, 17-33 the column) and whether it lies in the port:

@@ -17,6 +17,7 @@
 
 struct WindowRecord;
 struct SegmentRecord;
+struct ObjectRecord;
 
 // The markers drawn while the queue's switch is on.
 struct QueuedMarker {
@@ -55,6 +56,10 @@ void InvalidatePointMarker(std::int16_t slot, const Point* windowPoint, const Mo
 // contrast colour unless "Show Object Color" is on.
 void DrawSegmentHighlight(std::int16_t slot, std::int32_t object, std::int32_t segment, std::int16_t color);
 void DrawFaceHighlight(std::int16_t slot, std::int32_t object, std::int32_t face, std::int16_t color);
+// The same for a shape that is no object of the project (a definition object seen
+// through an instance), its points in world coordinates.
+void DrawShapeSegmentHighlight(std::int16_t slot, const ObjectRecord& shape, std::int32_t segment, std::int16_t color);
+void DrawShapeFaceHighlight(std::int16_t slot, const ObjectRecord& shape, std::int32_t face, std::int16_t color);
 // The 17-pixel cross at the pre-highlight point; the pixels under it are saved in the
 // window record and put back by EraseSnapCross.
 void DrawSnapCross(WindowRecord* window);

@@ -1,5 +1,7 @@
 #include "views/prehighlight.h"
 
+#include <vector>
+
 #include "model/colors.h"
 #include "model/layers.h"
 #include "model/objects.h"
@@ -21,6 +23,18 @@ bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot <
 
 std::int32_t LastObject(const WindowRecord& w) { return w.project.lastObject ? *w.project.lastObject : -1; }
 
+// The shape of each window's pre-highlight inside a symbol instance, none otherwise.
+std::vector<std::shared_ptr<const ObjectRecord>>& Shapes() {
+  static std::vector<std::shared_ptr<const ObjectRecord>> shapes;
+  return shapes;
+}
+
+std::shared_ptr<const ObjectRecord>& ShapeOf(std::int16_t slot) {
+  std::vector<std::shared_ptr<const ObjectRecord>>& shapes = Shapes();
+  if (shapes.size() <= static_cast<std::size_t>(slot)) shapes.resize(static_cast<std::size_t>(slot) + 1);
+  return shapes[static_cast<std::size_t>(slot)];
+}
+
 }  // namespace
 
 void DrawPreHighlight(std::int16_t slot, std::int16_t color) {
@@ -41,9 +55,15 @@ void DrawPreHighlight(std::int16_t slot, std::int16_t color) {
     slotColor = kGhostColorSlot;
   // The cross saves what lies under it after the entity is drawn, so it goes back first.
   if (erase && kind >= 0) EraseSnapCross(&w);
-  if (kind == kPreHighlightSegment) DrawSegmentHighlight(slot, object, entity, slotColor);
-  if (kind == kPreHighlightFace || kind == kPreHighlightFaceNoCross)
-    DrawFaceHighlight(slot, object, entity, slotColor);
+  const std::shared_ptr<const ObjectRecord> shape = ShapeOf(slot);
+  const bool face = kind == kPreHighlightFace || kind == kPreHighlightFaceNoCross;
+  if (shape) {
+    if (kind == kPreHighlightSegment) DrawShapeSegmentHighlight(slot, *shape, entity, slotColor);
+    if (face) DrawShapeFaceHighlight(slot, *shape, entity, slotColor);
+  } else {
+    if (kind == kPreHighlightSegment) DrawSegmentHighlight(slot, object, entity, slotColor);
+    if (face) DrawFaceHighlight(slot, object, entity, slotColor);
+  }
   if (!erase && kind >= 0) DrawSnapCross(&w);
   PenNormal();
   DrawExtendedCursor(slot);
@@ -59,14 +79,16 @@ void DrawPreHighlight(std::int16_t slot, std::int16_t color) {
 }
 
 void SetPreHighlight(std::int16_t slot, std::int32_t kind, std::int32_t object, std::int32_t entity,
-                     std::int32_t extra, std::int16_t force, const ModelPoint* snapPoint) {
+                     std::int32_t extra, std::int16_t force, const ModelPoint* snapPoint,
+                     std::shared_ptr<const ObjectRecord> shape) {
   if (!ValidSlot(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
   if (!ShowSnapPreview(w)) return;
   const bool same = w.preHighlight[0] == kind && w.preHighlight[1] == object && w.preHighlight[2] == entity &&
-                    w.preHighlight[3] == extra;
+                    w.preHighlight[3] == extra && ShapeOf(slot) == shape;
   if (same && !force) return;
   DrawPreHighlight(slot, -1);
+  ShapeOf(slot) = std::move(shape);
   w.preHighlight[0] = kind;
   w.preHighlight[1] = object;
   w.preHighlight[2] = entity;
@@ -83,6 +105,7 @@ void ClearPreHighlight(std::int16_t slot, std::int16_t erase) {
   if (w.preHighlight[1] == kPreHighlightNone) return;
   if (erase) DrawPreHighlight(slot, -1);
   for (std::int32_t& v : w.preHighlight) v = kPreHighlightNone;
+  ShapeOf(slot).reset();
 }
 
 void ForgetPreHighlightOfObject(std::int16_t slot, std::int32_t object) {

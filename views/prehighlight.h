@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/points.h"
+
+struct ObjectRecord;
 
 // Pre-highlight kinds.
 constexpr std::int32_t kPreHighlightPoint = 0;
@@ -14,9 +17,12 @@ constexpr std::int32_t kPreHighlightFaceNoCross = -3;
 constexpr std::int32_t kPreHighlightNone = -100;
 
 // Stores and draws a new pre-highlight (the old one erased); nothing when the
-// window's snap preview is off, or when nothing changed and force is 0.
+// window's snap preview is off, or when nothing changed and force is 0. A target inside
+// a symbol instance (object) comes with the shape it lies on: the definition object in
+// world coordinates, whose point, segment or face the entity is.
 void SetPreHighlight(std::int16_t slot, std::int32_t kind, std::int32_t object, std::int32_t entity,
-                     std::int32_t extra, std::int16_t force, const ModelPoint* snapPoint);
+                     std::int32_t extra, std::int16_t force, const ModelPoint* snapPoint,
+                     std::shared_ptr<const ObjectRecord> shape = nullptr);
 // Draws the stored pre-highlight in the colour slot (-1: the object's own colour,
 // which erases it and puts back the pixels under the cross).
 void DrawPreHighlight(std::int16_t slot, std::int16_t color);

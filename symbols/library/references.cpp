@@ -21,6 +21,7 @@
 #include "symbols/instances.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
+#include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
 #include "symbols/palettehooks.h"
 #include "symbols/thumbnails.h"
@@ -279,6 +280,57 @@ std::int16_t LoadNestingDefinitions(std::int16_t window, std::int16_t library, s
   return err;
 }
 
+namespace {
+
+// A level of the library written again, the same objects, with its references to the
+// definition of the old name naming the new one: what a renamed definition's nesting
+// definitions must hold for the library to find it when it is read again.
+std::int16_t RewriteLevelNaming(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                std::int16_t level, const char* oldName, const char* newName) {
+  const std::int16_t scratch = kScratchProjectSlot;
+  ClearWindowModel(scratch);
+  std::int16_t err = ReadSymbolLevel(window, library, definition, level, scratch, 0, false, 0x1E146);
+  const SymbolLibrary* l = OpenLibrary(window, library);
+  if (!err && l) {
+    if (SymbolReferenceTable* refs = ReferenceTableOf(scratch))
+      for (std::int16_t e = 0; e <= refs->lastEntry; ++e) {
+        SymbolReference& r = refs->entries[e];
+        if (win32::lstrcmpA(r.libraryName, l->name) != 0 || win32::lstrcmpA(r.definitionName, oldName) != 0) continue;
+        std::memset(r.definitionName, 0, sizeof r.definitionName);
+        std::strncpy(r.definitionName, newName, sizeof r.definitionName - 1);
+      }
+  }
+  std::FILE* f = nullptr;
+  if (!err) err = OpenSymbolLibraryStream(window, library, "rb+", &f);
+  if (!err) {
+    const SymbolDefinition* d = LiveDefinition(window, library, definition);
+    SymbolLevelWriteRequest r{};
+    r.window = window;
+    r.source = scratch;
+    r.stream = f;
+    r.library = library;
+    r.definition = definition;
+    r.replaces = true;
+    r.level = level;
+    r.name = d->name;
+    r.definitionFlags = d->flags;
+    r.description = d->description;
+    TakeLevelHeader(&r, d->levels[level]);
+    r.stamp = LibraryClock();
+    r.position = d->position;
+    // The record being replaced cannot lend its decomposed objects: they are made again.
+    r.copyLibrary = r.copyDefinition = r.copyLevel = -1;
+    err = WriteSymbolDefinitionLevel(&r);
+    const std::int16_t closed = CloseSymbolLibraryStream(f, OpenLibrary(window, library)->folder, true);
+    if (!err) err = closed;
+  }
+  ClearWindowModel(scratch);
+  if (!err) err = WriteDefinitionIndex(window, library);
+  return err;
+}
+
+}  // namespace
+
 std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition,
                                       std::int16_t level, std::int16_t mode, const char* newName) {
   if (FreeMem() < 128) return -1;
@@ -291,13 +343,17 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
     err = LoadNestingDefinitions(window, library, definition, &count);
   }
   SymbolLibrary* l = OpenLibrary(window, library);
+  // The name the nesting levels know the definition by.
+  char oldName[kSymbolNameSize] = {};
+  if (const SymbolDefinition* changed = LiveDefinition(window, library, definition))
+    std::memcpy(oldName, changed->name, sizeof oldName);
   for (std::int16_t f = 0; l && !err && f <= l->lastDefinition; ++f) {
     if (f == definition || !LiveDefinition(window, library, f)) continue;
     for (std::int16_t k = 0; k < 3 && !err; ++k) {
       SymbolDefinition* d = LiveDefinition(window, library, f);
       const SymbolDefinition* changed = LiveDefinition(window, library, definition);
       if (!changed || !((d->flags >> k) & 1) || d->levels[k].objectCount <= 0) continue;
-      bool concerned = false;
+      bool concerned = false, renamed = false;
       for (std::int32_t i = 0; i < d->levels[k].objectCount; ++i) {
         SymbolReferenceTable* refs = ReferenceTableOf(window);
         ObjectRecord& o = LiveDefinition(window, library, f)->levels[k].objects[i];
@@ -312,19 +368,23 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
           continue;
         }
         if (r.libraryIndex != library || r.definitionIndex != definition) continue;
-        if ((s->flags & 0xFF) != level) continue;
+        // A rename concerns the instances of every level.
+        if (mode != 2 && (s->flags & 0xFF) != level) continue;
         if (mode == 0) {
           s->boxMinimum = changed->levels[level].boxMinimum;
           s->boxMaximum = changed->levels[level].boxMaximum;
         } else if (mode == 2 && newName && win32::lstrcmpA(newName, changed->name) != 0) {
+          // In memory the instance keeps its entry, which the rename gives the new name;
+          // the level as the file holds it names the old one until it is written again.
           MarkInstancesOfDefinition(window, library, f, k);
-          std::int16_t entry = -1;
-          if (FindOrAddSymbolReference(window, l->name, newName, &entry) == 0) {
-            ReferenceTableOf(window)->entries[entry].definitionIndex = -1;
-            s->reference = entry;
-          }
+          renamed = true;
         }
         concerned = true;
+      }
+      if (renamed) {
+        err = RewriteLevelNaming(window, library, f, k, oldName, newName);
+        l = OpenLibrary(window, library);
+        continue;
       }
       if (!concerned || mode != 0) continue;
       SymbolLevel& v = LiveDefinition(window, library, f)->levels[k];

@@ -15,8 +15,10 @@ void RemapSymbolColors(std::int16_t window, std::int16_t mode, std::int16_t newC
 void ConvertSymbolUnits(std::int16_t window, std::int16_t toMetric);
 
 // After level `level` of the definition changed (mode 0), lost a level (mode 1) or is
-// renamed to newName (mode 2): brings the definitions of the library that nest it up to
-// date, recursively. 0, -1 when memory is short, or a loading or writing error.
+// renamed to newName (mode 2, called while the definition still has its old name, before
+// its references are renamed): brings the definitions of the library that nest it up to
+// date, recursively; a rename writes their nesting levels again under the new name.
+// 0, -1 when memory is short, or a loading or writing error.
 std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition,
                                       std::int16_t level, std::int16_t mode, const char* newName);
 // Loads every level of the library that nests the definition, directly or not; count

@@ -243,6 +243,32 @@ TEST_F(PickLists, QueriesAndSelectAll) {
   EXPECT_EQ(untouched[0], 9);
 }
 
+// Selecting every top-level group (the group kind of Select All, which no menu command
+// offers) when one group is picked already: its members are linked to its own entry.
+TEST_F(PickLists, SelectingAllGroupsLinksMembersToTheirGroupsEntry) {
+  const std::int32_t a = BuildUnitCube();
+  const std::int32_t b = BuildUnitCube();
+  const std::int32_t first = NewNode(kNodeGroup2, 0, -1);
+  const std::int32_t na = NewNode(kNodeObject, first, a);
+  const std::int32_t second = NewNode(kNodeGroup2, 0, -1);
+  const std::int32_t nb = NewNode(kNodeObject, second, b);
+  object(a).groupNode = na;
+  object(b).groupNode = nb;
+  Add(kPickGroup, -1, first);
+  const std::int16_t firstEntry = list()->last;
+  Add(kPickFace, b, 0);
+  ASSERT_EQ(SelectAllObjects(kSlot, 0, -1, kPickGroup), 1);
+  for (std::int16_t i = 0; i <= list()->last; ++i) {
+    const PickEntry& e = list()->entries[i];
+    if (e.kind != kPickObject) continue;
+    const std::int32_t node = e.object == a ? first : second;
+    ASSERT_GE(e.link, 0);
+    EXPECT_EQ(list()->entries[e.link].kind, kPickGroup) << e.object;
+    EXPECT_EQ(list()->entries[e.link].subEntity, node) << e.object;
+  }
+  EXPECT_EQ(list()->entries[firstEntry].subEntity, first);
+}
+
 TEST_F(PickLists, TheCriteriaRecordStartsFromThePreferencesAndCopiesWhole) {
   const SetupDefaults saved = gSetupDefaults;
   gSetupDefaults.selectionByte = 2;

@@ -580,6 +580,24 @@ TEST_F(QueryControls, MeshOptionsOkRebuildsTheMeshAndStoresItsDepthSmoothing) {
 }
 
 
+// Cancel in Query: C-Mesh Options takes back what its Length Smoothing... dialog changed:
+// opened again in the same query, that smoothing shows its old degree.
+TEST_F(QueryControls, MeshOptionsCancelTakesBackTheSmoothingItsNestedDialogChanged) {
+  gCMeshLengthMethod = 1, gCMeshLengthSegments = 6, gCMeshDepthMethod = 1, gCMeshDepthSegments = 4;
+  gCurveType[0] = gCurveType[1] = 2, gCurveDegree[0] = gCurveDegree[1] = 2;
+  const std::int32_t a = Zigzag(5, 0), b = Zigzag(5, 30), c = Zigzag(5, 60);
+  for (std::int32_t l : {a, b, c}) Pick(l);
+  const std::int32_t mesh = CreateCMeshTool(kQuerySlot, 0, 0, 0);
+  ASSERT_GE(mesh, 0) << ::testing::PrintToString(Errors());
+  gQueryObject = mesh;
+  std::string first, again;
+  Run(6005, optionstest::Steps({{Click(6005, 10)}, {Click(5063, 16)}, {Read(5064, 29, &first)}, Fill(5064, 29, "3"),
+                                {Ok(5064)}, {Cancel(5063)}, {Click(6005, 10)}, {Click(5063, 16)},
+                                {Read(5064, 29, &again), Cancel(5064), Cancel(5063), Cancel(6005)}}));
+  EXPECT_EQ(first, "2");
+  EXPECT_EQ(again, "2") << "the cancelled change is gone";
+}
+
 // The Query tool chosen from its palette the user's way, with the pick level, and clicks
 // posted at the window pixels of model points.
 class QueryToolTest : public QueryTest {

@@ -9,7 +9,6 @@
 #include "base/dialogrunner.h"
 #include "base/progress.h"
 #include "model/picklist.h"
-#include "input/symboldrag.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
@@ -568,12 +567,9 @@ TEST_F(SymbolTools, PlacementByPointsAndItsRefusals) {
     EXPECT_TRUE(ErrorShown(c.error)) << c.what;
     EXPECT_EQ(*project().lastObject, before) << c.what;
   }
-  // A handle apart in x, y and z places by four points.
-  d->levels[0].scalePoint = {1, 1, 1};
-  gPlacementScale[0] = 2, gPlacementScale[1] = 2, gPlacementScale[2] = 2, gPlacementAngle = 0;
-  const ModelPoint four[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {2, 2, 2}};
-  EXPECT_EQ(PlaceInstanceAtPoints(kSlot, 2, four, 4), 0);
-  EXPECT_NEAR(object(*project().lastObject).symbol->scale.y, 2, 1e-9);
+  // Placing by four clicks and by typed values goes through the tool itself
+  // (InstanceDrag in the input tests).
+  d->levels[0].scalePoint = {2, 0, 0};
 
   // No level 2, a level whose load was cancelled, no library.
   RecordedErrors().clear();

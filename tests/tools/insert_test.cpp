@@ -580,4 +580,27 @@ TEST_F(DerivedSurfaces, CuttingAChainEndingInsideLeavesTheMates) {
   EXPECT_EQ(o.segments[b].mate, -1);
 }
 
+// A face whose ring of outlines is broken (as a damaged file can bring it): the check
+// whether a hole holds another walks the ring once at most and ends where it breaks.
+TEST_F(InsertTools, AHoleCheckOnABrokenOutlineRingEnds) {
+  const std::int32_t plate = BuildHoledPlate();
+  ObjectRecord& o = object(plate);
+  // A second hole beside the first.
+  for (const ModelPoint& p : {ModelPoint{8, 8, 0}, ModelPoint{9, 8, 0}, ModelPoint{9, 9, 0}, ModelPoint{8, 9, 0}})
+    AddObjectPoint(&o, &p);
+  const std::int32_t second[] = {8, 9, 10, 11};
+  ASSERT_EQ(AddOutline(&o, 4, second, 0), 1);
+  const std::int32_t third = o.lastOutline;
+  struct Case {
+    const char* what;
+    std::int32_t next;
+  } cases[] = {{"a ring that runs off its end", -1}, {"a ring that leads out of the object", third + 7},
+               {"a ring that turns round short of its first outline", 1}};
+  for (const Case& c : cases) {
+    o.outlines[0].next = 1, o.outlines[1].next = third, o.outlines[third].next = c.next;
+    EXPECT_EQ(HoleContainsOtherHole(&o, 0, 1, 1), 0) << c.what;
+  }
+  o.outlines[third].next = 0;
+}
+
 }  // namespace

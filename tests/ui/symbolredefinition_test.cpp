@@ -13,7 +13,14 @@
 #include "model/optblocks.h"
 #include "model/operationsettings.h"
 #include "model/symboltables.h"
+#include "symbols/instanceplacement.h"
+#include "symbols/instancetransform.h"
 #include "symbols/library/libraryfiles.h"
+#include "symbols/instancesettings.h"
+#include "tools/symbols/symbolspalette.h"
+#include "ui/palettewindows.h"
+#include "symbols/library/references.h"
+#include "symbols/library/levelloading.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/road_fixture.h"
@@ -38,25 +45,46 @@ class SymbolRedefinition : public roadtest::RoadWindowTest {
     ASSERT_EQ(WriteSymbolLibraryHeader(slot_, folderNumber_, "Doors.qlb"), 0);
     library_ = LibraryTableOf(slot_)->currentLibrary;
     savedStatus_ = gDefinitionObjectsStatus;
+    savedOrigin_ = gDefinitionOriginMode;
+    savedKeep_ = gKeepExistingHandle;
   }
   void TearDown() override {
     gDefinitionObjectsStatus = savedStatus_;
+    gDefinitionOriginMode = savedOrigin_;
+    gKeepExistingHandle = savedKeep_;
     RoadWindowTest::TearDown();
   }
 
   // The definition tool on the rectangle's edge, the name typed into the prompt, and the
   // override question, when it comes, answered with `answer`.
-  void Define(std::int32_t object, const std::string& name, int answer) {
+  void Define(std::int32_t object, const std::string& name, int answer) { DefineAt(EdgePoint(object), name, answer); }
+  // The same with the tool clicked at a point of the window.
+  void DefineAt(Point at, const std::string& name, int answer) {
     dialogtest::Script script;
     script.Fill(kNamePrompt, 4, name);
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
     if (answer) script.Add(kOverrideQuestion, [answer](win32::HWND d) { dialogtest::ClickItem(d, answer); });
     SelectTool(kDefinitionTool);
     gActiveToolId = kDefinitionTool;
-    const Point edge = EdgePoint(object);
-    RunScript(script, [&] { ToolClick(edge); });
+    RunScript(script, [&] { ToolClick(at); });
     SelectTool(190);
     gActiveToolId = 190;
+  }
+
+  // Options > Symbols > Definition Options...: "Pick Origin", and through its Status Of
+  // Objects... button what becomes of the picked objects.
+  void DefinitionOptions(int status) {
+    dialogtest::Script options;
+    options.Add(5079, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });
+    options.Add(5079, [](win32::HWND d) { dialogtest::ClickItem(d, 10); });
+    options.Add(5086, [status](win32::HWND d) { dialogtest::ClickItem(d, 4 + status); });
+    options.Add(5086, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    options.Add(5079, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    options.Install();
+    EXPECT_TRUE(apptest::QueueMenuChoice("Options", {14, 2}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(options.Done());
   }
 
   // The width along x of the definition's first level.
@@ -87,7 +115,7 @@ class SymbolRedefinition : public roadtest::RoadWindowTest {
   apptest::TempFolder folder_;
   std::int16_t folderNumber_ = 0;
   std::int16_t library_ = -1;
-  std::uint8_t savedStatus_ = 0;
+  std::uint8_t savedStatus_ = 0, savedOrigin_ = 0, savedKeep_ = 0;
 };
 
 TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCancelKeepsThem) {
@@ -126,6 +154,119 @@ TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCance
   ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
   library_ = LibraryTableOf(slot_)->currentLibrary;
   EXPECT_NEAR(LevelWidth("Door"), after, 1e-6);
+}
+
+// "Door" defined with its origin picked on the rectangle's edge, the rectangle replaced by
+// an instance, then defined again from a wider rectangle elsewhere with "Keep Handle From
+// Existing Definition" ticked in the override question: the placed instance stays where it
+// stands, its origin where it was, and shows the new level from there.
+TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
+  DefinitionOptions(3);  // "Replace With Symbol Instance"
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const std::int32_t small = DrawRectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  Define(small, "Door", 0);
+  ASSERT_NE(Instance(), nullptr);
+  const SymbolInstanceRecord placed = *Instance();
+
+  DefinitionOptions(0);  // "Keep"
+  const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
+  dialogtest::Script script;
+  script.Fill(kNamePrompt, 4, "Door");
+  script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });
+  script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  SelectTool(kDefinitionTool);
+  gActiveToolId = kDefinitionTool;
+  const Point edge = EdgePoint(wide);
+  RunScript(script, [&] { ToolClick(edge); });
+  SelectTool(190);
+  gActiveToolId = 190;
+  EXPECT_EQ(gKeepExistingHandle, 1);
+  EXPECT_NEAR(LevelWidth("Door"), WidthOf(wide), 1e-6) << "the new level";
+  ASSERT_NE(Instance(), nullptr);
+  EXPECT_NEAR(Instance()->offset.x, placed.offset.x, 1e-9) << "the instance is not moved";
+  EXPECT_NEAR(Instance()->offset.y, placed.offset.y, 1e-9);
+  // The wide rectangle's objects, seen through the instance, lie where they were drawn.
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(slot_, library_, "Door", 0, &index, &has);
+  const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+  ASSERT_GT(level.objectCount, 0);
+  ASSERT_TRUE(level.objects);
+  const auto range = [](const ObjectRecord& o, ModelPoint by) {
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+      const double p[2] = {o.points[i].x + by.x, o.points[i].y + by.y};
+      for (int k = 0; k < 2; ++k) low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+    }
+    return std::vector<double>{low[0], low[1], high[0], high[1]};
+  };
+  const std::vector<double> shown = range(level.objects[0], Instance()->offset);
+  const std::vector<double> drawn = range(W().project.objects[wide], {0, 0, 0});
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(shown[k], drawn[k], 1e-6) << k;
+}
+
+// "Seat" made from a rectangle that an instance of it replaces, "Chair" made from that
+// instance; then "Seat" renamed "Stool" in its Symbol Definition dialog, opened by a double
+// click on it in the Symbols palette. Read again from its file, the library's "Chair" still
+// holds its seat, now found as "Stool".
+TEST_F(SymbolRedefinition, ARenamedDefinitionIsFoundByTheDefinitionNestingIt) {
+  DefinitionOptions(3);  // "Replace With Symbol Instance"
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const std::int32_t seat = DrawRectangle(Point{middle.h - 60, middle.v - 20}, Point{middle.h + 60, middle.v + 20});
+  const Point edge = EdgePoint(seat);
+  Define(seat, "Seat", 0);
+  ASSERT_NE(Instance(), nullptr);
+  DefineAt(edge, "Chair", 0);
+  std::int16_t chair = -1, seatIndex = -1, has = 0;
+  FindSymbolDefinition(slot_, library_, "Chair", 0, &chair, &has);
+  FindSymbolDefinition(slot_, library_, "Seat", 0, &seatIndex, &has);
+  ASSERT_GE(chair, 0);
+  ASSERT_GE(seatIndex, 0);
+
+  // Palettes > Symbols; a click on "Seat" (the first large icon), then a double click.
+  ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {9}));
+  Pump();
+  FloatingPalette* palette = FloatingPaletteAt(kSymbolsPalette);
+  ASSERT_TRUE(palette && palette->window && win32::IsWindowVisible(palette->window));
+  ASSERT_EQ(gSymbolsPaletteView, 1);
+  const win32::POINT icon = apptest::ScreenPoint(
+      palette->window, Point{palette->contentRect.left + 4 + 32, palette->contentRect.top + 32 + 32});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(icon.x, icon.y);
+  Pump();
+  ASSERT_EQ(OpenLibrary(slot_, library_)->currentDefinition, seatIndex);
+  dialogtest::Script script;
+  script.Fill(5082, 23, "Stool");
+  script.Add(5082, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  RunScript(script, [&] {
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(icon.x, icon.y);
+    host::headless::Click(icon.x, icon.y);
+  });
+  ASSERT_STREQ(LiveDefinition(slot_, library_, seatIndex)->name, "Stool");
+
+  // The library as its file holds it.
+  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
+  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  library_ = LibraryTableOf(slot_)->currentLibrary;
+  FindSymbolDefinition(slot_, library_, "Chair", 0, &chair, &has);
+  ASSERT_GE(chair, 0);
+  ASSERT_EQ(LoadSymbolLevelObjects(slot_, library_, chair, 0, 0, false, false), 0);
+  const SymbolLevel& level = LiveDefinition(slot_, library_, chair)->levels[0];
+  const SymbolReferenceTable* refs = ReferenceTableOf(slot_);
+  int nested = 0;
+  for (std::int32_t i = 0; i < level.objectCount; ++i) {
+    const SymbolInstanceRecord* inner = level.objects[i].symbol;
+    if (!inner) continue;
+    ++nested;
+    ASSERT_TRUE(inner->reference >= 0 && inner->reference <= refs->lastEntry);
+    const SymbolReference& e = refs->entries[inner->reference];
+    EXPECT_STREQ(e.definitionName, "Stool");
+    EXPECT_GE(e.definitionIndex, 0) << "found in the library";
+  }
+  EXPECT_EQ(nested, 1);
 }
 
 }  // namespace

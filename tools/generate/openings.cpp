@@ -71,7 +71,10 @@ std::int16_t HoleContainsOtherHole(const ObjectRecord* o, std::int32_t face, std
   if (!AllocPolygonBuffers()) return 0;
   std::int16_t found = 0;
   if (LoadOutlinesToPolygonBuffer(o, hole, axis, 0)) {
-    for (std::int32_t k = o->outlines[first].next; k != first && !found; k = o->outlines[k].next) {
+    // The ring walked at most once round: a broken ring ends the walk.
+    for (std::int32_t k = o->outlines[first].next, g = 0; k != first && !found && k >= 0 && k <= o->lastOutline &&
+                                                         g <= o->lastOutline;
+         k = o->outlines[k].next, ++g) {
       if (k == hole) continue;
       ForEachOutlineSegment(*o, k, [&](std::int32_t s) {
         double u, v;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "base/dialogrunner.h"
@@ -361,9 +362,14 @@ constexpr std::int16_t kLengthSmoothing = 16, kDepthSmoothing = 19, kTypeOfObjec
 constexpr std::int16_t kFields[] = {kLengthInterval, kLengthSegments, kDepthInterval, kDepthSegments, 0};
 
 std::uint8_t gChanged = 0;
+// The mesh's smoothing records as they were at opening: the smoothing dialogs change them
+// in place, and Cancel here takes those changes back too.
+std::vector<MeshSmoothing> gOpeningSmoothings;
 
 void Open(DialogPtr d, std::int32_t) {
   gChanged = 0;
+  const std::int16_t last = std::clamp<std::int16_t>(gMeshSmoothingLast, 0, kMostMeshSmoothings);
+  gOpeningSmoothings.assign(gMeshSmoothings, gMeshSmoothings + last + 1);
   ShowMeshMethods(d, {kLengthMethodFirst, kLengthInterval, kLengthSegments, kDepthMethodFirst, kPerSegment,
                       kDepthInterval, kDepthSegments});
   SaveOption(d, gCMeshObjectType);
@@ -429,6 +435,7 @@ void Click(DialogPtr d, std::int16_t item) {
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (!accepted) {
+    std::copy(gOpeningSmoothings.begin(), gOpeningSmoothings.end(), gMeshSmoothings);
     SetDialogResult(LevelOf(d), 0);
     return 0;
   }

@@ -179,9 +179,11 @@ std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, 
     for (int k = 0; k < 3; ++k) *s[k] = std::abs(mins[k] - *s[k]) > std::abs(maxs[k] - *s[k]) ? mins[k] : maxs[k];
   const SymbolDefinition* old = existing >= 0 ? LiveDefinition(window, library, existing) : nullptr;
   if (replaces && gKeepExistingHandle && old) {
+    // The placed instances hang on the level's origin: keeping the handle keeps origin and
+    // scale point both, so the instances stay where they stand and show the new objects.
     const SymbolLevel& l = old->levels[level];
-    scalePoint = {origin.x + l.scalePoint.x - l.origin.x, origin.y + l.scalePoint.y - l.origin.y,
-                  origin.z + l.scalePoint.z - l.origin.z};
+    origin = l.origin;
+    scalePoint = l.scalePoint;
   }
   for (int k = 0; k < 3; ++k) box[k] -= *o[k], box[k + 3] -= *o[k];
   char description[kSymbolDescriptionSize];

@@ -305,8 +305,12 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
       char name[kSymbolNameSize] = {};
       std::memcpy(name, def->name, sizeof name);
       std::memcpy(def->name, s.opened.name, sizeof def->name);
+      // The definitions nesting this one are found, and written again, by the old name.
+      const std::int16_t nesting = UpdateNestingDefinitions(s.window, s.library, s.definition, s.level, 2, name);
+      def = Definition();
       RenameSymbolReferences(s.window, s.library, s.definition, OpenLibrary(s.window, s.library)->name, name);
       std::memcpy(def->name, name, sizeof def->name);
+      if (nesting) ReportLibraryFileError(1, nesting);
       if (OpenLibrary(s.window, s.library)->flags & kLibraryNameOrder)
         InsertDefinitionInNameOrder(s.window, s.library, s.definition, true);
       what |= 0x400;

@@ -12,12 +12,14 @@
 #include "base/errors.h"
 #include "base/windowservices.h"
 #include "input/lineinput.h"
+#include "materials/mapping.h"
 #include "input/picking.h"
 #include "input/toolinput.h"
 #include "model/picklist.h"
 #include "input/snapping.h"
 #include "input/symboldrag.h"
 #include "model/attributerecords.h"
+#include "model/colors.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
@@ -27,7 +29,9 @@
 #include "model/objectdirection.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/planes.h"
 #include "model/readout.h"
+#include "model/referenceplanes.h"
 #include "model/toolinput.h"
 #include "model/topology.h"
 #include "model/undo.h"
@@ -133,6 +137,9 @@ std::int16_t CreateInstanceObject(std::int16_t window, std::int16_t library, std
   std::int16_t err = FindOrAddReferenceByIndex(window, library, definition, &entry);
   bool placed = false;
   if (!err) {
+    // The instance wears the colour chosen in the Colors palette, as any new object does.
+    if (const WindowColorTable* colors = gWindowRecords[window].colorTable)
+      SetObjectAttributeShort(o, colors->currentColor, kTagColor);
     AddNewObjectToGroupTree(window);
     o = &p.objects[index];
     o->symbol->reference = entry;
@@ -157,8 +164,34 @@ std::int16_t CreateInstanceObject(std::int16_t window, std::int16_t library, std
 // ---------------------------------------------------------------------------------------------
 // Placing
 
+namespace {
+
+// The angles of the turn about the plane's z axis, seen in the world: Z(angle) × the
+// plane's plane-to-world turn, with a half turn about x first when `halfTurn`.
+ModelPoint PlacementWorldAngles(const ReferencePlane* plane, double angle, bool halfTurn) {
+  Matrix4 turn;
+  SymbolToolRotation(ModelPoint{0, 0, angle}, &turn);
+  if (halfTurn) {
+    Matrix4 half, turned;
+    SymbolToolRotation(ModelPoint{kSymbolToolTwoPi / 2, 0, 0}, &half);
+    MultiplyMatrices(&half, &turn, &turned);
+    turn = turned;
+  }
+  if (plane) {
+    Matrix4 toWorld = plane->planeToWorld, turned;
+    toWorld.m[3][0] = toWorld.m[3][1] = toWorld.m[3][2] = 0;
+    MultiplyMatrices(&turn, &toWorld, &turned);
+    turn = turned;
+  }
+  ModelPoint origin, scales, angles;
+  DecomposeMatrix(&turn, &origin, &scales, &angles);
+  return angles;
+}
+
+}  // namespace
+
 std::int16_t PlaceInstanceAtPoints(std::int16_t window, std::int16_t method, const ModelPoint* points,
-                                   std::int16_t count) {
+                                   std::int16_t count, const PlacementInput& input) {
   SymbolLibraryTable* table = LibraryTableOf(window);
   SymbolLibrary* library = table ? OpenLibrary(window, table->currentLibrary) : nullptr;
   if (!library) {
@@ -180,26 +213,36 @@ std::int16_t PlaceInstanceAtPoints(std::int16_t window, std::int16_t method, con
   ModelPoint origin{}, scale{opts.scale[0], opts.scale[1], opts.scale[2]};
   ModelPoint angles{opts.rotation[0], opts.rotation[1], opts.rotation[2]};
   const bool model = gWindowRecords[window].kind == kModelWindowKind;
+  const ReferencePlane* active = model ? SymbolToolPlane(window) : nullptr;
   if (method == 1) {
     if (SymbolToolPointsEqual(o, hp) || std::fabs(hp.x - o.x) < kSymbolToolTolerance) {
       ShowError(kSymbolMessages, 7);
       return 6;
     }
     if (count < 2) return 0;
-    if (SymbolToolPointsEqual(points[0], points[1])) {
+    const bool typedSecond = (input.typedPoints & 1) != 0;
+    if (input.typedValues < 2 && !typedSecond && SymbolToolPointsEqual(points[0], points[1])) {
       ShowError(kSymbolMessages, 8);
       return 6;
     }
     origin = points[0];
-    const double dx = points[1].x - points[0].x, dy = points[1].y - points[0].y, dz = points[1].z - points[0].z;
-    const double s = std::sqrt(dx * dx + dy * dy + dz * dz) / (hp.x - o.x);
-    scale = {s, s, s};
-    ModelPoint a = points[0], b = points[1];
-    if (const ReferencePlane* plane = SymbolToolPlane(window)) {
-      WorldToPlane(plane, &a, false);
-      WorldToPlane(plane, &b, false);
+    if (input.typedValues >= 2) {
+      scale = {input.scale.x, input.scale.x, input.scale.x};
+    } else if (!typedSecond) {
+      const double dx = points[1].x - points[0].x, dy = points[1].y - points[0].y, dz = points[1].z - points[0].z;
+      const double s = std::sqrt(dx * dx + dy * dy + dz * dz) / (hp.x - o.x);
+      scale = {s, s, s};
     }
-    angles = {0, 0, std::atan2(b.y - a.y, b.x - a.x)};
+    double turn = input.angle;
+    if (input.typedValues == 0) {
+      ModelPoint a = points[0], b = points[1];
+      if (active) {
+        WorldToPlane(active, &a, false);
+        WorldToPlane(active, &b, false);
+      }
+      turn = std::atan2(b.y - a.y, b.x - a.x);
+    }
+    angles = PlacementWorldAngles(active, turn, false);
   } else if (method == 2) {
     if (std::fabs(hp.x - o.x) < kSymbolToolTolerance || std::fabs(hp.y - o.y) < kSymbolToolTolerance ||
         (model && std::fabs(hp.z - o.z) < kSymbolToolTolerance)) {
@@ -207,21 +250,40 @@ std::int16_t PlaceInstanceAtPoints(std::int16_t window, std::int16_t method, con
       return 6;
     }
     if (count < 2) return 0;
-    bool distinct = !SymbolToolPointsEqual(points[0], points[1]);
-    if (count > 2) distinct = distinct && !SymbolToolPointsEqual(points[1], points[2]);
-    if (count > 3 && model) distinct = distinct && !SymbolToolPointsEqual(points[2], points[3]);
-    if (!distinct) {
+    // A pair is distinct when its later point was typed.
+    const auto apart = [&](int k) {
+      return ((input.typedPoints >> (k - 1)) & 1) || !SymbolToolPointsEqual(points[k - 1], points[k]);
+    };
+    if (input.typedValues < 2 && (!apart(1) || (count > 2 && !apart(2)) || (count > 3 && model && !apart(3)))) {
       ShowError(kSymbolMessages, 10);
       return 6;
     }
     origin = points[0];
-    scale = {gPlacementScale[0], gPlacementScale[1], gPlacementScale[2]};
-    angles = {0, 0, gPlacementAngle};
+    scale = input.scale;
+    // The input showed the instance on the plane through the first three points, its x
+    // axis towards the third, when the third was clicked; else on the active plane.
+    ReferencePlane through{};
+    const ReferencePlane* plane = active;
+    if (model && active && count > 2 && !(input.typedPoints & 2) &&
+        !SymbolToolPointsEqual(points[2], points[0]) && !SymbolToolPointsEqual(points[1], points[0]) &&
+        !PointsCollinear(&points[1], &points[0], &points[2])) {
+      through = *active;
+      BuildPlaneAxes(through.axes, &points[2], &points[0], &points[1]);
+      ComputePlaneFrame(&through);
+      through.planeCode = kPlaneCodeArbitrary;
+      plane = &through;
+    }
+    // That plane's normal lies against the click order, so the y and z factors come out
+    // negative together: they are made positive with a half turn about x, the instance
+    // unchanged.
+    const bool halfTurn = plane == &through && scale.y < 0 && scale.z < 0;
+    if (halfTurn) scale.y = -scale.y, scale.z = -scale.z;
+    angles = PlacementWorldAngles(plane, input.angle, halfTurn);
   } else {
     if (count < 1) return 0;
     origin = points[0];
+    if (model) PlaneRelativeInstanceVector(window, true, false, &angles);
   }
-  if (model) PlaneRelativeInstanceVector(window, true, false, &angles);
   return CreateInstanceObject(window, table->currentLibrary, library->currentDefinition, &origin, &scale, &angles,
                               level, opts.colorDisplay, opts.layerDisplay, 1, true, true);
 }
@@ -230,6 +292,7 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
   if (!SymbolToolIsModel(window)) return;
   const std::int16_t method = gInstancePlacementOptions.method;
   std::vector<ModelPoint> points;
+  PlacementInput input;
   // In the face snap modes the face snapped under the cursor is the plane the instance
   // stands on.
   std::int16_t previousCode = -1;
@@ -265,6 +328,10 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
         gToolInputKind = previousKind;
         for (std::int16_t i = 0; got && i <= list.last; ++i) points.push_back(list.points[i]);
         FreePointPairArrays(&list);
+        input.typedValues = static_cast<std::int16_t>((gPlacementTyped & 1) + ((gPlacementTyped >> 1) & 1));
+        input.typedPoints = gPlacementTypedPoints;
+        input.scale = ModelPoint{gPlacementScale[0], gPlacementScale[1], gPlacementScale[2]};
+        input.angle = gPlacementAngle;
         if (points.size() < 2) {
           VerifyOpenLibraries(window);
           return;
@@ -272,7 +339,7 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
       }
     }
   }
-  PlaceInstanceAtPoints(window, method, points.data(), static_cast<std::int16_t>(points.size()));
+  PlaceInstanceAtPoints(window, method, points.data(), static_cast<std::int16_t>(points.size()), input);
   if (onFace) RestoreReferencePlanes(window, previousCode);
   VerifyOpenLibraries(window);
 }
@@ -303,6 +370,16 @@ void ExplodedObjectColors(ObjectRecord* target, std::int16_t colorDisplay, std::
     if (!face) continue;
     SetFaceAttributeShort(target, f, colorDisplay == 0 ? 0 : mapped(face), kTagColor);
   }
+  // The level's decals are mapped the same way (a decal holds its colour as a 0-based
+  // style); one beyond the map takes the instance's colour.
+  if (colorDisplay == 0) return;
+  auto decals = std::make_unique<DecalList>();
+  if (GetObjectDecals(target, target->ring, decals.get()) != 0 || decals->count <= 0) return;
+  for (std::int16_t k = 0; k < decals->count && k < kMaxDecals; ++k) {
+    const std::int16_t own = mapped(static_cast<std::int16_t>(decals->decals[k].style + 1));
+    decals->decals[k].style = static_cast<std::int16_t>((own ? own : instanceColor > 0 ? instanceColor : 1) - 1);
+  }
+  SetObjectDecals(target, &target->ring, decals.get());
 }
 
 // With colour display 0 an exploded object wears the instance's texture mapping (none
@@ -497,6 +574,43 @@ void DoExplodeSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32
 // ---------------------------------------------------------------------------------------------
 // Editing
 
+namespace {
+
+// An edited instance's texture mapping and decals follow its turn and offset, not its
+// scale: T(-old offset) x old turn inverted x new turn x T(new offset).
+void MoveInstanceMapping(std::int16_t window, std::int32_t object, const SymbolInstanceRecord& before,
+                         const SymbolInstanceRecord& after) {
+  Matrix4 oldTurn, newTurn, undoTurn, away, back, step, turned, world;
+  SymbolToolRotation(before.rotation, &oldTurn);
+  SymbolToolRotation(after.rotation, &newTurn);
+  if (!InvertMatrix(&oldTurn, &undoTurn)) return;
+  const ModelPoint from{-before.offset.x, -before.offset.y, -before.offset.z};
+  MakeTranslationMatrix(&away, &from);
+  MakeTranslationMatrix(&back, &after.offset);
+  MultiplyMatrices(&away, &undoTurn, &step);
+  MultiplyMatrices(&step, &newTurn, &turned);
+  MultiplyMatrices(&turned, &back, &world);
+  // The mapping code reads its matrix in the arbitrary plane's coordinates while that
+  // plane is the input plane: this move is a world one.
+  if (gWindowRecords[window].inputPlane == kPlaneCodeArbitrary)
+    if (const ReferencePlane* plane = WindowReferencePlane(window, kPlaneCodeArbitrary)) {
+      Matrix4 toPlane, inPlane, framed;
+      if (InvertMatrix(&plane->planeToWorld, &toPlane)) {
+        MultiplyMatrices(&plane->planeToWorld, &world, &inPlane);
+        MultiplyMatrices(&inPlane, &toPlane, &framed);
+        world = framed;
+      }
+    }
+  TransformTextureMappings(window, object, &world, 0);
+}
+
+bool InstanceHasMapping(const ObjectRecord& o) {
+  TextureMapping mapping;
+  return GetTextureMapping(&o, o.ring, &mapping) == 0;
+}
+
+}  // namespace
+
 std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::int32_t v) {
   if (!SymbolToolIsModel(window)) return 0;
   bool pickedHere = false;
@@ -505,6 +619,8 @@ std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::
   PickList* list = gWindowRecords[window].pickList;
   std::int32_t steps = 0;
   for (std::int32_t object : instances) {
+    const bool mapped = InstanceHasMapping(gWindowRecords[window].project.objects[object]);
+    const SymbolInstanceRecord before = *gWindowRecords[window].project.objects[object].symbol;
     RecordUndoStep(window, kStepObjectChanged, object);
     gEditObject = object;
     gEditSimultaneously = 0;
@@ -514,6 +630,7 @@ std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::
       DiscardLastUndoStep(window);
       break;
     }
+    if (mapped) MoveInstanceMapping(window, object, before, *gWindowRecords[window].project.objects[object].symbol);
     ++steps;
   }
   if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
@@ -613,7 +730,11 @@ std::int16_t EditInstancesSimultaneously(std::int16_t window, std::int32_t h, st
         const SymbolInstanceRecord edited = *p.objects[temp].symbol;
         for (std::int32_t object : instances) {
           RecordUndoStep(window, kStepObjectChanged, object);
+          const SymbolInstanceRecord before = *p.objects[object].symbol;
           SymbolEditApply(window, edited, gEditMixedMask, p.objects[object].symbol);
+          // The mapping moves with the offset and turn the dialog set (bits clear).
+          if ((gEditMixedMask & 0x3F) != 0x3F && InstanceHasMapping(p.objects[object]))
+            MoveInstanceMapping(window, object, before, *p.objects[object].symbol);
           RedrawObjectInViews(window, object, 4);
           ++steps;
         }

@@ -29,11 +29,21 @@ std::int16_t CreateInstanceObject(std::int16_t window, std::int16_t library, std
                                   std::int16_t level, std::int16_t colorDisplay, std::int16_t layerDisplay,
                                   std::int16_t progress, bool draw, bool recordUndo);
 
+// What the two- and four-point input delivers besides its points: how many values were
+// typed (0 to 2), the points given as typed values (bits 1, 2, 4: second, third, fourth),
+// and the scales and angle (radians, about the plane's z) typed or taken from the points.
+struct PlacementInput {
+  std::int16_t typedValues = 0;
+  std::uint8_t typedPoints = 0;
+  ModelPoint scale{1, 1, 1};
+  double angle = 0;
+};
+
 // Placement by points: the method's points in world coordinates (one, two or four),
 // checked and turned into an instance of the current definition. 0 placed or
 // silently nothing, 6 refused (message shown).
 std::int16_t PlaceInstanceAtPoints(std::int16_t window, std::int16_t method, const ModelPoint* points,
-                                   std::int16_t count);
+                                   std::int16_t count, const PlacementInput& input = PlacementInput{});
 
 // mode 1 starts a group of explosions, 0 goes on with it, 2 ends it; the level is read
 // only when it is not in memory.
