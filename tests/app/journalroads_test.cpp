@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/attributes.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/undonames.h"
