@@ -148,6 +148,7 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
   bool inside = InRect(w.drawingRect, local);
   if (!gToolInputActive && inside) {
     SetPort(window);
+    NoteEntryClick();
     DispatchToolClick(e.where);
     return;
   }

@@ -67,6 +67,7 @@ struct PromptsState {
   std::int32_t appended = 0;  // lines written into the transcript so far
   std::int16_t titleTail = 0;  // lines at its end that are the last title and its first prompt
   std::string lastTitle;
+  bool clicked = false;  // a click answered the open entry
 };
 
 PromptsState gPrompts;
@@ -373,6 +374,7 @@ void ShowActiveToolTitle() {
                      gPrompts.lastTitle == title;
   if (gCoordinateReadout && !again) ShowTypedInput(nullptr, 0, nullptr);
   if (again && gPromptField) InPalettePort([] { TEDeactivate(gPromptField); });
+  ForgetEntryClick();
   gCoordinateReadout = 0;
   gPromptPointNumber = 1;
   gPromptLine = 0;
@@ -617,9 +619,17 @@ void ReadInputField(char* text) {
   std::snprintf(text, 256, "%s", FieldText(gPromptField).c_str());
 }
 
+void NoteEntryClick() { gPrompts.clicked = true; }
+
+void ForgetEntryClick() { gPrompts.clicked = false; }
+
 void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
+  // A readout nobody confirmed (the tool changed, the entry was shown again, Escape)
+  // is not what the user entered.
+  const bool entered = force || gPrompts.clicked;
+  gPrompts.clicked = false;
   InPalettePort([&] {
-    if (force || !gPromptTracking) {
+    if (entered && (force || !gPromptTracking)) {
       const std::uint8_t tracking = gPromptTracking;
       gPromptTracking = 1;
       gPrompts.shownText = FieldText(gPromptField);
@@ -627,7 +637,7 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
       gPromptTracking = tracking;
     }
   });
-  const std::string typed = FieldText(gPromptField);
+  const std::string typed = entered ? FieldText(gPromptField) : std::string();
   InPalettePort([&] {
     if (gPromptField) {
       TEDeactivate(gPromptField);

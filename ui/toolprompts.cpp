@@ -98,6 +98,7 @@ void ShowToolPrompt(std::int32_t step, std::int32_t line) {
     return;
   }
   if (gCoordinateReadout != 0) ShowTypedInput(nullptr, 0, nullptr);
+  ForgetEntryClick();
   if (step == -1) step = gPromptStep + 1;
   else if (step == -2) step = gPromptStep;
   if (step < 1) step = 1;
