@@ -68,6 +68,7 @@ struct PromptsState {
   std::int16_t titleTail = 0;  // lines at its end that are the last title and its first prompt
   std::string lastTitle;
   bool clicked = false;  // a click answered the open entry
+  bool endOnly = false;  // the last typed line was a bare end letter, no point
 };
 
 PromptsState gPrompts;
@@ -507,6 +508,7 @@ void ShowReadoutAngle(double angle) {
 
 void ParseTypedCoordinates(char* text) {
   if (!text) return;
+  gPrompts.endOnly = false;
   const std::size_t length = strnlen(text, 255);
   text[length] = 0;
   const bool openShape = gActiveToolId >= 250 && gActiveToolId <= 254;
@@ -514,6 +516,7 @@ void ParseTypedCoordinates(char* text) {
   const bool centimetres = units && units->unitType == 1 && units->metricBase == 1;
   const bool bearings = units && units->angleDisplay == 3;
   int bearingLetters = 0;
+  bool endLetter = false;
   for (std::size_t i = 0; i < length; ++i) {
     char c = text[i];
     if (openShape && (c == 'C' || c == 'c')) {
@@ -521,6 +524,7 @@ void ParseTypedCoordinates(char* text) {
       if (!(centimetres && (next == 'm' || next == 'M'))) {
         gClickCount = 3;
         text[i] = ' ';
+        endLetter = true;
         continue;
       }
     }
@@ -531,6 +535,7 @@ void ParseTypedCoordinates(char* text) {
       } else {
         gClickCount = 2;
         text[i] = ' ';
+        endLetter = true;
         continue;
       }
     }
@@ -571,6 +576,8 @@ void ParseTypedCoordinates(char* text) {
     ModelPoint p = start;
     const bool typed[3] = {count > 0 && !IsBlank(values[0]), count > 1 && !IsBlank(values[1]),
                            count > 2 && !IsBlank(values[2])};
+    // A "c" or "e" alone ends the shape where it stands: it is no point.
+    gPrompts.endOnly = endLetter && !typed[0] && !typed[1] && !typed[2];
     if (polar) {
       if (typed[0]) gTypedPolarDistance = parse(values[0], false, false);
       if (typed[1]) gTypedPolarAngle = parse(values[1], true, false);
@@ -587,7 +594,7 @@ void ParseTypedCoordinates(char* text) {
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
-    if (gCoordinatesTyped) {
+    if (gCoordinatesTyped && !gPrompts.endOnly) {
       gPreviousClickPoint = gLastClickPoint;
       gLastClickPoint = p;
       if (gCurrentWindow >= 0) InvalidateRulers(gCurrentWindow, 2);
@@ -614,6 +621,8 @@ std::int16_t TakeTypedCoordinates(double* values) {
 
 std::int16_t HasTypedInput() { return gPrompts.typedKind != 0 ? 1 : 0; }
 
+bool TypedEndOnly() { return gPrompts.typedKind != 0 && gPrompts.endOnly; }
+
 void ReadInputField(char* text) {
   if (!text) return;
   std::snprintf(text, 256, "%s", FieldText(gPromptField).c_str());
@@ -629,7 +638,7 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
   const bool entered = force || gPrompts.clicked;
   gPrompts.clicked = false;
   InPalettePort([&] {
-    if (entered && (force || !gPromptTracking)) {
+    if (entered && (force || !gPromptTracking) && !(gPrompts.typedKind != 0 && gPrompts.endOnly)) {
       const std::uint8_t tracking = gPromptTracking;
       gPromptTracking = 1;
       gPrompts.shownText = FieldText(gPromptField);

@@ -61,6 +61,9 @@ void ShowReadoutAngle(double angle);
 // 1 when typed values were waiting (they are taken), else 0.
 std::int16_t TakeTypedCoordinates(double* values);
 std::int16_t HasTypedInput();
+// True when the typed values waiting are a bare "c" or "e" of a line tool: the shape
+// ends (closed or open) without a further point.
+bool TypedEndOnly();
 // Closes the entry: the values shown, the text appended to the prompt line it
 // answered (and copied out when asked), the field deactivated. Only what the user
 // entered goes into the transcript: a typed line (force), or the point of a click
