@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "model/objects.h"
+#include "model/operationsettings.h"
 #include "tests/app/session_fixture.h"
+#include "tools/options/sphereoptions.h"
 
 namespace apptest {
 namespace {
@@ -25,6 +27,13 @@ class TypedShapes : public SessionTest {
     Pump();
   }
   const ObjectRecord& Newest() const { return W().project.objects[LiveObjects().back()]; }
+  void TearDown() override {
+    gSphericalOptions = sphereOptions_;
+    gSphericalPlaceMode = spherePlaceMode_;
+    SessionTest::TearDown();
+  }
+  SphericalSolidOptions sphereOptions_ = gSphericalOptions;
+  std::uint8_t spherePlaceMode_ = gSphericalPlaceMode;
 };
 
 // A bare "c" closes the line and a bare "e" ends it where it stands: no point at the
@@ -69,6 +78,50 @@ TEST_F(TypedShapes, ABareCOrEEndsTheLineWithoutAPoint) {
     EXPECT_EQ(LiveFaceCount(o), c.closed ? 5 : 4);
   }
   UseAbsoluteCoordinates();
+}
+
+// Place By "Center && Radius" and "Corner to Corner": the corner typed as a point puts the
+// solid where a click there puts it (a cube, whose corners reach the placement's box).
+TEST_F(TypedShapes, ATypedCornerPlacesTheSphericalSolidAsAClickThere) {
+  struct Case {
+    const char* what;
+    int placeBy;  // the dialog's radio button
+    double box[4];  // x and y from, to
+  };
+  const Case cases[] = {
+      {"centre and radius", 5, {-30, 50, -10, 30}},
+      {"corner to corner", 6, {10, 50, 10, 30}},
+  };
+  constexpr int kHexahedron = 10;
+  ChooseFromPopout(10, 9);  // Derivative Objects: the spherical solids
+  ASSERT_EQ(gActiveToolId, 374);
+  const win32::POINT cell = EntryCentre(EntryOf(10, true));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDialogs(
+        [&] {
+          host::headless::AdvanceClock(2000);
+          host::headless::Click(cell.x, cell.y);
+          host::headless::Click(cell.x, cell.y);
+        },
+        {{5114, c.placeBy}, {5114, kHexahedron}, {5114, ok}});
+    ASSERT_EQ(gActiveToolId, 374);
+    const std::size_t before = LiveObjects().size();
+    TypeInput({"10,10,0", "50,30,0", "30", "0"});
+    ASSERT_EQ(LiveObjects().size(), before + 1) << Transcript();
+    const ObjectRecord& o = Newest();
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p)
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], (&o.points[p].x)[k]);
+        hi[k] = std::max(hi[k], (&o.points[p].x)[k]);
+      }
+    EXPECT_NEAR(lo[0], c.box[0], 1e-6);
+    EXPECT_NEAR(hi[0], c.box[1], 1e-6);
+    EXPECT_NEAR(lo[1], c.box[2], 1e-6);
+    EXPECT_NEAR(hi[1], c.box[3], 1e-6);
+    EXPECT_NEAR(hi[2] - lo[2], 60, 1e-6) << "the typed height each way";
+  }
 }
 
 }  // namespace
