@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/objects.h"
+#include "model/heights.h"
 #include "model/operationsettings.h"
 #include "tests/app/session_fixture.h"
 #include "tools/options/sphereoptions.h"
@@ -122,6 +123,70 @@ TEST_F(TypedShapes, ATypedCornerPlacesTheSphericalSolidAsAClickThere) {
     EXPECT_NEAR(hi[1], c.box[3], 1e-6);
     EXPECT_NEAR(hi[2] - lo[2], 60, 1e-6) << "the typed height each way";
   }
+}
+
+// A height of zero, typed or given as letters at the Prompts palette's "Height :" or in
+// Heights > Custom..., is refused with its message; the height typed next is taken.
+TEST_F(TypedShapes, AZeroHeightIsRefused) {
+  constexpr std::int32_t kMessage = 2000, kCustomHeight = 2981;
+  const std::string refused = "Invalid Value. Height Can Not Be Equal To Zero.";
+  std::vector<std::string> messages;
+  auto answer = [&messages](win32::HWND alert) {
+    char text[256] = {};
+    win32::GetDlgItemTextA(alert, 2, text, sizeof text);
+    messages.push_back(text);
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(alert, ok), &r);
+    host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  MoveIntoWindow();
+  const std::vector<std::string> lines = {"20,20,0", "0", "ab", "10"};
+  std::size_t next = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth >= 0 && gDialogWindows[gDialogDepth]) {
+      if (gDialogLevels[gDialogDepth].dialogId != kMessage) return false;
+      answer(gDialogWindows[gDialogDepth]);
+      return true;
+    }
+    if (!gToolInputActive || next >= lines.size()) return false;
+    TypeLine(lines[next++]);
+    return true;
+  });
+  TypeLine("0,0,0");
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(next, lines.size());
+  EXPECT_EQ(messages, (std::vector<std::string>{refused, refused})) << Transcript();
+  ASSERT_EQ(LiveObjects().size(), 1u) << Transcript();
+  const ObjectRecord& box = Newest();
+  double low = 1e9, high = -1e9;
+  for (std::int32_t p = 0; p <= box.lastPoint; ++p) low = std::min(low, box.points[p].z), high = std::max(high, box.points[p].z);
+  EXPECT_NEAR(high - low, 10, 1e-9) << "the height typed after the refusals";
+
+  // Heights > Custom...: 0 is refused and the dialog stays; Cancel leaves the custom height.
+  win32::HMENU heights = win32::GetSubMenu(win32::GetMenu(gFrameWindow), 3);
+  int custom = -1;
+  for (int i = 0; heights && i < win32::GetMenuItemCount(heights); ++i) {
+    char text[64] = {};
+    win32::GetMenuStringA(heights, static_cast<win32::UINT>(i), text, sizeof text, win32::MF_BYPOSITION);
+    if (std::string(text).rfind("Custom", 0) == 0) custom = i + 1;
+  }
+  ASSERT_GT(custom, 0);
+  const double customHeight = gCustomHeight;
+  messages.clear();
+  RunDialogs([&] { ASSERT_TRUE(QueueMenuChoice("Heights", {custom})); },
+             {{kCustomHeight, ok, [](win32::HWND) { host::headless::Type("0"); }},
+              {kMessage, ok, [&](win32::HWND alert) {
+                 char text[256] = {};
+                 win32::GetDlgItemTextA(alert, 2, text, sizeof text);
+                 messages.push_back(text);
+               }},
+              {kCustomHeight, cancel}});
+  EXPECT_EQ(messages, (std::vector<std::string>{"Invalid Value. Custom Height Can Not Be Equal To Zero."}));
+  EXPECT_EQ(gCustomHeight, customHeight);
+  EXPECT_NE(gCurrentHeight, 0);
 }
 
 }  // namespace
