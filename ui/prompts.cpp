@@ -253,6 +253,12 @@ void ScrollToLast() {
   }
 }
 
+// Beyond this no length reads in the working units: the cursor's ray misses the plane
+// (above the horizon in perspective, where the point is taken at infinity).
+constexpr double kFarthestReadout = 1e15;
+
+bool Readable(double value) { return std::isfinite(value) && std::fabs(value) < kFarthestReadout; }
+
 void FormatValue(double value, char* text, bool angle, bool number) {
   if (angle)
     FormatAngle(value, text, 0, 0, 0);
@@ -273,6 +279,8 @@ std::string CoordinatesText(std::uint8_t kind, const ModelPoint& point, const Mo
     text += buffer;
   };
   if (kind == 1) {
+    // No point of the plane under the cursor: nothing to read.
+    if (!Readable(point.x) || !Readable(point.y) || !Readable(point.z)) return IndText(kPromptTexts, kBlankText);
     const std::uint8_t format = gPromptCoordinateFormat;
     const bool absolute = (format & 1) != 0;
     ModelPoint p = point, o = origin;
@@ -687,14 +695,18 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
   }
   double values[3];
   bool angle[3] = {false, false, false};
+  // No point of the plane under the cursor: the fields are left empty.
+  const bool readable = Readable(point->x) && Readable(point->y) && Readable(point->z);
   if (format & 4) {
     const double dx = absolute ? p.x : p.x - o.x, dy = absolute ? p.y : p.y - o.y;
     values[0] = std::hypot(dx, dy);
     values[1] = std::atan2(dy, dx);
     values[2] = absolute ? p.z : p.z - o.z;
     angle[1] = true;
-    gTypedPolarDistance = values[0];
-    gTypedPolarAngle = values[1];
+    if (readable) {
+      gTypedPolarDistance = values[0];
+      gTypedPolarAngle = values[1];
+    }
   } else {
     values[0] = absolute ? p.x : p.x - o.x;
     values[1] = absolute ? p.y : p.y - o.y;
@@ -709,8 +721,8 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
       TESetSelect(end, end, field);
       continue;
     }
-    char text[kUnitTextSize];
-    FormatValue(values[i], text, angle[i], false);
+    char text[kUnitTextSize] = {};
+    if (readable) FormatValue(values[i], text, angle[i], false);
     TESetText(text, static_cast<std::int32_t>(std::strlen(text)), field);
     // The field Tab moved to stays selected, so that typing replaces the value.
     if (gKeyFocus == 1 && gCurrentCoordinateField == &gCoordinateFields[i])

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/units.h"
 #include "model/objects.h"
 #include "tests/app/session_fixture.h"
 #include "toolbox/windows.h"
@@ -70,6 +71,67 @@ TEST_F(WindowStripCells, ACellShowsTheModeChosenFromIt) {
     Pump();
     EXPECT_EQ(shown, CellPixels(c.entry)) << "the cell as the strip is drawn";
   }
+}
+
+class CoordinatesReadout : public SessionTest {
+ protected:
+  static std::string FieldText(TEHandle field) {
+    Handle h = nullptr;
+    TEGetText(field, &h);
+    std::string text = h ? std::string(*h) : std::string();
+    TEReleaseText(&h);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  static double Length(const std::string& text) {
+    char copy[kUnitTextSize] = {};
+    std::snprintf(copy, sizeof copy, "%s", text.c_str());
+    double v = 0;
+    ParseLength(copy, &v);
+    return v;
+  }
+  void MoveTo(Point local) {
+    const win32::POINT at = ScreenPoint(W().window, local);
+    host::headless::MoveMouse(at.x, at.y);
+    Pump();
+  }
+};
+
+// View > Perspective, and View Parameters with the eye 5'-6" above the floor looking a
+// little down: with the cursor above the horizon no point of the plane lies under it,
+// and the Coordinates palette and the Prompts palette's field show nothing; below it
+// they show the point in the working units.
+TEST_F(CoordinatesReadout, AboveTheHorizonNothingIsRead) {
+  constexpr int kPerspectiveItem = 19, kParametersItem = 21;
+  constexpr std::int32_t kParameters = 5212;
+  constexpr int kEyeX = 11, kEyeY = 12, kEyeZ = 13, kCentreX = 32, kCentreY = 33, kCentreZ = 34;
+  ASSERT_TRUE(QueueMenuChoice("View", {kPerspectiveItem}));
+  Pump();
+  ASSERT_TRUE(W().projectionKind & 2) << "in perspective";
+  auto typed = [](const char* text) { return [text](win32::HWND) { ReplaceFieldText(text); }; };
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("View", {kParametersItem})); },
+             {{kParameters, kEyeX},
+              {kParameters, kEyeY, typed("4'6\"")},
+              {kParameters, kEyeZ, typed("-12'")},
+              {kParameters, kCentreX, typed("5'6\"")},
+              {kParameters, kCentreY, typed("4'")},
+              {kParameters, kCentreZ, typed("4'")},
+              {kParameters, ok, typed("2'")}});
+  ASSERT_NEAR(W().viewPoint.z, 66, 1e-9);
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle: its corner's readout follows the cursor
+  // The horizon lies above the farthest points of the floor straight ahead.
+  const Point far = Local({48, 1e6, 0});
+  const Point above{far.h, static_cast<std::int16_t>(far.v - 40)};
+  ASSERT_GT(above.v, W().drawingRect.top + 5);
+  MoveTo(Local({48, 48, 0}));
+  MoveTo(above);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(FieldText(gCoordinateFields[i]), "") << "field " << i;
+  EXPECT_EQ(FieldText(gPromptField), "");
+  MoveTo(Local({48, 48, 0}));
+  EXPECT_NEAR(Length(FieldText(gCoordinateFields[0])), 48, 1);
+  EXPECT_NEAR(Length(FieldText(gCoordinateFields[1])), 48, 1);
+  EXPECT_NE(FieldText(gPromptField), "");
 }
 
 }  // namespace
