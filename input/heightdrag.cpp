@@ -165,6 +165,12 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       if (std::fabs(h) < minimum) h = h < 0 ? -minimum : minimum;
       if (std::fabs(h - drawnHeight) < 1e-8) redraw = false;
     }
+    // The Coordinates palette reads the point the height reaches above the last input
+    // point, not the cursor's place on the normal through the plane's origin.
+    ModelPoint reached = HeightDragCoordinates(plane, gLastClickPoint);
+    (&reached.x)[axis] += h;
+    if (plane) PlaneToWorld(plane, &reached);
+    if (CoordinatesPaletteLive()) ShowCoordinatesPalettePoint(&gLastClickPoint, &reached);
     if (redraw) {
       ShowReadoutLength(h);
       const std::int16_t next = static_cast<std::int16_t>(1 - shown);

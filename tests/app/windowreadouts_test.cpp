@@ -134,5 +134,37 @@ TEST_F(CoordinatesReadout, AboveTheHorizonNothingIsRead) {
   EXPECT_NE(FieldText(gPromptField), "");
 }
 
+// A box's height dragged after its corners were typed: the Coordinates palette reads the
+// point the height reaches above the last corner.
+TEST_F(CoordinatesReadout, ADraggedHeightReadsThePointItReaches) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
+  Rect port{};
+  GetPortRect(&port, prompts->window);
+  const win32::POINT resting = ScreenPoint(prompts->window, Point{static_cast<std::int16_t>((port.left + port.right) / 2),
+                                                                  static_cast<std::int16_t>(port.bottom - 5)});
+  const win32::POINT above = ScreenPoint(W().window, Local({40, 30, 20}));
+  host::headless::MoveMouse(resting.x, resting.y);
+  Pump();
+  double read[3] = {0, 0, 0};
+  RunStepsWhileToolWaits({[] { TypeLine("40,30,0"); },
+                          [&] { host::headless::MoveMouse(above.x, above.y); },
+                          [&] {
+                            for (int i = 0; i < 3; ++i) read[i] = Length(FieldText(gCoordinateFields[i]));
+                            host::headless::AdvanceClock(2000);
+                            host::headless::Click(above.x, above.y);
+                          }},
+                         [] {
+                           TypeLine("0,0,0");
+                           Pump();
+                         });
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  // A pixel's worth of the view either way.
+  EXPECT_NEAR(read[0], 40, 1e-9);
+  EXPECT_NEAR(read[1], 30, 1e-9);
+  EXPECT_NEAR(read[2], 20, 1.5);
+}
+
 }  // namespace
 }  // namespace apptest
