@@ -236,10 +236,12 @@ void PlaceInputField() {
   Point at = TEGetPoint(end, gPrompts.transcript);
   const std::int32_t lastLine = std::max<std::int32_t>(0, TEGetLineCount(gPrompts.transcript) - 1);
   std::int32_t top = gPrompts.lines > 0 ? dest.top + lastLine * gPrompts.lineHeight : view.top;
-  top = std::clamp<std::int32_t>(top, view.top, std::max<std::int32_t>(view.top, view.bottom - gPrompts.lineHeight));
   std::int32_t left = gPrompts.lines > 0 ? at.h + 2 : view.left;
   left = std::min<std::int32_t>(left, view.right - 8);
   Rect field{left, top, view.right, top + gPrompts.lineHeight};
+  // The transcript scrolled back past its last line: the field goes out of sight with
+  // the prompt it follows rather than standing over an older line.
+  if (top < view.top || top + kTextInset + gPrompts.lineHeight > view.bottom) field = Rect{0, 0, 0, 0};
   TESetViewRect(gPromptField, &field);
   TESetDestRect(gPromptField, &field);
 }
@@ -801,6 +803,8 @@ void ScrollPrompts(std::int16_t pixels) {
   InPalettePort([&] {
     if (gPrompts.transcript && pixels) TEScroll(0, -pixels, gPrompts.transcript);
     CheckBoxLabel();
+    // The input field follows the last line.
+    if (pixels) PlaceInputField();
   });
 }
 
