@@ -1,4 +1,4 @@
-// Keys that close a dialog in the started program leave the program as the dialog found it.
+// Keys that close a dialog in the started program leave the menu bar as the dialog found it.
 #include <cstdint>
 #include <vector>
 
@@ -7,19 +7,19 @@
 namespace apptest {
 namespace {
 
-class DialogKeys : public SessionTest {
- protected:
-  // The frame's menu bar on the screen.
-  static std::vector<std::uint32_t> MenuBarPixels() {
-    win32::RECT frame{};
-    win32::GetWindowRect(gFrameWindow, &frame);
-    std::vector<std::uint32_t> out;
-    const int top = frame.top + win32::GetSystemMetrics(win32::SM_CYCAPTION) + 2;
-    for (int y = top; y < top + 16; ++y)
-      for (int x = frame.left + 4; x < frame.left + 400; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
-    return out;
-  }
-};
+// The frame's menu bar on the screen.
+std::vector<std::uint32_t> MenuBarPixels() {
+  // The bar stands right above the frame's client area.
+  win32::POINT client{0, 0};
+  win32::ClientToScreen(gFrameWindow, &client);
+  std::vector<std::uint32_t> out;
+  const int height = win32::GetSystemMetrics(win32::SM_CYMENU);
+  for (int y = client.y - height + 1; y < client.y - 1; ++y)
+    for (int x = client.x + 2; x < client.x + 400; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+  return out;
+}
+
+class DialogKeys : public SessionTest {};
 
 // Heights > Custom... closed with Alt+F4: the dialog goes, and the menu bar is not left
 // waiting for keys: its first title is not highlighted, and Down and Return choose nothing.
