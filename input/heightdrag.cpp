@@ -55,8 +55,8 @@ ModelPoint LastInputOnHeightAxis(std::int16_t window) {
 constexpr std::int16_t kFieldNames = 1040;
 constexpr std::int16_t kHeightName = 1;
 
-// A height of zero would build a flat object: it is refused, and asked for again on a
-// line of its own.
+// A typed height of zero (or letters, which read as zero) would build a flat object: it
+// is refused, and asked for again on a line of its own.
 bool RefusedZeroHeight(double height) {
   if (std::fabs(height) >= kSmallestLength) return false;
   AlertValueIsZero(nullptr, GetIndCString(kFieldNames, kHeightName));
@@ -190,7 +190,7 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       shown = SwapDragFigure(window, shown, where.h, where.v);
       drawnHeight = h;
     }
-    if (gClickCount >= 1 && !RefusedZeroHeight(h)) break;
+    if (gClickCount >= 1) break;
   }
   EndDragFigure(window, shown);
   gObjectBeingEdited = savedEdited;

@@ -59,6 +59,23 @@ TEST_F(WindowStripCells, ACellShowsTheModeChosenFromIt) {
       {"plane YZ", 0, 1, &WindowRecord::activePlane, 1},
       {"plane XY again", 0, 0, &WindowRecord::activePlane, 0},
   };
+  // The strip and the pop-outs above it in sight: a palette shown over them (one a user
+  // opened, as the Symbols palette) is moved aside first.
+  win32::RECT strip{};
+  {
+    const win32::POINT a = ScreenPoint(W().window, Point{W().stripRect.left, static_cast<std::int16_t>(W().stripRect.top - 120)});
+    const win32::POINT b = ScreenPoint(W().window, Point{W().stripRect.right, W().stripRect.bottom});
+    strip = win32::RECT{a.x, a.y, b.x, b.y};
+  }
+  for (std::int16_t p = 0; p < kFloatingPaletteCount; ++p) {
+    FloatingPalette* f = FloatingPaletteAt(p);
+    if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
+    win32::RECT r{};
+    win32::GetWindowRect(f->window, &r);
+    if (r.left < strip.right && strip.left < r.right && r.top < strip.bottom && strip.top < r.bottom)
+      win32::SetWindowPos(f->window, nullptr, r.left, 0, 0, 0, win32::SWP_NOSIZE | win32::SWP_NOZORDER);
+  }
+  Pump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<std::uint32_t> before = CellPixels(c.entry);
