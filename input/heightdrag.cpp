@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "base/stringlists.h"
 #include "input/picking.h"
 #include "input/preview.h"
 #include "input/snapping.h"
@@ -19,6 +20,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
 #include "ui/dialogkit.h"
+#include "ui/numericfields.h"
 #include "ui/prompts.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
@@ -48,6 +50,19 @@ ModelPoint LastInputOnHeightAxis(std::int16_t window) {
   ViewToPlanePoint(window, &p);
   if (gWindowRecords[window].gridSnap) SnapToGrid(window, &p);
   return p;
+}
+
+constexpr std::int16_t kFieldNames = 1040;
+constexpr std::int16_t kHeightName = 1;
+
+// A typed height of zero (or letters, which read as zero) would build a flat object: it
+// is refused, and asked for again on a line of its own.
+bool RefusedZeroHeight(double height) {
+  if (std::fabs(height) >= kSmallestLength) return false;
+  AlertValueIsZero(nullptr, GetIndCString(kFieldNames, kHeightName));
+  ShowToolPrompt(-2, -1);
+  gCoordinateReadout = 4;
+  return true;
 }
 
 }  // namespace
@@ -133,6 +148,7 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
         const ModelPoint c = HeightDragCoordinates(plane, cursor);
         typedHeight = (&c.x)[axis];
       }
+      if (RefusedZeroHeight(typedHeight)) continue;
       typed = true;
       break;
     }
@@ -149,6 +165,12 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       if (std::fabs(h) < minimum) h = h < 0 ? -minimum : minimum;
       if (std::fabs(h - drawnHeight) < 1e-8) redraw = false;
     }
+    // The Coordinates palette reads the point the height reaches above the last input
+    // point, not the cursor's place on the normal through the plane's origin.
+    ModelPoint reached = HeightDragCoordinates(plane, gLastClickPoint);
+    (&reached.x)[axis] += h;
+    if (plane) PlaneToWorld(plane, &reached);
+    if (CoordinatesPaletteLive()) ShowCoordinatesPalettePoint(&gLastClickPoint, &reached);
     if (redraw) {
       ShowReadoutLength(h);
       const std::int16_t next = static_cast<std::int16_t>(1 - shown);

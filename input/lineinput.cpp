@@ -452,7 +452,10 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
       if (kind == kSmooth) in.RebuildSmoothSection(true, true);
       continue;
     }
-    const bool arcEnd = kind == kArc && in.arcStage == 1;
+    // A bare "c" or "e" ends the chain where it stands, adding no point.
+    const bool endOnly = result == kInputTyped && TypedEndOnly();
+    if (endOnly) TakeTypedCoordinates(nullptr);
+    const bool arcEnd = kind == kArc && in.arcStage == 1 && !endOnly;
     const bool isLine = kind == kVector || kind == kStream || kind == kSmooth;
     finishing = gClickCount >= 2 || (singleSegment && (isLine || arcEnd));
     RecordSnapHistory(&gWindowRecords[window], 0);
@@ -478,7 +481,17 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
     // Commit.
     in.EraseCurrent();
     const std::int32_t before = list->last;
-    if (kind == kVector || kind == kStream) {
+    // A smooth curve closed by "c" closes at its first control point, as a triple click there does.
+    const bool closeSmooth = endOnly && kind == kSmooth && gClickCount >= 3 && in.controls.size() >= 3;
+    if (closeSmooth) in.c = in.controls[0];
+    if (endOnly && !closeSmooth) {
+      if (kind == kArc && in.arcStage == 1 && list->last >= 0) --list->last;  // the provisional centre goes
+      if (kind == kSmooth && list->last >= 0 && !in.RebuildSmoothSection(true, true)) {
+        ReportMemoryError(25, 2);
+        cancelled = true;
+        break;
+      }
+    } else if (kind == kVector || kind == kStream) {
       const bool ok = (list->last >= 0 || in.Append(in.e0)) && in.Append(in.c);
       if (!ok) {
         ReportMemoryError(25, 3);

@@ -302,8 +302,10 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
       gToolInputActive = 0;
       return kInputOtherShape;
     }
-    if (got && code != 2 && (e.what == mouseDown || e.what == secondaryMouseDown || gLastEntryKey != -1))
+    if (got && code != 2 && (e.what == mouseDown || e.what == secondaryMouseDown || gLastEntryKey != -1)) {
       clicked = true;
+      NoteEntryClick();
+    }
     const std::int16_t tracked =
         TrackCursorPoint(slot, e.where.h, e.where.v, clicked ? 1 : 0, windowPoint, viewPoint, worldPoint);
     if (tracked == kCursorTyped) {

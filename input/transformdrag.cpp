@@ -926,7 +926,9 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
           base = cursor;
           DrawPointMarker(window, nullptr, &cursor, 5, 4, 2, 0);
           TransformReadout(cursor);
-          ShowToolPrompt(3, 2);
+          // A further copy's base is the last end point, already answered above: the prompt
+          // that asks for the next end stands on its own line.
+          ShowToolPrompt(3, gPromptStep == 3 ? -2 : 2);
         } else if (step > 2) {
           SetDragMirror(window, &base, &cursor, nullptr, nullptr, mirrorLength);
           TransformReadout(cursor);

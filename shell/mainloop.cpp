@@ -146,8 +146,11 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
   }
   if (!primary) return;
   bool inside = InRect(w.drawingRect, local);
+  // A click in the drawing area gives the keys back to the Prompts palette.
+  if (inside) ReleaseCoordinateField();
   if (!gToolInputActive && inside) {
     SetPort(window);
+    NoteEntryClick();
     DispatchToolClick(e.where);
     return;
   }

@@ -8,6 +8,7 @@
 #include "base/stripicons.h"
 #include "base/units.h"
 #include "model/activetool.h"
+#include "model/readout.h"
 #include "model/windows.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
@@ -257,7 +258,11 @@ std::int16_t ClickCoordinatesPalette(std::int16_t palette, const EventRecord* ev
 }
 
 void ReleaseCoordinateField() {
-  if (FieldHasFocus()) Deactivate();
+  if (!FieldHasFocus()) return;
+  Deactivate();
+  gCoordinateFieldEdited = 0;
+  // The caret goes where the keys go: into the open entry of the Prompts palette.
+  if (gCoordinateReadout && gPromptField) TEActivate(gPromptField);
 }
 
 std::int16_t ScanCodeToLetter(std::int16_t scanCode, std::int16_t* letter) {

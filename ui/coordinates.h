@@ -24,7 +24,9 @@ void DrawModeBoxLabels(const ControlHandle* controls);
 void RefreshCoordinatesPalette();
 // 1 when a field took the click.
 std::int16_t ClickCoordinatesPalette(std::int16_t palette, const EventRecord* event);
-// The field being typed into gives the keys back (a click into another palette's field).
+// The field being typed into gives the keys back to the Prompts palette's field (a
+// click into it or into the drawing area, a new tool prompt); an edit not confirmed
+// with Tab or Return is dropped.
 void ReleaseCoordinateField();
 
 std::int16_t ScanCodeToLetter(std::int16_t scanCode, std::int16_t* letter);

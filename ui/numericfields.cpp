@@ -37,6 +37,7 @@ constexpr std::int16_t kWordBelow = 64;
 constexpr std::int16_t kOneBound = 65;
 constexpr std::int16_t kTwoBounds = 66;
 constexpr std::int16_t kEmptyField = 67;
+constexpr std::int16_t kZeroValue = 68;
 constexpr std::int16_t kMessageAlert = 2000;
 constexpr std::int16_t kCharacterAlert = 2922;
 // A real that overflows is told as larger than this; a bound at or beyond it is out of
@@ -383,6 +384,20 @@ std::int16_t GetDialogAngleAbove(DialogPtr dialog, std::int16_t item, double* va
 void AlertIntegerOutOfRange(DialogPtr dialog, const char* name, std::int32_t low, std::int32_t high) {
   ValueMessage(dialog, FillIn(ListText(kValueMessages, kBetween), {name ? name : "", std::to_string(low),
                                                                    std::to_string(high)}));
+}
+
+void AlertValueIsZero(DialogPtr dialog, const char* name) {
+  const std::string message = FillIn(ListText(kValueMessages, kZeroValue), {name ? name : ""});
+  if (dialog)
+    ValueMessage(dialog, message);
+  else
+    RunMessage(nullptr, kMessageAlert, message);
+}
+
+std::int16_t RefuseZeroLength(DialogPtr dialog, std::int16_t item, double value, const char* name) {
+  if (std::fabs(value) >= kSmallestLength) return kFieldStored;
+  AlertValueIsZero(dialog, name);
+  return OutOfRange(dialog, item);
 }
 
 void AlertRealTooSmall(DialogPtr dialog, const char* name, double low) {

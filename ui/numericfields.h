@@ -60,6 +60,13 @@ void AlertLengthTooSmall(DialogPtr dialog, const char* name, double low);
 void AlertAngleOutOfRange(DialogPtr dialog, const char* name, double bound, std::int16_t greater);
 void AlertValueOutOfRange(DialogPtr dialog, const char* name, double low, double high, std::int16_t kind,
                           std::int16_t flags);
+// "Invalid Value. <name> Can Not Be Equal To Zero." (alert 2000); the dialog may be none
+// (a value typed for a tool).
+void AlertValueIsZero(DialogPtr dialog, const char* name);
+// A length that is zero (below kSmallestLength either way) is told and refused with the
+// field's text selected; any other passes (kFieldStored).
+constexpr double kSmallestLength = 1e-9;
+std::int16_t RefuseZeroLength(DialogPtr dialog, std::int16_t item, double value, const char* name);
 // Any text of a string list as the message of alert 2000; OK is left alone.
 void ShowMessageAlert(DialogPtr dialog, std::int16_t list, std::int16_t index);
 

@@ -392,7 +392,9 @@ void DrawToolPalette(std::int16_t palette, const Rect* rect, std::int16_t entry,
   }
   RgnHandle savedClip = NewRgn();
   if (savedClip) GetClip(savedClip);
-  Rect clipBox = savedClip ? GetRegionBounds(savedClip) : Rect{-32000, -32000, 32000, 32000};
+  // The strip's cells are drawn where they stand, whatever clip the window's drawing
+  // left in its port (the drawing area's, after a click on the strip).
+  Rect clipBox = strip ? *rect : savedClip ? GetRegionBounds(savedClip) : Rect{-32000, -32000, 32000, 32000};
   Pattern grey{};
   GetIndPattern(&grey, 0, kGreyPattern);
   ForeColor(blackColor);

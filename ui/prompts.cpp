@@ -67,6 +67,8 @@ struct PromptsState {
   std::int32_t appended = 0;  // lines written into the transcript so far
   std::int16_t titleTail = 0;  // lines at its end that are the last title and its first prompt
   std::string lastTitle;
+  bool clicked = false;  // a click answered the open entry
+  bool endOnly = false;  // the last typed line was a bare end letter, no point
 };
 
 PromptsState gPrompts;
@@ -234,10 +236,12 @@ void PlaceInputField() {
   Point at = TEGetPoint(end, gPrompts.transcript);
   const std::int32_t lastLine = std::max<std::int32_t>(0, TEGetLineCount(gPrompts.transcript) - 1);
   std::int32_t top = gPrompts.lines > 0 ? dest.top + lastLine * gPrompts.lineHeight : view.top;
-  top = std::clamp<std::int32_t>(top, view.top, std::max<std::int32_t>(view.top, view.bottom - gPrompts.lineHeight));
   std::int32_t left = gPrompts.lines > 0 ? at.h + 2 : view.left;
   left = std::min<std::int32_t>(left, view.right - 8);
   Rect field{left, top, view.right, top + gPrompts.lineHeight};
+  // The transcript scrolled back past its last line: the field goes out of sight with
+  // the prompt it follows rather than standing over an older line.
+  if (top < view.top || top + kTextInset + gPrompts.lineHeight > view.bottom) field = Rect{0, 0, 0, 0};
   TESetViewRect(gPromptField, &field);
   TESetDestRect(gPromptField, &field);
 }
@@ -250,6 +254,12 @@ void ScrollToLast() {
     gPrompts.firstVisible = first;
   }
 }
+
+// Beyond this no length reads in the working units: the cursor's ray misses the plane
+// (above the horizon in perspective, where the point is taken at infinity).
+constexpr double kFarthestReadout = 1e15;
+
+bool Readable(double value) { return std::isfinite(value) && std::fabs(value) < kFarthestReadout; }
 
 void FormatValue(double value, char* text, bool angle, bool number) {
   if (angle)
@@ -271,6 +281,8 @@ std::string CoordinatesText(std::uint8_t kind, const ModelPoint& point, const Mo
     text += buffer;
   };
   if (kind == 1) {
+    // No point of the plane under the cursor: nothing to read.
+    if (!Readable(point.x) || !Readable(point.y) || !Readable(point.z)) return IndText(kPromptTexts, kBlankText);
     const std::uint8_t format = gPromptCoordinateFormat;
     const bool absolute = (format & 1) != 0;
     ModelPoint p = point, o = origin;
@@ -373,6 +385,7 @@ void ShowActiveToolTitle() {
                      gPrompts.lastTitle == title;
   if (gCoordinateReadout && !again) ShowTypedInput(nullptr, 0, nullptr);
   if (again && gPromptField) InPalettePort([] { TEDeactivate(gPromptField); });
+  ForgetEntryClick();
   gCoordinateReadout = 0;
   gPromptPointNumber = 1;
   gPromptLine = 0;
@@ -505,6 +518,7 @@ void ShowReadoutAngle(double angle) {
 
 void ParseTypedCoordinates(char* text) {
   if (!text) return;
+  gPrompts.endOnly = false;
   const std::size_t length = strnlen(text, 255);
   text[length] = 0;
   const bool openShape = gActiveToolId >= 250 && gActiveToolId <= 254;
@@ -512,6 +526,7 @@ void ParseTypedCoordinates(char* text) {
   const bool centimetres = units && units->unitType == 1 && units->metricBase == 1;
   const bool bearings = units && units->angleDisplay == 3;
   int bearingLetters = 0;
+  bool endLetter = false;
   for (std::size_t i = 0; i < length; ++i) {
     char c = text[i];
     if (openShape && (c == 'C' || c == 'c')) {
@@ -519,6 +534,7 @@ void ParseTypedCoordinates(char* text) {
       if (!(centimetres && (next == 'm' || next == 'M'))) {
         gClickCount = 3;
         text[i] = ' ';
+        endLetter = true;
         continue;
       }
     }
@@ -529,6 +545,7 @@ void ParseTypedCoordinates(char* text) {
       } else {
         gClickCount = 2;
         text[i] = ' ';
+        endLetter = true;
         continue;
       }
     }
@@ -569,6 +586,8 @@ void ParseTypedCoordinates(char* text) {
     ModelPoint p = start;
     const bool typed[3] = {count > 0 && !IsBlank(values[0]), count > 1 && !IsBlank(values[1]),
                            count > 2 && !IsBlank(values[2])};
+    // A "c" or "e" alone ends the shape where it stands: it is no point.
+    gPrompts.endOnly = endLetter && !typed[0] && !typed[1] && !typed[2];
     if (polar) {
       if (typed[0]) gTypedPolarDistance = parse(values[0], false, false);
       if (typed[1]) gTypedPolarAngle = parse(values[1], true, false);
@@ -585,7 +604,7 @@ void ParseTypedCoordinates(char* text) {
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
-    if (gCoordinatesTyped) {
+    if (gCoordinatesTyped && !gPrompts.endOnly) {
       gPreviousClickPoint = gLastClickPoint;
       gLastClickPoint = p;
       if (gCurrentWindow >= 0) InvalidateRulers(gCurrentWindow, 2);
@@ -612,14 +631,24 @@ std::int16_t TakeTypedCoordinates(double* values) {
 
 std::int16_t HasTypedInput() { return gPrompts.typedKind != 0 ? 1 : 0; }
 
+bool TypedEndOnly() { return gPrompts.typedKind != 0 && gPrompts.endOnly; }
+
 void ReadInputField(char* text) {
   if (!text) return;
   std::snprintf(text, 256, "%s", FieldText(gPromptField).c_str());
 }
 
+void NoteEntryClick() { gPrompts.clicked = true; }
+
+void ForgetEntryClick() { gPrompts.clicked = false; }
+
 void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
+  // A readout nobody confirmed (the tool changed, the entry was shown again, Escape)
+  // is not what the user entered.
+  const bool entered = force || gPrompts.clicked;
+  gPrompts.clicked = false;
   InPalettePort([&] {
-    if (force || !gPromptTracking) {
+    if (entered && (force || !gPromptTracking) && !(gPrompts.typedKind != 0 && gPrompts.endOnly)) {
       const std::uint8_t tracking = gPromptTracking;
       gPromptTracking = 1;
       gPrompts.shownText = FieldText(gPromptField);
@@ -627,7 +656,7 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
       gPromptTracking = tracking;
     }
   });
-  const std::string typed = FieldText(gPromptField);
+  const std::string typed = entered ? FieldText(gPromptField) : std::string();
   InPalettePort([&] {
     if (gPromptField) {
       TEDeactivate(gPromptField);
@@ -668,14 +697,18 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
   }
   double values[3];
   bool angle[3] = {false, false, false};
+  // No point of the plane under the cursor: the fields are left empty.
+  const bool readable = Readable(point->x) && Readable(point->y) && Readable(point->z);
   if (format & 4) {
     const double dx = absolute ? p.x : p.x - o.x, dy = absolute ? p.y : p.y - o.y;
     values[0] = std::hypot(dx, dy);
     values[1] = std::atan2(dy, dx);
     values[2] = absolute ? p.z : p.z - o.z;
     angle[1] = true;
-    gTypedPolarDistance = values[0];
-    gTypedPolarAngle = values[1];
+    if (readable) {
+      gTypedPolarDistance = values[0];
+      gTypedPolarAngle = values[1];
+    }
   } else {
     values[0] = absolute ? p.x : p.x - o.x;
     values[1] = absolute ? p.y : p.y - o.y;
@@ -690,8 +723,8 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
       TESetSelect(end, end, field);
       continue;
     }
-    char text[kUnitTextSize];
-    FormatValue(values[i], text, angle[i], false);
+    char text[kUnitTextSize] = {};
+    if (readable) FormatValue(values[i], text, angle[i], false);
     TESetText(text, static_cast<std::int32_t>(std::strlen(text)), field);
     // The field Tab moved to stays selected, so that typing replaces the value.
     if (gKeyFocus == 1 && gCurrentCoordinateField == &gCoordinateFields[i])
@@ -770,6 +803,8 @@ void ScrollPrompts(std::int16_t pixels) {
   InPalettePort([&] {
     if (gPrompts.transcript && pixels) TEScroll(0, -pixels, gPrompts.transcript);
     CheckBoxLabel();
+    // The input field follows the last line.
+    if (pixels) PlaceInputField();
   });
 }
 

@@ -61,9 +61,18 @@ void ShowReadoutAngle(double angle);
 // 1 when typed values were waiting (they are taken), else 0.
 std::int16_t TakeTypedCoordinates(double* values);
 std::int16_t HasTypedInput();
+// True when the typed values waiting are a bare "c" or "e" of a line tool: the shape
+// ends (closed or open) without a further point.
+bool TypedEndOnly();
 // Closes the entry: the values shown, the text appended to the prompt line it
-// answered (and copied out when asked), the field deactivated.
+// answered (and copied out when asked), the field deactivated. Only what the user
+// entered goes into the transcript: a typed line (force), or the point of a click
+// that answered the entry (NoteEntryClick); a readout nobody confirmed is dropped.
 void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point);
+// A click in the drawing area answered the open entry: its readout is what was entered.
+void NoteEntryClick();
+// A new entry opens: no click has answered it yet.
+void ForgetEntryClick();
 void SetRelativeOrigin(const ModelPoint* point);
 // Fills the Coordinates palette's three fields with the point in its format.
 void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* point);

@@ -184,11 +184,24 @@ void DrawSliderControl(DialogPtr dialog, SliderControl* s) {
   if (!s) return;
   GrafPtr saved = CurrentPort();
   if (dialog) SetPort(dialog);
-  Rect port{};
-  if (dialog) GetPortRect(&port, dialog);
-  if (dialog && !SliderRectsMeet(port, s->item)) {
-    SetPort(saved);
-    return;
+  if (dialog) {
+    // The area being drawn: an update's, within the port's clip. The slider keeps its
+    // thumb's place and the pixels under it, so it is drawn whole or not at all: one only
+    // partly inside is drawn whole by the update that follows.
+    const Rect visible = GetRegionBounds(GetPortVisRgn(dialog)), clip = GetRegionBounds(GetPortClipRgn(dialog));
+    const Rect area{std::max(visible.left, clip.left), std::max(visible.top, clip.top),
+                    std::min(visible.right, clip.right), std::min(visible.bottom, clip.bottom)};
+    const Rect& r = s->item;
+    Rect port{};
+    GetPortRect(&port, dialog);
+    auto inside = [&r](const Rect& a) { return r.left >= a.left && r.top >= a.top && r.right <= a.right && r.bottom <= a.bottom; };
+    // (A slider that does not fit its port is drawn as far as it goes.)
+    const bool whole = inside(area) || !inside(port);
+    if (!whole && SliderRectsMeet(area, r)) InvalRect(&r);
+    if (!whole) {
+      SetPort(saved);
+      return;
+    }
   }
   const Rect& r = s->item;
   if ((s->flags & kSliderLabel1) && s->labels[0][0]) {

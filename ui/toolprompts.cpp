@@ -13,6 +13,7 @@
 #include "model/windows.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
+#include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
 
@@ -79,7 +80,8 @@ void PlaceEntryField(bool open) {
     Rect view{};
     TEGetViewRect(gPromptField, &view);
     TEUpdate(&view, gPromptField);
-    TEActivate(gPromptField);
+    // The caret shows where the keys go: a field of another palette being typed into keeps it.
+    if (gKeyFocus == -1 || gKeyFocus == 2) TEActivate(gPromptField);
   } else {
     TEDeactivate(gPromptField);
     const Rect none{0, 0, 0, 0};
@@ -98,6 +100,10 @@ void ShowToolPrompt(std::int32_t step, std::int32_t line) {
     return;
   }
   if (gCoordinateReadout != 0) ShowTypedInput(nullptr, 0, nullptr);
+  ForgetEntryClick();
+  // A new prompt asks in the Prompts palette: the keys come back to it. The same prompt
+  // shown again (a hover, a changed format) leaves them where the user put them.
+  if (step != -2 || line != -2) ReleaseCoordinateField();
   if (step == -1) step = gPromptStep + 1;
   else if (step == -2) step = gPromptStep;
   if (step < 1) step = 1;

@@ -252,5 +252,51 @@ TEST_F(PaletteFieldKeys, AClickIntoThePromptsFieldAfterTypedCornersTakesTheHeigh
   EXPECT_NEAR(high - low, 3, 1e-9) << "the height typed into the Prompts palette";
 }
 
+// Both corners typed into the Coordinates palette, then the height typed as the Prompts
+// palette asks for it, with no click there: a new prompt gives the keys back, and the
+// caret stands where the keys go. A click in the drawing area gives them back too.
+TEST_F(PaletteFieldKeys, ANewPromptOrADrawingClickGivesTheKeysBackToThePrompts) {
+  ASSERT_NE(gCoordinateFields[0], nullptr);
+  ASSERT_NE(gPromptField, nullptr);
+  ASSERT_TRUE(ChooseToolFromPalette(230));
+  Pump();
+  const Point rest = ScreenPointOf(slot_, ModelPoint{20, 10, 0});
+  host::headless::MoveMouse(rest.h, rest.v);
+  Pump();
+  ClickAt(FieldPoint(0, 0.5));
+  Pump();
+  EXPECT_EQ(win32::GetFocus(), TEWindow(gCoordinateFields[0])) << "the caret is in the field the keys go to";
+  // A click in the drawing area (the first corner) gives the keys back.
+  const Point corner = ScreenPointOf(slot_, ModelPoint{0, 0, 0});
+  std::vector<win32::HWND> focus;
+  RunStepsWhileToolWaits({[&] {
+                            focus.push_back(win32::GetFocus());
+                            ClickAt(FieldPoint(0, 0.5));
+                          },
+                          [] { TypePoint("10", "5", "0"); },
+                          [&] {
+                            focus.push_back(win32::GetFocus());
+                            host::headless::Type("3");
+                            host::headless::PressKey(win32::VK_RETURN);
+                          }},
+                         [&] {
+                           ClickAt(corner);
+                           Pump();
+                         });
+  ASSERT_EQ(focus.size(), 2u);
+  EXPECT_EQ(focus[0], TEWindow(gPromptField)) << "after the click in the drawing area";
+  EXPECT_EQ(focus[1], TEWindow(gPromptField)) << "at the height's prompt";
+  const std::vector<std::int32_t> live = LiveObjects();
+  ASSERT_EQ(live.size(), 1u);
+  const ObjectRecord& o = W().project.objects[live[0]];
+  double low = 1e9, high = -1e9, right = -1e9;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+    low = std::min(low, o.points[p].z), high = std::max(high, o.points[p].z);
+    right = std::max(right, o.points[p].x);
+  }
+  EXPECT_NEAR(right, 10, 1e-9) << "the second corner typed into the Coordinates palette";
+  EXPECT_NEAR(high - low, 3, 1e-9) << "the height typed as the Prompts palette asked";
+}
+
 }  // namespace
 }  // namespace apptest

@@ -62,5 +62,37 @@ TEST_F(PromptsView, AHundredLinesLeaveTheCurrentPromptOnTheLastRow) {
   }
 }
 
+// The transcript scrolled back a line: the input field, which follows the current prompt,
+// goes out of sight with it rather than standing over an older line; scrolled forward
+// again, it stands beside the prompt once more.
+TEST_F(PromptsView, TheInputFieldScrollsWithItsPrompt) {
+  for (int i = 0; i < 40; ++i) AppendPromptLine(("Earlier line " + std::to_string(i)).c_str(), 0, 1, 0);
+  ASSERT_TRUE(ChooseToolInPalette(230, [] { ShellTest::Pump(); }));  // the rectangle: its prompt takes a point
+  Pump();
+  Rect view{}, field{};
+  TEGetViewRect(PromptTranscript(), &view);
+  TEGetViewRect(gPromptField, &field);
+  const Rect before = field;
+  ASSERT_GT(field.bottom, field.top) << "the field stands beside the prompt";
+  FloatingPalette* f = FloatingPaletteAt(kPromptsPalette);
+  Rect bar{};
+  GetControlBounds(f->scrollBar, &bar);
+  auto click = [&](int v) {
+    const win32::POINT at = ScreenPoint(f->window, Point{(bar.left + bar.right) / 2, v});
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(at.x, at.y);
+    Pump();
+  };
+  click(bar.top + 5);  // the up arrow
+  TEGetViewRect(gPromptField, &field);
+  const bool hidden = field.bottom <= field.top || field.right <= field.left;
+  const bool overlaps = field.left < view.right && view.left < field.right && field.top < view.bottom && view.top < field.bottom;
+  EXPECT_TRUE(hidden || !overlaps) << "the field stands at " << field.left << ", " << field.top << " over an older line";
+  click(bar.bottom - 5);  // the down arrow
+  TEGetViewRect(gPromptField, &field);
+  EXPECT_EQ(field.top, before.top);
+  EXPECT_EQ(field.left, before.left);
+}
+
 }  // namespace
 }  // namespace apptest

@@ -305,7 +305,8 @@ std::int16_t DoTransformTool(std::int16_t window, std::int16_t kind, std::int32_
         break;
       }
       if (gTransformCopyMode != 1 || gClickCount != 1 || last == kTransformFailed) break;
-      ShowToolPrompt(-2, -2);
+      // The next copy asks again on a line of its own: the line above keeps what was entered.
+      ShowToolPrompt(-2, -1);
       const Point g = TransformClickGlobal(window, where);
       clickH = g.h, clickV = g.v;
       firstStep = kind == 0 ? 0 : kind == 4 ? 1 : 2;

@@ -433,6 +433,8 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
   }
   ShowCoordinatesPalettePoint(nullptr, &first);
   gLastClickPoint = first;
+  // A corner typed in relative coordinates is taken from the first point.
+  SetRelativeOrigin(&gLastClickPoint);
   WorldToPlane(&plane, &first, false);
 
   // The unit solid's wire frame, moved into the alternating drag buffers.
@@ -475,11 +477,12 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
   ModelPoint cursor = first;
   while (phase < clicksNeeded) {
     if (placeMode != 0) w.activePlane = static_cast<std::int16_t>(phase == 1 ? code + 4 : code);
-    // What a typed value means in this phase: lengths, then a height, then an angle.
+    // What a typed value means in this phase: a length (uniform) or the corner point,
+    // then a height, then an angle.
     if (placeMode == 0)
       gCoordinateReadout = typedCount == 0 ? 4 : 2;
     else
-      gCoordinateReadout = phase == 0 ? 5 : phase == 1 ? 4 : 2;
+      gCoordinateReadout = phase == 0 ? 1 : phase == 1 ? 4 : 2;
     Point where{};
     ModelPoint world{0, 0, 0};
     const std::int16_t result = TrackToolInput(window, 0, 1, gToolInputKind, &where, nullptr, &world);
@@ -489,6 +492,12 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
     if (result == kInputTyped) {
       if (!TakeTypedCoordinates(values)) continue;
       typedNow = true;
+      if (placeMode != 0 && phase == 0) {
+        // The corner typed is a point: it places the solid as a click there does.
+        world = ModelPoint{values[0], values[1], values[2]};
+        cursor = world;
+        WorldToPlane(&plane, &cursor, false);
+      }
     } else if (result != kInputPoint) {
       SysBeep(2);
       cancelled = true;
@@ -515,12 +524,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
       }
       scale[0] = scale[1] = scale[2] = uniform;
     } else if (phase == 0) {
-      if (typedNow) {
-        scale[0] = values[0], scale[1] = values[1];
-        if (placeMode == 2) origin[0] = first.x + values[0], origin[1] = first.y + values[1];
-      } else {
-        SphericalFirstPhase(placeMode, first, cursor, origin, scale);
-      }
+      SphericalFirstPhase(placeMode, first, cursor, origin, scale);
     } else if (phase == 1) {
       if (typedNow)
         scale[2] = values[0];
@@ -541,8 +545,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
       } else if (phase == 1) {
         ShowReadoutLength(scale[2]);
       } else {
-        const ModelPoint sizes{scale[0], scale[1], 0}, zero{0, 0, 0};
-        ShowCursorCoordinates(&sizes, &zero, 1);
+        ShowCursorCoordinates(&world, nullptr, 1);
       }
     }
     if (preview) {

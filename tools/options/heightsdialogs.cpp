@@ -66,6 +66,15 @@ std::int16_t ReadHeight(DialogPtr d, const char* name, double* height) {
   return GetDialogLengthInRange(d, kField, height, name, 0.0, 0.0, kValueLength, 0);
 }
 
+// The same for a height that is taken: zero builds flat objects and is refused.
+std::int16_t ReadTakenHeight(DialogPtr d, const char* name, double* height) {
+  double value = *height;
+  if (const std::int16_t bad = ReadHeight(d, name, &value)) return bad;
+  if (const std::int16_t bad = RefuseZeroLength(d, kField, value, name)) return bad;
+  *height = value;
+  return kFieldStored;
+}
+
 }  // namespace
 
 HeightList& CurrentHeightList() {
@@ -191,7 +200,7 @@ void Close(DialogPtr d, bool accepted) {
 void Add(DialogPtr d) {
   HeightList& list = CurrentHeightList();
   double height = 0;
-  if (ReadHeight(d, FieldName(1), &height)) return;
+  if (ReadTakenHeight(d, FieldName(1), &height)) return;
   if (Contains(list, height) || list.last + 1 >= kHeightListSize) {
     SysBeep(1);
     return;
@@ -222,7 +231,7 @@ void SelectionChanged(DialogPtr d) {
   double newHeight = row >= 0 && row <= list.last ? list.values[row] : 0;
   if (old >= 0 && old <= list.last) {
     double typed = list.values[old];
-    if (ReadHeight(d, FieldName(1), &typed)) {
+    if (ReadTakenHeight(d, FieldName(1), &typed)) {
       // Back to the row whose height is being typed.
       win32::SendMessageA(List(d), win32::LB_SETCURSEL, static_cast<win32::WPARAM>(old), 0);
       SelIText(d, kField, 0, 32767);
@@ -326,7 +335,7 @@ win32::INT_PTR CustomHeightDialogProc(win32::HWND dialog, win32::UINT message, w
       } else if (item == ok || item == kAdd) {
         HeightList& list = CurrentHeightList();
         double height = gCustomHeight;
-        if (GetDialogLengthInRange(dialog, kField, &height, FieldName(2), 0.0, 0.0, kValueLength, 0)) return win32::TRUE;
+        if (ReadTakenHeight(dialog, FieldName(2), &height)) return win32::TRUE;
         if (item == kAdd) {
           // Checked on the click: the list may have filled since Add To Menu was last set.
           if (Contains(list, height) || list.last + 1 >= kHeightListSize) {

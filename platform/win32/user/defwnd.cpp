@@ -205,6 +205,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(w->cls ? w->cls->icon : nullptr);
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (static_cast<DWORD_PTR>(lParam) & (1u << 29))) {
+        // Alt went with F4: letting it go afterwards opens no menu.
+        gLastSysKeyDown = 0;
         Window* top = TopLevelOf(w);
         if (top) Send(top, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;

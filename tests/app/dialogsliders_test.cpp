@@ -1,0 +1,82 @@
+// A slider of a dialog dragged in the started program: where the thumb was, the track
+// shows again, as the slider drawn anew shows it.
+#include <cstdint>
+#include <vector>
+
+#include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "ui/slider.h"
+#include "ui/stylepalettes.h"
+
+namespace apptest {
+namespace {
+
+class DialogSliders : public ShellTest {};
+
+// Light Parameters, opened by a double click on the light's row: Shadows ticked, then the
+// Softness thumb pressed at the track's left end and dragged to its right end in steps.
+TEST_F(DialogSliders, ADraggedThumbLeavesNothingOnTheTrack) {
+  constexpr int kShadows = 31, kSoftness = 29, kCancel = 2;
+  const FloatingPalette* lights = FloatingPaletteAt(kLightsPalette);
+  ASSERT_TRUE(lights && lights->window);
+  Rect port{};
+  GetPortRect(&port, lights->window);
+  const Rect cell = LightCellRect(port, 0, 2);
+  const win32::POINT row = ScreenPoint(lights->window, Point{static_cast<std::int16_t>((cell.left + cell.right) / 2),
+                                                              static_cast<std::int16_t>((cell.top + cell.bottom) / 2)});
+  std::vector<std::uint32_t> dragged, redrawn;
+  win32::RECT item{};
+  auto pixels = [&item] {
+    std::vector<std::uint32_t> out;
+    for (int y = item.top; y < item.bottom; ++y)
+      for (int x = item.left; x < item.right; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  };
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    win32::HWND d = gDialogWindows[gDialogDepth];
+    const int now = step++;
+    if (now == 0) {
+      dialogtest::ClickItem(d, kShadows);
+    } else if (now == 1) {
+      win32::GetWindowRect(win32::GetDlgItem(d, kSoftness), &item);
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(item.left + 6, (item.top + item.bottom) / 2 + 6);
+      host::headless::PressButton();
+    } else if (now <= 21) {
+      // On the track, below the thumb's body, a tenth of the way further every other time;
+      // the preview renders meanwhile, as it does while the user drags.
+      if (now % 2 == 0)
+        host::headless::MoveMouse(item.left + 6 + now / 2 * (item.right - item.left - 12) / 10, (item.top + item.bottom) / 2 + 6);
+      else
+        host::headless::AdvanceClock(100);
+    } else if (now == 22) {
+      host::headless::ReleaseButton();
+    } else if (now == 23) {
+      host::headless::AdvanceClock(100);
+    } else if (now == 24) {
+      dragged = pixels();
+      win32::InvalidateRect(d, nullptr, 1);  // the whole dialog drawn anew
+    } else if (now == 25) {
+      redrawn = pixels();
+      dialogtest::ClickItem(d, kCancel);
+    } else {
+      return false;
+    }
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(row.x, row.y);
+  host::headless::Click(row.x, row.y);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_GT(step, 25);
+  ASSERT_FALSE(dragged.empty());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < dragged.size(); ++i) differ += dragged[i] != redrawn[i];
+  EXPECT_EQ(differ, 0u) << "pixels of the slider differ from the slider drawn anew";
+}
+
+}  // namespace
+}  // namespace apptest

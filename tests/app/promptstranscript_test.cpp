@@ -1,0 +1,142 @@
+// What the Prompts palette's transcript keeps of a tool's input in the started program:
+// each prompt line ends with what the user entered for it, typed or clicked, once; a
+// readout the user never confirmed (the tool changed, Escape) is not written in.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/activetool.h"
+#include "model/objects.h"
+#include "tests/app/session_fixture.h"
+
+namespace apptest {
+namespace {
+
+std::vector<std::string> TranscriptLines() {
+  std::vector<std::string> lines;
+  const std::string text = PromptsTranscriptText();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+// What follows the prompt on each line that starts with it, blanks trimmed.
+std::vector<std::string> Answers(const std::string& prompt) {
+  std::vector<std::string> out;
+  for (const std::string& line : TranscriptLines()) {
+    if (line.rfind(prompt, 0) != 0) continue;
+    std::string rest = line.substr(prompt.size());
+    while (!rest.empty() && rest.front() == ' ') rest.erase(rest.begin());
+    out.push_back(rest);
+  }
+  return out;
+}
+
+class PromptsTranscript : public SessionTest {
+ protected:
+  void TearDown() override {
+    if (gTransformCopyMode != 0) ChooseTool(280);
+    SessionTest::TearDown();
+  }
+  void Box() {
+    ChooseFromPopout(6, 1);  // Extruded objects
+    ChooseFromPopout(7, 0);  // the rectangle
+    TypeInput({"0,0,0", "20,20,0", "10"});
+    ASSERT_EQ(LiveObjects().size(), 1u);
+  }
+  // The box picked with the Pick tool at a point of its base.
+  void PickBox() {
+    ASSERT_TRUE(ChooseTool(190));
+    Run({At({0, 10, 0})});
+    ASSERT_EQ(W().pickList->last, 0);
+  }
+  // The inputs given while the tool waits, the first starting it; Escape ends it.
+  void RunThenEscape(const std::vector<Input>& inputs) {
+    MoveIntoWindow();
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < inputs.size(); ++i) steps.push_back([this, &inputs, i] { Give(inputs[i]); });
+    steps.push_back([] { host::headless::PressKey(win32::VK_ESCAPE); });
+    RunStepsWhileToolWaits(steps, [&] {
+      Give(inputs[0]);
+      Pump();
+    });
+    Pump();
+  }
+};
+
+constexpr const char* kOrigin = "0'-0\", 0'-0\", 0'-0\"";
+
+// A tool left for another with the cursor in the window, a clicked corner, and a base
+// point typed after the operands were picked: the line holds the input, once.
+TEST_F(PromptsTranscript, EachLineEndsWithWhatWasEnteredOnce) {
+  const std::string corner = "First Corner Point (x,y,z) :";
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  MoveIntoWindow();
+  const win32::POINT elsewhere = ScreenPoint(W().window, Local({30, -20, 0}));
+  host::headless::MoveMouse(elsewhere.x, elsewhere.y);
+  Pump();
+  ASSERT_TRUE(ChooseTool(190));
+  ASSERT_EQ(Answers(corner).size(), 1u) << Transcript();
+  EXPECT_EQ(Answers(corner)[0], "") << "the readout of a tool left is no input: " << Transcript();
+
+  // A corner clicked is what was entered for it; the tool then starts again.
+  ChooseFromPopout(7, 0);
+  RunStepsWhileToolWaits({[] { host::headless::PressKey(win32::VK_ESCAPE); }}, [this] {
+    Give(At({0, 0, 0}));
+    Pump();
+  });
+  Pump();
+  ASSERT_EQ(Answers(corner).size(), 3u) << Transcript();
+  EXPECT_NE(Answers(corner)[1], "") << "a clicked corner is echoed: " << Transcript();
+
+  Box();
+  PickBox();
+  ASSERT_TRUE(ChooseTool(294));  // Mirror, with the box picked: the base is asked first
+  Run({Typed("0,0,0"), Typed("30,0,0")});
+  // The tool starts again after the mirror, asking for the next base.
+  const std::vector<std::string> bases = Answers("Base Of Mirror (x,y,z) :");
+  ASSERT_EQ(bases.size(), 2u) << Transcript();
+  EXPECT_EQ(bases[0], kOrigin) << Transcript();
+  EXPECT_EQ(bases[1], "") << Transcript();
+  const std::vector<std::string> ends = Answers("End Of Mirror Perpendicular (x,y,z) :");
+  ASSERT_EQ(ends.size(), 1u) << Transcript();
+  EXPECT_EQ(ends[0], "2'-6\", 0'-0\", 0'-0\"") << Transcript();
+}
+
+// Copy mode: each copy's typed values stay on the line that asked for them; Escape adds
+// nothing, and the prompt that asked for a further copy stays unanswered.
+TEST_F(PromptsTranscript, CopiesKeepTheTypedValuesWhenEscapeEndsTheTool) {
+  Box();
+  ASSERT_TRUE(ChooseTool(281));  // Copy mode
+  ASSERT_EQ(gTransformCopyMode, 1);
+  ChooseFromPopout(16, 0);  // Move
+  ASSERT_EQ(gActiveToolId, 290);
+  RunThenEscape({At({0, 10, 0}), Typed("0,-40,0")});
+  EXPECT_EQ(LiveObjects().size(), 2u) << "a copy was made";
+  const std::vector<std::string> moves = Answers("Move Object To (x,y,z) :");
+  ASSERT_EQ(moves.size(), 2u) << Transcript();
+  EXPECT_EQ(moves[0], "0'-0\", -3'-4\", 0'-0\"") << Transcript();
+  EXPECT_EQ(moves[1], "") << Transcript();
+
+  ASSERT_TRUE(ChooseTool(294));  // Mirror
+  RunThenEscape({At({0, 10, 0}), Typed("0,0,0"), Typed("30,0,0")});
+  EXPECT_EQ(LiveObjects().size(), 3u) << "a mirrored copy was made";
+  const std::vector<std::string> bases = Answers("Base Of Mirror (x,y,z) :");
+  const std::vector<std::string> ends = Answers("End Of Mirror Perpendicular (x,y,z) :");
+  ASSERT_EQ(bases.size(), 1u) << Transcript();
+  ASSERT_EQ(ends.size(), 2u) << Transcript();
+  EXPECT_EQ(bases[0], kOrigin) << Transcript();
+  EXPECT_EQ(ends[0], "2'-6\", 0'-0\", 0'-0\"") << Transcript();
+  EXPECT_EQ(ends[1], "") << Transcript();
+}
+
+}  // namespace
+}  // namespace apptest
