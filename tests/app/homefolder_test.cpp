@@ -14,6 +14,7 @@
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
 
 namespace {
 
