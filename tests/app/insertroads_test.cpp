@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "input/picking.h"
 #include "model/groups.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
@@ -22,6 +23,7 @@
 #include "tools/generate/shapegeneration.h"
 #include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
+#include "views/projectpoints.h"
 
 namespace apptest {
 namespace {
