@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "input/toolinput.h"
+#include "materials/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
+#include "model/objectattributes.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/picklist.h"
@@ -24,6 +28,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/model/reported_errors.h"
 #include "tests/ui/dialog_script.h"
+#include "tools/generate/sweepplace.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/generationdialogs.h"
 #include "views/objectdraw.h"
@@ -252,6 +257,47 @@ TEST_F(GenerationRoads, AProfileOfTheLongestLineKeepsAllItsPoints) {
   EXPECT_NEAR(p.points[32766].x, 1, 1e-12);
   EXPECT_NEAR(p.points[32766].y, 1, 1e-12);
   EXPECT_EQ(p.points[32767].y, 0);
+}
+
+TEST_F(GenerationRoads, ThePreviewDrawsEachCopyInItsObjectsColour) {
+  // The sweep's preview dialog shows the source and the path in their own colours, not in
+  // the window's active colour (which the new object takes).
+  const std::int32_t path = Line({{20, 0, 0}, {40, 0, 0}, {40, 20, 0}});
+  const std::int32_t source = Line({{60, 10, 0}, {60, 14, 0}, {64, 14, 0}, {64, 10, 0}}, true);
+  SetObjectAttributeShort(&Object(path), 5, kTagColor);
+  SetObjectAttributeShort(&Object(source), 6, kTagColor);
+  ASSERT_NE(W().colorTable->currentColor, 5);
+  ASSERT_NE(W().colorTable->currentColor, 6);
+  std::int16_t sourceColour = -1, pathColour = -1;
+  dialogtest::Script script;
+  script.Add(2982, [&](win32::HWND d) {
+    sourceColour = GetObjectAttributeShort(&Object(gSweepState.sourceCopy), kTagColor);
+    pathColour = GetObjectAttributeShort(&Object(gSweepState.pathCopy), kTagColor);
+    dialogtest::ClickItem(d, 1);
+  });
+  ASSERT_TRUE(ChooseToolFromPalette(214));
+  script.Install();
+  Reproject();
+  const Point onPath = ScreenPointOf(slot_, {30, 0, 0});
+  std::size_t next = 0;
+  // The source is picked by the tool's click; the path by the click the tool waits for.
+  host::headless::SetIdleHandler([&] {
+    if (gToolInputActive && next == 0) {
+      ++next;
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(onPath.h, onPath.v);
+      return true;
+    }
+    return script.Idle();
+  });
+  ClickAt({62, 10, 0});
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_EQ(sourceColour, 6);
+  EXPECT_EQ(pathColour, 5);
+  const std::vector<std::int32_t> made = LiveAfter(source);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(GetObjectAttributeShort(&Object(made[0]), kTagColor), W().colorTable->currentColor);
 }
 
 // Terrain models on a site of 200 by 160.
