@@ -17,7 +17,9 @@
 #include "model/groups.h"
 #include "model/objectattributes.h"
 #include "model/matelinks.h"
+#include "model/generationsettings.h"
 #include "model/objects.h"
+#include "model/operationsettings.h"
 #include "model/picklist.h"
 #include "model/planes.h"
 #include "model/profiletable.h"
@@ -28,6 +30,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/model/reported_errors.h"
 #include "tests/ui/dialog_script.h"
+#include "tools/generate/meshmove.h"
 #include "tools/generate/sweepplace.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/generationdialogs.h"
@@ -52,6 +55,12 @@ class GenerationRoads : public ShellWindowTest {
     host::headless::SetIdleHandler(nullptr);
     gActiveToolId = kPickToolId;
     FreeProfileTable(&gProfileTable);
+    // The options the dialogs changed go back to a fresh program's (one program a process).
+    gRevolutionType = 0;
+    gSpiralStairOptions = kDefaultSpiralStairOptions;
+    gMeshMoveShape = 0;
+    gMeshMoveInterface = 0;
+    gTerrainModelType = 2;
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }

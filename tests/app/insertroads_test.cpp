@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "model/groups.h"
+#include "model/heights.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/picklist.h"
@@ -42,6 +43,7 @@ class InsertRoads : public ShellWindowTest {
     gCurrentPickLevel = 4;
     gShapeGenerationMode = 201;
     gPickFaceMethod = 0;
+    gHeightInputMode = 1;  // the Heights menu's choice goes back to a fresh program's
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
