@@ -90,7 +90,9 @@ TEST_F(CreationFailures, AControlledMeshOutOfMemoryLeavesTheLinesItWasMadeFrom) 
       ClickAt({10, 25, 10});
       ASSERT_EQ(W().pickList->last, 1);
     }
-    if (gActiveToolId != 348) ASSERT_TRUE(ChooseToolFromPalette(348));
+    if (gActiveToolId != 348) {
+      ASSERT_TRUE(ChooseToolFromPalette(348));
+    }
     const std::int32_t journal = *W().journalNewest;
     win32::FailGlobalAllocForTesting(n);
     ClickAt({50, -25, 0});

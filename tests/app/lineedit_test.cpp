@@ -147,7 +147,9 @@ class LineEditTool : public ShellWindowTest {
   }
   // The tool from the palette and its click at the world point.
   void Tool(ModelPoint at) {
-    if (gActiveToolId != 364) ASSERT_TRUE(ChooseToolFromPalette(364));
+    if (gActiveToolId != 364) {
+      ASSERT_TRUE(ChooseToolFromPalette(364));
+    }
     ASSERT_EQ(gActiveToolId, 364);
     Reproject();
     const Point g = ScreenPointOf(slot_, at);
@@ -163,6 +165,23 @@ class LineEditTool : public ShellWindowTest {
   }
   void Run(std::uint8_t mode) { Run(mode, Nowhere()); }
 };
+
+TEST_F(LineEditTool, TheToolIsTitledByTheOperationChosenInItsOptions) {
+  // The title in the Prompts palette names the operation the dialog set, each the last
+  // title shown when the tool is chosen again.
+  const char* titles[] = {"Break Line", "Close Line",    "Trim Segments", "Trim Lines", "Join Lines",
+                          "Join All Lines", "Connect Lines", "Fit Fillet", "Bevel",      "Connect Segments"};
+  for (std::uint8_t mode = 0; mode < 10; ++mode) {
+    SCOPED_TRACE(titles[mode]);
+    Options(mode);
+    ASSERT_TRUE(ChooseToolFromPalette(364));
+    Pump();
+    const std::string text = PromptsTranscriptText();
+    const std::size_t at = text.rfind("3D Line Edit: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at, text.find_first_of("\r\n", at) - at), std::string("3D Line Edit: ") + titles[mode]) << text;
+  }
+}
 
 TEST_F(LineEditTool, JoinMeetsWithinTheToleranceOnly) {
   struct Case {
