@@ -514,13 +514,21 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
         list->last = -1;
         std::vector<ModelPoint> scratch(kLargestPiece + 8);
         const std::size_t n = ring.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        // A ring that no longer fits the list is no closed curve: the input ends cancelled.
+        bool fits = true;
+        for (std::size_t i = 0; i < n && fits; ++i) {
           const ModelPoint s = Mid(ring[(i + n - 1) % n], ring[i]), e = Mid(ring[i], ring[(i + 1) % n]);
           const std::int32_t k = SmoothPiecePoints(&s, &ring[i], &e, nullptr, gSmoothLineInterval, 0, 0, scratch.data(),
                                                    static_cast<std::int32_t>(scratch.size()));
-          for (std::int32_t j = (i == 0 ? 0 : 1); j < k; ++j) in.Append(scratch[j]);
+          for (std::int32_t j = (i == 0 ? 0 : 1); j < k && fits; ++j) fits = in.Append(scratch[j]);
         }
-        if (list->last >= 0) in.Append(list->points[0]);
+        if (fits && list->last >= 0) fits = in.Append(list->points[0]);
+        if (!fits) {
+          ReportMemoryError(25, 2);
+          list->last = -1;
+          cancelled = true;
+          break;
+        }
         in.DrawChain(0, list->last);
         closed = true;
       } else if (!in.RebuildSmoothSection(finishing, true)) {

@@ -117,7 +117,7 @@ inline constexpr double kFullTurn = 6.283185307179586;
 inline constexpr RevolutionOptions kDefaultRevolutionOptions = {{0, 0}, 0, 0, 16, kFullTurn};
 inline constexpr HelixOptions kDefaultHelixOptions = {
     {0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 72, 6, kFullTurn / 12, 240, 1, 1, 1, 1, 0, 24};
-inline constexpr SweepOptions kDefaultSweepOptions = {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+inline constexpr SweepOptions kDefaultSweepOptions = {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0};
 inline constexpr SpiralStairOptions kDefaultSpiralStairOptions = {
     {0, 0}, 0, 0, 3, 20, 24, 96, 120, 6, kFullTurn, kFullTurn / 20, 18};
 inline constexpr ScrewBoltOptions kDefaultScrewBoltOptions = {

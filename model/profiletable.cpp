@@ -34,7 +34,7 @@ void ComputeProfileSize(ProfileRecord* profile) {
     return;
   }
   double left = profile->points[0].x, right = left, bottom = profile->points[0].y, top = bottom;
-  for (std::int16_t i = 1; i <= profile->lastPoint; ++i) {
+  for (std::int32_t i = 1; i <= profile->lastPoint; ++i) {
     left = std::min(left, profile->points[i].x);
     right = std::max(right, profile->points[i].x);
     bottom = std::min(bottom, profile->points[i].y);
@@ -76,14 +76,14 @@ void ScaleProfileSize(ProfileRecord* profile, double factor) {
 void NormalizeProfile(ProfileRecord* profile) {
   if (!profile->points || profile->lastPoint < 0) return;
   double left = profile->points[0].x, right = left, bottom = profile->points[0].y, top = bottom;
-  for (std::int16_t i = 1; i <= profile->lastPoint; ++i) {
+  for (std::int32_t i = 1; i <= profile->lastPoint; ++i) {
     left = std::min(left, profile->points[i].x), right = std::max(right, profile->points[i].x);
     bottom = std::min(bottom, profile->points[i].y), top = std::max(top, profile->points[i].y);
   }
   profile->width = right - left;
   profile->height = top - bottom;
   profile->aspect = profile->height != 0 ? profile->width / profile->height : 0;
-  for (std::int16_t i = 0; i <= profile->lastPoint; ++i) {
+  for (std::int32_t i = 0; i <= profile->lastPoint; ++i) {
     if (profile->width != 0) profile->points[i].x /= profile->width;
     if (profile->height != 0) profile->points[i].y /= profile->height;
   }
@@ -94,18 +94,18 @@ std::int16_t BuildProfileFromPoints(ProfileRecord* profile) {
   if (!profile->points || last < 0) return 0;
   ProfilePoint* p = profile->points;
   double minX = 3.4028234663852886e38, minY = 3.4028234663852886e38;
-  for (std::int16_t i = 0; i <= last; ++i) minX = std::min(minX, p[i].x), minY = std::min(minY, p[i].y);
-  for (std::int16_t i = 0; i <= last; ++i) p[i].x -= minX, p[i].y -= minY;
-  std::int16_t l = 0, r = 0;
-  for (std::int16_t i = 1; i <= last; ++i) {
+  for (std::int32_t i = 0; i <= last; ++i) minX = std::min(minX, p[i].x), minY = std::min(minY, p[i].y);
+  for (std::int32_t i = 0; i <= last; ++i) p[i].x -= minX, p[i].y -= minY;
+  std::int32_t l = 0, r = 0;
+  for (std::int32_t i = 1; i <= last; ++i) {
     if (p[i].x < p[l].x) l = i;
     if (p[i].x > p[r].x) r = i;
   }
   // Among the points at either end, the one highest above the first such point.
-  auto pickEnd = [&](std::int16_t found) {
+  auto pickEnd = [&](std::int32_t found) {
     const double x = p[found].x;
-    std::int16_t firstAt = -1, chosen = found;
-    for (std::int16_t i = 0; i <= last; ++i) {
+    std::int32_t firstAt = -1, chosen = found;
+    for (std::int32_t i = 0; i <= last; ++i) {
       if (std::fabs(p[i].x - x) > 1e-8) continue;
       if (firstAt < 0) {
         firstAt = i;
@@ -118,13 +118,13 @@ std::int16_t BuildProfileFromPoints(ProfileRecord* profile) {
   l = pickEnd(l);
   r = pickEnd(r);
   const bool flat = std::fabs(p[r].x - p[l].x) <= 1e-8;
-  const std::int16_t from = flat ? r : l, to = flat ? l : r;
-  const std::int16_t direction = to >= from ? 1 : -1;
+  const std::int32_t from = flat ? r : l, to = flat ? l : r;
+  const std::int32_t direction = to >= from ? 1 : -1;
   std::vector<ProfilePoint> out;
   if (p[from].y > 1e-10) out.push_back({0, 0});
   // Points that turn back in x are left out.
   double lastX = -1;
-  for (std::int16_t i = from;; i = static_cast<std::int16_t>(i + direction)) {
+  for (std::int32_t i = from;; i += direction) {
     if (i == from || p[i].x >= lastX) {
       out.push_back(p[i]);
       lastX = p[i].x;

@@ -358,7 +358,7 @@ const SettingRow kMainOptionRows[] = {
     FlagRow<&gSweepOptions.rotateSource>(2272, 8),
     FlagRow<&gSweepOptions.rotationMode>(2273, 8),
     FlagRow<&gSweepOptions.preserveHeight>(2274, 8),
-    FlagRow<&gSweepOptions.scaleLock>(2275, 8),
+    FlagRow<&gSweepOptions.scaleLock, 1>(2275, 8),
     ByteRow<&gDeformMode, 0, 2, 0>(2277, 8),
     ByteRow<&gDeformKind, 0, 6, 0>(2278, 8),
     FlagRow<&gDeformThroughCenter>(2279, 8),

@@ -75,6 +75,66 @@ std::int32_t CutPieceHolding(const ObjectRecord* o, std::int32_t s, const ModelP
   return dp < dm ? s : n;
 }
 
+// Both ends of a doubled cut on one edge A->B (an end on a vertex is at A): the line and
+// the piece of the edge between its ends bound a pocket, which is closed into a loop of
+// its own; the rest of the face runs along the other copy of the line. The edge's mate
+// is cut at the four end points, in their order from B back to A.
+std::int16_t SpliceDoubleCutOnOneEdge(ObjectRecord* o, std::int32_t s, bool vertex0, bool vertex1,
+                                      const ModelPoint* line, std::int32_t n, std::int32_t firstSegments[2],
+                                      std::int32_t lastSegments[2]) {
+  if (vertex0 && vertex1) return 0;
+  const std::int32_t m = o->segments[s].mate, after = o->segments[s].next;
+  if (m < 0 || after < 0) return 0;
+  const ModelPoint a = o->points[o->segments[s].startPoint];
+  auto along = [&](const ModelPoint& p) { return std::hypot(std::hypot(p.x - a.x, p.y - a.y), p.z - a.z); };
+  const double t0 = vertex0 ? 0 : along(line[0]), t1 = vertex1 ? 0 : along(line[n]);
+  if (std::fabs(t0 - t1) < 1e-7) return 0;
+  const bool firstEndFirst = t0 < t1;
+  // Chain one runs forward over q, chain two backward over r; an end on the vertex uses it.
+  std::vector<std::int32_t> q, r;
+  for (std::int32_t i = 0; i <= n; ++i) {
+    const std::int32_t qi = vertex0 && i == 0 ? o->segments[s].startPoint : AddObjectPoint(o, &line[i]);
+    const std::int32_t ri = qi < 0 ? -1 : vertex1 && i == n ? o->segments[s].startPoint : AddObjectPoint(o, &line[i]);
+    if (ri < 0) return 0;
+    q.push_back(qi), r.push_back(ri);
+  }
+  const std::int32_t outline = o->segments[s].outline;
+  // The chain that leaves the vertex takes the edge's own segment, as at a vertex end.
+  std::vector<std::int32_t> one, two;
+  for (std::int32_t i = 0; i <= n; ++i) {
+    const std::int32_t a1 = vertex0 && i == 0 ? s : CutSegment(o, q[i]);
+    const std::int32_t b1 = a1 < 0 ? -1 : vertex1 && i == 0 ? s : CutSegment(o, r[n - i]);
+    if (b1 < 0) return 0;
+    o->segments[a1].outline = o->segments[b1].outline = outline;
+    if (i) LinkSegments(o, one.back(), a1), LinkSegments(o, two.back(), b1);
+    one.push_back(a1), two.push_back(b1);
+  }
+  std::vector<std::int32_t> cuts;
+  if (firstEndFirst) {
+    // A, first end, last end, B: the face runs A -> line -> B, the pocket over chain two.
+    if (!vertex0) LinkSegments(o, s, one.front());
+    LinkSegments(o, one.back(), after);
+    LinkSegments(o, two.back(), two.front());
+    cuts = {q[n], r[n], r[0]};
+    if (!vertex0) cuts.push_back(q[0]);
+  } else {
+    // A, last end, first end, B: the face runs A -> line backward -> B, the pocket over chain one.
+    if (!vertex1) LinkSegments(o, s, two.front());
+    LinkSegments(o, two.back(), after);
+    LinkSegments(o, one.back(), one.front());
+    cuts = {r[0], q[0], q[n]};
+    if (!vertex1) cuts.push_back(r[n]);
+  }
+  for (std::int32_t k = 0, at = m; k < static_cast<std::int32_t>(cuts.size()); ++k) {
+    at = InsertSegmentAfter(cuts[static_cast<std::size_t>(k)], o, at, 1);
+    if (at < 0) return 0;
+  }
+  o->segments[s].mate = o->segments[m].mate = -1;
+  firstSegments[0] = one.front(), lastSegments[0] = one.back();
+  firstSegments[1] = two.front(), lastSegments[1] = two.back();
+  return 1;
+}
+
 struct CutLoop {
   std::int32_t outline;
   std::int32_t orientation;
@@ -130,13 +190,15 @@ std::int16_t SpliceLineIntoOpenOutline(std::int16_t window, std::int32_t object,
   }
   const std::int32_t from = kind[0] == kSnapOpenLast ? 1 : 0;
   const std::int32_t to = kind[1] == kSnapOpenFirst ? last - 1 : last;
+  // A free near end has no segment: the chain belongs to the far end's outline.
+  const std::int32_t outline = o->segments[kind[0] != kSnapNone ? seg[0] : seg[1]].outline;
   std::vector<std::int32_t> chain;
   for (std::int32_t i = from; i <= to; ++i) {
     const std::int32_t p = AddObjectPoint(o, &at(i));
     if (p < 0) return 0;
     const std::int32_t s = CutSegment(o, p);
     if (s < 0) return 0;
-    o->segments[s].outline = o->segments[seg[0]].outline;
+    o->segments[s].outline = outline;
     if (!chain.empty()) LinkSegments(o, chain.back(), s);
     chain.push_back(s);
   }
@@ -308,7 +370,8 @@ std::int16_t SpliceDoubleCutLine(std::int16_t window, std::int32_t object, std::
   const std::int32_t s0 = segments[0], s1 = segments[1];
   const bool vertex0 = kinds[0] == kSnapPoint, vertex1 = kinds[1] == kSnapPoint;
   auto onBoundary = [](std::int32_t kind) { return kind == kSnapPoint || kind == kSnapSegment; };
-  if (!onBoundary(kinds[0]) || !onBoundary(kinds[1]) || s0 == s1 || n < 1) return 0;
+  if (!onBoundary(kinds[0]) || !onBoundary(kinds[1]) || n < 1) return 0;
+  if (s0 == s1) return SpliceDoubleCutOnOneEdge(o, s0, vertex0, vertex1, line, n, firstSegments, lastSegments);
   const std::int32_t m0 = o->segments[s0].mate, m1 = o->segments[s1].mate;
   if (m0 < 0 || m1 < 0 || o->segments[s0].next < 0 || o->segments[s1].next < 0) return 0;
   if (vertex0 && vertex1 && o->segments[s0].startPoint == o->segments[s1].startPoint) return 0;

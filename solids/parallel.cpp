@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/alerts.h"
+#include "base/busy.h"
 #include "base/errors.h"
 #include "model/colors.h"
 #include "model/duplicate.h"
@@ -133,7 +134,8 @@ std::vector<Plane> parallelFacePlanes(const ObjectRecord* o, std::int16_t side) 
 }
 
 // Moves every point to where the planes of its faces meet: false after O.37.
-bool parallelPlacePoints(ObjectRecord* o, const std::vector<Plane>& facePlanes) {
+// 1 placed, 0 when planes could not be intersected, -1 when the user stopped it.
+std::int16_t parallelPlacePoints(ObjectRecord* o, const std::vector<Plane>& facePlanes) {
   std::vector<ParallelVertexPlanes> around(static_cast<std::size_t>(o->lastPoint + 1));
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
     const SegmentRecord& seg = o->segments[s];
@@ -142,9 +144,11 @@ bool parallelPlacePoints(ObjectRecord* o, const std::vector<Plane>& facePlanes) 
     if (face < 0 || face >= static_cast<std::int32_t>(facePlanes.size())) continue;
     around[static_cast<std::size_t>(seg.startPoint)].add(facePlanes[static_cast<std::size_t>(face)]);
   }
-  for (std::int32_t p = 0; p <= o->lastPoint; ++p)
-    if (!parallelPlaceVertex(around[static_cast<std::size_t>(p)].planes, &o->points[p])) return false;
-  return true;
+  for (std::int32_t p = 0; p <= o->lastPoint; ++p) {
+    if (UserAborted()) return -1;
+    if (!parallelPlaceVertex(around[static_cast<std::size_t>(p)].planes, &o->points[p])) return 0;
+  }
+  return 1;
 }
 
 void removeParallelObject(std::int16_t window, std::int32_t index) {
@@ -371,8 +375,8 @@ std::int32_t MakeSingleParallel(std::int16_t window, std::int32_t object, std::i
   ObjectRecord* o = parallelObject(window, copy);
   const std::vector<ParallelFaceFrame> frames = parallelFaceFrames(o);
   const std::vector<Plane> planes = parallelFacePlanes(o, gParallelOptions.singleSide);
-  if (!parallelPlacePoints(o, planes)) {
-    *code = 37;
+  if (const std::int16_t placed = parallelPlacePoints(o, planes); placed <= 0) {
+    *code = placed < 0 ? kParallelAborted : 37;
     removeParallelObject(window, copy);
     return -1;
   }
@@ -471,20 +475,41 @@ std::int32_t MakeDoubleParallel(std::int16_t window, std::int32_t object, std::i
     if (placement != 0) q.d = OffsetPlaneDistance(q, 1);
     planes.push_back({-q.a, -q.b, -q.c, -q.d});
   }
-  for (std::size_t e = 0; e < freeEdges.size(); ++e) {
+  // Side face e takes plane 2 * faces + e. A free edge of no length has no direction of
+  // its own: its side face lies in the plane of the next side face along the rim.
+  auto sidePlane = [&](std::size_t e, Plane* out) {
     const ModelPoint a = points[static_cast<std::size_t>(freeEdges[e].first)];
     const ModelPoint b = points[static_cast<std::size_t>(freeEdges[e].second)];
     const Plane& q = facePlanes[static_cast<std::size_t>(freeEdgeFaces[e])];
     double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
     double m[3] = {d[1] * q.c - d[2] * q.b, d[2] * q.a - d[0] * q.c, d[0] * q.b - d[1] * q.a};
     const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-    if (len <= 0) continue;
+    if (len <= 0) return false;
     for (double& c : m) c /= len;
-    planes.push_back({m[0], m[1], m[2], parallelDot(m, a)});
+    *out = {m[0], m[1], m[2], parallelDot(m, a)};
+    return true;
+  };
+  for (std::size_t e = 0; e < freeEdges.size(); ++e) {
+    Plane side{};
+    bool found = sidePlane(e, &side);
+    for (std::size_t k = e, steps = 0; !found && steps < freeEdges.size(); ++steps) {
+      std::size_t next = freeEdges.size();
+      for (std::size_t j = 0; j < freeEdges.size() && next == freeEdges.size(); ++j)
+        if (j != k && freeEdges[j].first == freeEdges[k].second) next = j;
+      if (next == freeEdges.size()) break;
+      k = next;
+      found = sidePlane(k, &side);
+    }
+    if (!found) {
+      *code = 37;
+      removeParallelObject(window, copy);
+      return -1;
+    }
+    planes.push_back(side);
   }
   const std::vector<ParallelFaceFrame> frames = parallelFaceFrames(o);
-  if (!parallelPlacePoints(o, planes)) {
-    *code = 37;
+  if (const std::int16_t placed = parallelPlacePoints(o, planes); placed <= 0) {
+    *code = placed < 0 ? kParallelAborted : 37;
     removeParallelObject(window, copy);
     return -1;
   }

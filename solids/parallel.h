@@ -16,8 +16,12 @@ std::int16_t ParallelSourceKind(const ObjectRecord* object);
 // The plane's distance term grown by the slab or wall offset of the side (0 Out, 1 In).
 double OffsetPlaneDistance(const Plane& plane, std::int16_t side);
 
+// The result code of an operation the user stopped (Escape while the points are placed).
+constexpr std::int16_t kParallelAborted = -999;
+
 // A copy of the object offset to gParallelOptions.singleSide: the new object, -1 with a
-// result code (the index of its message in list 133), -2 after a memory failure.
+// result code (the index of its message in list 133, or kParallelAborted), -2 after a
+// memory failure.
 std::int32_t MakeSingleParallel(std::int16_t window, std::int32_t object, std::int16_t* code, bool draw,
                                 bool journal);
 // The object thickened into a closed shell by gParallelOptions.doubleSide.

@@ -305,10 +305,8 @@ std::int32_t NewSectionTarget(std::int16_t window, std::int32_t faces, std::int3
     return -1;
   }
   const std::int32_t index = ++*project.lastObject;
-  if (ReserveNewObjectArrays(window, index, faces, outlines, segments, segments)) {
-    --*project.lastObject;
-    return -1;
-  }
+  // A failed reservation has given the slot back itself.
+  if (ReserveNewObjectArrays(window, index, faces, outlines, segments, segments)) return -1;
   return index;
 }
 

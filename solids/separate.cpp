@@ -136,7 +136,12 @@ std::int32_t BuildPartObjects(std::int16_t window, std::int32_t lastPart, std::i
     ++gUndoStepCount;
     SetToActiveLayer(window, index);
     const PartElementCounts c = CountPartElements(&separateObject(window, object), part);
-    if (ReserveNewObjectArrays(window, index, c.faces, c.outlines, c.segments, c.points)) return -1;
+    if (ReserveNewObjectArrays(window, index, c.faces, c.outlines, c.segments, c.points)) {
+      // The reservation gave the slot back: its step goes too.
+      DiscardLastUndoStep(window);
+      --gUndoStepCount;
+      return -1;
+    }
     if (CopyObjectAttributes(window, object, window, index, 0)) {
       ReportMemoryError(-1, -1);
       return -1;

@@ -264,7 +264,8 @@ std::int32_t trimNewObject(std::int16_t window, std::int32_t source, bool journa
     ReportMemoryError(kPartObjects, *gWindowRecords[window].project.lastObject);
     return -1;
   }
-  const std::int32_t index = ++*gWindowRecords[window].project.lastObject;
+  std::int32_t* lastObject = gWindowRecords[window].project.lastObject;
+  const std::int32_t index = ++*lastObject;
   if (journal) {
     RecordUndoStep(window, kStepCreated, index);
     ++gUndoStepCount;
@@ -272,6 +273,13 @@ std::int32_t trimNewObject(std::int16_t window, std::int32_t source, bool journa
   SetToActiveLayer(window, index);
   if (source >= 0 && CopyObjectAttributes(window, source, window, index, 0)) {
     ReportMemoryError(-1, -1);
+    // The slot goes back, and with it the step that said it was made.
+    if (journal) {
+      DiscardLastUndoStep(window);
+      --gUndoStepCount;
+    }
+    DeleteObject(window, index, 0);
+    if (index == *lastObject) --*lastObject;
     return -1;
   }
   trimObject(window, index).flagsWord = 349;
@@ -501,6 +509,11 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
       }
       const std::int32_t n = static_cast<std::int32_t>(points.size()) + 4;
       if (ReserveNewObjectArrays(window, index, 2, 2, n, n)) {
+        // The reservation gave the slot back: its step goes too.
+        if (mode != 11) {
+          DiscardLastUndoStep(window);
+          --gUndoStepCount;
+        }
         ShowError(kTrimErrors, kTrimDeriveLineFailed);
         return -1;
       }
@@ -729,6 +742,19 @@ std::int32_t TrimSplitWithLine(std::int16_t window, std::int32_t object, std::in
   if (sheet < 0) return -1;
   const std::int32_t n = static_cast<std::int32_t>(points.size());
   if (ReserveNewObjectArrays(window, sheet, n, n, 4 * n, 2 * n)) return -1;
+  // The sheet goes again on every way out, a failure thrown from the trim included, and
+  // gives its slot back when nothing came after it.
+  struct SheetRemoval {
+    std::int16_t window;
+    std::int32_t sheet;
+    ~SheetRemoval() {
+      ProjectModel& project = gWindowRecords[window].project;
+      ObjectRecord& s = project.objects[sheet];
+      if (s.groupNode >= 0) RemoveGroupNode(project.groupNodes, s.groupNode);
+      DeleteObject(window, sheet, 0);
+      if (sheet == *project.lastObject) --*project.lastObject;
+    }
+  } removal{window, sheet};
   {
     ObjectRecord& o = trimObject(window, sheet);
     for (const ModelPoint& p : points)
@@ -745,9 +771,5 @@ std::int32_t TrimSplitWithLine(std::int16_t window, std::int32_t object, std::in
     LinkMateSegments(&o);
   }
   if (GrowGroupNodes(window, 2) == 0) AddNewObjectToGroupTree(window);
-  const std::int32_t result = TrimSplitWithObjects(window, object, sheet, static_cast<std::int16_t>(mode - 6), 1);
-  ObjectRecord& s = trimObject(window, sheet);
-  if (s.groupNode >= 0) RemoveGroupNode(w.project.groupNodes, s.groupNode);
-  DeleteObject(window, sheet, 0);
-  return result;
+  return TrimSplitWithObjects(window, object, sheet, static_cast<std::int16_t>(mode - 6), 1);
 }

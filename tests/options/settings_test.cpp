@@ -137,7 +137,7 @@ std::vector<Pinned> MainRows() {
       {2018, 'w', 9, To(b.cycles)},              {2269, 'b', 0, To(s.showPreview)},
       {2270, 'b', 1, To(s.keepPerpendicular)},   {2271, 'b', 1, To(s.scaleSource)},
       {2272, 'b', 1, To(s.rotateSource)},        {2273, 'b', 1, To(s.rotationMode)},
-      {2274, 'b', 1, To(s.preserveHeight)},      {2275, 'b', 1, To(s.scaleLock)},
+      {2274, 'b', 1, To(s.preserveHeight)},      {2275, 'b', 0, To(s.scaleLock)},
       {2295, 'b', 1, To(gRevolutionOptions.joinCoplanarFaces)}, {2296, 'b', 1, To(gRevolutionOptions.stepsPerAngle)},
       {2297, 'b', 1, To(t.heightControl)},       {2298, 'b', 2, To(t.lengthControl)},
       {2299, 'b', 1, To(b.threadMode)},          {2300, 'b', 0, To(b.hasTip)},

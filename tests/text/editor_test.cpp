@@ -35,6 +35,7 @@
 #include "tools/options/editoptions.h"
 #include "tools/options/querytool.h"
 #include "tools/options/toolstate.h"
+#include "tools/edit/curveeditor.h"
 #include "tools/text/pathcontrols.h"
 #include "tools/text/solidtext.h"
 #include "tools/text/textcontrolstool.h"
@@ -1092,6 +1093,90 @@ TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
   EXPECT_NE(during, before) << "the second line is drawn over the picture";
 }
 
+
+// Between Lines along two smoothed paths: while the curve editor has the first, a click on
+// the second hands the edit over to it; its middle control point is then moved, and the
+// first path stays as it was.
+TEST_F(ControlsDrag, AClickOnAnotherLineHandsTheCurveEditorOver) {
+  const std::uint8_t savedBezier = gTextBezierLine;
+  const double savedInterval = gTextSmoothInterval;
+  gTextBezierLine = 1;
+  gTextSmoothInterval = 4.0;
+  gTextPlacement = 6;
+  MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
+  MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
+  const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
+  gTextBezierLine = savedBezier;
+  gTextSmoothInterval = savedInterval;
+  ASSERT_GE(o, 0);
+  ClearPickList(2, window().pickList, 1);
+  ASSERT_EQ(window().project.objects[o].controls[1].curveType, 6);
+  const ModelPoint firstBefore = window().project.objects[o].controls[0].controlPoints[1];
+  const ModelPoint secondBefore = window().project.objects[o].controls[1].controlPoints[1];
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  const Point origin = ScreenOrigin();
+  Point control{0, 0};
+  std::int16_t shownOverSecond = -1;
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    switch (step++) {
+      case 0: {
+        if (!gTextControlLines || gTextControlLines[0].last < 3) return false;
+        const Point onCurve = gTextControlLines[0].pixels[gTextControlLines[0].last / 2];
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + onCurve.h, origin.v + onCurve.v);
+        return true;
+      }
+      case 1: {
+        // The editor has the first path: the second is another line of the text.
+        const Point onSecond = gTextControlLines[1].pixels[gTextControlLines[1].last / 2];
+        host::headless::MoveMouse(origin.h + onSecond.h, origin.v + onSecond.v);
+        return true;
+      }
+      case 2: {
+        shownOverSecond = gCurveEditPart;
+        const Point onSecond = gTextControlLines[1].pixels[gTextControlLines[1].last / 2];
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + onSecond.h, origin.v + onSecond.v);
+        return true;
+      }
+      case 3:
+        WorldToWindowPoint(2, &window().project.objects[o].controls[1].controlPoints[1], &control);
+        host::headless::MoveMouse(origin.h + control.h, origin.v + control.v);
+        return true;
+      case 4:
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + control.h, origin.v + control.v);
+        return true;
+      case 5:
+        host::headless::MoveMouse(origin.h + control.h + 20, origin.v + control.v);
+        return true;
+      case 6:
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + control.h + 20, origin.v + control.v);
+        return true;
+      case 7:
+        host::headless::AdvanceClock(2000);
+        for (int k = 0; k < 2; ++k) host::headless::Click(origin.h + control.h + 20, origin.v + control.v + 150);
+        return true;
+      case 8:
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      default:
+        return false;
+    }
+  });
+  const std::int16_t result = RunTool();
+  EXPECT_GE(step, 9) << "the tool ended before its input ran out";
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(shownOverSecond, 11) << "the other line is the part under the cursor";
+  const ControlRecord& first = window().project.objects[o].controls[0];
+  const ControlRecord& second = window().project.objects[o].controls[1];
+  EXPECT_GT(second.controlPoints[1].x - secondBefore.x, 1.0) << "the second path's control point followed the mouse";
+  EXPECT_EQ(first.controlPoints[1].x, firstBefore.x);
+  EXPECT_EQ(first.controlPoints[1].y, firstBefore.y);
+}
 
 // The tool taken from the palette: a click in the window with the text picked starts it,
 // and the lines wait for the user (Return ends the tool, keeping the text).

@@ -127,11 +127,14 @@ TEST_F(Revolve, ProfilesNearOrAcrossTheAxis) {
   EXPECT_EQ(poles, 1);
   EXPECT_EQ(o.lastFace + 1, 2 * 12 * 2) << "two-sided: a triangle and a quad per step, twice";
 
-  // Both ends on the axis: two poles, and a closed solid.
+  // Both ends on the axis: two poles, and a closed solid (one side only): the cylinder of
+  // radius 4 and height 6 as a 12-sided prism.
   const std::int32_t both = Lathe(DrawShape({{0, 0, 0}, {4, 0, 0}, {4, 6, 0}, {0, 6, 0}}, false), 2 * kRevolvePi);
   ASSERT_GE(both, 0);
   EXPECT_EQ(object(both).lastPoint + 1, 2 + 12 * 2);
-  EXPECT_EQ(object(both).lastFace + 1, 2 * 12 * 3);
+  EXPECT_EQ(object(both).lastFace + 1, 12 * 3);
+  EXPECT_TRUE(RevolveClosedAndOutward(object(both)));
+  EXPECT_NEAR(RevolveVolume(object(both)), 6 * 12 * 0.5 * 16 * std::sin(2 * kRevolvePi / 12), 1e-9);
 
   // Across the axis: refused before anything is made.
   RecordedErrors().clear();

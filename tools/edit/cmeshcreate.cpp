@@ -174,10 +174,8 @@ std::int32_t BuildControlNet(std::int16_t window, std::int32_t lastControl, std:
     return -2;
   }
   const std::int32_t object = ++*w.project.lastObject;
-  if (ReserveNewObjectArrays(window, object, 10, 10, 40, 20)) {
-    --*w.project.lastObject;
-    return -2;
-  }
+  // A failed reservation has given the slot back itself.
+  if (ReserveNewObjectArrays(window, object, 10, 10, 40, 20)) return -2;
   AddNewObjectToGroupTree(window);
   std::int16_t rowMode = 1;
   if (gCMeshDepthOfNet == 1) {

@@ -96,10 +96,8 @@ std::int32_t AddTemporaryLine(std::int16_t window, const std::vector<ModelPoint>
   if (GrowObjectArray(window, 1)) return -1;
   const std::int32_t index = ++*gWindowRecords[window].project.lastObject;
   const std::int32_t n = static_cast<std::int32_t>(pts.size());
-  if (ReserveNewObjectArrays(window, index, 1, 1, n + 1, n + 1)) {
-    --*gWindowRecords[window].project.lastObject;
-    return -1;
-  }
+  // A failed reservation has given the slot back itself.
+  if (ReserveNewObjectArrays(window, index, 1, 1, n + 1, n + 1)) return -1;
   ObjectRecord* o = MeshObjectAt(window, index);
   std::vector<std::int32_t> ids;
   for (const ModelPoint& p : pts) ids.push_back(AddObjectPoint(o, &p));

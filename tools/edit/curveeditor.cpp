@@ -30,6 +30,8 @@
 
 std::int16_t& gCurveEditPart = gEditAction;
 
+std::int16_t gCurveEditPickedLine = -1;
+
 namespace {
 
 constexpr double kSame = 1e-7;
@@ -581,9 +583,16 @@ std::int16_t HitTestCurvePart(std::int16_t window, std::int16_t curveType, bool 
       }
     }
   }
+  // Nothing of this curve: another control line of the text ends the edit and is taken.
+  if (part == -1 && context == 3 && gEditor && gEditor->args.otherLineAt) {
+    const std::int16_t line = gEditor->args.otherLineAt(Point{h, v});
+    if (line >= 0) part = 11, hit = line;
+  }
   std::int16_t code = part;
   const bool knotTypes = KnotTypes(curveType);
-  if (part == 3 && Down(keys, kCommandKey) && knotTypes)
+  if (part == 11)
+    code = 11;
+  else if (part == 3 && Down(keys, kCommandKey) && knotTypes)
     code = 15;
   else if (Down(keys, kControlKey) && part != 3 && part >= 0 && knotTypes)
     code = static_cast<std::int16_t>(part + 4);
@@ -711,6 +720,7 @@ std::int16_t EditQuickCurveControls(const QuickCurveEdit& edit) {
   if (!EnsureEditArrays(L() + 1, gCurvePolyline.last + 1)) return 0;
   EditorState state;
   state.args = edit;
+  gCurveEditPickedLine = -1;
   EditorState* outer = gEditor;
   gEditor = &state;
   const std::int16_t window = edit.window;
@@ -781,6 +791,7 @@ std::int16_t EditQuickCurveControls(const QuickCurveEdit& edit) {
 
     // A drag (or a single action) on the part.
     if (state.code == 11) {
+      gCurveEditPickedLine = static_cast<std::int16_t>(state.index);
       result = 1;
       break;
     }

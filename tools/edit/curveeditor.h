@@ -25,7 +25,13 @@ struct QuickCurveEdit {
   std::int16_t curveType;  // 6-10
   bool hasStoredControls;
   std::int16_t context;  // 0, 1 mesh control lines, 2 a C-curve, 3 a text control line
+  // Context 3: the text's other control line under a window point, -1 none (the text
+  // tool knows its lines; the line being edited is not one of them).
+  std::int16_t (*otherLineAt)(Point where) = nullptr;
 };
+
+// The text control line whose pick (part 11) ended the last edit, -1 none.
+extern std::int16_t gCurveEditPickedLine;
 
 // The part code under the cursor, read by the prompt line (also gEditAction).
 extern std::int16_t& gCurveEditPart;

@@ -12,13 +12,16 @@
 #include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
+#include "model/compaction.h"
 #include "model/contours.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/operandstatus.h"
+#include "model/lines2d.h"
 #include "model/optblocks.h"
 #include "model/outlinepoints.h"
+#include "model/referenceplanes.h"
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -27,6 +30,7 @@
 #include "tools/options/editoptions.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
+#include "views/planes.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -125,17 +129,22 @@ void lineGapAtEnd(std::vector<ModelPoint>* piece, double distance) {
     piece->pop_back();
 }
 
-// The intersection of the lines through p0 p1 and q0 q1 (3D, closest point of the
-// first): false when parallel.
-bool lineIntersect3D(const ModelPoint& p0, const ModelPoint& p1, const ModelPoint& q0, const ModelPoint& q1,
-                     ModelPoint* out) {
-  const ModelPoint d1 = lineSub(p1, p0), d2 = lineSub(q1, q0), r = lineSub(p0, q0);
-  const double a = lineDot(d1, d1), b = lineDot(d1, d2), c = lineDot(d2, d2), d = lineDot(d1, r), e = lineDot(d2, r);
-  const double den = a * c - b * b;
-  if (a <= 0 || c <= 0 || std::fabs(den) <= 1e-7 * a * c) return false;
-  const double s = (b * e - c * d) / den;
-  *out = lineAdd(p0, lineScale(d1, s));
-  return true;
+// The crossing of the lines through p0 p1 and q0 q1 in the temporary plane in force,
+// taken back to the world (z 0 in the plane); false when they are parallel there. The
+// window's reference planes are restored with the code in either case.
+bool lineIntersectInPlane(std::int16_t window, std::int16_t previousCode, const ModelPoint& p0, const ModelPoint& p1,
+                          const ModelPoint& q0, const ModelPoint& q1, ModelPoint* out) {
+  const ReferencePlane plane = *WindowReferencePlane(window, 3);
+  ModelPoint a = p0, b = p1, c = q0, d = q1;
+  for (ModelPoint* p : {&a, &b, &c, &d}) WorldToPlane(&plane, p, false);
+  double x = 0, y = 0;
+  const bool met = IntersectSegments2D(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, 1e-7, &x, &y, 2) != 0;
+  if (met) {
+    *out = {x, y, 0};
+    PlaneToWorld(&plane, out);
+  }
+  RestoreReferencePlanes(window, previousCode);
+  return met;
 }
 
 }  // namespace
@@ -216,20 +225,38 @@ std::int32_t BreakLine(std::int16_t window, std::int32_t h, std::int32_t v) {
   gUndoStepCount = 0;
   RecordUndoStep(window, kStepObjectChanged, index);
   gUndoStepCount = 1;
+  SaveObjectBackup(lineObject(window, index));
+  ProjectModel& project = w.project;
+  // Running out of memory puts the line back as it was, without the piece made for it.
+  auto failed = [&](std::int32_t piece) -> std::int32_t {
+    if (piece >= 0) {
+      RemoveGroupNode(project.groupNodes, project.objects[piece].groupNode);
+      DeleteObject(window, piece, 1);
+      if (piece == *project.lastObject) --*project.lastObject;
+    }
+    RestoreObjectBackup(lineObject(window, index));
+    for (; gUndoStepCount > 0; --gUndoStepCount) DiscardLastUndoStep(window);
+    RedrawObjectInViews(window, index, 4);
+    return -1;
+  };
   const std::vector<ModelPoint>& kept = first.empty() ? second : first;
   std::int32_t made = -1;
-  if (!first.empty() && !second.empty()) made = newLineFrom(window, index, second, false);
-  ObjectRecord* target = lineObject(window, index);
-  FreeObjectBlocks(target, kBlockAll);
-  if (kept.empty() || !SetLinePoints(target, kept, false)) {
+  if (!first.empty() && !second.empty()) {
+    made = newLineFrom(window, index, second, false);
+    if (made < 0) return failed(-1);
+  }
+  if (kept.empty()) {
+    // Both gaps took everything: the line is gone.
     RecordUndoStep(window, kStepObjectRemoved, index);
     ++gUndoStepCount;
-    ProjectModel& project = w.project;
     RemoveGroupNode(project.groupNodes, project.objects[index].groupNode);
     DeleteObject(window, index, 1);
   } else {
+    if (!SetLinePoints(lineObject(window, index), kept, false)) return failed(made);
+    FreeObjectBlocks(lineObject(window, index), kBlockAll);
     RedrawObjectInViews(window, index, 4);
   }
+  DiscardObjectBackup();
   closeLineOperation(window);
   return made;
 }
@@ -262,9 +289,12 @@ void CloseLines(std::int16_t window, std::int32_t h, std::int32_t v, bool presel
     }
     if (!lineBlocksAccepted(lineObject(window, entry.object), &asked)) break;
     if (gCloseLineOption == 0) {
+      // The end segments meet where they cross in the line's own plane.
       ModelPoint x{};
       const std::size_t n = pts.size();
-      if (!lineIntersect3D(pts[0], pts[1], pts[n - 2], pts[n - 1], &x)) {
+      std::int16_t previousCode = 0;
+      SetTempPlaneOnFace(window, lineObject(window, entry.object), 0, &previousCode);
+      if (!lineIntersectInPlane(window, previousCode, pts[0], pts[1], pts[n - 2], pts[n - 1], &x)) {
         untrimmed = true;
         continue;
       }
@@ -365,6 +395,12 @@ std::int16_t ConnectSegmentEnds(std::int16_t window, bool preselected) {
   std::vector<std::int32_t> operands;
   for (std::int16_t e = 0; e + 1 <= w.pickList->last; e += 2) {
     const PickEntry pair[2] = {w.pickList->entries[e], w.pickList->entries[e + 1]};
+    // An entry picked by area (no click point) cannot tell which end is meant.
+    if ((pair[0].click1[0] < 0 && pair[0].click1[1] < 0) || (pair[1].click1[0] < 0 && pair[1].click1[1] < 0)) {
+      ShowError(kEditMessages, 53);
+      allDone = false;
+      break;
+    }
     std::vector<ModelPoint> pts[2];
     bool closed[2] = {false, false}, atStart[2] = {false, false}, ok = true;
     for (int i = 0; i < 2 && ok; ++i) {
@@ -839,10 +875,13 @@ std::int16_t TrimSegments(std::int16_t window, bool preselected) {
         error = 53;
       } else {
         const ModelPoint plane[3] = {p1, p2, third3 ? p3 : p4};
-        if (lineOffPlane(third3 ? p4 : p3, plane) > 1e-4)
+        std::int16_t previousCode = 0;
+        if (lineOffPlane(third3 ? p4 : p3, plane) > 1e-4) {
           error = 54;
-        else if (!lineIntersect3D(p1, p2, p3, p4, &x))
-          error = 51;
+        } else {
+          SetTempPlaneThroughPoints(window, &plane[0], &plane[1], &plane[2], &previousCode);
+          if (!lineIntersectInPlane(window, previousCode, p1, p2, p3, p4, &x)) error = 51;
+        }
       }
     }
     if (error) {
@@ -922,10 +961,13 @@ void TrimLines(std::int16_t window, bool preselected) {
     std::vector<ModelPoint>& b = pts[(p + 1) % count];
     ModelPoint plane[3], x{};
     std::int16_t error = 0;
-    if (!PlaneOfTwoLines(a, b, plane))
+    if (!PlaneOfTwoLines(a, b, plane)) {
       error = 54;
-    else if (!lineIntersect3D(a[a.size() - 2], a.back(), b[0], b[1], &x))
-      error = 51;
+    } else {
+      std::int16_t previousCode = 0;
+      SetTempPlaneThroughPoints(window, &plane[0], &plane[1], &plane[2], &previousCode);
+      if (!lineIntersectInPlane(window, previousCode, a[a.size() - 2], a.back(), b[0], b[1], &x)) error = 51;
+    }
     if (error) {
       ShowError(kEditMessages, error);
       failed = true;

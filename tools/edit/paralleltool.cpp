@@ -23,7 +23,7 @@ std::int16_t DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int
     RecordSelectionStep(window);
   }
   SpinBusyCursor(0);
-  bool made = false;
+  bool made = false, copyFailed = false;
   for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
     const PickEntry entry = w.pickList->entries[e];
     if (entry.object < 0) continue;
@@ -41,7 +41,10 @@ std::int16_t DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int
                   : entry.kind == kPickOutline
                       ? CopyOutlineAsObject(window, entry.object, entry.subEntity, &count, &closed)
                       : CopyFaceAsObject(window, entry.object, entry.subEntity, &count, &closed, &outlines);
-      if (temporary < 0) break;
+      if (temporary < 0) {
+        copyFailed = true;
+        break;
+      }
       operand = temporary;
     }
     std::int16_t code = 0;
@@ -54,7 +57,8 @@ std::int16_t DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int
     } else if (result == -1 && code > 0 && code != 38) {
       ShowError(kGenerationMessages, code);
     }
-    if (result == -2) break;
+    // Stopped by the user, or out of memory: the later entries are left alone.
+    if (result == -2 || code == kParallelAborted) break;
   }
   if (!made && !pickedHere && gUndoStepCount == 1) {
     // The lone selection step of an operation that made nothing.
@@ -64,5 +68,5 @@ std::int16_t DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int
   if (gUndoStepCount > 1) RecordUndoStep(window, kStepCompound, gUndoStepCount);
   SpinBusyCursor(2);
   ClearPickList(window, w.pickList, 1);
-  return 0;
+  return copyFailed ? -1 : 0;
 }

@@ -118,9 +118,12 @@ std::int16_t InterpolateSiteBoundaryHeights(std::int16_t window, std::int32_t si
   for (std::int32_t p = 0; p <= o.lastPoint; ++p) o.points[p].z = heights[p];
   // Holes in the site: their points take heights found from the contours,
   // with the site's outer boundary as a contour of height 0 before them.
-  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-    const std::int32_t first = o.faces[f].firstOutline;
-    if (first < 0 || o.outlines[first].next == first) continue;
+  // The outer boundary copy is a new object: the object array may move, so the site is
+  // looked up afresh on every pass.
+  for (std::int32_t f = 0; f <= contourTerrainObject(window, site).lastFace; ++f) {
+    const ObjectRecord& now = contourTerrainObject(window, site);
+    const std::int32_t first = now.faces[f].firstOutline;
+    if (first < 0 || now.outlines[first].next == first) continue;
     const std::int32_t outer = MakeOuterBoundarySite(window, site);
     if (outer < 0) return 0;
     std::vector<ContourListEntry> widened(gContourList, gContourList + gContourListLast + 1);

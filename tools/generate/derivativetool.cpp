@@ -70,7 +70,15 @@ std::int16_t pickAxis(std::int16_t window, Point local, std::int16_t* axis, std:
     return 1;
   }
   PickList* list = gWindowRecords[window].pickList;
-  if (!PickEntitiesFromClick(window, local.h, local.v, 0, 1, kPickSegmentLevel)) {
+  // The entity pick takes the click where the screen has it.
+  Point global = local;
+  if (WindowPtr port = gWindowRecords[window].window) {
+    GrafPtr saved = CurrentPort();
+    SetPort(port);
+    LocalToGlobal(&global);
+    SetPort(saved);
+  }
+  if (!PickEntitiesFromClick(window, global.h, global.v, 0, 1, kPickSegmentLevel)) {
     ClearPickList(window, list, 1);
     SysBeep(2);
     return 0;

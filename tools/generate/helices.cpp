@@ -305,15 +305,17 @@ std::int32_t BuildWireHelixAlongPath(std::int16_t window) {
     const ModelPoint p2 = closed ? vertex(1) : vertex(2);
     SetTempPlaneThroughPoints(window, &p2, &p1, &p0, &savedPlane);
   }
-  const ReferencePlane* frame = WindowReferencePlane(window, 3);
+  // The path's frame is kept: the sweep restores the window's planes before the path
+  // points go back through it.
+  const ReferencePlane frameCopy = *WindowReferencePlane(window, 3);
+  const ReferencePlane* frame = &frameCopy;
   for (std::int32_t i = 0; i <= path->lastPoint; ++i) WorldToPlane(frame, &path->points[i], false);
   std::int32_t section = -1, stations = -1, result = -1;
   auto cleanUp = [&]() {
     if (stations >= 0) DeleteTemporaryObject(window, stations);
     if (section >= 0) DeleteTemporaryObject(window, section);
     ObjectRecord* p = helixObject(window, pathIndex);
-    const ReferencePlane* f = WindowReferencePlane(window, 3);
-    for (std::int32_t i = 0; i <= p->lastPoint; ++i) PlaneToWorld(f, &p->points[i]);
+    for (std::int32_t i = 0; i <= p->lastPoint; ++i) PlaneToWorld(frame, &p->points[i]);
     RestoreReferencePlanes(window, savedPlane);
   };
 

@@ -57,8 +57,10 @@ std::int16_t FindInsertionFace(std::int16_t mode, std::int16_t window, const std
     std::int32_t vo = -1, vp = -1, so = -1, sf = -1, sl = -1, ss = -1;
     const bool vertex =
         mode == 1 && PickPointHit(window, ends[e][0], ends[e][1], kPickAperture, &vo, &vp, -1, nullptr) == 1;
+    // With a vertex found, only a segment strictly nearer than it can take its place.
+    const double vertexDistance = gLastPickDistance;
     const bool segment = PickSegmentHit(window, ends[e][0], ends[e][1], kPickAperture, &so, &sf, &sl, &ss, -1, -1, 0,
-                                        nullptr) == 1;
+                                        vertex ? &vertexDistance : nullptr) == 1;
     if (!vertex && !segment) return 0;
     if (vertex && (!segment || so == vo)) {
       const ObjectRecord& o = CutObject(window, vo);

@@ -281,7 +281,8 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
         ShowError(kInsertMessages, 16);
         return -1;
       }
-      if ((!wellFormed || faceKind == 0) && !snapped && !closed) {
+      // A closed line has no snapped end: on an open surface it is refused as well.
+      if ((!wellFormed || faceKind == 0) && !snapped) {
         ShowError(kInsertMessages, 10);
         return -1;
       }
@@ -297,11 +298,10 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
           const std::int32_t s = o->outlines[o->faces[f].firstOutline].firstSegment;
           return o->segments[s].previous < 0 && o->segments[s].next >= 0 && o->segments[o->segments[s].next].next < 0;
         };
-        if (made >= 0 && !singleSegment(made)) {
-          w.pickList->entries[0].subEntity = made;
-          gOtherInsertFace = singleSegment(startFace) ? -1 : startFace;
-        }
-        if (gOtherInsertFace == w.pickList->entries[0].subEntity) gOtherInsertFace = -1;
+        // Every insertion sets the other face, also when the pick stays where it was.
+        const std::int32_t chosen = made >= 0 && !singleSegment(made) ? made : startFace;
+        w.pickList->entries[0].subEntity = chosen;
+        gOtherInsertFace = singleSegment(startFace) || startFace == chosen ? -1 : startFace;
         DiscardObjectBackup();
         return object;
       }

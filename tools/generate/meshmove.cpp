@@ -472,6 +472,8 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   const ReferencePlane* plane = WindowReferencePlane(window, kPlaneCodeArbitrary);
   std::vector<ModelPoint> path;
   bool closedPath = false;
+  // A cancelled line ends the tool with the mesh as it was.
+  bool lineCancelled = false;
   if (gMeshMoveShape == 1) {
     PointPairList list{-1, 0, nullptr, nullptr};
     std::int32_t startDouble = 0, closed = 0;
@@ -481,7 +483,8 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     const std::int16_t drawn = TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 1);
     gToolInputKind = savedKind, gShapePointCount = savedCount;
     if (drawn)
-      for (std::int16_t i = 0; i <= list.last; ++i) path.push_back(list.points[i]);
+      for (std::int32_t i = 0; i <= list.last; ++i) path.push_back(list.points[i]);
+    lineCancelled = !drawn;
     FreePointPairArrays(&list);
     closedPath = closed != 0;
     // The line runs from the base point: the click that started it picked that point,
@@ -507,7 +510,7 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   // gives the size the edit starts from.
   double footprint = profile.width;
   ModelPoint corner = basePoint;
-  bool accepted = true;
+  bool accepted = !lineCancelled;
   if (gMeshMoveShape == 0) {
     PointPairList polygon{-1, 0, nullptr, nullptr};
     const std::int16_t savedKind = gToolInputKind, savedCount = gShapePointCount, savedMethod = gCircleInputMethod;

@@ -117,13 +117,91 @@ std::int16_t MatchSiteEdgesToBlockWalls(std::int16_t window, std::int32_t site, 
 std::int16_t SetMeshBoundaryHeights(std::int16_t window, std::int32_t site, std::int32_t block) {
   const ObjectRecord& s = meshTerrainObject(window, site);
   ObjectRecord& b = meshTerrainObject(window, block);
-  // Every point of the site level that lies on the site boundary: the site's
-  // corners, the crossings and the points the mesh put into the walls.
-  for (std::int32_t p = 0; p <= b.lastPoint; ++p) {
-    ModelPoint& point = b.points[p];
-    if (std::fabs(point.z) > 1e-6) continue;
-    double z;
-    if (siteBoundaryHeight(s, point.x, point.y, &z)) point.z = z;
+  const std::int32_t count = s.lastSegment + 1;
+  auto marked = [&](std::int32_t seg) {
+    return seg >= 0 && seg < static_cast<std::int32_t>(gTerrainSiteMarks.size()) && gTerrainSiteMarks[seg] >= 0 &&
+           s.segments[seg].startPoint >= 0;
+  };
+  auto atSiteLevel = [](const ModelPoint& e, const ModelPoint& p) {
+    return std::fabs(e.x - p.x) <= 1e-6 && std::fabs(e.y - p.y) <= 1e-6 && std::fabs(e.z) < 1e-6;
+  };
+  // The wall vertex found at each marked site segment's point.
+  std::vector<std::int32_t> wallVertex(static_cast<std::size_t>(count), -1);
+  for (std::int32_t j = 0; j < count; ++j) {
+    if (!marked(j)) continue;
+    std::int32_t l = s.segments[j].next;
+    for (std::int32_t g = 0; l >= 0 && l != j && !marked(l) && g < count; ++g) l = s.segments[l].next;
+    if (l < 0 || l == j || !marked(l)) return 0;
+    const ModelPoint &V = s.points[s.segments[j].startPoint], &W = s.points[s.segments[l].startPoint];
+    // The wall's ring: its top edge runs from W back to V.
+    const std::int32_t wall = gTerrainSiteMarks[static_cast<std::size_t>(j)];
+    if (wall > b.lastFace || b.faces[wall].firstOutline < 0) return 0;
+    std::vector<std::int32_t> ring;
+    ForEachOutlineSegment(b, b.faces[wall].firstOutline, [&](std::int32_t e) {
+      ring.push_back(e);
+      return true;
+    });
+    const std::int32_t n = static_cast<std::int32_t>(ring.size());
+    std::int32_t t = -1, u = -1;
+    for (std::int32_t k = 0; k < n && t < 0; ++k)
+      if (atSiteLevel(b.points[b.segments[ring[k]].startPoint], W)) t = k;
+    // Along the top edge: a wall turned the other way is walked backwards.
+    std::int32_t step = 1;
+    for (std::int32_t way : {1, n - 1}) {
+      u = -1;
+      bool level = true;
+      for (std::int32_t k = 1; t >= 0 && k < n && u < 0 && level; ++k) {
+        const ModelPoint& e = b.points[b.segments[ring[(t + k * way) % n]].startPoint];
+        if (atSiteLevel(e, V))
+          u = (t + k * way) % n;
+        else
+          level = std::fabs(e.z) < 1e-6;
+      }
+      if (u >= 0) {
+        step = way;
+        break;
+      }
+    }
+    if (t < 0 || u < 0) return 0;
+    wallVertex[static_cast<std::size_t>(l)] = b.segments[ring[t]].startPoint;
+    const bool alongX = std::fabs(W.x - V.x) > std::fabs(W.y - V.y);
+    auto main = [alongX](const ModelPoint& p) { return alongX ? p.x : p.y; };
+    // Each wall vertex between them takes its height from the boundary, from l back to j.
+    for (std::int32_t k = (t + step) % n; k != u; k = (k + step) % n) {
+      ModelPoint& E = b.points[b.segments[ring[k]].startPoint];
+      const double c = main(E);
+      bool found = false;
+      double h = 0;
+      std::int32_t P = l;
+      for (std::int32_t g = 0; !found && g <= count; ++g) {
+        const ModelPoint& pp = s.points[s.segments[P].startPoint];
+        if (std::fabs(main(pp) - c) <= 1e-6) found = true, h = pp.z;
+        if (P == j) break;
+        P = s.segments[P].previous;
+        if (P < 0) break;
+      }
+      P = l;
+      for (std::int32_t g = 0; !found && P != j && g <= count; ++g) {
+        const std::int32_t Q = s.segments[P].previous;
+        if (Q < 0) break;
+        const ModelPoint &pp = s.points[s.segments[P].startPoint], &qq = s.points[s.segments[Q].startPoint];
+        if (std::min(main(qq), main(pp)) <= c && c <= std::max(main(qq), main(pp))) {
+          found = true;
+          h = std::fabs(main(pp) - main(qq)) <= 1e-6 ? qq.z
+                                                    : qq.z + (c - main(qq)) / (main(pp) - main(qq)) * (pp.z - qq.z);
+        }
+        P = Q;
+      }
+      if (!found) return 0;
+      E.z = h;
+    }
+  }
+  // Every site corner's wall vertex takes the site point: no corner stays at the site level.
+  for (std::int32_t l = 0; l < count; ++l) {
+    if (!marked(l)) continue;
+    const std::int32_t v = wallVertex[static_cast<std::size_t>(l)];
+    if (v < 0) return 0;
+    b.points[v] = s.points[s.segments[l].startPoint];
   }
   return 1;
 }

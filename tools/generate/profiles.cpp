@@ -135,7 +135,7 @@ void DrawProfileInRect(const ProfileRecord* profile, const Rect& rect) {
   Rect r{rect.left + inset, rect.top + inset, rect.right - inset, rect.bottom - inset};
   PenNormal();
   ForeColor(blackColor);
-  for (std::int16_t i = 0; i <= profile->lastPoint; ++i) {
+  for (std::int32_t i = 0; i <= profile->lastPoint; ++i) {
     Point p{};
     ProfilePointToRect(r, profile->points[i], &p);
     if (i == 0)

@@ -81,11 +81,11 @@ std::int32_t FaceToProjectionObject(std::int16_t window, std::int32_t flatCopy, 
     ReportMemoryError(kPartObjects, *project.lastObject);
     return -2;
   }
-  const std::int32_t index = *project.lastObject + 1;
+  // Counted first: a failed reservation gives back the newest slot, which must be this one.
+  const std::int32_t index = ++*project.lastObject;
   std::int32_t outlines = 0;
   const std::int32_t segments = CountFaceSegments(projectionObject(window, flatCopy), face, &outlines);
   if (ReserveNewObjectArrays(window, index, 1, outlines + 1, segments + 5, segments + 5)) return -2;
-  *project.lastObject = index;
   ObjectRecord* target = projectionObject(window, index);
   const std::int32_t newFace = AppendFace(target, target->lastOutline + 1, 0, 1);
   if (newFace < 0) {

@@ -212,7 +212,8 @@ std::int16_t CheckRevolutionProfile(ObjectRecord* source, std::int32_t face, std
     OpenOutlinePlane(source, outline, &plane);
   const double normal[3] = {plane.a, plane.b, plane.c};
   const std::int16_t dominant = DominantAxis(normal);
-  const bool containsAxis = std::fabs(100 * normal[axis] + plane.d) < 1e-5;
+  // The point 100 along the axis lies on the plane a x + b y + c z = d.
+  const bool containsAxis = std::fabs(100 * normal[axis] - plane.d) < 1e-5;
   const int r1 = (axis + 1) % 3, r2 = (axis + 2) % 3;
 
   // The outline's segments in walk order.
@@ -465,7 +466,8 @@ std::int16_t BuildRevolutionFaces(std::int16_t window, ObjectRecord* source, std
   // A turn the other way turns the faces inside out: the profile is walked the other way.
   if (stepAngle < 0) reverse = static_cast<std::int16_t>(!reverse);
   const bool closed = profile.closed[0];
-  const bool twoSided = !closed && !gRevolutionOpenSourceSurface;
+  // A profile between two poles closes on the axis: a solid, never a doubled surface.
+  const bool twoSided = !closed && !gRevolutionOpenSourceSurface && variant != 213;
   LatheFaceList backFaces;
   LatheFaceList* back = twoSided ? &backFaces : nullptr;
   const std::int32_t levels = fullTurn ? steps : steps + 1;

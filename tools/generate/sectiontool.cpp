@@ -313,17 +313,24 @@ std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t
       }
       if (gUndoStepCount != 0) RecordUndoStep(window, kStepCompound, gUndoStepCount);
       if (ok && gNewObjectStatusOption == 0 && !outside.empty()) {
-        // All outside parts into the first, all inside parts into the first.
-        std::vector<std::int32_t> gone;
+        // All outside parts into the first, all inside parts into the first. A part whose
+        // merge failed (its faces never reached the first) stays an object of its own.
+        std::vector<std::int32_t> gone, kept;
         for (auto* list : {&outside, &inside})
           for (std::size_t k = 1; k < list->size(); ++k) {
-            if (MergeObjectInto(window, (*list)[0], (*list)[k]) < 0) ok = 0;
-            gone.push_back((*list)[k]);
+            const std::int32_t into = (*list)[0], part = (*list)[k];
+            const std::int32_t facesBefore = w.project.objects[into].lastFace;
+            if (ok && MergeObjectInto(window, into, part) < 0) ok = 0;
+            if (w.project.objects[into].lastFace > facesBefore)
+              gone.push_back(part);
+            else
+              kept.push_back(part);
           }
         std::sort(gone.rbegin(), gone.rend());
         for (std::int32_t g : gone) RemoveSectionHelper(window, g);
         DrawNewObjectInViews(window, outside[0]);
         DrawNewObjectInViews(window, inside[0]);
+        for (std::int32_t k : kept) DrawNewObjectInViews(window, k);
       }
     }
   }

@@ -69,10 +69,15 @@ std::int32_t BuildSpiralStair(std::int16_t window, std::int16_t axis, std::int16
     ReportMemoryError(kPartObjects, *project.lastObject);
     return giveUp();
   }
-  const std::int32_t index = ++*project.lastObject;
   const std::int64_t records = static_cast<std::int64_t>(s + 5) * C;
-  if (records > 2000000000 ||
-      ReserveNewObjectArrays(window, index, 4, 4, static_cast<std::int32_t>(records), static_cast<std::int32_t>(records)))
+  if (records > 2000000000) {
+    // More records than an object can count: the internal limit, before any slot is taken.
+    gInternalLimitFlag = 1;
+    ReportMemoryError(kPartSegments, 2000000000);
+    return giveUp();
+  }
+  const std::int32_t index = ++*project.lastObject;
+  if (ReserveNewObjectArrays(window, index, 4, 4, static_cast<std::int32_t>(records), static_cast<std::int32_t>(records)))
     return giveUp();
   AddNewObjectToGroupTree(window);
   ObjectRecord* o = &project.objects[index];

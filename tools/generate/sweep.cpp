@@ -204,6 +204,12 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
   const bool pathPickedAsObjectSegment =
       list->entries[type == 2 ? list->last - 1 : list->last].kind == kPickObject && path.kind == kPickSegment;
 
+  // With the preview shown, a copy draws in the colour of the object it was copied from.
+  auto previewColour = [&](std::int32_t copy, std::int32_t picked) {
+    if (!gSweepOptions.showPreview || copy < 0 || picked < 0) return;
+    const std::int16_t colour = GetObjectAttributeShort(sweepDriverObject(window, picked), kTagColor);
+    SetObjectAttributeShort(sweepDriverObject(window, copy), colour, kTagColor);
+  };
   // The path copy.
   gSweepFilterPoints = type != 2;
   std::int32_t pathPoints = 0, pathOutline = 0;
@@ -213,6 +219,7 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
     ClearPickList(window, gWindowRecords[window].pickList, 1);
     return -1;
   }
+  previewColour(pathCopy, path.object);
   std::int32_t secondPathCopy = -1;
   auto endSweep = [&](std::int32_t made, std::int16_t saved, bool framed,
                       const std::vector<std::int32_t>& statusObjects) -> std::int32_t {
@@ -246,6 +253,7 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
     std::int16_t closed2 = 0;
     secondPathCopy = PrepareSweepPath(window, secondPath.object, secondPath.sub, secondPath.kind, &n2, &outline2, &closed2);
     if (secondPathCopy < 0) return endSweep(-1, 0, false, none);
+    previewColour(secondPathCopy, secondPath.object);
     if (n2 != pathPoints) {
       const bool firstFewer = pathPoints < n2;
       const std::int32_t fewer = firstFewer ? pathCopy : secondPathCopy;
@@ -297,6 +305,7 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
                                                  &axisKind, &reference);
     if (sourceCopy == -2) continue;
     if (sourceCopy < 0) break;
+    previewColour(sourceCopy, src.object);
     std::int32_t secondCopy = -1;
     auto dropCopies = [&]() {
       DeleteTemporaryObject(window, sourceCopy);
@@ -318,6 +327,7 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
         dropCopies();
         break;
       }
+      previewColour(secondCopy, second.object);
       if (!CheckSweepOperandPair(window, sourceCopy, src.kind, secondCopy, second.kind, 1)) {
         dropCopies();
         break;
@@ -417,7 +427,9 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
     if (ok && type != 3 && gSweepSingleSegmentPath && src.kind == kPickSegment) CompactObjectTopology(result);
     if (ok) {
       const std::int16_t mated = LinkMateSegments(result);
-      if (!mated && (sourceClosed || !gSweepOptions.openSourceSurface || type == 3)) ok = 0;
+      // An open result is kept as a surface when the option asks for one (a Boundary
+      // Sweep's source is always open).
+      if (!mated && (sourceClosed || !gSweepOptions.openSourceSurface)) ok = 0;
     }
     if (ok && type == 3) OrientSolidFaces(window, result);
     if (ok && gSweepOptions.triangulateNonPlanar) ok = TriangulateObject(window, made, 1, 0, nullptr) ? 1 : 0;

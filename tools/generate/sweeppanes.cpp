@@ -378,8 +378,8 @@ std::int16_t SnapSourceOffset(double dx, double dy, double* x, double* y) {
       j = outlineStart;
     }
     double fx = 0, fy = 0, d = 0;
-    if (ProjectPointOnSegment2D(0, 0, pts[i].x + dx, pts[i].y + dy, pts[j].x + dx, pts[j].y + dy, 1e-9, &fx, &fy,
-                                &d) == 1 &&
+    if (ProjectPointOnSegment2D(0, 0, pts[i].x + dx, pts[i].y + dy, pts[j].x + dx, pts[j].y + dy, tolerance, &fx,
+                                &fy, &d) == 1 &&
         d < best)
       best = d, *x = fx, *y = fy, found = true;
   }

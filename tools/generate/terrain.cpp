@@ -64,10 +64,18 @@ void terrainToPlane(std::int16_t window, std::int32_t index, bool toPlane) {
 // A new object of the face's outlines alone, with its group-tree node.
 std::int32_t terrainFaceCopy(std::int16_t window, std::int32_t source, std::int32_t face) {
   ProjectModel& project = gWindowRecords[window].project;
-  if (GrowObjectArray(window, 1) != 0) return -1;
-  const std::int32_t index = *project.lastObject + 1;
+  if (GrowObjectArray(window, 1) != 0) {
+    ReportMemoryError(kPartObjects, *project.lastObject);
+    return -1;
+  }
+  // Counted first: a failed reservation gives back the newest slot, which must be this one.
+  const std::int32_t index = ++*project.lastObject;
   if (ReserveNewObjectArrays(window, index, 1, 1, 1, 1) != 0) return -1;
-  *project.lastObject = index;
+  auto fail = [&] {
+    DeleteObject(window, index, 0);
+    if (index == *project.lastObject) --*project.lastObject;
+    return -1;
+  };
   const ObjectRecord& s = project.objects[source];
   ObjectRecord& o = project.objects[index];
   const std::int32_t first = s.faces[face].firstOutline;
@@ -79,10 +87,10 @@ std::int32_t terrainFaceCopy(std::int16_t window, std::int32_t source, std::int3
       return true;
     });
     if (firstMade < 0) {
-      if (!AddFace(&o, static_cast<std::int32_t>(points.size()), points.data())) return -1;
+      if (!AddFace(&o, static_cast<std::int32_t>(points.size()), points.data())) return fail();
       firstMade = previousMade = 0;
     } else {
-      if (!AddOutline(&o, static_cast<std::int32_t>(points.size()), points.data(), 0)) return -1;
+      if (!AddOutline(&o, static_cast<std::int32_t>(points.size()), points.data(), 0)) return fail();
       const std::int32_t made = o.lastOutline;
       o.outlines[made].previous = previousMade;
       o.outlines[previousMade].next = made;

@@ -311,6 +311,13 @@ std::int16_t ReadLengthField(DialogPtr dialog, std::int16_t field, double* value
   return 0;
 }
 
+std::int16_t ReadLengthFieldAbove(DialogPtr dialog, std::int16_t field, double* value, const char* name, double low) {
+  double v = *value;
+  if (GetDialogLengthAbove(dialog, field, &v, name, low)) return 1;
+  if (!ShowsValue(dialog, field, value, kLengthKind)) *value = v;
+  return 0;
+}
+
 std::int16_t ReadAngleField(DialogPtr dialog, std::int16_t field, double* value, const char* name, double low) {
   double v = *value;
   if (GetDialogAngleAbove(dialog, field, &v, name, low, kAngleSuppress)) return 1;

@@ -124,6 +124,8 @@ std::int16_t ReadIntegerField(DialogPtr dialog, std::int16_t field, std::int16_t
 std::int16_t ReadRealField(DialogPtr dialog, std::int16_t field, double* value, const char* name, double low);
 // A length greater than 0 when positive, else any length.
 std::int16_t ReadLengthField(DialogPtr dialog, std::int16_t field, double* value, const char* name, bool positive);
+// A length that must be greater than low; 1 when refused (the range message shown).
+std::int16_t ReadLengthFieldAbove(DialogPtr dialog, std::int16_t field, double* value, const char* name, double low);
 // An angle greater than low (the lowest double for any angle).
 std::int16_t ReadAngleField(DialogPtr dialog, std::int16_t field, double* value, const char* name,
                             double low = -1.7976931348623157e308);

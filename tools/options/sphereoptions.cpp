@@ -1,5 +1,6 @@
 #include "tools/options/sphereoptions.h"
 
+#include "base/units.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
@@ -116,10 +117,13 @@ std::int16_t CheckSphericalOptionField(DialogPtr d, std::int16_t item) {
       if (ReadIntegerField(d, item, &o.levels, FieldName(270), 1, 4)) return 1;
       ShowInteger(d, item, o.levels);
       return 0;
-    case kEdgeSize:
-      if (ReadLengthField(d, item, &o.edgeSize, FieldName(271), true)) return 1;
+    case kEdgeSize: {
+      // Nothing shorter than the working units can show makes an edge.
+      const double smallest = gCurrentUnitFormat ? gCurrentUnitFormat->accuracy : gDefaultUnitFormat.accuracy;
+      if (ReadLengthFieldAbove(d, item, &o.edgeSize, FieldName(271), smallest > 0 ? smallest : 0.0)) return 1;
       ShowLength(d, item, o.edgeSize);
       return 0;
+    }
     default:
       return 0;
   }

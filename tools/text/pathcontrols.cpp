@@ -72,7 +72,9 @@ std::int16_t BuildTextPlacementPolyline(std::int16_t window, ControlRecord* c, s
   return 1;
 }
 
-std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std::int32_t line) {
+std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std::int32_t line,
+                                  std::int16_t (*otherLineAt)(Point where), std::int16_t* next) {
+  *next = -1;
   ControlRecord* c = &gWindowRecords[window].project.objects[object].controls[line];
   const TextObjectRecord* r = gWindowRecords[window].project.objects[object].text;
   CurveWorkArea area;
@@ -94,8 +96,9 @@ std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std:
     gCurveEditActive = 1;
     gCurveEditType = kQuadratic;
     ShowActiveToolTitle();
-    const QuickCurveEdit edit{window, object, closed, kQuadratic, false, kTextLineContext};
+    const QuickCurveEdit edit{window, object, closed, kQuadratic, false, kTextLineContext, otherLineAt};
     result = EditQuickCurveControls(edit) ? 1 : 0;
+    if (result == 1) *next = gCurveEditPickedLine;
     gCurveEditActive = 0;
     ShowActiveToolTitle();
   }

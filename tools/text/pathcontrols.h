@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "toolbox/types.h"
+
 struct ControlRecord;
 
 // Record kinds: a smoothed path, or the plain polyline of the vertices.
@@ -24,5 +26,7 @@ std::int16_t BuildTextPlacementPolyline(std::int16_t window, ControlRecord* reco
 // A smoothed path (more than two vertices) edited with the quick-curve editor: its
 // control points are dragged, the curve smoothed again at the text's interval. 1 when
 // the edit was kept (vertices and placement replaced), 0 when the editor was left
-// without it, -1 after the alert.
-std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std::int32_t line);
+// without it, -1 after the alert. otherLineAt answers the text's other line under a
+// window point; the one whose pick ended the edit comes back in next (-1 none).
+std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std::int32_t line,
+                                  std::int16_t (*otherLineAt)(Point where), std::int16_t* next);

@@ -191,6 +191,8 @@ std::int16_t NearestControlLinePart(std::int16_t closed, Point where, std::int16
   double t = kHitTolerance;
   std::int16_t hit = -1;
   for (std::int16_t i = 0; gTextControlLines && i <= gTextControlLastLine; ++i) {
+    // The line the curve editor shows itself is not among them.
+    if (i == gSkippedControlLine) continue;
     const TextControlLine& line = gTextControlLines[i];
     bool vertexHit = false;
     for (std::int32_t k = 0; k <= line.last; ++k) {
@@ -222,6 +224,13 @@ std::int16_t NearestControlLinePart(std::int16_t closed, Point where, std::int16
     }
   }
   return hit;
+}
+
+// The other line under a window point while the curve editor has one of them.
+std::int16_t OtherControlLineAt(Point where) {
+  std::int16_t part = -1;
+  std::int32_t index = -1;
+  return NearestControlLinePart(gSession ? gSession->closed : 0, where, &part, &index);
 }
 
 }  // namespace
@@ -501,10 +510,13 @@ std::int16_t EditOneTextControlLine(std::int16_t window, std::int32_t object, st
     HideControlLines(window);
     gSkippedControlLine = line;
     ShowControlLines(window);
-    const std::int16_t edited = EditSmoothedTextPath(window, object, line);
+    std::int16_t picked = -1;
+    const std::int16_t edited = EditSmoothedTextPath(window, object, line, OtherControlLineAt, &picked);
     HideControlLines(window);
     gSkippedControlLine = -1;
     if (edited < 0) return -1;
+    // A pick on another line passes the edit on to it.
+    if (edited > 0) *next = picked;
     if (edited > 0) {
       RePlaceFromSession();
       win32::UpdateWindow(gWindowRecords[window].window);
