@@ -14,6 +14,7 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"

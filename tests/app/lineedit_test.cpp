@@ -13,6 +13,7 @@
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/picklist.h"
+#include "model/topology.h"
 #include "model/undo.h"
 #include "platform/win32/memory.h"
 #include "shell/tooldispatch.h"

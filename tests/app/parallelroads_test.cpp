@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "model/generationsettings.h"
 #include "model/groups.h"
+#include "model/picklist.h"
 #include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/topology.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "input/picking.h"
+#include "base/units.h"
 #include "input/selectby.h"
 #include "model/namedlists.h"
 #include "model/shaderlayer.h"
