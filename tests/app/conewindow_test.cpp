@@ -230,5 +230,90 @@ TEST_F(ShellWindowTest, ThePlaneKeyInTheConeKeepsTheOtherOrientationDimmed) {
   EXPECT_EQ(W().activePlane, 0);
 }
 
+
+// Ctrl+<view key> and View > Perspective.
+void PerspectiveFrom(char viewKey) {
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(viewKey);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  ShellTest::Pump();
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));
+  ShellTest::Pump();
+}
+
+// The yon rectangle's centre and a corner as the Top view shows them, in its port.
+void YonCentreAndCorner(double* ch, double* cv, Point* corner) {
+  const Point* p = gConeProjected[0][gConeBufferIndex];
+  *ch = *cv = 0;
+  for (int k = 6; k <= 9; ++k) *ch += p[k].h / 4.0, *cv += p[k].v / 4.0;
+  *corner = p[8];
+}
+
+// A yon corner, carried round in the Top view, turns the cone with the mouse either way,
+// whether the camera looks down at a slant (Ctrl+2) or straight down (Ctrl+6): the corner
+// comes to rest on the ray from the yon rectangle's centre through the pointer.
+TEST_F(ShellWindowTest, ASpinDragTurnsTheConeWithTheMouse) {
+  struct Case {
+    char viewKey;
+    bool above;
+    double turn;
+  };
+  for (const Case& t : {Case{'2', false, 0.4}, Case{'2', false, -0.4}, Case{'6', true, 0.4}, Case{'6', true, -0.4}}) {
+    SCOPED_TRACE(testing::Message() << t.viewKey << " " << t.turn);
+    PerspectiveFrom(t.viewKey);
+    ASSERT_TRUE(W().projectionKind & kPerspective);
+    const double turn = t.turn;
+    bool above = !t.above;
+    Point mouse{};
+    win32::POINT corner{};
+    double spinBefore = 0, spinAfter = 0, miss = 10;
+    const auto top = [] { return gWindowRecords[gConeQuadrants[0]].window; };
+    RunStepsWhileToolWaits(
+        {[&] {
+           above = ConeEyeAboveTarget(gConeCamera);
+           spinBefore = gConeCamera.spin;
+           double ch = 0, cv = 0;
+           Point c{};
+           YonCentreAndCorner(&ch, &cv, &c);
+           // Nearer the centre than the corner: only the direction counts, and the
+           // pointer stays inside the quadrant.
+           const double dx = 0.7 * (c.h - ch), dy = 0.7 * (c.v - cv);
+           mouse = {static_cast<std::int16_t>(std::lround(ch + dx * std::cos(turn) - dy * std::sin(turn))),
+                    static_cast<std::int16_t>(std::lround(cv + dx * std::sin(turn) + dy * std::cos(turn)))};
+           corner = ScreenPoint(top(), c);
+           host::headless::Click(corner.x, corner.y);
+         },
+         [&] {
+           const win32::POINT m = ScreenPoint(top(), mouse);
+           host::headless::MoveMouse((corner.x + m.x) / 2, (corner.y + m.y) / 2);
+         },
+         [&] {
+           const win32::POINT m = ScreenPoint(top(), mouse);
+           host::headless::Click(m.x, m.y);
+         },
+         [&] {
+           spinAfter = gConeCamera.spin;
+           double ch = 0, cv = 0;
+           Point c{};
+           YonCentreAndCorner(&ch, &cv, &c);
+           miss = std::fabs(std::remainder(std::atan2(c.v - cv, c.h - ch) - std::atan2(mouse.v - cv, mouse.h - ch),
+                                           2 * kConePi));
+           host::headless::PressKey(win32::VK_ESCAPE);
+         }},
+        [] {
+          host::headless::KeyDown(win32::VK_CONTROL);
+          host::headless::PressKey('E');
+          host::headless::KeyUp(win32::VK_CONTROL);
+          ShellTest::Pump();
+        });
+    // Back to parallel for the next case.
+    ASSERT_TRUE(QueueMenuChoice("View", {16}));
+    Pump();
+    ASSERT_EQ(above, t.above);
+    EXPECT_GT(std::fabs(spinAfter - spinBefore), 0.05);
+    EXPECT_LT(miss, 0.06) << "the corner is off the pointer's ray";
+  }
+}
+
 }  // namespace
 }  // namespace apptest
