@@ -940,20 +940,24 @@ void FitHitherYon(std::int16_t slot, CameraBlock* block) {
     if (counted) block->hither = 0.9 * zmin, block->yon = 1.1 * zmax;
     return;
   }
-  SetViewFromEyeAndTarget(slot);
-  w.standardView = -1;
+  // A parallel window: the depths along the block's own sight line. The block may be the
+  // cone's working camera, whose eye and target the window does not have yet.
+  if (!(d > 0) || !std::isfinite(d)) return;
+  const ModelPoint& eye = block->viewPoint;
+  const ModelPoint u{(block->centreOfInterest.x - eye.x) / d, (block->centreOfInterest.y - eye.y) / d,
+                     (block->centreOfInterest.z - eye.z) / d};
   for (std::int32_t i = 0; i <= last; ++i) {
     if (!ObjectExists(w, i)) continue;
     const ObjectRecord& o = w.project.objects[i];
     for (std::int32_t k = 0; k <= o.lastPoint; ++k) {
-      ModelPoint v = o.points[k];
-      ProjectToView(slot, &v);
-      if (!(v.z < d)) continue;
-      zmin = std::min(zmin, v.z), zmax = std::max(zmax, v.z);
+      const ModelPoint& v = o.points[k];
+      const double depth = (v.x - eye.x) * u.x + (v.y - eye.y) * u.y + (v.z - eye.z) * u.z;
+      if (!(depth > 0)) continue;
+      zmin = std::min(zmin, depth), zmax = std::max(zmax, depth);
       counted = true;
     }
   }
-  if (counted) block->hither = 0.9 * (d - zmax), block->yon = 1.1 * (d - zmin);
+  if (counted) block->hither = 0.9 * zmin, block->yon = 1.1 * zmax;
 }
 
 void SetPlaneFacingEye(std::int16_t slot) {

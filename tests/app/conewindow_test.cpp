@@ -13,6 +13,7 @@
 #include "shell/conewindow.h"
 #include "shell/drawwindow.h"
 #include "shell/startup.h"
+#include "tests/app/session_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/events.h"
 #include "views/camera.h"
@@ -313,6 +314,69 @@ TEST_F(ShellWindowTest, ASpinDragTurnsTheConeWithTheMouse) {
     EXPECT_GT(std::fabs(spinAfter - spinBefore), 0.05);
     EXPECT_LT(miss, 0.06) << "the corner is off the pointer's ray";
   }
+}
+
+
+// The cone window's own menu: a click on its title bar, then the keys that walk down
+// to the item (separators are passed over) and Return.
+void ChooseConeMenuItem(int item) {
+  win32::RECT frame{};
+  win32::GetWindowRect(gWindowRecords[gConeQuadrants[0]].window, &frame);
+  host::headless::Click(frame.left + 200, frame.top + 8);
+  static constexpr int kSeparators[] = {3, 9, 12, 18, 21, 25};
+  int downs = item;
+  for (int s : kSeparators) downs -= s < item;
+  for (int k = 0; k < downs; ++k) host::headless::PressKey(win32::VK_DOWN);
+  host::headless::PressKey(win32::VK_RETURN);
+}
+
+class ConeSession : public SessionTest {};
+
+// Reset Hither/Yon after the target was carried away in the cone of a parallel model
+// window: the two depths are the model's nearest and farthest along the new sight line.
+TEST_F(ConeSession, ResetHitherYonMeasuresAlongTheSightLineAsCarried) {
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  ASSERT_FALSE(W().projectionKind & kPerspective);
+  CameraBlock opening{}, moved{}, reset{};
+  win32::POINT target{};
+  RunStepsWhileToolWaits(
+      {[&] {
+         opening = gConeCamera;
+         const Point p = gConeProjected[0][gConeBufferIndex][1];
+         target = ScreenPoint(gWindowRecords[gConeQuadrants[0]].window, p);
+         host::headless::Click(target.x, target.y);
+       },
+       [&] { host::headless::MoveMouse(target.x - 30, target.y + 20); },
+       [&] { host::headless::Click(target.x - 60, target.y + 40); },
+       [&] {
+         moved = gConeCamera;
+         ChooseConeMenuItem(15);
+       },
+       [&] {
+         reset = gConeCamera;
+         host::headless::PressKey(win32::VK_ESCAPE);
+       }},
+      [] {
+        CtrlKey('E');
+      });
+  ASSERT_GT(std::fabs(moved.centreOfInterest.x - opening.centreOfInterest.x), 1);
+  const ModelPoint e = moved.viewPoint, t = moved.centreOfInterest;
+  const double d = std::sqrt((t.x - e.x) * (t.x - e.x) + (t.y - e.y) * (t.y - e.y) + (t.z - e.z) * (t.z - e.z));
+  const ModelPoint u{(t.x - e.x) / d, (t.y - e.y) / d, (t.z - e.z) / d};
+  double nearest = 1e300, farthest = -1e300;
+  const ObjectRecord& box = W().project.objects[LiveObjects()[0]];
+  for (std::int32_t k = 0; k <= box.lastPoint; ++k) {
+    const ModelPoint& q = box.points[k];
+    const double depth = (q.x - e.x) * u.x + (q.y - e.y) * u.y + (q.z - e.z) * u.z;
+    nearest = std::min(nearest, depth), farthest = std::max(farthest, depth);
+  }
+  ASSERT_GT(nearest, 0);
+  EXPECT_EQ(reset.viewPoint.x, moved.viewPoint.x);
+  EXPECT_NEAR(reset.hither, 0.9 * nearest, 1e-6 * d);
+  EXPECT_NEAR(reset.yon, 1.1 * farthest, 1e-6 * d);
 }
 
 }  // namespace
