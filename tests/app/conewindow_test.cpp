@@ -379,5 +379,63 @@ TEST_F(ConeSession, ResetHitherYonMeasuresAlongTheSightLineAsCarried) {
   EXPECT_NEAR(reset.yon, 1.1 * farthest, 1e-6 * d);
 }
 
+
+// The pixels of a quadrant's drawing area.
+std::vector<std::uint32_t> QuadrantPixels(int q) {
+  const WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
+  std::vector<std::uint32_t> out;
+  for (int v = w.drawingRect.top + 3; v < w.drawingRect.bottom - 3; ++v)
+    for (int h = w.drawingRect.left + 3; h < w.drawingRect.right - 3; ++h) {
+      const win32::POINT at = ScreenPoint(w.window, Point{h, v});
+      out.push_back(host::headless::Pixel(at.x, at.y));
+    }
+  return out;
+}
+
+// With Display > Redraw Buffers on, the quadrants keep their pictures as model windows do:
+// each has its buffer over its drawing area, complete once drawn, and what a dialog of the
+// cone's menu covered is put back as it was.
+TEST_F(ConeSession, WithRedrawBuffersOnTheQuadrantsKeepTheirPictures) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Display", {17})); }, {{2999, 4}, {2999, ok}});
+  ASSERT_TRUE(W().redrawBuffer->flags & kBufferOpen);
+  int open = 0, complete = 0;
+  std::vector<std::uint32_t> before, after;
+  RunStepsWhileToolWaits(
+      {[&] {
+         for (int q = 0; q < 4; ++q) {
+           const WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
+           const Rect& b = w.redrawBuffer->bounds;
+           open += (w.redrawBuffer->flags & kBufferOpen) && (q == 3 || (b.left == w.drawingRect.left &&
+                   b.top == w.drawingRect.top && b.right == w.drawingRect.right && b.bottom == w.drawingRect.bottom));
+         }
+         before = QuadrantPixels(0);
+         ChooseConeMenuItem(22);  // Display Detail...
+       },
+       [&] {
+         ASSERT_GE(gDialogDepth, 0);
+         win32::RECT r{};
+         win32::GetWindowRect(win32::GetDlgItem(gDialogWindows[gDialogDepth], cancel), &r);
+         host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+       },
+       [&] {
+         after = QuadrantPixels(0);
+         for (int q = 0; q < 3; ++q) {
+           WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
+           complete += IsRedrawBufferComplete(&w, w.redrawBuffer);
+         }
+         host::headless::PressKey(win32::VK_ESCAPE);
+       }},
+      [] { CtrlKey('E'); });
+  EXPECT_EQ(open, 4);
+  EXPECT_EQ(complete, 3);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before, after);
+}
+
+
+
 }  // namespace
 }  // namespace apptest
