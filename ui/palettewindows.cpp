@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/appsettings.h"
+#include "base/drawstate.h"
 #include "base/errors.h"
 #include "base/eventstate.h"
 #include "base/listpalettes.h"
@@ -641,7 +642,20 @@ void UpdatePaletteClipRegion() {
   }
   const Rect& d = w->drawingRect;
   win32::SetRectRgn(gDrawingAreaRegion, d.left, d.top, d.right, d.bottom);
-  if (gConeModeActive) return;
+  if (gConeModeActive) {
+    // The cone's quadrants share one window: the region is all four drawing areas.
+    bool quadrant = false;
+    for (std::int16_t s : gConeOfVisionList.slots) quadrant = quadrant || (gConeOfVisionList.active && s == gCurrentWindow);
+    if (!quadrant) return;
+    for (std::int16_t s : gConeOfVisionList.slots) {
+      if (s < 0 || s >= gWindowSlotCount) continue;
+      const Rect& q = gWindowRecords[s].drawingRect;
+      win32::HRGN r = win32::CreateRectRgn(q.left, q.top, q.right, q.bottom);
+      win32::CombineRgn(gDrawingAreaRegion, gDrawingAreaRegion, r, win32::RGN_OR);
+      win32::DeleteObject(r);
+    }
+    return;
+  }
   Rect window = GlobalPortRect(w->window);
   Rect port{};
   GetPortRect(&port, w->window);

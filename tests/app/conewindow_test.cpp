@@ -437,5 +437,34 @@ TEST_F(ConeSession, WithRedrawBuffersOnTheQuadrantsKeepTheirPictures) {
 
 
 
+
+// The eye, carried out of the Top view over the preview beside it, still follows the
+// mouse: the cone's drawing area is its four quadrants, not the current one alone.
+TEST_F(ShellWindowTest, ACarriedHandleFollowsTheMouseAcrossTheQuadrants) {
+  CameraBlock opening{}, across{};
+  double scale = 0;
+  win32::POINT eye{}, beyond{};
+  EditConeWith({[&] {
+                  opening = gConeCamera;
+                  const WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+                  scale = (top.viewRect[2] - top.viewRect[0]) / (top.drawingRect.right - top.drawingRect.left);
+                  const Point p = gConeProjected[0][gConeBufferIndex][0];
+                  eye = ScreenPoint(top.window, p);
+                  const Rect& preview = gWindowRecords[gConeQuadrants[3]].drawingRect;
+                  ASSERT_LT(p.v, preview.bottom - 10) << "the eye lies level with the preview";
+                  beyond = ScreenPoint(top.window, Point{preview.left + 20, p.v});
+                  host::headless::Click(eye.x, eye.y);
+                },
+                [&] { host::headless::MoveMouse((eye.x + beyond.x) / 2, eye.y); },
+                [&] { host::headless::MoveMouse(beyond.x, beyond.y); },
+                [&] {
+                  across = gConeCamera;
+                  host::headless::PressKey(win32::VK_ESCAPE);  // the carry is dropped
+                },
+                [] { host::headless::PressKey(win32::VK_ESCAPE); }});
+  EXPECT_NEAR(across.viewPoint.x - opening.viewPoint.x, (beyond.x - eye.x) * scale, 3 * scale);
+  EXPECT_NEAR(across.viewPoint.y, opening.viewPoint.y, 3 * scale);
+}
+
 }  // namespace
 }  // namespace apptest
