@@ -377,5 +377,41 @@ TEST_F(ToolFeedback, HiddenLinesOfALathedTorusLieOnTheirEdges) {
   EXPECT_EQ(astray, std::vector<std::string>{}) << "line pixels off every edge";
 }
 
+
+// Shadow Casting is titled and asks for what its option says: "Object Casts Shadow" or,
+// chosen in its options dialog (a double click on the icon), "Object Does Not Cast Shadow".
+TEST_F(ToolFeedback, ShadowCastingAsksForWhatItsOptionSets) {
+  ASSERT_TRUE(ChooseTool(317));
+  // The cell that shows the tool: its own, or its group's.
+  std::int16_t entry = EntryOf(317, false);
+  for (std::int16_t i = 0; entry < 0 && i < gToolPalettes[kModelingToolSet].entryCount; ++i) {
+    const ToolEntry& e = gToolPalettes[kModelingToolSet].entries[i];
+    if (e.state != kGroupEntry) continue;
+    const ToolPalette& g = gToolPalettes[e.toolId];
+    for (std::int16_t k = 0; k < g.entryCount; ++k)
+      if (g.entries[k].toolId == 317) entry = i;
+  }
+  ASSERT_GE(entry, 0);
+  const win32::POINT cell = EntryCentre(entry);
+  struct Case {
+    int radio;
+    const char* title;
+    const char* prompt;
+  };
+  for (const Case& c : {Case{5, "Set No Shadow Casting", "Select Object/Group To Not Cast Shadows"},
+                        Case{4, "Set Shadow Casting", "Select Object/Group To Cast Shadows"}}) {
+    RunDialogs(
+        [&] {
+          host::headless::AdvanceClock(2000);
+          host::headless::Click(cell.x, cell.y);
+          host::headless::Click(cell.x, cell.y);
+        },
+        {{5202, c.radio}, {5202, ok}});
+    EXPECT_EQ(gActiveToolId, 317);
+    EXPECT_EQ(PromptLine(1), c.title);
+    EXPECT_EQ(PromptLine(0), c.prompt);
+  }
+}
+
 }  // namespace
 }  // namespace apptest
