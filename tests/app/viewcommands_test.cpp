@@ -12,6 +12,7 @@
 #include "model/objects.h"
 #include "shell/docwindows.h"
 #include "shell/viewcommands.h"
+#include "tests/app/session_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
@@ -352,6 +353,39 @@ TEST_F(ShellTest, HiddenLineAndSurfaceRenderDrawTheModel) {
     } else {
       EXPECT_EQ(after.sceneState->sortState, 0) << "sorted and painted";
     }
+  }
+}
+
+
+class ViewRoad : public SessionTest {};
+
+// A hidden-line picture of a perspective view records whether it shows the whole model:
+// the model's extent in the view, in the view rectangle's own units, is inside the view
+// rectangle with a box at the target and one low in the picture, nearer the eye, and not
+// once a third box lies far off to the side (in front of the eye, which looks at the origin
+// from x 418, y -724).
+TEST_F(ViewRoad, APerspectivePictureKnowsWhetherItShowsTheWholeModel) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));  // Perspective
+  Pump();
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  struct Case {
+    std::vector<std::string> box;  // another box first, when given
+    std::int16_t whole;
+  };
+  for (const Case& c : {Case{{}, 1}, Case{{"200,-350,0", "220,-330,0", "10"}, 1},
+                        Case{{"1300,1700,0", "1320,1720,0", "10"}, 0}}) {
+    if (!c.box.empty()) {
+      CtrlKey('W');
+      TypeInput(c.box);
+    }
+    CtrlKey('H');
+    Pump();
+    ASSERT_EQ(W().displayMode, kDisplayHiddenLine);
+    ASSERT_EQ(W().imageValid, 1);
+    EXPECT_EQ(W().imageShowsWholeModel, c.whole) << c.box.size();
   }
 }
 
