@@ -1073,6 +1073,9 @@ TEST_F(PaletteTest, AGrowDragSnapsGridPalettesAndRelaysTheirScrollRange) {
     EXPECT_EQ(WindowSize(f->window), c.size);
     EXPECT_EQ(GetControlMaximum(f->scrollBar) - before, c.rowsMore);
   }
+  // Hidden again: the palettes' shown flags outlive this run of the program.
+  ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {item}));
+  Pump();
 }
 
 
