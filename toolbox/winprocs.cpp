@@ -16,6 +16,7 @@
 #include "toolbox/files.h"
 #include "toolbox/menus.h"
 #include "toolbox/minimised.h"
+#include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
@@ -540,7 +541,9 @@ void DrawPictureResource(HWND window, HDC dc, int number) {
   int saved = SaveDC(dc);
   SetMapMode(dc, MM_ANISOTROPIC);
   SetViewportExtEx(dc, client.right, client.bottom, nullptr);
-  PlayMetaFile(dc, metafile);
+  // Record by record through the picture filter, as DrawPicture plays them.
+  gLastMetaRecord = 0;
+  EnumMetaFile(dc, metafile, PlayPictureRecord, 0);
   RestoreDC(dc, saved);
   DeleteMetaFile(metafile);
 }

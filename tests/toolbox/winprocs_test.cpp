@@ -145,6 +145,31 @@ TEST_F(WindowProcsTest, PictureItemsDrawTheirPictureAndReportClicks) {
   DestroyWindow(parent);
 }
 
+// A picture item plays its metafile through the picture record filter: a clip region the
+// metafile selects is left out, and its frame is drawn whole.
+TEST_F(WindowProcsTest, PictureItemsLeaveTheMetafilesClipRegionOut) {
+  HWND parent = CreateWindowExA(0, "CommandLog", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 100, gFrameWindow,
+                                nullptr, nullptr, nullptr);
+  if (!parent) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CommandLog;
+    wc.lpszClassName = "CommandLog";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    parent = CreateWindowExA(0, "CommandLog", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 100, gFrameWindow, nullptr,
+                             nullptr, nullptr);
+  }
+  HWND item = CreateWindowExA(0, kDrawPictureClass, " 203", WS_CHILD | WS_VISIBLE, 20, 20, 30, 20, parent,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(6)), nullptr, nullptr);
+  ASSERT_NE(item, nullptr);
+  host::headless::RunUntilIdle();
+  POINT topLeft{0, 0};
+  ClientToScreen(item, &topLeft);
+  // The frame's top edge, left of the clip region and far right of it.
+  EXPECT_EQ(host::headless::Pixel(topLeft.x + 5, topLeft.y + 1), 0x000000u);
+  EXPECT_EQ(host::headless::Pixel(topLeft.x + 25, topLeft.y + 1), 0x000000u);
+  DestroyWindow(parent);
+}
+
 }  // namespace
 }  // namespace toolboxtest
 
