@@ -968,7 +968,9 @@ void InitialiseDialog(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
   ReplacePlaceholders(window);
   if (alert) CenterOverFrame(window);
   gDialogLevels[level].state = kDialogRunning;
-  if (!alert && !GetFocus()) SetFocus(window);
+  if (alert) return;
+  if (!GetFocus()) SetFocus(window);
+  if (auto cursor = reinterpret_cast<HCURSOR>(GetClassLongA(window, GCL_HCURSOR))) win32::SetCursor(cursor);
 }
 
 void AttachDialogRecord(HWND window, std::int32_t kind) {
