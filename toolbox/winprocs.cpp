@@ -321,10 +321,11 @@ LRESULT ScrollMessage(HWND window, WPARAM wParam, LPARAM lParam, FrameState& sta
       return 0;
   }
   state.lastScrollPart = part;
-  if (state.scrollAction)
-    state.scrollAction(bar, part);
-  else if (state.scrollActionGiven && part == kPartThumb)
+  // The thumb goes where it is dragged whether or not an action procedure follows the
+  // other parts: the caller reads the value when the drag ends.
+  if (part == kPartThumb && (state.scrollAction || state.scrollActionGiven))
     SetScrollPos(bar, SB_CTL, static_cast<SHORT>(HIWORD(wParam)), TRUE);
+  if (state.scrollAction) state.scrollAction(bar, part);
   return 0;
 }
 
