@@ -13,6 +13,10 @@
 #include "shell/docwindows.h"
 #include "shell/viewcommands.h"
 #include "tests/app/session_fixture.h"
+#include "toolbox/controls.h"
+#include "views/redraw.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
@@ -387,6 +391,43 @@ TEST_F(ViewRoad, APerspectivePictureKnowsWhetherItShowsTheWholeModel) {
     ASSERT_EQ(W().imageValid, 1);
     EXPECT_EQ(W().imageShowsWholeModel, c.whole) << c.box.size();
   }
+}
+
+
+// A pan by the scroll bar's up arrow moves the picture, not the floating palettes over it:
+// below the Surface Styles palette, where the picture moves down to, the window shows what a
+// redraw of it shows, not a copy of the palette.
+TEST_F(ViewRoad, APanMovesThePictureNotThePalettesOverIt) {
+  const FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+  ASSERT_TRUE(styles && styles->window && win32::IsWindowVisible(styles->window));
+  win32::RECT over{}, window{};
+  win32::GetWindowRect(styles->window, &over);
+  win32::GetWindowRect(W().window, &window);
+  ASSERT_LT(over.bottom + 160, window.bottom);
+  // The band under the palette that three steps of the pan move the picture into.
+  const auto band = [&] {
+    std::vector<std::uint32_t> out;
+    for (int y = over.bottom + 2; y < over.bottom + 150; ++y)
+      for (int x = std::max<int>(over.left, window.left + 2); x < over.right; ++x) out.push_back(host::headless::Pixel(x, y));
+    return out;
+  };
+  Rect bar{};
+  GetControlBounds(W().verticalBar, &bar);
+  const win32::POINT arrow = ScreenPoint(W().window, Point{(bar.left + bar.right) / 2, bar.top + 6});
+  for (int k = 0; k < 3; ++k) {
+    host::headless::AdvanceClock(1000);
+    host::headless::Click(arrow.x, arrow.y);
+    Pump();
+  }
+  Pump();
+  const std::vector<std::uint32_t> panned = band();
+  InvalidateWindowDrawing(slot_);
+  Pump();
+  const std::vector<std::uint32_t> redrawn = band();
+  ASSERT_EQ(panned.size(), redrawn.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < panned.size(); ++i) differ += panned[i] != redrawn[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
