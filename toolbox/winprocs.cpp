@@ -553,15 +553,29 @@ void DrawPictureResource(HWND window, HDC dc, int number) {
 
 HWND TopBelowPalettes(HWND window) {
   if (!gFrameWindow || GetWRefCon(window) >= gReferenceThreshold || GetWindowKind(window) != 8) return HWND_TOP;
-  // Palettes stay in front of document windows.
+  // Palettes stay in front of document windows: the highest a document may stand is right
+  // below the lowest palette, whatever else (a dialog, a progress window) is in front.
   HWND below = HWND_TOP;
-  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w == window) continue;
-    if (GetWRefCon(w) < gReferenceThreshold) break;
-    below = w;
-  }
+  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w != window && GetWRefCon(w) >= gReferenceThreshold) below = w;
   return below;
 }
+
+namespace {
+
+// Whether a document placed after `after` would stand in front of a palette.
+bool InFrontOfPalettes(HWND window, HWND after) {
+  if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) return TopBelowPalettes(window) != HWND_TOP;
+  if (after == HWND_BOTTOM || !after) return false;
+  bool passed = false;  // `after` seen going down from the top
+  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == after) passed = true;
+    else if (passed && w != window && GetWRefCon(w) >= gReferenceThreshold) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 LPARAM GetSyntheticClickPoint(HWND window, bool dialog) {
   const FrameState& state = dialog ? gDialogs : gDocuments;
@@ -764,9 +778,10 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_QUERYDRAGICON:
       return reinterpret_cast<LRESULT>(WindowIcon(window));
     case WM_WINDOWPOSCHANGING: {
+      // However a document window is restacked, it stays behind the floating palettes.
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (!pos || (pos->flags & SWP_NOZORDER) || pos->hwndInsertAfter != HWND_TOP || !gFrameWindow) break;
-      pos->hwndInsertAfter = TopBelowPalettes(window);
+      if (!pos || (pos->flags & SWP_NOZORDER) || !gFrameWindow) break;
+      if (InFrontOfPalettes(window, pos->hwndInsertAfter)) pos->hwndInsertAfter = TopBelowPalettes(window);
       break;
     }
     case WM_NCHITTEST: {

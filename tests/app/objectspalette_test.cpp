@@ -196,6 +196,52 @@ TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
 }
 
 
+// Whether every shown floating palette lies in front of the window.
+bool PalettesInFrontOf(WindowPtr window) {
+  int at = 0, document = -1, lowestPalette = -1;
+  for (win32::HWND w = win32::GetWindow(gFrameWindow, win32::GW_CHILD); w; w = win32::GetWindow(w, win32::GW_HWNDNEXT), ++at) {
+    if (w == window) document = at;
+    const std::int32_t ref = GetWRefCon(w);
+    if (ref >= kPaletteRefBase && ref < kPaletteRefBase + kFloatingPaletteCount && win32::IsWindowVisible(w))
+      lowestPalette = at;
+  }
+  return document >= 0 && lowestPalette >= 0 && lowestPalette < document;
+}
+
+// In a LumenField display, Query Object opened from the Objects palette and cancelled, then
+// Edit > Undo: the floating palettes stay in front of the model window all along.
+TEST_F(ObjectsPalette, QueryCancelAndUndoInLumenFieldLeaveThePalettesInFront) {
+  Box("Crate", 2.5, 1.5, 4);
+  ASSERT_TRUE(PalettesInFrontOf(W().window));
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('K');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  ASSERT_EQ(W().displayMode, kDisplayLumenField);
+  EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after the render";
+  std::int32_t dialog = 0;
+  host::headless::SetIdleHandler([&] {
+    if (dialog || gDialogDepth < 0) return false;
+    dialog = gDialogLevels[gDialogDepth].dialogId;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  const Rect port = PalettePort();
+  const Point name = PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(name.h, name.v);
+  host::headless::Click(name.h, name.v);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_NE(dialog, 0) << "Query Object came up";
+  EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after Cancel";
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('Z');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after Undo";
+}
+
 // The Lights palette's header, clicked in its visibility column: every light steps on
 // (with Option all but the current one take one value). A light the click ghosts or hides
 // is no longer selected, as after a click in its own row.
