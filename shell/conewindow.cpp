@@ -571,6 +571,11 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
     }
   }
   for (int q = 0; q < 4; ++q) LayoutScrollBars(&ConeQuadrant(q));
+  // Each quadrant keeps its picture as a model window does when the project's buffers are on.
+  for (int q = 0; q < 4; ++q) {
+    WindowRecord& w = ConeQuadrant(q);
+    if (w.redrawSettings && (w.redrawSettings->flags & kRedrawBuffersActive)) OpenRedrawBuffer(&w, w.redrawBuffer);
+  }
   UpdateScrollBarValues(gConeQuadrants[0]);
   ShowWindow(gConeWindow);
   BringToFront(gConeWindow);
@@ -602,14 +607,71 @@ void CloseConeOfVisionWindow() {
   gEventHandler = DoEvent;
 }
 
+namespace {
+
+// A projection quadrant: through its redraw buffer when it has one, where the model is
+// drawn again only when the view changed or the buffer is out of date, else copied.
+void ConeDrawProjectionQuadrant(int q, const RGBColor& background) {
+  WindowRecord& w = ConeQuadrant(q);
+  const std::int16_t slot = gConeQuadrants[q];
+  const auto draw = [&] {
+    // Projection panes at box detail draw one box per object or per layer.
+    if (gConeDetail & 0x0F) {
+      EraseRect(&w.drawingRect);
+      DrawConeBoundingBoxes(slot, 0, 0, 0, 0);
+    } else {
+      DrawModelWireframe(slot);
+    }
+  };
+  SetPort(gConeWindow);
+  ClipRect(&w.drawingRect);
+  if (BeginRedrawBufferUpdate(&w, w.redrawBuffer) != 0) {
+    draw();
+  } else {
+    if (w.recomputeDisplay || !IsRedrawBufferComplete(&w, w.redrawBuffer)) {
+      if (BeginRedrawBufferDrawing(&w, w.redrawBuffer) == 0) {
+        AddRedrawBufferDirtyRect(w.redrawBuffer, &w.drawingRect);
+        RGBBackColor(&background);
+        ClipRect(&w.drawingRect);
+        EraseRect(&w.drawingRect);
+        draw();
+        EndRedrawBufferDrawing(&w, w.redrawBuffer);
+      } else {
+        draw();
+      }
+    } else {
+      FlushRedrawBuffer(w.window, w.redrawBuffer, 2);
+    }
+    EndRedrawBufferUpdate(&w, w.redrawBuffer);
+  }
+  w.recomputeDisplay = 0;
+}
+
+// Whether the window can be drawn without composing anything: a composed preview that
+// is out of date waits until no dialog is up.
+bool ConePictureKept() {
+  return !(gConePreviewComposed && ConeSlotValid(gConePreviewSlot) && ConeQuadrant(3).recomputeDisplay);
+}
+
+}  // namespace
+
 void DrawConeOfVisionWindow(std::int16_t) {
-  if (!gConeWindow) return;
+  if (!gConeWindow || gConeQuadrants[0] < 0) return;
+  const std::int16_t first = gConeQuadrants[0];
+  // While a dialog runs the update is set aside, unless the picture is there to be put back.
+  if (gWindowRecords[first].deferredCount != 0 && !ConePictureKept()) {
+    DeferWindowUpdate(first);
+    return;
+  }
+  BeginDeferredUpdates(first);
   BeginUpdate(gConeWindow);
   EndUpdate(gConeWindow);
   SetPort(gConeWindow);
   Rect all{0, 0, 0, 0};
   win32::GetClientRect(gConeWindow, &all);
   ClipRect(&all);
+  RGBColor background{};
+  GetBackColor(&background);
   EraseRect(&all);
   // The window strip, its plane, grid and snap icons dimmed, and the scroll bars.
   {
@@ -630,18 +692,8 @@ void DrawConeOfVisionWindow(std::int16_t) {
     gConeDrawn = ConeDetailForKind(-1);
     ProjectConeHandles(gConeBufferIndex);
   }
-  for (int q = 0; q < 3; ++q) {
-    WindowRecord& w = ConeQuadrant(q);
-    ClipRect(&w.drawingRect);
-    // Projection panes at box detail draw one box per object or per layer.
-    if (gConeDetail & 0x0F) {
-      EraseRect(&w.drawingRect);
-      DrawConeBoundingBoxes(gConeQuadrants[q], 0, 0, 0, 0);
-    } else {
-      DrawModelWireframe(gConeQuadrants[q]);
-    }
-    w.recomputeDisplay = 0;
-  }
+  for (int q = 0; q < 3; ++q) ConeDrawProjectionQuadrant(q, background);
+  SetPort(gConeWindow);
   if (gConeShown) DrawConeOverlay(gConeBufferIndex);
   ConeDrawPreviewQuadrant();
   // Dividers and the current quadrant's frame.
@@ -655,6 +707,7 @@ void DrawConeOfVisionWindow(std::int16_t) {
   HookMoveTo(all.left + W / 2, all.top);
   HookLineTo(all.left + W / 2, all.bottom - 15);
   ConeFrameCurrent();
+  EndDeferredUpdates(first);
 }
 
 

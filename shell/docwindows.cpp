@@ -311,6 +311,8 @@ void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
   UpdateColorsPalette();
   ApplyColorsToPaletteWindows(slot);
   AttachExtendedCursor(slot);
+  // The drawing area left free by the palettes is the new current window's.
+  UpdatePaletteClipRegion();
   if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow)) {
     WindowRecord& w = gWindowRecords[gCurrentWindow];
     if (!w.window) return;

@@ -261,7 +261,8 @@ void DrawWindow(std::int16_t slot) {
       for (ReferencePlane& plane : w->planes) ProjectAxisLines(slot, plane.axes);
       w = &gWindowRecords[slot];
       if (mode == kDisplayWireFrame) {
-        if (BeginRedrawBufferDrawing(w, w->redrawBuffer) != 0) AddRedrawBufferDirtyRect(w->redrawBuffer, &w->drawingRect);
+        // The whole area is new: the first progress copy takes the erased background along.
+        if (BeginRedrawBufferDrawing(w, w->redrawBuffer) == 0) AddRedrawBufferDirtyRect(w->redrawBuffer, &w->drawingRect);
         DrawModelWireframe(slot);
         w = &gWindowRecords[slot];
         EndRedrawBufferDrawing(w, w->redrawBuffer);

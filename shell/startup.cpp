@@ -5,6 +5,7 @@
 #include "model/grouptools.h"
 #include "model/windowupdates.h"
 #include "platform/checkedcasts.h"
+#include "views/previewpanes.h"
 #include "shell/startup.h"
 #include "solids/triangulatecore.h"
 
@@ -156,6 +157,13 @@ constexpr std::int16_t kClickToContinueStep = 23;
 constexpr std::int16_t kOpenFileOperation = 3;
 // Project flag: the colour table has 240 colours.
 constexpr std::int32_t kExtendedColorsFlag = 8;
+
+// After every dialog: the updates set aside meanwhile, and the preview panes of a dialog
+// that closed give their tool back.
+void AfterDialog() {
+  EndDeferredUpdatesAll();
+  EndPreviewPanesWithTheirDialog();
+}
 
 // The splash, while it is up.
 struct Splash {
@@ -743,7 +751,7 @@ void InitApplication() {
   CreateFloatingPalettes();
   InitScratchObject();
   ShowStartupProgress(9);
-  SetDialogUpdateHooks(BeginDeferredUpdatesAll, EndDeferredUpdatesAll);
+  SetDialogUpdateHooks(BeginDeferredUpdatesAll, AfterDialog);
   ShowStartupProgress(10);
   ReadExtensionsFile();
   ShowStartupProgress(11);

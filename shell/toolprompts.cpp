@@ -244,7 +244,8 @@ Cell ModelingTool(std::int32_t step) {
     case 314: return gColorToolOption ? PickThenClick(step, 199, 200) : PickThenClick(step, 197, 198);
     case 315: return gTransparencyOption ? PickThenClick(step, 201, 202) : PickThenClick(step, 203, 204);
     case 316: return (gSmoothingOption.flags & 2) ? PickThenClick(step, 205, 206) : PickThenClick(step, 207, 208);
-    case 317: return gShadowOption ? PickThenClick(step, 276, 277) : PickThenClick(step, 274, 275);
+    // gShadowOption 1: the picked objects will not cast shadows.
+    case 317: return gShadowOption ? PickThenClick(step, 274, 275) : PickThenClick(step, 276, 277);
     case 319: return PickThenClick(step, 282, 283);
     case 320: return PickThenClick(step, 278, 279);
     case 321: return PickThenClick(step, 280, 281);

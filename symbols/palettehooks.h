@@ -13,5 +13,7 @@ struct SymbolsPaletteHooks {
   std::int16_t (*click)(WindowPtr port, const Rect* rect, Point where, ControlHandle scrollBar,
                         std::int16_t* change) = nullptr;
   void (*redraw)() = nullptr;
+  // The palette's view mode (0 list, 1 large, 2 small cells), which sizes its grid.
+  std::uint8_t (*viewMode)() = nullptr;
 };
 extern SymbolsPaletteHooks gSymbolsPaletteHooks;

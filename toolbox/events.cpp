@@ -138,7 +138,7 @@ bool ShouldDispatchMessage(MSG& msg, std::int32_t kind) {
   // A click that activates the program reaches the application after the resume.
   MSG resume;
   PeekMessageA(&resume, nullptr, kMsgResume, kMsgResume, PM_REMOVE);
-  --gResumesPosted;
+  // Counted off when it is translated, as every resume taken is.
   PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   msg = resume;
   return false;

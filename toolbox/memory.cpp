@@ -139,9 +139,16 @@ std::int8_t HGetState(Handle) { return 0; }
 
 void BlockMove(const void* source, void* destination, std::int32_t count) {
   MemErr = noErr;
-  // Argument checks stand in for the access-fault guard of the copy.
   if (!source || !destination || count <= 0) return;
-  std::memmove(destination, source, static_cast<std::size_t>(count));
+  const auto* from = static_cast<const char*>(source);
+  auto* to = static_cast<char*>(destination);
+  // Overlapping ranges lie in one live block: an ordinary move, as through a buffer.
+  if (from < to + count && to < from + count) {
+    std::memmove(destination, source, static_cast<std::size_t>(count));
+    return;
+  }
+  // A bad address ends the copy where it stands; the program goes on.
+  win32::CopyMemoryGuarded(destination, source, static_cast<win32::SIZE_T>(count));
 }
 
 OSErr MemError() {

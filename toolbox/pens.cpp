@@ -171,7 +171,8 @@ void ShowPen() {
   HBRUSH fill = nullptr;
   switch (g.fillStyle) {
     case win32::BS_NULL: fill = win32::GetStockObject(win32::NULL_BRUSH); break;
-    case win32::BS_PATTERN: fill = g.patternBrush; break;
+    case win32::BS_PATTERN:
+    case win32::BS_DIBPATTERNPT: fill = g.patternBrush; break;
     default: fill = win32::CreateSolidBrush(g.fillColor); break;
   }
   SelectFill(port, dc, fill);
@@ -470,13 +471,21 @@ void PenPixPat(PixPatHandle pattern) {
   if (!pattern || !dc) return;
   PortLock port(CurrentPort());
   HBRUSH fill = MakePixPatBrush(pattern);
-  SelectFill(port, dc, fill);
   SelectPen(dc, win32::PS_INSIDEFRAME, port.pen ? port.pen->pnSize.h : 1, pattern->color);
-  if (port.gdi) {
-    port.gdi->fillStyle = fill ? win32::BS_DIBPATTERNPT : win32::BS_NULL;
-    port.gdi->fillColor = pattern->color;
-    port.gdi->fillPattern = reinterpret_cast<win32::ULONG_PTR>(fill);
+  if (!port.gdi) {
+    SelectFill(port, dc, fill);
+    return;
   }
+  // The brush becomes the port's pattern brush, as PenPat's does: ShowPen selects it again
+  // after a HidePen, and it is deleted only when another pattern replaces it.
+  HBRUSH previous = port.gdi->patternBrush;
+  HBRUSH replaced = win32::SelectObject(dc, fill ? fill : win32::GetStockObject(win32::NULL_BRUSH));
+  port.gdi->fillStyle = fill ? win32::BS_DIBPATTERNPT : win32::BS_NULL;
+  port.gdi->fillColor = pattern->color;
+  port.gdi->fillPattern = reinterpret_cast<win32::ULONG_PTR>(fill);
+  port.gdi->patternBrush = fill;
+  if (replaced != previous) DisposeFill(port, replaced);
+  if (previous) win32::DeleteObject(previous);
 }
 
 void FillCRect(const Rect* rect, PixPatHandle pattern) {

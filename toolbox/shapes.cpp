@@ -130,19 +130,48 @@ void ScrollRect(const Rect* rect, std::int16_t dh, std::int16_t dv, RgnHandle up
     if (update) win32::SetRectRgn(update, 0, 0, 0, 0);
     return;
   }
-  int saved = win32::SaveDC(dc);
-  win32::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-  win32::BitBlt(dc, area.left + dh, area.top + dv, area.right - area.left, area.bottom - area.top, dc, area.left,
-                area.top, win32::SRCCOPY);
-  win32::RestoreDC(dc, saved);
-  if (update) {
-    win32::SetRectRgn(update, area.left, area.top, area.right, area.bottom);
-    RgnHandle moved = win32::CreateRectRgn(area.left + dh, area.top + dv, area.right + dh, area.bottom + dv);
-    if (moved) {
-      win32::CombineRgn(update, update, moved, win32::RGN_DIFF);
-      win32::DeleteObject(moved);
+  // Only pixels that are the port's own move: what the clip leaves out and the windows in
+  // front of it (floating palettes over a document) are not, and where they would land is
+  // left for the update instead. Regions in device coordinates, as the clip is.
+  const Rect device = LocalToDeviceRect(dc, area);
+  const int ox = area.left - device.left, oy = area.top - device.top;
+  RgnHandle visible = win32::CreateRectRgn(device.left, device.top, device.right, device.bottom);
+  RgnHandle scratch = win32::CreateRectRgn(0, 0, 0, 0);
+  if (visible && scratch && win32::GetClipRgn(dc, scratch) == 1)
+    win32::CombineRgn(visible, visible, scratch, win32::RGN_AND);
+  win32::HWND port = CurrentPort();
+  if (visible && scratch && port && win32::IsWindow(port)) {
+    for (win32::HWND above = win32::GetWindow(port, win32::GW_HWNDPREV); above;
+         above = win32::GetWindow(above, win32::GW_HWNDPREV)) {
+      if (!win32::IsWindowVisible(above)) continue;
+      win32::RECT r{};
+      win32::GetWindowRect(above, &r);
+      win32::POINT a{r.left, r.top}, b{r.right, r.bottom};
+      win32::ScreenToClient(port, &a);
+      win32::ScreenToClient(port, &b);
+      win32::SetRectRgn(scratch, a.x, a.y, b.x, b.y);
+      win32::CombineRgn(visible, visible, scratch, win32::RGN_DIFF);
     }
   }
+  // Moved: the pixels whose source and destination are both the port's own.
+  RgnHandle moved = visible ? win32::CreateRectRgn(0, 0, 0, 0) : nullptr;
+  if (moved) {
+    win32::CombineRgn(moved, visible, nullptr, win32::RGN_COPY);
+    win32::OffsetRgn(moved, dh, dv);
+    win32::CombineRgn(moved, moved, visible, win32::RGN_AND);
+    int saved = win32::SaveDC(dc);
+    win32::SelectClipRgn(dc, moved);
+    win32::BitBlt(dc, area.left + dh, area.top + dv, area.right - area.left, area.bottom - area.top, dc, area.left,
+                  area.top, win32::SRCCOPY);
+    win32::RestoreDC(dc, saved);
+  }
+  if (update) {
+    win32::SetRectRgn(update, device.left, device.top, device.right, device.bottom);
+    if (moved) win32::CombineRgn(update, update, moved, win32::RGN_DIFF);
+    win32::OffsetRgn(update, ox, oy);
+  }
+  for (RgnHandle r : {visible, scratch, moved})
+    if (r) win32::DeleteObject(r);
 }
 
 // ---------------------------------------------------------------------------------------------

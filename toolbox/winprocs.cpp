@@ -17,6 +17,7 @@
 #include "toolbox/files.h"
 #include "toolbox/menus.h"
 #include "toolbox/minimised.h"
+#include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
@@ -321,10 +322,11 @@ LRESULT ScrollMessage(HWND window, WPARAM wParam, LPARAM lParam, FrameState& sta
       return 0;
   }
   state.lastScrollPart = part;
-  if (state.scrollAction)
-    state.scrollAction(bar, part);
-  else if (state.scrollActionGiven && part == kPartThumb)
+  // The thumb goes where it is dragged whether or not an action procedure follows the
+  // other parts: the caller reads the value when the drag ends.
+  if (part == kPartThumb && (state.scrollAction || state.scrollActionGiven))
     SetScrollPos(bar, SB_CTL, static_cast<SHORT>(HIWORD(wParam)), TRUE);
+  if (state.scrollAction) state.scrollAction(bar, part);
   return 0;
 }
 
@@ -541,7 +543,9 @@ void DrawPictureResource(HWND window, HDC dc, int number) {
   int saved = SaveDC(dc);
   SetMapMode(dc, MM_ANISOTROPIC);
   SetViewportExtEx(dc, client.right, client.bottom, nullptr);
-  PlayMetaFile(dc, metafile);
+  // Record by record through the picture filter, as DrawPicture plays them.
+  gLastMetaRecord = 0;
+  EnumMetaFile(dc, metafile, PlayPictureRecord, 0);
   RestoreDC(dc, saved);
   DeleteMetaFile(metafile);
 }
@@ -550,15 +554,29 @@ void DrawPictureResource(HWND window, HDC dc, int number) {
 
 HWND TopBelowPalettes(HWND window) {
   if (!gFrameWindow || GetWRefCon(window) >= gReferenceThreshold || GetWindowKind(window) != 8) return HWND_TOP;
-  // Palettes stay in front of document windows.
+  // Palettes stay in front of document windows: the highest a document may stand is right
+  // below the lowest palette, whatever else (a dialog, a progress window) is in front.
   HWND below = HWND_TOP;
-  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w == window) continue;
-    if (GetWRefCon(w) < gReferenceThreshold) break;
-    below = w;
-  }
+  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w != window && GetWRefCon(w) >= gReferenceThreshold) below = w;
   return below;
 }
+
+namespace {
+
+// Whether a document placed after `after` would stand in front of a palette.
+bool InFrontOfPalettes(HWND window, HWND after) {
+  if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) return TopBelowPalettes(window) != HWND_TOP;
+  if (after == HWND_BOTTOM || !after) return false;
+  bool passed = false;  // `after` seen going down from the top
+  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == after) passed = true;
+    else if (passed && w != window && GetWRefCon(w) >= gReferenceThreshold) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 LPARAM GetSyntheticClickPoint(HWND window, bool dialog) {
   const FrameState& state = dialog ? gDialogs : gDocuments;
@@ -761,9 +779,10 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_QUERYDRAGICON:
       return reinterpret_cast<LRESULT>(WindowIcon(window));
     case WM_WINDOWPOSCHANGING: {
+      // However a document window is restacked, it stays behind the floating palettes.
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (!pos || (pos->flags & SWP_NOZORDER) || pos->hwndInsertAfter != HWND_TOP || !gFrameWindow) break;
-      pos->hwndInsertAfter = TopBelowPalettes(window);
+      if (!pos || (pos->flags & SWP_NOZORDER) || !gFrameWindow) break;
+      if (InFrontOfPalettes(window, pos->hwndInsertAfter)) pos->hwndInsertAfter = TopBelowPalettes(window);
       break;
     }
     case WM_NCHITTEST: {
@@ -966,7 +985,9 @@ void InitialiseDialog(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
   ReplacePlaceholders(window);
   if (alert) CenterOverFrame(window);
   gDialogLevels[level].state = kDialogRunning;
-  if (!alert && !GetFocus()) SetFocus(window);
+  if (alert) return;
+  if (!GetFocus()) SetFocus(window);
+  if (auto cursor = reinterpret_cast<HCURSOR>(GetClassLongA(window, GCL_HCURSOR))) win32::SetCursor(cursor);
 }
 
 void AttachDialogRecord(HWND window, std::int32_t kind) {

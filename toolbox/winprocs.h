@@ -52,8 +52,8 @@ struct GrowRequest {
 win32::LPARAM GetSyntheticClickPoint(win32::HWND window, bool dialog);
 
 // Where a window brought to the top goes: a document window of kind 8 stays below the
-// run of floating palettes (reference values from gReferenceThreshold) at the top of the
-// frame's children; any other window goes to the top.
+// lowest floating palette (reference values from gReferenceThreshold) among the frame's
+// children, whatever other windows stand in front; any other window goes to the top.
 win32::HWND TopBelowPalettes(win32::HWND window);
 
 // Set by TrackControl while it tracks a scroll bar and no update callback is installed:

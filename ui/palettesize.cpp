@@ -6,6 +6,7 @@
 #include "base/windowservices.h"
 #include "model/colors.h"
 #include "model/windows.h"
+#include "symbols/palettehooks.h"
 #include "toolbox/controls.h"
 #include "toolbox/pens.h"
 #include "toolbox/regions.h"
@@ -13,11 +14,14 @@
 #include "toolbox/windows.h"
 #include "ui/colorpalette.h"
 #include "ui/coordinates.h"
+#include "ui/layerlist.h"
 #include "ui/palettewindows.h"
 #include "ui/promptspalette.h"
+#include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
 #include "views/namedviews.h"
+#include "views/planespalette.h"
 
 namespace {
 
@@ -84,6 +88,12 @@ void KeepReachable(WindowPtr window) {
     MoveWindow(window, static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), 0);
 }
 
+constexpr std::int16_t kSymbolsGridExtraHeight = 16;
+
+std::int16_t SymbolsPaletteMode() {
+  return gSymbolsPaletteHooks.viewMode ? gSymbolsPaletteHooks.viewMode() : 0;
+}
+
 void InvertBox(const Rect& r) {
   PenMode(patXor);
   PaintRect(&r);
@@ -141,9 +151,14 @@ Point SnapPaletteGrowSize(std::int16_t type, std::int32_t w, std::int32_t h) {
       h = (h - 14) / 36 < 2 ? 88 : (h - 14) / 36 * 36 + 16;
       break;
     case kSymbolsPalette:
-    case kStylesPalette:
-      // The grid palettes fit themselves to their cells once they are laid out.
-      break;
+    case kStylesPalette: {
+      // The window itself fits the cells, as when it was made: that size is a fixed point.
+      const bool symbols = type == kSymbolsPalette;
+      Rect r{0, 0, w - 2, h - 2};
+      SnapGridPaletteSize(&r, symbols ? kSymbolsGridExtraHeight : 0, symbols ? SymbolsPaletteMode() : gStylePaletteMode,
+                          &gStylePaletteMinimum);
+      return Point{r.right - r.left, r.bottom - r.top};
+    }
     default:
       h = std::max<std::int32_t>(h, 86);
       h = (h - 26) / 12 * 12 + 27;
@@ -169,15 +184,20 @@ void RelayoutPaletteContent(std::int16_t index) {
     case kPlanesPalette:
     case kViewsPalette:
       if (window) {
-        UpdateListPaletteScroll(index, &port, f->scrollBar);
+        if (index == kLayersPalette) SetLayersScrollRange(&port, f->scrollBar);
+        if (index == kPlanesPalette) SetPlanesScrollRange(&port, f->scrollBar);
         if (index == kViewsPalette) SetViewsScrollRange(&port, f->scrollBar);
         CommitActivePaletteEdit(index);
       }
       break;
-    case kProfilesPalette:
     case kSymbolsPalette:
+      if (gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
+      break;
     case kStylesPalette:
-      // Their grids are laid out by their owners as they draw.
+      LayoutGridPalette(&port, f->scrollBar, kStylesPalette, gStylePaletteMode, 0, CountSurfaceStyles);
+      break;
+    case kProfilesPalette:
+      // Its grid is laid out by its owner as it draws.
       break;
     default:
       if (index < kFixedPaletteCount) UpdateListPaletteScroll(index, &port, f->scrollBar);
@@ -259,16 +279,17 @@ void ZoomPalette(std::int16_t index) {
       Resize(*f, height - 12, width + 11);
     f->orientation = f->orientation == 1 ? 0 : 1;
     SetPaletteGeometry(index);
+    PlaceScrollBar(*f);
+    RelayoutPaletteContent(index);
   } else {
     ToolPalette* g = PaletteAt(f->contentIndex);
-    f->orientation = f->orientation == 1 ? 0 : 1;
-    if (index >= kFirstTornOffPalette && g && g->kind == kStripGroupKind) {
-      SizeStripGroupPalette(index);
-    } else {
+    // A strip group is sized for the shape it leaves, so before its flag turns.
+    if (!(index >= kFirstTornOffPalette && g && g->kind == kStripGroupKind && SizeStripGroupPalette(index)))
       Resize(*f, height - 12, width + 12);
-    }
+    f->orientation = f->orientation == 1 ? 0 : 1;
     SetPaletteGeometry(index);
     PlaceScrollBar(*f);
+    if (index < kFixedPaletteCount) RelayoutPaletteContent(index);
   }
   KeepReachable(f->window);
   InvalidatePaletteWindow(index);

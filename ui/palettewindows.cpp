@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/appsettings.h"
+#include "base/drawstate.h"
 #include "base/errors.h"
 #include "base/eventstate.h"
 #include "base/listpalettes.h"
@@ -15,6 +16,7 @@
 #include "model/layers.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "render/kernelstart.h"
 #include "symbols/libraries.h"
 #include "symbols/palettehooks.h"
 #include "toolbox/dialogs.h"
@@ -336,7 +338,7 @@ void SetPaletteGeometry(std::int16_t index) {
 std::int16_t CreatePaletteWindow(std::int16_t index, const Rect* screenRect, std::int16_t h, std::int16_t v,
                                  std::int16_t width, std::int16_t height, std::uint8_t flags, std::int16_t titleIndex,
                                  std::int16_t orientation, std::int16_t scrollBar, std::uint8_t shown,
-                                 std::int16_t gridExtraHeight, std::int16_t gridMode, const void*) {
+                                 std::int16_t gridExtraHeight, std::int16_t gridMode, const void* gridMinimum) {
   if (NewPaletteWindow(index) != 0) return -1;
   FloatingPalette& f = gFloatingPalettes[index];
   if (width && height) SizeWindow(f.window, width, height, 0);
@@ -355,9 +357,16 @@ std::int16_t CreatePaletteWindow(std::int16_t index, const Rect* screenRect, std
     std::int32_t top = v < 0 ? screenRect->bottom + v - ht : now.top + v - screenRect->top;
     MoveWindow(f.window, static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), 0);
   }
-  // Grid palettes keep their size until the grid's owner fits it.
-  (void)gridExtraHeight;
-  (void)gridMode;
+  // A grid palette's window fits whole cells of its view mode.
+  if (gridExtraHeight >= 0 && gridMode >= 0) {
+    Rect sized{};
+    GetPortRect(&sized, f.window);
+    const auto* minimum = static_cast<const GridSizeTable*>(gridMinimum);
+    SnapGridPaletteSize(&sized, gridExtraHeight, gridMode, minimum ? minimum : &gStylePaletteMinimum);
+    SizeWindow(f.window, static_cast<std::int16_t>(sized.right - sized.left), static_cast<std::int16_t>(sized.bottom - sized.top),
+               0);
+    SetPaletteGeometry(index);
+  }
   if (scrollBar) {
     Rect port{};
     GetPortRect(&port, f.window);
@@ -382,8 +391,12 @@ std::int16_t CreateFloatingPalettes() {
   for (const PaletteSpec& s : kSpecs) {
     std::int16_t v = s.v ? s.v : static_cast<std::int16_t>(win32::GetSystemMetrics(win32::SM_CYMENU) + 13);
     std::uint8_t shown = s.index == kToolsPalette ? 1 : static_cast<std::uint8_t>(gShownFlags[s.index] ? 1 : 0);
+    // The grid palettes are sized for the view mode they show.
+    std::int16_t gridMode = -1;
+    if (s.index == kStylesPalette) gridMode = gStylePaletteMode;
+    if (s.index == kSymbolsPalette) gridMode = gSymbolsPaletteHooks.viewMode ? gSymbolsPaletteHooks.viewMode() : 0;
     if (CreatePaletteWindow(s.index, &screen, s.h, v, s.width, s.height, s.flags, s.titleIndex, s.orientation,
-                            s.scrollBar, shown, s.gridExtraHeight, s.grid >= 0 ? 0 : -1, nullptr) != 0) {
+                            s.scrollBar, shown, s.gridExtraHeight, gridMode, &gStylePaletteMinimum) != 0) {
       ReportMemoryError(-1, -1);
       return -1;
     }
@@ -641,7 +654,20 @@ void UpdatePaletteClipRegion() {
   }
   const Rect& d = w->drawingRect;
   win32::SetRectRgn(gDrawingAreaRegion, d.left, d.top, d.right, d.bottom);
-  if (gConeModeActive) return;
+  if (gConeModeActive) {
+    // The cone's quadrants share one window: the region is all four drawing areas.
+    bool quadrant = false;
+    for (std::int16_t s : gConeOfVisionList.slots) quadrant = quadrant || (gConeOfVisionList.active && s == gCurrentWindow);
+    if (!quadrant) return;
+    for (std::int16_t s : gConeOfVisionList.slots) {
+      if (s < 0 || s >= gWindowSlotCount) continue;
+      const Rect& q = gWindowRecords[s].drawingRect;
+      win32::HRGN r = win32::CreateRectRgn(q.left, q.top, q.right, q.bottom);
+      win32::CombineRgn(gDrawingAreaRegion, gDrawingAreaRegion, r, win32::RGN_OR);
+      win32::DeleteObject(r);
+    }
+    return;
+  }
   Rect window = GlobalPortRect(w->window);
   Rect port{};
   GetPortRect(&port, w->window);
@@ -766,6 +792,8 @@ void ApplyColorsToPaletteWindows(std::int16_t slot) {
     SetPalette(f->window, palette, 0);
     ActivatePalette(f->window);
   }
+  // The off-screen worlds the previews are drawn in take the same colours.
+  GivePreviewWorldsPalette(palette);
 }
 
 void GetFloatingPaletteName(std::int16_t palette, unsigned char* name) {

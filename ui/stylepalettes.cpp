@@ -869,10 +869,10 @@ void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const 
     SpinBusyCursor(0);
     ApplyLightHeaderClick(lights, sun, column, option);
     SpinBusyCursor(2);
-    if (!option) {
-      // Every light changed as by a click in its row: the same redraws follow.
-      for (std::int16_t i = lights->firstItem; i >= 0; i = LightAt(lights, i)->header.next)
-        if (LightAt(lights, i)->flags & (kLightGhosted | kLightLocked)) DeselectLight(slot, i);
+    // As after a click in a light's row: a light hidden, ghosted or locked is not selected.
+    for (std::int16_t i = lights->firstItem; i >= 0; i = LightAt(lights, i)->header.next) {
+      const std::uint32_t flags = LightAt(lights, i)->flags;
+      if (!(flags & kLightVisible) || (flags & (kLightGhosted | kLightLocked))) DeselectLight(slot, i);
     }
     if (column == 3) InvalidateLightsInViews(slot);
     const Rect cell = LightCellRect(*list, 0, column);

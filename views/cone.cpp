@@ -154,10 +154,14 @@ void BeginConeDrag(std::int16_t kind, std::int16_t corner) {
   gConeSpin.started = false;
   if (kind != 8) return;
   ComputeConeHandles(&gConeCamera, gConeHandles);
-  const ModelPoint* y = &gConeHandles[6];
-  gConeSpin.origin = y[0];
-  gConeSpin.u = ConeUnit(ConeSub(y[1], y[0]));
-  const ModelPoint n = ConeCross(gConeSpin.u, ConeSub(y[2], y[0]));
+  // The frame of the plane the mouse is read on: through corners 6, 7, 8, or 8, 7, 6 with
+  // the eye straight above or below the target, where the roll turns the other way.
+  const bool above = ConeEyeAboveTarget(gConeCamera);
+  const ModelPoint& first = gConeHandles[above ? 8 : 6];
+  const ModelPoint& third = gConeHandles[above ? 6 : 8];
+  gConeSpin.origin = gConeHandles[7];
+  gConeSpin.u = ConeUnit(ConeSub(first, gConeSpin.origin));
+  const ModelPoint n = ConeCross(gConeSpin.u, ConeSub(third, gConeSpin.origin));
   gConeSpin.v = ConeUnit(ConeCross(ConeUnit(n), gConeSpin.u));
   gConeSpin.corner = corner >= 6 && corner <= 9 ? corner : 6;
 }

@@ -300,13 +300,14 @@ std::int16_t ObjectProjectionFlags(const WindowRecord& w, std::int32_t object) {
   return flags;
 }
 
-void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const SegmentRecord* segments, const ModelPoint* points,
-                     std::int32_t segment, std::int32_t next, std::int16_t flags, const std::int32_t* screenPoints) {
-  if (next == -1 || !window || !segments || !points) return;
-  const std::int32_t a = segments[segment].startPoint, b = segments[next].startPoint;
-  if (a < 0 || b < 0) return;
+void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const ObjectRecord& o, std::int32_t segment,
+                     std::int32_t next, std::int16_t flags, const std::int32_t* screenPoints) {
+  if (!window || !o.segments || !o.points) return;
+  if (segment < 0 || segment > o.lastSegment || next < 0 || next > o.lastSegment) return;
+  const std::int32_t a = o.segments[segment].startPoint, b = o.segments[next].startPoint;
+  if (a < 0 || b < 0 || a > o.lastPoint || b > o.lastPoint) return;
   if (flags & 3) {
-    ModelPoint p0 = points[a], p1 = points[b];
+    ModelPoint p0 = o.points[a], p1 = o.points[b];
     if (flags & 1) {
       if (ClipProjectSegment(slot, &p0, &p1, nullptr, nullptr) == 0) return;
     } else {
@@ -330,7 +331,7 @@ void DrawSegmentHighlight(std::int16_t slot, std::int32_t object, std::int32_t s
   const ObjectRecord& o = w.project.objects[object];
   if (segment < 0 || segment > o.lastSegment) return;
   PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
-  DrawSegmentLine(slot, &w, o.segments, o.points, segment, o.segments[segment].next, ObjectProjectionFlags(w, object),
+  DrawSegmentLine(slot, &w, o, segment, o.segments[segment].next, ObjectProjectionFlags(w, object),
                   w.projections[object].points);
 }
 
@@ -344,7 +345,7 @@ void DrawFaceHighlight(std::int16_t slot, std::int32_t object, std::int32_t face
   const std::int16_t flags = ObjectProjectionFlags(w, object);
   WalkFaceOutlines(o, face, [&](std::int32_t outline) {
     WalkOutline(o, outline, [&](std::int32_t s, std::int32_t next) {
-      DrawSegmentLine(slot, &w, o.segments, o.points, s, next, flags, w.projections[object].points);
+      DrawSegmentLine(slot, &w, o, s, next, flags, w.projections[object].points);
     });
   });
 }
@@ -446,7 +447,7 @@ void DrawSegmentInViews(std::int16_t slot, std::int32_t object, std::int32_t seg
     PenMode(penMode);
     const std::int32_t next = o.segments[segment].next;
     if (next >= 0 && ObjectInCache(w, object))
-      DrawSegmentLine(s, &w, o.segments, o.points, segment, next, ObjectProjectionFlags(w, object),
+      DrawSegmentLine(s, &w, o, segment, next, ObjectProjectionFlags(w, object),
                       w.projections[object].points);
     PenNormal();
   });
@@ -482,7 +483,7 @@ void DrawOutlineInViews(std::int16_t slot, std::int32_t object, std::int32_t ind
         });
       } else {
         WalkOutline(o, outline, [&](std::int32_t seg, std::int32_t next) {
-          DrawSegmentLine(s, &w, o.segments, o.points, seg, next, flags, record.points);
+          DrawSegmentLine(s, &w, o, seg, next, flags, record.points);
         });
       }
     };

@@ -64,12 +64,12 @@ void DrawShapeFaceHighlight(std::int16_t slot, const ObjectRecord& shape, std::i
 // window record and put back by EraseSnapCross.
 void DrawSnapCross(WindowRecord* window);
 void EraseSnapCross(WindowRecord* window);
-// One segment from its start point to the next segment's start point; nothing when
-// next is -1. Projection flags: bit 0 the object lies partly behind the eye, bit 1 it
-// reaches beyond the cached pixels; otherwise the screen points (if any) are used.
-void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const SegmentRecord* segments, const ModelPoint* points,
-                     std::int32_t segment, std::int32_t next, std::int16_t projectionFlags,
-                     const std::int32_t* screenPoints);
+// One segment of the object from its start point to the next segment's start point;
+// nothing when next is -1 or either index lies outside the object. Projection flags: bit
+// 0 the object lies partly behind the eye, bit 1 it reaches beyond the cached pixels;
+// otherwise the screen points (if any, one pair per point of the object) are used.
+void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const ObjectRecord& object, std::int32_t segment,
+                     std::int32_t next, std::int16_t projectionFlags, const std::int32_t* screenPoints);
 // The projection flags of an object's cached record in the window.
 std::int16_t ObjectProjectionFlags(const WindowRecord& window, std::int32_t object);
 

@@ -249,8 +249,9 @@ void ComputeVisibleGridExtent(std::int16_t slot) {
     if (!(step > 0) || !std::isfinite(step)) continue;
     double& lo = e[axis];
     double& hi = e[3 + axis];
-    lo = (standard && axis < 2) || narrowedMin[axis] ? std::trunc(lo / step - 1) * step : Round(lo / step) * step;
-    hi = (standard && axis < 2) || narrowedMax[axis] ? std::trunc(hi / step + 1) * step : Round(hi / step) * step;
+    // A standard view rounds every axis outward, z included.
+    lo = standard || narrowedMin[axis] ? std::trunc(lo / step - 1) * step : Round(lo / step) * step;
+    hi = standard || narrowedMax[axis] ? std::trunc(hi / step + 1) * step : Round(hi / step) * step;
     if (std::fabs(lo) < kFlatAxis && std::fabs(hi) < kFlatAxis) {
       lo = w.gridModule[axis];
       hi = -w.gridModule[axis];

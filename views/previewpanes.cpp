@@ -5,6 +5,7 @@
 
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -93,9 +94,11 @@ void PreviewRedrawPane(DialogPtr dialog, const Rect* pane, PreviewDrawProc draw)
 }
 
 void PreviewShowCursor(std::int16_t id) {
-  if (id == gPreviewCursor) return;
+  const win32::HCURSOR wanted = id ? GetCursor(id) : gArrowCursor;
+  // The dialog's class cursor comes back as the mouse moves: what shows is compared too.
+  if (id == gPreviewCursor && win32::GetCursor() == wanted) return;
   gPreviewCursor = id;
-  ::SetCursor(id ? GetCursor(id) : gArrowCursor);
+  ::SetCursor(wanted);
 }
 
 }  // namespace
@@ -111,7 +114,13 @@ void SetPreviewAngles(double a, double b) {
   gPreviewAngles.sinB = std::sin(b);
 }
 
+namespace {
+// The dialog level whose panes are up, -1 none.
+std::int16_t gPreviewPaneLevel = -1;
+}  // namespace
+
 void ResetPreviewView(const WindowRecord* current) {
+  gPreviewPaneLevel = gDialogDepth;
   if (current && current->kind == kModelWindowKind) {
     gPreviewViewType = 0;
     SetPreviewAngles(0.5235987755982988, 1.0471975511965976);
@@ -407,6 +416,12 @@ void ResetPreviewToolButton(const Rect* pane) {
   gPreviewTool = 9;
   if (pane) InvalidatePreviewButtons(pane);
   if (gPreviewCursor) PreviewShowCursor(0);
+}
+
+void EndPreviewPanesWithTheirDialog() {
+  if (gPreviewPaneLevel < 0 || gDialogDepth >= gPreviewPaneLevel) return;
+  gPreviewPaneLevel = -1;
+  ResetPreviewToolButton(nullptr);
 }
 
 void InvalidatePreviewButtons(const Rect* pane) {

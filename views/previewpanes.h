@@ -81,6 +81,9 @@ std::int16_t UpdatePreviewHover(Point point, std::int16_t paneMask, std::int16_t
 Point TrackPreviewPaneMouse(DialogPtr dialog);
 void ClearPreviewViewButton(const Rect* pane);
 void ResetPreviewToolButton(const Rect* pane);
+// After a dialog ends: when it was the one whose panes were up, their tool and cursor go
+// back to the arrow (ResetPreviewToolButton); an alert over it leaves them.
+void EndPreviewPanesWithTheirDialog();
 void InvalidatePreviewButtons(const Rect* pane);
 // Takes a pane pixel back onto the plane through the origin with the normal (offset by
 // the reference point); 1 when the line of sight meets it.

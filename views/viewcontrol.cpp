@@ -36,6 +36,7 @@
 #include "toolbox/windows.h"
 #include "views/awaiting.h"
 #include "views/camera.h"
+#include "views/viewclip.h"
 #include "views/displayhooks.h"
 #include "views/feedback.h"
 #include "views/namedviews.h"
@@ -941,20 +942,24 @@ void FitHitherYon(std::int16_t slot, CameraBlock* block) {
     if (counted) block->hither = 0.9 * zmin, block->yon = 1.1 * zmax;
     return;
   }
-  SetViewFromEyeAndTarget(slot);
-  w.standardView = -1;
+  // A parallel window: the depths along the block's own sight line. The block may be the
+  // cone's working camera, whose eye and target the window does not have yet.
+  if (!(d > 0) || !std::isfinite(d)) return;
+  const ModelPoint& eye = block->viewPoint;
+  const ModelPoint u{(block->centreOfInterest.x - eye.x) / d, (block->centreOfInterest.y - eye.y) / d,
+                     (block->centreOfInterest.z - eye.z) / d};
   for (std::int32_t i = 0; i <= last; ++i) {
     if (!ObjectExists(w, i)) continue;
     const ObjectRecord& o = w.project.objects[i];
     for (std::int32_t k = 0; k <= o.lastPoint; ++k) {
-      ModelPoint v = o.points[k];
-      ProjectToView(slot, &v);
-      if (!(v.z < d)) continue;
-      zmin = std::min(zmin, v.z), zmax = std::max(zmax, v.z);
+      const ModelPoint& v = o.points[k];
+      const double depth = (v.x - eye.x) * u.x + (v.y - eye.y) * u.y + (v.z - eye.z) * u.z;
+      if (!(depth > 0)) continue;
+      zmin = std::min(zmin, depth), zmax = std::max(zmax, depth);
       counted = true;
     }
   }
-  if (counted) block->hither = 0.9 * (d - zmax), block->yon = 1.1 * (d - zmin);
+  if (counted) block->hither = 0.9 * zmin, block->yon = 1.1 * zmax;
 }
 
 void SetPlaneFacingEye(std::int16_t slot) {
@@ -1066,13 +1071,25 @@ void PerspectiveModelExtents(std::int16_t slot, double rect[4]) {
       const std::int32_t q = o.segments[seg.next].startPoint;
       if (q < 0 || q > o.lastPoint || seg.startPoint > o.lastPoint) continue;
       ModelPoint a = o.points[seg.startPoint], b = o.points[q];
-      if (!ClipProjectSegment(slot, &a, &b, nullptr, nullptr)) continue;
-      Point pa{}, pb{};
-      ViewToWindowPoint(slot, &a, &pa);
-      ViewToWindowPoint(slot, &b, &pb);
-      for (const Point& p : {pa, pb}) {
-        rect[0] = std::min<double>(rect[0], p.h), rect[2] = std::max<double>(rect[2], p.h);
-        rect[1] = std::min<double>(rect[1], p.v), rect[3] = std::max<double>(rect[3], p.v);
+      if (w.clipHitherYon) {
+        // The window's own pair: cut at hither and at yon, then into view coordinates.
+        double ha[4], hb[4];
+        TransformPointHomogeneous(&w.viewProjection, &a, ha);
+        TransformPointHomogeneous(&w.viewProjection, &b, hb);
+        std::int16_t moved[2] = {3, 3};
+        if (!ClipSegmentHomogeneousDepth(ha, hb, moved)) continue;
+        for (auto [h, out] : {std::pair{ha, &a}, std::pair{hb, &b}}) {
+          if (!(std::fabs(h[3]) > 0)) continue;
+          *out = ModelPoint{h[0] / h[3], h[1] / h[3], -h[2] / h[3]};
+          TransformPoint(&w.windowMatrix, out);
+        }
+      } else if (!ClipProjectSegment(slot, &a, &b, nullptr, nullptr)) {
+        continue;
+      }
+      // View coordinates, as the view rectangle is given.
+      for (const ModelPoint& p : {a, b}) {
+        rect[0] = std::min(rect[0], p.x), rect[2] = std::max(rect[2], p.x);
+        rect[1] = std::min(rect[1], p.y), rect[3] = std::max(rect[3], p.y);
       }
     }
   }

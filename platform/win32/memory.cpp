@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -241,6 +242,14 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
   status->dwAvailPageFile = free;
   status->dwTotalVirtual = total;
   status->dwAvailVirtual = free;
+}
+
+std::int64_t CopyMemoryGuarded(void* destination, const void* source, SIZE_T count) {
+  // The kernel reads our own memory into our own memory: a fault becomes EFAULT.
+  iovec to{destination, count};
+  iovec from{const_cast<void*>(source), count};
+  const ssize_t copied = process_vm_readv(getpid(), &to, 1, &from, 1, 0);
+  return copied < 0 ? -1 : static_cast<std::int64_t>(copied);
 }
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }

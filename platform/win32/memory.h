@@ -42,6 +42,12 @@ struct MEMORYSTATUS {
 using LPMEMORYSTATUS = MEMORYSTATUS*;
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 
+// Not of the Win32 set: a copy the kernel makes, which answers a bad address (unmapped,
+// or not readable or writable as needed) instead of faulting. The bytes copied, fewer
+// when the copy met a bad address part way; -1 when it could not start. The ranges must
+// not overlap.
+std::int64_t CopyMemoryGuarded(void* destination, const void* source, SIZE_T count);
+
 // Test hook: when set, every allocation of at least this many bytes fails
 // (0 turns the limit off), so that callers' out-of-memory roads can be tested.
 void SetGlobalAllocLimitForTesting(SIZE_T bytes);

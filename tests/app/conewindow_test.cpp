@@ -13,6 +13,7 @@
 #include "shell/conewindow.h"
 #include "shell/drawwindow.h"
 #include "shell/startup.h"
+#include "tests/app/session_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/events.h"
 #include "views/camera.h"
@@ -228,6 +229,241 @@ TEST_F(ShellWindowTest, ThePlaneKeyInTheConeKeepsTheOtherOrientationDimmed) {
   EXPECT_GT(black, drawn.size() / 4) << "the cone draws it grey";
   EXPECT_EQ(drawn, redrawn);
   EXPECT_EQ(W().activePlane, 0);
+}
+
+
+// Ctrl+<view key> and View > Perspective.
+void PerspectiveFrom(char viewKey) {
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(viewKey);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  ShellTest::Pump();
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));
+  ShellTest::Pump();
+}
+
+// The yon rectangle's centre and a corner as the Top view shows them, in its port.
+void YonCentreAndCorner(double* ch, double* cv, Point* corner) {
+  const Point* p = gConeProjected[0][gConeBufferIndex];
+  *ch = *cv = 0;
+  for (int k = 6; k <= 9; ++k) *ch += p[k].h / 4.0, *cv += p[k].v / 4.0;
+  *corner = p[8];
+}
+
+// A yon corner, carried round in the Top view, turns the cone with the mouse either way,
+// whether the camera looks down at a slant (Ctrl+2) or straight down (Ctrl+6): the corner
+// comes to rest on the ray from the yon rectangle's centre through the pointer.
+TEST_F(ShellWindowTest, ASpinDragTurnsTheConeWithTheMouse) {
+  struct Case {
+    char viewKey;
+    bool above;
+    double turn;
+  };
+  for (const Case& t : {Case{'2', false, 0.4}, Case{'2', false, -0.4}, Case{'6', true, 0.4}, Case{'6', true, -0.4}}) {
+    SCOPED_TRACE(testing::Message() << t.viewKey << " " << t.turn);
+    PerspectiveFrom(t.viewKey);
+    ASSERT_TRUE(W().projectionKind & kPerspective);
+    const double turn = t.turn;
+    bool above = !t.above;
+    Point mouse{};
+    win32::POINT corner{};
+    double spinBefore = 0, spinAfter = 0, miss = 10;
+    const auto top = [] { return gWindowRecords[gConeQuadrants[0]].window; };
+    RunStepsWhileToolWaits(
+        {[&] {
+           above = ConeEyeAboveTarget(gConeCamera);
+           spinBefore = gConeCamera.spin;
+           double ch = 0, cv = 0;
+           Point c{};
+           YonCentreAndCorner(&ch, &cv, &c);
+           // Nearer the centre than the corner: only the direction counts, and the
+           // pointer stays inside the quadrant.
+           const double dx = 0.7 * (c.h - ch), dy = 0.7 * (c.v - cv);
+           mouse = {static_cast<std::int16_t>(std::lround(ch + dx * std::cos(turn) - dy * std::sin(turn))),
+                    static_cast<std::int16_t>(std::lround(cv + dx * std::sin(turn) + dy * std::cos(turn)))};
+           corner = ScreenPoint(top(), c);
+           host::headless::Click(corner.x, corner.y);
+         },
+         [&] {
+           const win32::POINT m = ScreenPoint(top(), mouse);
+           host::headless::MoveMouse((corner.x + m.x) / 2, (corner.y + m.y) / 2);
+         },
+         [&] {
+           const win32::POINT m = ScreenPoint(top(), mouse);
+           host::headless::Click(m.x, m.y);
+         },
+         [&] {
+           spinAfter = gConeCamera.spin;
+           double ch = 0, cv = 0;
+           Point c{};
+           YonCentreAndCorner(&ch, &cv, &c);
+           miss = std::fabs(std::remainder(std::atan2(c.v - cv, c.h - ch) - std::atan2(mouse.v - cv, mouse.h - ch),
+                                           2 * kConePi));
+           host::headless::PressKey(win32::VK_ESCAPE);
+         }},
+        [] {
+          host::headless::KeyDown(win32::VK_CONTROL);
+          host::headless::PressKey('E');
+          host::headless::KeyUp(win32::VK_CONTROL);
+          ShellTest::Pump();
+        });
+    // Back to parallel for the next case.
+    ASSERT_TRUE(QueueMenuChoice("View", {16}));
+    Pump();
+    ASSERT_EQ(above, t.above);
+    EXPECT_GT(std::fabs(spinAfter - spinBefore), 0.05);
+    EXPECT_LT(miss, 0.06) << "the corner is off the pointer's ray";
+  }
+}
+
+
+// The cone window's own menu: a click on its title bar, then the keys that walk down
+// to the item (separators are passed over) and Return.
+void ChooseConeMenuItem(int item) {
+  win32::RECT frame{};
+  win32::GetWindowRect(gWindowRecords[gConeQuadrants[0]].window, &frame);
+  host::headless::Click(frame.left + 200, frame.top + 8);
+  static constexpr int kSeparators[] = {3, 9, 12, 18, 21, 25};
+  int downs = item;
+  for (int s : kSeparators) downs -= s < item;
+  for (int k = 0; k < downs; ++k) host::headless::PressKey(win32::VK_DOWN);
+  host::headless::PressKey(win32::VK_RETURN);
+}
+
+class ConeSession : public SessionTest {};
+
+// Reset Hither/Yon after the target was carried away in the cone of a parallel model
+// window: the two depths are the model's nearest and farthest along the new sight line.
+TEST_F(ConeSession, ResetHitherYonMeasuresAlongTheSightLineAsCarried) {
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  ASSERT_FALSE(W().projectionKind & kPerspective);
+  CameraBlock opening{}, moved{}, reset{};
+  win32::POINT target{};
+  RunStepsWhileToolWaits(
+      {[&] {
+         opening = gConeCamera;
+         const Point p = gConeProjected[0][gConeBufferIndex][1];
+         target = ScreenPoint(gWindowRecords[gConeQuadrants[0]].window, p);
+         host::headless::Click(target.x, target.y);
+       },
+       [&] { host::headless::MoveMouse(target.x - 30, target.y + 20); },
+       [&] { host::headless::Click(target.x - 60, target.y + 40); },
+       [&] {
+         moved = gConeCamera;
+         ChooseConeMenuItem(15);
+       },
+       [&] {
+         reset = gConeCamera;
+         host::headless::PressKey(win32::VK_ESCAPE);
+       }},
+      [] {
+        CtrlKey('E');
+      });
+  ASSERT_GT(std::fabs(moved.centreOfInterest.x - opening.centreOfInterest.x), 1);
+  const ModelPoint e = moved.viewPoint, t = moved.centreOfInterest;
+  const double d = std::sqrt((t.x - e.x) * (t.x - e.x) + (t.y - e.y) * (t.y - e.y) + (t.z - e.z) * (t.z - e.z));
+  const ModelPoint u{(t.x - e.x) / d, (t.y - e.y) / d, (t.z - e.z) / d};
+  double nearest = 1e300, farthest = -1e300;
+  const ObjectRecord& box = W().project.objects[LiveObjects()[0]];
+  for (std::int32_t k = 0; k <= box.lastPoint; ++k) {
+    const ModelPoint& q = box.points[k];
+    const double depth = (q.x - e.x) * u.x + (q.y - e.y) * u.y + (q.z - e.z) * u.z;
+    nearest = std::min(nearest, depth), farthest = std::max(farthest, depth);
+  }
+  ASSERT_GT(nearest, 0);
+  EXPECT_EQ(reset.viewPoint.x, moved.viewPoint.x);
+  EXPECT_NEAR(reset.hither, 0.9 * nearest, 1e-6 * d);
+  EXPECT_NEAR(reset.yon, 1.1 * farthest, 1e-6 * d);
+}
+
+
+// The pixels of a quadrant's drawing area.
+std::vector<std::uint32_t> QuadrantPixels(int q) {
+  const WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
+  std::vector<std::uint32_t> out;
+  for (int v = w.drawingRect.top + 3; v < w.drawingRect.bottom - 3; ++v)
+    for (int h = w.drawingRect.left + 3; h < w.drawingRect.right - 3; ++h) {
+      const win32::POINT at = ScreenPoint(w.window, Point{h, v});
+      out.push_back(host::headless::Pixel(at.x, at.y));
+    }
+  return out;
+}
+
+// With Display > Redraw Buffers on, the quadrants keep their pictures as model windows do:
+// each has its buffer over its drawing area, complete once drawn, and what a dialog of the
+// cone's menu covered is put back as it was.
+TEST_F(ConeSession, WithRedrawBuffersOnTheQuadrantsKeepTheirPictures) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Display", {17})); }, {{2999, 4}, {2999, ok}});
+  ASSERT_TRUE(W().redrawBuffer->flags & kBufferOpen);
+  int open = 0, complete = 0;
+  std::vector<std::uint32_t> before, after;
+  RunStepsWhileToolWaits(
+      {[&] {
+         for (int q = 0; q < 4; ++q) {
+           const WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
+           const Rect& b = w.redrawBuffer->bounds;
+           open += (w.redrawBuffer->flags & kBufferOpen) && (q == 3 || (b.left == w.drawingRect.left &&
+                   b.top == w.drawingRect.top && b.right == w.drawingRect.right && b.bottom == w.drawingRect.bottom));
+         }
+         before = QuadrantPixels(0);
+         ChooseConeMenuItem(22);  // Display Detail...
+       },
+       [&] {
+         ASSERT_GE(gDialogDepth, 0);
+         win32::RECT r{};
+         win32::GetWindowRect(win32::GetDlgItem(gDialogWindows[gDialogDepth], cancel), &r);
+         host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+       },
+       [&] {
+         after = QuadrantPixels(0);
+         for (int q = 0; q < 3; ++q) {
+           WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
+           complete += IsRedrawBufferComplete(&w, w.redrawBuffer);
+         }
+         host::headless::PressKey(win32::VK_ESCAPE);
+       }},
+      [] { CtrlKey('E'); });
+  EXPECT_EQ(open, 4);
+  EXPECT_EQ(complete, 3);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before, after);
+}
+
+
+
+
+// The eye, carried out of the Top view over the preview beside it, still follows the
+// mouse: the cone's drawing area is its four quadrants, not the current one alone.
+TEST_F(ShellWindowTest, ACarriedHandleFollowsTheMouseAcrossTheQuadrants) {
+  CameraBlock opening{}, across{};
+  double scale = 0;
+  win32::POINT eye{}, beyond{};
+  EditConeWith({[&] {
+                  opening = gConeCamera;
+                  const WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+                  scale = (top.viewRect[2] - top.viewRect[0]) / (top.drawingRect.right - top.drawingRect.left);
+                  const Point p = gConeProjected[0][gConeBufferIndex][0];
+                  eye = ScreenPoint(top.window, p);
+                  const Rect& preview = gWindowRecords[gConeQuadrants[3]].drawingRect;
+                  ASSERT_LT(p.v, preview.bottom - 10) << "the eye lies level with the preview";
+                  beyond = ScreenPoint(top.window, Point{preview.left + 20, p.v});
+                  host::headless::Click(eye.x, eye.y);
+                },
+                [&] { host::headless::MoveMouse((eye.x + beyond.x) / 2, eye.y); },
+                [&] { host::headless::MoveMouse(beyond.x, beyond.y); },
+                [&] {
+                  across = gConeCamera;
+                  host::headless::PressKey(win32::VK_ESCAPE);  // the carry is dropped
+                },
+                [] { host::headless::PressKey(win32::VK_ESCAPE); }});
+  EXPECT_NEAR(across.viewPoint.x - opening.viewPoint.x, (beyond.x - eye.x) * scale, 3 * scale);
+  EXPECT_NEAR(across.viewPoint.y, opening.viewPoint.y, 3 * scale);
 }
 
 }  // namespace

@@ -414,6 +414,55 @@ TEST_F(Help, PointingAtAToolShowsItsTopic) {
   EXPECT_EQ(PointedHelpTopic(), -1);
 }
 
+// Keyboard Help's list and Menu Help's columns scrolled by dragging their scroll bar's
+// thumb: the thumb stays where it was let go and the dialog shows what lies there.
+TEST_F(Help, DraggingAHelpDialogsThumbScrollsIt) {
+  struct Case {
+    std::int16_t mainItem;
+    std::int32_t dialog;
+    bool vertical;
+  };
+  for (const Case& c : {Case{9, 2957, true}, Case{6, 2909, false}}) {
+    SCOPED_TRACE(c.dialog);
+    SetDialogDispatchHook(GetDialogProcs);
+    // The dialog's pixels beside the bar, over the whole of its length.
+    auto shown = [&](win32::HWND d) {
+      win32::RECT bar{};
+      win32::GetWindowRect(dialogtest::DialogScrollBar(d, c.vertical), &bar);
+      std::vector<std::uint32_t> pixels;
+      if (c.vertical) {
+        for (int y = bar.top + 2; y < bar.bottom - 2; ++y)
+          for (int x = bar.left - 200; x < bar.left - 2; ++x) pixels.push_back(host::headless::Pixel(x, y));
+      } else {
+        for (int y = bar.top - 120; y < bar.top - 2; ++y)
+          for (int x = bar.left + 2; x < bar.right - 2; ++x) pixels.push_back(host::headless::Pixel(x, y));
+      }
+      return pixels;
+    };
+    std::vector<std::uint32_t> before, after;
+    int value = 0;
+    dialogtest::Script script;
+    script.Add(2907, [&](win32::HWND d) { dialogtest::ClickItem(d, c.mainItem); });
+    script.Add(c.dialog, [&](win32::HWND d) {
+      ASSERT_NE(dialogtest::DialogScrollBar(d, c.vertical), nullptr);
+      before = shown(d);
+    });
+    script.DragThumb(c.dialog, 60, c.vertical);
+    script.Add(c.dialog, [&](win32::HWND d) {
+      value = win32::GetScrollPos(dialogtest::DialogScrollBar(d, c.vertical), win32::SB_CTL);
+      after = shown(d);
+      win32::PostMessageA(d, win32::WM_COMMAND, 2, 0);  // ends help
+    });
+    script.Install();
+    DoMenuCommand(kOptionsMenu, 32);
+    host::headless::SetIdleHandler(nullptr);
+    SetDialogDispatchHook(nullptr);
+    EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+    EXPECT_GT(value, 0) << "the thumb went back";
+    EXPECT_NE(before, after) << "nothing scrolled";
+  }
+}
+
 // Keyboard Help as the user scrolls it: the rows stay inside the list's frame however
 // far it scrolls, and no key shows as a box.
 TEST_F(Help, KeyboardHelpRowsStayInTheirListAndEveryKeyHasAName) {

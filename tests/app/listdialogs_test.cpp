@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/grouptools.h"
+#include "model/objectattributes.h"
 #include "model/groups.h"
 #include "ui/layerlist.h"
 #include "model/layers.h"
@@ -11,6 +12,7 @@
 #include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "ui/objectslist.h"
 
 namespace apptest {
@@ -168,6 +170,51 @@ TEST_F(ShellTest, CancelInTheObjectsDialogUndoesItsDeletionsAndNewGroups) {
   EXPECT_EQ(p.groupNodes[p.objects[c1].groupNode].parent, g);
   EXPECT_EQ(p.groupNodes[p.objects[c2].groupNode].parent, g);
   EXPECT_EQ(CountGroupsListRows(kSlot, root), 3) << "the new group is gone";
+}
+
+
+// The Objects dialog's list of thirty objects scrolled by dragging its thumb: the thumb
+// stays where it was let go and the list shows the rows from there.
+TEST_F(ShellTest, DraggingTheObjectsDialogsThumbScrollsItsList) {
+  constexpr std::int16_t kSlot = 2;
+  ProjectModel& p = gWindowRecords[kSlot].project;
+  for (int k = 0; k < 30; ++k) {
+    const std::int32_t cube = Cubes::BuildUnitCube(kSlot);
+    ASSERT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    const std::int32_t n = ++*p.lastGroupNode;
+    InsertGroupNode(kSlot, p.groupNodes, n, kNodeObject, *p.currentGroup, cube, -1, 0);
+    // Rows of their own, so that a scrolled list looks another.
+    const std::string name = "cube " + std::to_string(k * 7);
+    SetObjectName(&p.objects[cube], &p.objects[cube].ring, kTagName, name.c_str());
+  }
+  auto list = [](win32::HWND d) {
+    win32::RECT bar{};
+    win32::GetWindowRect(dialogtest::DialogScrollBar(d), &bar);
+    std::vector<std::uint32_t> pixels;
+    for (int y = bar.top + 2; y < bar.bottom - 2; ++y)
+      for (int x = bar.left - 220; x < bar.left - 2; ++x) pixels.push_back(host::headless::Pixel(x, y));
+    return pixels;
+  };
+  std::vector<std::uint32_t> before, after;
+  int value = 0;
+  dialogtest::Script script;
+  script.Add(dialogtest::kAnyDialog, [&](win32::HWND d) {
+    ASSERT_NE(dialogtest::DialogScrollBar(d), nullptr);
+    before = list(d);
+  });
+  script.DragThumb(dialogtest::kAnyDialog, 60);
+  script.Add(dialogtest::kAnyDialog, [&](win32::HWND d) {
+    value = win32::GetScrollPos(dialogtest::DialogScrollBar(d), win32::SB_CTL);
+    after = list(d);
+    win32::PostMessageA(d, win32::WM_COMMAND, 2, 0);
+  });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {22}));  // Objects...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_GT(value, 0) << "the thumb went back";
+  EXPECT_NE(before, after) << "the list did not scroll";
 }
 
 }  // namespace

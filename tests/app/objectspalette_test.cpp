@@ -21,6 +21,10 @@
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
+#include "ui/stylepalettes.h"
+#include "display/lightpicking.h"
+#include "model/lightlist.h"
+#include "model/namedlists.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
 
@@ -189,6 +193,119 @@ TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
   Pump();
   host::headless::SetIdleHandler(nullptr);
   EXPECT_TRUE(opened) << "the File menu opened";
+}
+
+
+// Whether every shown floating palette lies in front of the window.
+bool PalettesInFrontOf(WindowPtr window) {
+  int at = 0, document = -1, lowestPalette = -1;
+  for (win32::HWND w = win32::GetWindow(gFrameWindow, win32::GW_CHILD); w; w = win32::GetWindow(w, win32::GW_HWNDNEXT), ++at) {
+    if (w == window) document = at;
+    const std::int32_t ref = GetWRefCon(w);
+    if (ref >= kPaletteRefBase && ref < kPaletteRefBase + kFloatingPaletteCount && win32::IsWindowVisible(w))
+      lowestPalette = at;
+  }
+  return document >= 0 && lowestPalette >= 0 && lowestPalette < document;
+}
+
+// In a LumenField display, Query Object opened from the Objects palette and cancelled, then
+// Edit > Undo: the floating palettes stay in front of the model window all along.
+TEST_F(ObjectsPalette, QueryCancelAndUndoInLumenFieldLeaveThePalettesInFront) {
+  Box("Crate", 2.5, 1.5, 4);
+  ASSERT_TRUE(PalettesInFrontOf(W().window));
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('K');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  ASSERT_EQ(W().displayMode, kDisplayLumenField);
+  EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after the render";
+  std::int32_t dialog = 0;
+  host::headless::SetIdleHandler([&] {
+    if (dialog || gDialogDepth < 0) return false;
+    dialog = gDialogLevels[gDialogDepth].dialogId;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  const Rect port = PalettePort();
+  const Point name = PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(name.h, name.v);
+  host::headless::Click(name.h, name.v);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_NE(dialog, 0) << "Query Object came up";
+  EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after Cancel";
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('Z');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after Undo";
+}
+
+// The Lights palette's header, clicked in its visibility column: every light steps on
+// (with Option all but the current one take one value). A light the click ghosts or hides
+// is no longer selected, as after a click in its own row.
+class LightsPalette : public ShellWindowTest {};
+
+TEST_F(LightsPalette, AHeaderClickThatHidesOrGhostsALightDeselectsIt) {
+  FloatingPalette* f = FloatingPaletteAt(kLightsPalette);
+  ASSERT_TRUE(f && f->window && win32::IsWindowVisible(f->window));
+  NamedList* lights = W().lights;
+  ASSERT_TRUE(lights);
+  Rect port{};
+  GetPortRect(&port, f->window);
+  const auto screen = [&](Point local) { return ScreenPoint(f->window, local); };
+  // A second light: a click below the last row, its parameters dialog taken with Return.
+  const Rect below = LightCellRect(port, 3, 2);
+  bool answered = false;
+  host::headless::SetIdleHandler([&] {
+    if (answered || gDialogDepth < 0) return false;
+    answered = true;
+    host::headless::PressKey(win32::VK_RETURN);
+    return true;
+  });
+  const win32::POINT add = screen(Point{(below.left + below.right) / 2, (below.top + below.bottom) / 2});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(add.x, add.y);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(CountNamedItems(lights), 2);
+  std::int16_t other = lights->firstItem;
+  if (other == lights->currentItem) other = LightAt(lights, other)->header.next;
+  ASSERT_GE(other, 0);
+  // The middle of the visibility column as the palette's clicks find it.
+  int from = -1, to = -1;
+  for (int x = port.left; x < port.right; ++x)
+    if (LightListColumn(x, port.left, port.right) == 3) {
+      if (from < 0) from = x;
+      to = x;
+    }
+  ASSERT_GE(from, 0);
+  const win32::POINT header = screen(Point{(from + to) / 2, port.top + 18});
+  struct Case {
+    bool option;
+    std::uint32_t visibility;  // of the other light after the click
+  };
+  // Visible, then ghosted by the Option click (the lights agree), then hidden.
+  for (const Case& c : {Case{true, kLightVisible | kLightGhosted}, Case{false, 0}}) {
+    SCOPED_TRACE(c.option);
+    SetLightSelection(slot_, other, 1);
+    ASSERT_TRUE(IsLightSelected(slot_, other));
+    if (c.option) {
+      host::headless::KeyDown(win32::VK_CONTROL);
+      host::headless::KeyDown(win32::VK_SHIFT);
+    }
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(header.x, header.y);
+    Pump();
+    if (c.option) {
+      host::headless::KeyUp(win32::VK_SHIFT);
+      host::headless::KeyUp(win32::VK_CONTROL);
+    }
+    EXPECT_EQ(LightAt(lights, other)->flags & (kLightVisible | kLightGhosted), c.visibility);
+    EXPECT_FALSE(IsLightSelected(slot_, other));
+  }
 }
 
 }  // namespace

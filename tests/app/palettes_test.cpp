@@ -30,6 +30,10 @@
 #include "model/colors.h"
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
+#include "ui/layerlist.h"
+#include "ui/stylepalettes.h"
+#include "model/layers.h"
+#include "shell/menubar.h"
 #include "ui/toolpalettes.h"
 #include "testpaths.h"
 
@@ -512,6 +516,9 @@ TEST_F(PaletteTest, StartUpMakesThePalettesOfTheTypeTableAndDrawsTheTools) {
   for (std::int16_t index : {5, 13, 14, 15, 43}) EXPECT_EQ(FloatingPaletteAt(index)->window, nullptr) << index;
   EXPECT_EQ(WindowSize(FloatingPaletteAt(kCoordinatesPalette)->window), (Point{133, 60}));
   EXPECT_EQ(WindowSize(FloatingPaletteAt(kLayersPalette)->window), (Point{133, 85}));
+  // The Surface Styles palette is made to whole cells of 36: four columns and two rows,
+  // without the blank band 192 x 118 would leave.
+  EXPECT_EQ(WindowSize(FloatingPaletteAt(kStylesPalette)->window), (Point{165, 105}));
   EXPECT_STREQ(FloatingPaletteAt(kLightsPalette)->title, "Lights");
   // The Tools palette shows the modeling set, one 31-pixel cell per shown entry.
   FloatingPalette* tools = FloatingPaletteAt(kToolsPalette);
@@ -1017,6 +1024,95 @@ TEST_F(PaletteTest, TheColorsPalettePicksAddsAndDeletesColours) {
   EXPECT_EQ(WarnLowColorDepth("Extended Palette"), 2);
   EXPECT_EQ(RecordedDialogs(), (std::vector<std::int16_t>{2001}));
   gDesktopScreenDepth = depth;
+}
+
+
+
+// A palette dragged to a new size by its grow box: the grid palettes snap to whole cells,
+// and every list or grid takes the scroll range its new size needs.
+TEST_F(PaletteTest, AGrowDragSnapsGridPalettesAndRelaysTheirScrollRange) {
+  const std::int16_t slot = gCurrentWindow;
+  ASSERT_GE(slot, 0);
+  // Ten layers, more than the Layers palette shows; the palette lays them out.
+  for (int k = 0; k < 9; ++k) AddLayer(gWindowRecords[slot].layers, 0, ("layer " + std::to_string(k)).c_str(), kLayerVisible);
+  RedrawLayersPalette();
+  // The Symbols palette shown from the Palettes menu.
+  std::int16_t item = 0;
+  for (std::int16_t i = 0; i < gPalettesMenuCount; ++i)
+    if (gPalettesMenuPalettes[i] == kSymbolsPalette) item = static_cast<std::int16_t>(i + 1);
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {item}));
+  Pump();
+  ASSERT_TRUE(win32::IsWindowVisible(FloatingPaletteAt(kSymbolsPalette)->window));
+  ASSERT_EQ(CountSurfaceStyles(slot), 16);
+  struct Case {
+    std::int16_t palette;
+    int dx, dy;     // the grow box's drag
+    Point size;     // the window's size after it
+    int rowsMore;   // how much further the list scrolls than before (fewer: negative)
+  };
+  const Case cases[] = {
+      // Three rows more show: three fewer to scroll.
+      {kLayersPalette, 0, 36, {133, 121}, -3},
+      // From four columns to three: 17 cells (the styles and the new-style cell) in rows
+      // of three, two rows shown, four rows to scroll instead of three.
+      {kStylesPalette, -40, 0, {129, 105}, 1},
+      // 80 pixels wider is one more column of 68, not more.
+      {kSymbolsPalette, 80, 0, {225, 129}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.palette);
+    FloatingPalette* f = FloatingPaletteAt(c.palette);
+    ASSERT_TRUE(f && f->window && f->scrollBar);
+    const std::int16_t before = GetControlMaximum(f->scrollBar);
+    Rect port{};
+    GetPortRect(&port, f->window);
+    const win32::POINT corner = ScreenOf(f->window, Point{port.right - 4, port.bottom - 4});
+    Drag(corner, {win32::POINT{corner.x + c.dx / 2, corner.y + c.dy / 2}, win32::POINT{corner.x + c.dx, corner.y + c.dy}});
+    Pump();
+    EXPECT_EQ(WindowSize(f->window), c.size);
+    EXPECT_EQ(GetControlMaximum(f->scrollBar) - before, c.rowsMore);
+  }
+  // Hidden again: the palettes' shown flags outlive this run of the program.
+  ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {item}));
+  Pump();
+}
+
+
+// The window strip's planes group torn off by dragging its pop-out away: a column of its
+// cells. Its zoom box turns it into a row and back, the shape following the flag.
+TEST_F(PaletteTest, ATornOffStripGroupZoomsBetweenAColumnAndARow) {
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  std::int16_t entry = -1;
+  const ToolPalette& strip = gToolPalettes[gWindowStripPaletteIndex];
+  for (std::int16_t e = 0; e < strip.entryCount; ++e)
+    if (strip.entries[e].state == kGroupEntry && strip.entries[e].toolId == kPlanesGroup) entry = e;
+  ASSERT_GE(entry, 0);
+  Rect cell{};
+  LocalCellRect(gWindowStripPaletteIndex, &w.stripRect, PositionOfEntry(gWindowStripPaletteIndex, entry), 0, &cell);
+  const win32::POINT press = ScreenOf(w.window, Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  const win32::POINT away{press.x + 150, press.y - 260};
+  Drag(press, {win32::POINT{press.x, press.y - 30}, win32::POINT{press.x + 60, press.y - 200}, away});
+  Pump();
+  FloatingPalette* torn = FloatingPaletteAt(kFirstTornOffPalette);
+  ASSERT_NE(torn->window, nullptr);
+  ASSERT_EQ(torn->contentIndex, kPlanesGroup);
+  const int cells = CountShownEntries(kPlanesGroup);
+  ASSERT_GT(cells, 1);
+  struct Shape {
+    std::int16_t orientation;
+    Point size;
+  };
+  const Shape column{1, {32, cells * 24 + 11}}, row{0, {cells * 33 - 1, 24 + 11}};
+  EXPECT_EQ(torn->orientation, column.orientation);
+  for (const Shape& next : {row, column}) {
+    const Rect z = torn->zoomBox;
+    Click(ScreenOf(torn->window, Point{(z.left + z.right) / 2, (z.top + z.bottom) / 2}));
+    Pump();
+    EXPECT_EQ(torn->orientation, next.orientation);
+    EXPECT_EQ(WindowSize(torn->window), next.size) << "orientation " << next.orientation;
+  }
+  ClosePalette(kFirstTornOffPalette);
 }
 
 }  // namespace

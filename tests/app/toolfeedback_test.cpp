@@ -10,6 +10,8 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "views/viewstate.h"
+#include "views/previewpanes.h"
+#include "toolbox/quickdraw.h"
 #include "tests/app/session_fixture.h"
 
 namespace apptest {
@@ -375,6 +377,83 @@ TEST_F(ToolFeedback, HiddenLinesOfALathedTorusLieOnTheirEdges) {
     }
   EXPECT_GT(inked, 2000) << "the torus is drawn";
   EXPECT_EQ(astray, std::vector<std::string>{}) << "line pixels off every edge";
+}
+
+
+// Shadow Casting is titled and asks for what its option says: "Object Casts Shadow" or,
+// chosen in its options dialog (a double click on the icon), "Object Does Not Cast Shadow".
+TEST_F(ToolFeedback, ShadowCastingAsksForWhatItsOptionSets) {
+  ASSERT_TRUE(ChooseTool(317));
+  // The cell that shows the tool: its own, or its group's.
+  std::int16_t entry = EntryOf(317, false);
+  for (std::int16_t i = 0; entry < 0 && i < gToolPalettes[kModelingToolSet].entryCount; ++i) {
+    const ToolEntry& e = gToolPalettes[kModelingToolSet].entries[i];
+    if (e.state != kGroupEntry) continue;
+    const ToolPalette& g = gToolPalettes[e.toolId];
+    for (std::int16_t k = 0; k < g.entryCount; ++k)
+      if (g.entries[k].toolId == 317) entry = i;
+  }
+  ASSERT_GE(entry, 0);
+  const win32::POINT cell = EntryCentre(entry);
+  struct Case {
+    int radio;
+    const char* title;
+    const char* prompt;
+  };
+  for (const Case& c : {Case{5, "Set No Shadow Casting", "Select Object/Group To Not Cast Shadows"},
+                        Case{4, "Set Shadow Casting", "Select Object/Group To Cast Shadows"}}) {
+    RunDialogs(
+        [&] {
+          host::headless::AdvanceClock(2000);
+          host::headless::Click(cell.x, cell.y);
+          host::headless::Click(cell.x, cell.y);
+        },
+        {{5202, c.radio}, {5202, ok}});
+    EXPECT_EQ(gActiveToolId, 317);
+    EXPECT_EQ(PromptLine(1), c.title);
+    EXPECT_EQ(PromptLine(0), c.prompt);
+  }
+}
+
+
+// The clipboard's preview pane shows its rotate tool's cursor while the mouse is over it,
+// and the pane's tool is the arrow again once the dialog is closed.
+TEST_F(ToolFeedback, ThePreviewPaneShowsItsToolsCursorUntilTheDialogCloses) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  CtrlKey('A');
+  CtrlKey('C');
+  win32::HCURSOR over = nullptr;
+  std::int32_t id = 0;
+  std::int8_t tool = 0;
+  host::headless::SetIdleHandler([&, step = 0]() mutable {
+    if (gDialogDepth < 0) return false;
+    win32::HWND d = gDialogWindows[gDialogDepth];
+    if (step == 0) {
+      id = gDialogLevels[gDialogDepth].dialogId;
+      const Rect& pane = gPreviewPaneRects[1];
+      const win32::POINT at = ScreenPoint(d, Point{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+      host::headless::MoveMouse(at.x, at.y);
+    } else if (step == 1) {
+      over = host::headless::ShownCursor();
+      tool = gPreviewTool;
+      host::headless::PressKey(win32::VK_ESCAPE);
+    } else {
+      return false;
+    }
+    ++step;
+    return true;
+  });
+  ASSERT_TRUE(QueueMenuChoice("Edit", {24}));  // Show kelv·Q Clipboard...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(id, 2930);
+  EXPECT_EQ(tool, 8) << "rotate, in a modeling window";
+  ASSERT_NE(GetCursor(300), nullptr);
+  EXPECT_EQ(over, GetCursor(300));
+  EXPECT_EQ(gDialogDepth, -1);
+  EXPECT_EQ(gPreviewTool, 9) << "the arrow";
 }
 
 }  // namespace

@@ -15,6 +15,11 @@
 #include "shell/docwindows.h"
 #include "shell/menubar.h"
 #include "shell/viewcommands.h"
+#include "tests/app/session_fixture.h"
+#include "toolbox/controls.h"
+#include "views/redraw.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
@@ -370,6 +375,76 @@ TEST_F(ShellTest, HiddenLineAndSurfaceRenderDrawTheModel) {
       EXPECT_EQ(after.sceneState->sortState, 0) << "sorted and painted";
     }
   }
+}
+
+
+class ViewRoad : public SessionTest {};
+
+// A hidden-line picture of a perspective view records whether it shows the whole model:
+// the model's extent in the view, in the view rectangle's own units, is inside the view
+// rectangle with a box at the target and one low in the picture, nearer the eye, and not
+// once a third box lies far off to the side (in front of the eye, which looks at the origin
+// from x 418, y -724).
+TEST_F(ViewRoad, APerspectivePictureKnowsWhetherItShowsTheWholeModel) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));  // Perspective
+  Pump();
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  struct Case {
+    std::vector<std::string> box;  // another box first, when given
+    std::int16_t whole;
+  };
+  for (const Case& c : {Case{{}, 1}, Case{{"200,-350,0", "220,-330,0", "10"}, 1},
+                        Case{{"1300,1700,0", "1320,1720,0", "10"}, 0}}) {
+    if (!c.box.empty()) {
+      CtrlKey('W');
+      TypeInput(c.box);
+    }
+    CtrlKey('H');
+    Pump();
+    ASSERT_EQ(W().displayMode, kDisplayHiddenLine);
+    ASSERT_EQ(W().imageValid, 1);
+    EXPECT_EQ(W().imageShowsWholeModel, c.whole) << c.box.size();
+  }
+}
+
+
+// A pan by the scroll bar's up arrow moves the picture, not the floating palettes over it:
+// below the Surface Styles palette, where the picture moves down to, the window shows what a
+// redraw of it shows, not a copy of the palette.
+TEST_F(ViewRoad, APanMovesThePictureNotThePalettesOverIt) {
+  const FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+  ASSERT_TRUE(styles && styles->window && win32::IsWindowVisible(styles->window));
+  win32::RECT over{}, window{};
+  win32::GetWindowRect(styles->window, &over);
+  win32::GetWindowRect(W().window, &window);
+  ASSERT_LT(over.bottom + 160, window.bottom);
+  // The band under the palette that three steps of the pan move the picture into.
+  const auto band = [&] {
+    std::vector<std::uint32_t> out;
+    for (int y = over.bottom + 2; y < over.bottom + 150; ++y)
+      for (int x = std::max<int>(over.left, window.left + 2); x < over.right; ++x) out.push_back(host::headless::Pixel(x, y));
+    return out;
+  };
+  Rect bar{};
+  GetControlBounds(W().verticalBar, &bar);
+  const win32::POINT arrow = ScreenPoint(W().window, Point{(bar.left + bar.right) / 2, bar.top + 6});
+  for (int k = 0; k < 3; ++k) {
+    host::headless::AdvanceClock(1000);
+    host::headless::Click(arrow.x, arrow.y);
+    Pump();
+  }
+  Pump();
+  const std::vector<std::uint32_t> panned = band();
+  InvalidateWindowDrawing(slot_);
+  Pump();
+  const std::vector<std::uint32_t> redrawn = band();
+  ASSERT_EQ(panned.size(), redrawn.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < panned.size(); ++i) differ += panned[i] != redrawn[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

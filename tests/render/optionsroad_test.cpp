@@ -120,6 +120,48 @@ TEST_F(OptionsRoad, CancelClosesWhateverTheFieldHolds) {
   }
 }
 
+// OK refused for a field's value (the range message, answered), then Cancel: the dialog
+// closes and gives everything back; the message does not come again.
+TEST_F(OptionsRoad, CancelAfterARefusedOkCloses) {
+  struct Case {
+    const char* name;
+    std::int32_t dialog;
+    int field;
+    const char* typed;
+    std::function<void()> before;
+  };
+  RenderSettings& r = W().renderSettings;
+  const Case cases[] = {
+      {"Smoothing Options", 8048, 17, "999", [&r] { r.smoothing.flags |= 0x80000000u | 0x8u; }},
+      {"Ruler Options", kRulerOptionsDialog, 36, "0", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) c.before();
+    int messages = 0;
+    dialogtest::Script script;
+    script.Add(c.dialog, [&](win32::HWND d) {
+      dialogtest::ClickItem(d, c.field);
+      dialogtest::TypeOverField(c.typed);
+    });
+    script.Add(c.dialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    script.Add(dialogtest::kAnyDialog, [&](win32::HWND alert) {
+      ++messages;
+      EXPECT_EQ(gDialogDepth, 1) << "the range message over the dialog";
+      dialogtest::ClickItem(alert, 1);
+    });
+    script.Add(c.dialog, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+    script.Install();
+    const std::int32_t result = RunDialog(c.dialog);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gDialogDepth, -1) << "closed";
+  }
+}
+
 // The shipped metals, shown in Predefined Material's strip as the user picks their
 // category from the pop-up: each is its own colour, none a blown-out white; a double
 // click applies Gold to the edited style.

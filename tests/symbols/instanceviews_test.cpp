@@ -234,15 +234,15 @@ TEST_F(InstanceViews, PerspectiveExtentsCountAnInstanceByItsBox) {
   PerspectiveModelExtents(kSlot, rect);
   ASSERT_LT(rect[0], rect[2]) << "the instance's box spans the extents";
   ASSERT_LT(rect[1], rect[3]);
-  // The box's corners are where the window shows them.
+  // The box's corners are where the view shows them, in the view rectangle's units.
+  const double slack = 1e-9 * (1 + std::fabs(rect[2] - rect[0]) + std::fabs(rect[3] - rect[1]));
   for (const ModelPoint corner : {ModelPoint{0, 0, 0}, ModelPoint{1, 1, 1}}) {
-    Point p{};
     ModelPoint c = corner;
-    WorldToWindowPoint(kSlot, &c, &p);
-    EXPECT_GE(p.h, rect[0] - 1);
-    EXPECT_LE(p.h, rect[2] + 1);
-    EXPECT_GE(p.v, rect[1] - 1);
-    EXPECT_LE(p.v, rect[3] + 1);
+    ProjectToView(kSlot, &c);
+    EXPECT_GE(c.x, rect[0] - slack);
+    EXPECT_LE(c.x, rect[2] + slack);
+    EXPECT_GE(c.y, rect[1] - slack);
+    EXPECT_LE(c.y, rect[3] + slack);
   }
 }
 

@@ -130,6 +130,40 @@ BmpSpec TwentyFourBitThreeByTwo() {
 
 using DibDrawing = WorldTest;
 
+
+// A colour pattern pen (a red and white check, its pen colour green) hidden and shown
+// again paints its check, not a plain colour; replaced by a plain pattern it goes cleanly
+// (the brush is the port's own).
+TEST_F(DibDrawing, AColourPatternPenShownAgainPaintsItsPattern) {
+  PixPatHandle pattern = NewPixPat();
+  ASSERT_TRUE(pattern && pattern->bitmap);
+  {
+    win32::HDC dc = win32::CreateCompatibleDC(gCurrentPortDC);
+    win32::HGDIOBJ old = win32::SelectObject(dc, pattern->bitmap);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) win32::SetPixel(dc, x, y, (x + y) % 2 ? win32::RGB(255, 0, 0) : win32::RGB(255, 255, 255));
+    win32::SelectObject(dc, old);
+    win32::DeleteDC(dc);
+  }
+  pattern->color = win32::RGB(0, 255, 0);
+  PenPixPat(pattern);
+  HidePen();
+  ShowPen();
+  Rect shown{8, 8, 16, 16};
+  PaintRect(&shown);
+  EXPECT_EQ(CountIn(8, 8, 16, 16, 0xFF0000u), 32);
+  EXPECT_EQ(CountIn(8, 8, 16, 16, kWhite), 32);
+  // Replaced by a plain pattern and hidden and shown again: the plain pattern.
+  PenPat(&qd.black);
+  HidePen();
+  ShowPen();
+  Rect plain{20, 20, 24, 24};
+  PaintRect(&plain);
+  EXPECT_EQ(CountIn(20, 20, 24, 24, kBlack), 16);
+  PenNormal();
+  DisposPixPat(pattern);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

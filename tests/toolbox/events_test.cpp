@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <string>
 
@@ -204,6 +206,19 @@ TEST_F(EventsTest, AClickQueuedBeforeTheResumeIsExchangedWithIt) {
   ASSERT_TRUE(NextEvent(&e));
   EXPECT_EQ(e.what, mouseDown);
   EXPECT_EQ(EventWindow(e), doc_);
+}
+
+// A suspend and a resume queued each behind a click: each click is exchanged with the
+// message behind it, so both come to the application after them.
+TEST_F(EventsTest, TwoClicksQueuedBeforeTwoResumesBothComeAfterThem) {
+  PostMessageA(doc_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(5, 6));
+  PostResume(0);
+  PostMessageA(doc_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(7, 8));
+  PostResume(1);
+  std::vector<std::int16_t> kinds;
+  EventRecord e;
+  while (kinds.size() < 4 && NextEvent(&e)) kinds.push_back(e.what);
+  EXPECT_EQ(kinds, (std::vector<std::int16_t>{platformEvt, platformEvt, mouseDown, mouseDown}));
 }
 
 TEST_F(EventsTest, AMouseMoveEndsTheScan) {

@@ -1,6 +1,8 @@
 #include "toolbox/memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -114,6 +116,29 @@ TEST_F(MemoryManager, BlockMoveCopiesOverlappingRangesAndIgnoresNothing) {
   BlockMove(text + 1, text, -5);
   EXPECT_STREQ(text, "0123454589");
   EXPECT_EQ(MemError(), noErr);
+}
+
+// A copy from or to a page that cannot be read or written ends without ending the
+// program, and leaves the other side as it was.
+TEST_F(MemoryManager, BlockMoveWithABadAddressLeavesTheProgramRunning) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void* guard = mmap(nullptr, static_cast<std::size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(guard, MAP_FAILED);
+  char text[] = "0123456789";
+  BlockMove(guard, text, 4);
+  EXPECT_STREQ(text, "0123456789");
+  BlockMove(text, guard, 4);
+  void* readOnly = mmap(nullptr, static_cast<std::size_t>(page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(readOnly, MAP_FAILED);
+  BlockMove(text, readOnly, 4);
+  EXPECT_EQ(static_cast<const char*>(readOnly)[0], 0);
+  // And a good copy still copies.
+  char other[11] = {};
+  BlockMove(text, other, 10);
+  EXPECT_STREQ(other, "0123456789");
+  EXPECT_EQ(MemError(), noErr);
+  munmap(guard, static_cast<std::size_t>(page));
+  munmap(readOnly, static_cast<std::size_t>(page));
 }
 
 TEST_F(MemoryManager, FreeMemoryFiguresAreFixed) {

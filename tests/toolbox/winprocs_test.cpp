@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/win32/user.h"
@@ -30,6 +32,41 @@ class WindowProcsTest : public ToolboxTest {
   }
   WindowPtr doc_ = nullptr;
 };
+
+// A document window brought forward, or put after a window in front of the palettes,
+// stays behind the floating palettes even when another window (a dialog, a progress
+// window) stands in front of them.
+TEST_F(WindowProcsTest, ADocumentWindowStaysBehindThePalettesHoweverItIsRestacked) {
+  const unsigned char title[] = "\x01" "P";
+  const Rect bounds = R(320, 120, 400, 200);
+  WindowPtr palette = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, gReferenceThreshold + 1);
+  WindowPtr front = Document(4, R(420, 120, 500, 200), 1, 3);
+  ASSERT_TRUE(palette && front);
+  auto order = [] {
+    std::vector<HWND> out;
+    for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) out.push_back(w);
+    return out;
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> restack;
+  };
+  const Case cases[] = {
+      {"brought to the front", [&] { BringToFront(doc_); }},
+      {"put after the window in front", [&] { SetWindowPos(doc_, front, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+      {"made topmost", [&] { SetWindowPos(doc_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.restack();
+    const std::vector<HWND> now = order();
+    const auto at = [&](HWND w) { return std::find(now.begin(), now.end(), w) - now.begin(); };
+    EXPECT_LT(at(palette), at(doc_));
+    EXPECT_LT(at(front), at(palette)) << "the other window stays in front";
+  }
+  DisposeWindow(front);
+  DisposeWindow(palette);
+}
 
 TEST_F(WindowProcsTest, DraggingByTheCaptionMovesTheWindowAndPosts2066) {
   POINT caption;
@@ -142,6 +179,31 @@ TEST_F(WindowProcsTest, PictureItemsDrawTheirPictureAndReportClicks) {
   host::headless::RunUntilIdle();
   ASSERT_EQ(gCommands.size(), 1u);
   EXPECT_EQ(gCommands[0], 5u);
+  DestroyWindow(parent);
+}
+
+// A picture item plays its metafile through the picture record filter: a clip region the
+// metafile selects is left out, and its frame is drawn whole.
+TEST_F(WindowProcsTest, PictureItemsLeaveTheMetafilesClipRegionOut) {
+  HWND parent = CreateWindowExA(0, "CommandLog", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 100, gFrameWindow,
+                                nullptr, nullptr, nullptr);
+  if (!parent) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CommandLog;
+    wc.lpszClassName = "CommandLog";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    parent = CreateWindowExA(0, "CommandLog", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 100, gFrameWindow, nullptr,
+                             nullptr, nullptr);
+  }
+  HWND item = CreateWindowExA(0, kDrawPictureClass, " 203", WS_CHILD | WS_VISIBLE, 20, 20, 30, 20, parent,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(6)), nullptr, nullptr);
+  ASSERT_NE(item, nullptr);
+  host::headless::RunUntilIdle();
+  POINT topLeft{0, 0};
+  ClientToScreen(item, &topLeft);
+  // The frame's top edge, left of the clip region and far right of it.
+  EXPECT_EQ(host::headless::Pixel(topLeft.x + 5, topLeft.y + 1), 0x000000u);
+  EXPECT_EQ(host::headless::Pixel(topLeft.x + 25, topLeft.y + 1), 0x000000u);
   DestroyWindow(parent);
 }
 

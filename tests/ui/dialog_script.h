@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,18 @@ inline bool MenuShown(MenuHandle menu) {
 inline void ClickAt(win32::POINT p) { host::headless::Click(p.x, p.y); }
 
 inline void ClickItem(win32::HWND dialog, int item) { ClickAt(CenterOf(ItemScreenRect(dialog, item))); }
+
+// The dialog's first vertical (taller than wide) or horizontal scroll bar control, or null.
+inline win32::HWND DialogScrollBar(win32::HWND dialog, bool vertical = true) {
+  for (win32::HWND c = win32::GetWindow(dialog, win32::GW_CHILD); c; c = win32::GetWindow(c, win32::GW_HWNDNEXT)) {
+    char name[32] = {};
+    win32::GetClassNameA(c, name, sizeof name);
+    win32::RECT r{};
+    win32::GetWindowRect(c, &r);
+    if (std::string(name) == "ScrollBar" && (r.bottom - r.top > r.right - r.left) == vertical) return c;
+  }
+  return nullptr;
+}
 
 inline void ClickLocal(win32::HWND dialog, Point local) { ClickAt(ScreenPoint(dialog, local)); }
 
@@ -450,6 +463,32 @@ struct Script {
     host::headless::SetIdleHandler([this] { return Idle(); });
   }
   bool Done() const { return next == steps.size() && failures.empty(); }
+  // A drag of a scroll bar's thumb from the start of its track (the thumb at value 0) by
+  // the given pixels along the bar: the press, two moves while it is held and the
+  // release, one step each.
+  void DragThumb(std::int32_t dialog, int along, bool vertical = true) {
+    auto at = std::make_shared<win32::POINT>();
+    Add(dialog, [this, at, vertical](win32::HWND d) {
+      win32::HWND bar = DialogScrollBar(d, vertical);
+      if (!bar) {
+        failures.push_back("no scroll bar");
+        return;
+      }
+      win32::RECT r{};
+      win32::GetWindowRect(bar, &r);
+      *at = vertical ? win32::POINT{(r.left + r.right) / 2, r.top + (r.right - r.left) + 4}
+                     : win32::POINT{r.left + (r.bottom - r.top) + 4, (r.top + r.bottom) / 2};
+      host::headless::AdvanceClock(1000);
+      host::headless::MoveMouse(at->x, at->y);
+      host::headless::PressButton();
+    });
+    auto move = [at, along, vertical](int d) {
+      return [at, d, vertical](win32::HWND) { host::headless::MoveMouse(at->x + (vertical ? 0 : d), at->y + (vertical ? d : 0)); };
+    };
+    Add(dialog, move(along / 2));
+    Add(dialog, move(along));
+    Add(dialog, [](win32::HWND) { host::headless::ReleaseButton(); });
+  }
 };
 
 }  // namespace dialogtest

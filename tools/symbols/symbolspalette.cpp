@@ -717,6 +717,7 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
 }
 
 void InstallSymbolsPaletteHooks() {
+  gSymbolsPaletteHooks.viewMode = [] { return gSymbolsPaletteView; };
   gSymbolsPaletteHooks.draw = DrawSymbolsPalette;
   gSymbolsPaletteHooks.click = ClickSymbolsPalette;
   gSymbolsPaletteHooks.redraw = RedrawSymbolsPalette;

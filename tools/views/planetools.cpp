@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/busy.h"
 #include "base/errors.h"
 #include "base/listpalettes.h"
 #include "base/menuupdates.h"
@@ -216,6 +217,8 @@ void ReferencePlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v) {
     }
     *figure.lastPoint = 3;
     *figure.lastSegment = 4;
+    // Recorded only: the tracking shows the tool cursor afresh, whatever showed before.
+    SetCursorKind(13);
     previewing = BeginDynamicPreview(slot, 5, 0) == 0;
     if (previewing) {
       StorePreviewGeometry(slot, &figure);

@@ -324,6 +324,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (kind == BS_GROUPBOX) return 0;
       if (GetFocus() != hwnd) SetFocus(hwnd);
       if (!IsWindow(hwnd) || !(st = StateOf<ButtonState>(hwnd))) return 0;
+      // A field that refused its text on losing the focus kept it (its message came and
+      // went meanwhile): the press is over, and no capture may outlive it.
+      if (GetFocus() != hwnd) return 0;
       SetCapture(hwnd);
       st->tracking = true;
       SetPushed(hwnd, st, true);
