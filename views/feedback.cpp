@@ -358,7 +358,7 @@ void DrawShapeSegmentHighlight(std::int16_t slot, const ObjectRecord& o, std::in
   if (segment < 0 || segment > o.lastSegment) return;
   PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
   const std::int16_t flags = (w.projectionKind & kPerspective) ? 1 : 2;
-  DrawSegmentLine(slot, &w, o.segments, o.points, segment, o.segments[segment].next, flags, nullptr);
+  DrawSegmentLine(slot, &w, o, segment, o.segments[segment].next, flags, nullptr);
 }
 
 void DrawShapeFaceHighlight(std::int16_t slot, const ObjectRecord& o, std::int32_t face, std::int16_t color) {
@@ -369,7 +369,7 @@ void DrawShapeFaceHighlight(std::int16_t slot, const ObjectRecord& o, std::int32
   const std::int16_t flags = (w.projectionKind & kPerspective) ? 1 : 2;
   WalkFaceOutlines(o, face, [&](std::int32_t outline) {
     WalkOutline(o, outline, [&](std::int32_t s, std::int32_t next) {
-      DrawSegmentLine(slot, &w, o.segments, o.points, s, next, flags, nullptr);
+      DrawSegmentLine(slot, &w, o, s, next, flags, nullptr);
     });
   });
 }

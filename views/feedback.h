@@ -16,7 +16,6 @@
 #include "toolbox/types.h"
 
 struct WindowRecord;
-struct SegmentRecord;
 struct ObjectRecord;
 
 // The markers drawn while the queue's switch is on.
