@@ -77,6 +77,7 @@ class LongSession : public SessionTest {
     }
     EXPECT_EQ(Trimmed(EditItem(1)), undo_.empty() ? "Undo" : "Undo " + Trimmed(undo_.back()));
     EXPECT_EQ(Trimmed(EditItem(2)), redo_.empty() ? "Redo" : "Redo " + Trimmed(redo_.back()));
+    EXPECT_TRUE(PalettesInFrontOf(W().window)) << "the floating palettes in front of the window";
   }
 
   void Choose(std::int16_t group, std::int16_t k) {
@@ -144,6 +145,7 @@ class LongSession : public SessionTest {
     const Misfit m = Compare(outlines);
     EXPECT_GT(m.inside, 1000) << "the objects are in view";
     EXPECT_LT(m.outside, m.inside / 50) << "drawn outside the objects' outlines";
+    EXPECT_TRUE(PalettesInFrontOf(W().window)) << "the floating palettes in front of the render";
     CtrlKey('W');
     Check("render, " + view);
   }

@@ -196,18 +196,6 @@ TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
 }
 
 
-// Whether every shown floating palette lies in front of the window.
-bool PalettesInFrontOf(WindowPtr window) {
-  int at = 0, document = -1, lowestPalette = -1;
-  for (win32::HWND w = win32::GetWindow(gFrameWindow, win32::GW_CHILD); w; w = win32::GetWindow(w, win32::GW_HWNDNEXT), ++at) {
-    if (w == window) document = at;
-    const std::int32_t ref = GetWRefCon(w);
-    if (ref >= kPaletteRefBase && ref < kPaletteRefBase + kFloatingPaletteCount && win32::IsWindowVisible(w))
-      lowestPalette = at;
-  }
-  return document >= 0 && lowestPalette >= 0 && lowestPalette < document;
-}
-
 // In a LumenField display, Query Object opened from the Objects palette and cancelled, then
 // Edit > Undo: the floating palettes stay in front of the model window all along.
 TEST_F(ObjectsPalette, QueryCancelAndUndoInLumenFieldLeaveThePalettesInFront) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/paletterecords.h"
 #include "input/toolinput.h"
 #include "model/objects.h"
 #include "model/windows.h"
@@ -200,6 +201,18 @@ inline bool ChooseToolFromPalette(std::int16_t toolId) {
     }
   }
   return false;
+}
+
+// Whether every shown floating palette lies in front of the window.
+inline bool PalettesInFrontOf(WindowPtr window) {
+  int at = 0, document = -1, lowestPalette = -1;
+  for (win32::HWND w = win32::GetWindow(gFrameWindow, win32::GW_CHILD); w; w = win32::GetWindow(w, win32::GW_HWNDNEXT), ++at) {
+    if (w == window) document = at;
+    const std::int32_t ref = GetWRefCon(w);
+    if (ref >= kPaletteRefBase && ref < kPaletteRefBase + kFloatingPaletteCount && win32::IsWindowVisible(w))
+      lowestPalette = at;
+  }
+  return document >= 0 && lowestPalette >= 0 && lowestPalette < document;
 }
 
 inline std::string WindowTitle(WindowPtr window) {
