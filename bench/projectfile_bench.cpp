@@ -159,4 +159,49 @@ void CopyBoundOfProjectRead(benchmark::State& state) {
 }
 BENCHMARK(CopyBoundOfProjectRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Writing the project read from that file into the page cache, against memcpy of
+// the file's bytes.
+void WriteProjectToPageCache(benchmark::State& state) {
+  const std::string& name = ProjectFile();
+  const std::vector<char> bytes = FileBytes(name);
+  InitWindowRecord(kTarget, kModelWindowKind);
+  WindowRecord& w = gWindowRecords[kTarget];
+  *w.project.lastGroupNode = -1;
+  FreeAttributeStore(w.groupAttributes);
+  FileStreamRecord record{};
+  record.stream = std::fopen(name.c_str(), "rb");
+  gProjectSectionMask = kOpenProjectMask;
+  const bool read = record.stream && ReadProjectModel(kTarget, &record, 1, 0) == 1;
+  if (record.stream) std::fclose(record.stream);
+  if (!read) {
+    state.SkipWithError("read failed");
+    FreeWindowRecord(kTarget);
+    return;
+  }
+  const std::string copyName = name + ".written";
+  std::vector<char> copy(bytes.size());
+  double writeTime = 0, copyTime = 0;
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(copyName.c_str(), "wb");
+    std::setvbuf(f, nullptr, _IOFBF, 32768);
+    gProjectSectionMask = kOpenProjectMask;
+    auto start = std::chrono::steady_clock::now();
+    if (WriteProjectModel(kTarget, f, 1, 1) != 1) state.SkipWithError("write failed");
+    std::fclose(f);
+    const double written = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    copyTime += Seconds(start);
+    writeTime += written;
+    state.SetIterationTime(written);
+  }
+  std::remove(copyName.c_str());
+  FreeWindowRecord(kTarget);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["of memcpy"] = writeTime > 0 ? copyTime / writeTime : 0;
+}
+BENCHMARK(WriteProjectToPageCache)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
