@@ -99,4 +99,109 @@ void ReadProjectFromPageCache(benchmark::State& state) {
 }
 BENCHMARK(ReadProjectFromPageCache)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The bytes of the arrays a read of the project fills.
+std::size_t UnpackedBytes(const std::string& name) {
+  InitWindowRecord(kTarget, kModelWindowKind);
+  WindowRecord& w = gWindowRecords[kTarget];
+  *w.project.lastGroupNode = -1;
+  FreeAttributeStore(w.groupAttributes);
+  FileStreamRecord record{};
+  record.stream = std::fopen(name.c_str(), "rb");
+  gProjectSectionMask = kOpenProjectMask;
+  std::size_t bytes = 0;
+  if (record.stream && ReadProjectModel(kTarget, &record, 1, 0) == 1) {
+    for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
+      const ObjectRecord& o = w.project.objects[i];
+      bytes += static_cast<std::size_t>(o.lastFace + 1) * sizeof(FaceRecord) +
+               static_cast<std::size_t>(o.lastOutline + 1) * sizeof(OutlineRecord) +
+               static_cast<std::size_t>(o.lastSegment + 1) * sizeof(SegmentRecord) +
+               static_cast<std::size_t>(o.lastPoint + 1) * sizeof(ModelPoint);
+    }
+  }
+  if (record.stream) std::fclose(record.stream);
+  FreeWindowRecord(kTarget);
+  return bytes;
+}
+
+// What any reader that copies the file out of the kernel must spend: the file's
+// bytes read into a kept buffer and the arrays' bytes written once, nothing decoded. Its "of
+// memcpy" is the most the read above can reach without mapping the file.
+void CopyBoundOfProjectRead(benchmark::State& state) {
+  const std::string& name = ProjectFile();
+  const std::vector<char> bytes = FileBytes(name);
+  const std::size_t unpacked = UnpackedBytes(name);
+  if (unpacked == 0) {
+    state.SkipWithError("read failed");
+    return;
+  }
+  std::vector<char> copy(bytes.size()), fileBuffer(bytes.size()), arrays(unpacked, 1);
+  double boundTime = 0, copyTime = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::setvbuf(f, nullptr, _IOFBF, 32768);
+    if (std::fread(fileBuffer.data(), 1, fileBuffer.size(), f) != fileBuffer.size()) state.SkipWithError("short read");
+    std::fclose(f);
+    std::memset(arrays.data(), static_cast<int>(fileBuffer[state.iterations() % fileBuffer.size()]), unpacked);
+    benchmark::DoNotOptimize(arrays.data());
+    benchmark::ClobberMemory();
+    const double bound = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    copyTime += Seconds(start);
+    boundTime += bound;
+    state.SetIterationTime(bound);
+  }
+  state.counters["arrays MB"] = static_cast<double>(unpacked) / 1e6;
+  state.counters["of memcpy"] = boundTime > 0 ? copyTime / boundTime : 0;
+}
+BENCHMARK(CopyBoundOfProjectRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Writing the project read from that file into the page cache, against memcpy of
+// the file's bytes.
+void WriteProjectToPageCache(benchmark::State& state) {
+  const std::string& name = ProjectFile();
+  const std::vector<char> bytes = FileBytes(name);
+  InitWindowRecord(kTarget, kModelWindowKind);
+  WindowRecord& w = gWindowRecords[kTarget];
+  *w.project.lastGroupNode = -1;
+  FreeAttributeStore(w.groupAttributes);
+  FileStreamRecord record{};
+  record.stream = std::fopen(name.c_str(), "rb");
+  gProjectSectionMask = kOpenProjectMask;
+  const bool read = record.stream && ReadProjectModel(kTarget, &record, 1, 0) == 1;
+  if (record.stream) std::fclose(record.stream);
+  if (!read) {
+    state.SkipWithError("read failed");
+    FreeWindowRecord(kTarget);
+    return;
+  }
+  const std::string copyName = name + ".written";
+  std::vector<char> copy(bytes.size());
+  double writeTime = 0, copyTime = 0;
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(copyName.c_str(), "wb");
+    std::setvbuf(f, nullptr, _IOFBF, 32768);
+    gProjectSectionMask = kOpenProjectMask;
+    auto start = std::chrono::steady_clock::now();
+    if (WriteProjectModel(kTarget, f, 1, 1) != 1) state.SkipWithError("write failed");
+    std::fclose(f);
+    const double written = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    copyTime += Seconds(start);
+    writeTime += written;
+    state.SetIterationTime(written);
+  }
+  std::remove(copyName.c_str());
+  FreeWindowRecord(kTarget);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["of memcpy"] = writeTime > 0 ? copyTime / writeTime : 0;
+}
+BENCHMARK(WriteProjectToPageCache)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
