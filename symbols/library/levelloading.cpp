@@ -10,14 +10,17 @@
 #include "base/progress.h"
 #include "base/unitsystems.h"
 #include "files/projectfile.h"
+#include "materials/mapping.h"
 #include "base/streams.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
+#include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/recordtransform.h"
 #include "model/unitsystems.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
@@ -63,20 +66,28 @@ T* NewLevelArray(std::int32_t count) {
 }  // namespace
 
 void TranslateWindowModel(std::int16_t window, const ModelPoint* point) {
-  ProjectModel& p = gWindowRecords[window].project;
+  WindowRecord& w = gWindowRecords[window];
+  ProjectModel& p = w.project;
   if (!p.lastObject) return;
+  Matrix4 m;
+  SetIdentityMatrix(&m);
+  SetMatrixTranslation(&m, -point->x, -point->y, -point->z);
+  // The move is in world coordinates, whatever the window's input plane.
+  const std::int16_t inputPlane = w.inputPlane;
+  w.inputPlane = 0;
   for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
     ObjectRecord& o = p.objects[i];
-    if (o.symbol) {
-      o.symbol->offset.x -= point->x, o.symbol->offset.y -= point->y, o.symbol->offset.z -= point->z;
-      continue;
-    }
-    Matrix4 m;
-    SetIdentityMatrix(&m);
-    SetMatrixTranslation(&m, -point->x, -point->y, -point->z);
+    if (o.symbol) o.symbol->offset.x -= point->x, o.symbol->offset.y -= point->y, o.symbol->offset.z -= point->z;
     if (o.points)
       for (std::int32_t k = 0; k <= o.lastPoint; ++k) TransformPoint(&m, &o.points[k]);
+    // What the object carries besides its points moves with them: a text's placement, the
+    // paths and control nets, the unrounded shape, the texture mappings and decals.
+    TransformControlRecords(window, &o, &m);
+    TransformTextRecord(window, &o, &m);
+    TransformRoundingRecord(window, &o, &m);
+    TransformTextureMappings(window, i, &m, 0);
   }
+  w.inputPlane = inputPlane;
 }
 
 namespace {

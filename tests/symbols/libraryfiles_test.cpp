@@ -4,6 +4,8 @@
 #include "base/busy.h"
 #include "base/progress.h"
 #include "base/unitsystems.h"
+#include "model/objectattributes.h"
+#include "model/topology.h"
 
 #include "tests/mutation.h"
 #include "tests/symbols/symbols_fixture.h"
@@ -111,6 +113,79 @@ TEST_F(LibraryFiles, LevelsWrittenFromTheScratchWindowLoadIntoAFreshProject) {
   // Relative to the origin (1, 0, 0): the cube written at x = 1 lies at 0.
   EXPECT_EQ(cube.points[0].x, 0.0);
   EXPECT_EQ(cube.points[7].x, 1.0);
+}
+
+// What a level's objects carry besides their points lies relative to the level's origin
+// as the points do: a text's placement, control and placement paths, the unrounded shape
+// and the texture mapping's origin, all written at the cube (5, 7, 0) to (6, 8, 1).
+TEST_F(LibraryFiles, EverythingAnObjectCarriesLiesRelativeToTheOrigin) {
+  const std::int16_t lib = NewLibrary("Carried.qlb");
+  const ModelPoint origin{5, 7, 0};
+  ScratchCube(origin);
+  ObjectRecord* cube = &object(0, kScratchProjectSlot);
+  ASSERT_EQ(GrowControlRecords(cube, 1), 0);
+  cube->lastControl = 0;
+  ControlRecord& c = cube->controls[0];
+  c.curveType = 0;
+  ASSERT_EQ(GrowControlPoints(&c, 2), 0);
+  ASSERT_EQ(GrowControlAuxPoints(&c, 2), 0);
+  c.controlPoints[0] = cube->points[0], c.controlPoints[1] = cube->points[7];
+  c.curvePoints[0] = cube->points[1], c.curvePoints[1] = cube->points[6];
+  c.lastControlPoint = c.lastCurvePoint = 1;
+  ASSERT_EQ(NewRoundingRecord(cube, 8), 0);
+  ObjectRecord* shape = cube->rounding->shape;
+  ASSERT_EQ(GrowObjectPoints(shape, 8), 0);
+  for (std::int32_t k = 0; k <= cube->lastPoint; ++k) AddObjectPoint(shape, &cube->points[k]);
+  TextureMapping mapping{};
+  mapping.kind = 1;
+  mapping.uSize = mapping.vSize = 1;
+  mapping.origin[0] = 5.5, mapping.origin[1] = 7.5, mapping.origin[2] = 0.5;
+  ASSERT_EQ(SetTextureMapping(cube, &cube->ring, &mapping, 0), 0);
+  // A plain text beside it, placed at (6, 7, 0) on the XY plane.
+  const std::int32_t t = NewObject(kScratchProjectSlot);
+  ObjectRecord* text = &object(t, kScratchProjectSlot);
+  ASSERT_EQ(NewTextObjectRecord(text, true), 0);
+  text->text->characters = NewPtrClear(2);
+  text->text->characters[0] = 'A';
+  text->text->characterCount = 1;
+  text->text->height = 1;
+  text->text->widthPercentage = 100;
+  const ModelPoint placed[7] = {{6, 7, 0}, {6, 7, 0}, {6, 7, 0}, {7, 8, 0}, {106, 7, 0}, {6, 7, 0}, {6, 107, 0}};
+  for (int i = 0; i < 7; ++i) text->text->placement->points[i] = placed[i];
+  WriteLevel(lib, -1, 0, "Carried", origin);
+
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Carried.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, 0, 0, 0, false, false), 0);
+  const SymbolLevel& level = LiveDefinition(other, l, 0)->levels[0];
+  ASSERT_EQ(level.objectCount, 2);
+  const ObjectRecord& got = level.objects[0];
+  const auto near = [](const ModelPoint& a, ModelPoint b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 && std::fabs(a.z - b.z) < 1e-9;
+  };
+  ASSERT_TRUE(near(got.points[0], {0, 0, 0}));
+  ASSERT_TRUE(near(got.points[7], {1, 1, 1}));
+  struct Case {
+    const char* what;
+    ModelPoint got, expected;
+  };
+  ASSERT_TRUE(got.controls && got.rounding && got.rounding->shape && got.rounding->shape->lastPoint == 7);
+  TextureMapping read{};
+  ASSERT_EQ(GetTextureMapping(&got, got.ring, &read), 0);
+  const TextObjectRecord* r = level.objects[1].text;
+  ASSERT_TRUE(r && r->placement);
+  const Case cases[] = {
+      {"control point", got.controls[0].controlPoints[1], got.points[7]},
+      {"placement point", got.controls[0].curvePoints[1], got.points[6]},
+      {"unrounded shape", got.rounding->shape->points[7], got.points[7]},
+      {"mapping origin", {read.origin[0], read.origin[1], read.origin[2]}, {0.5, 0.5, 0.5}},
+      {"text point", r->placement->points[0], {1, 0, 0}},
+      {"text plane origin", r->placement->points[5], {1, 0, 0}},
+      {"text plane x axis", r->placement->points[4], {101, 0, 0}},
+  };
+  for (const Case& k : cases)
+    EXPECT_TRUE(near(k.got, k.expected)) << k.what << " at " << k.got.x << ", " << k.got.y << ", " << k.got.z;
 }
 
 TEST_F(LibraryFiles, AnInchLevelShowsInAMetricProjectScaled) {
