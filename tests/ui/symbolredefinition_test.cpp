@@ -270,3 +270,47 @@ TEST_F(SymbolRedefinition, ARenamedDefinitionIsFoundByTheDefinitionNestingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Chair" nests "Seat"; "Table" nests nothing. With both unloaded, "Seat" is defined again
+// from a wider rectangle: "Chair" is loaded and takes the new box; "Table" is only looked
+// into for its references and stays unloaded.
+TEST_F(SymbolRedefinition, AChangedDefinitionLoadsOnlyTheLevelsNestingIt) {
+  DefinitionOptions(3);  // "Replace With Symbol Instance"
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const std::int32_t seat = DrawRectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  const Point edge = EdgePoint(seat);
+  Define(seat, "Seat", 0);
+  ASSERT_NE(Instance(), nullptr);
+  DefinitionOptions(0);  // "Keep"
+  DefineAt(edge, "Chair", 0);
+  const std::int32_t table = DrawRectangle(Point{middle.h + 20, middle.v + 40}, Point{middle.h + 60, middle.v + 80});
+  Define(table, "Table", 0);
+  ASSERT_GT(LevelWidth("Chair"), 0);
+  ASSERT_GT(LevelWidth("Table"), 0);
+
+  // The library as its file holds it: only "Seat", which the project shows, is loaded.
+  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
+  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  library_ = LibraryTableOf(slot_)->currentLibrary;
+  const auto level = [&](const char* name) -> const SymbolLevel& {
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, name, 0, &index, &has);
+    EXPECT_GE(index, 0) << name;
+    return LiveDefinition(slot_, library_, index)->levels[0];
+  };
+  ASSERT_EQ(level("Chair").objectCount, 0);
+  ASSERT_EQ(level("Table").objectCount, 0);
+
+  const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
+  Define(wide, "Seat", ok);
+  const double seatWidth = LevelWidth("Seat");
+  EXPECT_NEAR(seatWidth, WidthOf(wide), 1e-6) << "the new level";
+  EXPECT_EQ(level("Table").objectCount, 0) << "a level nesting nothing stays unloaded";
+  EXPECT_GT(level("Chair").objectCount, 0) << "the level nesting the seat is loaded";
+  EXPECT_NEAR(LevelWidth("Chair"), seatWidth, 1e-6) << "and takes the new box";
+}
+
+}  // namespace
