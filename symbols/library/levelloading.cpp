@@ -406,7 +406,9 @@ void LoadLevelsInUse(std::int16_t window) {
         if (!(v.flags & kLevelInUse) || v.objectCount != 0) continue;
         ++loaded;
         SpinBusyCursor(1);
-        if (err)
+        // A level that cannot be read (its record missing, a file too new) leaves the
+        // others to load; a failed read or a stop leaves them unloaded.
+        if (err < 0)
           v.objectCount = -1;
         else
           err = LoadSymbolLevelObjects(window, l, d, k, 2, false, false);

@@ -188,6 +188,41 @@ TEST_F(LibraryFiles, EverythingAnObjectCarriesLiesRelativeToTheOrigin) {
     EXPECT_TRUE(near(k.got, k.expected)) << k.what << " at " << k.got.x << ", " << k.got.y << ", " << k.got.z;
 }
 
+// A project opens a library showing "D0", which nests "D1", and so on deeper than nesting
+// may go, and "Later", a cube. The chain cannot be loaded whole; "Later" loads all the same.
+TEST_F(LibraryFiles, ADefinitionNestedTooDeepLeavesTheOthersToLoad) {
+  const std::int16_t lib = NewLibrary("Deep.qlb");
+  const int depth = kSymbolNestingLimit + 2;
+  for (int i = 0; i < depth; ++i) {
+    ClearWindowModel(kScratchProjectSlot);
+    if (i + 1 < depth) {
+      std::int16_t ref = -1;
+      ASSERT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, "Deep.qlb", ("D" + std::to_string(i + 1)).c_str(), &ref), 0);
+      AddInstance(kScratchProjectSlot, ref, 0);
+    } else {
+      ScratchCube();
+    }
+    WriteLevel(lib, -1, 0, ("D" + std::to_string(i)).c_str());
+  }
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "Later");
+  ClearWindowModel(kScratchProjectSlot);
+  UnloadSymbolLibrary(kSlot, lib, false);
+
+  const std::int16_t other = FreshProject(3);
+  for (const char* name : {"D0", "Later"}) {
+    std::int16_t ref = -1;
+    ASSERT_EQ(FindOrAddSymbolReference(other, "Deep.qlb", name, &ref), 0);
+    AddInstance(other, ref, 0);
+  }
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Deep.qlb", true, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  std::int16_t later = -1;
+  FindSymbolDefinition(other, l, "Later", -1, &later, nullptr);
+  ASSERT_GE(later, 0);
+  EXPECT_EQ(LiveDefinition(other, l, later)->levels[0].objectCount, 1);
+}
+
 TEST_F(LibraryFiles, AnInchLevelShowsInAMetricProjectScaled) {
   const std::int16_t lib = NewLibrary("Inches.qlb");
   ScratchCube();
