@@ -11,6 +11,7 @@
 #include "base/unitsystems.h"
 #include "files/projectfile.h"
 #include "materials/mapping.h"
+#include "materials/stylecolors.h"
 #include "base/streams.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
@@ -38,7 +39,8 @@ namespace {
 
 int gLevelLoadDepth = 0;
 
-// The project colour whose components agree in their high bytes, else the nearest.
+// Among all the project colours, when none has a live style to match: the colour whose
+// components agree in their high bytes, else the nearest.
 std::int16_t MatchLevelColorToProject(const WindowColorTable* table, const SymbolColor& c) {
   if (!table) return 1;
   const std::int16_t count = table->colorCount > 0 && table->colorCount <= kMaxColors ? table->colorCount : 1;
@@ -228,7 +230,9 @@ std::int16_t CaptureLevelColors(std::int16_t window, std::int16_t scratch, Symbo
   for (std::int16_t i = 0; i < count; ++i) {
     const RGBColor& c = source->colors[i];
     level->colors[i] = {c.red, c.green, c.blue};
-    level->colorMap[i] = MatchLevelColorToProject(project, level->colors[i]);
+    // The project's own match: among colours whose style is live, else the nearest of them.
+    const std::int16_t match = FindOrAddColor(window, c.red, c.green, c.blue, 0);
+    level->colorMap[i] = match > 0 ? match : MatchLevelColorToProject(project, level->colors[i]);
     level->styleMap[i] = -1;
   }
   level->colorCount = count;

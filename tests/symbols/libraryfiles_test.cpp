@@ -4,6 +4,9 @@
 #include "base/busy.h"
 #include "base/progress.h"
 #include "base/unitsystems.h"
+#include "materials/styles.h"
+#include "materials/stylecolors.h"
+#include "model/namedlists.h"
 #include "model/objectattributes.h"
 #include "model/topology.h"
 
@@ -221,6 +224,34 @@ TEST_F(LibraryFiles, ADefinitionNestedTooDeepLeavesTheOthersToLoad) {
   FindSymbolDefinition(other, l, "Later", -1, &later, nullptr);
   ASSERT_GE(later, 0);
   EXPECT_EQ(LiveDefinition(other, l, later)->levels[0].objectCount, 1);
+}
+
+// A level's colours are matched among the project colours whose style is live: a colour
+// whose style was deleted is passed over for the nearest live one.
+TEST_F(LibraryFiles, LevelColoursMatchOnlyColoursWithALiveStyle) {
+  // Both tables hold the same sixteen greys.
+  const auto greys = [](WindowColorTable* t) {
+    for (std::uint16_t i = 0; i < 16; ++i) t->colors[i] = RGBColor{std::uint16_t(i * 0x1000), std::uint16_t(i * 0x1000), std::uint16_t(i * 0x1000)};
+  };
+  const std::int16_t lib = NewLibrary("Colours.qlb");
+  ScratchCube();
+  greys(gWindowRecords[kScratchProjectSlot].colorTable);
+  WriteLevel(lib, -1, 0, "Cube");
+  const std::int16_t other = FreshProject(3);
+  WindowRecord& w = gWindowRecords[other];
+  greys(w.colorTable);
+  ASSERT_EQ(CreatePaletteSurfaceStyles(w.colorTable, w.surfaceStyles), 0);
+  ASSERT_GT(w.surfaceStyles->lastIndex, 5);
+  ReleaseSurfaceStyle(NamedItemAt(w.surfaceStyles, 4));  // colour 5's
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Colours.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, 0, 0, 0, false, false), 0);
+  const SymbolLevel& level = LiveDefinition(other, l, 0)->levels[0];
+  ASSERT_GT(level.colorCount, 5);
+  EXPECT_EQ(level.colorMap[5], 6) << "a live colour matches itself";
+  EXPECT_TRUE(level.colorMap[4] == 4 || level.colorMap[4] == 6) << "the colour of a deleted style gives way to the "
+                                                                  "nearest live one, not "
+                                                               << level.colorMap[4];
 }
 
 TEST_F(LibraryFiles, AnInchLevelShowsInAMetricProjectScaled) {
