@@ -293,6 +293,9 @@ std::int16_t LoadSymbolLevelObjects(std::int16_t window, std::int16_t library, s
       }
       v.decomposed = v.objectCount > 0 ? NewLevelArray<ObjectRecord>(v.objectCount) : nullptr;
       if (!v.decomposed) err = -1;
+      // A decomposed body shorter than the display body (a file written elsewhere) leaves
+      // empty records behind, not records of zeros.
+      for (std::int32_t i = 0; !err && i < v.objectCount; ++i) InitObjectRecord(&v.decomposed[i]);
     }
     if (err) {
       ReportMemoryError(1602, count);

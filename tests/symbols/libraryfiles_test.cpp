@@ -254,6 +254,34 @@ TEST_F(LibraryFiles, LevelColoursMatchOnlyColoursWithALiveStyle) {
                                                                << level.colorMap[4];
 }
 
+// A level whose decomposed body holds fewer objects than its display body (here taken
+// from a level of one cube for a level of two): the objects it lacks are empty.
+TEST_F(LibraryFiles, AShortDecomposedBodyLeavesEmptyObjects) {
+  const std::int16_t lib = NewLibrary("Short.qlb");
+  ScratchCube();
+  const std::int16_t one = WriteLevel(lib, -1, 0, "One");
+  ScratchCube();
+  BuildUnitCube(kScratchProjectSlot);
+  copyFrom_[0] = lib, copyFrom_[1] = one, copyFrom_[2] = 0;
+  const std::int16_t two = WriteLevel(lib, -1, 0, "Two");
+  copyFrom_[0] = copyFrom_[1] = copyFrom_[2] = -1;
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Short.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  std::int16_t index = -1;
+  FindSymbolDefinition(other, l, "Two", -1, &index, nullptr);
+  ASSERT_EQ(index, two);
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, index, 0, 0, false, false), 0);
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, index, 0, 0, true, false), 0);
+  const SymbolLevel& level = LiveDefinition(other, l, index)->levels[0];
+  ASSERT_EQ(level.objectCount, 2);
+  ASSERT_NE(level.decomposed, nullptr);
+  EXPECT_GE(level.decomposed[0].lastFace, 0) << "the one cube decomposed";
+  EXPECT_EQ(level.decomposed[1].lastFace, -1) << "nothing for the second";
+  EXPECT_EQ(level.decomposed[1].lastPoint, -1);
+  EXPECT_EQ(LevelNeedsDecomposedObjects(other, &level), 0);
+}
+
 TEST_F(LibraryFiles, AnInchLevelShowsInAMetricProjectScaled) {
   const std::int16_t lib = NewLibrary("Inches.qlb");
   ScratchCube();
