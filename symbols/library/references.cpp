@@ -434,7 +434,7 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
       v.thumbnailSize = 0;
       double angles[3];
       ThumbnailViewAngles(window, angles);
-      if (RenderDefinitionThumbnail(window, library, f, k, 0, angles) == 0) {
+      if (RenderDefinitionThumbnail(window, library, f, k, kThumbnailDefinitionColors, angles) == 0) {
         if (old) DisposePtr(reinterpret_cast<Ptr>(old));
       } else {
         v.thumbnail = old;

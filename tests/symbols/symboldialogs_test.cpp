@@ -18,6 +18,7 @@
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/colors.h"
+#include "model/objectattributes.h"
 #include "model/layers.h"
 #include "model/picklist.h"
 #include "model/snapsettings.h"
@@ -33,6 +34,7 @@
 #include "tests/symbols/symbols_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/memory.h"
+#include "toolbox/palettes.h"
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "ui/popups.h"
@@ -603,6 +605,45 @@ TEST_F(DefinitionDialogs, MoveOriginAndOkMoveTheLevelItsInstancesAndItsHeader) {
   EXPECT_EQ(read.origin.x, 1);
   EXPECT_EQ(read.boxMinimum.x, -2);
   EXPECT_EQ(read.scalePoint.x, 1);
+}
+
+// The thumbnail view chosen in the dialog is drawn with the dialog's colour preview:
+// "Active" in the window's current colour, "Best Matching" in the level's own colour.
+TEST_F(DefinitionDialogs, TheChosenThumbnailTakesTheColourPreview) {
+  // "Painted": a cube of colour 3 in its level, in a window that draws in colour 6.
+  libs_.ScratchCube();
+  SetObjectAttributeShort(&gWindowRecords[kScratchProjectSlot].project.objects[0], 3, kTagColor);
+  const std::int16_t painted = libs_.WriteLevel(lib_, -1, 0, "Painted");
+  OpenLibrary(2, lib_)->currentDefinition = painted;
+  WindowColorTable* table = window().colorTable;
+  table->currentColor = 6;
+  const RGBColor active = GetEntryColor(table->palette, ColorSlotOfColor(table, 6));
+  // The colours of the picture's drawn pixels (the background is the commonest).
+  const auto inks = [&] {
+    const SymbolLevel& level = LiveDefinition(2, lib_, painted)->levels[0];
+    std::vector<std::uint32_t> out;
+    if (level.thumbnailSize != 6152) return out;
+    const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
+    const auto* entries = reinterpret_cast<const ColorSpec*>(level.thumbnail + 8);
+    std::vector<int> frequency(256);
+    for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
+    const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
+    for (int i = 0; i < 256; ++i) {
+      const RGBColor& c = entries[i].rgb;
+      const std::uint32_t rgb = (c.red >> 8) << 16 | (c.green >> 8) << 8 | c.blue >> 8;
+      if (i != background && frequency[i] && std::find(out.begin(), out.end(), rgb) == out.end()) out.push_back(rgb);
+    }
+    return out;
+  };
+  Run(5082, {Click(5082, 11), Click(5082, 26), Ok(5082)});
+  const std::vector<std::uint32_t> activeInks = inks();
+  Run(5082, {Click(5082, 12), Click(5082, 26), Ok(5082)});
+  const std::vector<std::uint32_t> matchingInks = inks();
+  const std::uint32_t activeRgb = (active.red >> 8) << 16 | (active.green >> 8) << 8 | active.blue >> 8;
+  EXPECT_EQ(activeInks, std::vector<std::uint32_t>{activeRgb});
+  ASSERT_FALSE(matchingInks.empty());
+  EXPECT_EQ(std::find(matchingInks.begin(), matchingInks.end(), activeRgb), matchingInks.end());
+  table->currentColor = 1;
 }
 
 // OK changes the level in memory first: a library file that cannot take the new header

@@ -314,3 +314,41 @@ TEST_F(SymbolRedefinition, AChangedDefinitionLoadsOnlyTheLevelsNestingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 3D text placed with Place Text and made a definition: its thumbnail shows the text's
+// edges, as the window's wire frame does.
+TEST_F(SymbolRedefinition, AThreeDTextIsDrawnInItsThumbnail) {
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  dialogtest::Script text;
+  text.Add(2964, [](win32::HWND d) {
+    win32::SetFocus(win32::GetDlgItem(d, 4));
+    win32::SetDlgItemTextA(d, 4, "H");
+  });
+  text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  SelectTool(360);
+  gActiveToolId = 360;
+  const std::int32_t before = *W().project.lastObject;
+  RunScript(text, [&] { ToolClick(middle); });
+  SelectTool(190);
+  gActiveToolId = 190;
+  ASSERT_EQ(*W().project.lastObject, before + 1);
+  const std::int32_t placed = *W().project.lastObject;
+  ASSERT_NE(W().project.objects[placed].text, nullptr);
+  UpdateObjectProjection(slot_, placed);
+  Define(placed, "Letter", 0);
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(slot_, library_, "Letter", 0, &index, &has);
+  ASSERT_GE(index, 0);
+  const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+  ASSERT_EQ(level.thumbnailSize, 6152);
+  const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
+  std::vector<int> frequency(256);
+  for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
+  const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
+  EXPECT_GT(4096 - frequency[background], 64) << "the letter's edges are drawn";
+}
+
+}  // namespace

@@ -234,7 +234,7 @@ std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, 
   if (!err) {
     double thumbnailAngles[3];
     ThumbnailViewAngles(window, thumbnailAngles);
-    if (RenderDefinitionThumbnail(window, library, index, level, 0, thumbnailAngles)) {
+    if (RenderDefinitionThumbnail(window, library, index, level, kThumbnailDefinitionColors, thumbnailAngles)) {
       ReportMemoryError(1602, 6200);
       err = -1;
     }
