@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/errors.h"
+#include "base/units.h"
 #include "model/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -790,6 +791,47 @@ TEST_F(Editor, EveryPickMustBeAPathOfTheKindsShape) {
     EXPECT_TRUE(ObjectSlotInUse(&window().project.objects[path]));
     EXPECT_TRUE(ObjectSlotInUse(&window().project.objects[other])) << "the other pick is not deleted";
     EXPECT_EQ(window().pickList->last, -1);
+  }
+}
+
+// A solid "O" rounded at the front through Type Of Solid: a radius wider than the letter's
+// stroke cannot be rounded in (R.21) and the text says so; a small one rounds
+// without a word.
+TEST_F(Editor, ARoundingWiderThanTheStrokeIsReported) {
+  const std::int32_t o =
+      Place(Steps({Type("O"), {Choose(kEditorObjectTypePopup, 2)}, {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const double height = window().project.objects[o].text->height;
+  struct Case {
+    double radius;  // of the text's height
+    bool reported;
+  };
+  for (const Case& c : {Case{0.2, true}, Case{0.02, false}}) {
+    SCOPED_TRACE(c.radius);
+    char depth[kUnitTextSize], radius[kUnitTextSize];
+    FormatLength(height, depth, 0);
+    FormatLength(c.radius * height, radius, 0);
+    RecordedErrors().clear();
+    const std::int32_t faces = window().project.objects[o].lastFace;
+    std::int16_t edited = 0;
+    RunWith([&] { edited = EditTextTool(2, 0, 0, o); },
+            Steps({Fill(kEditor, 17, depth),
+                   {Click(kEditor, 31), Click(2968, 5)},
+                   Fill(2968, 8, radius),
+                   Fill(2968, 11, "3"),
+                   {Ok(2968), Ok(kEditor)}}));
+    EXPECT_EQ(edited, 1);
+    // The text's own message: TXT.10 with Adjust Radius/Offset (on here), else TXT.7.
+    int r21 = 0, notRounded = 0;
+    for (const ErrorReport& e : RecordedErrors()) {
+      r21 += e.list == 138 && e.index == 21;
+      notRounded += e.list == 147 && (e.index == 7 || e.index == 10);
+    }
+    EXPECT_EQ(r21 > 0, c.reported);
+    EXPECT_EQ(notRounded, c.reported ? 1 : 0);
+    if (!c.reported) {
+      EXPECT_GT(window().project.objects[o].lastFace, faces) << "rounded";
+    }
   }
 }
 
