@@ -25,6 +25,8 @@
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/road_fixture.h"
 #include "toolbox/files.h"
+#include "views/viewstate.h"
+#include "input/toolinput.h"
 
 namespace {
 
@@ -349,6 +351,38 @@ TEST_F(SymbolRedefinition, AThreeDTextIsDrawnInItsThumbnail) {
   for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
   const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
   EXPECT_GT(4096 - frequency[background], 64) << "the letter's edges are drawn";
+}
+
+}  // namespace
+
+namespace {
+
+// Pick Origin in a perspective window whose active plane is the XY plane taken along its
+// normal: the origin is the point of the XY plane under the click, the rectangle's edge.
+TEST_F(SymbolRedefinition, APickedOriginLiesOnThePlaneUnderTheClick) {
+  DefinitionOptions(0);  // "Pick Origin", the objects kept
+  const std::int32_t rectangle = DrawRectangle();
+  WindowRecord& w = W();
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+  ResyncPerspectiveFromAngles(slot_);
+  w.activePlane = 4;
+  BuildViewMatrices(&w);
+  UpdateObjectProjection(slot_, rectangle);
+  const ObjectRecord& o = w.project.objects[rectangle];
+  const ModelPoint middle{(o.points[0].x + o.points[1].x) / 2, (o.points[0].y + o.points[1].y) / 2, 0};
+  const double edge = std::hypot(o.points[1].x - o.points[0].x, o.points[1].y - o.points[0].y);
+  Define(rectangle, "Door", 0);
+  w.activePlane = 0;
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind & ~kPerspective);
+  BuildViewMatrices(&w);
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(slot_, library_, "Door", 0, &index, &has);
+  ASSERT_GE(index, 0);
+  const ModelPoint origin = LiveDefinition(slot_, library_, index)->levels[0].origin;
+  EXPECT_NEAR(origin.z, 0, 1e-6) << "on the XY plane";
+  // The click's pixel, seen on the plane: within a few percent of the edge's middle.
+  EXPECT_NEAR(origin.x, middle.x, 0.05 * edge);
+  EXPECT_NEAR(origin.y, middle.y, 0.05 * edge);
 }
 
 }  // namespace
