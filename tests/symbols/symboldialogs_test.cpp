@@ -299,6 +299,23 @@ TEST_F(SymbolPreviewDialogs, ANewLibraryKeepsASameNamedDefinitionElseTakesItsCur
   EXPECT_EQ(DefinitionOf(j), "Zed");
 }
 
+// An instance whose definition is missing from its library, pointed at another library
+// that lacks that name too: the library's first definition is taken, not its current one.
+TEST_F(SymbolPreviewDialogs, AMissingDefinitionTakesTheNewLibrarysFirstDefinition) {
+  BuildLibrary("A");
+  const std::int16_t b = libs_.NewLibrary("B");
+  libs_.ScratchCube();
+  libs_.WriteLevel(b, -1, 0, "Bee");
+  OpenLibrary(2, b)->currentDefinition = libs_.WriteLevel(b, -1, 0, "Ant");
+  const std::int32_t i = Instance("A", "Lost");
+  ASSERT_EQ(ReferenceTableOf(2)->entries[Record(i).reference].definitionIndex, -1);
+  gEditObject = i;
+  // Libraries in name order: A is item 1, B item 2.
+  EXPECT_EQ(Run(5083, {Choose(2, 2), Ok(5083)}), 1);
+  EXPECT_EQ(LibraryOf(i), "B");
+  EXPECT_EQ(DefinitionOf(i), "Bee");
+}
+
 TEST_F(SymbolPreviewDialogs, DecliningTheColourAndLayerWarningsFallsBack) {
   // A level on a layer the project does not have.
   const std::int16_t lib = libs_.NewLibrary("Lib");
