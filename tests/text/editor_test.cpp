@@ -927,6 +927,35 @@ void ClearPromptTranscript() {
   gPromptLine = 0;
 }
 
+// On Line and Between Parallel Lines take one path: their click prompt names one path even
+// when more objects are picked; Between Lines names two.
+TEST_F(Controls, PlaceTextPromptsForThePathsItsKindTakes) {
+  struct Case {
+    int placement;  // the radio button in Text Placement Options
+    const char* shown;
+    bool plural;
+  } cases[] = {
+      {8, "Click To Place Text On Selected Path", false},
+      {9, "Click To Place Text On Selected Path", false},
+      {10, "Click To Place Text On Selected Paths", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placement);
+    Run(2969, Steps({{Click(2969, c.placement), Ok(2969)}}));
+    ClearPickList(2, window().pickList, 1);
+    MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false);
+    MakePathObject(2, {{-60, -80, 0}, {0, -40, 0}, {60, -80, 0}}, false);
+    ASSERT_EQ(window().pickList->last, 1);
+    ClearPromptTranscript();
+    SelectTool(360);
+    const std::string text = TranscriptText();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_EQ(text.find("Selected Paths") != std::string::npos, c.plural) << text;
+    SelectTool(kPickToolId);
+  }
+  ClearPickList(2, window().pickList, 1);
+}
+
 TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   const win32::RECT& r = window().drawingRect;
   const std::int16_t x = static_cast<std::int16_t>(r.left + 20), y = static_cast<std::int16_t>(r.top + 20);
