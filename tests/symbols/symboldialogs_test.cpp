@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -1501,6 +1502,10 @@ TEST_F(LibrariesDialogWindow, CompactOptionsOfferCleaningOnlyWithDeadRecordsAndC
   libs_.WriteLevel(lib, cube, 0, "Cube", {0, 0, 0}, 0, true);
   OpenLibrary(2, lib)->flags |= kLibraryDeadRecords;
   const auto before = std::filesystem::file_size(folder_ + "/Lib");
+  // The compacted file keeps the old file's date.
+  const auto dated = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::filesystem::last_write_time(folder_ + "/Lib", dated);
+  const auto stamped = std::filesystem::last_write_time(folder_ + "/Lib");
   gCompactOptions = 0;
   RunWith([] { OpenSymbolLibrariesDialog(); },
           {Click(5081, 8), Do(5109, [](win32::HWND d) { EXPECT_TRUE(Enabled(d, 5)); }), Click(5109, 5), Ok(5109),
@@ -1511,6 +1516,10 @@ TEST_F(LibrariesDialogWindow, CompactOptionsOfferCleaningOnlyWithDeadRecordsAndC
   EXPECT_EQ(RecordedAlerts().back().texts[0].rfind("The Library File Size Was Reduced By ", 0), 0u)
       << RecordedAlerts().back().texts[0];
   EXPECT_LT(std::filesystem::file_size(folder_ + "/Lib"), before);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(std::filesystem::last_write_time(folder_ + "/Lib") -
+                                                             stamped)
+                .count(),
+            0);
 }
 
 // Query Object's "Symbol..." runs 5083 on the queried instance: OK there and in Query
