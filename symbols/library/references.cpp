@@ -21,6 +21,7 @@
 #include "symbols/instances.h"
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
+#include "symbols/library/libraryformat.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
 #include "symbols/palettehooks.h"
