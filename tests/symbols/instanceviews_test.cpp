@@ -343,12 +343,15 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
   ASSERT_EQ(SnapToInstanceVertex(kSlot, i, r.points[2 * 9], r.points[2 * 9 + 1], &limit, &world), 1);
   EXPECT_NEAR(world.y, 2, 1e-9);
 
-  // A shared edge is offered once: the count of tested edges is the cube's twelve.
+  // A shared edge is offered once: twelve edges for each cube.
   double best = 4;
   InstanceSegmentHit hit{};
   const std::int32_t mx = (r.points[0] + r.points[2]) / 2, my = (r.points[1] + r.points[3]) / 2;
   EXPECT_EQ(SnapToInstanceSegment(kSlot, i, mx, my, false, &best, &hit), 1);
   EXPECT_LT(best, 4);
+  int edges = 0;
+  ForEachInstanceEdge(kSlot, i, [&](const ModelPoint&, const ModelPoint&) { ++edges; });
+  EXPECT_EQ(edges, 24) << "twelve for each of the two cubes";
 
   // A face under the cursor: the centre of the plain cube's top face, at x 13.5, y 0.5.
   ModelPoint viewPoint{13.5, 0.5, 1};
