@@ -11,6 +11,7 @@
 #include "model/lines2d.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr std::uint8_t kSnapEliminateBackfaces = 1;
 constexpr std::int16_t kSnapGhostedFlag = 1;
 constexpr std::int16_t kSnapUnsnapableFlag = 16;
+
+// A plain text has no faces to snap to; a 3D text has, as a solid has.
+bool PlainText(const ObjectRecord& o) { return o.text && (o.text->kind & 0x3F) < 2; }
 
 bool SnapBackfacesHidden(std::int16_t window) {
   return (gWindowRecords[window].modeOptions[2] & kSnapEliminateBackfaces) != 0;
@@ -114,7 +118,7 @@ std::int16_t GetInstanceSnapPoint(std::int16_t window, std::int32_t object, std:
   const bool backfaces = SnapBackfacesHidden(window);
   std::int16_t found = 0;
   VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
-    if (item.object->text || item.object->lastPoint < 0) return std::int16_t{0};
+    if (PlainText(*item.object) || item.object->lastPoint < 0) return std::int16_t{0};
     const std::int32_t n = std::min(part.lastPoint, item.object->lastPoint) + 1;
     if (number < *counter || number >= *counter + n) {
       *counter += n;
@@ -138,7 +142,7 @@ std::int16_t SnapToInstanceVertex(std::int16_t window, std::int32_t object, std:
   std::int16_t found = 0;
   VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
     const ObjectRecord& d = *item.object;
-    if (d.text || d.lastPoint < 0) return std::int16_t{0};
+    if (PlainText(d) || d.lastPoint < 0) return std::int16_t{0};
     if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
     const std::int32_t last = std::min(part.lastPoint, d.lastPoint);
     for (std::int32_t k = 0; k <= last; ++k) {
@@ -168,7 +172,7 @@ std::int16_t VisitInstanceEdges(std::int16_t window, std::int32_t object, Visit 
   std::vector<std::uint8_t> visited;
   return VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
     const ObjectRecord& d = *item.object;
-    if (d.text || d.lastSegment < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+    if (PlainText(d) || d.lastSegment < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
     if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
     visited.assign(static_cast<std::size_t>(d.lastSegment + 1), 0);
     for (std::int32_t outline = 0; outline <= d.lastOutline; ++outline) {
@@ -240,7 +244,7 @@ std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::i
   std::int16_t found = 0;
   VisitInstanceProjection(window, object, true, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
     const ObjectRecord& d = *item.object;
-    if (d.text || d.lastFace < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+    if (PlainText(d) || d.lastFace < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
     if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
     for (std::int32_t f = 0; f <= d.lastFace; ++f) {
       if (backfaces && part.faceBits && FaceBitSet(&part, f)) continue;

@@ -356,6 +356,8 @@ std::int16_t TrackCursorPointOnPlane(std::int16_t slot, std::int32_t h, std::int
   const bool fold = code >= 4 && code <= 7;
   if (fold) {
     w.activePlane = static_cast<std::int16_t>(code - 4);
+    // The point the cursor's last move found lies on the other plane: found again.
+    gLastCursorPoint = Point{static_cast<std::int16_t>(h + 1), static_cast<std::int16_t>(v + 1)};
     BuildViewMatrices(&w);
   }
   const std::int16_t result = TrackCursorPoint(slot, h, v, clicked, nullptr, nullptr, worldPoint);

@@ -43,3 +43,32 @@ void TransformTextRecord(std::int16_t window, ObjectRecord* object, const Matrix
   if (kind < kBaselineKinds && baseline != 0) text->height *= distance(p[5], p[6]) / baseline;
   if (kind < kPlainText && !(text->displayFlags & kLayOutAgain)) text->displayFlags |= kLayOutAgain;
 }
+
+void TransformControlRecords(std::int16_t window, ObjectRecord* object, const Matrix4* matrix) {
+  if (!object->controls) return;
+  for (std::int32_t i = 0; i <= object->lastControl; ++i) {
+    ControlRecord& c = object->controls[i];
+    for (std::int16_t p = 0; c.controlPoints && p <= c.lastControlPoint; ++p)
+      transformThroughInputPlane(window, matrix, &c.controlPoints[p]);
+    for (std::int16_t p = 0; c.curvePoints && p <= c.lastCurvePoint; ++p)
+      transformThroughInputPlane(window, matrix, &c.curvePoints[p]);
+  }
+}
+
+void TransformRoundingRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix) {
+  RoundingRecord* rounding = object->rounding;
+  if (!rounding || !rounding->shape) return;
+  double factor;
+  if (IsUniformScale(matrix, &factor) && rounding->items)
+    for (std::int32_t i = 0; i <= rounding->lastItem; ++i) rounding->items[i].radius *= factor;
+  ObjectRecord* shape = rounding->shape;
+  for (std::int32_t p = 0; p <= shape->lastPoint; ++p) transformThroughInputPlane(window, matrix, &shape->points[p]);
+}
+
+std::int16_t IsUniformScale(const Matrix4* matrix, double* factor) {
+  ModelPoint origin, scales, angles;
+  DecomposeMatrix(matrix, &origin, &scales, &angles);
+  if (std::fabs(scales.x - scales.z) > 1e-5 || std::fabs(scales.x - scales.y) > 1e-5) return 0;
+  if (factor) *factor = scales.x;
+  return 1;
+}

@@ -284,8 +284,8 @@ Cell ModelingTool(std::int32_t step) {
         case 4: case 5: {
           Cell first = C(162);
           if (ObjectEntries() > 0) first.skipTo = 2;
-          const Cell later = PickLast() == 0 ? C(163) : C(164);
-          return Column(step, first, later, later, later);
+          // One path is placed on, however many objects are picked.
+          return Column(step, first, C(163), C(163), C(163));
         }
         default: return Column(step, SkipByObjects(C(165)), C(166), C(164), C(164));
       }

@@ -34,13 +34,20 @@ struct ThumbnailStroke {
   std::int16_t color;
 };
 
-// The level's edges (nested instances placed) turned by the view angles.
-void CollectThumbnailStrokes(std::int16_t window, SymbolLevel* level, const Matrix4* view,
+// The level's edges (nested instances placed) turned by the view angles; a text is drawn
+// by its faces, as the wire frame draws a 3D text. Colour display 0 draws everything in
+// the instance's colour, the window's current one; 1 and 2 in the level's colours.
+void CollectThumbnailStrokes(std::int16_t window, SymbolLevel* level, const Matrix4* view, std::int16_t colorDisplay,
                              std::vector<ThumbnailStroke>* strokes) {
+  const WindowColorTable* table = gWindowRecords[window].colorTable ? gWindowRecords[window].colorTable
+                                                                     : gDefaultColorTable;
+  const std::int16_t instanceSlot =
+      table && table->currentColor > 0 ? ColorSlotOfColor(table, table->currentColor) : kSlotBlack;
   auto take = [&](const ObjectRecord& o, const SymbolLevel* own) {
-    if (o.text || !o.points || !o.segments) return;
+    if (!o.points || !o.segments) return;
     const std::int16_t colr = GetObjectAttributeShort(&o, kTagColor);
-    const std::int16_t slot = MapDefinitionColor(window, kSlotBlack, 1, own, static_cast<std::int16_t>(colr - 1));
+    const std::int16_t slot =
+        MapDefinitionColor(window, instanceSlot, colorDisplay, own, static_cast<std::int16_t>(colr - 1));
     for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
       const SegmentRecord& g = o.segments[s];
       if (g.next < 0 || g.next > o.lastSegment || g.startPoint < 0 || g.startPoint > o.lastPoint) continue;
@@ -117,7 +124,7 @@ void ThumbnailViewAngles(std::int16_t window, double angles[3]) {
 }
 
 std::int16_t RenderDefinitionThumbnail(std::int16_t window, std::int16_t library, std::int16_t definition,
-                                       std::int16_t levelIndex, std::int16_t, const double viewAngles[3]) {
+                                       std::int16_t levelIndex, std::int16_t colorChoice, const double viewAngles[3]) {
   SymbolDefinition* d = LiveDefinition(window, library, definition);
   if (!d || levelIndex < 0 || levelIndex > 2) return -1;
   SymbolLevel* level = &d->levels[levelIndex];
@@ -153,15 +160,16 @@ std::int16_t RenderDefinitionThumbnail(std::int16_t window, std::int16_t library
     RGBBackColor(&background);
   }
   EraseRect(&bounds);
-  // 3. The level turned by the view angles, fitted with a margin of 5 percent.
+  // 3. The level turned by the view angles as a window's view turns (about z, then x,
+  // then y), fitted with a margin of 5 percent.
   Matrix4 view, x, y, z, t;
+  MakeAxisRotationMatrix(&z, viewAngles[2], 2);
   MakeAxisRotationMatrix(&x, viewAngles[0], 0);
   MakeAxisRotationMatrix(&y, viewAngles[1], 1);
-  MakeAxisRotationMatrix(&z, viewAngles[2], 2);
-  MultiplyMatrices(&x, &y, &t);
-  MultiplyMatrices(&t, &z, &view);
+  MultiplyMatrices(&z, &x, &t);
+  MultiplyMatrices(&t, &y, &view);
   std::vector<ThumbnailStroke> strokes;
-  if (level->objectCount > 0) CollectThumbnailStrokes(window, level, &view, &strokes);
+  if (level->objectCount > 0) CollectThumbnailStrokes(window, level, &view, colorChoice, &strokes);
   if (!strokes.empty()) {
     double lo[2] = {strokes[0].x0, strokes[0].y0}, hi[2] = {lo[0], lo[1]};
     for (const ThumbnailStroke& s : strokes) {

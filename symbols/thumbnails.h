@@ -16,7 +16,12 @@ extern GWorldPtr gThumbnailWorld;
 
 // Makes the picture of the level of a definition of the window's open library and
 // stores it in the level (the caller freed any previous one). viewAngles: rotations
-// about x, y and z in radians. 0, or a memory (-108) or world-creation result.
+// about x, y and z in radians; colorChoice: the colour display the level is seen with
+// (0 the instance's colour, 1 and 2 the level's colours). 0, or a memory (-108) or
+// world-creation result.
+// The colour display of the pictures made when a level is created or its nested levels
+// change: the level's own colours.
+constexpr std::int16_t kThumbnailDefinitionColors = 1;
 std::int16_t RenderDefinitionThumbnail(std::int16_t window, std::int16_t library, std::int16_t definition,
                                        std::int16_t level, std::int16_t colorChoice, const double viewAngles[3]);
 // The angles a level's thumbnail is seen from in the window: its own view angles when its

@@ -10,14 +10,18 @@
 #include "base/progress.h"
 #include "base/unitsystems.h"
 #include "files/projectfile.h"
+#include "materials/mapping.h"
+#include "materials/stylecolors.h"
 #include "base/streams.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
 #include "model/layers.h"
+#include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/recordtransform.h"
 #include "model/unitsystems.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
@@ -35,7 +39,8 @@ namespace {
 
 int gLevelLoadDepth = 0;
 
-// The project colour whose components agree in their high bytes, else the nearest.
+// Among all the project colours, when none has a live style to match: the colour whose
+// components agree in their high bytes, else the nearest.
 std::int16_t MatchLevelColorToProject(const WindowColorTable* table, const SymbolColor& c) {
   if (!table) return 1;
   const std::int16_t count = table->colorCount > 0 && table->colorCount <= kMaxColors ? table->colorCount : 1;
@@ -63,20 +68,28 @@ T* NewLevelArray(std::int32_t count) {
 }  // namespace
 
 void TranslateWindowModel(std::int16_t window, const ModelPoint* point) {
-  ProjectModel& p = gWindowRecords[window].project;
+  WindowRecord& w = gWindowRecords[window];
+  ProjectModel& p = w.project;
   if (!p.lastObject) return;
+  Matrix4 m;
+  SetIdentityMatrix(&m);
+  SetMatrixTranslation(&m, -point->x, -point->y, -point->z);
+  // The move is in world coordinates, whatever the window's input plane.
+  const std::int16_t inputPlane = w.inputPlane;
+  w.inputPlane = 0;
   for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
     ObjectRecord& o = p.objects[i];
-    if (o.symbol) {
-      o.symbol->offset.x -= point->x, o.symbol->offset.y -= point->y, o.symbol->offset.z -= point->z;
-      continue;
-    }
-    Matrix4 m;
-    SetIdentityMatrix(&m);
-    SetMatrixTranslation(&m, -point->x, -point->y, -point->z);
+    if (o.symbol) o.symbol->offset.x -= point->x, o.symbol->offset.y -= point->y, o.symbol->offset.z -= point->z;
     if (o.points)
       for (std::int32_t k = 0; k <= o.lastPoint; ++k) TransformPoint(&m, &o.points[k]);
+    // What the object carries besides its points moves with them: a text's placement, the
+    // paths and control nets, the unrounded shape, the texture mappings and decals.
+    TransformControlRecords(window, &o, &m);
+    TransformTextRecord(window, &o, &m);
+    TransformRoundingRecord(window, &o, &m);
+    TransformTextureMappings(window, i, &m, 0);
   }
+  w.inputPlane = inputPlane;
 }
 
 namespace {
@@ -217,7 +230,9 @@ std::int16_t CaptureLevelColors(std::int16_t window, std::int16_t scratch, Symbo
   for (std::int16_t i = 0; i < count; ++i) {
     const RGBColor& c = source->colors[i];
     level->colors[i] = {c.red, c.green, c.blue};
-    level->colorMap[i] = MatchLevelColorToProject(project, level->colors[i]);
+    // The project's own match: among colours whose style is live, else the nearest of them.
+    const std::int16_t match = FindOrAddColor(window, c.red, c.green, c.blue, 0);
+    level->colorMap[i] = match > 0 ? match : MatchLevelColorToProject(project, level->colors[i]);
     level->styleMap[i] = -1;
   }
   level->colorCount = count;
@@ -278,6 +293,9 @@ std::int16_t LoadSymbolLevelObjects(std::int16_t window, std::int16_t library, s
       }
       v.decomposed = v.objectCount > 0 ? NewLevelArray<ObjectRecord>(v.objectCount) : nullptr;
       if (!v.decomposed) err = -1;
+      // A decomposed body shorter than the display body (a file written elsewhere) leaves
+      // empty records behind, not records of zeros.
+      for (std::int32_t i = 0; !err && i < v.objectCount; ++i) InitObjectRecord(&v.decomposed[i]);
     }
     if (err) {
       ReportMemoryError(1602, count);
@@ -395,7 +413,9 @@ void LoadLevelsInUse(std::int16_t window) {
         if (!(v.flags & kLevelInUse) || v.objectCount != 0) continue;
         ++loaded;
         SpinBusyCursor(1);
-        if (err)
+        // A level that cannot be read (its record missing, a file too new) leaves the
+        // others to load; a failed read or a stop leaves them unloaded.
+        if (err < 0)
           v.objectCount = -1;
         else
           err = LoadSymbolLevelObjects(window, l, d, k, 2, false, false);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "base/errors.h"
 #include "base/filerefs.h"
 #include "base/filetypes.h"
+#include "base/folders.h"
 #include "base/progress.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
@@ -665,6 +667,9 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
   SpinBusyCursor(0);
   const std::string host = HostPathOf(*l);
   const std::int64_t oldSize = GetHostFileSize(host);
+  // The compacted file holds the same library: it keeps the old file's dates.
+  std::time_t modified = 0, created = 0;
+  const bool dated = GetFileDates(l->name, l->folder, &modified, &created) == noErr;
   std::string scratch;
   std::FILE* out = CreateScratchBeside(host, &scratch);
   std::int16_t err = out ? 0 : static_cast<std::int16_t>(permErr);
@@ -760,6 +765,7 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
     for (int k = 0; k < 3; ++k)
       if ((def.flags >> k) & 1) def.levels[k].flags = (def.levels[k].flags & ~kLevelMetric) | unit;
   }
+  if (dated) SetFileDates(l->name, l->folder, modified, created);
   l->endRecord = endRecord;
   l->flags &= ~kLibraryDeadRecords;
   l->stamp = stamp;

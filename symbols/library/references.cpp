@@ -129,6 +129,9 @@ int gNestingUpdateDepth = -1;
 int gNestingLoadDepth = -1;
 std::int32_t gNestingLevelsLoaded = 0;  // the progress window's count
 constexpr std::int16_t kNestingProgressStrings = 1070;
+// The project sections a level is read with to learn which definitions it nests: its
+// reference table alone.
+constexpr std::uint32_t kReferencesOnlyMask = 0x4000;
 
 // Whether an object of a level is an instance of (library, definition).
 bool ObjectShowsDefinition(std::int16_t window, const ObjectRecord& o, std::int16_t library,
@@ -228,6 +231,26 @@ std::int16_t CountInstanceContents(std::int16_t window, const SymbolInstanceReco
   return err;
 }
 
+namespace {
+
+// Whether the level, which is not loaded, holds an instance of the definition: only the
+// level's reference table is read. Nested instances always show the definitions of their
+// own library, so the definition's name is what tells.
+std::int16_t LevelNamesDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                  std::int16_t level, const char* name, bool* nests) {
+  *nests = false;
+  const std::int16_t scratch = kScratchProjectSlot;
+  ClearWindowModel(scratch);
+  const std::int16_t err = ReadSymbolLevel(window, library, definition, level, scratch, 0, false, kReferencesOnlyMask);
+  if (const SymbolReferenceTable* refs = err ? nullptr : ReferenceTableOf(scratch))
+    for (std::int16_t e = 0; e <= refs->lastEntry && !*nests; ++e)
+      *nests = win32::lstrcmpA(refs->entries[e].definitionName, name) == 0;
+  ClearWindowModel(scratch);
+  return err;
+}
+
+}  // namespace
+
 std::int16_t LoadNestingDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition,
                                     std::int16_t* count) {
   if (FreeMem() < 128) return -1;
@@ -235,49 +258,63 @@ std::int16_t LoadNestingDefinitions(std::int16_t window, std::int16_t library, s
   const bool outer = gNestingLoadDepth < 0;
   ++gNestingLoadDepth;
   std::int16_t err = 0;
-  SymbolLibrary* l = OpenLibrary(window, library);
-  if (outer) {
-    std::int32_t unloaded = 0;
-    for (std::int16_t f = 0; l && f <= l->lastDefinition; ++f) {
-      const SymbolDefinition* d = LiveDefinition(window, library, f);
-      for (std::int16_t k = 0; d && f != definition && k < 3; ++k)
-        if (((d->flags >> k) & 1) && d->levels[k].objectCount == 0) ++unloaded;
-    }
-    gNestingLevelsLoaded = 0;
-    OpenProgressWindow(1, 0, 1);
-    SetProgressCountLabel(GetIndCString(kNestingProgressStrings, 59), &gNestingLevelsLoaded, nullptr);
-    BeginProgressPhase(0, unloaded, &gNestingLevelsLoaded, GetIndPString(kNestingProgressStrings, 66));
-  }
+  char name[kSymbolNameSize] = {};
+  if (const SymbolDefinition* nested = LiveDefinition(window, library, definition))
+    std::memcpy(name, nested->name, sizeof name);
+  // Marked (bit 20): the levels that nest the definition, directly or through others.
+  const SymbolLibrary* l = OpenLibrary(window, library);
   for (std::int16_t f = 0; l && !err && f <= l->lastDefinition; ++f) {
     if (f == definition || !LiveDefinition(window, library, f)) continue;
     for (std::int16_t k = 0; k < 3 && !err; ++k) {
-      SymbolDefinition* d = LiveDefinition(window, library, f);
-      if (!((d->flags >> k) & 1) || (d->levels[k].flags & kLevelInUse)) continue;
-      // The level's instances are only known from its objects: load the ones not loaded.
-      if (d->levels[k].objectCount == 0) {
-        err = LoadSymbolLevelObjects(window, library, f, k, 0, false, false);
-        ++gNestingLevelsLoaded;
-        SpinBusyCursor(1);
-        if (!err && UserAborted()) err = kUserAborted;
-        if (err) break;
-        d = LiveDefinition(window, library, f);
-      }
+      const SymbolDefinition* d = LiveDefinition(window, library, f);
+      const SymbolLevel& v = d->levels[k];
+      if (!((d->flags >> k) & 1) || (v.flags & kLevelInUse) || v.objectCount < 0) continue;
       bool nests = false;
-      for (std::int32_t i = 0; i < d->levels[k].objectCount; ++i)
-        if (ObjectShowsDefinition(window, d->levels[k].objects[i], library, definition)) nests = true;
-      if (!nests) continue;
-      d->levels[k].flags |= kLevelInUse;
+      if (v.objectCount > 0) {
+        for (std::int32_t i = 0; i < v.objectCount && !nests; ++i)
+          nests = ObjectShowsDefinition(window, v.objects[i], library, definition);
+      } else {
+        err = LevelNamesDefinition(window, library, f, k, name, &nests);
+        SpinBusyCursor(1);
+      }
+      if (err || !nests) continue;
+      LiveDefinition(window, library, f)->levels[k].flags |= kLevelInUse;
       ++*count;
       err = LoadNestingDefinitions(window, library, f, count);
     }
     l = OpenLibrary(window, library);
   }
   --gNestingLoadDepth;
-  if (outer) {
-    ForEachLoadedLevel(window, [](SymbolLevel& v) { v.flags &= ~kLevelInUse; });
+  if (!outer) return err;
+  // Only the marked levels are loaded, after an error none (they stay unusable).
+  std::int32_t unloaded = 0;
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    if ((v.flags & kLevelInUse) && v.objectCount == 0) ++unloaded;
+  });
+  if (unloaded > 0) {
+    gNestingLevelsLoaded = 0;
+    OpenProgressWindow(1, 0, 1);
+    SetProgressCountLabel(GetIndCString(kNestingProgressStrings, 59), &gNestingLevelsLoaded, nullptr);
+    BeginProgressPhase(0, unloaded, &gNestingLevelsLoaded, GetIndPString(kNestingProgressStrings, 66));
+    l = OpenLibrary(window, library);
+    for (std::int16_t f = 0; l && f <= l->lastDefinition; ++f)
+      for (std::int16_t k = 0; k < 3; ++k) {
+        SymbolDefinition* d = LiveDefinition(window, library, f);
+        if (!d || !(d->levels[k].flags & kLevelInUse) || d->levels[k].objectCount != 0) continue;
+        if (err) {
+          d->levels[k].objectCount = -1;
+          continue;
+        }
+        err = LoadSymbolLevelObjects(window, library, f, k, 0, false, false);
+        ++gNestingLevelsLoaded;
+        SpinBusyCursor(1);
+        if (!err && UserAborted()) err = kUserAborted;
+        l = OpenLibrary(window, library);
+      }
     SpinBusyCursor(2);
     CloseProgressWindow(0);
   }
+  ForEachLoadedLevel(window, [](SymbolLevel& v) { v.flags &= ~kLevelInUse; });
   return err;
 }
 
@@ -398,7 +435,7 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
       v.thumbnailSize = 0;
       double angles[3];
       ThumbnailViewAngles(window, angles);
-      if (RenderDefinitionThumbnail(window, library, f, k, 0, angles) == 0) {
+      if (RenderDefinitionThumbnail(window, library, f, k, kThumbnailDefinitionColors, angles) == 0) {
         if (old) DisposePtr(reinterpret_cast<Ptr>(old));
       } else {
         v.thumbnail = old;

@@ -15,6 +15,7 @@
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/layers.h"
+#include "model/optblocks.h"
 #include "model/projection.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
@@ -342,12 +343,15 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
   ASSERT_EQ(SnapToInstanceVertex(kSlot, i, r.points[2 * 9], r.points[2 * 9 + 1], &limit, &world), 1);
   EXPECT_NEAR(world.y, 2, 1e-9);
 
-  // A shared edge is offered once: the count of tested edges is the cube's twelve.
+  // A shared edge is offered once: twelve edges for each cube.
   double best = 4;
   InstanceSegmentHit hit{};
   const std::int32_t mx = (r.points[0] + r.points[2]) / 2, my = (r.points[1] + r.points[3]) / 2;
   EXPECT_EQ(SnapToInstanceSegment(kSlot, i, mx, my, false, &best, &hit), 1);
   EXPECT_LT(best, 4);
+  int edges = 0;
+  ForEachInstanceEdge(kSlot, i, [&](const ModelPoint&, const ModelPoint&) { ++edges; });
+  EXPECT_EQ(edges, 24) << "twelve for each of the two cubes";
 
   // A face under the cursor: the centre of the plain cube's top face, at x 13.5, y 0.5.
   ModelPoint viewPoint{13.5, 0.5, 1};
@@ -374,6 +378,54 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
   EXPECT_GT(hiddenCount, 0);
   EXPECT_LT(hiddenCount, 8);
   window().modeOptions[2] &= ~1;
+}
+
+// A 3D text inside a definition has faces as a solid has: the cursor snaps to its corners
+// and edges through the instance, as it does to a 3D text standing in the project.
+TEST_F(InstanceViews, SnappingReachesA3DTextInsideAnInstance) {
+  const std::int16_t lib = NewLibrary("Lettered.qlb");
+  ScratchCube();
+  ObjectRecord& cube = object(0, kScratchProjectSlot);
+  ASSERT_EQ(NewTextObjectRecord(&cube, true), 0);
+  cube.text->kind = 2;
+  cube.text->characters = NewPtrClear(2);
+  cube.text->characters[0] = 'A';
+  cube.text->characterCount = 1;
+  cube.text->height = 1;
+  cube.text->widthPercentage = 100;
+  WriteLevel(lib, -1, 0, "Lettered");
+  ClearWindowModel(kScratchProjectSlot);
+  const std::int32_t i = Place("Lettered.qlb", "Lettered", {10, 0, 0});
+  FitWindow(9, -1, 12, 2);
+  Redraw();
+  const ProjectionRecord& r = window().projections[i];
+  ASSERT_GE(r.lastPoint, 7);
+  SetPort(window().window);
+  struct Case {
+    std::int16_t snap;
+    Point local;  // a pixel off the corner (1, 0, 0), or off the middle of the edge along x
+  } cases[] = {
+      {1, Point{static_cast<std::int16_t>(r.points[2] + 1), static_cast<std::int16_t>(r.points[3])}},
+      {2, Point{static_cast<std::int16_t>((r.points[0] + r.points[2]) / 2),
+                static_cast<std::int16_t>((r.points[1] + r.points[3]) / 2 + 1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.snap);
+    Point global = c.local;
+    LocalToGlobal(&global);
+    ModelPoint view{}, world{};
+    WindowToViewPoint(kSlot, c.local.h, c.local.v, &view);
+    view.z = 0;
+    world = view;
+    window().objectSnap = c.snap;
+    SnapToObjects(kSlot, global.h, global.v, &view, &world, nullptr);
+    EXPECT_NEAR(world.y, 0, 1e-6);
+    EXPECT_NEAR(world.z, 0, 1e-6);
+    if (c.snap == 1) {
+      EXPECT_NEAR(world.x, 11, 1e-6);
+    }
+  }
+  window().objectSnap = 0;
 }
 
 TEST_F(InstanceViews, IntersectionSnapFindsEdgesCrossingInsideInstances) {

@@ -4,6 +4,11 @@
 #include "base/busy.h"
 #include "base/progress.h"
 #include "base/unitsystems.h"
+#include "materials/styles.h"
+#include "materials/stylecolors.h"
+#include "model/namedlists.h"
+#include "model/objectattributes.h"
+#include "model/topology.h"
 
 #include "tests/mutation.h"
 #include "tests/symbols/symbols_fixture.h"
@@ -111,6 +116,170 @@ TEST_F(LibraryFiles, LevelsWrittenFromTheScratchWindowLoadIntoAFreshProject) {
   // Relative to the origin (1, 0, 0): the cube written at x = 1 lies at 0.
   EXPECT_EQ(cube.points[0].x, 0.0);
   EXPECT_EQ(cube.points[7].x, 1.0);
+}
+
+// What a level's objects carry besides their points lies relative to the level's origin
+// as the points do: a text's placement, control and placement paths, the unrounded shape
+// and the texture mapping's origin, all written at the cube (5, 7, 0) to (6, 8, 1).
+TEST_F(LibraryFiles, EverythingAnObjectCarriesLiesRelativeToTheOrigin) {
+  const std::int16_t lib = NewLibrary("Carried.qlb");
+  const ModelPoint origin{5, 7, 0};
+  ScratchCube(origin);
+  ObjectRecord* cube = &object(0, kScratchProjectSlot);
+  ASSERT_EQ(GrowControlRecords(cube, 1), 0);
+  cube->lastControl = 0;
+  ControlRecord& c = cube->controls[0];
+  c.curveType = 0;
+  ASSERT_EQ(GrowControlPoints(&c, 2), 0);
+  ASSERT_EQ(GrowControlAuxPoints(&c, 2), 0);
+  c.controlPoints[0] = cube->points[0], c.controlPoints[1] = cube->points[7];
+  c.curvePoints[0] = cube->points[1], c.curvePoints[1] = cube->points[6];
+  c.lastControlPoint = c.lastCurvePoint = 1;
+  ASSERT_EQ(NewRoundingRecord(cube, 8), 0);
+  ObjectRecord* shape = cube->rounding->shape;
+  ASSERT_EQ(GrowObjectPoints(shape, 8), 0);
+  for (std::int32_t k = 0; k <= cube->lastPoint; ++k) AddObjectPoint(shape, &cube->points[k]);
+  TextureMapping mapping{};
+  mapping.kind = 1;
+  mapping.uSize = mapping.vSize = 1;
+  mapping.origin[0] = 5.5, mapping.origin[1] = 7.5, mapping.origin[2] = 0.5;
+  ASSERT_EQ(SetTextureMapping(cube, &cube->ring, &mapping, 0), 0);
+  // A plain text beside it, placed at (6, 7, 0) on the XY plane.
+  const std::int32_t t = NewObject(kScratchProjectSlot);
+  ObjectRecord* text = &object(t, kScratchProjectSlot);
+  ASSERT_EQ(NewTextObjectRecord(text, true), 0);
+  text->text->characters = NewPtrClear(2);
+  text->text->characters[0] = 'A';
+  text->text->characterCount = 1;
+  text->text->height = 1;
+  text->text->widthPercentage = 100;
+  const ModelPoint placed[7] = {{6, 7, 0}, {6, 7, 0}, {6, 7, 0}, {7, 8, 0}, {106, 7, 0}, {6, 7, 0}, {6, 107, 0}};
+  for (int i = 0; i < 7; ++i) text->text->placement->points[i] = placed[i];
+  WriteLevel(lib, -1, 0, "Carried", origin);
+
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Carried.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, 0, 0, 0, false, false), 0);
+  const SymbolLevel& level = LiveDefinition(other, l, 0)->levels[0];
+  ASSERT_EQ(level.objectCount, 2);
+  const ObjectRecord& got = level.objects[0];
+  const auto near = [](const ModelPoint& a, ModelPoint b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 && std::fabs(a.z - b.z) < 1e-9;
+  };
+  ASSERT_TRUE(near(got.points[0], {0, 0, 0}));
+  ASSERT_TRUE(near(got.points[7], {1, 1, 1}));
+  struct Case {
+    const char* what;
+    ModelPoint got, expected;
+  };
+  ASSERT_TRUE(got.controls && got.rounding && got.rounding->shape && got.rounding->shape->lastPoint == 7);
+  TextureMapping read{};
+  ASSERT_EQ(GetTextureMapping(&got, got.ring, &read), 0);
+  const TextObjectRecord* r = level.objects[1].text;
+  ASSERT_TRUE(r && r->placement);
+  const Case cases[] = {
+      {"control point", got.controls[0].controlPoints[1], got.points[7]},
+      {"placement point", got.controls[0].curvePoints[1], got.points[6]},
+      {"unrounded shape", got.rounding->shape->points[7], got.points[7]},
+      {"mapping origin", {read.origin[0], read.origin[1], read.origin[2]}, {0.5, 0.5, 0.5}},
+      {"text point", r->placement->points[0], {1, 0, 0}},
+      {"text plane origin", r->placement->points[5], {1, 0, 0}},
+      {"text plane x axis", r->placement->points[4], {101, 0, 0}},
+  };
+  for (const Case& k : cases)
+    EXPECT_TRUE(near(k.got, k.expected)) << k.what << " at " << k.got.x << ", " << k.got.y << ", " << k.got.z;
+}
+
+// A project opens a library showing "D0", which nests "D1", and so on deeper than nesting
+// may go, and "Later", a cube. The chain cannot be loaded whole; "Later" loads all the same.
+TEST_F(LibraryFiles, ADefinitionNestedTooDeepLeavesTheOthersToLoad) {
+  const std::int16_t lib = NewLibrary("Deep.qlb");
+  const int depth = kSymbolNestingLimit + 2;
+  for (int i = 0; i < depth; ++i) {
+    ClearWindowModel(kScratchProjectSlot);
+    if (i + 1 < depth) {
+      std::int16_t ref = -1;
+      ASSERT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, "Deep.qlb", ("D" + std::to_string(i + 1)).c_str(), &ref), 0);
+      AddInstance(kScratchProjectSlot, ref, 0);
+    } else {
+      ScratchCube();
+    }
+    WriteLevel(lib, -1, 0, ("D" + std::to_string(i)).c_str());
+  }
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "Later");
+  ClearWindowModel(kScratchProjectSlot);
+  UnloadSymbolLibrary(kSlot, lib, false);
+
+  const std::int16_t other = FreshProject(3);
+  for (const char* name : {"D0", "Later"}) {
+    std::int16_t ref = -1;
+    ASSERT_EQ(FindOrAddSymbolReference(other, "Deep.qlb", name, &ref), 0);
+    AddInstance(other, ref, 0);
+  }
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Deep.qlb", true, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  std::int16_t later = -1;
+  FindSymbolDefinition(other, l, "Later", -1, &later, nullptr);
+  ASSERT_GE(later, 0);
+  EXPECT_EQ(LiveDefinition(other, l, later)->levels[0].objectCount, 1);
+}
+
+// A level's colours are matched among the project colours whose style is live: a colour
+// whose style was deleted is passed over for the nearest live one.
+TEST_F(LibraryFiles, LevelColoursMatchOnlyColoursWithALiveStyle) {
+  // Both tables hold the same sixteen greys.
+  const auto greys = [](WindowColorTable* t) {
+    for (std::uint16_t i = 0; i < 16; ++i) t->colors[i] = RGBColor{std::uint16_t(i * 0x1000), std::uint16_t(i * 0x1000), std::uint16_t(i * 0x1000)};
+  };
+  const std::int16_t lib = NewLibrary("Colours.qlb");
+  ScratchCube();
+  greys(gWindowRecords[kScratchProjectSlot].colorTable);
+  WriteLevel(lib, -1, 0, "Cube");
+  const std::int16_t other = FreshProject(3);
+  WindowRecord& w = gWindowRecords[other];
+  greys(w.colorTable);
+  ASSERT_EQ(CreatePaletteSurfaceStyles(w.colorTable, w.surfaceStyles), 0);
+  ASSERT_GT(w.surfaceStyles->lastIndex, 5);
+  ReleaseSurfaceStyle(NamedItemAt(w.surfaceStyles, 4));  // colour 5's
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Colours.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, 0, 0, 0, false, false), 0);
+  const SymbolLevel& level = LiveDefinition(other, l, 0)->levels[0];
+  ASSERT_GT(level.colorCount, 5);
+  EXPECT_EQ(level.colorMap[5], 6) << "a live colour matches itself";
+  EXPECT_TRUE(level.colorMap[4] == 4 || level.colorMap[4] == 6) << "the colour of a deleted style gives way to the "
+                                                                  "nearest live one, not "
+                                                               << level.colorMap[4];
+}
+
+// A level whose decomposed body holds fewer objects than its display body (here taken
+// from a level of one cube for a level of two): the objects it lacks are empty.
+TEST_F(LibraryFiles, AShortDecomposedBodyLeavesEmptyObjects) {
+  const std::int16_t lib = NewLibrary("Short.qlb");
+  ScratchCube();
+  const std::int16_t one = WriteLevel(lib, -1, 0, "One");
+  ScratchCube();
+  BuildUnitCube(kScratchProjectSlot);
+  copyFrom_[0] = lib, copyFrom_[1] = one, copyFrom_[2] = 0;
+  const std::int16_t two = WriteLevel(lib, -1, 0, "Two");
+  copyFrom_[0] = copyFrom_[1] = copyFrom_[2] = -1;
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Short.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  std::int16_t index = -1;
+  FindSymbolDefinition(other, l, "Two", -1, &index, nullptr);
+  ASSERT_EQ(index, two);
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, index, 0, 0, false, false), 0);
+  ASSERT_EQ(LoadSymbolLevelObjects(other, l, index, 0, 0, true, false), 0);
+  const SymbolLevel& level = LiveDefinition(other, l, index)->levels[0];
+  ASSERT_EQ(level.objectCount, 2);
+  ASSERT_NE(level.decomposed, nullptr);
+  EXPECT_GE(level.decomposed[0].lastFace, 0) << "the one cube decomposed";
+  EXPECT_EQ(level.decomposed[1].lastFace, -1) << "nothing for the second";
+  EXPECT_EQ(level.decomposed[1].lastPoint, -1);
+  EXPECT_EQ(LevelNeedsDecomposedObjects(other, &level), 0);
 }
 
 TEST_F(LibraryFiles, AnInchLevelShowsInAMetricProjectScaled) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/colors.h"
+#include "model/objectattributes.h"
 #include "model/layers.h"
 #include "model/picklist.h"
 #include "model/snapsettings.h"
@@ -33,6 +35,7 @@
 #include "tests/symbols/symbols_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/memory.h"
+#include "toolbox/palettes.h"
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "ui/popups.h"
@@ -295,6 +298,23 @@ TEST_F(SymbolPreviewDialogs, ANewLibraryKeepsASameNamedDefinitionElseTakesItsCur
   EXPECT_EQ(Run(5083, {Choose(2, 2), Ok(5083)}), 1);
   EXPECT_EQ(LibraryOf(j), "B");
   EXPECT_EQ(DefinitionOf(j), "Zed");
+}
+
+// An instance whose definition is missing from its library, pointed at another library
+// that lacks that name too: the library's first definition is taken, not its current one.
+TEST_F(SymbolPreviewDialogs, AMissingDefinitionTakesTheNewLibrarysFirstDefinition) {
+  BuildLibrary("A");
+  const std::int16_t b = libs_.NewLibrary("B");
+  libs_.ScratchCube();
+  libs_.WriteLevel(b, -1, 0, "Bee");
+  OpenLibrary(2, b)->currentDefinition = libs_.WriteLevel(b, -1, 0, "Ant");
+  const std::int32_t i = Instance("A", "Lost");
+  ASSERT_EQ(ReferenceTableOf(2)->entries[Record(i).reference].definitionIndex, -1);
+  gEditObject = i;
+  // Libraries in name order: A is item 1, B item 2.
+  EXPECT_EQ(Run(5083, {Choose(2, 2), Ok(5083)}), 1);
+  EXPECT_EQ(LibraryOf(i), "B");
+  EXPECT_EQ(DefinitionOf(i), "Bee");
 }
 
 TEST_F(SymbolPreviewDialogs, DecliningTheColourAndLayerWarningsFallsBack) {
@@ -603,6 +623,45 @@ TEST_F(DefinitionDialogs, MoveOriginAndOkMoveTheLevelItsInstancesAndItsHeader) {
   EXPECT_EQ(read.origin.x, 1);
   EXPECT_EQ(read.boxMinimum.x, -2);
   EXPECT_EQ(read.scalePoint.x, 1);
+}
+
+// The thumbnail view chosen in the dialog is drawn with the dialog's colour preview:
+// "Active" in the window's current colour, "Best Matching" in the level's own colour.
+TEST_F(DefinitionDialogs, TheChosenThumbnailTakesTheColourPreview) {
+  // "Painted": a cube of colour 3 in its level, in a window that draws in colour 6.
+  libs_.ScratchCube();
+  SetObjectAttributeShort(&gWindowRecords[kScratchProjectSlot].project.objects[0], 3, kTagColor);
+  const std::int16_t painted = libs_.WriteLevel(lib_, -1, 0, "Painted");
+  OpenLibrary(2, lib_)->currentDefinition = painted;
+  WindowColorTable* table = window().colorTable;
+  table->currentColor = 6;
+  const RGBColor active = GetEntryColor(table->palette, ColorSlotOfColor(table, 6));
+  // The colours of the picture's drawn pixels (the background is the commonest).
+  const auto inks = [&] {
+    const SymbolLevel& level = LiveDefinition(2, lib_, painted)->levels[0];
+    std::vector<std::uint32_t> out;
+    if (level.thumbnailSize != 6152) return out;
+    const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
+    const auto* entries = reinterpret_cast<const ColorSpec*>(level.thumbnail + 8);
+    std::vector<int> frequency(256);
+    for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
+    const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
+    for (int i = 0; i < 256; ++i) {
+      const RGBColor& c = entries[i].rgb;
+      const std::uint32_t rgb = (c.red >> 8) << 16 | (c.green >> 8) << 8 | c.blue >> 8;
+      if (i != background && frequency[i] && std::find(out.begin(), out.end(), rgb) == out.end()) out.push_back(rgb);
+    }
+    return out;
+  };
+  Run(5082, {Click(5082, 11), Click(5082, 26), Ok(5082)});
+  const std::vector<std::uint32_t> activeInks = inks();
+  Run(5082, {Click(5082, 12), Click(5082, 26), Ok(5082)});
+  const std::vector<std::uint32_t> matchingInks = inks();
+  const std::uint32_t activeRgb = (active.red >> 8) << 16 | (active.green >> 8) << 8 | active.blue >> 8;
+  EXPECT_EQ(activeInks, std::vector<std::uint32_t>{activeRgb});
+  ASSERT_FALSE(matchingInks.empty());
+  EXPECT_EQ(std::find(matchingInks.begin(), matchingInks.end(), activeRgb), matchingInks.end());
+  table->currentColor = 1;
 }
 
 // OK changes the level in memory first: a library file that cannot take the new header
@@ -1443,6 +1502,10 @@ TEST_F(LibrariesDialogWindow, CompactOptionsOfferCleaningOnlyWithDeadRecordsAndC
   libs_.WriteLevel(lib, cube, 0, "Cube", {0, 0, 0}, 0, true);
   OpenLibrary(2, lib)->flags |= kLibraryDeadRecords;
   const auto before = std::filesystem::file_size(folder_ + "/Lib");
+  // The compacted file keeps the old file's date.
+  const auto dated = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::filesystem::last_write_time(folder_ + "/Lib", dated);
+  const auto stamped = std::filesystem::last_write_time(folder_ + "/Lib");
   gCompactOptions = 0;
   RunWith([] { OpenSymbolLibrariesDialog(); },
           {Click(5081, 8), Do(5109, [](win32::HWND d) { EXPECT_TRUE(Enabled(d, 5)); }), Click(5109, 5), Ok(5109),
@@ -1453,6 +1516,10 @@ TEST_F(LibrariesDialogWindow, CompactOptionsOfferCleaningOnlyWithDeadRecordsAndC
   EXPECT_EQ(RecordedAlerts().back().texts[0].rfind("The Library File Size Was Reduced By ", 0), 0u)
       << RecordedAlerts().back().texts[0];
   EXPECT_LT(std::filesystem::file_size(folder_ + "/Lib"), before);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(std::filesystem::last_write_time(folder_ + "/Lib") -
+                                                             stamped)
+                .count(),
+            0);
 }
 
 // Query Object's "Symbol..." runs 5083 on the queried instance: OK there and in Query

@@ -122,7 +122,7 @@ class SymbolLibraryTest : public ProjectTest {
     r.levelFlags = levelFlags;
     r.stamp = LibraryClock();
     r.position = definition >= 0 ? LiveDefinition(slot, library, definition)->position : 0;
-    r.copyLibrary = r.copyDefinition = r.copyLevel = -1;
+    r.copyLibrary = copyFrom_[0], r.copyDefinition = copyFrom_[1], r.copyLevel = copyFrom_[2];
     r.progress = writeProgress_;
     const std::int16_t err = WriteSymbolDefinitionLevel(&r);
     std::fclose(f);
@@ -163,6 +163,9 @@ class SymbolLibraryTest : public ProjectTest {
   std::string folderPath_;
   std::int16_t folder_ = 0;
   bool writeProgress_ = false;  // levels are written with progress phases
+  // The level whose decomposed objects a written level takes (library, definition, level;
+  // -1 none: decomposed from the scratch window).
+  std::int16_t copyFrom_[3] = {-1, -1, -1};
 };
 
 }  // namespace symboltest

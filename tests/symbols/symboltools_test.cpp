@@ -1,5 +1,6 @@
 // The symbol tools: definitions made from picked objects, instances placed by one,
 // two or four points, exploded, edited and carried along by transformations.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 #include "tools/symbols/instancedialogs.h"
 #include "tools/symbols/symboltools.h"
 #include "views/planes.h"
+#include "views/viewstate.h"
 
 namespace symboltest {
 namespace {
@@ -195,6 +197,56 @@ TEST_F(SymbolTools, DefinitionThumbnailTakesTheWindowsAnglesOnlyInAnAxonometricV
     EXPECT_NE(content(), made_);
     ++round;
   }
+}
+
+// The thumbnail of a level made in an axonometric window is the level as the window shows
+// it: every corner of a column, where the window puts it (fitted to the picture with its
+// margin of 5 percent), lies on a drawn edge of the picture.
+TEST_F(SymbolTools, TheThumbnailShowsTheLevelAsTheWindowShowsIt) {
+  const std::int16_t lib = NewLibrary("Lib");
+  const std::int32_t column = PlacedCube({0, 0, 0});
+  for (std::int32_t k = 0; k <= object(column).lastPoint; ++k) object(column).points[k].z *= 5;
+  Pick(column);
+  WindowRecord& w = window();
+  w.projectionKind = 0;
+  const double angles[3] = {1.0, 0.2, 0.5};
+  for (int i = 0; i < 3; ++i) w.viewAngles[i] = angles[i];
+  BuildViewMatrices(&w);
+  // The window's view of the corners (view coordinates, y up).
+  std::vector<ModelPoint> shown;
+  for (std::int32_t k = 0; k <= object(column).lastPoint; ++k) {
+    ModelPoint p = object(column).points[k];
+    ProjectToView(kSlot, &p);
+    shown.push_back(p);
+  }
+  ScriptedDialogResults().push_back(1);
+  ASSERT_EQ(CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false), 0);
+  const SymbolLevel& level = LiveDefinition(kSlot, lib, OpenLibrary(kSlot, lib)->currentDefinition)->levels[0];
+  ASSERT_EQ(level.thumbnailSize, 6152);
+  const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
+  std::vector<int> frequency(256);
+  for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
+  const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
+  double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+  for (const ModelPoint& p : shown) {
+    lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+    lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+  }
+  const double scale = 63 * 0.9 / std::max(hi[0] - lo[0], hi[1] - lo[1]);
+  int onEdges = 0;
+  for (const ModelPoint& p : shown) {
+    const int x = static_cast<int>(std::lround(31.5 + (p.x - (lo[0] + hi[0]) / 2) * scale));
+    const int y = static_cast<int>(std::lround(31.5 - (p.y - (lo[1] + hi[1]) / 2) * scale));
+    bool ink = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (x + dx >= 0 && x + dx < 64 && y + dy >= 0 && y + dy < 64)
+          ink = ink || pixels[(y + dy) * 64 + x + dx] != background;
+    onEdges += ink;
+    EXPECT_TRUE(ink) << "corner at " << x << ", " << y;
+  }
+  EXPECT_EQ(onEdges, 8);
+  w.projectionKind = 0;
 }
 
 TEST_F(SymbolTools, DefinitionRefusalsChangeNothing) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/errors.h"
+#include "base/units.h"
 #include "model/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -22,6 +23,7 @@
 #include "ui/prompts.h"
 #include "shell/tooldispatch.h"
 #include "input/toolinput.h"
+#include "tests/input/window_objects.h"
 #include "tests/options/options_fixture.h"
 #include "tests/text/placement_fixture.h"
 #include "tests/text/type1_fonts.h"
@@ -102,6 +104,11 @@ class Editor : public OptionsTest {
     return result;
   }
   static std::int32_t LastObject() { return *window().project.lastObject; }
+  static bool ErrorReported(std::int16_t index) {
+    for (const ErrorReport& e : RecordedErrors())
+      if (e.list == 147 && e.index == index) return true;
+    return false;
+  }
   // Opens a pop-up's list by a click and ends the choice with keys (End: the last row,
   // then Return; an empty list of keys chooses the row the list opened on).
   static std::vector<Step> PickWithKeys(int popup, std::vector<win32::UINT> keys) {
@@ -520,6 +527,41 @@ TEST_F(Editor, AFailedEditLeavesTheTextAsItWas) {
 }
 
 
+// A path, or the curve smoothed from it, of more points than a text's control record can
+// hold: On Line refuses it with the memory alert naming the step, and no text is left.
+TEST_F(Editor, PathsPastTheRecordsLimitAreRefusedWithTheirStep) {
+  struct Case {
+    std::vector<Step> options;  // Text Placement Options after On Line
+    std::int32_t points;        // of the picked open path, along x
+    const char* step;
+  };
+  const Case cases[] = {
+      {{}, 40000, "2222 : 11"},
+      {Steps({{Click(2969, 19)}, Fill(2969, 21, "0.001")}), 3, "2222 : 16"},
+  };
+  const std::uint8_t savedBezier = gTextBezierLine;
+  const double savedInterval = gTextSmoothInterval;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Run(2969, Steps({{Click(2969, 8)}, c.options, {Ok(2969)}}));
+    ASSERT_EQ(gTextPlacement, 4);
+    std::vector<ModelPoint> points;
+    for (std::int32_t i = 0; i < c.points; ++i)
+      points.push_back({-60.0 + 120.0 * i / (c.points - 1), c.points == 3 && i == 1 ? 40.0 : 0.0, 0});
+    ClearPickList(2, window().pickList, 1);
+    const std::int32_t path = MakePathObject(2, points, false);
+    RecordedAlerts().clear();
+    EXPECT_EQ(Place(Steps({Type("AB"), {Ok(kEditor)}})), -1);
+    EXPECT_EQ(LastObject(), path) << "the new text is removed";
+    bool shown = false;
+    for (const AlertCall& a : RecordedAlerts())
+      shown = shown || (a.id == kMemoryAlert && a.texts[0].find(c.step) != std::string::npos);
+    EXPECT_TRUE(shown);
+  }
+  gTextBezierLine = savedBezier;
+  gTextSmoothInterval = savedInterval;
+}
+
 // One character Between Parallel Lines on a path of three points stands between the
 // chord of the path and its parallel, not drawn towards the origin.
 TEST_F(Editor, OneCharacterBetweenParallelLinesFillsItsBand) {
@@ -691,10 +733,12 @@ TEST_F(Editor, PathTextKeepsOneLineAfterTheQuestion) {
   EXPECT_FALSE(FirstLineOf("abcd", &line));
 }
 
-TEST_F(Editor, EqualPointsAndImproperPathsAreRefused) {
-  // The line input takes no second point on the first: the user cancels and no text is made.
+TEST_F(Editor, EqualPointsAreRefused) {
+  // Text Between Points: a second point on the first that the user cancels makes nothing;
+  // the line ended there with a double click is refused with TXT.12.
+  Run(2969, Steps({{Click(2969, 7), Ok(2969)}}));
+  ASSERT_EQ(gTextPlacement, 3);
   RecordedErrors().clear();
-  gTextPlacement = 3;
   const std::int32_t objects = *window().project.lastObject;
   ScriptedInputs().push_back({kInputPoint, 1, Point{200, 200}});
   ScriptedInputs().push_back({kInputCancelled, 0, Point{200, 200}});
@@ -704,6 +748,131 @@ TEST_F(Editor, EqualPointsAndImproperPathsAreRefused) {
   EXPECT_EQ(PlaceTextTool(2, global.h, global.v), -1);
   ScriptedInputs().clear();
   EXPECT_EQ(*window().project.lastObject, objects);
+  EXPECT_FALSE(ErrorReported(12));
+  // Ended by a double click on the first point: the two points agree.
+  ScriptedInputs().push_back({kInputPoint, 2, Point{200, 200}});
+  EXPECT_EQ(PlaceTextTool(2, global.h, global.v), -1);
+  ScriptedInputs().clear();
+  EXPECT_EQ(*window().project.lastObject, objects);
+  EXPECT_TRUE(ErrorReported(12));
+}
+
+// Paths the path kinds refuse with TXT.3: every picked object is checked, since each of
+// them is kept, ghosted or deleted by Status Of Objects after the text is placed. With
+// "Delete" chosen, nothing is placed and nothing deleted.
+TEST_F(Editor, EveryPickMustBeAPathOfTheKindsShape) {
+  struct Case {
+    const char* what;
+    int placement;  // the radio button in Text Placement Options
+    bool firstClosed, secondIsCube;
+  };
+  const Case cases[] = {
+      {"On Line: a path and a closed solid", 8, false, true},
+      {"Between Parallel Lines: a path and a closed solid", 9, false, true},
+      {"Between Lines: an open and a closed path", 10, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(2969, Steps({{Click(2969, c.placement), Click(2969, 25), Click(5051, 10), Ok(5051), Ok(2969)}}));
+    ClearPickList(2, window().pickList, 1);
+    const std::int32_t path = MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, c.firstClosed);
+    std::int32_t other;
+    if (c.secondIsCube) {
+      other = BuildWindowTestCube(2, 100, 100, 10);
+      std::int16_t at = -1;
+      AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, other, -1, &at);
+    } else {
+      other = MakePathObject(2, {{-60, -80, 0}, {0, -40, 0}, {60, -80, 0}}, false);
+    }
+    RecordedErrors().clear();
+    const std::int32_t last = LastObject();
+    EXPECT_EQ(Place({}), -1);
+    EXPECT_TRUE(ErrorReported(3));
+    EXPECT_EQ(LastObject(), last) << "no text";
+    EXPECT_TRUE(ObjectSlotInUse(&window().project.objects[path]));
+    EXPECT_TRUE(ObjectSlotInUse(&window().project.objects[other])) << "the other pick is not deleted";
+    EXPECT_EQ(window().pickList->last, -1);
+  }
+}
+
+// A solid "O" rounded at the front through Type Of Solid: a radius wider than the letter's
+// stroke cannot be rounded in (R.21) and the text says so; a small one rounds
+// without a word.
+TEST_F(Editor, ARoundingWiderThanTheStrokeIsReported) {
+  const std::int32_t o =
+      Place(Steps({Type("O"), {Choose(kEditorObjectTypePopup, 2)}, {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const double height = window().project.objects[o].text->height;
+  struct Case {
+    double radius;  // of the text's height
+    bool reported;
+  };
+  for (const Case& c : {Case{0.2, true}, Case{0.02, false}}) {
+    SCOPED_TRACE(c.radius);
+    char depth[kUnitTextSize], radius[kUnitTextSize];
+    FormatLength(height, depth, 0);
+    FormatLength(c.radius * height, radius, 0);
+    RecordedErrors().clear();
+    const std::int32_t faces = window().project.objects[o].lastFace;
+    std::int16_t edited = 0;
+    RunWith([&] { edited = EditTextTool(2, 0, 0, o); },
+            Steps({Fill(kEditor, 17, depth),
+                   {Click(kEditor, 31), Click(2968, 5)},
+                   Fill(2968, 8, radius),
+                   Fill(2968, 11, "3"),
+                   {Ok(2968), Ok(kEditor)}}));
+    EXPECT_EQ(edited, 1);
+    // The text's own message: TXT.10 with Adjust Radius/Offset (on here), else TXT.7.
+    int r21 = 0, notRounded = 0;
+    for (const ErrorReport& e : RecordedErrors()) {
+      r21 += e.list == 138 && e.index == 21;
+      notRounded += e.list == 147 && (e.index == 7 || e.index == 10);
+    }
+    EXPECT_EQ(r21 > 0, c.reported);
+    EXPECT_EQ(notRounded, c.reported ? 1 : 0);
+    if (!c.reported) {
+      EXPECT_GT(window().project.objects[o].lastFace, faces) << "rounded";
+    }
+  }
+}
+
+// Edit Text on a Solid text works in the text's own plane and gives the window its planes
+// back: the active plane and the arbitrary plane are those the user had.
+TEST_F(Editor, EditTextOnASolidTextGivesTheUserHisPlanesBack) {
+  WindowRecord& w = window();
+  ASSERT_EQ(w.activePlane, 0);
+  ModelPoint before[3][2];
+  for (int k = 0; k < 3; ++k) before[k][0] = w.planes[3].axes[k].worldStart, before[k][1] = w.planes[3].axes[k].worldEnd;
+  const std::int32_t o =
+      Place(Steps({Type("AB"), {Choose(kEditorObjectTypePopup, 2)}, Fill(kEditor, 17, "6"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  ASSERT_EQ(w.project.objects[o].text->objectType, 2);
+  // Edit Text from its palette place, clicked on a corner of the text.
+  SetPort(w.window);
+  Point local{0, 0};
+  ModelPoint corner = w.project.objects[o].points[0];
+  WorldToWindowPoint(2, &corner, &local);
+  LocalToGlobal(&local);
+  const std::int32_t faces = w.project.objects[o].lastFace;
+  RunWith(
+      [&] {
+        SelectTool(361);
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y);
+        Pump();
+        SelectTool(kPickToolId);
+      },
+      Steps({Type("ABC"), {Ok(kEditor)}}));
+  EXPECT_EQ(std::string(w.project.objects[o].text->characters, 3), "ABC") << "the text was edited";
+  EXPECT_GT(w.project.objects[o].lastFace, faces);
+  EXPECT_EQ(w.activePlane, 0);
+  for (int k = 0; k < 3; ++k)
+    for (int e = 0; e < 2; ++e) {
+      const ModelPoint& p = e ? w.planes[3].axes[k].worldEnd : w.planes[3].axes[k].worldStart;
+      EXPECT_NEAR(p.x, before[k][e].x, 1e-9) << k << e;
+      EXPECT_NEAR(p.y, before[k][e].y, 1e-9) << k << e;
+      EXPECT_NEAR(p.z, before[k][e].z, 1e-9) << k << e;
+    }
 }
 
 }  // namespace
@@ -757,6 +926,35 @@ std::string TranscriptText() {
 void ClearPromptTranscript() {
   TESetText("", 0, PromptTranscript());
   gPromptLine = 0;
+}
+
+// On Line and Between Parallel Lines take one path: their click prompt names one path even
+// when more objects are picked; Between Lines names two.
+TEST_F(Controls, PlaceTextPromptsForThePathsItsKindTakes) {
+  struct Case {
+    int placement;  // the radio button in Text Placement Options
+    const char* shown;
+    bool plural;
+  } cases[] = {
+      {8, "Click To Place Text On Selected Path", false},
+      {9, "Click To Place Text On Selected Path", false},
+      {10, "Click To Place Text On Selected Paths", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placement);
+    Run(2969, Steps({{Click(2969, c.placement), Ok(2969)}}));
+    ClearPickList(2, window().pickList, 1);
+    MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false);
+    MakePathObject(2, {{-60, -80, 0}, {0, -40, 0}, {60, -80, 0}}, false);
+    ASSERT_EQ(window().pickList->last, 1);
+    ClearPromptTranscript();
+    SelectTool(360);
+    const std::string text = TranscriptText();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_EQ(text.find("Selected Paths") != std::string::npos, c.plural) << text;
+    SelectTool(kPickToolId);
+  }
+  ClearPickList(2, window().pickList, 1);
 }
 
 TEST_F(Controls, TheCursorTellsThePartUnderIt) {

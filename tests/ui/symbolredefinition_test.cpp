@@ -25,6 +25,8 @@
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/road_fixture.h"
 #include "toolbox/files.h"
+#include "views/viewstate.h"
+#include "input/toolinput.h"
 
 namespace {
 
@@ -267,6 +269,120 @@ TEST_F(SymbolRedefinition, ARenamedDefinitionIsFoundByTheDefinitionNestingIt) {
     EXPECT_GE(e.definitionIndex, 0) << "found in the library";
   }
   EXPECT_EQ(nested, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// "Chair" nests "Seat"; "Table" nests nothing. With both unloaded, "Seat" is defined again
+// from a wider rectangle: "Chair" is loaded and takes the new box; "Table" is only looked
+// into for its references and stays unloaded.
+TEST_F(SymbolRedefinition, AChangedDefinitionLoadsOnlyTheLevelsNestingIt) {
+  DefinitionOptions(3);  // "Replace With Symbol Instance"
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const std::int32_t seat = DrawRectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  const Point edge = EdgePoint(seat);
+  Define(seat, "Seat", 0);
+  ASSERT_NE(Instance(), nullptr);
+  DefinitionOptions(0);  // "Keep"
+  DefineAt(edge, "Chair", 0);
+  const std::int32_t table = DrawRectangle(Point{middle.h + 20, middle.v + 40}, Point{middle.h + 60, middle.v + 80});
+  Define(table, "Table", 0);
+  ASSERT_GT(LevelWidth("Chair"), 0);
+  ASSERT_GT(LevelWidth("Table"), 0);
+
+  // The library as its file holds it: only "Seat", which the project shows, is loaded.
+  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
+  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  library_ = LibraryTableOf(slot_)->currentLibrary;
+  const auto level = [&](const char* name) -> const SymbolLevel& {
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, name, 0, &index, &has);
+    EXPECT_GE(index, 0) << name;
+    return LiveDefinition(slot_, library_, index)->levels[0];
+  };
+  ASSERT_EQ(level("Chair").objectCount, 0);
+  ASSERT_EQ(level("Table").objectCount, 0);
+
+  const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
+  Define(wide, "Seat", ok);
+  const double seatWidth = LevelWidth("Seat");
+  EXPECT_NEAR(seatWidth, WidthOf(wide), 1e-6) << "the new level";
+  EXPECT_EQ(level("Table").objectCount, 0) << "a level nesting nothing stays unloaded";
+  EXPECT_GT(level("Chair").objectCount, 0) << "the level nesting the seat is loaded";
+  EXPECT_NEAR(LevelWidth("Chair"), seatWidth, 1e-6) << "and takes the new box";
+}
+
+}  // namespace
+
+namespace {
+
+// A 3D text placed with Place Text and made a definition: its thumbnail shows the text's
+// edges, as the window's wire frame does.
+TEST_F(SymbolRedefinition, AThreeDTextIsDrawnInItsThumbnail) {
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  dialogtest::Script text;
+  text.Add(2964, [](win32::HWND d) {
+    win32::SetFocus(win32::GetDlgItem(d, 4));
+    win32::SetDlgItemTextA(d, 4, "H");
+  });
+  text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  SelectTool(360);
+  gActiveToolId = 360;
+  const std::int32_t before = *W().project.lastObject;
+  RunScript(text, [&] { ToolClick(middle); });
+  SelectTool(190);
+  gActiveToolId = 190;
+  ASSERT_EQ(*W().project.lastObject, before + 1);
+  const std::int32_t placed = *W().project.lastObject;
+  ASSERT_NE(W().project.objects[placed].text, nullptr);
+  UpdateObjectProjection(slot_, placed);
+  Define(placed, "Letter", 0);
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(slot_, library_, "Letter", 0, &index, &has);
+  ASSERT_GE(index, 0);
+  const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+  ASSERT_EQ(level.thumbnailSize, 6152);
+  const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
+  std::vector<int> frequency(256);
+  for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
+  const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
+  EXPECT_GT(4096 - frequency[background], 64) << "the letter's edges are drawn";
+}
+
+}  // namespace
+
+namespace {
+
+// Pick Origin in a perspective window whose active plane is the XY plane taken along its
+// normal: the origin is the point of the XY plane under the click, the rectangle's edge.
+TEST_F(SymbolRedefinition, APickedOriginLiesOnThePlaneUnderTheClick) {
+  DefinitionOptions(0);  // "Pick Origin", the objects kept
+  const std::int32_t rectangle = DrawRectangle();
+  WindowRecord& w = W();
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+  ResyncPerspectiveFromAngles(slot_);
+  w.activePlane = 4;
+  BuildViewMatrices(&w);
+  UpdateObjectProjection(slot_, rectangle);
+  const ObjectRecord& o = w.project.objects[rectangle];
+  const ModelPoint middle{(o.points[0].x + o.points[1].x) / 2, (o.points[0].y + o.points[1].y) / 2, 0};
+  const double edge = std::hypot(o.points[1].x - o.points[0].x, o.points[1].y - o.points[0].y);
+  Define(rectangle, "Door", 0);
+  w.activePlane = 0;
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind & ~kPerspective);
+  BuildViewMatrices(&w);
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(slot_, library_, "Door", 0, &index, &has);
+  ASSERT_GE(index, 0);
+  const ModelPoint origin = LiveDefinition(slot_, library_, index)->levels[0].origin;
+  EXPECT_NEAR(origin.z, 0, 1e-6) << "on the XY plane";
+  // The click's pixel, seen on the plane: within a few percent of the edge's middle.
+  EXPECT_NEAR(origin.x, middle.x, 0.05 * edge);
+  EXPECT_NEAR(origin.y, middle.y, 0.05 * edge);
 }
 
 }  // namespace

@@ -26,12 +26,6 @@ void TransformPickedSegment(std::int16_t window, std::int16_t kind, ObjectRecord
 // With outlineFlag the outline of that index, else every outline of the face of that index.
 void TransformPickedLoops(std::int16_t window, std::int16_t kind, ObjectRecord* object, std::int32_t index,
                           std::int16_t outlineFlag, const Matrix4* matrix);
-void TransformControlRecords(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
-// The unrounded shape's points, and the radii under a uniform scale.
-void TransformRoundingRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
 // All points (only those still marked with useMarks) and every attached record.
 void TransformObject(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t useMarks,
                      std::int16_t kind);
-// 1 when the matrix scales alike along all three axes (a reflection does not),
-// the factor then going to factor (which may be null); else 0.
-std::int16_t IsUniformScale(const Matrix4* matrix, double* factor);

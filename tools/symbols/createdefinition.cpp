@@ -39,6 +39,7 @@
 #include "tools/symbols/symbolspalette.h"
 #include "tools/symbols/symboltools.h"
 #include "ui/dialogkit.h"
+#include "ui/prompts.h"
 #include "views/planes.h"
 
 #include "tools/options/modelingdialogs.h"
@@ -84,11 +85,10 @@ std::int16_t GetDefinitionOriginPoint(std::int16_t window, std::int32_t h, std::
       return 0;
     }
     case 2: {
-      const std::int16_t saved = w.activePlane;
-      if (w.activePlane >= 4 && w.activePlane <= 7) w.activePlane = static_cast<std::int16_t>(w.activePlane - 4);
+      // A plane along a normal (codes 4 to 7) gives its own plane, the view rebuilt for it.
       ModelPoint p{};
-      TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &p);
-      w.activePlane = saved;
+      TrackCursorPointOnPlane(window, h, v, 1, &p);
+      ShowCursorCoordinates(&p, nullptr, 1);
       *origin = *scalePoint = p;
       return 0;
     }
@@ -234,7 +234,7 @@ std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, 
   if (!err) {
     double thumbnailAngles[3];
     ThumbnailViewAngles(window, thumbnailAngles);
-    if (RenderDefinitionThumbnail(window, library, index, level, 0, thumbnailAngles)) {
+    if (RenderDefinitionThumbnail(window, library, index, level, kThumbnailDefinitionColors, thumbnailAngles)) {
       ReportMemoryError(1602, 6200);
       err = -1;
     }

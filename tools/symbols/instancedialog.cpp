@@ -511,10 +511,19 @@ void Choose(DialogPtr d, std::int16_t slot, std::int16_t item) {
       s.library = static_cast<std::int16_t>(item - 1);
       const std::int16_t lib = LibraryIndexAt(s.library);
       if (s.definition != -2) {
+        // The definition of the same name in the new library; for a missing definition
+        // (the name its instance still names) that or the library's first slot, else the
+        // library's current definition, or its first slot when it has none.
+        const SymbolLibrary* l = OpenLibrary(s.window, lib);
+        std::int16_t first = -1;
+        for (std::int16_t k = 0; l && first < 0 && k <= l->lastDefinition; ++k)
+          if (LiveDefinition(s.window, lib, k)) first = k;
         std::int16_t index = -1;
         if (!name[0] || FindSymbolDefinition(s.window, lib, name, -1, &index, nullptr) != 0 || index < 0) {
-          const SymbolLibrary* l = OpenLibrary(s.window, lib);
-          index = l && LiveDefinition(s.window, lib, l->currentDefinition) ? l->currentDefinition : -1;
+          if (!oldDef)
+            index = first;
+          else
+            index = l && LiveDefinition(s.window, lib, l->currentDefinition) ? l->currentDefinition : first;
         }
         std::int16_t pos = 0;
         if (index < 0 || GetDefinitionListPosition(s.window, lib, index, &pos) != 0) pos = 0;

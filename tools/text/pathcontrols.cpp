@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "model/picklist.h"
+#include "model/arrays.h"
 #include "model/cmesh.h"
+#include "model/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/readout.h"
@@ -22,9 +23,21 @@ namespace {
 constexpr std::int16_t kTextMessages = 147;
 constexpr std::int32_t kTextPlacementMemory = 2222;
 
+// Room for count points in one of a control record's 16-bit arrays. A path or a smoothed
+// curve of more points than the record can index is refused as the record's limit, never
+// cut down to 16 bits.
+bool GrowRecordPoints(ControlRecord* c, std::int32_t count, bool placement) {
+  if (count >= kSixteenBitLimit) {
+    gInternalLimitFlag = 1;
+    return false;
+  }
+  const auto n = static_cast<std::int16_t>(count);
+  return (placement ? GrowControlAuxPoints(c, n) : GrowControlPoints(c, n)) == 0;
+}
+
 bool CopyToPlacement(ControlRecord* c) {
   c->lastCurvePoint = -1;
-  if (GrowControlAuxPoints(c, static_cast<std::int16_t>(c->lastControlPoint + 1))) {
+  if (!GrowRecordPoints(c, c->lastControlPoint + 1, true)) {
     ReportMemoryError(kTextPlacementMemory, 12);
     return false;
   }
@@ -62,7 +75,7 @@ std::int16_t BuildTextPlacementPolyline(std::int16_t window, ControlRecord* c, s
   gCurveSmoothInterval[kContext] = savedInterval;
   if (!generated) return 0;
   c->lastCurvePoint = -1;
-  if (GrowControlAuxPoints(c, static_cast<std::int16_t>(gCurvePolyline.last + 1))) {
+  if (!GrowRecordPoints(c, gCurvePolyline.last + 1, true)) {
     ReportMemoryError(kTextPlacementMemory, 16);
     return 0;
   }
@@ -108,8 +121,8 @@ std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std:
   c = &gWindowRecords[window].project.objects[object].controls[line];
   c->lastControlPoint = -1;
   c->lastCurvePoint = -1;
-  if (GrowControlPoints(c, static_cast<std::int16_t>(gCurveControlPoints.last + 1)) ||
-      GrowControlAuxPoints(c, static_cast<std::int16_t>(gCurvePolyline.last + 1))) {
+  if (!GrowRecordPoints(c, gCurveControlPoints.last + 1, false) ||
+      !GrowRecordPoints(c, gCurvePolyline.last + 1, true)) {
     ReportMemoryError(kTextPlacementMemory, 19);
     return -1;
   }
@@ -154,7 +167,7 @@ std::int16_t CopyPathsToTextControls(std::int16_t window, std::int32_t object, s
       if (s == firstSegment) break;
     }
     c->lastControlPoint = -1;
-    if (GrowControlPoints(c, static_cast<std::int16_t>(count))) {
+    if (!GrowRecordPoints(c, count, false)) {
       ReportMemoryError(kTextPlacementMemory, 11);
       return 0;
     }

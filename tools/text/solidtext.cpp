@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/busy.h"
 #include "base/errors.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -29,6 +30,13 @@ std::uint8_t gTextPerCharacter = 0;
 namespace {
 
 constexpr std::int16_t kTextMessages = 147;
+// The rounding messages (R.n) an outline that cannot be rounded reports.
+constexpr std::int16_t kRoundingMessages = 138;
+constexpr std::int16_t kRoundingNoIntersection = 2;
+constexpr std::int16_t kRoundingNoMate = 3;
+constexpr std::int16_t kRoundingNoArea = 4;
+constexpr std::int16_t kRoundingFlatCorner = 7;
+constexpr std::int16_t kRoundingFaceTooNarrow = 21;
 
 ProjectModel& ProjectOf(std::int16_t window) { return gWindowRecords[window].project; }
 ObjectRecord* ObjectAt(std::int16_t window, std::int32_t i) { return &ProjectOf(window).objects[i]; }
@@ -256,6 +264,40 @@ bool RoundCornerInsets(const ObjectRecord* o, const std::vector<std::int32_t>& s
   return true;
 }
 
+// How far the face reaches across from the middle of one of its edges: along the
+// perpendicular into the face, to the first edge of any of its outlines it meets. False
+// when it meets none (the edge has no length, or the face no room on that side).
+bool RoundDistanceAcrossFace(const ObjectRecord* o, std::int32_t face, std::int32_t segment, const ModelPoint& n,
+                             double* distance) {
+  const SegmentRecord& g = o->segments[segment];
+  if (g.next < 0) return false;
+  const ModelPoint& a = o->points[g.startPoint];
+  const ModelPoint& b = o->points[o->segments[g.next].startPoint];
+  ModelPoint e = RoundSub(b, a);
+  if (!RoundUnit(&e)) return false;
+  const ModelPoint inward = RoundCross(n, e);
+  const ModelPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+  double nearest = -1;
+  for (std::int32_t outline : RoundFaceOutlines(o, face))
+    ForEachOutlineSegment(*o, outline, [&](std::int32_t s) {
+      const std::int32_t next = o->segments[s].next;
+      if (next < 0) return false;
+      if (s == segment) return true;
+      // In the face's plane, with the edge's middle at the origin: x along the edge, y
+      // inward; the ray runs up the y axis.
+      const ModelPoint p = RoundSub(o->points[o->segments[s].startPoint], mid);
+      const ModelPoint q = RoundSub(o->points[o->segments[next].startPoint], mid);
+      const double px = RoundDot(p, e), py = RoundDot(p, inward), qx = RoundDot(q, e), qy = RoundDot(q, inward);
+      if ((px > 0 && qx > 0) || (px < 0 && qx < 0) || px == qx) return true;
+      const double y = py + (qy - py) * px / (px - qx);
+      if (y > 1e-9 && (nearest < 0 || y < nearest)) nearest = y;
+      return true;
+    });
+  if (nearest < 0) return false;
+  *distance = nearest;
+  return true;
+}
+
 // Whether every outline of the face can be inset by v without an edge turning round.
 bool RoundFaceTakesInset(const ObjectRecord* o, std::int32_t face, double v) {
   ModelPoint n;
@@ -353,10 +395,25 @@ std::int16_t TextFaceRoundingLimit(std::int16_t window, std::int32_t object, std
 std::int16_t ComputeOutlineCornerFillets(const ObjectRecord* object, std::int32_t face, std::int32_t outline,
                                          double value, std::int16_t edges, std::vector<TextCornerFillet>* corners) {
   ModelPoint n;
-  if (!RoundFaceNormal(object, face, &n)) return 0;
+  if (!RoundFaceNormal(object, face, &n)) return kRoundingNoArea;
   const std::vector<std::int32_t> segments = RoundOutlineSegments(object, outline);
+  // Each edge must have the side face it rounds into, standing at an angle to the end face
+  // and leaving room for the value on both faces.
+  for (std::int32_t s : segments) {
+    const std::int32_t m = object->segments[s].mate;
+    if (m < 0 || m > object->lastSegment) return kRoundingNoMate;
+    const std::int32_t side = object->outlines[object->segments[m].outline].face;
+    ModelPoint sideNormal;
+    if (!RoundFaceNormal(object, side, &sideNormal) || std::fabs(RoundDot(n, sideNormal)) > 1 - 1e-9)
+      return kRoundingFlatCorner;
+    double own = 0, beside = 0;
+    if (!RoundDistanceAcrossFace(object, face, s, n, &own) ||
+        !RoundDistanceAcrossFace(object, side, m, sideNormal, &beside))
+      return kRoundingNoArea;
+    if (own < value || beside < value) return kRoundingFaceTooNarrow;
+  }
   std::vector<ModelPoint> insets;
-  if (!RoundCornerInsets(object, segments, n, &insets)) return 0;
+  if (!RoundCornerInsets(object, segments, n, &insets)) return kRoundingNoIntersection;
   corners->clear();
   for (std::size_t i = 0; i < segments.size(); ++i) {
     TextCornerFillet c;
@@ -370,7 +427,7 @@ std::int16_t ComputeOutlineCornerFillets(const ObjectRecord* object, std::int32_
     c.tangent = value;
     corners->push_back(c);
   }
-  return 1;
+  return 0;
 }
 
 std::int16_t RoundTextOutline(std::int16_t window, std::int32_t object, std::int32_t face, std::int32_t outline) {
@@ -378,7 +435,10 @@ std::int16_t RoundTextOutline(std::int16_t window, std::int32_t object, std::int
   const std::int16_t q = gRoundingSide.mode == 1 ? 1 : std::max<std::int16_t>(gRoundingSide.edges, 1);
   const double v = gRoundingSide.value;
   std::vector<TextCornerFillet> corners;
-  if (!ComputeOutlineCornerFillets(o, face, outline, v, q, &corners)) return 0;
+  if (const std::int16_t error = ComputeOutlineCornerFillets(o, face, outline, v, q, &corners)) {
+    ShowError(kRoundingMessages, error);
+    return 0;
+  }
   const std::size_t count = corners.size();
   if (GrowObjectPoints(o, static_cast<std::int32_t>(q * count))) {
     ReportMemoryError(0, o->lastPoint);
@@ -419,8 +479,10 @@ std::int16_t RoundTextOutline(std::int16_t window, std::int32_t object, std::int
 
 std::int16_t RoundTextFaceOutlines(std::int16_t window, std::int32_t object, std::int32_t face) {
   std::int16_t ok = 1;
-  for (std::int32_t outline : RoundFaceOutlines(ObjectAt(window, object), face))
+  for (std::int32_t outline : RoundFaceOutlines(ObjectAt(window, object), face)) {
     if (!RoundTextOutline(window, object, face, outline)) ok = 0;
+    SpinBusyCursor(1);
+  }
   return ok;
 }
 

@@ -46,8 +46,10 @@ struct TextCornerFillet {
 // The largest of value, 0.75, 0.5 and 0.25 of it (the smaller ones with Adjust
 // Radius/Offset) by which every outline of the face can be inset; 0 when none.
 std::int16_t TextFaceRoundingLimit(std::int16_t window, std::int32_t object, std::int32_t face, double* value);
-// The corner records of an end face's outline for a profile of the given edges; 0 when
-// an edge has no length or the outline folds back at a corner.
+// The corner records of an end face's outline for a profile of the given edges: 0, or
+// the rounding message (R.n) of what stands in the way: an edge without its side face
+// (3), a side face flat with the end face (7), a face without room across an edge (4)
+// or narrower there than the value (21), an outline folding back on itself (2).
 std::int16_t ComputeOutlineCornerFillets(const ObjectRecord* object, std::int32_t face, std::int32_t outline,
                                          double value, std::int16_t edges, std::vector<TextCornerFillet>* corners);
 // Rings between one outline of an end face and its side faces, by the side being

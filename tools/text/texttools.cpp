@@ -233,14 +233,15 @@ std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) 
     gPartitionPickList = picks;
     QuickSortRange(0, picks->last, PartitionPickListByOrder);
     gPartitionPickList = nullptr;
+    // Every pick must be a path: each of them gets the operand status once the text is placed.
     bool ok = true, firstClosed = false;
-    for (std::int16_t i = 0; ok && i <= picks->last && i < wanted; ++i) {
+    for (std::int16_t i = 0; ok && i <= picks->last; ++i) {
       const std::int32_t index = picks->entries[i].object;
       bool closed = false;
       ok = index >= 0 && index <= *ProjectOf(window).lastObject &&
            IsTextPath(&ProjectOf(window).objects[index], &closed);
       if (ok && i == 0) firstClosed = closed;
-      if (ok && i == 1 && closed != firstClosed) ok = false;
+      if (ok && kind == 6 && i > 0 && closed != firstClosed) ok = false;
     }
     if (!ok) {
       ShowError(kTextMessages, 3);
@@ -307,6 +308,9 @@ std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
   ok = ok && r && r->characterCount > 0;
   const std::int32_t kind = r ? (r->kind & 0x3F) : 0;
   ModelPoint first{0, 0, 0}, second{0, 0, 0};
+  // The user's planes in a save area of the edit's own: solid text works in temporary planes
+  // that use the shared one.
+  ReferencePlanesSave userPlanes{};
   bool planesSaved = false;
   double firstLineWidth = 0;
   if (ok) {
@@ -315,7 +319,7 @@ std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
     if (kind <= 3 && r->placement) {
       first = r->placement->points[0];
       second = r->placement->points[1];
-      SaveReferencePlanes(window);
+      SaveReferencePlanesTo(window, &userPlanes);
       planesSaved = true;
       DefineArbitraryPlane(window, &r->placement->points[4], &r->placement->points[5], &r->placement->points[6]);
       gWindowRecords[window].activePlane = 3;
@@ -347,7 +351,7 @@ std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
   }
   FreeTextLayout();
   FreePathPositions();
-  if (planesSaved) RestoreSavedReferencePlanes(window);
+  if (planesSaved) RestoreReferencePlanesFrom(window, userPlanes, userPlanes.code);
   gTextPlainObject = plainObject;
   if (!ok && built != -2) {
     // The object may already have lost its faces: it comes back from its step.
