@@ -107,12 +107,12 @@ int LwTextureSizeFor(int width, int height) {
     return static_cast<int>(size);
 }
 
-void LwResampleTexture(LiTexture* t) {
+int LwResampleTexture(LiTexture* t) {
     const int size = t->size, bpp = t->bytes_per_pixel, w = t->width, h = t->height;
-    if (size < 2) return;
+    if (size < 2) return 1;
     auto* row = static_cast<float*>(
         LwAllocateRenderMemory(int64_t(size) * bpp * int64_t(sizeof(float))));
-    if (!row) return;
+    if (!row) return 0;
     const int64_t stride = int64_t(size) * bpp;
     // From the last row up: the source rows, in the same buffer, are read
     // before they are overwritten.
@@ -137,6 +137,7 @@ void LwResampleTexture(LiTexture* t) {
         }
     }
     LwFreeRenderMemory(row);
+    return 1;
 }
 
 int LwBuildTexturePyramid(LiTexture* t) {
@@ -217,9 +218,10 @@ LiTexture* LwNewTextureAtLeast(int bordered, int in_place, const void* source,
         t->owns_image = 1;
         std::memset(t->image, 0, static_cast<size_t>(int64_t(size) * size * bytes_per_pixel));
         FillImage(t, source, width, height, f, reader);
-        if (t->width != size || t->height != size) LwResampleTexture(t);
     }
-    if (!LwBuildTexturePyramid(t)) {
+    // An image left unstretched in its corner would pass for a good texture.
+    if ((t->owns_image && (t->width != size || t->height != size) && !LwResampleTexture(t)) ||
+        !LwBuildTexturePyramid(t)) {
         if (t->owns_image) LwFreeRenderMemory(t->image);
         LwFreeListPut(gTextureRecords, t);
         return nullptr;
