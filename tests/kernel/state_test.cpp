@@ -195,6 +195,58 @@ TEST_F(StateTest, MakersWithoutMemoryRefuseWithAMessage) {
     EXPECT_TRUE(h.HasMessage(7, 1, "LiCreateState: cannot allocate state"));
 }
 
+// A shader whose block cannot be made leaves the stage as it was, so the
+// next render still shades with a block its component made.
+TEST_F(StateTest, ShaderChangesWithoutMemoryKeepTheStage) {
+    LiState* s = LiCreateState();
+    LiSetColourShader(s, "plain");
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    LiSetColourParameter(s, "colour", red);
+    LiSetReflectanceShader(s, "textured");
+    float colour[3];
+    LwPrepareState(s, colour);
+    struct Change {
+        void (*set)(LiState*, const char*);
+        const char* name;
+        const char* message;
+    };
+    const Change changes[] = {
+        {LiSetColourShader, "plain", "LiSetColourShader: cannot allocate parameters"},
+        {LiSetReflectanceShader, "matte", "LiSetReflectanceShader: cannot allocate parameters"},
+    };
+    for (const Change& c : changes) {
+        h.messages.clear();
+        LiState before = *s;
+        h.fail_after = 0;
+        c.set(s, c.name);
+        h.fail_after = -1;
+        EXPECT_EQ(s->colour_shader, before.colour_shader) << c.name;
+        EXPECT_EQ(s->colour_parameters, before.colour_parameters) << c.name;
+        EXPECT_EQ(s->reflectance_shader, before.reflectance_shader) << c.name;
+        EXPECT_EQ(s->reflectance_parameters, before.reflectance_parameters) << c.name;
+        EXPECT_EQ(s->needs_st, 1) << c.name;
+        EXPECT_TRUE(h.HasMessage(7, 1, c.message)) << c.name;
+    }
+    LiSetColourParameter(s, "colour", red);  // unprepared again
+    LwPrepareState(s, colour);
+    EXPECT_FLOAT_EQ(colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(colour[1], 0.0f);
+
+    // The default state's setter answers null and keeps its block.
+    void* block = LiSetDefaultColourShader("plain");
+    ASSERT_NE(block, nullptr);
+    h.fail_after = 0;
+    EXPECT_EQ(LiSetDefaultColourShader("plain"), nullptr);
+    h.fail_after = -1;
+    EXPECT_EQ(LwGetDefaultState()->colour_parameters, block);
+    LiState* fresh = LiCreateState();
+    ASSERT_NE(fresh, nullptr);
+    LwPrepareState(fresh, colour);
+    EXPECT_FLOAT_EQ(colour[0], 0.25f);
+    LiDeleteState(fresh);
+    LiDeleteState(s);
+}
+
 TEST_F(StateTest, PrimitiveStateReachesEveryMemberOfNestedGroups) {
     LiPrimitive leaves[3] = {};
     LiPrimitive* inner_members[2] = {&leaves[0], &leaves[1]};
