@@ -298,13 +298,12 @@ TEST_F(TrimCellsTest, DegenerateCellsAreNeverSplit) {
     LiBound2D rect = {0.5, 0.5, 0, 1};  // no width in u
     void* corners[4] = {NewVertex(0.5, 0), NewVertex(0.5, 0), NewVertex(0.5, 1), NewVertex(0.5, 1)};
     quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 0, Interpolate);
-    if (root) {
-        EXPECT_EQ(LwTrimDecide(root, nullptr), kLwQuadLeaf);
-        gLevels = 3;
-        LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr);
-        EXPECT_EQ(LwQuadChildCount(root), 0);
-        LwFreeTrimmedTree(root, nullptr);
-    }
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(LwTrimDecide(root, nullptr), kLwQuadLeaf);
+    gLevels = 3;
+    LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr);
+    EXPECT_EQ(LwQuadChildCount(root), 0);
+    LwFreeTrimmedTree(root, nullptr);
     LwFreeSegmentLoops(&loops, 1, nullptr);
 }
 
