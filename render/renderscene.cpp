@@ -240,8 +240,11 @@ bool ReattachObjectStates(WindowRecord& w, RenderSceneCache& c, std::int32_t obj
     const ObjectRecord& o = w.project.objects[object];
     if (LiState* state = EntryState(w, objects, e)) LiSetPrimitiveState(e.primitive, state);
     if (Lumen(w)) {
-      LiTextureSpace* space = MappedSpaceForFace(static_cast<std::int16_t>(&w - gWindowRecords), object, e.face,
-                                                 e.member, &o);
+      // An instance shown in its own colour maps its members by its own mapping.
+      const bool instanceColour = o.symbol && !(o.symbol->flags & kInstanceColorMask);
+      LiTextureSpace* space =
+          MappedSpaceForFace(static_cast<std::int16_t>(&w - gWindowRecords), object, instanceColour ? -1 : e.face,
+                             instanceColour ? -1 : e.member, &o);
       if (!space) space = SpaceForColour(w, objects.Colour(e));
       if (space) LiSetPrimitiveTextureSpace(e.primitive, space);
     }
