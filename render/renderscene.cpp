@@ -993,10 +993,10 @@ bool TrackRenderRegion(std::int16_t slot, Rect* region) {
   return true;
 }
 
+// Any window's rendering data (or the texture cache's) can be cleared from any window.
 bool SceneHasRenderData(const WindowRecord* window) {
   if (!window || !gWindowRecords) return false;
-  const std::int16_t slot = static_cast<std::int16_t>(window - gWindowRecords);
-  return CacheHoldsKernelObjects(slot);
+  return AnyWindowHoldsKernelObjects();
 }
 
 std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* region, std::int16_t keepProgress) {
