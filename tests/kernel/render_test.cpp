@@ -8,6 +8,7 @@
 #include <utility>
 #include <string>
 #include <array>
+#include <deque>
 #include <bit>
 #include <vector>
 
@@ -455,6 +456,59 @@ TEST_F(RenderTest, ShadowMapsAreMadeOnceAndDarkenTheirRegion) {
     EXPECT_EQ(LiCreateLightShadow(spot), 0);
     EXPECT_EQ(spot->shadow_valid, 0);
     EXPECT_EQ(spot->shadow_maps[0].data, nullptr);
+}
+
+// A shadow render stopped by the user, or refused its memory, leaves the light with
+// no map and the kernel's own settings as they were; the next render runs as usual.
+TEST_F(RenderTest, AStoppedOrRefusedShadowRenderLeavesNoMap) {
+    const float eye[3] = {0, -0.01f, 8}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 64, 48);
+    const float floor_corners[12] = {-2, -2, 0, 2, -2, 0, 2, 2, 0, -2, 2, 0};
+    const float up[3] = {0, 0, 1};
+    Add(Face(4, floor_corners, up), State(0.8f, 0.8f, 0.8f));
+    LiLight* point = Light("point");
+    Set(point, "location", 0.5f, 0.0f, 3.0f);
+    SetInt(point, "shadows", 1);
+    SetInt(point, "shadow resolution", 64);
+    Use();
+    struct Case {
+        const char* name;
+        std::deque<int> polls;  // the answers before the default 0
+        long fail_after;
+        int result;
+        bool refused;
+    };
+    std::deque<int> third_map(2 * 64 + 10, 0);  // well into the third of six maps
+    third_map.push_back(1);
+    const Case cases[] = {
+        {"stopped", third_map, -1, 1, false},
+        {"refused", {}, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.messages.clear();
+        h.poll_script = c.polls;
+        h.fail_after = c.fail_after;
+        EXPECT_EQ(LiCreateLightShadow(point), c.result);
+        h.fail_after = -1;
+        h.poll_script.clear();
+        EXPECT_EQ(point->shadow_valid, 0);
+        for (const LiShadowMap& m : point->shadow_maps) EXPECT_EQ(m.data, nullptr);
+        EXPECT_EQ(h.HasMessage(kLwMsgShadowMemory, kLwFatal, "Cannot allocate shadow map in LiCreateLightShadow"),
+                  c.refused);
+        ASSERT_FALSE(h.messages.empty());
+        EXPECT_EQ(h.messages.back().text, "Completed shadow computation");
+        int width = 0, height = 0;
+        double aspect, scale;
+        LiGetImageSize(&width, &height, &aspect, &scale);
+        EXPECT_EQ(width, 64);
+        EXPECT_EQ(height, 48);
+        ASSERT_EQ(Render(kRenderPreviewScan), 0);
+        EXPECT_EQ(h.width, 64);
+    }
+    // Asked again, the maps are made.
+    EXPECT_EQ(LiCreateLightShadow(point), 0);
+    EXPECT_EQ(point->shadow_valid, 1);
 }
 
 TEST_F(RenderTest, ALitCubeDoesNotShadowItselfOnACoarseMap) {
