@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "mockshader.h"
 #include "scene_fixture.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/render/lights.h"
 #include "kernel/render/abuffer.h"
+#include "kernel/render/raytrace.h"
 #include "kernel/render/scan.h"
 #include "testpaths.h"
 
@@ -400,6 +402,56 @@ TEST_F(RenderTest, AVertexOnARowCentreStartsItsEdgesOnTheNextRow) {
         LwEndScanConversion();
         LwFreeVertexInstances(&polygon->clipVertices, polygon->format ? polygon->format->pool : nullptr);
     }
+}
+
+// A colour shader that keeps every sample it is given.
+std::vector<LiShadingSample> gSeenSamples;
+void KeepSample(void*) {
+    gSeenSamples.push_back(gShadingSample);
+    for (float& c : gShadingSample.Co) c = 0.5f;
+}
+
+// A polygon whose vertices hold positions only: the scan renderers and the ray tracer
+// shade it with N = Ng, s and t from the point (s = P.x, t = -P.y) in steps of 1, and
+// Ti (0, 0, 0) on the scan but (1, 1, 1) at a ray's hit.
+TEST_F(RenderTest, SamplesTakeTheDefaultsOfWhatTheVerticesLack) {
+    const char* needs[] = {"s", "t", "Ti"};
+    RegisterMock(LiRegisterColourShader, "keeps samples", KeepSample, 3, needs);
+    LiState* state = LiCreateState();
+    states_.push_back(state);
+    LiSetColourShader(state, "keeps samples");
+    const float corners[12] = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
+    const int types[1] = {kLwVarP};
+    const float* values[1] = {corners};
+    Add(LiCreatePolygon(4, 1, types, values), state);
+    const float eye[3] = {0, -0.01f, 5}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 16, 16);
+    Use();
+    auto check = [](const LiShadingSample& s, float ti) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(s.N[i], s.Ng[i], 1e-6);
+            EXPECT_EQ(s.Ti[i], ti);
+        }
+        EXPECT_NEAR(s.Ng[2], 1, 1e-6);
+        EXPECT_EQ(s.s, s.P[0]);
+        EXPECT_EQ(s.t, -s.P[1]);
+        EXPECT_EQ(s.ds, 1);
+        EXPECT_EQ(s.dt, 1);
+    };
+    gSeenSamples.clear();
+    ASSERT_EQ(Render(kRenderPreviewScan), 0);
+    ASSERT_GT(gSeenSamples.size(), 20u);
+    for (const LiShadingSample& s : gSeenSamples) check(s, 0);
+
+    gSeenSamples.clear();
+    float colour[3];
+    const float origin[3] = {0.25f, 0.5f, 5}, down[3] = {0, 0, -1};
+    ASSERT_EQ(LwCastRay(colour, origin, down, 0.001, 1e20, nullptr), 1);
+    ASSERT_EQ(gSeenSamples.size(), 1u);
+    check(gSeenSamples[0], 1);
+    EXPECT_NEAR(gSeenSamples[0].s, 0.25f, 1e-5);
+    EXPECT_NEAR(gSeenSamples[0].t, -0.5f, 1e-5);
+    LwEndRayTracing();
 }
 
 TEST_F(RenderTest, DistantShadowWithItsLocationOnItsTarget) {
