@@ -404,6 +404,50 @@ TEST_F(RenderTest, AVertexOnARowCentreStartsItsEdgesOnTheNextRow) {
     }
 }
 
+// Two planes crossing along x = 0.3 under a camera looking down: the preview scanline
+// shows, on every row, the nearer plane at each pixel centre, the winner changing at the
+// crossing's own column.
+TEST_F(RenderTest, CrossingPlanesAreResolvedPixelByPixel) {
+    const float eye[3] = {0, -0.01f, 6}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 64, 48);
+    auto plane = [&](float slope, LiState* state) {
+        float corners[12];
+        const float xs[4] = {-1.5f, 1.5f, 1.5f, -1.5f}, ys[4] = {-1, -1, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+            corners[3 * k] = xs[k];
+            corners[3 * k + 1] = ys[k];
+            corners[3 * k + 2] = slope * (xs[k] - 0.3f);
+        }
+        const float up[3] = {-slope, 0, 1};
+        Add(Face(4, corners, up), state);
+    };
+    plane(0.5f, State(1, 0, 0, "constant"));   // the nearer right of the crossing
+    plane(-0.5f, State(0, 1, 0, "constant"));  // the nearer left of it
+    Use();
+    ASSERT_EQ(Render(kRenderPreviewScan), 0);
+    int checked = 0;
+    for (float y = -0.8f; y <= 0.8f; y += 0.1f) {
+        // From the left plane's edge to the right one's, where each is the nearer.
+        float left[2], crossing[2], right[2];
+        const float a[3] = {-1.2f, y, 0.75f}, at[3] = {0.3f, y, 0.0f}, b[3] = {1.2f, y, 0.45f};
+        LiWorldToPixel(left, a);
+        LiWorldToPixel(crossing, at);
+        LiWorldToPixel(right, b);
+        const int row = int(crossing[1]);
+        for (int x = int(left[0]) + 1; x < int(right[0]); ++x) {
+            const float centre = x + 0.5f;
+            if (std::fabs(centre - crossing[0]) < 0.75f) continue;
+            const uint8_t* p = h.rows[row].data() + 3 * x;
+            if (centre < crossing[0])
+                EXPECT_GT(p[1], p[0]) << "row " << row << " column " << x;
+            else
+                EXPECT_GT(p[0], p[1]) << "row " << row << " column " << x;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
 // A colour shader that keeps every sample it is given.
 std::vector<LiShadingSample> gSeenSamples;
 void KeepSample(void*) {
