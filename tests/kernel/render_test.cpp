@@ -238,6 +238,32 @@ TEST_F(RenderTest, VectorModes) {
     EXPECT_EQ(h.images_ended, h.images_begun);
 }
 
+// The vector modes draw at the image size times the caller's scale; a scale
+// that makes no size in integers draws at the limits, and a bounding box of a
+// point that is not a number takes the region's edge, in every mode.
+TEST_F(RenderTest, UnreasonableScalesAndPointsRenderToTheEnd) {
+    GoldenScene();
+    const float nan = std::nanf("");
+    const float bad[9] = {0, 0, 0, nan, 0, 0, 0, nan, 1}, centre[3] = {nan, 0, 0};
+    Add(Polygon(3, bad), State(1, 1, 1));
+    Add(LiCreateSphere(centre, 0.5), State(1, 1, 1));
+    Use();
+    // The scene round them renders as it does without them.
+    EXPECT_EQ(Render(kRenderPreviewScan), 0);
+    EXPECT_EQ(CheckGolden("render_preview"), "");
+    EXPECT_EQ(Render(kRenderFlatZ), 0);
+    EXPECT_EQ(CheckGolden("render_flat"), "");
+    EXPECT_EQ(Render(kRenderWireframe), 0);
+    for (double scale : {2.0, 1e30, double(nan)}) {
+        SCOPED_TRACE(scale);
+        LiSetImageSize(128, 96, 1.0, scale);
+        const int begun = h.images_begun;
+        EXPECT_EQ(Render(kRenderWireframe), 0);
+        EXPECT_EQ(h.images_begun, begun + 1);
+        EXPECT_EQ(h.images_ended, h.images_begun);
+    }
+}
+
 
 // Records handed out by every free list.
 long RecordsInUse() {
@@ -655,8 +681,6 @@ TEST_F(RenderTest, ALitCubeDoesNotShadowItselfOnACoarseMap) {
     }
 }
 
-}  // namespace
-
 // ---- The anti-aliased scanline renderer ----
 
 TEST_F(PixelTest, AntiAliasedEdgeThroughAPixelsMiddleCoversHalfOfIt) {
@@ -823,3 +847,5 @@ TEST_F(RenderTest, FragmentListsResolve) {
         }
     }
 }
+
+}  // namespace
