@@ -201,6 +201,26 @@ TEST_F(PixelTest, ThinTriangleBetweenRowCentresDrawsNothing) {
     }
 }
 
+TEST_F(PixelTest, AConcaveFaceFillsTwoSpansOfARowAndLeavesItsNotch) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 32, 32);
+    // A U open at the top, about 8.8 pixels a unit: the arms cover columns
+    // 10 and 22 of row 11, the notch column 16 of that row, the base row 21.
+    const float u[24] = {-1, 0, -1,   1, 0, -1,      1, 0, 1,      0.4f, 0, 1,
+                         0.4f, 0, -0.2f, -0.4f, 0, -0.2f, -0.4f, 0, 1, -1, 0, 1};
+    const float toward[3] = {0, -1, 0};
+    Add(Face(8, u, toward), State(1, 1, 1, "constant"));
+    Use();
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Render(mode), 0);
+        EXPECT_EQ(Pixel(10, 11)[0], 255);
+        EXPECT_EQ(Pixel(22, 11)[0], 255);
+        EXPECT_EQ(Pixel(16, 11)[0], 0);
+        EXPECT_EQ(Pixel(16, 21)[0], 255);
+    }
+}
+
 // ---- The driver ----
 
 TEST_F(RenderTest, InterruptEndsTheImageAndReleasesEverything) {
