@@ -348,6 +348,33 @@ TEST_F(RenderTest, MaskTables) {
     ASSERT_EQ(LwBuildMaskTables(8, 4, 8, 4), 1);
 }
 
+// A region side within 0.001 of the image's keeps the image's plane; one further in
+// clips at the region.
+TEST_F(RenderTest, RegionSidesNearTheImageBorderKeepThePlainPlanes) {
+    const struct {
+        float xmin, xmax, ymax, ymin;
+        float x, y;  // a point just inside the image's border
+        int inside;
+    } cases[] = {
+        {-1, 0.9995f, 1, -1, 0.9997f, 0, 1},
+        {-1, 0.999f, 1, -1, 0.9997f, 0, 0},
+        {-0.9995f, 1, 1, -1, -0.9997f, 0, 1},
+        {-0.999f, 1, 1, -1, -0.9997f, 0, 0},
+        {-1, 1, 0.9995f, -1, 0, 0.9997f, 1},
+        {-1, 1, 0.999f, -1, 0, 0.9997f, 0},
+        {-1, 1, 1, -0.9995f, 0, -0.9997f, 1},
+        {-1, 1, 1, -0.999f, 0, -0.9997f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.xmin << " " << c.xmax << " " << c.ymax << " " << c.ymin);
+        LwSetClipRegion(c.xmin, c.xmax, c.ymax, c.ymin);
+        const float p[1][4] = {{2 * c.x, 2 * c.y, 1, 2}};
+        EXPECT_EQ(LwClipInside(p[0], 0.0f), c.inside == 1);
+        EXPECT_EQ(LwClipClass(1, p), c.inside ? 0 : 1);
+    }
+    LwResetClipPlanes();
+}
+
 // The polygon's clip outline set to the given clip-space points.
 void SetClipOutline(LiPrimitive* p, const float (*clip)[4]) {
     auto* polygon = static_cast<LwPolygon*>(p->data);
