@@ -9,12 +9,25 @@ void PlainColour(void* block) {
     for (int i = 0; i < 3; i++) gShadingSample.Co[i] = b->colour[i];
 }
 
+// Records the sample it is evaluated in, and a colour made of it.
+LiShadingSample gProbed;
+bool gProbedSurface = true;
+void Probe(void*) {
+    LiShadingSample& s = gShadingSample;
+    gProbed = s;
+    gProbedSurface = s.primitive || s.surface;
+    s.Co[0] = s.N[2] - s.P[0];
+    s.Co[1] = -s.I[0] * s.ds;
+    s.Co[2] = -s.dPdt[1] + s.s;
+}
+
 class StateTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
         gMock = MockCounts{};
         RegisterMock(LiRegisterColourShader, "plain", PlainColour);
+        RegisterMock(LiRegisterColourShader, "probe", Probe);
         const char* st[] = {"s", "t"};
         const char* uv[] = {"u", "Ci", "ray_trace"};
         RegisterMock(LiRegisterReflectanceShader, "textured", MockEvaluate, 2, st);
@@ -157,6 +170,50 @@ TEST_F(StateTest, PrepareComputesTheRepresentativeColourOnce) {
     EXPECT_EQ(s->prepared, 0);
     LwPrepareState(s, colour);
     EXPECT_FLOAT_EQ(colour[2], 1.0f);
+    LiDeleteState(s);
+}
+
+// The colour a state stands for is its shader's at one fixed sample, whatever
+// sample the render was at.
+TEST_F(StateTest, TheRepresentativeColourIsShadedAtTheCanonicalSample) {
+    LiState* s = LiCreateState();
+    LiSetColourShader(s, "probe");
+    LiShadingSample& here = gShadingSample;
+    const float odd[3] = {7, -3, 2};
+    std::memcpy(here.P, odd, sizeof odd);
+    std::memcpy(here.N, odd, sizeof odd);
+    std::memcpy(here.I, odd, sizeof odd);
+    here.s = here.t = 0.25f;
+    here.ds = here.dt = 0.5f;
+    float colour[3];
+    LwPrepareState(s, colour);
+    const struct {
+        const char* name;
+        const float* got;
+        float x, y, z;
+    } expected[] = {
+        {"P", gProbed.P, 0, 0, 0},       {"Pw", gProbed.Pw, 0, 0, 0},    {"E", gProbed.E, 1, 0, 0},
+        {"I", gProbed.I, -1, 0, 0},      {"unitI", gProbed.unitI, -1, 0, 0}, {"N", gProbed.N, 0, 0, 1},
+        {"Ng", gProbed.Ng, 0, 0, 1},     {"dPds", gProbed.dPds, 1, 0, 0}, {"dPdt", gProbed.dPdt, 0, -1, 0},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        EXPECT_FLOAT_EQ(e.got[0], e.x);
+        EXPECT_FLOAT_EQ(e.got[1], e.y);
+        EXPECT_FLOAT_EQ(e.got[2], e.z);
+    }
+    EXPECT_FLOAT_EQ(gProbed.s, 0.0f);
+    EXPECT_FLOAT_EQ(gProbed.t, 0.0f);
+    EXPECT_FLOAT_EQ(gProbed.ds, 1.0f);
+    EXPECT_FLOAT_EQ(gProbed.dt, 1.0f);
+    EXPECT_FALSE(gProbedSurface);
+    EXPECT_FLOAT_EQ(colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(colour[1], 1.0f);
+    EXPECT_FLOAT_EQ(colour[2], 1.0f);
+    // The render's own sample is back as it was.
+    EXPECT_FLOAT_EQ(here.P[0], 7.0f);
+    EXPECT_FLOAT_EQ(here.N[1], -3.0f);
+    EXPECT_FLOAT_EQ(here.s, 0.25f);
     LiDeleteState(s);
 }
 
