@@ -201,6 +201,26 @@ TEST_F(PixelTest, ThinTriangleBetweenRowCentresDrawsNothing) {
     }
 }
 
+TEST_F(PixelTest, AFaceWithoutNormalsIsShadedByItsPlaneInEveryMode) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 32, 32);
+    const float square[12] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0, 0.5f};
+    Add(Polygon(4, square), State(0.8f, 0.8f, 0.8f, "matte"));
+    LiLight* sun = Light("distant");
+    Set(sun, "location", 1, -4, 2);
+    Set(sun, "to", 0, 0, 0);
+    Use();
+    ASSERT_EQ(Render(kRenderFlatZ), 0);
+    const std::vector<uint8_t> flat(Pixel(16, 16), Pixel(16, 16) + 3);
+    EXPECT_GT(flat[0], 40);
+    for (int mode : {kRenderGouraudZ, kRenderPhongZ, kRenderPreviewScan}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Render(mode), 0);
+        for (const auto& [x, y] : {std::pair{13, 13}, std::pair{16, 16}, std::pair{19, 18}})
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(Pixel(x, y)[c], flat[c], 1) << x << " " << y;
+    }
+}
+
 TEST_F(PixelTest, AConcaveFaceFillsTwoSpansOfARowAndLeavesItsNotch) {
     const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
     Camera(eye, target, 40.0, 32, 32);
