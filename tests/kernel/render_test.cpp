@@ -575,6 +575,10 @@ TEST_F(RenderTest, SamplesTakeTheDefaultsOfWhatTheVerticesLack) {
         EXPECT_EQ(s.ds, 1);
         EXPECT_EQ(s.dt, 1);
     };
+    // The state's representative colour is shaded first, at the canonical sample,
+    // which leaves Ti as it finds it: only the spans' samples are looked at.
+    float representative[3];
+    LwPrepareState(state, representative);
     gSeenSamples.clear();
     ASSERT_EQ(Render(kRenderPreviewScan), 0);
     ASSERT_GT(gSeenSamples.size(), 20u);
