@@ -57,6 +57,9 @@ constexpr std::uint8_t kDecalUniformColour = 0x10;
 // Nothing reads what the placement leaves: the decal is unlimited both ways, its
 // channels read no context and its transparency is uniform. It is not run.
 constexpr std::uint8_t kDecalPlacementUnused = 0x20;
+// The reflectance shader may trace rays (or the library does not know it): a
+// ray it casts may shade another point of the same decals.
+constexpr std::uint8_t kDecalReflectanceTraces = 0x40;
 
 // The decals of one face set in one texture space: its own space (built from the
 // entry's mapping), the decals it serves (-1 all) and their kernel records.

@@ -302,11 +302,13 @@ std::int16_t TearDownRenderKernel() {
 
 std::int16_t RestartRenderKernel() {
   EmptyTextureCache();
-  for (std::int16_t slot = kFirstDocumentSlot; slot < gWindowSlotCount && slot <= gHighestWindowSlot; ++slot) {
+  // Every cache is emptied, whatever its window: none may keep a handle of the
+  // kernel that goes.
+  for (std::int16_t slot = 0; gWindowRecords && slot < gWindowSlotCount; ++slot) {
     WindowRecord& w = gWindowRecords[slot];
-    if (w.slotState == kSlotFree) continue;
-    EmptyRenderSceneCache(w.renderScene);
-    ClearLightShadows(w.lights);
+    if (w.renderScene) EmptyRenderSceneCache(w.renderScene);
+    if (slot >= kFirstDocumentSlot && slot <= gHighestWindowSlot && w.slotState != kSlotFree)
+      ClearLightShadows(w.lights);
   }
   TearDownRenderKernel();
   return BuildDefaultRenderScene(1);

@@ -83,6 +83,16 @@ bool EmitOutline(const ObjectRecord& o, std::int32_t outline, bool mirror, std::
   return false;
 }
 
+// The mapped space of a face (-1 the curved mesh): an instance shown in its own
+// colour maps its members by its own mapping, found as the whole instance's
+// (no group, face or member); anything else by the object's own.
+LiTextureSpace* WalkMappedSpace(const RenderGeometryWalk& walk, std::int32_t objectIndex, std::int32_t face,
+                                std::int32_t member, const ObjectRecord* object) {
+  if (walk.colourOverride >= 0 && walk.instance)
+    return MappedSpaceForFace(walk.slot, objectIndex, -1, -1, walk.instance);
+  return MappedSpaceForFace(walk.slot, objectIndex, face, member, object);
+}
+
 }  // namespace
 
 void RotateForObliqueNormals(const WindowRecord* w, double point[3]) {
@@ -334,7 +344,7 @@ std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t obje
         ++walk->polygons;
         if (twoSided) LiSetPrimitiveTwoSided(primitive, 1);
         if (lumen && walk->wantSpaces) {
-          LiTextureSpace* space = MappedSpaceForFace(walk->slot, objectIndex, d, member, object);
+          LiTextureSpace* space = WalkMappedSpace(*walk, objectIndex, d, member, object);
           if (!space) space = SpaceForColour(w, colour);
           if (space) LiSetPrimitiveTextureSpace(primitive, space);
         }
@@ -408,7 +418,7 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t object
               : WantsTwoSidedShaded(w, true, object);
     if (twoSided) LiSetPrimitiveTwoSided(primitive, 1);
     if (lumen && walk->wantSpaces) {
-      LiTextureSpace* space = MappedSpaceForFace(walk->slot, objectIndex, -1, member, object);
+      LiTextureSpace* space = WalkMappedSpace(*walk, objectIndex, -1, member, object);
       if (!space) space = SpaceForColour(w, colour);
       if (space) LiSetPrimitiveTextureSpace(primitive, space);
     }

@@ -323,6 +323,7 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
       (record->flags & kInstanceColorMask) ? std::int16_t{-1}
                                            : static_cast<std::int16_t>(GetObjectAttributeShort(instance, kTagColor) - 1);
   walk->member = -1;
+  walk->instance = instance;
   const bool definitionLayers = InstanceShowsDefinitionLayers(record);
   // The walk moves each member into world coordinates and puts it back afterwards.
   InstanceWalkOptions options;
@@ -399,6 +400,7 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
   });
   walk->mirror = 0;
   walk->colourOverride = -1;
+  walk->instance = nullptr;
   walk->colourMap = nullptr;
   walk->colourCount = 0;
   walk->member = -1;

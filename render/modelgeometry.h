@@ -29,6 +29,8 @@ struct RenderGeometryWalk {
   bool wantSpaces = false;
   std::int16_t mirror = 0;           // an odd number of the instance's scales is negative
   std::int16_t colourOverride = -1;  // the instance's colour index, -1 none
+  // The instance being converted: with a colour of its own, its mapping is its members'.
+  const ObjectRecord* instance = nullptr;
   std::int16_t rebuildAll = 0;       // everything is rebuilt: cached primitives are appended
   std::int32_t member = -1;          // running number of the instance member being converted
   const std::int16_t* colourMap = nullptr;  // the member's level: its colours to the project's (1-based)

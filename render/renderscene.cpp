@@ -240,8 +240,11 @@ bool ReattachObjectStates(WindowRecord& w, RenderSceneCache& c, std::int32_t obj
     const ObjectRecord& o = w.project.objects[object];
     if (LiState* state = EntryState(w, objects, e)) LiSetPrimitiveState(e.primitive, state);
     if (Lumen(w)) {
-      LiTextureSpace* space = MappedSpaceForFace(static_cast<std::int16_t>(&w - gWindowRecords), object, e.face,
-                                                 e.member, &o);
+      // An instance shown in its own colour maps its members by its own mapping.
+      const bool instanceColour = o.symbol && !(o.symbol->flags & kInstanceColorMask);
+      LiTextureSpace* space =
+          MappedSpaceForFace(static_cast<std::int16_t>(&w - gWindowRecords), object, instanceColour ? -1 : e.face,
+                             instanceColour ? -1 : e.member, &o);
       if (!space) space = SpaceForColour(w, objects.Colour(e));
       if (space) LiSetPrimitiveTextureSpace(e.primitive, space);
     }
@@ -990,10 +993,10 @@ bool TrackRenderRegion(std::int16_t slot, Rect* region) {
   return true;
 }
 
+// Any window's rendering data (or the texture cache's) can be cleared from any window.
 bool SceneHasRenderData(const WindowRecord* window) {
   if (!window || !gWindowRecords) return false;
-  const std::int16_t slot = static_cast<std::int16_t>(window - gWindowRecords);
-  return CacheHoldsKernelObjects(slot);
+  return AnyWindowHoldsKernelObjects();
 }
 
 std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* region, std::int16_t keepProgress) {

@@ -5,6 +5,7 @@
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "render/decalblocks.h"
+#include "render/defaultscene.h"
 #include "render/hooks.h"
 #include "render/rendersettings.h"
 #include "toolbox/memory.h"
@@ -122,10 +123,7 @@ void ClearWindowRenderScene(std::int16_t slot) {
   PurgeTextureCache();
 }
 
-void ReleaseKernelRenderData() {
-  for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
-    if (gWindowRecords[s].renderScene) EmptyRenderSceneCache(gWindowRecords[s].renderScene);
-}
+void ReleaseKernelRenderData() { RestartRenderKernel(); }
 
 void EmptyTextureCache() {
   if (gTextureCache)

@@ -73,7 +73,8 @@ bool CacheHoldsKernelObjects(std::int16_t window);
 bool AnyWindowHoldsKernelObjects();
 // For a window whose project lost all its objects: its cache, lights and styles go.
 void ClearWindowRenderScene(std::int16_t slot);
-// The rendering kernel's objects of every window go; the next render rebuilds them
+// The rendering kernel's objects of every window and the texture cache go and the
+// kernel starts again with its default scene; the next render rebuilds the rest
 // (Clear Rendering Memory, through the display's gReleaseKernelRenderDataHook).
 void ReleaseKernelRenderData();
 // Frees every texture of the texture cache and leaves it empty.

@@ -78,6 +78,22 @@ void SwapDecalShadingContext(const KernelDecal& decal, DecalSwapArea* save, int 
   }
 }
 
+// A traced reflection may shade another point of these same decals, which
+// rewrites their coverage, results and context, and points the layer list
+// elsewhere: all of that is kept across the shader and put back.
+void RunKeepingDecals(const KernelDecalShader& shader, KernelDecal* decals, int n) {
+  KernelDecalShading kept[kMaxDecals];
+  for (int i = 0; i < n; ++i) kept[i] = decals[i].shading;
+  void* const array = gLayerArray;
+  const std::int16_t count = gLayerCount;
+  const LwTextureFrame frame = gTextureFrame;
+  shader.evaluate(shader.block);
+  for (int i = 0; i < n; ++i) decals[i].shading = kept[i];
+  gLayerArray = array;
+  gLayerCount = count;
+  gTextureFrame = frame;
+}
+
 // Colour or reflectance: every covering decal's shader, then the composite
 // from the last decal to the first. Each shader starts from the live colour and
 // normal; one that reads the placement's context runs in it, and the live
@@ -105,7 +121,10 @@ void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, 
       LoadDecalContext(d.shading.context);
     }
     gLayersActive = 0;
-    shader.evaluate(shader.block);
+    if (reflectance && (d.shading.contextFree & kDecalReflectanceTraces))
+      RunKeepingDecals(shader, decals, n);
+    else
+      shader.evaluate(shader.block);
     gLayersActive = 1;
     CopyDecalWords(d.shading.colour, s.Co, 3);
     CopyDecalWords(s.Co, liveColour, 3);
@@ -157,10 +176,18 @@ bool DecalShaderReadsContext(const LwShaderRegistry& registry, const KernelDecal
          r.needs_uv || r.needs_uv_derivatives;
 }
 
+// Whether a decal's reflectance shader may trace rays; a shader not found may.
+bool DecalReflectionTraces(const KernelDecal& d) {
+  if (!(d.flags & kDecalHasReflectance) || !d.reflectance.evaluate) return false;
+  const LiShaderComponent* c = DecalShaderComponent(gLwReflectanceShaders, d.reflectance);
+  return !c || c->requirements.ray_trace;
+}
+
 std::uint8_t DecalContextFreeBits(const KernelDecal& d) {
   const bool colourFree = !DecalShaderReadsContext(gLwColourShaders, d.colour);
   const bool reflectanceFree = !DecalShaderReadsContext(gLwReflectanceShaders, d.reflectance);
   std::uint8_t bits = 0;
+  if (DecalReflectionTraces(d)) bits |= kDecalReflectanceTraces;
   if (colourFree) bits |= kDecalColourReadsNoContext;
   if (reflectanceFree) bits |= kDecalReflectanceReadsNoContext;
   // Displacement always runs in the placement's context: it bends its reference normal.

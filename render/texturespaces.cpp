@@ -366,7 +366,10 @@ void FindTextureSpace(std::int16_t window, std::int32_t index, std::int32_t face
 LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t index, std::int32_t face, std::int32_t key,
                                    const ObjectRecord* object) {
   TextureMapping m;
-  if (!object || GetTextureMapping(object, object->ring, &m) != 0 || m.kind == kMappingParametric) return nullptr;
+  if (!object || GetTextureMapping(object, object->ring, &m) != 0) return nullptr;
+  // A parametric mapping follows the surface's own parameters: only the one
+  // primitive of a curved mesh (face -1) has them.
+  if (m.kind == kMappingParametric && face >= 0) return nullptr;
   LiTextureSpace* space = nullptr;
   if (face < 0 || face > object->lastFace) {
     FindTextureSpace(window, index, -1, -1, key, object, m.name, &space);

@@ -29,8 +29,9 @@ std::int16_t BuildRenderTextureSpaces(std::int16_t window);
 void FindTextureSpace(std::int16_t window, std::int32_t objectIndex, std::int32_t face, std::int32_t decalFace,
                       std::int32_t instanceKey, const ObjectRecord* object, const char* groupName,
                       LiTextureSpace** out);
-// For a primitive of a face (-1 the whole object) of a model object or an instance
-// member: its mapping's space, or null when the object has no usable mapping (the
-// caller then uses the surface style's space).
+// For a primitive of a face (-1 the whole object: a curved mesh) of a model object or
+// an instance member: its mapping's space, or null when the object has no usable
+// mapping (the caller then uses the surface style's space). A parametric mapping is
+// usable by the whole object only.
 LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
                                    std::int32_t instanceKey, const ObjectRecord* object);

@@ -37,7 +37,7 @@ int PolylinePoint(LwCurve2D* curve, double t, float* x, float* y) {
     auto* polyline = static_cast<LwPolyline2D*>(curve->kindData);
     const float* p = polyline->points;
     const int n = polyline->n;
-    const long i = static_cast<long>(t);  // toward zero
+    const long i = static_cast<long>(t);  // toward zero; within the intervals, 0 .. n - 1
     if (i < 0) {
         *x = p[0];
         *y = p[1];

@@ -481,11 +481,24 @@ bool SamePoint(const float a[3], const float b[3]) {
     return std::sqrt(dx * dx + dy * dy + dz * dz) <= 1e-6 * scale;
 }
 
+// Vertices of a collapsing side are one only where their normals agree: at
+// a pole they do, at an apex each cell keeps the normal of its own u.
+void* KeepFirstOfOneNormal(void* a, void* b) {
+    if (!(C.switches & kLwDecompNormals)) return a;
+    const auto* p = static_cast<const LwDecompVertex*>(a);
+    const auto* q = static_cast<const LwDecompVertex*>(b);
+    const double along = double(p->N[0]) * q->N[0] + double(p->N[1]) * q->N[1] +
+                         double(p->N[2]) * q->N[2];
+    return along >= 1 - 1e-6 ? a : nullptr;
+}
+
 // A side of the domain that the surface shrinks to a point (a pole, an
 // apex, a centre) becomes one vertex, and a closed direction's seam one row
-// of vertices when no surface parameters tell its two sides apart; so the
-// mesh is closed by its shared vertices, not only by its positions.
+// of vertices, when no vertex data tells them apart; so the mesh is closed
+// by its shared vertices, not only by its positions.
 void JoinCoincidentVertices() {
+    // Surface parameters differ along every such side and seam.
+    if (C.switches & (kLwDecompParameters | kLwDecompDerivatives)) return;
     int collapse = 0;
     for (int side = 0; side < 4; ++side) {
         const LwDecompVertex* a = C.corners[kEnds[side][0]];
@@ -495,8 +508,7 @@ void JoinCoincidentVertices() {
         LwDecompSurfacePoint(0.5 * (double(a->u) + b->u), 0.5 * (double(a->v) + b->v), middle, clip);
         if (SamePoint(a->P, middle)) collapse |= 1 << side;
     }
-    if (collapse) LwCollapseQuadSides(C.root, collapse, KeepFirst);
-    if (C.switches & (kLwDecompParameters | kLwDecompDerivatives)) return;
+    if (collapse) LwCollapseQuadSides(C.root, collapse, KeepFirstOfOneNormal);
     const int seams = (C.closedU ? 1 : 0) | (C.closedV && C.type == kPrimTorus ? 2 : 0);
     if (!seams) return;
     const int wrap = LwGetQuadWrap(C.root);

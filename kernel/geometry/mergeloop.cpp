@@ -451,11 +451,14 @@ void LwCollapseCellSide(segment_loop_2d* loops, const LiBound2D* rect, int mask)
     if (wu == 0 || wv == 0) return;
     for (segment_loop_2d* l = loops; l; l = l->next) {
         if (!l->first) continue;
-        bool closed = (l->flags & LW_LOOP_CLOSED) != 0;
+        const bool closed = (l->flags & LW_LOOP_CLOSED) != 0;
         segment_2d* removed = nullptr;
         segment_2d* prev = closed ? LwLoopLast(l) : nullptr;
         segment_2d* s = l->first;
-        int count = LwCountLoopSegments(l) + ((l->flags & LW_LOOP_OPEN) ? 1 : 0);
+        // Every point is visited once by count: the first may go, so the
+        // walk cannot stop on coming back to it.
+        const int count = LwCountLoopSegments(l) + ((l->flags & LW_LOOP_OPEN) ? 1 : 0);
+        int kept = count;
         for (int k = 0; k < count && s; k++) {
             segment_2d* next = s->next;
             double h = (s->u - umin) / wu, lv = (s->v - vmin) / wv;
@@ -478,21 +481,18 @@ void LwCollapseCellSide(segment_loop_2d* loops, const LiBound2D* rect, int mask)
                     s->v = static_cast<float>(vmin + lv * h * wv);
                     break;
             }
-            if (on_side && count > 1) {
+            if (on_side && kept > 1) {
                 // Unlinked now, freed when the loop is done.
                 if (prev) prev->next = next;
-                if (l->first == s) l->first = (next && next != s) ? next : nullptr;
+                if (l->first == s) l->first = next;
                 if (l->last == s) l->last = prev;
                 s->next = removed;
                 removed = s;
-                count--;
-                k--;
-                if (!l->first) break;
+                kept--;
             } else {
                 prev = s;
             }
             s = next;
-            if (closed && s == l->first) break;
         }
         LwFreeSegmentChain(removed, nullptr, nullptr);
         if (l->first && l->last == nullptr && !closed) l->last = LwLastSegment(l->first);

@@ -183,7 +183,7 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
             const float y = c[3] != 0 ? c[1] / c[3] : 0;
             const int here = !(y < top)    ? r[2]
                              : y <= bottom ? r[3]
-                                           : static_cast<int>((1 - y) * 0.5f * height);
+                                           : static_cast<int>((1 - y) * 0.5f * height);  // bottom < y < top
             if (here < row) row = here;
         }
         *start_row = row;
@@ -219,8 +219,8 @@ void LwDrawTransformedOutline(LwPolygon* polygon) {
         const float f = c[3] != 0 ? 1 / c[3] : 0;
         const float x = (c[0] * f + 1) * gImageHalfWidth;
         const float y = (1 - c[1] * f) * gImageHalfHeight;
-        const int column = !(x >= 0) ? 0 : x > width - 1 ? width - 1 : static_cast<int>(x);
-        const int row = !(y >= 0) ? 0 : y > height - 1 ? height - 1 : static_cast<int>(y);
+        const int column = !(x >= 0) ? 0 : x > width - 1 ? width - 1 : static_cast<int>(x);  // 0 .. width - 1
+        const int row = !(y >= 0) ? 0 : y > height - 1 ? height - 1 : static_cast<int>(y);  // 0 .. height - 1
         LwAddDisplayPolylinePoint(column, row);
     };
     LwBeginDisplayPolyline(polygon->clipVertices.count + 1, CurrentPen());

@@ -16,12 +16,23 @@ bool Curved(int type) {
     return (type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27;
 }
 
+// Whether the geometry still lies in its caller-made owner's own space: the
+// caller's primitive itself, or a group's handle sharing its data.
+bool InOwnersSpace(const LiPrimitive* primitive) {
+    const LwPolygon* polygon =
+        primitive->type == kPrimPolygon
+            ? static_cast<const LwPolygon*>(primitive->data)
+            : static_cast<const LwPolygon*>(
+                  static_cast<const LwMeshRecord*>(primitive->data)->polygons.first);
+    return polygon && polygon->owner && polygon->owner->origin == kOriginCaller;
+}
+
 // The nearest hit of a polygon or mesh in [t_min, t_max], through a
 // transformed copy when its geometry is in its own space.
 int PolygonsHit(LiPrimitive* primitive, const float origin[3], const float direction[3],
                 float t_min, float t_max, float* t) {
     LiPrimitive* copy = nullptr;
-    if (primitive->origin == kOriginCaller && !LwPrimitiveHasIdentityTransform(primitive)) {
+    if (InOwnersSpace(primitive) && !LwPrimitiveHasIdentityTransform(primitive)) {
         copy = primitive->type == kPrimPolygon ? LwTransformedPolygonCopy(primitive)
                                                : LwTransformedPolygonMeshCopy(primitive);
         if (!copy) return 0;

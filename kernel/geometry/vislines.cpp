@@ -842,10 +842,10 @@ uint32_t SpreadBits(uint32_t x) {
 // down the halves would.
 int PassedLevels(const BinAxis& axis, float lo, float hi, uint32_t* column) {
     const double u0 = (lo + 1.0) * axis.scale, u1 = (hi + 1.0) * axis.scale;
-    int c0 = static_cast<int>(u0);
+    int c0 = static_cast<int>(u0);  // boxes within -1 .. 1 only: 0 .. 2 scale
     c0 -= static_cast<double>(c0) == u0 ? 1 : 0;
     c0 = c0 < 0 ? 0 : c0;
-    int c1 = static_cast<int>(u1);
+    int c1 = static_cast<int>(u1);  // as c0
     c1 = c1 > axis.last ? axis.last : c1;
     *column = static_cast<uint32_t>(c0);
     // Less the width of the differing bits.

@@ -37,7 +37,7 @@ bool EnsureProjection(int count) {
 int32_t Fixed(double v, int32_t low, int32_t high) {
     if (!(v > low)) return low;
     if (v >= high) return high;
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(v);  // low < v < high
 }
 
 // Floor division with a remainder in [0, d), d > 0.

@@ -131,7 +131,7 @@ int Clamp(int value, int low, int high) {
 int PixelIndex(double fraction, int size) {
     if (!(fraction >= 0.0)) return 0;  // also NaN
     if (fraction >= 1.0) return size - 1;
-    return static_cast<int>(fraction * size);
+    return static_cast<int>(fraction * size);  // 0 <= fraction < 1
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void FaceLookup(float v[3], const LiTexture* face, int level, float u, float w) 
     }
     const int low = level >= face->level_count ? 0 : -1;
     const int high = level >= face->level_count ? n - 1 : n;
-    int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+    int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));  // u, w in 0 .. 1
     if (i < low) i = low;
     if (j < low) j = low;
     if (i > high) i = high;
@@ -299,7 +299,7 @@ void LiEnvironmentLookup(float colour[3], LiEnvironmentMap* map, const float dir
             map->cached_angle = angle;
         }
         const float level = map->cached_level;
-        const int k = static_cast<int>(std::floor(level));
+        const int k = static_cast<int>(std::floor(level));  // angle > top level's: level < log2(size)
         const float f = level - k;
         FaceLookup(c, t, k, u, v);
         if (f >= 0.001f) {

@@ -80,7 +80,7 @@ inline void Channels(float* out, int channels, const LiTexture* t, const float v
 // Bilinear lookup, wrapping round, in level k of edge n.
 void Bilinear(float v[3], const LiTexture* t, int k, int n, float s, float tt) {
     const float x = s * n, y = tt * n;
-    int i = static_cast<int>(x), j = static_cast<int>(y);
+    int i = static_cast<int>(x), j = static_cast<int>(y);  // wrapped s, t: 0 .. n
     if (i >= n) i = n - 1;
     if (j >= n) j = n - 1;
     const float fx = x - i, fy = y - j;
@@ -107,18 +107,18 @@ int LwTextureSizeFor(int width, int height) {
     return static_cast<int>(size);
 }
 
-void LwResampleTexture(LiTexture* t) {
+int LwResampleTexture(LiTexture* t) {
     const int size = t->size, bpp = t->bytes_per_pixel, w = t->width, h = t->height;
-    if (size < 2) return;
+    if (size < 2) return 1;
     auto* row = static_cast<float*>(
         LwAllocateRenderMemory(int64_t(size) * bpp * int64_t(sizeof(float))));
-    if (!row) return;
+    if (!row) return 0;
     const int64_t stride = int64_t(size) * bpp;
     // From the last row up: the source rows, in the same buffer, are read
     // before they are overwritten.
     for (int j = size - 1; j >= 0; --j) {
         const double y = double(j) * (h - 1) / (size - 1);
-        const int y0 = static_cast<int>(y);
+        const int y0 = static_cast<int>(y);  // 0 .. h - 1
         const float fy = static_cast<float>(y - y0);
         const uint8_t* a = t->image + y0 * stride;
         const uint8_t* b = fy > 0.0f && y0 + 1 < h ? a + stride : nullptr;
@@ -127,16 +127,17 @@ void LwResampleTexture(LiTexture* t) {
         uint8_t* out = t->image + j * stride;
         for (int i = 0; i < size; ++i) {
             const double x = double(i) * (w - 1) / (size - 1);
-            const int x0 = static_cast<int>(x);
+            const int x0 = static_cast<int>(x);  // 0 .. w - 1
             const float fx = static_cast<float>(x - x0);
             for (int c = 0; c < bpp; ++c) {
                 float v = row[x0 * bpp + c] * (1.0f - fx);
                 if (fx > 0.0f && x0 + 1 < w) v += row[(x0 + 1) * bpp + c] * fx;
-                out[i * bpp + c] = static_cast<uint8_t>(v);
+                out[i * bpp + c] = static_cast<uint8_t>(v);  // a blend of bytes: 0 .. 255
             }
         }
     }
     LwFreeRenderMemory(row);
+    return 1;
 }
 
 int LwBuildTexturePyramid(LiTexture* t) {
@@ -217,9 +218,10 @@ LiTexture* LwNewTextureAtLeast(int bordered, int in_place, const void* source,
         t->owns_image = 1;
         std::memset(t->image, 0, static_cast<size_t>(int64_t(size) * size * bytes_per_pixel));
         FillImage(t, source, width, height, f, reader);
-        if (t->width != size || t->height != size) LwResampleTexture(t);
     }
-    if (!LwBuildTexturePyramid(t)) {
+    // An image left unstretched in its corner would pass for a good texture.
+    if ((t->owns_image && (t->width != size || t->height != size) && !LwResampleTexture(t)) ||
+        !LwBuildTexturePyramid(t)) {
         if (t->owns_image) LwFreeRenderMemory(t->image);
         LwFreeListPut(gTextureRecords, t);
         return nullptr;
@@ -266,7 +268,7 @@ void LwTextureSample(float* out, int channels, LiTexture* texture) {
     }
     const LiShadingSample& s = gShadingSample;
     const int n = texture->size;
-    int i = static_cast<int>(Wrap(s.s) * n), j = static_cast<int>(Wrap(s.t) * n);
+    int i = static_cast<int>(Wrap(s.s) * n), j = static_cast<int>(Wrap(s.t) * n);  // 0 .. n
     if (i >= n) i = n - 1;
     if (j >= n) j = n - 1;
     const uint8_t* p = LwTexel(texture, texture->level_count, i, j);
@@ -293,7 +295,7 @@ void LwTextureSampleFiltered(float* out, int channels, LiTexture* texture) {
         return;
     }
     const float level = std::log2(d);
-    int h = static_cast<int>(level);
+    int h = static_cast<int>(level);  // d finite, above 1: 0 .. 128
     if (h > texture->level_count) h = texture->level_count;
     const float sp = Wrap(s.s - 0.5f / d), tp = Wrap(s.t - 0.5f / d);
     if (h == texture->level_count) {

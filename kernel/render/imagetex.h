@@ -41,7 +41,8 @@ LiTexture* LwNewTextureAtLeast(int bordered, int in_place, const void* source,
 // The square edge a width x height image becomes (0 when refused).
 int LwTextureSizeFor(int width, int height);
 int LwBuildTexturePyramid(LiTexture* texture);
-void LwResampleTexture(LiTexture* texture);
+// 0 when the row it works in cannot be had.
+int LwResampleTexture(LiTexture* texture);
 void LwFreeTexturePyramid(LiTexture* texture);
 // Texel (i, j) of level k (k = level_count: the image), border counted.
 inline const uint8_t* LwTexel(const LiTexture* t, int k, int i, int j) {

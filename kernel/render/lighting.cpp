@@ -408,7 +408,7 @@ namespace {
 // past it).
 void SplineSegment(double x, int count, int* i, double* f) {
     const double s = x * (count - 3);
-    int k = static_cast<int>(s);
+    int k = static_cast<int>(s);  // 0 <= x <= 1: 0 .. count - 3
     double fraction = s - k;
     if (k > count - 4) {
         k = count - 4;

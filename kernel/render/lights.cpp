@@ -3,10 +3,12 @@
 // and the filtered lookup in a light's stored shadow maps.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "kernel/hooks.h"
 #include "kernel/render/lighting.h"
 #include "kernel/render/lights.h"
+#include "platform/checkedcasts.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ constexpr int kMaxFilterSamples = 256;
 float gJitterScratch[2 * kMaxFilterSamples];
 
 int CeilToInt(double x) {
-    const int t = static_cast<int>(x);
-    return t + (x > t ? 1 : 0);
+    const int t = ClampToInteger<int>(x);
+    return t + (x > t && t < std::numeric_limits<int>::max() ? 1 : 0);
 }
 
 }  // namespace
@@ -236,8 +238,10 @@ float LwShadowMapLookup(double u, double v, float depth, LiLight* light, int map
     const LiShadowMap& m = light->shadow_maps[map];
     const double U = u * light->map_resolution, V = v * light->map_resolution;
     const double wu = light->filter_width_u, wv = light->filter_width_v;
-    const int xlo = static_cast<int>(U - wu), xhi = CeilToInt(U + wu);
-    const int ylo = static_cast<int>(V - wv), yhi = CeilToInt(V + wv);
+    // A point projected past the map's plane, or onto nothing, is lit.
+    if (!std::isfinite(U) || !std::isfinite(V)) return 0.0f;
+    const int xlo = ClampToInteger<int>(U - wu), xhi = CeilToInt(U + wu);
+    const int ylo = ClampToInteger<int>(V - wv), yhi = CeilToInt(V + wv);
     if (!m.data || xlo > m.x1 || xhi < m.x0 || ylo > m.y1 || yhi < m.y0) return 0.0f;
     LwStartRandomTable();
     const int nu = light->filter_count_u, nv = light->filter_count_v;
@@ -262,6 +266,7 @@ float LwShadowMapLookup(double u, double v, float depth, LiLight* light, int map
         for (int i = 0; i < nu; ++i, column += step_u, r += 8) {
             int at[4];
             for (int j = 0; j < 4; ++j) {
+                // Within the stored rectangle: the filter lies over it (tested above).
                 const int x = static_cast<int>(r[2 * j] * ju + column);
                 const int y = static_cast<int>(r[2 * j + 1] * jv + rows[j]);
                 at[j] = y * row + x;
@@ -275,8 +280,9 @@ float LwShadowMapLookup(double u, double v, float depth, LiLight* light, int map
         for (int i = 0; i < nu; ++i, column += step_u) {
             float sv = first_row;
             for (int j = 0; j < nv; ++j, sv += step_v, r += 2) {
-                const int x = static_cast<int>(r[0] * ju + column);
-                const int y = static_cast<int>(r[1] * jv + sv);
+                // A filter wider than any integer (a softness past reason) samples at the limits.
+                const int x = ClampToInteger<int>(r[0] * ju + column);
+                const int y = ClampToInteger<int>(r[1] * jv + sv);
                 if (x >= m.x0 && x <= m.x1 && y >= m.y0 && y <= m.y1)
                     hidden += data[static_cast<long>(y) * row + x] < depth;
             }
@@ -298,12 +304,13 @@ void LwPrepareShadowFilter(LiLight* light) {
     light->filter_width_u = light->filter_width_v = w;
     const int low = light->filter_min_samples, high = light->filter_max_samples;
     auto clamp = [low, high](int x) { return x < low ? low : (x > high ? high : x); };
-    if (static_cast<int>(w * w * 4.0f) < high) {
-        light->filter_count_u = light->filter_count_v = clamp(static_cast<int>(2.0f * w + 0.5f));
+    // The softness is the caller's: w may be past any integer, or not a number.
+    if (ClampToInteger<int>(w * w * 4.0f) < high) {
+        light->filter_count_u = light->filter_count_v = clamp(ClampToInteger<int>(2.0f * w + 0.5f));
     } else {
-        light->filter_count_v = clamp(static_cast<int>(
+        light->filter_count_v = clamp(ClampToInteger<int>(
             std::sqrt(high * double(light->filter_width_v) / light->filter_width_u) + 0.5));
-        light->filter_count_u =
+        light->filter_count_u =  // at most high + 1: the count is at least 1
             clamp(static_cast<int>(float(high) / light->filter_count_v + 0.5f));
     }
     light->filter_step_u = 2.0f * w / light->filter_count_u;

@@ -9,6 +9,7 @@
 #include "kernel/hooks.h"
 #include "kernel/render/raytrace.h"
 #include "kernel/render/scan.h"
+#include "platform/checkedcasts.h"
 
 uint8_t gLwFlatBackground[3] = {0, 0, 0};
 int gLwRenderType = 0;
@@ -193,12 +194,13 @@ int LiRenderImage(int lines) {
     } else {
         gLwRenderType = mode;
         const double k = e.scale;
-        x0 = static_cast<int>(e.x0 * k);
-        y0 = static_cast<int>(e.y0 * k);
-        region_width = static_cast<int>(e.region_width * k);
-        region_height = static_cast<int>(e.region_height * k);
-        width = static_cast<int>(e.width * k);
-        height = static_cast<int>(e.height * k);
+        // The caller's scale is not checked: a size past any integer is the largest one.
+        x0 = ClampToInteger<int>(e.x0 * k);
+        y0 = ClampToInteger<int>(e.y0 * k);
+        region_width = ClampToInteger<int>(e.region_width * k);
+        region_height = ClampToInteger<int>(e.region_height * k);
+        width = ClampToInteger<int>(e.width * k);
+        height = ClampToInteger<int>(e.height * k);
     }
     LwLinkListClear(&gWork);
     for (int i = 0; i < e.primitive_count; ++i) LwLinkListAppend(&gWork, e.primitives[i]);

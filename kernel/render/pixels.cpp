@@ -95,7 +95,7 @@ LwBackgroundFiller gLwBackgroundFiller = FillBytes;
 uint8_t LwQuantizeByte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 1.0f) return 255;
-    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);  // 0 < v < 1
 }
 
 int LwPixelSize(int pixel_type) {

@@ -33,7 +33,7 @@ int VertexRow(const float clip[4]) {
     const LwEnvironment& e = gLwEnvironment;
     const double q = double(clip[1]) / clip[3];
     if (q >= e.top) return e.y0;
-    if (q > e.bottom) return static_cast<int>((1.0 - q) * e.working_height / 2.0);
+    if (q > e.bottom) return static_cast<int>((1.0 - q) * e.working_height / 2.0);  // bottom < q < top
     return e.y1;
 }
 
@@ -41,7 +41,7 @@ int VertexRow(const float clip[4]) {
 int32_t Gradient(double g) {
     if (!(g > -1.0)) g = g == g ? -1.0 : 0.0;
     if (g > 1.0) g = 1.0;
-    return static_cast<int32_t>(g * 2147483647.0);
+    return static_cast<int32_t>(g * 2147483647.0);  // |g| <= 1
 }
 
 void DeleteTemporaries(LwLinkList* list) {
@@ -53,7 +53,7 @@ void DeleteTemporaries(LwLinkList* list) {
 int32_t LwDepthOfRatio(double q) {
     if (!(q > 0.0)) return 0;
     if (q >= 1.0) return 2147483647;
-    return static_cast<int32_t>(q * 2147483647.0);
+    return static_cast<int32_t>(q * 2147483647.0);  // 0 < q < 1
 }
 
 void LwScanMemoryFailure() {
@@ -267,15 +267,18 @@ void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1) {
     const int width = e.working_width, height = e.working_height;
     float box[6];
     LwGetPrimitiveBound(primitive, box);
+    *x0 = width;
+    *x1 = -1;
+    *y0 = height;
+    *y1 = -1;
+    // A bound that is not a number (a damaged radius or transform) covers no pixel.
+    for (float b : box)
+        if (b != b) return;
     float corners[8][4];
     for (int i = 0; i < 8; ++i) {
         const float p[3] = {box[(i & 1) ? 3 : 0], box[(i & 2) ? 4 : 1], box[(i & 4) ? 5 : 2]};
         LwTransformPointHomogeneous(corners[i], p, gViewingMatrix);
     }
-    *x0 = width;
-    *x1 = -1;
-    *y0 = height;
-    *y1 = -1;
     switch (LwClipClass(8, corners)) {
     case 1:
         return;
@@ -290,7 +293,8 @@ void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1) {
     }
     for (const auto& c : corners) {
         const double x = double(c[0]) / c[3], y = double(c[1]) / c[3];
-        const int column = x <= e.left    ? e.x0
+        // Inside the region's edges (not a number takes an edge): within the image.
+        const int column = !(x > e.left)  ? e.x0
                            : x >= e.right ? e.x1
                                           : static_cast<int>((x + 1.0) * width / 2.0);
         const int row = y >= e.top      ? e.y0

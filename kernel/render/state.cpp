@@ -95,12 +95,19 @@ LiState* RefuseIncomplete(LiState* state, const char* caller) {
     return state;
 }
 
-void SetStageShader(LiState* state, int stage, const char* name) {
+// The new block is made before the old one goes: without memory the stage
+// keeps the shader it had rather than a component with no block.
+void SetStageShader(LiState* state, int stage, const char* name, const char* caller) {
     if (!state) return;
     LiShaderComponent* component = LwFindShaderComponent(&StageRegistry(stage)->list, name);
     if (!component) return;
+    void* block = LwMakeShaderParameters(component);
+    if (!block) {
+        LwReportFormat(kLwMsgMemory, kLwError, "%s: cannot allocate parameters", caller);
+        return;
+    }
     LwFreeShaderParameters(*StageComponent(state, stage), *StageBlock(state, stage));
-    *StageBlock(state, stage) = LwMakeShaderParameters(component);
+    *StageBlock(state, stage) = block;
     *StageComponent(state, stage) = component;
     LwUpdateStateRequirements(state);
     state->prepared = 0;
@@ -132,9 +139,10 @@ void StageTable(LiState* state, int stage, const char** component_name, int* cou
 void* SetDefaultStageShader(int stage, const char* name) {
     LiShaderComponent* component = LwFindShaderComponent(&StageRegistry(stage)->list, name);
     if (!component) return nullptr;
+    void* block = LwMakeShaderParameters(component);
+    if (!block) return nullptr;
     LwFreeShaderParameters(*StageComponent(&gDefaultState, stage),
                            *StageBlock(&gDefaultState, stage));
-    void* block = LwMakeShaderParameters(component);
     *StageBlock(&gDefaultState, stage) = block;
     *StageComponent(&gDefaultState, stage) = component;
     return block;
@@ -209,10 +217,10 @@ void LiDeleteState(LiState* state) {
     LwFreeListPut(gStateRecords, state);
 }
 
-void LiSetColourShader(LiState* state, const char* name) { SetStageShader(state, 0, name); }
-void LiSetTransparencyShader(LiState* state, const char* name) { SetStageShader(state, 1, name); }
-void LiSetReflectanceShader(LiState* state, const char* name) { SetStageShader(state, 2, name); }
-void LiSetDisplacementShader(LiState* state, const char* name) { SetStageShader(state, 3, name); }
+void LiSetColourShader(LiState* state, const char* name) { SetStageShader(state, 0, name, "LiSetColourShader"); }
+void LiSetTransparencyShader(LiState* state, const char* name) { SetStageShader(state, 1, name, "LiSetTransparencyShader"); }
+void LiSetReflectanceShader(LiState* state, const char* name) { SetStageShader(state, 2, name, "LiSetReflectanceShader"); }
+void LiSetDisplacementShader(LiState* state, const char* name) { SetStageShader(state, 3, name, "LiSetDisplacementShader"); }
 
 int LiSetColourParameter(LiState* state, const char* name, const void* value) {
     return SetStageParameter(state, 0, name, value);

@@ -172,7 +172,7 @@ float ExponentFromRoughness(float roughness) {
 // The integer power to use instead of the real one, or 0.
 int IntegerExponent(float exponent) {
     if (!(std::fabs(exponent) < 1e9f)) return 0;  // a style's value, NaN too: no power of it
-    const int k = static_cast<int>(exponent);
+    const int k = static_cast<int>(exponent);  // |exponent| < 1e9
     const float f = exponent - static_cast<float>(k);
     if (f < 0.01f) return k;
     if (f > 0.99f) return k + 1;

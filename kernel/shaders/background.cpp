@@ -288,11 +288,11 @@ const uint8_t* PicturePixels(const ImageBlock* b) {
 inline int32_t PixelIndex(float v, int32_t n) {
     if (!(v > 0.0f)) return 0;  // also NaN
     if (v >= static_cast<float>(n)) return n - 1;
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(v);  // 0 < v < n
 }
 
 inline int32_t PixelRepeat(float offset, int32_t position, int32_t n) {
-    int64_t i = (static_cast<int64_t>(std::trunc(offset)) + position) % n;
+    int64_t i = (static_cast<int64_t>(std::trunc(offset)) + position) % n;  // PixelOffset's: below 2^31
     return static_cast<int32_t>(i < 0 ? i + n : i);
 }
 

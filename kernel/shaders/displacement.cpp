@@ -480,7 +480,7 @@ float TreadHeight(double u, double v, const void* p) {
         big_v = 0.0f;
     else
         fv = std::fmod(big_v, 1.0f);
-    int cell = 4 * static_cast<int>(big_u) + static_cast<int>(big_v);
+    int cell = 4 * static_cast<int>(big_u) + static_cast<int>(big_v);  // both in 0 .. 4
     // The bars of the 4 x 4 tile turn by quarter turns from cell to cell.
     switch (cell) {
         case 0:

@@ -63,7 +63,7 @@ void LwFreeRandomTable() {
 
 void LwStartRandomTable() {
     uint32_t k = Draw();
-    gCursor = static_cast<int>(k * 0x1p-31 * gTableCount);
+    gCursor = static_cast<int>(k * 0x1p-31 * gTableCount);  // k < 2^32: below twice the count
 }
 
 float LwNextTableRandom() {

@@ -49,7 +49,7 @@ inline bool Split(double x, int* cell, float* offset) {
         q = static_cast<float>(std::fmod(static_cast<double>(q), 512.0) + 512.0);
     else if (q >= 512.0f)  // inside one period the remainder is q itself
         q = static_cast<float>(std::fmod(static_cast<double>(q), 512.0));
-    int i = static_cast<int>(std::floor(q));
+    int i = static_cast<int>(std::floor(q));  // 0 <= q <= 512
     *cell = i;
     *offset = q - static_cast<float>(i);
     return true;
@@ -104,7 +104,7 @@ void LwInitialiseNoise() {
     }
     for (int i = 0; i < kPeriod; i++) gPermutation[i] = i;
     for (int j = 0; j < kPeriod; j++) {
-        int k = static_cast<int>(static_cast<double>(LwRandom()) * 511.0);
+        int k = static_cast<int>(static_cast<double>(LwRandom()) * 511.0);  // LwRandom() < 1: 0 .. 510
         int32_t swap = gPermutation[j];
         gPermutation[j] = gPermutation[k];
         gPermutation[k] = swap;

@@ -40,7 +40,7 @@ int BrickNumber(float z) {
     if (!std::isfinite(z)) return 0;
     double n = std::trunc(static_cast<double>(z));
     if (z < 0.0f) n -= 1.0;
-    return static_cast<int>(std::fmod(n, 127.0));
+    return static_cast<int>(std::fmod(n, 127.0));  // |remainder| < 127
 }
 
 inline float TileWeight(float x1, float x2, float x3, float x4, float y1, float y2, float y3,

@@ -91,7 +91,7 @@ void LitExponent(float roughness, float* exponent, int32_t* integer) {
         *integer = 0;
         return;
     }
-    int32_t n = static_cast<int32_t>(std::trunc(*exponent));
+    int32_t n = static_cast<int32_t>(std::trunc(*exponent));  // |exponent| <= 1000
     float f = *exponent - static_cast<float>(n);
     if (f < 0.01f)
         *integer = n;
@@ -309,7 +309,7 @@ void BuildChromePattern() {
     }
     for (int r = 0; r < kChromeSide; r += kChromeCell)
         for (int c = 0; c < kChromeSide; c += kChromeCell) {
-            int index = static_cast<int>(LwRandom() * 9.0f + 0.5f);
+            int index = static_cast<int>(LwRandom() * 9.0f + 0.5f);  // LwRandom() < 1: 0 .. 9
             LwCopy3(pattern[r][c], kChromePalette[index]);
         }
     for (int r = 0; r < kChromeSide; r += kChromeCell)
@@ -352,7 +352,7 @@ void ChromeRelease(void*) {
 int ChromeIndex(double v) {
     if (!std::isfinite(v)) return 0;
     double m = std::fmod(std::trunc(v), static_cast<double>(kChromeSide));
-    return static_cast<int>(m < 0.0 ? m + kChromeSide : m);
+    return static_cast<int>(m < 0.0 ? m + kChromeSide : m);  // |m| < 200
 }
 
 struct ChromeBlock {

@@ -849,15 +849,15 @@ void LwPrepareImageRepeat(LwImageRepeat* range, int32_t flags, int32_t repeat_s,
     double half_s = repeat_s / 2.0;
     double half_t = repeat_t / 2.0;
     if (flags & kLwImageCentreS) {
-        range->s_low = static_cast<int32_t>(-std::floor(half_s));
-        range->s_high = static_cast<int32_t>(std::ceil(half_s));
+        range->s_low = static_cast<int32_t>(-std::floor(half_s));  // half an int32
+        range->s_high = static_cast<int32_t>(std::ceil(half_s));  // half an int32
     } else {
         range->s_low = 0;
         range->s_high = repeat_s;
     }
     if (flags & kLwImageCentreT) {
-        range->t_low = static_cast<int32_t>(-std::ceil(half_t));
-        range->t_high = static_cast<int32_t>(std::floor(half_t));
+        range->t_low = static_cast<int32_t>(-std::ceil(half_t));  // half an int32
+        range->t_high = static_cast<int32_t>(std::floor(half_t));  // half an int32
     } else {
         // Negated in 64 bits: the most negative repeat has no 32-bit negative.
         int64_t low = -static_cast<int64_t>(repeat_t);

@@ -3,6 +3,7 @@
 // Esc during a render stops it with the finished rows kept, and Clear Rendering
 // Memory is enabled afterwards.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -271,6 +272,60 @@ TEST_F(RenderDisplay, WithoutTheBandCopierTheRenderIsStoredAndShownAfterwards) {
   EXPECT_EQ(gLog.rows, height);
   EXPECT_EQ(W().imageValid, 1);
   EXPECT_EQ(DarkPixels(0, height), shown);
+}
+
+// Writes a w x h 24-bit picture of one colour (blue, green, red bytes).
+void WriteSolidBmp(const std::string& path, int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+  const int row = (3 * w + 3) / 4 * 4;
+  std::vector<std::uint8_t> bytes{'B', 'M'};
+  auto le = [&bytes](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  le(14 + 40 + row * h, 4), le(0, 4), le(14 + 40, 4);
+  le(40, 4), le(w, 4), le(h, 4), le(1, 2), le(24, 2), le(0, 4), le(row * h, 4), le(2835, 4), le(2835, 4), le(0, 4),
+      le(0, 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) bytes.insert(bytes.end(), {b, g, r});
+    bytes.resize(bytes.size() + (row - 3 * w), 0);
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Display > Clear Rendering Memory gives back everything the renders keep: the next
+// LumenField render reads the style's picture again (changed on disk meanwhile), and
+// nothing is left to clear.
+TEST_F(RenderDisplay, ClearRenderingMemoryReadsThePicturesAgain) {
+  auto blue = [this] {
+    win32::POINT origin{W().drawingRect.left, W().drawingRect.top};
+    win32::ClientToScreen(W().window, &origin);
+    int n = 0;
+    for (int y = 0; y < W().drawingRect.bottom - W().drawingRect.top - kStripRows; ++y)
+      for (int x = 0; x < W().drawingRect.right - W().drawingRect.left; ++x) {
+        const std::uint32_t p = host::headless::Pixel(origin.x + x, origin.y + y);
+        n += (p & 0xFF) > 150 && (p >> 8 & 0xFF) < 60 && (p >> 16 & 0xFF) < 60;
+      }
+    return n;
+  };
+  MenuHandle display = gMenuHandles[kDisplayMenuIndex];
+  ASSERT_TRUE(QueueMenuChoice("Display", {11}));
+  Pump();
+  ASSERT_EQ(W().displayMode, kDisplayLumenField);
+  const int before = blue();
+  ASSERT_TRUE(IsMenuItemEnabled(display, 13));
+  ASSERT_NO_FATAL_FAILURE(WriteSolidBmp(files_.path() + "/bricks.bmp", 16, 16, 255, 0, 0));
+
+  ScriptedAlertItems().push_back(1);  // Clear Rendering
+  ASSERT_TRUE(QueueMenuChoice("Display", {13}));
+  Pump();
+  EXPECT_FALSE(IsMenuItemEnabled(display, 13)) << "nothing is left to clear";
+  ASSERT_TRUE(QueueMenuChoice("Display", {11}));
+  Pump();
+  EXPECT_EQ(W().displayMode, kDisplayLumenField);
+  EXPECT_GT(blue(), before + 500) << "the picture was read again";
+  EXPECT_TRUE(RecordedErrors().empty());
 }
 
 }  // namespace

@@ -306,6 +306,31 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
   }
 }
 
+// Display > Clear Rendering Memory is offered in every model window while any window
+// keeps rendering memory: here the box's shaded render, seen from a second window
+// that has rendered nothing.
+TEST_F(UserScenarios, ClearRenderingMemoryIsOfferedWhileAnotherWindowKeepsARender) {
+  Resize(360, 280);
+  MoveWindow(W().window, 420, 250, 1);
+  Pump();
+  ChooseExtrudedRectangle();
+  TypeInput({"0,0,0", "40,30,0", "20"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  CtrlKey('L');
+  Pump();
+  MenuHandle display = gMenuHandles[kDisplayMenuIndex];
+  ASSERT_TRUE(IsMenuItemEnabled(display, 13));
+  CtrlKey('W');  // back to wire frame: the render's memory stays
+  Pump();
+  ASSERT_TRUE(IsMenuItemEnabled(display, 13));
+  const std::int16_t rendered = gCurrentWindow;
+  ASSERT_TRUE(QueueMenuChoice("Windows", {1}));  // New Model Window, in wire frame too
+  Pump();
+  ASSERT_NE(gCurrentWindow, rendered);
+  ASSERT_EQ(gWindowRecords[gCurrentWindow].displayMode, kDisplayWireFrame);
+  EXPECT_TRUE(IsMenuItemEnabled(display, 13));
+}
+
 // The Surface Style Parameters dialog of a default style, opened by a double click on its
 // swatch: its preview object is lit.
 TEST_F(UserScenarios, ADefaultStylesPreviewIsLit) {

@@ -305,7 +305,18 @@ TEST_F(DatabaseTest, PickingAnswersNearestFirst) {
     LiPickPrimitives(50, 20, &count, &hits);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(hits[0], quad);
+    // In a group the quad is tested where it is drawn, not where its own
+    // points lie.
+    LiPrimitive* group = LiCreateGroup(1, &quad);
+    LiPrimitive* grouped[] = {group};
+    LiSetRenderPrimitives(grouped, 1);
+    LiPickPrimitives(50, 20, &count, &hits);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(hits[0], group);
+    LiPickPrimitives(50, 50, &count, &hits);
+    EXPECT_EQ(count, 0);
     LiSetRenderPrimitives(nullptr, 0);
+    LiDeletePrimitive(group);
     LiDeletePrimitive(quad);
     LiDeletePrimitive(cube);
     LiSetImageSize(768, 576, 1.0, 1.0);

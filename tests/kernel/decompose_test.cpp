@@ -140,6 +140,49 @@ TEST_F(Decompose, EveryKindGivesClosedMeshesOnItsSurface) {
     EXPECT_TRUE(Messages().empty()) << Messages().front();
 }
 
+// Where a side shrinks to a point (a pole, an apex), each polygon's vertex
+// there keeps the parameters and, at an apex, the normal of its own cell:
+// one vertex shared round the point would turn the texture and the shading
+// of every cell but the first.
+TEST_F(Decompose, PolesKeepTheParametersAndNormalsOfTheirCells) {
+    const float centre[3] = {0, 0, 0}, apex[3] = {0, 0, 2}, down[3] = {0, 0, -1};
+    struct Case {
+        const char* name;
+        LiPrimitive* primitive;
+        float point[3];  // the pole or apex
+    };
+    const Case cases[] = {
+        {"sphere", Sphere(centre, 1.5f), {0, 0, 1.5f}},
+        {"cone", Cone(apex, down, 0.5, 0, 3), {0, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        LwLinkList out;
+        LwLinkListClear(&out);
+        LwDecomposeCPrimitive(c.primitive, &out);
+        int at_point = 0;
+        for (const Mesh& m : Meshes(out))
+            for (const auto& poly : m.polygons)
+                for (const OutVertex& v : poly) {
+                    if (Hypot3(v.record->P[0] - c.point[0], v.record->P[1] - c.point[1],
+                               v.record->P[2] - c.point[2]) > 1e-5)
+                        continue;
+                    ++at_point;
+                    const float* n = LwVertexFloats(v.record, v.format->offsetN);
+                    for (const OutVertex& w : poly) {
+                        if (w.record == v.record) continue;
+                        EXPECT_LE(std::fabs(w.s() - v.s()), 0.3f) << c.name;
+                        const float* m = LwVertexFloats(w.record, w.format->offsetN);
+                        // The horizontal parts of the normals point one way
+                        // (the sphere's pole normal has none).
+                        EXPECT_GE(n[0] * m[0] + n[1] * m[1], -1e-6f) << c.name;
+                    }
+                }
+        EXPECT_GT(at_point, 4) << c.name;
+        LwDeleteKernelPrimitives(&out);
+        LiDeletePrimitive(c.primitive);
+    }
+}
+
 TEST_F(Decompose, ClosedAndBrokenDirections) {
     // A full cylinder is split in u; a bilinear patch in its own plane is
     // one cell, cut into two triangles.

@@ -15,8 +15,9 @@ namespace {
 void* Allocate(long bytes) {
     KernelHarness& h = KernelHarness::Get();
     if (bytes < 0) return nullptr;
-    if (h.fail_after == 0) {
+    if (h.fail_after == 0 && h.fail_count != 0) {
         h.refusals++;
+        if (h.fail_count > 0) h.fail_count--;
         return nullptr;
     }
     if (h.fail_after > 0) h.fail_after--;
@@ -37,8 +38,9 @@ void Free(void* block) {
 void* Resize(void* block, long bytes) {
     KernelHarness& h = KernelHarness::Get();
     if (!block || bytes < 0) return nullptr;
-    if (h.fail_after == 0) {
+    if (h.fail_after == 0 && h.fail_count != 0) {
         h.refusals++;
+        if (h.fail_count > 0) h.fail_count--;
         return nullptr;
     }
     if (h.fail_after > 0) h.fail_after--;

@@ -25,6 +25,7 @@ struct KernelHarness {
     long allocations = 0;
     long fail_after = -1;  // allocations that still succeed; -1: never fail
     long refusals = 0;     // allocations and resizes refused by `fail_after`
+    long fail_count = -1;  // how many are refused before memory comes back; -1: all
     // Messages.
     std::vector<KernelMessage> messages;
     // Display.

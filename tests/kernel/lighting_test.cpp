@@ -313,6 +313,29 @@ TEST_F(LightingTest, ShadowMapLookups) {
     EXPECT_EQ(LwDistantShadow(aside, any, N0, distant), 0.0f);  // off the map square
 }
 
+// A point on the light itself, and softnesses a file may hold, give an answer
+// between lit and hidden rather than a map texel no integer can number.
+TEST_F(LightingTest, ShadowLookupsTakeAnySoftnessAndAPointOnTheLight) {
+    LiLight* point = Light("point");
+    const float N0[3] = {0, 0, 0}, any[3] = {0, 0, 1};
+    const float at_light[3] = {0, 0, 0}, above[3] = {0, 0, 5};
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float softness : {1.0f, 1e30f, inf}) {
+        Set(point, "shadow softness", softness);
+        LwPrepareShaderParameters(point->component, point);
+        StoreMaps(point, 6, 0, 255, 0.0f, -1, 0.0f);  // every texel nearer than any point
+        // Nothing lies between the light and its own place.
+        EXPECT_EQ(LwPointShadow(at_light, any, N0, point), 0.0f) << softness;
+        const float f = LwPointShadow(above, any, N0, point);
+        EXPECT_GE(f, 0.0f) << softness;
+        EXPECT_LE(f, 1.0f) << softness;
+        if (softness == 1.0f) {
+            EXPECT_EQ(f, 1.0f);
+        }
+        LwFreeLightShadow(point);
+    }
+}
+
 // The filtered comparison exactly as the filter is described, one table
 // value at a time.
 float ReferenceLookup(double u, double v, float depth, const LiLight* light, int map) {

@@ -156,6 +156,20 @@ TEST_F(Loops2DTest, ReversedListsAndLongListsAndGaps) {
     loop = LwEndSegmentLoop(0x20, nullptr);
     EXPECT_EQ(LwCountLoopSegments(loop), 299);
     LwFreeSegmentLoops(&loop, 1, nullptr);
+    // Back to 256 entries: the next list holds 256 points without memory,
+    // and its 257th needs the array to grow again.
+    h.fail_after = 0;
+    LwBeginSegmentLoop();
+    int added = 0;
+    for (int i = 0; i < 257; i++) {
+        float uv[2] = {static_cast<float>(i), 0.5f};
+        added += LwNewSegment(uv, nullptr) != nullptr;
+    }
+    h.fail_after = -1;
+    EXPECT_EQ(added, 256);
+    loop = LwEndSegmentLoop(0x20, nullptr);
+    EXPECT_EQ(LwCountLoopSegments(loop), 255);
+    LwFreeSegmentLoops(&loop, 1, nullptr);
 
     // A numbered list with a gap gives nothing and keeps nothing.
     LwBeginSegmentLoop();

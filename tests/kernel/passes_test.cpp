@@ -115,16 +115,20 @@ TEST_F(Passes, RetainedLinesAreDrawnFromTheirRuns) {
             longest = std::max(longest, int(*b));
         EXPECT_EQ(longest, 255);
         EXPECT_GT(count, 16) << "16 lines, some in several runs";
+        // The second render draws what is stored, not the surface again: a
+        // stored point moved by hand moves the one line that starts there.
+        static_cast<float*>(points)[0] += 0.05f;
         h.lines.clear();
-        const int polls = h.polls;
         WireFrame(torus);
         ASSERT_EQ(h.lines.size(), first.size());
+        float moved_by = 0;
+        for (int k = 0; k < 4; ++k) moved_by += std::fabs(h.lines[0].a[k] - first[0].a[k]);
+        EXPECT_GT(moved_by, 1e-3f) << moved;
         for (size_t i = 0; i < first.size(); ++i)
             for (int k = 0; k < 4; ++k) {
-                EXPECT_NEAR(h.lines[i].a[k], first[i].a[k], 1e-4) << moved << " " << i;
+                if (i > 0) EXPECT_NEAR(h.lines[i].a[k], first[i].a[k], 1e-4) << moved << " " << i;
                 EXPECT_NEAR(h.lines[i].b[k], first[i].b[k], 1e-4) << moved << " " << i;
             }
-        EXPECT_GE(h.polls, polls);
         LiDeletePrimitive(torus);
     }
 }

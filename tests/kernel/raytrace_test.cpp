@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "mockshader.h"
 #include "scene_fixture.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/render/lighting.h"
@@ -363,6 +364,129 @@ TEST_F(RayTraceTest, OneCameraRayPassesThreeTransparentQuads) {
     EXPECT_GT(pixels[2][2], pixels[1][2]);
     EXPECT_GT(pixels[2][0], 0);
     EXPECT_GT(pixels[2][1], 0);
+}
+
+// Surfaces whose colour, transmission and coverage are given: a transparency that
+// transmits its block's colour and a reflectance that answers its block's colour with
+// its value as the coverage.
+void GivenTransmission(void* block) {
+    const auto* b = static_cast<const MockBlock*>(block);
+    for (int i = 0; i < 3; ++i) gShadingSample.To[i] = b->colour[i];
+}
+void GivenColourAndCoverage(void* block) {
+    const auto* b = static_cast<const MockBlock*>(block);
+    for (int i = 0; i < 3; ++i) gShadingSample.Co[i] = b->colour[i];
+    gShadingSample.alpha = b->value;
+}
+float gGivenBackground[3] = {0, 0, 0};
+void GivenBackground(void*) {
+    for (int i = 0; i < 3; ++i) gShadingSample.Cb[i] = gGivenBackground[i];
+}
+
+struct GivenSurface {
+    float Co[3], To[3], alpha;
+};
+
+// What a ray sees through the surfaces from `first` on, as the recursion puts it:
+// behind a surface that lets light through, its own colour plus (1 - alpha) and To of
+// what lies behind; the coverage (1 - m) alpha + (1 - (1 - m) alpha) behind.
+void SeenThrough(const std::vector<GivenSurface>& surfaces, size_t first, double colour[3], double* alpha) {
+    if (first == surfaces.size()) {
+        for (int i = 0; i < 3; ++i) colour[i] = gGivenBackground[i];
+        *alpha = 0;
+        return;
+    }
+    const GivenSurface& g = surfaces[first];
+    const double a = g.alpha, m = std::max({g.To[0], g.To[1], g.To[2]});
+    for (int i = 0; i < 3; ++i) colour[i] = g.Co[i];
+    *alpha = a;
+    if (!(a < 1 || m > 0)) return;
+    double behind[3], behind_alpha;
+    SeenThrough(surfaces, first + 1, behind, &behind_alpha);
+    for (int i = 0; i < 3; ++i) colour[i] += ((a < 1 ? 1 - a : 0) + g.To[i]) * behind[i];
+    *alpha = (1 - m) * a + (1 - (1 - m) * a) * behind_alpha;
+}
+
+TEST_F(RayTraceTest, ACameraRayBlendsWhatItPassesThrough) {
+    gMock = MockCounts{};
+    RegisterMock(LiRegisterTransparencyShader, "given transmission", GivenTransmission);
+    RegisterMock(LiRegisterReflectanceShader, "given colour", GivenColourAndCoverage);
+    const float toward[3] = {0, -1, 0}, origin[3] = {0, -5, 0}, ahead[3] = {0, 1, 0};
+    const float sky[3] = {0.2f, 0.4f, 0.6f};
+    std::copy(sky, sky + 3, gGivenBackground);
+    gLwBackgroundRoutine = GivenBackground;
+    struct Case {
+        const char* name;
+        std::vector<GivenSurface> surfaces;  // nearest first
+    };
+    const Case cases[] = {
+        {"three half-covering", {{{0.3f, 0, 0}, {0, 0, 0}, 0.5f}, {{0, 0.3f, 0}, {0, 0, 0}, 0.5f},
+                                 {{0, 0, 0.3f}, {0, 0, 0}, 0.5f}}},
+        {"covering but transmitting", {{{0.1f, 0.1f, 0.1f}, {0.5f, 0.25f, 0}, 1}, {{0.4f, 0.6f, 0.8f}, {0, 0, 0}, 1}}},
+        {"both at once, then the sky", {{{0.1f, 0.2f, 0.05f}, {0.2f, 0.4f, 0.1f}, 0.6f},
+                                        {{0.05f, 0, 0.1f}, {0.3f, 0.1f, 0.5f}, 0.25f}}},
+        {"opaque in front", {{{0.5f, 0.25f, 0.125f}, {0, 0, 0}, 1}, {{0, 1, 0}, {0, 0, 0}, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LiPrimitive*> quads;
+        for (size_t k = 0; k < c.surfaces.size(); ++k) {
+            const GivenSurface& g = c.surfaces[k];
+            LiState* s = LiCreateState();
+            states_.push_back(s);
+            LiSetTransparencyShader(s, "given transmission");
+            LiSetReflectanceShader(s, "given colour");
+            LiSetTransparencyParameter(s, "colour", g.To);
+            LiSetReflectanceParameter(s, "colour", g.Co);
+            LiSetReflectanceParameter(s, "value", &g.alpha);
+            const float centre[3] = {0, float(k), 0};
+            quads.push_back(Square(centre, 0, 2, 3, toward, s));
+        }
+        LiSetRenderPrimitives(quads.data(), static_cast<int>(quads.size()));
+        float colour[3] = {-1, -1, -1};
+        EXPECT_EQ(LwCastRay(colour, origin, ahead, 0.001, 1e20, nullptr), 1);
+        double want[3], want_alpha;
+        SeenThrough(c.surfaces, 0, want, &want_alpha);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], want[i], 1e-5) << i;
+        EXPECT_NEAR(gShadingSample.alpha, want_alpha, 1e-5);
+        LwEndRayTracing();
+    }
+    gLwBackgroundRoutine = nullptr;
+}
+
+// A mirror that sends every ray straight back, counting the rays it traced.
+int gBounces = 0;
+void StraightBack(void*) {
+    ++gBounces;
+    const LiShadingSample& s = gShadingSample;
+    const float back[3] = {-s.unitI[0], -s.unitI[1], -s.unitI[2]};
+    float colour[3];
+    LwTraceRay(colour, s.Pw, back, 1.0);
+}
+
+// Between two mirrors facing each other a reflection goes in and out until the
+// maximum ray depth the user chose (render option 2): as many nested rays as that.
+TEST_F(RayTraceTest, NestedReflectionsStopAtTheMaximumDepth) {
+    RegisterMock(LiRegisterReflectanceShader, "straight back", StraightBack);
+    LiState* mirror = LiCreateState();
+    states_.push_back(mirror);
+    LiSetReflectanceShader(mirror, "straight back");
+    const float low[3] = {0, 0, 0}, high[3] = {0, 0, 2}, up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+    Square(low, 0, 1, 1, up, mirror);
+    Square(high, 0, 1, 1, down, mirror);
+    Use();
+    const float o[3] = {0, 0, 1};
+    for (int depth : {1, 3, 7}) {
+        LiSetRenderOption(2, &depth);
+        LwEnableSecondaryRays();
+        LwResetRayWeight();
+        gBounces = 0;
+        float colour[3];
+        EXPECT_EQ(LwTraceRay(colour, o, down, 1.0), 1);
+        EXPECT_EQ(gBounces, depth);
+    }
+    int kept = 16;
+    LiSetRenderOption(2, &kept);
 }
 
 TEST_F(RayTraceTest, SecondaryRaysStopAtTheDepthAndWeightLimits) {

@@ -8,15 +8,18 @@
 #include <utility>
 #include <string>
 #include <array>
+#include <deque>
 #include <bit>
 #include <vector>
 
 #include "harness.h"
+#include "mockshader.h"
 #include "scene_fixture.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/render/lights.h"
 #include "kernel/render/abuffer.h"
+#include "kernel/render/raytrace.h"
 #include "kernel/render/scan.h"
 #include "testpaths.h"
 
@@ -198,6 +201,46 @@ TEST_F(PixelTest, ThinTriangleBetweenRowCentresDrawsNothing) {
     }
 }
 
+TEST_F(PixelTest, AFaceWithoutNormalsIsShadedByItsPlaneInEveryMode) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 32, 32);
+    const float square[12] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0, 0.5f};
+    Add(Polygon(4, square), State(0.8f, 0.8f, 0.8f, "matte"));
+    LiLight* sun = Light("distant");
+    Set(sun, "location", 1, -4, 2);
+    Set(sun, "to", 0, 0, 0);
+    Use();
+    ASSERT_EQ(Render(kRenderFlatZ), 0);
+    const std::vector<uint8_t> flat(Pixel(16, 16), Pixel(16, 16) + 3);
+    EXPECT_GT(flat[0], 40);
+    for (int mode : {kRenderGouraudZ, kRenderPhongZ, kRenderPreviewScan}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Render(mode), 0);
+        for (const auto& [x, y] : {std::pair{13, 13}, std::pair{16, 16}, std::pair{19, 18}})
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(Pixel(x, y)[c], flat[c], 1) << x << " " << y;
+    }
+}
+
+TEST_F(PixelTest, AConcaveFaceFillsTwoSpansOfARowAndLeavesItsNotch) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 32, 32);
+    // A U open at the top, about 8.8 pixels a unit: the arms cover columns
+    // 10 and 22 of row 11, the notch column 16 of that row, the base row 21.
+    const float u[24] = {-1, 0, -1,   1, 0, -1,      1, 0, 1,      0.4f, 0, 1,
+                         0.4f, 0, -0.2f, -0.4f, 0, -0.2f, -0.4f, 0, 1, -1, 0, 1};
+    const float toward[3] = {0, -1, 0};
+    Add(Face(8, u, toward), State(1, 1, 1, "constant"));
+    Use();
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Render(mode), 0);
+        EXPECT_EQ(Pixel(10, 11)[0], 255);
+        EXPECT_EQ(Pixel(22, 11)[0], 255);
+        EXPECT_EQ(Pixel(16, 11)[0], 0);
+        EXPECT_EQ(Pixel(16, 21)[0], 255);
+    }
+}
+
 // ---- The driver ----
 
 TEST_F(RenderTest, InterruptEndsTheImageAndReleasesEverything) {
@@ -233,6 +276,32 @@ TEST_F(RenderTest, VectorModes) {
     EXPECT_EQ(Render(kRenderVectors), 0);
     EXPECT_EQ(h.images_begun, begun + 1);
     EXPECT_EQ(h.images_ended, h.images_begun);
+}
+
+// The vector modes draw at the image size times the caller's scale; a scale
+// that makes no size in integers draws at the limits, and a bounding box of a
+// point that is not a number takes the region's edge, in every mode.
+TEST_F(RenderTest, UnreasonableScalesAndPointsRenderToTheEnd) {
+    GoldenScene();
+    const float nan = std::nanf("");
+    const float bad[9] = {0, 0, 0, nan, 0, 0, 0, nan, 1}, centre[3] = {nan, 0, 0};
+    Add(Polygon(3, bad), State(1, 1, 1));
+    Add(LiCreateSphere(centre, 0.5), State(1, 1, 1));
+    Use();
+    // The scene round them renders as it does without them.
+    EXPECT_EQ(Render(kRenderPreviewScan), 0);
+    EXPECT_EQ(CheckGolden("render_preview"), "");
+    EXPECT_EQ(Render(kRenderFlatZ), 0);
+    EXPECT_EQ(CheckGolden("render_flat"), "");
+    EXPECT_EQ(Render(kRenderWireframe), 0);
+    for (double scale : {2.0, 1e30, double(nan)}) {
+        SCOPED_TRACE(scale);
+        LiSetImageSize(128, 96, 1.0, scale);
+        const int begun = h.images_begun;
+        EXPECT_EQ(Render(kRenderWireframe), 0);
+        EXPECT_EQ(h.images_begun, begun + 1);
+        EXPECT_EQ(h.images_ended, h.images_begun);
+    }
 }
 
 
@@ -297,6 +366,33 @@ TEST_F(RenderTest, MaskTables) {
     EXPECT_EQ(LwMaskEntry(0, 2, 8, 2), 0u);           // horizontal: no samples
     EXPECT_EQ(LwBuildMaskTables(8, 5, 8, 4), 0);      // 40 samples do not fit
     ASSERT_EQ(LwBuildMaskTables(8, 4, 8, 4), 1);
+}
+
+// A region side within 0.001 of the image's keeps the image's plane; one further in
+// clips at the region.
+TEST_F(RenderTest, RegionSidesNearTheImageBorderKeepThePlainPlanes) {
+    const struct {
+        float xmin, xmax, ymax, ymin;
+        float x, y;  // a point just inside the image's border
+        int inside;
+    } cases[] = {
+        {-1, 0.9995f, 1, -1, 0.9997f, 0, 1},
+        {-1, 0.999f, 1, -1, 0.9997f, 0, 0},
+        {-0.9995f, 1, 1, -1, -0.9997f, 0, 1},
+        {-0.999f, 1, 1, -1, -0.9997f, 0, 0},
+        {-1, 1, 0.9995f, -1, 0, 0.9997f, 1},
+        {-1, 1, 0.999f, -1, 0, 0.9997f, 0},
+        {-1, 1, 1, -0.9995f, 0, -0.9997f, 1},
+        {-1, 1, 1, -0.999f, 0, -0.9997f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.xmin << " " << c.xmax << " " << c.ymax << " " << c.ymin);
+        LwSetClipRegion(c.xmin, c.xmax, c.ymax, c.ymin);
+        const float p[1][4] = {{2 * c.x, 2 * c.y, 1, 2}};
+        EXPECT_EQ(LwClipInside(p[0], 0.0f), c.inside == 1);
+        EXPECT_EQ(LwClipClass(1, p), c.inside ? 0 : 1);
+    }
+    LwResetClipPlanes();
 }
 
 // The polygon's clip outline set to the given clip-space points.
@@ -401,6 +497,104 @@ TEST_F(RenderTest, AVertexOnARowCentreStartsItsEdgesOnTheNextRow) {
     }
 }
 
+// Two planes crossing along x = 0.3 under a camera looking down: the preview scanline
+// shows, on every row, the nearer plane at each pixel centre, the winner changing at the
+// crossing's own column.
+TEST_F(RenderTest, CrossingPlanesAreResolvedPixelByPixel) {
+    const float eye[3] = {0, -0.01f, 6}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 64, 48);
+    auto plane = [&](float slope, LiState* state) {
+        float corners[12];
+        const float xs[4] = {-1.5f, 1.5f, 1.5f, -1.5f}, ys[4] = {-1, -1, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+            corners[3 * k] = xs[k];
+            corners[3 * k + 1] = ys[k];
+            corners[3 * k + 2] = slope * (xs[k] - 0.3f);
+        }
+        const float up[3] = {-slope, 0, 1};
+        Add(Face(4, corners, up), state);
+    };
+    plane(0.5f, State(1, 0, 0, "constant"));   // the nearer right of the crossing
+    plane(-0.5f, State(0, 1, 0, "constant"));  // the nearer left of it
+    Use();
+    ASSERT_EQ(Render(kRenderPreviewScan), 0);
+    int checked = 0;
+    for (float y = -0.8f; y <= 0.8f; y += 0.1f) {
+        // From the left plane's edge to the right one's, where each is the nearer.
+        float left[2], crossing[2], right[2];
+        const float a[3] = {-1.2f, y, 0.75f}, at[3] = {0.3f, y, 0.0f}, b[3] = {1.2f, y, 0.45f};
+        LiWorldToPixel(left, a);
+        LiWorldToPixel(crossing, at);
+        LiWorldToPixel(right, b);
+        const int row = int(crossing[1]);
+        for (int x = int(left[0]) + 1; x < int(right[0]); ++x) {
+            const float centre = x + 0.5f;
+            if (std::fabs(centre - crossing[0]) < 0.75f) continue;
+            const uint8_t* p = h.rows[row].data() + 3 * x;
+            if (centre < crossing[0])
+                EXPECT_GT(p[1], p[0]) << "row " << row << " column " << x;
+            else
+                EXPECT_GT(p[0], p[1]) << "row " << row << " column " << x;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
+// A colour shader that keeps every sample it is given.
+std::vector<LiShadingSample> gSeenSamples;
+void KeepSample(void*) {
+    gSeenSamples.push_back(gShadingSample);
+    for (float& c : gShadingSample.Co) c = 0.5f;
+}
+
+// A polygon whose vertices hold positions only: the scan renderers and the ray tracer
+// shade it with N = Ng, s and t from the point (s = P.x, t = -P.y) in steps of 1, and
+// Ti (0, 0, 0) on the scan but (1, 1, 1) at a ray's hit.
+TEST_F(RenderTest, SamplesTakeTheDefaultsOfWhatTheVerticesLack) {
+    const char* needs[] = {"s", "t", "Ti"};
+    RegisterMock(LiRegisterColourShader, "keeps samples", KeepSample, 3, needs);
+    LiState* state = LiCreateState();
+    states_.push_back(state);
+    LiSetColourShader(state, "keeps samples");
+    const float corners[12] = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
+    const int types[1] = {kLwVarP};
+    const float* values[1] = {corners};
+    Add(LiCreatePolygon(4, 1, types, values), state);
+    const float eye[3] = {0, -0.01f, 5}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 16, 16);
+    Use();
+    auto check = [](const LiShadingSample& s, float ti) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(s.N[i], s.Ng[i], 1e-6);
+            EXPECT_EQ(s.Ti[i], ti);
+        }
+        EXPECT_NEAR(s.Ng[2], 1, 1e-6);
+        EXPECT_EQ(s.s, s.P[0]);
+        EXPECT_EQ(s.t, -s.P[1]);
+        EXPECT_EQ(s.ds, 1);
+        EXPECT_EQ(s.dt, 1);
+    };
+    // The state's representative colour is shaded first, at the canonical sample,
+    // which leaves Ti as it finds it: only the spans' samples are looked at.
+    float representative[3];
+    LwPrepareState(state, representative);
+    gSeenSamples.clear();
+    ASSERT_EQ(Render(kRenderPreviewScan), 0);
+    ASSERT_GT(gSeenSamples.size(), 20u);
+    for (const LiShadingSample& s : gSeenSamples) check(s, 0);
+
+    gSeenSamples.clear();
+    float colour[3];
+    const float origin[3] = {0.25f, 0.5f, 5}, down[3] = {0, 0, -1};
+    ASSERT_EQ(LwCastRay(colour, origin, down, 0.001, 1e20, nullptr), 1);
+    ASSERT_EQ(gSeenSamples.size(), 1u);
+    check(gSeenSamples[0], 1);
+    EXPECT_NEAR(gSeenSamples[0].s, 0.25f, 1e-5);
+    EXPECT_NEAR(gSeenSamples[0].t, -0.5f, 1e-5);
+    LwEndRayTracing();
+}
+
 TEST_F(RenderTest, DistantShadowWithItsLocationOnItsTarget) {
     GoldenScene();
     LiLight* distant = lights_[1];
@@ -457,6 +651,59 @@ TEST_F(RenderTest, ShadowMapsAreMadeOnceAndDarkenTheirRegion) {
     EXPECT_EQ(spot->shadow_maps[0].data, nullptr);
 }
 
+// A shadow render stopped by the user, or refused its memory, leaves the light with
+// no map and the kernel's own settings as they were; the next render runs as usual.
+TEST_F(RenderTest, AStoppedOrRefusedShadowRenderLeavesNoMap) {
+    const float eye[3] = {0, -0.01f, 8}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 64, 48);
+    const float floor_corners[12] = {-2, -2, 0, 2, -2, 0, 2, 2, 0, -2, 2, 0};
+    const float up[3] = {0, 0, 1};
+    Add(Face(4, floor_corners, up), State(0.8f, 0.8f, 0.8f));
+    LiLight* point = Light("point");
+    Set(point, "location", 0.5f, 0.0f, 3.0f);
+    SetInt(point, "shadows", 1);
+    SetInt(point, "shadow resolution", 64);
+    Use();
+    struct Case {
+        const char* name;
+        std::deque<int> polls;  // the answers before the default 0
+        long fail_after;
+        int result;
+        bool refused;
+    };
+    std::deque<int> third_map(2 * 64 + 10, 0);  // well into the third of six maps
+    third_map.push_back(1);
+    const Case cases[] = {
+        {"stopped", third_map, -1, 1, false},
+        {"refused", {}, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.messages.clear();
+        h.poll_script = c.polls;
+        h.fail_after = c.fail_after;
+        EXPECT_EQ(LiCreateLightShadow(point), c.result);
+        h.fail_after = -1;
+        h.poll_script.clear();
+        EXPECT_EQ(point->shadow_valid, 0);
+        for (const LiShadowMap& m : point->shadow_maps) EXPECT_EQ(m.data, nullptr);
+        EXPECT_EQ(h.HasMessage(kLwMsgShadowMemory, kLwFatal, "Cannot allocate shadow map in LiCreateLightShadow"),
+                  c.refused);
+        ASSERT_FALSE(h.messages.empty());
+        EXPECT_EQ(h.messages.back().text, "Completed shadow computation");
+        int width = 0, height = 0;
+        double aspect, scale;
+        LiGetImageSize(&width, &height, &aspect, &scale);
+        EXPECT_EQ(width, 64);
+        EXPECT_EQ(height, 48);
+        ASSERT_EQ(Render(kRenderPreviewScan), 0);
+        EXPECT_EQ(h.width, 64);
+    }
+    // Asked again, the maps are made.
+    EXPECT_EQ(LiCreateLightShadow(point), 0);
+    EXPECT_EQ(point->shadow_valid, 1);
+}
+
 TEST_F(RenderTest, ALitCubeDoesNotShadowItselfOnACoarseMap) {
     // A cube on a floor lit from the front left and above, each kind of light with a
     // 96-texel map: its lit faces look as without shadows, the floor behind it is dark.
@@ -504,8 +751,6 @@ TEST_F(RenderTest, ALitCubeDoesNotShadowItselfOnACoarseMap) {
         lights_.clear();
     }
 }
-
-}  // namespace
 
 // ---- The anti-aliased scanline renderer ----
 
@@ -673,3 +918,5 @@ TEST_F(RenderTest, FragmentListsResolve) {
         }
     }
 }
+
+}  // namespace

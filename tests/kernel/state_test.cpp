@@ -9,12 +9,25 @@ void PlainColour(void* block) {
     for (int i = 0; i < 3; i++) gShadingSample.Co[i] = b->colour[i];
 }
 
+// Records the sample it is evaluated in, and a colour made of it.
+LiShadingSample gProbed;
+bool gProbedSurface = true;
+void Probe(void*) {
+    LiShadingSample& s = gShadingSample;
+    gProbed = s;
+    gProbedSurface = s.primitive || s.surface;
+    s.Co[0] = s.N[2] - s.P[0];
+    s.Co[1] = -s.I[0] * s.ds;
+    s.Co[2] = -s.dPdt[1] + s.s;
+}
+
 class StateTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
         gMock = MockCounts{};
         RegisterMock(LiRegisterColourShader, "plain", PlainColour);
+        RegisterMock(LiRegisterColourShader, "probe", Probe);
         const char* st[] = {"s", "t"};
         const char* uv[] = {"u", "Ci", "ray_trace"};
         RegisterMock(LiRegisterReflectanceShader, "textured", MockEvaluate, 2, st);
@@ -160,6 +173,50 @@ TEST_F(StateTest, PrepareComputesTheRepresentativeColourOnce) {
     LiDeleteState(s);
 }
 
+// The colour a state stands for is its shader's at one fixed sample, whatever
+// sample the render was at.
+TEST_F(StateTest, TheRepresentativeColourIsShadedAtTheCanonicalSample) {
+    LiState* s = LiCreateState();
+    LiSetColourShader(s, "probe");
+    LiShadingSample& here = gShadingSample;
+    const float odd[3] = {7, -3, 2};
+    std::memcpy(here.P, odd, sizeof odd);
+    std::memcpy(here.N, odd, sizeof odd);
+    std::memcpy(here.I, odd, sizeof odd);
+    here.s = here.t = 0.25f;
+    here.ds = here.dt = 0.5f;
+    float colour[3];
+    LwPrepareState(s, colour);
+    const struct {
+        const char* name;
+        const float* got;
+        float x, y, z;
+    } expected[] = {
+        {"P", gProbed.P, 0, 0, 0},       {"Pw", gProbed.Pw, 0, 0, 0},    {"E", gProbed.E, 1, 0, 0},
+        {"I", gProbed.I, -1, 0, 0},      {"unitI", gProbed.unitI, -1, 0, 0}, {"N", gProbed.N, 0, 0, 1},
+        {"Ng", gProbed.Ng, 0, 0, 1},     {"dPds", gProbed.dPds, 1, 0, 0}, {"dPdt", gProbed.dPdt, 0, -1, 0},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        EXPECT_FLOAT_EQ(e.got[0], e.x);
+        EXPECT_FLOAT_EQ(e.got[1], e.y);
+        EXPECT_FLOAT_EQ(e.got[2], e.z);
+    }
+    EXPECT_FLOAT_EQ(gProbed.s, 0.0f);
+    EXPECT_FLOAT_EQ(gProbed.t, 0.0f);
+    EXPECT_FLOAT_EQ(gProbed.ds, 1.0f);
+    EXPECT_FLOAT_EQ(gProbed.dt, 1.0f);
+    EXPECT_FALSE(gProbedSurface);
+    EXPECT_FLOAT_EQ(colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(colour[1], 1.0f);
+    EXPECT_FLOAT_EQ(colour[2], 1.0f);
+    // The render's own sample is back as it was.
+    EXPECT_FLOAT_EQ(here.P[0], 7.0f);
+    EXPECT_FLOAT_EQ(here.N[1], -3.0f);
+    EXPECT_FLOAT_EQ(here.s, 0.25f);
+    LiDeleteState(s);
+}
+
 TEST_F(StateTest, NullStatesAreIgnored) {
     int on = 7;
     LiSetColourShader(nullptr, "plain");
@@ -193,6 +250,58 @@ TEST_F(StateTest, MakersWithoutMemoryRefuseWithAMessage) {
     EXPECT_EQ(LiCreateState(), nullptr);
     h.fail_after = -1;
     EXPECT_TRUE(h.HasMessage(7, 1, "LiCreateState: cannot allocate state"));
+}
+
+// A shader whose block cannot be made leaves the stage as it was, so the
+// next render still shades with a block its component made.
+TEST_F(StateTest, ShaderChangesWithoutMemoryKeepTheStage) {
+    LiState* s = LiCreateState();
+    LiSetColourShader(s, "plain");
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    LiSetColourParameter(s, "colour", red);
+    LiSetReflectanceShader(s, "textured");
+    float colour[3];
+    LwPrepareState(s, colour);
+    struct Change {
+        void (*set)(LiState*, const char*);
+        const char* name;
+        const char* message;
+    };
+    const Change changes[] = {
+        {LiSetColourShader, "plain", "LiSetColourShader: cannot allocate parameters"},
+        {LiSetReflectanceShader, "matte", "LiSetReflectanceShader: cannot allocate parameters"},
+    };
+    for (const Change& c : changes) {
+        h.messages.clear();
+        LiState before = *s;
+        h.fail_after = 0;
+        c.set(s, c.name);
+        h.fail_after = -1;
+        EXPECT_EQ(s->colour_shader, before.colour_shader) << c.name;
+        EXPECT_EQ(s->colour_parameters, before.colour_parameters) << c.name;
+        EXPECT_EQ(s->reflectance_shader, before.reflectance_shader) << c.name;
+        EXPECT_EQ(s->reflectance_parameters, before.reflectance_parameters) << c.name;
+        EXPECT_EQ(s->needs_st, 1) << c.name;
+        EXPECT_TRUE(h.HasMessage(7, 1, c.message)) << c.name;
+    }
+    LiSetColourParameter(s, "colour", red);  // unprepared again
+    LwPrepareState(s, colour);
+    EXPECT_FLOAT_EQ(colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(colour[1], 0.0f);
+
+    // The default state's setter answers null and keeps its block.
+    void* block = LiSetDefaultColourShader("plain");
+    ASSERT_NE(block, nullptr);
+    h.fail_after = 0;
+    EXPECT_EQ(LiSetDefaultColourShader("plain"), nullptr);
+    h.fail_after = -1;
+    EXPECT_EQ(LwGetDefaultState()->colour_parameters, block);
+    LiState* fresh = LiCreateState();
+    ASSERT_NE(fresh, nullptr);
+    LwPrepareState(fresh, colour);
+    EXPECT_FLOAT_EQ(colour[0], 0.25f);
+    LiDeleteState(fresh);
+    LiDeleteState(s);
 }
 
 TEST_F(StateTest, PrimitiveStateReachesEveryMemberOfNestedGroups) {

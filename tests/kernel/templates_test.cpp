@@ -61,11 +61,15 @@ TEST_F(Templates, FailuresAreReportedByKind) {
     // P and ten more.
     const int many[11] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3};
     EXPECT_EQ(LwCreateVertexTemplate(11, many, &value, declarations, offsets, &format), 0);
+    // Ten besides P are too many even before P is missed.
+    const int ten[10] = {1, 2, 3, 4, 5, 6, 7, 1, 2, 3};
+    EXPECT_EQ(LwCreateVertexTemplate(10, ten, &value, declarations, offsets, &format), 0);
     const int undeclared[2] = {0, 8};
     EXPECT_EQ(LwCreateVertexTemplate(2, undeclared, &value, declarations, offsets, &format), 0);
     const int no_position[2] = {1, 4};
     EXPECT_EQ(LwCreateVertexTemplate(2, no_position, &value, declarations, offsets, &format), 0);
     EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "too may variables during parameter template creation",
                               "too may variables during parameter template creation",
                               "encountered undefined token type during parameter template creation"}));
     // Nine besides P still fit.

@@ -95,6 +95,37 @@ TEST_F(TextureTest, ImagesBecomeSquarePowersOfTwoWithTheirCorners) {
     EXPECT_FALSE(Refused());
 }
 
+// One block refused at each step of building a stretched texture (the
+// image, the row that stretches it, the pyramid): either no texture,
+// everything given back and the refusal reported, or a whole texture.
+TEST_F(TextureTest, MemoryRefusedAtAnyStepGivesNoHalfMadeTexture) {
+    Source src{100, 60, 3, 0};
+    // Once made, the record list keeps its block: make one first.
+    LiDeleteImageTexture(LiCreateImageTexture(&src, 3, 100, 60, CheckedReader));
+    int refused = 0;
+    for (long ok = 0;; ++ok) {
+        h.messages.clear();
+        const long live = h.live_blocks;
+        h.refusals = 0;
+        h.fail_after = ok;
+        h.fail_count = 1;
+        LiTexture* t = LiCreateImageTexture(&src, 3, 100, 60, CheckedReader);
+        h.fail_after = h.fail_count = -1;
+        if (!t) {
+            EXPECT_TRUE(Refused()) << ok;
+            EXPECT_EQ(h.live_blocks, live) << ok;
+            ++refused;
+            continue;
+        }
+        EXPECT_FALSE(Refused());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(LwTexel(t, t->level_count, 127, 127)[k], ByteAt(99, 59, k)) << ok;
+        LiDeleteImageTexture(t);
+        if (h.refusals == 0 || ok > 20) break;
+    }
+    EXPECT_GE(refused, 3);
+}
+
 TEST_F(TextureTest, LookupsWrapReadGreyAsColourAndFilter) {
     std::vector<uint8_t> grey(16 * 16);
     for (int i = 0; i < 256; ++i) grey[i] = static_cast<uint8_t>(i);

@@ -191,6 +191,45 @@ TEST_F(TrimCellsTest, ClosedHoleGetsTheBorderAndPointsBecomeSlits) {
     for (auto*& x : b) LwFreeSegment2D(&x, nullptr);
 }
 
+// A cell on a pole: every point of a loop moves towards the collapsed
+// corner and the points on the collapsing side go, also when the loop
+// starts (and ends) there, as merged loops do. Points are given as
+// fractions (h, l) of the cell [2, 4] x [1, 2].
+TEST_F(TrimCellsTest, CollapsingASideMovesEveryPointOfTheLoop) {
+    struct Case {
+        int mask;
+        std::vector<V> loop, expected;
+    };
+    const Case cases[] = {
+        // vmin to (umin, vmin): h' = l h
+        {1, {{0.5, 0}, {1, 0.5}, {1, 1}, {0, 1}, {0, 0.5}}, {{0.5, 0.5}, {1, 1}, {0, 1}, {0, 0.5}}},
+        {1 | 8, {{0.5, 0}, {1, 0.5}, {0, 0.5}, {0.25, 0}}, {{0.5, 0.5}, {0, 0.5}}},
+        // umax to (umax, vmax): l' = l + h (1 - l)
+        {2, {{1, 0.5}, {0.5, 1}, {0, 1}, {0, 0}, {0.5, 0}}, {{0.5, 1}, {0, 1}, {0, 0}, {0.5, 0.5}}},
+        // vmax to (umax, vmax): h' = l + h (1 - l)
+        {4, {{0.5, 1}, {0, 0.5}, {0, 0}, {1, 0}, {1, 0.5}}, {{0.5, 0.5}, {0, 0}, {1, 0}, {1, 0.5}}},
+        // umin to (umin, vmin): l' = l h
+        {8, {{0, 0.5}, {0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}}, {{0.5, 0}, {1, 0}, {1, 1}, {0.5, 0.5}}},
+    };
+    const LiBound2D rect = {2, 4, 1, 2};
+    auto in_cell = [](std::vector<V> points) {
+        for (V& p : points) p = {2 + 2 * p.u, 1 + p.v};
+        return points;
+    };
+    for (const Case& c : cases) {
+        segment_loop_2d* loops = Loop(in_cell(c.loop), kLwLoopOuter);
+        LwCollapseCellSide(loops, &rect, c.mask);
+        const std::vector<V> got = Points(loops), want = in_cell(c.expected);
+        EXPECT_EQ(got.size(), want.size()) << "mask " << c.mask;
+        for (size_t i = 0; i < want.size() && i < got.size(); i++) {
+            EXPECT_NEAR(got[i].u, want[i].u, 1e-6) << "mask " << c.mask << " point " << i;
+            EXPECT_NEAR(got[i].v, want[i].v, 1e-6) << "mask " << c.mask << " point " << i;
+        }
+        EXPECT_EQ(LwLoopLast(loops)->next, loops->first) << "mask " << c.mask;
+        LwFreeSegmentLoops(&loops, 1, nullptr);
+    }
+}
+
 // Splits every quad four ways down to `gLevels`.
 int gLevels = 3;
 int SplitToLevel(quad* q, quad*) {
@@ -259,13 +298,12 @@ TEST_F(TrimCellsTest, DegenerateCellsAreNeverSplit) {
     LiBound2D rect = {0.5, 0.5, 0, 1};  // no width in u
     void* corners[4] = {NewVertex(0.5, 0), NewVertex(0.5, 0), NewVertex(0.5, 1), NewVertex(0.5, 1)};
     quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 0, Interpolate);
-    if (root) {
-        EXPECT_EQ(LwTrimDecide(root, nullptr), kLwQuadLeaf);
-        gLevels = 3;
-        LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr);
-        EXPECT_EQ(LwQuadChildCount(root), 0);
-        LwFreeTrimmedTree(root, nullptr);
-    }
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(LwTrimDecide(root, nullptr), kLwQuadLeaf);
+    gLevels = 3;
+    LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr);
+    EXPECT_EQ(LwQuadChildCount(root), 0);
+    LwFreeTrimmedTree(root, nullptr);
     LwFreeSegmentLoops(&loops, 1, nullptr);
 }
 

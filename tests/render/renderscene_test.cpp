@@ -1615,6 +1615,123 @@ TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCop
   CloseAllSymbolLibraries(kSlot, -1);
 }
 
+// How many pixels of two renders differ.
+std::size_t PixelsThatDiffer(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) n += a[k] != b[k];
+  return n;
+}
+
+// The space the render built for the whole object's own mapping (no group, face or
+// member), null when none.
+LiTextureSpace* ObjectMappedSpace(std::int32_t object) {
+  const RenderSceneCache* c = gWindowRecords[kSlot].renderScene;
+  for (std::int32_t k = 0; c && c->textureSpaces && k <= c->textureSpacesLast; ++k) {
+    const TextureSpaceEntry& e = c->textureSpaces[k];
+    if (e.object == object && e.face == -1 && e.instanceKey == -1) return e.space;
+  }
+  return nullptr;
+}
+
+// The cached primitives of an object, each with the texture space it renders with.
+std::vector<const LiPrimitive*> CachedPrimitives(std::int32_t object) {
+  std::vector<const LiPrimitive*> made;
+  const RenderSceneCache* c = gWindowRecords[kSlot].renderScene;
+  for (std::int32_t k = 0; c && k <= c->primitivesLast; ++k)
+    if (c->primitives[k].object == object && c->primitives[k].primitive) made.push_back(c->primitives[k].primitive);
+  return made;
+}
+
+// An instance shown in its own colour, the image style, is mapped by its own
+// texture mapping: LumenField renders every member with the instance's mapped space,
+// and another mapping of the instance gives another picture.
+TEST_F(RenderSceneTest, AnInstanceInItsOwnColourRendersWithItsOwnMapping) {
+  OpenScene();
+  const std::int16_t reference = WriteBoxLibrary("Mapped.qlb");
+  ASSERT_GE(reference, 0);
+  const std::int32_t i = AddShadedInstance(reference);
+  ObjectRecord& o = W().project.objects[i];
+  o.symbol->flags = 0;  // the instance's colour
+  o.symbol->offset = {-80, 0, 40};
+  o.symbol->scale = {20, 20, 20};
+  fixturehelp::SetColor(o, 3);  // "Image"
+  auto render = [&](double size, double turn) {
+    TextureMapping m;
+    InitTextureMapping(&m);
+    m.kind = kMappingFlat;
+    m.uSize = m.vSize = size;
+    m.rotation[0] = kPi / 2;
+    m.rotation[1] = turn;
+    EXPECT_EQ(SetTextureMapping(&o, &o.ring, &m, 0), 0);
+    MarkObjectChanged(&o.changeWord, 1, static_cast<std::int16_t>(0xFF00));
+    RenderLumenField(4);
+    return WindowPixels();
+  };
+  const std::vector<std::uint32_t> wide = render(12, 0.3);
+  LiTextureSpace* mapped = ObjectMappedSpace(i);
+  ASSERT_NE(mapped, nullptr);
+  const std::vector<const LiPrimitive*> members = CachedPrimitives(i);
+  ASSERT_EQ(members.size(), 6u);
+  for (const LiPrimitive* p : members) EXPECT_EQ(p->textureSpace, mapped);
+  // A change of its attributes alone gives the members their states again, and
+  // the instance's mapping with them.
+  MarkObjectChanged(&o.changeWord, 4, static_cast<std::int16_t>(0xFF00));
+  RenderLumenField(4);
+  EXPECT_EQ(gLastPreparation.statesReattached, 1);
+  EXPECT_EQ(PixelsThatDiffer(wide, WindowPixels()), 0u);
+  for (const LiPrimitive* p : CachedPrimitives(i)) EXPECT_EQ(p->textureSpace, mapped);
+  const std::vector<std::uint32_t> fine = render(2, 1.1);
+  EXPECT_GT(PixelsThatDiffer(wide, fine), 200u);
+  CloseAllSymbolLibraries(kSlot, -1);
+}
+
+// A uniform controlled mesh rendered as one curved surface takes its parametric
+// mapping, spread over its knot ranges: a finer mapping gives another picture.
+TEST_F(RenderSceneTest, ACurvedMeshRendersWithItsParametricMapping) {
+  OpenScene();
+  const std::int32_t i = NewObject(1, 1, 4, 4);
+  ObjectRecord& o = W().project.objects[i];
+  AddPoint(o, -40, -110, 2), AddPoint(o, -40, -70, 2), AddPoint(o, 20, -70, 2), AddPoint(o, 20, -110, 2);
+  AddOutline(o, {0, 1, 2, 3});
+  MateSegments(o);
+  ASSERT_EQ(GrowControlRecords(&o, 3), 0);
+  for (std::int32_t row = 0; row < 3; ++row) {
+    ControlRecord& r = o.controls[row];
+    ASSERT_EQ(GrowControlPoints(&r, 4), 0);
+    r.curveType = 2;
+    r.degree = 3;
+    for (int k = 0; k < 4; ++k)
+      r.controlPoints[++r.lastControlPoint] = ModelPoint{-40.0 + 20 * k, -110.0 + 20 * row, (row + k) % 2 ? 8.0 : 2.0};
+  }
+  o.lastControl = 2;
+  ASSERT_EQ(NewControlParameters(&o), 0);
+  o.controlParameters->curveOption2 = 2;
+  o.controlParameters->curveOption3 = 3;
+  o.controlParameters->packedMeshOptions = 0;
+  ASSERT_TRUE(IsUniformControlledMesh(&o));
+  fixturehelp::SetColor(o, 3);  // "Image"
+  auto render = [&](double size) {
+    TextureMapping m;
+    InitTextureMapping(&m);
+    m.kind = kMappingParametric;
+    m.origin[0] = m.origin[1] = 0;
+    m.uSize = m.vSize = size;
+    m.flags = 0;
+    EXPECT_EQ(SetTextureMapping(&o, &o.ring, &m, 0), 0);
+    MarkObjectChanged(&o.changeWord, 1, static_cast<std::int16_t>(0xFF00));
+    RenderLumenField(4);
+    return WindowPixels();
+  };
+  const std::vector<std::uint32_t> whole = render(1);
+  LiTextureSpace* mapped = ObjectMappedSpace(i);
+  ASSERT_NE(mapped, nullptr);
+  const std::vector<const LiPrimitive*> made = CachedPrimitives(i);
+  ASSERT_EQ(made.size(), 1u) << "one curved surface";
+  EXPECT_EQ(made[0]->textureSpace, mapped);
+  const std::vector<std::uint32_t> tiled = render(0.25);
+  EXPECT_GT(PixelsThatDiffer(whole, tiled), 200u);
+}
+
 }  // namespace
 
 namespace {

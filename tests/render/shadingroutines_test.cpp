@@ -165,6 +165,51 @@ TEST_F(ShadingRoutines, DecalsCoverAndBlendTheirColours) {
   EXPECT_EQ(EvaluateDecalCoverage(1, decals.data()), 1);
 }
 
+// A reflectance shader that traces a ray, as a mirror does: the ray meets
+// another point of the same surface, outside every decal, whose shading
+// covers and blends this very decal list before the shader answers its colour.
+std::vector<KernelDecal>* gTracedDecals = nullptr;
+void ShadingTestTracedReflection(void* block) {
+  LiShadingSample kept = gShadingSample;
+  for (int i = 0; i < 2; ++i) gShadingDecalSetups[i].s = 5;  // the hit lies outside their tiles
+  EvaluateDecalCoverage(2, gTracedDecals->data());
+  gLayerCount = 2;
+  gLayerArray = gTracedDecals->data();
+  float colour[3], p;
+  BlendDecalColours(colour, &p);
+  for (int i = 0; i < 2; ++i) gShadingDecalSetups[i].s = 0.5f;
+  gShadingSample = kept;  // the ray gives the sample back
+  std::memcpy(gShadingSample.Co, static_cast<ShadingDecalSetup*>(block)->colour, sizeof(float) * 3);
+}
+
+// The reflections of decals blend as the decals covered the point, also when
+// a decal's reflection shaded another point of the same decals meanwhile.
+TEST_F(ShadingRoutines, ATracedDecalReflectionKeepsTheDecalsItWasBlendedWith) {
+  auto decals = MakeShadingDecals(2);
+  gTracedDecals = &decals;
+  for (int i = 0; i < 2; ++i) {
+    decals[i].flags |= kDecalHasReflectance | kDecalHasTransparency;
+    decals[i].transparency = {ShadingTestTransparency, nullptr, &gShadingDecalSetups[i]};
+    gShadingDecalSetups[i].opacity = 0.5f;
+  }
+  decals[0].reflectance = {ShadingTestTracedReflection, nullptr, &gShadingDecalSetups[0]};
+  decals[1].reflectance = {ShadingTestColour, nullptr, &gShadingDecalSetups[1]};
+  PrepareDecals(2, decals.data());
+  ASSERT_EQ(EvaluateDecalCoverage(2, decals.data()), 1);
+  gLayerCount = 2;
+  gLayerArray = decals.data();
+  float colour[3], p = -1;
+  BlendDecalReflections(colour, &p);
+  // Both decals, half see-through: c0 + (c1 - c0) * 0.5 and P 0.25.
+  EXPECT_FLOAT_EQ(p, 0.25f);
+  EXPECT_NEAR(colour[0], 0.0f + (0.1f - 0.0f) * 0.5f, 1e-6);
+  EXPECT_EQ(decals[0].shading.covers, 1);
+  EXPECT_EQ(decals[1].shading.covers, 1);
+  EXPECT_EQ(gLayerArray, decals.data());
+  EXPECT_EQ(gLayersActive, 1);
+  gTracedDecals = nullptr;
+}
+
 // A colour shader unknown to the library: it answers the s and t it sees, so
 // it must run in its decal's placement.
 void ShadingTestColourFromPlacement(void*) {
