@@ -22,6 +22,7 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "base/filetypes.h"
+#include "base/listpalettes.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "tests/render/dialog_window_fixture.h"
@@ -62,6 +63,119 @@ class OptionsRoad : public DialogWindowTest {
   }
   static LightRecord* Lamp() { return LightAt(W().lights, W().lights->currentItem); }
 };
+
+// A dialog OK'd with its fields only visited leaves every value as it was: a light placed
+// off the display grid keeps its place, its angles, intensity and map resolution; its
+// glow keeps its distance and intensity; the crease angle stands.
+TEST_F(OptionsRoad, UntouchedFieldsLeaveTheirValuesAlone) {
+  LightRecord* l = Lamp();
+  l->type = kConeLight;
+  l->flags = (l->flags | kLightShadows | kLightGlow | kLightGlowRadius) & ~(kLightUseSun | kLightHardShadows);
+  const double location[3] = {12.3, -7.77, 100.01}, interest[3] = {1.01, 2.02, 3.03};
+  std::memcpy(l->location, location, sizeof location);
+  std::memcpy(l->centreOfInterest, interest, sizeof interest);
+  const double degree = 3.14159265358979323846 / 180;
+  l->outerAngle = static_cast<float>(61.2345 * degree);
+  l->innerAngle = static_cast<float>(40.6789 * degree);
+  l->intensity = 0.123456f;
+  l->mapResolution = 1.23456f;
+  l->shadowSoftness = 3;
+  l->glowRadius = 7.77f;
+  l->glowIntensity = 0.123456f;
+  const LightRecord light = *l;
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  r.smoothing.flags = static_cast<std::int32_t>(0x80000000u | 0x10000000u | 0x8u | 0x2u);
+  r.smoothing.creaseAngle = static_cast<float>(33.3333 * degree);
+  const SmoothingOptions smoothing = r.smoothing;
+
+  // Every field of Light Parameters visited in turn, then Glow Options... and its fields.
+  dialogtest::Script script;
+  script.Add(3005, [](win32::HWND d) {
+    for (int item : {5, 6, 7, 8, 12, 13, 14, 27, 56, 57, 4}) dialogtest::ClickItem(d, item);
+  });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, 64); });
+  script.Add(8066, [](win32::HWND d) {
+    dialogtest::ClickItem(d, 5);
+    dialogtest::ClickItem(d, 4);
+  });
+  script.Add(8066, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3005), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(l->location[k], location[k]) << k;
+    EXPECT_EQ(l->centreOfInterest[k], interest[k]) << k;
+  }
+  EXPECT_EQ(l->outerAngle, light.outerAngle);
+  EXPECT_EQ(l->innerAngle, light.innerAngle);
+  EXPECT_EQ(l->intensity, light.intensity);
+  EXPECT_EQ(l->mapResolution, light.mapResolution);
+  EXPECT_EQ(l->glowRadius, light.glowRadius);
+  EXPECT_EQ(l->glowIntensity, light.glowIntensity);
+  // The preview's own kernel light leaves the light's shadow map to be made again.
+  LightRecord after = *l;
+  after.flags &= ~(kLightShadowValid | kLightShadowComputed);
+  EXPECT_EQ(std::memcmp(&after, &light, sizeof light), 0) << "the whole light";
+
+  // Smoothing Options from LumenField Options: the crease angle's field visited, OK.
+  dialogtest::Script smooth;
+  smooth.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, 12); });
+  smooth.Add(8048, [](win32::HWND d) {
+    dialogtest::ClickItem(d, 17);
+    dialogtest::ClickItem(d, ok);
+  });
+  smooth.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  smooth.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : smooth.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(smooth.Done()) << "steps run: " << smooth.next;
+  EXPECT_EQ(r.smoothing.creaseAngle, smoothing.creaseAngle);
+  EXPECT_EQ(r.smoothing.flags, smoothing.flags);
+}
+
+// Twenty lights in the Lights dialog: its scroll bar brings the last ones into the
+// list, where a click makes one current and Edit... opens it.
+TEST_F(OptionsRoad, TheLightsListScrollsToEveryLight) {
+  NamedList* lights = W().lights;
+  for (int i = 2; i <= 20; ++i) ASSERT_GE(AddLightRecord(lights, ("Light " + std::to_string(i)).c_str()), 0);
+  lights->currentItem = lights->firstItem;
+  ASSERT_EQ(CountNamedItems(lights), 20);
+  Rect list{};
+  std::string edited;
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    GetDialogItemRect(d, 11, &list);
+    // The bar's page-down part, above its down arrow, twice.
+    const win32::POINT page = dialogtest::ScreenPoint(d, Point{list.right - 8, list.bottom - 24});
+    dialogtest::ClickAt(page);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    dialogtest::ClickAt(dialogtest::ScreenPoint(d, Point{list.right - 8, list.bottom - 24}));
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    // The last whole row of the list, on the light's name.
+    const int row = VisibleListRows(list) - 1;
+    dialogtest::ClickAt(dialogtest::ScreenPoint(d, Point{list.left + 40, list.top + 24 + 12 * row + 6}));
+  });
+  script.Add(3004, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });  // Edit...
+  script.Add(3005, [&](win32::HWND d) {
+    edited = dialogtest::ItemText(d, 4);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(3004, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3004), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_STREQ(NamedItemAt(lights, lights->currentItem)->name, "Light 20");
+  EXPECT_EQ(edited, "Light 20");
+}
 
 // Cancel, clicked while a field holds a value its dialog refuses, closes the dialog and
 // gives everything back, with no range message on the way.

@@ -652,6 +652,7 @@ constexpr double kSmoothPi = 3.14159265358979323846;
 struct SmoothingEdit {
   std::int16_t slot = -1;
   SmoothingOptions saved{};
+  ShownFieldTexts shown;  // an untouched field keeps its value
 };
 SmoothingEdit gSmoothingEdit;
 
@@ -706,6 +707,8 @@ void ShowSmoothingFields(DialogPtr d) {
   SetDialogNumber(d, kSmoothCrease, &angle, kValueAngle);
   SetDialogNumber(d, kSmoothMinimum, &s.minimumSides, kValueShort);
   SetDialogNumber(d, kSmoothMaximum, &s.maximumSides, kValueShort);
+  for (std::int16_t item : {kSmoothCrease, kSmoothMinimum, kSmoothMaximum})
+    RememberFieldText(d, item, &gSmoothingEdit.shown);
 }
 
 std::int16_t SmoothingPopupItem() {
@@ -724,6 +727,8 @@ void FinishSmoothingOptions(DialogPtr dialog, std::int16_t item, std::int32_t re
 
 std::int16_t ValidateSmoothShadeField(DialogPtr dialog, std::int16_t item) {
   if (gSmoothingEdit.slot < 0 || !SmoothFieldActive(item)) return 0;
+  // Read back at its display precision an untouched angle would move.
+  if (FieldTextAsShown(dialog, item, gSmoothingEdit.shown)) return kFieldStored;
   SmoothingOptions& s = Smoothing();
   if (item == kSmoothCrease) {
     char label[256] = {};
@@ -737,6 +742,7 @@ std::int16_t ValidateSmoothShadeField(DialogPtr dialog, std::int16_t item) {
       return kFieldOutOfRange;
     }
     s.creaseAngle = static_cast<float>(angle);
+    RememberFieldText(dialog, item, &gSmoothingEdit.shown);
     return kFieldStored;
   }
   char label[256] = {};
