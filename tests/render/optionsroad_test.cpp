@@ -177,6 +177,90 @@ TEST_F(OptionsRoad, TheLightsListScrollsToEveryLight) {
   EXPECT_EQ(edited, "Light 20");
 }
 
+// Light Parameters' fields follow what the light can use: the map resolution is editable
+// with soft shadows only. Use Sun Settings clicked from a location field takes the field
+// as typed first: a refused one holds the click back with its message; a good one is kept
+// and the light turns distant.
+TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
+  LightRecord* l = Lamp();
+  l->type = kConeLight;
+  l->flags = (l->flags | kLightShadows) & ~(kLightUseSun | kLightHardShadows);
+  auto editable = [](win32::HWND d, int item) {
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, static_cast<std::int16_t>(item), &kind);
+    return kind == editText;
+  };
+  constexpr int kShadowSlot = 2;
+  std::vector<std::string> messages;
+  std::vector<bool> mapEditable;
+  bool sunAfterRefusal = true;
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) { mapEditable.push_back(editable(d, 27)); });
+  script.Choose(3005, kShadowSlot, 2);  // "Hard (Raytraced)"
+  script.Add(3005, [&](win32::HWND d) { mapEditable.push_back(editable(d, 27)); });
+  script.Choose(3005, kShadowSlot, 1);  // "Soft (Mapped)"
+  script.Add(3005, [&](win32::HWND d) {
+    mapEditable.push_back(editable(d, 27));
+    dialogtest::ClickItem(d, 6);
+  });
+  script.Add(3005, [](win32::HWND d) {
+    dialogtest::TypeOverField("abc");
+    dialogtest::ClickItem(d, 47);
+  });
+  script.Add(2922, [&](win32::HWND alert) {
+    messages.push_back(dialogtest::ItemText(alert, 2));
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    sunAfterRefusal = (l->flags & kLightUseSun) != 0;
+    EXPECT_TRUE(dialogtest::ItemFocused(d, 6)) << "the refused location keeps the focus";
+    dialogtest::TypeOverField("5'");
+    dialogtest::ClickItem(d, 47);
+  });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3005), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(mapEditable, (std::vector<bool>{true, false, true})) << "soft, hard, soft";
+  EXPECT_EQ(messages.size(), 1u) << "the refused location is told";
+  EXPECT_FALSE(sunAfterRefusal);
+  EXPECT_DOUBLE_EQ(l->location[0], 60);
+  EXPECT_NE(l->flags & kLightUseSun, 0u);
+  EXPECT_EQ(l->type, kDistantLight);
+}
+
+// Glow Options from Light Parameters' Glow Options...: a distance typed and then "Use
+// Light's Distance" clicked keeps the typed distance.
+TEST_F(OptionsRoad, UseLightsDistanceKeepsATypedDistance) {
+  LightRecord* l = Lamp();
+  l->type = kConeLight;
+  l->flags = (l->flags | kLightGlow | kLightGlowRadius) & ~kLightUseSun;
+  l->glowRadius = 24;
+  std::string label;
+  dialogtest::Script script;
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, 64); });
+  script.Add(8066, [&](win32::HWND d) {
+    label = dialogtest::ItemText(d, 11);
+    dialogtest::ClickItem(d, 5);
+  });
+  script.Add(8066, [](win32::HWND d) {
+    dialogtest::TypeOverField("30");
+    dialogtest::ClickItem(d, 11);
+  });
+  script.Add(8066, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3005), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(label, "Use Light's Distance");
+  EXPECT_FLOAT_EQ(l->glowRadius, 30);
+  EXPECT_EQ(l->flags & kLightGlowRadius, 0u);
+}
+
 // Cancel, clicked while a field holds a value its dialog refuses, closes the dialog and
 // gives everything back, with no range message on the way.
 TEST_F(OptionsRoad, CancelClosesWhateverTheFieldHolds) {

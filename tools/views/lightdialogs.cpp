@@ -1164,17 +1164,6 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           break;
         case kLpUseSun:
           if (!(l->flags & kLightUseSun)) {
-            // The position, angle and radius fields turn read-only: a focused one must
-            // stand as typed first, and a change it made is seen before anything else.
-            for (std::int16_t field : {kLpLocation, std::int16_t(kLpLocation + 1), std::int16_t(kLpLocation + 2),
-                                       kLpInterest, std::int16_t(kLpInterest + 1), std::int16_t(kLpInterest + 2),
-                                       kLpRadius, kLpOuter, kLpInner}) {
-              if (win32::GetFocus() != win32::GetDlgItem(dialog, field)) continue;
-              const std::int16_t checked = ValidateLightField(dialog, l, field);
-              if (checked < 0) SelIText(dialog, field, 0, 32767);
-              if (checked != 0) return win32::TRUE;
-              SelIText(dialog, kLpName, 0, 32767);
-            }
             l->flags &= ~kLightGlow;
             l->type = kDistantLight;
             DrawDialogPopup(dialog, kLpTypeSlot, 1, 0);
