@@ -513,10 +513,14 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
     EXPECT_NE(kind, editText);
     GetDialogItemKind(d, 18, &kind);
     EXPECT_EQ(kind, editText);
-    // Use Sun Settings: a cone light becomes distant and loses its glow.
+    // Use Sun Settings: a cone light becomes distant and loses the glow clicked on.
     ChooseLightType(d, kConeLight);
-    light->flags |= kLightGlow;
-    win32::PostMessageA(d, win32::WM_COMMAND, 47, 0);
+    light->flags &= ~kLightGlow;
+    dialogtest::ClickItem(d, 63);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_NE(light->flags & kLightGlow, 0u) << "Glow";
+    dialogtest::ClickItem(d, 47);
   });
   script.Add(3005, [&](win32::HWND d) {
     EXPECT_EQ(light->type, kDistantLight);
@@ -748,18 +752,33 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
   window.displayMode = shown;
   EXPECT_EQ(message, "The current light is used as the Sun. The Light Type cannot be changed to a Cone or Point Light.");
 
-  // Glow Options on the edited light: the slider moved, then Cancel.
-  sun->glowIntensity = 0.5f;
-  gEditedLight = sun;
+  // Glow Options from Light Parameters' Glow Options... on a point light: the slider
+  // clicked at its right end, then Cancel.
+  const std::int16_t lamp = NamedItemAtPosition(l, 1);
+  LightRecord* point = LightAt(l, lamp);
+  point->type = kPointLight;
+  point->flags = (point->flags | kLightGlow) & ~kLightUseSun;
+  point->glowIntensity = 0.5f;
+  l->currentItem = lamp;
+  float moved = 0;
   dialogtest::Script glow;
-  glow.Add(8066, [&](win32::HWND d) {
-    GlowSliderChanged(d, 80);
-    EXPECT_FLOAT_EQ(sun->glowIntensity, 0.8f);
-    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  glow.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, 64); });
+  glow.Add(8066, [](win32::HWND d) {
+    const win32::RECT slider = dialogtest::ItemScreenRect(d, 7);
+    host::headless::Click(slider.right - 2, slider.bottom - 4);
   });
-  EXPECT_EQ(Run(8066, glow), 0);
-  gEditedLight = nullptr;
-  EXPECT_FLOAT_EQ(sun->glowIntensity, 0.5f);
+  glow.Add(8066, [&](win32::HWND d) {
+    moved = point->glowIntensity;
+    EXPECT_EQ(dialogtest::ItemText(d, 4), "100");
+    dialogtest::ClickItem(d, cancel);
+  });
+  glow.Add(3005, [&](win32::HWND d) {
+    EXPECT_FLOAT_EQ(point->glowIntensity, 0.5f) << "back in Light Parameters";
+    dialogtest::ClickItem(d, cancel);
+  });
+  EXPECT_EQ(Run(3005, glow), 0);
+  EXPECT_FLOAT_EQ(moved, 1.0f);
+  EXPECT_FLOAT_EQ(point->glowIntensity, 0.5f);
 }
 
 // An item's rectangle on the headless screen.
