@@ -14,11 +14,14 @@
 #include "base/dialogrunner.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
+#include "model/colors.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
+#include "model/renderrecords.h"
 #include "model/shaderlayer.h"
 #include "model/shadertable.h"
 #include "model/windows.h"
+#include "platform/win32/commdlg.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "base/filetypes.h"
@@ -33,6 +36,7 @@
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
+#include "toolbox/palettes.h"
 #include "tools/materials/materialfiles.h"
 #include "tools/materials/optionsdialogs.h"
 #include "tools/materials/shaderdialogs.h"
@@ -259,6 +263,157 @@ TEST_F(OptionsRoad, UseLightsDistanceKeepsATypedDistance) {
   EXPECT_EQ(label, "Use Light's Distance");
   EXPECT_FLOAT_EQ(l->glowRadius, 30);
   EXPECT_EQ(l->flags & kLightGlowRadius, 0u);
+}
+
+// LumenField Options opens with "Show Estimated Memory Requirements" disabled and showing
+// the setting; switching Set Image Size on and off again lets it be changed.
+TEST_F(OptionsRoad, ShowEstimatedMemoryWaitsForSetImageSize) {
+  RenderSettings& r = W().renderSettings;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  r.flags &= ~kRenderSetImageSize;
+  e->flags &= ~kEnvironmentShowEstimate;
+  constexpr int kSetImageSize = 18, kShowEstimate = 28;
+  std::vector<int> enabled;
+  bool checked = false;
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, kSetImageSize);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, kSetImageSize);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, kShowEstimate);
+  });
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(enabled, (std::vector<int>{0, 0, 1})) << "opening, Set Image Size on, off";
+  EXPECT_NE(e->flags & kEnvironmentShowEstimate, 0);
+
+  dialogtest::Script again;
+  again.Add(8052, [&](win32::HWND d) {
+    checked = dialogtest::ItemChecked(d, kShowEstimate);
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, cancel);
+  });
+  again.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : again.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(checked) << "the box shows the setting it changes";
+  EXPECT_EQ(enabled.back(), 0);
+}
+
+// An image background whose picture was moved: its Options... asks for the file, and
+// the image options wait until it is found; a picture found where it was opens them.
+// Its pop-up, opened and left without a choice, still shows "Image".
+TEST_F(OptionsRoad, AnImageBackgroundIsFoundBeforeItsOptions) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 3, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 3, version), 0);
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  PointReferenceAtBmp(e->background.parameters, folder, "moved away.bmp");
+  ShaderTableEntry* entry = nullptr;
+  ASSERT_GE(GetShaderEntry(kShaderBackground, 3, &entry), 0);
+  constexpr int kBackgroundSlot = 3, kBackgroundOptions = 10;
+  auto boxPixels = [](win32::HWND d) {
+    std::vector<std::uint32_t> pixels;
+    win32::RECT box{};
+    if (!dialogtest::PopupScreenRect(d, kBackgroundSlot, &box)) return pixels;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) pixels.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return pixels;
+  };
+  std::vector<std::uint32_t> shown, left;
+  std::string asked;
+  bool imageOptions = false;
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    shown = boxPixels(d);
+    dialogtest::ClickPopup(d, kBackgroundSlot);
+  });
+  script.Add(8052, [](win32::HWND) { host::headless::PressKey(win32::VK_ESCAPE); });
+  script.Add(8052, [&](win32::HWND d) {
+    left = boxPixels(d);
+    dialogtest::ClickItem(d, kBackgroundOptions);
+  });
+  script.Add(173, [&](win32::HWND alert) {
+    asked = dialogtest::ItemText(alert, 3);
+    dialogtest::ClickItem(alert, cancel);  // not now
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    PointReferenceAtBmp(e->background.parameters, folder, "bricks.bmp");
+    dialogtest::ClickItem(d, kBackgroundOptions);
+  });
+  script.Add(entry->dialogId, [&](win32::HWND d) {
+    imageOptions = true;
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(left == shown) << "the box left as it was";
+  EXPECT_EQ(asked, "Cannot Find Background Image \"moved away.bmp\". Please Locate The File.");
+  EXPECT_TRUE(imageOptions);
+}
+
+// Project Color's Options... edits the window's background colour as the layer's own:
+// the colour picked is the window's, and the layer keeps it when its pop-up goes to
+// another background and back.
+TEST_F(OptionsRoad, ProjectColorIsEditedAsTheBackgroundLayer) {
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 13, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 13, version), 0);
+  WindowColorTable* table = W().colorTable;
+  ASSERT_TRUE(table && table->palette);
+  constexpr int kBackgroundSlot = 3, kBackgroundOptions = 10;
+  RGBColor window{};
+  float back = -1;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, kBackgroundOptions); });
+  script.Add(dialogtest::kAnyWait, [](win32::HWND) {
+    win32::HWND colours = win32::GetActiveWindow();
+    win32::SetFocus(win32::GetDlgItem(colours, win32::COLOR_RED));
+    win32::SendDlgItemMessageA(colours, win32::COLOR_RED, win32::EM_SETSEL, 0, -1);
+    host::headless::Type("200");
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8052, [&](win32::HWND) { window = GetEntryColor(table->palette, 4); });
+  script.Choose(8052, kBackgroundSlot, 1);  // "Plain Color"
+  script.Choose(8052, kBackgroundSlot, 2);  // "Project Color"
+  script.Add(8052, [&](win32::HWND d) {
+    std::memcpy(&back, e->background.parameters, sizeof back);
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(window.red >> 8, 200) << "the window's background colour";
+  EXPECT_EQ(e->background.kind, 13);
+  EXPECT_NEAR(back, 200 / 255.0f, 0.005f) << "the layer kept the colour picked";
 }
 
 // Cancel, clicked while a field holds a value its dialog refuses, closes the dialog and
