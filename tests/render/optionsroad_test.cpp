@@ -13,6 +13,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
+#include "kernel/kernel.h"
 #include "base/unitsystems.h"
 #include "model/colors.h"
 #include "model/lightlist.h"
@@ -22,6 +23,7 @@
 #include "model/shadertable.h"
 #include "model/windows.h"
 #include "platform/win32/commdlg.h"
+#include "render/defaultscene.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "base/filetypes.h"
@@ -742,6 +744,58 @@ TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
     EXPECT_DOUBLE_EQ(during, c.before);
     EXPECT_DOUBLE_EQ(c.setting(), c.after);
   }
+}
+
+// A bump-mapped style's preview in Surface Style Parameters samples the bump map as the
+// style asks: point sampling when its option is on, and whatever the image's width.
+TEST_F(OptionsRoad, TheBumpMapPreviewKeepsTheStylesSampling) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Bumps");
+  ASSERT_NE(style, nullptr);
+  W().surfaceStyles->currentItem = static_cast<std::int16_t>(W().surfaceStyles->lastIndex);
+  struct Case {
+    const char* what;
+    std::int32_t options;  // the bump map's own flags: bit 1 point sampling
+    std::int16_t cropWidth;
+  };
+  const Case cases[] = {{"point sampled", 1, 64}, {"filtered, an odd width", 0, 63}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyTextureCache();
+    std::int16_t version = 0;
+    GetShaderParameterVersion(3, 1, &version);
+    ASSERT_EQ(InitShaderLayer(&style->displacement, 3, 1, version), 0);  // wrapped bump map
+    PointReferenceAtBmp(style->displacement.parameters, std::string(KELVQ_TEST_DATA_DIR) + "/render", "bricks.bmp");
+    ImageMapReference ref;
+    ReadImageMapReference(style->displacement.parameters, &ref);
+    ref.width = ref.height = 64;
+    ref.crop[0] = ref.crop[1] = 0;
+    ref.crop[2] = 64;
+    ref.crop[3] = c.cropWidth;
+    WriteImageMapReference(ref, style->displacement.parameters);
+    // After the crop's width, height, scale and amplitude.
+    std::memcpy(style->displacement.parameters + kImageMapReferenceSize + 16, &c.options, 4);
+    std::int32_t sampled = -1;
+    dialogtest::Script script;
+    script.Add(8010, [&](win32::HWND d) {
+      const char* component = nullptr;
+      int count = 0;
+      const char** names = nullptr;
+      int* types = nullptr;
+      void** values = nullptr;
+      LiGetDisplacementParameterTable(gPreviewObjectState, &component, &count, &names, &types, &values);
+      for (int i = 0; i < count; ++i)
+        if (names[i] && std::strcmp(names[i], "flags") == 0) std::memcpy(&sampled, values[i], 4);
+      dialogtest::ClickItem(d, cancel);
+    });
+    script.Install();
+    RunDialog(8010);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    EXPECT_EQ(sampled, c.options | 2 | 4) << "the style's flags, repeated without end";
+  }
+  EmptyTextureCache();
 }
 
 // A style's image texture that cannot be read is named in the message; a BMP file with a

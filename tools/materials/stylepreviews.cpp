@@ -147,10 +147,12 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
     ParameterSetter set;
     std::int16_t imageKind;
     int percentAt;  // parameter index of the image's scale percentage
+    int flagsAt;    // bytes past the image reference to the image's flags
   };
-  const Layer layers[3] = {{&style->colour, LiGetColourParameterTable, SetColourParam, 1, 5},
-                           {&style->transparency, LiGetTransparencyParameterTable, SetTransparencyParam, 2, 5},
-                           {&style->displacement, LiGetDisplacementParameterTable, SetDisplacementParam, 1, 3}};
+  // The bump map keeps its crop's width, height, scale and amplitude before its flags.
+  const Layer layers[3] = {{&style->colour, LiGetColourParameterTable, SetColourParam, 1, 5, 0},
+                           {&style->transparency, LiGetTransparencyParameterTable, SetTransparencyParam, 2, 5, 0},
+                           {&style->displacement, LiGetDisplacementParameterTable, SetDisplacementParam, 1, 3, 16}};
   struct Taking {
     const char* name;
     float value;
@@ -209,7 +211,7 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
     taking[i].layer->set(state, taking[i].name, &v);
     if (taking[i].image) {
       std::int32_t flags = 0;
-      std::memcpy(&flags, taking[i].layer->layer->parameters + kImageMapReferenceSize, 4);
+      std::memcpy(&flags, taking[i].layer->layer->parameters + kImageMapReferenceSize + taking[i].layer->flagsAt, 4);
       flags |= 2 | 4;
       taking[i].layer->set(state, "flags", &flags);
     }
