@@ -154,14 +154,16 @@ TEST_F(StylePreviewsTest, GlassIsTwoSidedAndTheEnvironmentMapIsMadeOnce) {
   EXPECT_EQ(on, 0);
   InitShaderLayer(&s.reflectance, 1, environment, 0);
   const std::int32_t before = gPreviewEnvironmentMapsMade;
+  const bool existed = gPreviewEnvironmentMap != nullptr;
   RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+  ASSERT_NE(gPreviewEnvironmentMap, nullptr) << "made for the first environment preview";
+  LiEnvironmentMap* first = gPreviewEnvironmentMap;
   RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
-  EXPECT_LE(gPreviewEnvironmentMapsMade - before, 1);
+  EXPECT_EQ(gPreviewEnvironmentMapsMade - before, existed ? 0 : 1) << "made once";
+  EXPECT_EQ(gPreviewEnvironmentMap, first) << "and used again";
   LiEnvironmentMap* current = nullptr;
   LiGetEnvironmentMap(&current);
-  if (gPreviewEnvironmentMap) {
-    EXPECT_EQ(current, gPreviewEnvironmentMap);
-  }
+  EXPECT_EQ(current, gPreviewEnvironmentMap) << "the one the render looks up";
   PopPreviewWorld(0);
 }
 
