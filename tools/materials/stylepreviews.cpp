@@ -261,15 +261,15 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
       }
     }
     // A missing texture is made by the style update panel, which shows its
-    // progress and fills the preview state; should it not answer, the style is
-    // applied as it stands and the render waits for the next update.
+    // progress and fills the preview state (should it not answer, the style is
+    // applied as it stands); either way the render waits for the next update, when
+    // the dialog is drawn again over where the panel stood.
     bool applied = false;
     if (missing) {
       SurfaceStyle* edited = gEditedSurfaceStyle;
       gEditedSurfaceStyle = style;
       applied = RunDialog(kPreviewStyleUpdatePanel) == 1;
       gEditedSurfaceStyle = edited;
-      missing = !applied;
     }
     if (!applied) ApplySurfaceStyleToState(style, gPreviewObjectState, 0, nullptr, nullptr, nullptr, nullptr);
     SpinBusyCursor(2);
