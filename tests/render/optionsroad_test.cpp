@@ -76,7 +76,9 @@ class OptionsRoad : public DialogWindowTest {
 TEST_F(OptionsRoad, UntouchedFieldsLeaveTheirValuesAlone) {
   LightRecord* l = Lamp();
   l->type = kConeLight;
-  l->flags = (l->flags | kLightShadows | kLightGlow | kLightGlowRadius) & ~(kLightUseSun | kLightHardShadows);
+  // Its shadow map made by the window's last render.
+  l->flags = (l->flags | kLightShadows | kLightGlow | kLightGlowRadius | kLightShadowValid | kLightShadowComputed) &
+             ~(kLightUseSun | kLightHardShadows);
   const double location[3] = {12.3, -7.77, 100.01}, interest[3] = {1.01, 2.02, 3.03};
   std::memcpy(l->location, location, sizeof location);
   std::memcpy(l->centreOfInterest, interest, sizeof interest);
@@ -122,10 +124,9 @@ TEST_F(OptionsRoad, UntouchedFieldsLeaveTheirValuesAlone) {
   EXPECT_EQ(l->mapResolution, light.mapResolution);
   EXPECT_EQ(l->glowRadius, light.glowRadius);
   EXPECT_EQ(l->glowIntensity, light.glowIntensity);
-  // The preview's own kernel light leaves the light's shadow map to be made again.
-  LightRecord after = *l;
-  after.flags &= ~(kLightShadowValid | kLightShadowComputed);
-  EXPECT_EQ(std::memcmp(&after, &light, sizeof light), 0) << "the whole light";
+  // The preview rendered with its own kernel light; the window's shadow map stands.
+  EXPECT_EQ(l->flags, light.flags) << "the shadow map still good";
+  EXPECT_EQ(std::memcmp(l, &light, sizeof light), 0) << "the whole light";
 
   // Smoothing Options from LumenField Options: the crease angle's field visited, OK.
   dialogtest::Script smooth;
@@ -190,7 +191,7 @@ TEST_F(OptionsRoad, TheLightsListScrollsToEveryLight) {
 TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   LightRecord* l = Lamp();
   l->type = kConeLight;
-  l->flags = (l->flags | kLightShadows) & ~(kLightUseSun | kLightHardShadows);
+  l->flags = (l->flags | kLightShadows | kLightShadowValid) & ~(kLightUseSun | kLightHardShadows);
   auto editable = [](win32::HWND d, int item) {
     std::int16_t kind = 0;
     GetDialogItemKind(d, static_cast<std::int16_t>(item), &kind);
@@ -235,6 +236,7 @@ TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   EXPECT_DOUBLE_EQ(l->location[0], 60);
   EXPECT_NE(l->flags & kLightUseSun, 0u);
   EXPECT_EQ(l->type, kDistantLight);
+  EXPECT_EQ(l->flags & kLightShadowValid, 0u) << "moved: its shadow map is made again";
 }
 
 // Glow Options from Light Parameters' Glow Options...: a distance typed and then "Use

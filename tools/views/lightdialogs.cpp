@@ -863,7 +863,11 @@ void RenderLightPreview(LightRecord* light, std::int16_t redisplayOnly, std::int
   WindowRecord* w = gLpEdit.slot >= 0 ? &gWindowRecords[gLpEdit.slot] : nullptr;
   const std::int16_t mode = w ? w->renderSettings.renderMode : 0;
   if (w) w->renderSettings.renderMode = 5;
+  // The shadow bits speak of the window's kernel light and its map, not of the
+  // preview's own light: making that one must not send the window's map to be made again.
+  const std::uint32_t shadowBits = light->flags & (kLightShadowValid | kLightShadowComputed);
   UpdateKernelLight(light, &gLpEdit.kernelLight, &gLpEdit.glowPrimitive, &gLpEdit.glowState, 1);
+  light->flags = (light->flags & ~(kLightShadowValid | kLightShadowComputed)) | shadowBits;
   if (w) w->renderSettings.renderMode = mode;
   const std::int16_t object = std::clamp<std::int16_t>(static_cast<std::int16_t>(gLpEdit.previewObject - 1), 0, 3);
   LiPrimitive* shown = gPreviewObjects[object];
