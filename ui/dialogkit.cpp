@@ -260,6 +260,21 @@ void SetDialogUserItem(DialogPtr dialog, std::int16_t item, UserItemProcedure pr
   SetDItem(dialog, item, userItem, reinterpret_cast<ItemHandle>(procedure), nullptr);
 }
 
+void RememberFieldText(DialogPtr dialog, std::int16_t item, ShownFieldTexts* texts) {
+  if (!texts || item < 0 || item >= ShownFieldTexts::kItems) return;
+  char text[256] = {};
+  GetDialogTextLimited(dialog, item, text, sizeof text);
+  texts->text[item] = text;
+  texts->shown[item] = true;
+}
+
+bool FieldTextAsShown(DialogPtr dialog, std::int16_t item, const ShownFieldTexts& texts) {
+  if (item < 0 || item >= ShownFieldTexts::kItems || !texts.shown[item]) return false;
+  char text[256] = {};
+  GetDialogTextLimited(dialog, item, text, sizeof text);
+  return texts.text[item] == text;
+}
+
 std::int16_t SelectRadioInGroup(DialogPtr dialog, std::int16_t first, std::int16_t hit, std::int16_t* value) {
   if (!value) return 0;
   auto current = static_cast<std::int16_t>(first + *value);

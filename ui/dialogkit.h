@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/alerts.h"
 #include "base/dialogtemplates.h"
@@ -56,6 +57,18 @@ void HideDialogItem(DialogPtr dialog, std::int16_t item);
 void InvalidateDialogItem(DialogPtr dialog, std::int16_t item);
 void InvalidateItemInterior(DialogPtr dialog, const Rect* rect, std::int16_t item);
 void SetDialogUserItem(DialogPtr dialog, std::int16_t item, UserItemProcedure procedure);
+// The texts a dialog put in its fields, by item (below kItems). A field that still
+// reads as shown was not edited: its value stands as it is, rather than being read
+// back at the field's display precision.
+struct ShownFieldTexts {
+  static constexpr std::int16_t kItems = 64;
+  std::string text[kItems];
+  bool shown[kItems] = {};
+};
+// Takes the field's text as shown (after the dialog set it, or accepted what was typed).
+void RememberFieldText(DialogPtr dialog, std::int16_t item, ShownFieldTexts* texts);
+// True when the field's text is the one remembered for it.
+bool FieldTextAsShown(DialogPtr dialog, std::int16_t item, const ShownFieldTexts& texts);
 // 1 when hit became the checked radio button (value = hit - first), 0 when it already was.
 std::int16_t SelectRadioInGroup(DialogPtr dialog, std::int16_t first, std::int16_t hit, std::int16_t* value);
 std::int16_t IsDialogButtonEnabled(DialogPtr dialog, std::int16_t item);

@@ -18,17 +18,29 @@ TEST(KernelRandom, MatchesLrand48) {
 }
 
 TEST(KernelRandom, ReadingsOfOneStep) {
-    LwSeedRandom(7);
-    int32_t k = LwRandomInteger();
-    LwSeedRandom(7);
-    EXPECT_EQ(LwRandom(), static_cast<float>(k) * 0x1p-31f);
-    LwSeedRandom(7);
-    EXPECT_DOUBLE_EQ(LwRandomDouble(), k * 4.656612873e-10);
-    LwSeedRandom(7);
-    for (int i = 0; i < 1000; i++) {
-        double d = LwRandomDouble();
-        ASSERT_GE(d, 0.0);
-        ASSERT_LT(d, 1.0);
+    // The readings against the C library's own generator: the top 31 bits scaled by
+    // 2^-31, and the whole 48-bit state as drand48 reads it, less its low 17 bits (the
+    // double reading scales by a decimal near 2^-31).
+    for (long seed : {7L, 1L, -5L}) {
+        srand48(seed);
+        std::vector<long> k;
+        for (int i = 0; i < 200; i++) k.push_back(lrand48());
+        srand48(seed);
+        std::vector<double> whole;
+        for (int i = 0; i < 200; i++) whole.push_back(drand48());
+        LwSeedRandom(seed);
+        for (int i = 0; i < 200; i++) {
+            const float f = LwRandom();
+            ASSERT_EQ(f, static_cast<float>(std::ldexp(static_cast<double>(k[i]), -31))) << seed << " " << i;
+            ASSERT_NEAR(f, whole[i], 0x1p-24) << seed << " " << i;
+        }
+        LwSeedRandom(seed);
+        for (int i = 0; i < 200; i++) {
+            const double d = LwRandomDouble();
+            ASSERT_NEAR(d, whole[i], 0x1p-30) << seed << " " << i;
+            ASSERT_GE(d, 0.0);
+            ASSERT_LT(d, 1.0);
+        }
     }
 }
 

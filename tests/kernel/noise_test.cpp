@@ -36,6 +36,32 @@ float CornerSum(const float p[3]) {
     return sum;
 }
 
+// Values worked out apart from this code, by a separate model of the seeded generator,
+// the table build and the noise sum: the first and last groups, the first and last
+// permutation entries, and the noise at three points.
+TEST_F(NoiseTest, TablesAndNoiseMatchIndependentReferenceValues) {
+    const float* table = LwNoiseTable();
+    const int32_t* permutation = LwNoisePermutation();
+    ASSERT_NE(table, nullptr);
+    const float groups[2][4] = {{0.04375561699271202f, 0.4776947796344757f, 0.877435564994812f, 0.33598601818084717f},
+                                {0.673793613910675f, 0.5861669778823853f, 0.4499005377292633f, 0.40919724106788635f}};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(table[k], groups[0][k]) << k;
+        EXPECT_EQ(table[2044 + k], groups[1][k]) << k;
+    }
+    const int32_t first[8] = {350, 145, 449, 293, 43, 11, 351, 119}, last[3] = {81, 503, 393};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(permutation[i], first[i]) << i;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(permutation[509 + i], last[i]) << i;
+    struct Case {
+        float p[3];
+        float noise;
+    };
+    const Case cases[] = {{{0.5f, 0.25f, 0.75f}, 0.715477466583252f},
+                          {{10.125f, 3.5f, -2.25f}, 0.44249293208122253f},
+                          {{100.3f, 200.7f, 300.1f}, 0.8870719075202942f}};
+    for (const Case& c : cases) EXPECT_NEAR(LwNoise3(c.p), c.noise, 1e-6f) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+}
+
 TEST_F(NoiseTest, TablesAreTheSeededDrawsBitForBit) {
     std::vector<float> table(2048);
     std::vector<int32_t> permutation(512);

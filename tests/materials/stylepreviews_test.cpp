@@ -154,19 +154,22 @@ TEST_F(StylePreviewsTest, GlassIsTwoSidedAndTheEnvironmentMapIsMadeOnce) {
   EXPECT_EQ(on, 0);
   InitShaderLayer(&s.reflectance, 1, environment, 0);
   const std::int32_t before = gPreviewEnvironmentMapsMade;
+  const bool existed = gPreviewEnvironmentMap != nullptr;
   RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+  ASSERT_NE(gPreviewEnvironmentMap, nullptr) << "made for the first environment preview";
+  LiEnvironmentMap* first = gPreviewEnvironmentMap;
   RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
-  EXPECT_LE(gPreviewEnvironmentMapsMade - before, 1);
+  EXPECT_EQ(gPreviewEnvironmentMapsMade - before, existed ? 0 : 1) << "made once";
+  EXPECT_EQ(gPreviewEnvironmentMap, first) << "and used again";
   LiEnvironmentMap* current = nullptr;
   LiGetEnvironmentMap(&current);
-  if (gPreviewEnvironmentMap) {
-    EXPECT_EQ(current, gPreviewEnvironmentMap);
-  }
+  EXPECT_EQ(current, gPreviewEnvironmentMap) << "the one the render looks up";
   PopPreviewWorld(0);
 }
 
-// A preview whose image texture is not made yet runs the style update panel,
-// which makes it: the preview renders at once instead of waiting.
+// A preview whose image texture is not made yet runs the style update panel, which
+// makes it; that render stops there, stale, and the next update renders the picture
+// from the state the panel filled.
 TEST_F(StylePreviewsTest, AMissingTextureIsMadeByTheStyleUpdatePanel) {
   if (gLastFileTypeRow < 0) RegisterFileTypes();
   EmptyTextureCache();
@@ -182,9 +185,18 @@ TEST_F(StylePreviewsTest, AMissingTextureIsMadeByTheStyleUpdatePanel) {
   gPreviewPass.rebuild = 1;
   gPreviewPass.stale = 1;
   SetUpPreviewScene(16, 0, 0, 0);
-  RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
-  EXPECT_EQ(GetStyleTexture(s.colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 1) << "made by the panel";
+  {
+    PreviewRowCounter counter;
+    RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+    EXPECT_EQ(GetStyleTexture(s.colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 1) << "made by the panel";
+    EXPECT_TRUE(counter.rows.empty()) << "nothing rendered with the panel";
+    EXPECT_TRUE(gPreviewPass.stale & 1);
+    EXPECT_EQ(gPreviewPass.rebuild, 0) << "the state stands as the panel left it";
+    RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+    EXPECT_EQ(counter.rows.size(), 16u) << "the next update renders";
+  }
   EXPECT_FALSE(gPreviewPass.stale & 1);
+  EXPECT_EQ(gPreviewPass.rebuild, 1);
   PopPreviewWorld(0);
   gPreviewPass = PreviewPassState{1, -1, 0, 0, 1, 0, 0, 0};
   EmptyTextureCache();

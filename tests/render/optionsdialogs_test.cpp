@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -513,10 +514,14 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
     EXPECT_NE(kind, editText);
     GetDialogItemKind(d, 18, &kind);
     EXPECT_EQ(kind, editText);
-    // Use Sun Settings: a cone light becomes distant and loses its glow.
+    // Use Sun Settings: a cone light becomes distant and loses the glow clicked on.
     ChooseLightType(d, kConeLight);
-    light->flags |= kLightGlow;
-    win32::PostMessageA(d, win32::WM_COMMAND, 47, 0);
+    light->flags &= ~kLightGlow;
+    dialogtest::ClickItem(d, 63);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_NE(light->flags & kLightGlow, 0u) << "Glow";
+    dialogtest::ClickItem(d, 47);
   });
   script.Add(3005, [&](win32::HWND d) {
     EXPECT_EQ(light->type, kDistantLight);
@@ -748,18 +753,33 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
   window.displayMode = shown;
   EXPECT_EQ(message, "The current light is used as the Sun. The Light Type cannot be changed to a Cone or Point Light.");
 
-  // Glow Options on the edited light: the slider moved, then Cancel.
-  sun->glowIntensity = 0.5f;
-  gEditedLight = sun;
+  // Glow Options from Light Parameters' Glow Options... on a point light: the slider
+  // clicked at its right end, then Cancel.
+  const std::int16_t lamp = NamedItemAtPosition(l, 1);
+  LightRecord* point = LightAt(l, lamp);
+  point->type = kPointLight;
+  point->flags = (point->flags | kLightGlow) & ~kLightUseSun;
+  point->glowIntensity = 0.5f;
+  l->currentItem = lamp;
+  float moved = 0;
   dialogtest::Script glow;
-  glow.Add(8066, [&](win32::HWND d) {
-    GlowSliderChanged(d, 80);
-    EXPECT_FLOAT_EQ(sun->glowIntensity, 0.8f);
-    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  glow.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, 64); });
+  glow.Add(8066, [](win32::HWND d) {
+    const win32::RECT slider = dialogtest::ItemScreenRect(d, 7);
+    host::headless::Click(slider.right - 2, slider.bottom - 4);
   });
-  EXPECT_EQ(Run(8066, glow), 0);
-  gEditedLight = nullptr;
-  EXPECT_FLOAT_EQ(sun->glowIntensity, 0.5f);
+  glow.Add(8066, [&](win32::HWND d) {
+    moved = point->glowIntensity;
+    EXPECT_EQ(dialogtest::ItemText(d, 4), "100");
+    dialogtest::ClickItem(d, cancel);
+  });
+  glow.Add(3005, [&](win32::HWND d) {
+    EXPECT_FLOAT_EQ(point->glowIntensity, 0.5f) << "back in Light Parameters";
+    dialogtest::ClickItem(d, cancel);
+  });
+  EXPECT_EQ(Run(3005, glow), 0);
+  EXPECT_FLOAT_EQ(moved, 1.0f);
+  EXPECT_FLOAT_EQ(point->glowIntensity, 0.5f);
 }
 
 // An item's rectangle on the headless screen.
@@ -1165,6 +1185,36 @@ class MaterialDialogTest : public StyleListDialogTest {
       win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
     });
   }
+  // A category file of plain materials M0, M1, ... of growing red, none with a rendered
+  // preview (as the shipped categories come), its current material at a position.
+  static void WriteCategory(const char* file, int count, int current) {
+    const std::int16_t k = AddMaterialCategory(file);
+    ASSERT_GE(k, 0);
+    MaterialCategory* c = &gMaterialCategories[k];
+    for (int i = 0; i < count; ++i) {
+      SurfaceStyle* m = AppendStyleRecord(&c->materials, ("M" + std::to_string(i)).c_str());
+      ASSERT_NE(m, nullptr);
+      const float colour[3] = {0.08f * static_cast<float>(i + 1), 0.3f, 0.5f};
+      std::memcpy(m->colour.parameters, colour, sizeof colour);
+      m->flags &= ~kStylePreviewValid;
+    }
+    c->materials.currentItem = NamedItemAtPosition(&c->materials, static_cast<std::int16_t>(current));
+    ASSERT_EQ(WriteMaterialFile(c), 0);
+    ClearMaterialCategories();
+  }
+  // The material at a position of the loaded category.
+  static SurfaceStyle* MaterialAt(std::int16_t category, int position) {
+    NamedList* l = &gMaterialCategories[category].materials;
+    return reinterpret_cast<SurfaceStyle*>(NamedItemAt(l, NamedItemAtPosition(l, static_cast<std::int16_t>(position))));
+  }
+  // Whether a material's swatch is whole: as a render of it from start to end makes it.
+  static bool WholeSwatch(const SurfaceStyle* m) {
+    if (!(m->flags & kStylePreviewValid)) return false;
+    SurfaceStyle copy = *m;
+    copy.flags &= ~kStylePreviewValid;
+    if (RenderStylePreview(&copy, copy.preview, nullptr) != 0) return false;
+    return std::memcmp(copy.preview, m->preview, sizeof copy.preview) == 0;
+  }
   std::filesystem::file_time_type Written(const char* name) const {
     return std::filesystem::last_write_time(folder_ + "/" + name);
   }
@@ -1333,6 +1383,149 @@ TEST_F(MaterialDialogTest, TheStripShowsTheMaterialsScrollsAndAppliesOnADoubleCl
   });
   EXPECT_EQ(Run(8046, script), 1) << "the double click applies";
   EXPECT_FLOAT_EQ(EditedColour(), 0.3f);
+}
+
+// A category chosen from the pop-up shows its current material: the strip scrolls so
+// that the 8th material is the last of the six shown, selected.
+TEST_F(MaterialDialogTest, AChosenCategoryShowsItsCurrentMaterial) {
+  ASSERT_NO_FATAL_FAILURE(WriteCategory("Few.qmt", 2, 0));
+  ASSERT_NO_FATAL_FAILURE(WriteCategory("Many.qmt", 9, 7));
+  std::int16_t scroll = -1;
+  std::string name;
+  dialogtest::Script script;
+  script.Choose(8046, 0, 2);  // "Many.qmt"
+  script.Add(8046, [&](win32::HWND d) {
+    scroll = MaterialStripScroll();
+    name = dialogtest::ItemText(d, 17);
+    dialogtest::ClickItem(d, cancel);
+  });
+  EXPECT_EQ(Run(8046, script), 0);
+  EXPECT_EQ(name, "M7");
+  EXPECT_EQ(scroll, 2) << "the selection less five";
+}
+
+// The preview driver's poll, wrapped: a step of the user's, posted while a render of
+// the given width runs past row 10, once; then the poll as it is.
+int (*gResumePoll)() = nullptr;
+int (*gQuietPoll)() = nullptr;
+std::function<void()> gDuringRender;
+int gDuringWidth = 0;
+int PollPostingOnce(int (*poll)()) {
+  if (gDuringRender && gImageWidth == gDuringWidth && gPreviewStopRow >= 10) {
+    auto act = std::move(gDuringRender);
+    gDuringRender = nullptr;
+    act();
+  }
+  return poll ? poll() : 0;
+}
+int ResumePollPostingOnce() { return PollPostingOnce(gResumePoll); }
+int QuietPollPostingOnce() { return PollPostingOnce(gQuietPoll); }
+struct PollsPostingOnce {
+  PollsPostingOnce() {
+    gResumePoll = gPreviewResumeDriver.poll;
+    gQuietPoll = gQuietPreviewDriver.poll;
+    gPreviewResumeDriver.poll = ResumePollPostingOnce;
+    gQuietPreviewDriver.poll = QuietPollPostingOnce;
+  }
+  ~PollsPostingOnce() {
+    gPreviewResumeDriver.poll = gResumePoll;
+    gQuietPreviewDriver.poll = gQuietPoll;
+    gDuringRender = nullptr;
+  }
+};
+
+// Delete... clicked while the strip's first swatch renders: it is answered once the
+// swatches are done, and every swatch then shows its own material, whole.
+TEST_F(MaterialDialogTest, AClickWhileASwatchRendersWaitsForIt) {
+  ASSERT_NO_FATAL_FAILURE(WriteCategory("Many.qmt", 9, 0));
+  PollsPostingOnce polls;
+  gDuringWidth = 64;
+  gDuringRender = [] { dialogtest::ClickItem(gDialogWindows[gDialogDepth], 11); };
+  std::vector<std::string> names;
+  std::vector<bool> whole;
+  bool asked = false;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0) return false;
+    win32::HWND top = gDialogWindows[gDialogDepth];
+    if (gDialogLevels[gDialogDepth].dialogId == 173) {
+      asked = true;
+      win32::PostMessageA(top, win32::WM_COMMAND, ok, 0);
+      return true;
+    }
+    if (gDialogLevels[gDialogDepth].dialogId != 8046 || !asked || !names.empty()) return false;
+    NamedList* l = &gMaterialCategories[0].materials;
+    for (int p = 0; p < CountNamedItems(l); ++p) {
+      const SurfaceStyle* m = MaterialAt(0, p);
+      names.push_back(m->header.name);
+      if (m->flags & kStylePreviewValid) whole.push_back(WholeSwatch(m));
+    }
+    win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
+    return true;
+  });
+  EXPECT_EQ(RunDialog(8046), 0);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(asked) << "Delete... was answered";
+  EXPECT_EQ(names, (std::vector<std::string>{"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8"})) << "M0 deleted";
+  EXPECT_GE(whole.size(), 6u) << "the six shown have swatches";
+  EXPECT_EQ(whole, std::vector<bool>(whole.size(), true)) << "each its own material's";
+}
+
+// Surface Style Parameters' preview made stale and "Predefined..." clicked at once:
+// Predefined Material renders the preview, and the strip's thumb dragged meanwhile
+// scrolls the strip to materials without swatches. The preview finishes, and every
+// swatch shown is whole.
+TEST_F(MaterialDialogTest, TheThumbDraggedWhileThePreviewRendersScrollsTheStrip) {
+  ASSERT_NO_FATAL_FAILURE(WriteCategory("Many.qmt", 12, 0));
+  ASSERT_EQ(Styles()->currentItem, Styles()->lastIndex);
+  constexpr int kObjectSlot = 5, kPredefined = 35;
+  PollsPostingOnce polls;
+  bool dragged = false;
+  std::vector<bool> whole;
+  std::int16_t scroll = -1;
+  int previewStale = -1;
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0) return false;
+    win32::HWND top = gDialogWindows[gDialogDepth];
+    const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
+    if (id == 8010 && step == 0) {
+      ++step;
+      dialogtest::ClickPopup(top, kObjectSlot);
+      return true;
+    }
+    if (id == 8010 && step == 1) {
+      // "Sphere" chosen and, before the preview is drawn again, "Predefined...".
+      ++step;
+      MenuHandle menu = nullptr;
+      GetDialogPopup(top, kObjectSlot, &menu, nullptr, nullptr, nullptr);
+      dialogtest::ClickMenuItem(menu, 1);
+      dialogtest::ClickItem(top, kPredefined);
+      gDuringWidth = 96;
+      gDuringRender = [&] {
+        dragged = gDialogLevels[gDialogDepth].dialogId == 8046;
+        const win32::RECT strip = dialogtest::ItemScreenRect(gDialogWindows[gDialogDepth], 10);
+        const int y = strip.bottom + 8;
+        host::headless::MoveMouse(strip.left + 22, y);
+        host::headless::PressButton();
+        host::headless::MoveMouse(strip.right - 10, y);
+        host::headless::ReleaseButton();
+      };
+      return true;
+    }
+    if (id == 8046 && whole.empty()) {
+      scroll = MaterialStripScroll();
+      previewStale = gPreviewPass.stale & 1;
+      for (int p = 0; p < 6; ++p) whole.push_back(WholeSwatch(MaterialAt(0, scroll + p)));
+    }
+    win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
+    return true;
+  });
+  RunDialog(8010);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(dragged) << "the thumb dragged while Predefined Material rendered the preview";
+  EXPECT_EQ(scroll, 6) << "the strip followed the thumb to its end";
+  EXPECT_EQ(previewStale, 0) << "the preview finished";
+  EXPECT_EQ(whole, std::vector<bool>(6, true));
 }
 
 TEST_F(MaterialDialogTest, CategoryNamesAreRefusedWithTheirMessages) {

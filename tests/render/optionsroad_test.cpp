@@ -13,15 +13,21 @@
 
 #include "base/dialogrunner.h"
 #include "base/units.h"
+#include "kernel/kernel.h"
 #include "base/unitsystems.h"
+#include "model/colors.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
+#include "model/renderrecords.h"
 #include "model/shaderlayer.h"
 #include "model/shadertable.h"
 #include "model/windows.h"
+#include "platform/win32/commdlg.h"
+#include "render/defaultscene.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "base/filetypes.h"
+#include "base/listpalettes.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
 #include "tests/render/dialog_window_fixture.h"
@@ -32,6 +38,7 @@
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
+#include "toolbox/palettes.h"
 #include "tools/materials/materialfiles.h"
 #include "tools/materials/optionsdialogs.h"
 #include "tools/materials/shaderdialogs.h"
@@ -62,6 +69,356 @@ class OptionsRoad : public DialogWindowTest {
   }
   static LightRecord* Lamp() { return LightAt(W().lights, W().lights->currentItem); }
 };
+
+// A dialog OK'd with its fields only visited leaves every value as it was: a light placed
+// off the display grid keeps its place, its angles, intensity and map resolution; its
+// glow keeps its distance and intensity; the crease angle stands.
+TEST_F(OptionsRoad, UntouchedFieldsLeaveTheirValuesAlone) {
+  LightRecord* l = Lamp();
+  l->type = kConeLight;
+  // Its shadow map made by the window's last render.
+  l->flags = (l->flags | kLightShadows | kLightGlow | kLightGlowRadius | kLightShadowValid | kLightShadowComputed) &
+             ~(kLightUseSun | kLightHardShadows);
+  const double location[3] = {12.3, -7.77, 100.01}, interest[3] = {1.01, 2.02, 3.03};
+  std::memcpy(l->location, location, sizeof location);
+  std::memcpy(l->centreOfInterest, interest, sizeof interest);
+  const double degree = 3.14159265358979323846 / 180;
+  l->outerAngle = static_cast<float>(61.2345 * degree);
+  l->innerAngle = static_cast<float>(40.6789 * degree);
+  l->intensity = 0.123456f;
+  l->mapResolution = 1.23456f;
+  l->shadowSoftness = 3;
+  l->glowRadius = 7.77f;
+  l->glowIntensity = 0.123456f;
+  const LightRecord light = *l;
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  r.smoothing.flags = static_cast<std::int32_t>(0x80000000u | 0x10000000u | 0x8u | 0x2u);
+  r.smoothing.creaseAngle = static_cast<float>(33.3333 * degree);
+  const SmoothingOptions smoothing = r.smoothing;
+
+  // Every field of Light Parameters visited in turn, then Glow Options... and its fields.
+  dialogtest::Script script;
+  script.Add(3005, [](win32::HWND d) {
+    for (int item : {5, 6, 7, 8, 12, 13, 14, 27, 56, 57, 4}) dialogtest::ClickItem(d, item);
+  });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, 64); });
+  script.Add(8066, [](win32::HWND d) {
+    dialogtest::ClickItem(d, 5);
+    dialogtest::ClickItem(d, 4);
+  });
+  script.Add(8066, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3005), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(l->location[k], location[k]) << k;
+    EXPECT_EQ(l->centreOfInterest[k], interest[k]) << k;
+  }
+  EXPECT_EQ(l->outerAngle, light.outerAngle);
+  EXPECT_EQ(l->innerAngle, light.innerAngle);
+  EXPECT_EQ(l->intensity, light.intensity);
+  EXPECT_EQ(l->mapResolution, light.mapResolution);
+  EXPECT_EQ(l->glowRadius, light.glowRadius);
+  EXPECT_EQ(l->glowIntensity, light.glowIntensity);
+  // The preview rendered with its own kernel light; the window's shadow map stands.
+  EXPECT_EQ(l->flags, light.flags) << "the shadow map still good";
+  EXPECT_EQ(std::memcmp(l, &light, sizeof light), 0) << "the whole light";
+
+  // Smoothing Options from LumenField Options: the crease angle's field visited, OK.
+  dialogtest::Script smooth;
+  smooth.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, 12); });
+  smooth.Add(8048, [](win32::HWND d) {
+    dialogtest::ClickItem(d, 17);
+    dialogtest::ClickItem(d, ok);
+  });
+  smooth.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  smooth.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : smooth.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(smooth.Done()) << "steps run: " << smooth.next;
+  EXPECT_EQ(r.smoothing.creaseAngle, smoothing.creaseAngle);
+  EXPECT_EQ(r.smoothing.flags, smoothing.flags);
+}
+
+// Twenty lights in the Lights dialog: its scroll bar brings the last ones into the
+// list, where a click makes one current and Edit... opens it.
+TEST_F(OptionsRoad, TheLightsListScrollsToEveryLight) {
+  NamedList* lights = W().lights;
+  for (int i = 2; i <= 20; ++i) ASSERT_GE(AddLightRecord(lights, ("Light " + std::to_string(i)).c_str()), 0);
+  lights->currentItem = lights->firstItem;
+  ASSERT_EQ(CountNamedItems(lights), 20);
+  Rect list{};
+  std::string edited;
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    GetDialogItemRect(d, 11, &list);
+    // The bar's page-down part, above its down arrow, twice.
+    const win32::POINT page = dialogtest::ScreenPoint(d, Point{list.right - 8, list.bottom - 24});
+    dialogtest::ClickAt(page);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    dialogtest::ClickAt(dialogtest::ScreenPoint(d, Point{list.right - 8, list.bottom - 24}));
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    // The last whole row of the list, on the light's name.
+    const int row = VisibleListRows(list) - 1;
+    dialogtest::ClickAt(dialogtest::ScreenPoint(d, Point{list.left + 40, list.top + 24 + 12 * row + 6}));
+  });
+  script.Add(3004, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });  // Edit...
+  script.Add(3005, [&](win32::HWND d) {
+    edited = dialogtest::ItemText(d, 4);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(3004, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3004), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_STREQ(NamedItemAt(lights, lights->currentItem)->name, "Light 20");
+  EXPECT_EQ(edited, "Light 20");
+}
+
+// Light Parameters' fields follow what the light can use: the map resolution is editable
+// with soft shadows only. Use Sun Settings clicked from a location field takes the field
+// as typed first: a refused one holds the click back with its message; a good one is kept
+// and the light turns distant.
+TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
+  LightRecord* l = Lamp();
+  l->type = kConeLight;
+  l->flags = (l->flags | kLightShadows | kLightShadowValid) & ~(kLightUseSun | kLightHardShadows);
+  auto editable = [](win32::HWND d, int item) {
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, static_cast<std::int16_t>(item), &kind);
+    return kind == editText;
+  };
+  constexpr int kShadowSlot = 2;
+  std::vector<std::string> messages;
+  std::vector<bool> mapEditable;
+  bool sunAfterRefusal = true;
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) { mapEditable.push_back(editable(d, 27)); });
+  script.Choose(3005, kShadowSlot, 2);  // "Hard (Raytraced)"
+  script.Add(3005, [&](win32::HWND d) { mapEditable.push_back(editable(d, 27)); });
+  script.Choose(3005, kShadowSlot, 1);  // "Soft (Mapped)"
+  script.Add(3005, [&](win32::HWND d) {
+    mapEditable.push_back(editable(d, 27));
+    dialogtest::ClickItem(d, 6);
+  });
+  script.Add(3005, [](win32::HWND d) {
+    dialogtest::TypeOverField("abc");
+    dialogtest::ClickItem(d, 47);
+  });
+  script.Add(2922, [&](win32::HWND alert) {
+    messages.push_back(dialogtest::ItemText(alert, 2));
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    sunAfterRefusal = (l->flags & kLightUseSun) != 0;
+    EXPECT_TRUE(dialogtest::ItemFocused(d, 6)) << "the refused location keeps the focus";
+    dialogtest::TypeOverField("5'");
+    dialogtest::ClickItem(d, 47);
+  });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3005), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(mapEditable, (std::vector<bool>{true, false, true})) << "soft, hard, soft";
+  EXPECT_EQ(messages.size(), 1u) << "the refused location is told";
+  EXPECT_FALSE(sunAfterRefusal);
+  EXPECT_DOUBLE_EQ(l->location[0], 60);
+  EXPECT_NE(l->flags & kLightUseSun, 0u);
+  EXPECT_EQ(l->type, kDistantLight);
+  EXPECT_EQ(l->flags & kLightShadowValid, 0u) << "moved: its shadow map is made again";
+}
+
+// Glow Options from Light Parameters' Glow Options...: a distance typed and then "Use
+// Light's Distance" clicked keeps the typed distance.
+TEST_F(OptionsRoad, UseLightsDistanceKeepsATypedDistance) {
+  LightRecord* l = Lamp();
+  l->type = kConeLight;
+  l->flags = (l->flags | kLightGlow | kLightGlowRadius) & ~kLightUseSun;
+  l->glowRadius = 24;
+  std::string label;
+  dialogtest::Script script;
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, 64); });
+  script.Add(8066, [&](win32::HWND d) {
+    label = dialogtest::ItemText(d, 11);
+    dialogtest::ClickItem(d, 5);
+  });
+  script.Add(8066, [](win32::HWND d) {
+    dialogtest::TypeOverField("30");
+    dialogtest::ClickItem(d, 11);
+  });
+  script.Add(8066, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(3005), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(label, "Use Light's Distance");
+  EXPECT_FLOAT_EQ(l->glowRadius, 30);
+  EXPECT_EQ(l->flags & kLightGlowRadius, 0u);
+}
+
+// LumenField Options opens with "Show Estimated Memory Requirements" disabled and showing
+// the setting; switching Set Image Size on and off again lets it be changed.
+TEST_F(OptionsRoad, ShowEstimatedMemoryWaitsForSetImageSize) {
+  RenderSettings& r = W().renderSettings;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  r.flags &= ~kRenderSetImageSize;
+  e->flags &= ~kEnvironmentShowEstimate;
+  constexpr int kSetImageSize = 18, kShowEstimate = 28;
+  std::vector<int> enabled;
+  bool checked = false;
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, kSetImageSize);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, kSetImageSize);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, kShowEstimate);
+  });
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(enabled, (std::vector<int>{0, 0, 1})) << "opening, Set Image Size on, off";
+  EXPECT_NE(e->flags & kEnvironmentShowEstimate, 0);
+
+  dialogtest::Script again;
+  again.Add(8052, [&](win32::HWND d) {
+    checked = dialogtest::ItemChecked(d, kShowEstimate);
+    enabled.push_back(IsDialogButtonEnabled(d, kShowEstimate));
+    dialogtest::ClickItem(d, cancel);
+  });
+  again.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : again.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(checked) << "the box shows the setting it changes";
+  EXPECT_EQ(enabled.back(), 0);
+}
+
+// An image background whose picture was moved: its Options... asks for the file, and
+// the image options wait until it is found; a picture found where it was opens them.
+// Its pop-up, opened and left without a choice, still shows "Image".
+TEST_F(OptionsRoad, AnImageBackgroundIsFoundBeforeItsOptions) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 3, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 3, version), 0);
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  PointReferenceAtBmp(e->background.parameters, folder, "moved away.bmp");
+  ShaderTableEntry* entry = nullptr;
+  ASSERT_GE(GetShaderEntry(kShaderBackground, 3, &entry), 0);
+  constexpr int kBackgroundSlot = 3, kBackgroundOptions = 10;
+  auto boxPixels = [](win32::HWND d) {
+    std::vector<std::uint32_t> pixels;
+    win32::RECT box{};
+    if (!dialogtest::PopupScreenRect(d, kBackgroundSlot, &box)) return pixels;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) pixels.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return pixels;
+  };
+  std::vector<std::uint32_t> shown, left;
+  std::string asked;
+  bool imageOptions = false;
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    shown = boxPixels(d);
+    dialogtest::ClickPopup(d, kBackgroundSlot);
+  });
+  script.Add(8052, [](win32::HWND) { host::headless::PressKey(win32::VK_ESCAPE); });
+  script.Add(8052, [&](win32::HWND d) {
+    left = boxPixels(d);
+    dialogtest::ClickItem(d, kBackgroundOptions);
+  });
+  script.Add(173, [&](win32::HWND alert) {
+    asked = dialogtest::ItemText(alert, 3);
+    dialogtest::ClickItem(alert, cancel);  // not now
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    PointReferenceAtBmp(e->background.parameters, folder, "bricks.bmp");
+    dialogtest::ClickItem(d, kBackgroundOptions);
+  });
+  script.Add(entry->dialogId, [&](win32::HWND d) {
+    imageOptions = true;
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(left == shown) << "the box left as it was";
+  EXPECT_EQ(asked, "Cannot Find Background Image \"moved away.bmp\". Please Locate The File.");
+  EXPECT_TRUE(imageOptions);
+}
+
+// Project Color's Options... edits the window's background colour as the layer's own:
+// the colour picked is the window's, and the layer keeps it when its pop-up goes to
+// another background and back.
+TEST_F(OptionsRoad, ProjectColorIsEditedAsTheBackgroundLayer) {
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 13, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 13, version), 0);
+  WindowColorTable* table = W().colorTable;
+  ASSERT_TRUE(table && table->palette);
+  constexpr int kBackgroundSlot = 3, kBackgroundOptions = 10;
+  RGBColor window{};
+  float back = -1;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, kBackgroundOptions); });
+  script.Add(dialogtest::kAnyWait, [](win32::HWND) {
+    win32::HWND colours = win32::GetActiveWindow();
+    win32::SetFocus(win32::GetDlgItem(colours, win32::COLOR_RED));
+    win32::SendDlgItemMessageA(colours, win32::COLOR_RED, win32::EM_SETSEL, 0, -1);
+    host::headless::Type("200");
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8052, [&](win32::HWND) { window = GetEntryColor(table->palette, 4); });
+  script.Choose(8052, kBackgroundSlot, 1);  // "Plain Color"
+  script.Choose(8052, kBackgroundSlot, 2);  // "Project Color"
+  script.Add(8052, [&](win32::HWND d) {
+    std::memcpy(&back, e->background.parameters, sizeof back);
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(window.red >> 8, 200) << "the window's background colour";
+  EXPECT_EQ(e->background.kind, 13);
+  EXPECT_NEAR(back, 200 / 255.0f, 0.005f) << "the layer kept the colour picked";
+}
 
 // Cancel, clicked while a field holds a value its dialog refuses, closes the dialog and
 // gives everything back, with no range message on the way.
@@ -431,6 +788,58 @@ TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
     EXPECT_DOUBLE_EQ(during, c.before);
     EXPECT_DOUBLE_EQ(c.setting(), c.after);
   }
+}
+
+// A bump-mapped style's preview in Surface Style Parameters samples the bump map as the
+// style asks: point sampling when its option is on, and whatever the image's width.
+TEST_F(OptionsRoad, TheBumpMapPreviewKeepsTheStylesSampling) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Bumps");
+  ASSERT_NE(style, nullptr);
+  W().surfaceStyles->currentItem = static_cast<std::int16_t>(W().surfaceStyles->lastIndex);
+  struct Case {
+    const char* what;
+    std::int32_t options;  // the bump map's own flags: bit 1 point sampling
+    std::int16_t cropWidth;
+  };
+  const Case cases[] = {{"point sampled", 1, 64}, {"filtered, an odd width", 0, 63}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyTextureCache();
+    std::int16_t version = 0;
+    GetShaderParameterVersion(3, 1, &version);
+    ASSERT_EQ(InitShaderLayer(&style->displacement, 3, 1, version), 0);  // wrapped bump map
+    PointReferenceAtBmp(style->displacement.parameters, std::string(KELVQ_TEST_DATA_DIR) + "/render", "bricks.bmp");
+    ImageMapReference ref;
+    ReadImageMapReference(style->displacement.parameters, &ref);
+    ref.width = ref.height = 64;
+    ref.crop[0] = ref.crop[1] = 0;
+    ref.crop[2] = 64;
+    ref.crop[3] = c.cropWidth;
+    WriteImageMapReference(ref, style->displacement.parameters);
+    // After the crop's width, height, scale and amplitude.
+    std::memcpy(style->displacement.parameters + kImageMapReferenceSize + 16, &c.options, 4);
+    std::int32_t sampled = -1;
+    dialogtest::Script script;
+    script.Add(8010, [&](win32::HWND d) {
+      const char* component = nullptr;
+      int count = 0;
+      const char** names = nullptr;
+      int* types = nullptr;
+      void** values = nullptr;
+      LiGetDisplacementParameterTable(gPreviewObjectState, &component, &count, &names, &types, &values);
+      for (int i = 0; i < count; ++i)
+        if (names[i] && std::strcmp(names[i], "flags") == 0) std::memcpy(&sampled, values[i], 4);
+      dialogtest::ClickItem(d, cancel);
+    });
+    script.Install();
+    RunDialog(8010);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    EXPECT_EQ(sampled, c.options | 2 | 4) << "the style's flags, repeated without end";
+  }
+  EmptyTextureCache();
 }
 
 // A style's image texture that cannot be read is named in the message; a BMP file with a

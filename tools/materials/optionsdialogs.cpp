@@ -228,7 +228,7 @@ constexpr std::int16_t kLumenType = 4;
 constexpr std::int16_t kLumenTransparencies = 5;
 constexpr std::int16_t kLumenBumps = 6;
 constexpr std::int16_t kLumenEnvironmentOptions = 7;
-constexpr std::int16_t kLumenImageKind = 3;  // the image environment shader
+constexpr std::int16_t kLumenImageKind = 3;  // the image shader of backgrounds and environments
 constexpr std::int16_t kLumenShadows = 8;
 constexpr std::int16_t kLumenDepthOptions = 9;
 constexpr std::int16_t kLumenBackgroundOptions = 10;
@@ -273,18 +273,20 @@ void EditLumenProjectColour() {
   WindowRecord& w = gWindowRecords[gLumenEdit.slot];
   WindowColorTable* table = w.colorTable;
   if (!table || !table->palette) return;
+  // The layer's colour is the window's, edited as the layer's own: the shader's
+  // remembered layer and the previews follow an accepted one.
   const RGBColor in = GetEntryColor(table->palette, kSlotBackground);
-  unsigned char prompt[256] = {};
-  const char* text = GetIndCString(1040, 117);
-  prompt[0] = static_cast<unsigned char>(std::min<std::size_t>(std::strlen(text), 255));
-  std::memcpy(prompt + 1, text, prompt[0]);
-  RGBColor out{};
-  if (!GetColor(Point{-1, -1}, prompt, &in, &out)) return;
+  const float before[3] = {in.red / 65535.0f, in.green / 65535.0f, in.blue / 65535.0f};
+  std::memcpy(LumenEnvironment().background.parameters, before, sizeof before);
+  if (RunShaderLayerDialog(gLumenEdit.slot, nullptr, 5) != 1) return;
+  float colour[3];
+  std::memcpy(colour, LumenEnvironment().background.parameters, sizeof colour);
+  const RGBColor out{ClampToInteger<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0f),
+                     ClampToInteger<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0f),
+                     ClampToInteger<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0f)};
   if (!gLumenEdit.projectColourChanged) gLumenEdit.savedProjectColour = table->fixedColors[kSlotBackground];
   gLumenEdit.projectColourChanged = true;
   SetLumenProjectColour(table, out);
-  const float colour[3] = {out.red / 65535.0f, out.green / 65535.0f, out.blue / 65535.0f};
-  std::memcpy(LumenEnvironment().background.parameters, colour, sizeof colour);
   InvalidateProjectWindows(gLumenEdit.slot, 1, 0, 0);
 }
 
@@ -319,21 +321,34 @@ bool OtherWindowShowsProject(std::int16_t slot) {
   return false;
 }
 
-void DrawLumenPopups(DialogPtr d) {
+// The menu item a layer's pop-up shows: its shader's menu position.
+std::int16_t LayerMenuItem(const ShaderLayer& layer) {
+  if (layer.component < 0 || layer.component >= kShaderTypeCount || !gShaderMenuPosition[layer.component]) return 1;
+  return std::max<std::int16_t>(1, gShaderMenuPosition[layer.component][layer.kind]);
+}
+
+// The item each pop-up shows now (the depth effect's menu has no entry for "none").
+std::int16_t LumenPopupItem(std::int16_t slot) {
   const RenderSettings& r = LumenRender();
   const EnvironmentSettings& e = LumenEnvironment();
+  switch (slot) {
+    case kTypeSlot: return static_cast<std::int16_t>(r.lumenFieldType + 1);
+    case kReflectionSlot: return ReflectionItemOfMode(r.reflectionMode);
+    case kDepthSlot: return static_cast<std::int16_t>(LayerMenuItem(r.depthEffect) - 1);
+    case kBackgroundSlot: return LayerMenuItem(e.background);
+    default: return LayerMenuItem(e.environment);
+  }
+}
+
+void DrawLumenPopups(DialogPtr d) {
+  const RenderSettings& r = LumenRender();
   const bool effects = r.lumenFieldType >= 3;
   const bool reflections = effects && (r.flags & kRenderReflections);
-  DrawDialogPopup(d, kTypeSlot, static_cast<std::int16_t>(r.lumenFieldType + 1), 0);
-  DrawDialogPopup(d, kReflectionSlot, ReflectionItemOfMode(r.reflectionMode), reflections ? 0 : -1);
-  auto menuItem = [](const ShaderLayer& layer) -> std::int16_t {
-    if (layer.component < 0 || layer.component >= kShaderTypeCount || !gShaderMenuPosition[layer.component]) return 1;
-    return std::max<std::int16_t>(1, gShaderMenuPosition[layer.component][layer.kind]);
-  };
-  DrawDialogPopup(d, kDepthSlot, static_cast<std::int16_t>(menuItem(r.depthEffect) - 1),
-                  effects && (r.flags & kRenderDepthEffects) ? 0 : -1);
-  DrawDialogPopup(d, kBackgroundSlot, menuItem(e.background), effects ? 0 : -1);
-  DrawDialogPopup(d, kEnvironmentSlot, menuItem(e.environment),
+  DrawDialogPopup(d, kTypeSlot, LumenPopupItem(kTypeSlot), 0);
+  DrawDialogPopup(d, kReflectionSlot, LumenPopupItem(kReflectionSlot), reflections ? 0 : -1);
+  DrawDialogPopup(d, kDepthSlot, LumenPopupItem(kDepthSlot), effects && (r.flags & kRenderDepthEffects) ? 0 : -1);
+  DrawDialogPopup(d, kBackgroundSlot, LumenPopupItem(kBackgroundSlot), effects ? 0 : -1);
+  DrawDialogPopup(d, kEnvironmentSlot, LumenPopupItem(kEnvironmentSlot),
                   reflections && (r.reflectionMode == 1 || r.reflectionMode == 3) ? 0 : -1);
 }
 
@@ -393,7 +408,6 @@ std::int16_t EnableLumenFieldOptions(DialogPtr d) {
               effects && (r.flags & kRenderDepthEffects) && LayerHasParameters(r.depthEffect));
   LumenEnable(d, kLumenBackgroundOptions,
               effects && (e.background.kind == kLumenProjectColourKind || LayerHasParameters(e.background)));
-  LumenEnable(d, kLumenShowEstimate, !(r.flags & kRenderSetImageSize));
   LumenEnable(d, kLumenAllWindows, OtherWindowShowsProject(gLumenEdit.slot));
   DrawLumenPopups(d);
   return 0;
@@ -474,6 +488,8 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
         FitDialogPopupWidth(dialog, s);
       SetDialogNumber(dialog, kLumenResolution, &LumenEnvironment().resolution, kValueShort);
       ShowLumenChecks(dialog);
+      // The memory estimate's box waits for Set Image Size to be switched off.
+      LumenEnable(dialog, kLumenShowEstimate, false);
       const RenderSettings& r = LumenRender();
       if (r.reflectionMode == 2 && r.lumenFieldType >= 3 && (r.flags & kRenderReflections)) {
         gLumenEdit.resolutionFocused = true;
@@ -528,7 +544,10 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
         case kLumenShadows: toggle(r.flags, kRenderShadows); break;
         case kLumenReflections: toggle(r.flags, kRenderReflections); break;
         case kLumenDepthEffects: toggle(r.flags, kRenderDepthEffects); break;
-        case kLumenSetImageSize: toggle(r.flags, kRenderSetImageSize); break;
+        case kLumenSetImageSize:
+          toggle(r.flags, kRenderSetImageSize);
+          LumenEnable(dialog, kLumenShowEstimate, !(r.flags & kRenderSetImageSize));
+          break;
         case kLumenDecompose: toggle(e.flags, kEnvironmentDecompose); break;
         case kLumenAllWindows: toggle(e.flags, kEnvironmentAllWindows); break;
         case kLumenShowEstimate: toggle(e.flags, kEnvironmentShowEstimate); break;
@@ -549,10 +568,16 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
           RunShaderLayerDialog(gLumenEdit.slot, nullptr, 4);
           break;
         case kLumenBackgroundOptions:
-          if (e.background.kind == kLumenProjectColourKind)
+          if (e.background.kind == kLumenProjectColourKind) {
             EditLumenProjectColour();
-          else
+          } else if (e.background.kind == kLumenImageKind) {
+            // The picture is found first (searched for, else asked for); one the user
+            // gives up on ends it.
+            if (ResolveImageFile(e.background.parameters, kMapBackgroundImage) == 0)
+              RunShaderLayerDialog(gLumenEdit.slot, nullptr, 5);
+          } else {
             RunShaderLayerDialog(gLumenEdit.slot, nullptr, 5);
+          }
           break;
         case kLumenSmoothing: RunDialog(8048); break;
         case kLumenResolution:
@@ -596,12 +621,14 @@ std::int16_t LumenFieldOptionsFilter(DialogPtr dialog, EventRecord* event, std::
     bool enabled;
     std::int16_t current;
   };
+  // Each menu opens on the item its box shows, which a dismissed menu leaves there.
   const PopupState popups[] = {
-      {kTypeSlot, true, static_cast<std::int16_t>(r.lumenFieldType + 1)},
-      {kReflectionSlot, reflections, ReflectionItemOfMode(r.reflectionMode)},
-      {kDepthSlot, effects && (r.flags & kRenderDepthEffects), 1},
-      {kBackgroundSlot, effects, 1},
-      {kEnvironmentSlot, reflections && (r.reflectionMode == 1 || r.reflectionMode == 3), 1},
+      {kTypeSlot, true, LumenPopupItem(kTypeSlot)},
+      {kReflectionSlot, reflections, LumenPopupItem(kReflectionSlot)},
+      {kDepthSlot, effects && (r.flags & kRenderDepthEffects), LumenPopupItem(kDepthSlot)},
+      {kBackgroundSlot, effects, LumenPopupItem(kBackgroundSlot)},
+      {kEnvironmentSlot, reflections && (r.reflectionMode == 1 || r.reflectionMode == 3),
+       LumenPopupItem(kEnvironmentSlot)},
   };
   for (const PopupState& s : popups) {
     if (!DialogPopupHit(dialog, s.slot, p)) continue;
@@ -652,6 +679,7 @@ constexpr double kSmoothPi = 3.14159265358979323846;
 struct SmoothingEdit {
   std::int16_t slot = -1;
   SmoothingOptions saved{};
+  ShownFieldTexts shown;  // an untouched field keeps its value
 };
 SmoothingEdit gSmoothingEdit;
 
@@ -706,6 +734,8 @@ void ShowSmoothingFields(DialogPtr d) {
   SetDialogNumber(d, kSmoothCrease, &angle, kValueAngle);
   SetDialogNumber(d, kSmoothMinimum, &s.minimumSides, kValueShort);
   SetDialogNumber(d, kSmoothMaximum, &s.maximumSides, kValueShort);
+  for (std::int16_t item : {kSmoothCrease, kSmoothMinimum, kSmoothMaximum})
+    RememberFieldText(d, item, &gSmoothingEdit.shown);
 }
 
 std::int16_t SmoothingPopupItem() {
@@ -724,6 +754,8 @@ void FinishSmoothingOptions(DialogPtr dialog, std::int16_t item, std::int32_t re
 
 std::int16_t ValidateSmoothShadeField(DialogPtr dialog, std::int16_t item) {
   if (gSmoothingEdit.slot < 0 || !SmoothFieldActive(item)) return 0;
+  // Read back at its display precision an untouched angle would move.
+  if (FieldTextAsShown(dialog, item, gSmoothingEdit.shown)) return kFieldStored;
   SmoothingOptions& s = Smoothing();
   if (item == kSmoothCrease) {
     char label[256] = {};
@@ -737,6 +769,7 @@ std::int16_t ValidateSmoothShadeField(DialogPtr dialog, std::int16_t item) {
       return kFieldOutOfRange;
     }
     s.creaseAngle = static_cast<float>(angle);
+    RememberFieldText(dialog, item, &gSmoothingEdit.shown);
     return kFieldStored;
   }
   char label[256] = {};

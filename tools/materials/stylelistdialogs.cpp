@@ -540,6 +540,7 @@ struct MaterialEdit {
   ControlHandle bar = nullptr;
   Rect preview{};  // the edited style's 96 x 96 box
   std::int16_t deferredItem = -1;  // clicked while the preview rendered
+  bool stripWaits = false;         // swatches left to make once the preview is rendered
 };
 MaterialEdit gMaterialEdit;
 
@@ -679,6 +680,8 @@ void ChooseMaterialCategory(DialogPtr d, std::int16_t category) {
     gMaterialEdit.scroll = 0;
     if (ReadMaterialFile(&gMaterialCategories[category]) == 0)
       gMaterialEdit.selection = CurrentMaterialPosition(&gMaterialCategories[category]);
+    // Its current material shows, as the last of the six when it lies further on.
+    if (gMaterialEdit.selection >= 6) gMaterialEdit.scroll = static_cast<std::int16_t>(gMaterialEdit.selection - 5);
   }
   EnableMaterialDialogItems(d);
   ShowMaterialState(d);
@@ -740,7 +743,8 @@ void DrawMaterialSwatchName(const char* name, const Rect& bar, bool selected) {
 // The strip: up to six 64-pixel rendered previews of the materials from the scroll
 // position at 69-pixel steps, each with its name bar; the selection framed 2 pixels
 // outside its cell and its bar painted. A material without a rendered preview gets
-// one here, once.
+// one here, once; not while the edited style's preview renders (a scroll taken by its
+// poll): its cell waits empty until that render is done.
 void DrawMaterialStrip(DialogPtr d, std::int16_t) {
   if (!gMaterialEdit.open) return;
   MaterialCategory* c = CurrentMaterialCategory();
@@ -757,7 +761,7 @@ void DrawMaterialStrip(DialogPtr d, std::int16_t) {
     SurfaceStyle* m = position < count ? MaterialAtPosition(c, position) : nullptr;
     if (!m) break;
     if (!(m->flags & kStylePreviewValid)) {
-      RenderStylePreview(m, m->preview, nullptr);
+      if (RenderStylePreview(m, m->preview, nullptr) == kSwatchNotRendered) gMaterialEdit.stripWaits = true;
       SetPort(d);
     }
     const Rect picture = MaterialPictureRect(strip, slot);
@@ -768,7 +772,7 @@ void DrawMaterialStrip(DialogPtr d, std::int16_t) {
                       static_cast<std::int16_t>(bar.right + 2), static_cast<std::int16_t>(bar.bottom + 2)};
       FrameRect(&cell);
     }
-    DrawSwatch(m->preview, &picture);
+    DrawSwatch((m->flags & kStylePreviewValid) ? m->preview : nullptr, &picture);
     const Rect frame{static_cast<std::int16_t>(picture.left - 1), static_cast<std::int16_t>(picture.top - 1),
                      static_cast<std::int16_t>(picture.right + 1), static_cast<std::int16_t>(picture.bottom + 1)};
     FrameRect(&frame);
@@ -794,6 +798,10 @@ void DrawMaterialEditedPreview(DialogPtr d, std::int16_t) {
   SurfaceStyle* style = gEditedSurfaceStyle;
   if (!style) {
     EraseRect(&box);
+  } else if (StylePreviewRendering()) {
+    // Opened from inside a preview that renders now: that one finishes first, and this
+    // box shows what there is meanwhile rather than asking again and again.
+    DrawSwatch(style->flags & kStylePreviewValid ? style->preview : nullptr, &box);
   } else if (gPreviewWorldTop >= 0 && gPreviewWorlds[0]) {
     std::int16_t mode = 1;
     if (gPreviewPass.stale & 1) {
@@ -806,6 +814,10 @@ void DrawMaterialEditedPreview(DialogPtr d, std::int16_t) {
     }
     RenderStylePreviewPasses(box.left, box.top, style, 1, mode, 1, kMaterialPreviewSide);
     if (gPreviewPass.stale & 1) InvalidateDialogItem(d, kMaterialPreviewItem);
+    if (gMaterialEdit.stripWaits) {
+      gMaterialEdit.stripWaits = false;
+      InvalidateDialogItem(d, kMaterialStrip);
+    }
     // The click that stopped the pass acts now.
     if (gMaterialEdit.deferredItem >= 0) {
       win32::PostMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(gMaterialEdit.deferredItem), 0);

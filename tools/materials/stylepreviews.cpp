@@ -147,10 +147,12 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
     ParameterSetter set;
     std::int16_t imageKind;
     int percentAt;  // parameter index of the image's scale percentage
+    int flagsAt;    // bytes past the image reference to the image's flags
   };
-  const Layer layers[3] = {{&style->colour, LiGetColourParameterTable, SetColourParam, 1, 5},
-                           {&style->transparency, LiGetTransparencyParameterTable, SetTransparencyParam, 2, 5},
-                           {&style->displacement, LiGetDisplacementParameterTable, SetDisplacementParam, 1, 3}};
+  // The bump map keeps its crop's width, height, scale and amplitude before its flags.
+  const Layer layers[3] = {{&style->colour, LiGetColourParameterTable, SetColourParam, 1, 5, 0},
+                           {&style->transparency, LiGetTransparencyParameterTable, SetTransparencyParam, 2, 5, 0},
+                           {&style->displacement, LiGetDisplacementParameterTable, SetDisplacementParam, 1, 3, 16}};
   struct Taking {
     const char* name;
     float value;
@@ -209,7 +211,7 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
     taking[i].layer->set(state, taking[i].name, &v);
     if (taking[i].image) {
       std::int32_t flags = 0;
-      std::memcpy(&flags, taking[i].layer->layer->parameters + kImageMapReferenceSize, 4);
+      std::memcpy(&flags, taking[i].layer->layer->parameters + kImageMapReferenceSize + taking[i].layer->flagsAt, 4);
       flags |= 2 | 4;
       taking[i].layer->set(state, "flags", &flags);
     }
@@ -259,15 +261,15 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
       }
     }
     // A missing texture is made by the style update panel, which shows its
-    // progress and fills the preview state; should it not answer, the style is
-    // applied as it stands and the render waits for the next update.
+    // progress and fills the preview state (should it not answer, the style is
+    // applied as it stands); either way the render waits for the next update, when
+    // the dialog is drawn again over where the panel stood.
     bool applied = false;
     if (missing) {
       SurfaceStyle* edited = gEditedSurfaceStyle;
       gEditedSurfaceStyle = style;
       applied = RunDialog(kPreviewStyleUpdatePanel) == 1;
       gEditedSurfaceStyle = edited;
-      missing = !applied;
     }
     if (!applied) ApplySurfaceStyleToState(style, gPreviewObjectState, 0, nullptr, nullptr, nullptr, nullptr);
     SpinBusyCursor(2);
@@ -301,7 +303,8 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
       gPreviewEnvironmentMap = LiCreateEnvironmentMap(64, centre);
       if (gPreviewEnvironmentMap) ++gPreviewEnvironmentMapsMade;
       SpinBusyCursor(2);
-      gDisplayDriver = driver == &gQuietPreviewDriver ? &gPreviewResumeDriver : driver;
+      // Back to the driver of the preview: a swatch's stays quiet.
+      gDisplayDriver = driver;
     }
     LiSetEnvironmentMap(gPreviewEnvironmentMap);
   }
@@ -428,8 +431,16 @@ void RenderBackgroundPreview(std::int16_t beginMode) {
   p.backgroundGuard = 0;
 }
 
-void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
-  if (!style || !world || !gPreviewObjectState) return;
+bool StylePreviewRendering() {
+  const PreviewPassState& p = gPreviewPass;
+  return p.styleGuard || p.layerGuard || p.backgroundGuard;
+}
+
+bool RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
+  if (!style || !world || !gPreviewObjectState) return false;
+  // Asked for from inside a running preview (a click or a scroll taken by its poll), the
+  // scene and states it renders with must stay as they are.
+  if (StylePreviewRendering()) return false;
   // The world stands in for the current preview level while the swatch renders.
   const std::int16_t level = ++gPreviewWorldTop;
   GWorldPtr saved = level < kPreviewLevels ? gPreviewWorlds[level] : nullptr;
@@ -443,22 +454,29 @@ void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
   // A swatch measures the style by its own sizes, whatever dialog is open.
   const double measure = gPreviewSizeMeasure;
   gPreviewSizeMeasure = 0;
+  LiDisplayDriver* driver = gDisplayDriver;
   SetUpPreviewScene(64, 0, 0, 0);
+  // A swatch is made whole at once: a click waits for it rather than stopping it part way.
+  gDisplayDriver = &gQuietPreviewDriver;
   ApplySurfaceStyleToState(style, gPreviewObjectState, 1, nullptr, nullptr, nullptr, nullptr);
   ScalePreviewTextureSpace(style, gPreviewObjectState);
   gPreviewPass.multiPass = 0;
   gPreviewPass.stale = 1;
   gPreviewStopRow = -2;
   RenderStylePreviewPasses(0, 0, style, 0, 0, 0, 64);
+  const bool finished = !(gPreviewPass.stale & 1);
+  gDisplayDriver = driver;
   gPreviewPass = kept;
   gPreviewStopRow = stopRow;
   gPreviewSizeMeasure = measure;
   SetGWorld(port, nullptr);
   if (level < kPreviewLevels) gPreviewWorlds[level] = saved;
   --gPreviewWorldTop;
+  return finished;
 }
 
 std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source) {
+  if (!source && StylePreviewRendering()) return kSwatchNotRendered;
   GWorldPtr target = nullptr;
   const Rect bounds{0, 0, 64, 64};
   if (std::int16_t err = NewGWorld(&target, 24, &bounds, nullptr, nullptr, 0)) return err;
@@ -468,7 +486,11 @@ std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWor
       DisposeGWorld(target);
       return err;
     }
-    RenderStyleSwatch(style, rendered);
+    if (!RenderStyleSwatch(style, rendered)) {
+      DisposeGWorld(rendered);
+      DisposeGWorld(target);
+      return kSwatchNotRendered;
+    }
   }
   Rect from{};
   GetPortRect(&from, rendered);

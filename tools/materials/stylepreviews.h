@@ -43,10 +43,15 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
                               std::int16_t beginMode, std::int16_t rebuild, std::int16_t size);
 void RenderLayerPreview(std::int16_t component, std::int16_t beginMode);
 void RenderBackgroundPreview(std::int16_t beginMode);
-// The style rendered at 64 x 64 into the world, in one pass, away from any dialog.
-void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world);
-// Renders the style at 64 x 64 (or copies source) into preview; 0 or the failure of
-// making a world.
+// True while a style, layer or background preview renders (nested calls then wait).
+bool StylePreviewRendering();
+// The style rendered at 64 x 64 into the world, in one pass that looks at no events;
+// false, with nothing touched, while another preview renders.
+bool RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world);
+// Renders the style at 64 x 64 (or copies source) into preview and marks it valid; 0,
+// the failure of making a world, or kSwatchNotRendered (preview and flags left as they
+// were) while another preview renders.
+constexpr std::int16_t kSwatchNotRendered = 1;
 std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source);
 // The preview environment map, made on the first preview of an "environment" style.
 extern std::int32_t gPreviewEnvironmentMapsMade;

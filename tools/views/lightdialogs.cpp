@@ -7,6 +7,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errorlatch.h"
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "display/lights.h"
@@ -25,9 +26,11 @@
 #include "render/hooks.h"
 #include "render/kernellights.h"
 #include "toolbox/colorpicker.h"
+#include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
+#include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "tools/materials/optionsdialogs.h"
@@ -67,6 +70,7 @@ struct LightsEdit {
   float savedLevel = 0;
   bool projectLightsLoaded = false;
   SliderControl* ambient = nullptr;  // 0 to 100 percent, in step with the field
+  ControlHandle bar = nullptr;       // scrolls the list, at its right
   JournalMark mark;                  // the journal before the dialog's step
 };
 LightsEdit gLightsEdit;
@@ -92,6 +96,8 @@ void RemoveLight(NamedList* list, std::int16_t light) {
 void FinishLights(DialogPtr d, std::int16_t item, std::int32_t result) {
   if (gLightsEdit.backup) DisposeLightList(&gLightsEdit.backup);
   DisposeSliderControl(&gLightsEdit.ambient);
+  if (gLightsEdit.bar) DisposeControl(gLightsEdit.bar);
+  gLightsEdit.bar = nullptr;
   SetDialogResult(FindDialogLevel(d), result);
   gLightsEdit.slot = -1;
   EndDialogOnItem(d, item);
@@ -115,12 +121,45 @@ void DrawLightsList(DialogPtr d) {
   // Drawn over itself the current row's inversion would undo its text: the list starts blank.
   Rect inside{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
   EraseRect(&inside);
-  DrawLightList(d, &r, 0, nullptr);
+  // A row partly below the list stays inside it.
+  RgnHandle clip = NewRgn();
+  if (clip) GetClip(clip);
+  ClipRect(&inside);
+  DrawLightList(d, &r, 0, gLightsEdit.bar);
+  if (clip) SetClip(clip), win32::DeleteObject(clip);
   FrameRect(&r);
+}
+
+// The scroll bar's range follows the list: its maximum the rows that do not fit.
+void SyncLightsScroll(DialogPtr d) {
+  if (!gLightsEdit.bar || gLightsEdit.slot < 0) return;
+  Rect r{};
+  GetDialogItemRect(d, kLightsList, &r);
+  NamedList* list = Lights();
+  const std::int32_t count = list ? CountNamedItems(list) : 0;
+  const auto maximum = static_cast<std::int16_t>(std::clamp<std::int32_t>(count - VisibleListRows(r), 0, 32767));
+  SetControlMaximum(gLightsEdit.bar, maximum);
+  if (GetControlValue(gLightsEdit.bar) > maximum) SetControlValue(gLightsEdit.bar, maximum);
+}
+
+// Scrolls the list so that the current light's row shows.
+void ScrollToCurrentLight(DialogPtr d) {
+  if (!gLightsEdit.bar || gLightsEdit.slot < 0) return;
+  NamedList* list = Lights();
+  const std::int16_t row = list ? FindNamedItemPosition(list, list->currentItem) : -1;
+  if (row < 0) return;
+  Rect r{};
+  GetDialogItemRect(d, kLightsList, &r);
+  const std::int32_t rows = std::max<std::int32_t>(1, TrackingListRows(r));
+  const std::int16_t first = GetControlValue(gLightsEdit.bar);
+  if (row >= first && row < first + rows) return;
+  const auto value = static_cast<std::int16_t>(row < first ? row : row - rows + 1);
+  SetControlValue(gLightsEdit.bar, std::min(value, GetControlMaximum(gLightsEdit.bar)));
 }
 
 // The list drawn again at once, as a click in it is seen at once.
 void RedrawLightsList(DialogPtr d) {
+  SyncLightsScroll(d);
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPort(d);
@@ -145,6 +184,14 @@ void LightsAmbientSliderMoved(DialogPtr d, SliderControl* s) {
   SetDialogNumber(d, kLightsAmbient, &percent, kValueReal);
   if (gLightsEdit.slot >= 0 && LightsWindow().lightSettings)
     LightsWindow().lightSettings->level = static_cast<float>(percent * 0.01);
+}
+
+// The arrows scroll the list a row, the page parts a list less one row; it follows at once.
+void ScrollLightsList(ControlHandle bar, std::int16_t part) {
+  DialogPtr d = win32::GetParent(bar);
+  Rect list{};
+  GetDialogItemRect(d, kLightsList, &list);
+  if (StepListScrollBar(bar, part, std::max<std::int32_t>(1, TrackingListRows(list) - 1)) >= 0) RedrawLightsList(d);
 }
 
 bool LightDialogItemHit(DialogPtr d, std::int16_t item, Point p) {
@@ -217,6 +264,16 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
       const auto percent = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(ambient), 0L, 100L));
       gLightsEdit.ambient = NewSliderControl(dialog, kLightsAmbientSlider, kSliderInteger, &least, &most, &percent,
                                              nullptr, nullptr, nullptr, LightsAmbientSliderMoved, w.lightSettings ? 1 : 0);
+      if (!gLightsEdit.ambient) {
+        FinishLights(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      Rect list{};
+      GetDialogItemRect(dialog, kLightsList, &list);
+      const Rect bar{static_cast<std::int16_t>(list.right - 16), list.top, list.right, list.bottom};
+      gLightsEdit.bar = NewControl(dialog, &bar, nullptr, true, 0, 0, 0, scrollBarProc, 0);
+      SyncLightsScroll(dialog);
+      ScrollToCurrentLight(dialog);
       gLightsEdit.mark = MarkJournal(slot);
       RecordUndoStep(slot, kStepLights, 0);
       UpdateLightsDialogButtons(&w, dialog);
@@ -276,6 +333,8 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
             list->currentItem = LightLive(list, old) ? old : list->firstItem;
           } else {
             InvalidateLightInViews(gLightsEdit.slot, nullptr, light);
+            SyncLightsScroll(dialog);
+            ScrollToCurrentLight(dialog);
           }
           break;
         }
@@ -335,6 +394,8 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           if (copy < 0) break;
           CopyLightParameters(LightAt(list, source), LightAt(list, copy));
           InvalidateLightInViews(gLightsEdit.slot, nullptr, copy);
+          SyncLightsScroll(dialog);
+          ScrollToCurrentLight(dialog);
           break;
         }
         default:
@@ -375,16 +436,25 @@ std::int16_t LightsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16
   }
   Rect r{};
   GetDialogItemRect(dialog, kLightsList, &r);
+  if (ControlHandle control = nullptr;
+      gLightsEdit.bar && FindControl(p, dialog, &control) && control == gLightsEdit.bar) {
+    const std::int16_t before = GetControlValue(control);
+    TrackControl(control, p, ScrollLightsList);
+    if (GetControlValue(control) != before) RedrawLightsList(dialog);
+    if (item) *item = -1;
+    return 1;
+  }
   if (p.h < r.left || p.h >= r.right - 16 || p.v < r.top || p.v >= r.bottom) return 0;
   NamedList* list = Lights();
-  // The rows lie as the list draws them, below its header.
+  const std::int16_t first = gLightsEdit.bar ? GetControlValue(gLightsEdit.bar) : 0;
+  // The rows lie as the list draws them, below its header, from the first one shown.
   std::int16_t row = -1;
   for (std::int16_t k = 0; list && k <= list->lastIndex && row < 0; ++k) {
     const Rect cell = LightCellRect(r, k, 0);
     if (cell.bottom <= cell.top) break;
     if (p.v >= cell.top && p.v < cell.bottom) row = k;
   }
-  const std::int16_t light = row < 0 ? -1 : NamedItemAtPosition(list, row);
+  const std::int16_t light = row < 0 ? -1 : NamedItemAtPosition(list, static_cast<std::int16_t>(first + row));
   if (LightLive(list, light)) {
     list->currentItem = light;
     const std::int16_t column = LightListColumn(p.h, r.left, r.right);
@@ -460,6 +530,7 @@ struct LightParametersEdit {
   DialogPtr dialog = nullptr;
   bool rendering = false;
   std::int16_t deferredItem = -1;
+  ShownFieldTexts shown;  // what the fields were given, so untouched ones stand as they are
 };
 LightParametersEdit gLpEdit;
 
@@ -532,7 +603,7 @@ bool LpEditable(std::int16_t item) {
   if (item >= kLpInterest && item <= kLpInterest + 2) return !sun && l->type != kPointLight;
   if (item == kLpRadius) return !sun && l->type == kPointLight;
   if (item == kLpOuter || item == kLpInner) return !sun && l->type == kConeLight;
-  if (item == kLpMapResolution) return (l->flags & kLightShadows) != 0;
+  if (item == kLpMapResolution) return LpSoftShadows(l);
   return item == kLpName || item == kLpIntensity;
 }
 
@@ -576,6 +647,8 @@ void ShowLightPositions(DialogPtr d) {
     std::memcpy(&interest, reinterpret_cast<const char*>(l->centreOfInterest) + k * sizeof(double), sizeof interest);
     SetDialogNumber(d, static_cast<std::int16_t>(kLpLocation + k), &location, kValueLength);
     SetDialogNumber(d, static_cast<std::int16_t>(kLpInterest + k), &interest, kValueLength);
+    RememberFieldText(d, static_cast<std::int16_t>(kLpLocation + k), &gLpEdit.shown);
+    RememberFieldText(d, static_cast<std::int16_t>(kLpInterest + k), &gLpEdit.shown);
   }
 }
 
@@ -583,6 +656,8 @@ void ShowLightAngles(DialogPtr d) {
   const double outer = gEditedLight->outerAngle, inner = gEditedLight->innerAngle;
   SetDialogNumber(d, kLpOuter, &outer, kValueAngle);
   SetDialogNumber(d, kLpInner, &inner, kValueAngle);
+  RememberFieldText(d, kLpOuter, &gLpEdit.shown);
+  RememberFieldText(d, kLpInner, &gLpEdit.shown);
   SetLpSliderValue(d, gLpEdit.outer, outer / kLpDegree);
   SetLpSliderValue(d, gLpEdit.inner, inner / kLpDegree);
 }
@@ -594,6 +669,7 @@ void ShowLightFields(DialogPtr d) {
   SetDialogNumber(d, kLpIntensity, &intensity, kValueReal);
   SetDialogNumber(d, kLpRadius, &radius, kValueLength);
   SetDialogNumber(d, kLpMapResolution, &map, kValueReal);
+  for (std::int16_t item : {kLpName, kLpIntensity, kLpRadius, kLpMapResolution}) RememberFieldText(d, item, &gLpEdit.shown);
   ShowLightPositions(d);
   ShowLightAngles(d);
 }
@@ -648,7 +724,11 @@ std::int16_t CheckLightFieldValue(DialogPtr dialog, LightRecord* light, std::int
 }  // namespace
 
 std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16_t item) {
+  // A field left as the dialog showed it keeps the light's own value: read back at the
+  // field's precision it would move the light to the display grid.
+  if (FieldTextAsShown(dialog, item, gLpEdit.shown)) return 0;
   const std::int16_t result = CheckLightFieldValue(dialog, light, item);
+  if (result >= 0) RememberFieldText(dialog, item, &gLpEdit.shown);
   // Names and positions leave the preview alone: it uses fixed positions.
   const bool shown = item == kLpIntensity || item == kLpRadius || item == kLpMapResolution || item == kLpOuter ||
                      item == kLpInner;
@@ -684,6 +764,7 @@ std::int16_t CheckLightFieldValue(DialogPtr dialog, LightRecord* light, std::int
       std::memcpy(field, &old, sizeof old);
       ShowLightsMessage(4, nullptr);
       SetDialogNumber(dialog, item, &old, kValueLength);
+      RememberFieldText(dialog, item, &gLpEdit.shown);
       return -1;
     }
     return std::fabs(v - old) > 1e-6 ? 1 : 0;
@@ -782,7 +863,11 @@ void RenderLightPreview(LightRecord* light, std::int16_t redisplayOnly, std::int
   WindowRecord* w = gLpEdit.slot >= 0 ? &gWindowRecords[gLpEdit.slot] : nullptr;
   const std::int16_t mode = w ? w->renderSettings.renderMode : 0;
   if (w) w->renderSettings.renderMode = 5;
+  // The shadow bits speak of the window's kernel light and its map, not of the
+  // preview's own light: making that one must not send the window's map to be made again.
+  const std::uint32_t shadowBits = light->flags & (kLightShadowValid | kLightShadowComputed);
   UpdateKernelLight(light, &gLpEdit.kernelLight, &gLpEdit.glowPrimitive, &gLpEdit.glowState, 1);
+  light->flags = (light->flags & ~(kLightShadowValid | kLightShadowComputed)) | shadowBits;
   if (w) w->renderSettings.renderMode = mode;
   const std::int16_t object = std::clamp<std::int16_t>(static_cast<std::int16_t>(gLpEdit.previewObject - 1), 0, 3);
   LiPrimitive* shown = gPreviewObjects[object];
@@ -1214,6 +1299,7 @@ struct GlowEdit {
   bool open = false;
   LightRecord saved{};
   SliderControl* slider = nullptr;
+  ShownFieldTexts shown;  // an untouched field leaves its value alone
 };
 GlowEdit gGlowEdit;
 
@@ -1243,15 +1329,17 @@ void FinishGlowOptions(DialogPtr d, std::int16_t item, std::int32_t result) {
 
 std::int16_t ValidateGlowField(DialogPtr dialog, std::int16_t item) {
   LightRecord* l = gEditedLight;
-  if (!l) return 0;
+  if (!l || FieldTextAsShown(dialog, item, gGlowEdit.shown)) return 0;
   if (item == kGlowRadiusField && (l->flags & kLightGlowRadius)) {
     double v = l->glowRadius;
     if (GetDialogLengthAbove(dialog, item, &v, "Value", 0) != kFieldStored) return -1;
     l->glowRadius = static_cast<float>(v);
+    RememberFieldText(dialog, item, &gGlowEdit.shown);
   } else if (item == kGlowIntensity) {
     double v = l->glowIntensity * 100.0;
     if (GetDialogRealAbove(dialog, item, &v, "Value", 0) != kFieldStored) return -1;
     l->glowIntensity = static_cast<float>(v * 0.01);
+    RememberFieldText(dialog, item, &gGlowEdit.shown);
     if (SliderControl* s = gGlowEdit.slider) {
       const auto shown = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(v), 0L, 100L));
       if (s->intValue != shown) {
@@ -1267,6 +1355,7 @@ void GlowSliderChanged(DialogPtr dialog, std::int16_t percent) {
   if (!gEditedLight) return;
   const std::int16_t shown = percent;
   SetDialogNumber(dialog, kGlowIntensity, &shown, kValueShort);
+  RememberFieldText(dialog, kGlowIntensity, &gGlowEdit.shown);
   gEditedLight->glowIntensity = static_cast<float>(percent * 0.01);
 }
 
@@ -1277,6 +1366,7 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
         FinishGlowOptions(dialog, cancel, 0);
         return win32::TRUE;
       }
+      gGlowEdit = GlowEdit{};
       gGlowEdit.open = true;
       gGlowEdit.saved = *gEditedLight;
       const std::int32_t least = 0, most = 100;
@@ -1293,6 +1383,8 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
       const double intensity = gEditedLight->glowIntensity * 100.0, radius = gEditedLight->glowRadius;
       SetDialogNumber(dialog, kGlowIntensity, &intensity, kValueReal);
       SetDialogNumber(dialog, kGlowRadiusField, &radius, kValueLength);
+      RememberFieldText(dialog, kGlowIntensity, &gGlowEdit.shown);
+      RememberFieldText(dialog, kGlowRadiusField, &gGlowEdit.shown);
       if (gEditedLight->type == kConeLight) {
         SetDialogItemTitle(dialog, kGlowLightRadius, GetIndCString(3040, 5));
         SetDialogItemTitle(dialog, kGlowRadiusChoice, GetIndCString(3040, 6));
@@ -1333,12 +1425,21 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
           l->flags |= kLightGlowRadius;
           ShowGlowStates(dialog);
           return win32::TRUE;
-        case kGlowLightRadius:
-          if (ValidateGlowField(dialog, kGlowIntensity) != 0) return win32::TRUE;
+        case kGlowLightRadius: {
+          if (!(l->flags & kLightGlowRadius)) return win32::TRUE;
+          // The field with the focus stands first: the radius typed last is kept.
+          std::int16_t focused = 0;
+          for (std::int16_t field : {kGlowIntensity, kGlowRadiusField})
+            if (win32::GetFocus() == win32::GetDlgItem(dialog, field)) focused = field;
+          if (focused && ValidateGlowField(dialog, focused) != 0) {
+            SelIText(dialog, focused, 0, 32767);
+            return win32::TRUE;
+          }
           l->flags &= ~kLightGlowRadius;
           ShowGlowStates(dialog);
           SelIText(dialog, kGlowIntensity, 0, 32767);
           return win32::TRUE;
+        }
         default:
           if (code == win32::EN_KILLFOCUS && (item == kGlowIntensity || item == kGlowRadiusField) &&
               ValidateGlowField(dialog, item) != 0)
