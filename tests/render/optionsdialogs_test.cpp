@@ -1361,3 +1361,43 @@ TEST_F(MaterialDialogTest, CategoryNamesAreRefusedWithTheirMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Revert in the background image's options points it at the default image again; the
+// placement chosen in the dialog stays, and OK keeps it.
+TEST_F(RenderOptionsDialogTest, RevertInTheBackgroundImageKeepsItsPlacement) {
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  const ShaderLayer background = e->background;
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 3, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 3, version), 0);  // an image
+  const std::uint32_t fit = 0;  // "Fit Image To Window"
+  std::memcpy(e->background.parameters + 550, &fit, 4);
+  gWindowRecords[kSlot].renderSettings.lumenFieldType = 4;
+  dialogtest::Script script;
+  // No default image lies beside the test program: loading it is reported, and answered.
+  const auto answer = [](win32::HWND) { host::headless::PressKey(win32::VK_RETURN); };
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
+  script.Add(134, answer);
+  script.Add(8069, [](win32::HWND d) { dialogtest::ClickItem(d, 26); });  // "Keep Image Size"
+  script.Add(8069, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemChecked(d, 26));
+    dialogtest::ClickItem(d, 4);  // Revert
+  });
+  script.Add(134, answer);
+  script.Add(8069, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemChecked(d, 26));
+    EXPECT_FALSE(dialogtest::ItemChecked(d, 28));
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
+  EXPECT_EQ(Run(8052, script), 1);
+  std::uint32_t flags = 0;
+  std::memcpy(&flags, e->background.parameters + 550, 4);
+  EXPECT_EQ(flags & 3, 1u);
+  e->background = background;
+}
+
+}  // namespace

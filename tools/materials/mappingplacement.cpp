@@ -7,6 +7,7 @@
 #include "base/stringlists.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
+#include "input/picking.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
@@ -752,14 +753,14 @@ std::int16_t PlacementOptionAlone() { return kMapOption; }
 
 PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* o, Point p, std::int16_t modifiers,
                                    PreviewFaceTaker take, void* context) {
-  const bool command = (modifiers & cmdKey) != 0, align = (modifiers & optionKey) != 0;
+  const bool byEdges = gPickFaceMethod == 0, align = (modifiers & optionKey) != 0;
   std::int32_t face = -1;
   bool picked = false;
-  if (command || gPreviewEdgePick.firstPicked) {
+  if (byEdges || gPreviewEdgePick.firstPicked) {
     const bool waiting = gPreviewEdgePick.firstPicked != 0;
     face = PickFaceByTwoEdges(window, o, p);
     if (face == -2) return PreviewFaceClick::kFirstEdge;
-    // A second click that finds no edge drops the waiting one and picks as usual.
+    // A second click that finds no edge drops the waiting one and picks an area.
     if (waiting && gPreviewEdgePick.firstPicked)
       gPreviewEdgePick.firstPicked = 0;
     else
@@ -773,7 +774,7 @@ PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* o, Point p
     // Two edges of different faces pick nothing.
     if (face >= 0 && take(context, face)) result = PreviewFaceClick::kFace;
   } else {
-    face = PickPreviewFace(window, o, p);
+    face = byEdges ? -1 : PickPreviewFace(window, o, p);
     if (face >= 0)
       result = take(context, face) ? PreviewFaceClick::kFace : PreviewFaceClick::kNothing;
     else if (AreaPickPreviewFaces(window, o, p))

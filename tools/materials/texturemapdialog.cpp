@@ -14,6 +14,7 @@
 #include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "materials/styles.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
@@ -94,6 +95,7 @@ struct TextureDialogState {
   std::vector<std::int16_t> styles;
   std::int16_t shownStyle = 0;
   bool stylesChanged = false;
+  NamedList* styleCopy = nullptr;  // the window's styles at the start, for Cancel
   bool changed = false;  // the rendered preview is out of date
   bool rendering = false;  // a rendered preview runs (its poll runs this dialog)
   bool redrawAfterRender = false;  // the pane was invalidated while the render ran
@@ -331,6 +333,10 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   ReleaseTexturePreview();
   FreePreviewGeometry();
   gCurrentGroup = -1;
+  // Styles made in Assign... or edited through the swatch go with a Cancel.
+  NamedList* styles = s.window >= 0 ? gWindowRecords[s.window].surfaceStyles : nullptr;
+  if (result != 1 && s.styleCopy && styles) CopyNamedList(s.styleCopy, styles);
+  if (s.styleCopy) DisposeSurfaceStyleList(&s.styleCopy);
   CloseMappingDialog(d, true);
   if (result != 1) gTextureDialogOptions = s.savedOptions;
   EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
@@ -532,6 +538,11 @@ bool TexSwatchClick(DialogPtr d, Point p, std::int16_t* item) {
 }
 
 void DrawTexturePreviewPane(DialogPtr dialog, std::int16_t window, std::int16_t) {
+  // The view may have changed since the grid was projected: its drag finds cells there.
+  if (gParametricGrid.Built()) {
+    SelectPreviewPane(1);
+    ProjectParametricGrid();
+  }
   DrawMappingPreview(dialog, window, 0);
   if (gPreviewType == kPreviewTiled) {
     if (TexCurrent()->kind == kMappingParametric) {
@@ -1266,7 +1277,10 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
     TrackMapPreviewCursor(d, DialogEventPoint(d, event), &s.pane);
     return 0;
   }
+  // The dialog counts its own clicks: a double click on the swatch edits its style.
+  if (event->what == mouseUp) RecordMouseUp(event);
   if (event->what != mouseDown) return 0;
+  RecordMouseDown(event);
   const Point p = DialogEventPoint(d, event);
   const auto current = [](std::int16_t slot) -> std::int16_t {
     const TextureMapping* m = TexCurrent();
@@ -1333,6 +1347,12 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TextureMapping* m = s.objectMapping;
       MappingObjectCentre(window, o, s.centre);
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
+      if (w.surfaceStyles &&
+          (CreateSurfaceStyleList(&s.styleCopy) != 0 || CopyNamedList(w.surfaceStyles, s.styleCopy) != 0)) {
+        ReportMemoryError(-1, 0);
+        FinishTextureDialog(d, cancel, -2);
+        return win32::TRUE;
+      }
       s.pane = OpenMappingPreviewPane(d, window, kTexPreviewItem, 8);
       if (!s.uniformMesh && m->kind == kMappingParametric) {
         m->kind = kMappingCubic;
@@ -1379,6 +1399,12 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TexEnableKindMenu(s.uniformMesh && gTextureGroups.empty());
       TexComputeBoxes();
       FitPreviewToMapping(window, true);
+      // The surface grid a parametric mapping is shown and dragged on; a mesh it cannot
+      // describe simply has none.
+      if (s.uniformMesh) {
+        SelectPreviewPane(1);
+        BuildParametricGrid(1, o);
+      }
       const std::int16_t first = m->kind == kMappingParametric ? kMapItemUTiles : kMapItemOriginX;
       TexRememberFocus(d, first);
       SelIText(d, first, 0, 32767);
