@@ -471,7 +471,9 @@ void ShowImageFileInfo(DialogPtr dialog) {
   ImageMapReference r{};
   ReadImageMapReference(s.reference, &r);
   const bool known = r.date != 0;
-  const char* na = GetIndCString(8040, 10);
+  // A copy: the strings come back in one buffer that the next one overwrites.
+  char na[64] = {};
+  std::snprintf(na, sizeof na, "%s", GetIndCString(8040, 10));
   char text[512];
   SetDialogItemTitle(dialog, 9, GetIndCString(8040, 8));
   char name[kFileRefBufferSize + 1] = {};
