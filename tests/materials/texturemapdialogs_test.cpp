@@ -22,6 +22,7 @@
 #include "materials/texturedialogstate.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
+#include "model/matrix.h"
 #include "model/namedlists.h"
 #include "model/optblocks.h"
 #include "model/shaderlayer.h"
@@ -1217,6 +1218,143 @@ TEST_F(MapDialogsTest, ControlsCancelTakesBackStylesEditedAndMade) {
   EXPECT_EQ(RunControls(user, index, &work), 0);
   EXPECT_EQ(CountNamedItems(W().surfaceStyles), count);
   EXPECT_EQ(StyleAt(W().surfaceStyles, styles[0])->header.name, name);
+}
+
+// The sphere glyph shows the halves of its circles nearer the viewer than the origin: seen
+// from above at an angle (the pane's axonometric view, where depth grows away from the
+// viewer) and from the top (where it grows towards the viewer) with the mapping tipped.
+TEST_F(MapDialogsTest, ControlsSphereGlyphShowsTheHalfNearerTheViewer) {
+  struct Case {
+    const char* name;
+    bool topView;
+    double tilt;  // about the mapping's x axis, degrees
+  };
+  for (const Case& c : {Case{"axonometric", false, 0}, Case{"top, tipped", true, 60}}) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = NewObject(1);
+    const ModelPoint corners[4] = {{-5, -5, 0}, {-5, 5, 0}, {5, 5, 0}, {5, -5, 0}};
+    for (int k = 0; k < 4; ++k) O(index).points[k] = corners[k];
+    gTextureDialogOptions = kTextureShowMappingType;
+    TextureMapping work;
+    InitTextureMapping(&work);
+    work.kind = kMappingSpherical;
+    work.flags &= ~(kMappingLockSize | kMappingOriginAtCentre);
+    std::memset(work.origin, 0, sizeof work.origin);
+    work.rotation[0] = c.tilt * kMapDialogPi / 180;
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) {
+      const Point arrow = MapPaneButton(c.topView ? 1 : 9);
+      MapDragInPane(d, arrow, arrow);
+    });
+    user.Add(8008, [&](win32::HWND d) {
+      ASSERT_EQ(gPreviewViewType, c.topView ? 1 : 0);
+      const double* b = gMappingFrameBox;
+      const double r = std::max({b[3] - b[0], b[4] - b[1], b[5] - b[2]}) / 2;
+      const double cx = (b[0] + b[3]) / 2, cy = (b[1] + b[4]) / 2;
+      const Rect& inner = gPreviewPaneRects[1];
+      const win32::COLORREF ground =
+          MapPixelAt(d, Point{static_cast<std::int16_t>(inner.left + 3), static_cast<std::int16_t>(inner.top + 3)});
+      Matrix4 frame;
+      CurrentMappingMatrix(&frame, false);
+      // Points of the circle in the mapping's xy plane, clear of the axes and of the other
+      // circles: from the top, nearer is higher; at the pane's angle (30 and 60 degrees),
+      // nearer lies towards -60 degrees in the plane.
+      const double angles[] = {-75, -25, 105, 155, 45, 135, -45, -135};
+      for (const double a : angles) {
+        if ((std::fabs(a) == 45 || std::fabs(a) == 135) != c.topView) continue;
+        ModelPoint p{cx + r * std::cos(a * kMapDialogPi / 180), cy + r * std::sin(a * kMapDialogPi / 180), 0};
+        TransformPoint(&frame, &p);
+        const bool nearer = c.topView ? p.z > 0 : a < 0;
+        EXPECT_EQ(MapPixelNear(d, MapPanePixel(p), [&](win32::COLORREF k) { return k != ground; }), nearer) << a;
+      }
+      MapPress(d, cancel);
+    });
+    EXPECT_EQ(RunControls(user, index, &work), 0);
+  }
+}
+
+// The origin of a parametric mapping dragged over a tube seen from the top lands on the
+// tube's upper side, the one nearer the viewer.
+TEST_F(MapDialogsTest, ControlsParametricOriginDraggedOverATubeLandsOnItsNearSide) {
+  const std::int32_t index = NewObject(1);
+  ObjectRecord& o = O(index);
+  const ModelPoint corners[4] = {{10, 0, 20}, {30, 0, 20}, {30, 30, 20}, {10, 30, 20}};
+  for (int k = 0; k < 4; ++k) o.points[k] = corners[k];
+  // Rows of six points round the y axis through (20, *, 20), closed: a tube of radius 10.
+  ASSERT_EQ(GrowControlRecords(&o, 4), 0);
+  o.lastControl = 3;
+  for (int i = 0; i < 4; ++i) {
+    ControlRecord& r = o.controls[i];
+    r.curveType = 2;
+    r.degree = 3;
+    r.closedFlag = 1;
+    ASSERT_EQ(GrowControlPoints(&r, 6), 0);
+    r.lastControlPoint = 5;
+    for (int j = 0; j < 6; ++j) {
+      const double a = 2 * kMapDialogPi * j / 6;
+      r.controlPoints[j] = ModelPoint{20 + 10 * std::cos(a), 10.0 * i, 20 + 10 * std::sin(a)};
+    }
+  }
+  ASSERT_EQ(NewControlParameters(&o), 0);
+  o.controlParameters->curveOption2 = 2;
+  o.controlParameters->curveOption3 = 3;
+  o.controlParameters->packedMeshOptions = 0;
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingParametric;
+  work.flags &= ~kMappingLockSize;
+  work.origin[0] = work.origin[1] = 0.5;
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    const Point top = MapPaneButton(1);
+    MapDragInPane(d, top, top);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gPreviewViewType, 1);
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ModelPoint origin{};
+    ASSERT_TRUE(ParametricSurfacePoint(work.origin[0], work.origin[1], &origin));
+    MapDragInPane(d, MapPanePixel(origin), MapPanePixel(ModelPoint{20, 15, 20}));
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ModelPoint now{};
+    ASSERT_TRUE(ParametricSurfacePoint(work.origin[0], work.origin[1], &now));
+    EXPECT_GT(now.z, 25) << "the upper side, nearer the viewer above";
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+// With "Clicking Inside Boundaries", a click where two faces lie one over the other in the
+// pane's axonometric view picks the upper one, nearer the viewer above.
+TEST_F(MapDialogsTest, ControlsPickTheFaceNearerTheViewer) {
+  ChooseFacePickMethod(true);
+  const std::int32_t index = NewObject(2);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+    for (int k = 0; k < 4; ++k)
+      O(index).points[4 * f + k] = ModelPoint{2.0 * (k >> 1), 2.0 * (k == 1 || k == 2), 0.5 * f};
+  gTextureDialogOptions = kTextureShowObject;
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) { MapPress(d, 39); });  // New...
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gPreviewViewType, 0);
+    const Point p = MapPanePixel(ModelPoint{1, 1, 0.5});
+    MapDragInPane(d, p, p);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, 0}));
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
 }
 
 }  // namespace

@@ -1380,23 +1380,31 @@ TEST_F(RenderOptionsDialogTest, RevertInTheBackgroundImageKeepsItsPlacement) {
   std::memcpy(e->background.parameters + 550, &fit, 4);
   gWindowRecords[kSlot].renderSettings.lumenFieldType = 4;
   dialogtest::Script script;
-  // No default image lies beside the test program: loading it is reported, and answered.
-  const auto answer = [](win32::HWND) { host::headless::PressKey(win32::VK_RETURN); };
   script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
-  script.Add(134, answer);
   script.Add(8069, [](win32::HWND d) { dialogtest::ClickItem(d, 26); });  // "Keep Image Size"
   script.Add(8069, [](win32::HWND d) {
     EXPECT_TRUE(dialogtest::ItemChecked(d, 26));
     dialogtest::ClickItem(d, 4);  // Revert
   });
-  script.Add(134, answer);
   script.Add(8069, [](win32::HWND d) {
     EXPECT_TRUE(dialogtest::ItemChecked(d, 26));
     EXPECT_FALSE(dialogtest::ItemChecked(d, 28));
     dialogtest::ClickItem(d, ok);
   });
   script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
-  EXPECT_EQ(Run(8052, script), 1);
+  // The default image may be missing beside the test program: a report that it could not
+  // be loaded is answered.
+  host::headless::SetIdleHandler([&script] {
+    if (gDialogDepth >= 0 && gDialogLevels[gDialogDepth].dialogId == 134) {
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    }
+    return script.Idle();
+  });
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done());
   std::uint32_t flags = 0;
   std::memcpy(&flags, e->background.parameters + 550, 4);
   EXPECT_EQ(flags & 3, 1u);

@@ -614,12 +614,9 @@ std::int32_t PickPreviewFace(std::int16_t window, const ObjectRecord* o, Point p
   const bool shift = (modifiers & kMapShift) != 0;
   if (shift) gFaceCandidates.last = -1;
   const std::vector<std::int32_t> px = ProjectPlacementPoints(o);
-  double a = 0, b = 0;
-  GetPreviewViewAngles(&a, &b);
-  double reduced = std::fmod(b, 2 * M_PI);
-  if (reduced > M_PI) reduced -= 2 * M_PI;
-  if (reduced < -M_PI) reduced += 2 * M_PI;
-  const bool largest = std::fabs(reduced) <= M_PI / 2;
+  // The nearest face wins: the largest depth where depth grows towards the viewer (the
+  // standard views), the smallest in the axonometric view, where it grows away.
+  const bool largest = PreviewDepthTowardsViewer();
   double vx = 0, vy = 0;
   PlacementPixelToView(point, &vx, &vy);
   std::int32_t found = -1;
@@ -673,8 +670,10 @@ std::int32_t PickPreviewFace(std::int16_t window, const ObjectRecord* o, Point p
   if (!shift) return found;
   FaceCandidateList& list = gFaceCandidates;
   if (list.last < 0) return found;
-  std::sort(list.items, list.items + list.last + 1,
-            [](const FaceCandidate& x, const FaceCandidate& y) { return x.depth < y.depth; });
+  // Nearest last: the cycle starts there and steps away from the viewer.
+  std::sort(list.items, list.items + list.last + 1, [largest](const FaceCandidate& x, const FaceCandidate& y) {
+    return largest ? x.depth < y.depth : x.depth > y.depth;
+  });
   std::int32_t current = list.last;
   DrawPreviewFace(window, o, list.items[current].outline, kPickedEntry);
   EventRecord event{};
