@@ -25,6 +25,7 @@
 #include "materials/textures.h"
 #include "materials_fixture.h"
 #include "model/shaderlayer.h"
+#include "model/shadertable.h"
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
@@ -493,6 +494,28 @@ TEST_F(ShaderDialogsTest, StyleLayersRememberTheirParametersAndCancelRestoresEve
   EXPECT_EQ(std::memcmp(s, &opening, sizeof opening), 0);
   EXPECT_EQ(gPreviewPass.passes, 1);
   EXPECT_EQ(gPreviewPass.multiPass, 0);
+}
+
+// The colour pop-up of Surface Style Parameters takes the shader the mouse is let go on,
+// and Cancel gives the style its layer back.
+TEST_F(ShaderDialogsTest, TheColourPopupTakesTheShaderLetGoOn) {
+  SurfaceStyle* s = Style();
+  ASSERT_NE(gShaderMenuKind[kShaderColour], nullptr);
+  SetLayer(&s->colour, kShaderColour, gShaderMenuKind[kShaderColour][0]);
+  const ShaderLayer opening = s->colour;
+  W().surfaceStyles->currentItem = styleIndex_;
+  win32::POINT at{};
+  int pitch = 0;
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) { at = PressDialogPopupBox(d, 1, &pitch); });
+  user.Add(8010, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 2); });
+  user.Add(8010, [&](win32::HWND d) {
+    EXPECT_EQ(s->colour.kind, gShaderMenuKind[kShaderColour][2]);
+    Press(d, cancel);
+  });
+  EXPECT_EQ(Run(user, 8010), 2);
+  EXPECT_EQ(s->colour.kind, opening.kind);
+  EXPECT_EQ(std::memcmp(s->colour.parameters, opening.parameters, sizeof opening.parameters), 0);
 }
 
 // A project that frees rendering memory as its display changes frees it when Surface
