@@ -30,6 +30,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/user.h"
 #include "render/decalblocks.h"
 #include "render/displaydriver.h"
@@ -589,6 +590,22 @@ TEST_F(DecalDialogTest, CancelRestoresAStyleSetWithSetStyleAndStylesMadeMeanwhil
   DecalList stored{};
   ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
   EXPECT_EQ(stored.decals[0].style, 0);
+}
+
+// When memory runs out copying the window's surface styles at the opening, the dialog ends
+// with one memory alert and the styles stay as they were.
+TEST_F(DecalDialogTest, ADialogThatCannotCopyTheStylesLeavesThemAsTheyAre) {
+  AddStyles(40);
+  const std::int32_t index = WithDecals(NewObject(1), 1);
+  const std::int16_t count = CountNamedItems(W().surfaceStyles);
+  MaterialDialogUser user;  // no dialog comes up: the alert is answered
+  // Any one block as large as forty styles is refused.
+  win32::SetGlobalAllocLimitForTesting(static_cast<win32::SIZE_T>(W().surfaceStyles->itemSize) * 20);
+  const std::int32_t result = Run(user, index);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(user.alerts.size(), 1u);
+  EXPECT_EQ(CountNamedItems(W().surfaceStyles), count);
 }
 
 }  // namespace

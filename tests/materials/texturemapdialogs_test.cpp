@@ -32,6 +32,7 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
@@ -1355,6 +1356,23 @@ TEST_F(MapDialogsTest, ControlsPickTheFaceNearerTheViewer) {
     MapPress(d, cancel);
   });
   EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+// When memory runs out copying the window's surface styles at the opening, the dialog ends
+// with one memory alert and the styles stay as they were.
+TEST_F(MapDialogsTest, ControlsThatCannotCopyTheStylesLeaveThemAsTheyAre) {
+  AddStyles(40);
+  const std::int16_t count = CountNamedItems(W().surfaceStyles);
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;  // no dialog comes up: the alert is answered
+  // Any one block as large as forty styles is refused.
+  win32::SetGlobalAllocLimitForTesting(static_cast<win32::SIZE_T>(W().surfaceStyles->itemSize) * 20);
+  const std::int32_t result = RunControls(user, index, &work);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(user.alerts.size(), 1u);
+  EXPECT_EQ(CountNamedItems(W().surfaceStyles), count);
 }
 
 }  // namespace

@@ -1550,8 +1550,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       OpenDecalPreview(window);
       gCurrentDecal = -1;
       s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
-      if (w.surfaceStyles &&
-          (CreateSurfaceStyleList(&s.styleCopy) != 0 || CopyNamedList(w.surfaceStyles, s.styleCopy) != 0)) {
+      if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
         FinishDecalsDialog(d, cancel, 0, false);
         return win32::TRUE;
       }

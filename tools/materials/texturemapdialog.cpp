@@ -1347,9 +1347,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TextureMapping* m = s.objectMapping;
       MappingObjectCentre(window, o, s.centre);
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
-      if (w.surfaceStyles &&
-          (CreateSurfaceStyleList(&s.styleCopy) != 0 || CopyNamedList(w.surfaceStyles, s.styleCopy) != 0)) {
-        ReportMemoryError(-1, 0);
+      if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
         FinishTextureDialog(d, cancel, -2);
         return win32::TRUE;
       }
