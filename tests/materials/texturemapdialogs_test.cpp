@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "dialog_user.h"
+#include "kernel/geometry.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
@@ -37,6 +39,7 @@
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "shell/docwindows.h"
+#include "tests/render/box_library.h"
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
@@ -1373,6 +1376,97 @@ TEST_F(MapDialogsTest, ControlsThatCannotCopyTheStylesLeaveThemAsTheyAre) {
   EXPECT_NE(result, 1);
   EXPECT_EQ(user.alerts.size(), 1u);
   EXPECT_EQ(CountNamedItems(W().surfaceStyles), count);
+}
+
+}  // namespace
+
+namespace {
+
+// The Rendered preview converts a controlled mesh as a render does: one curved surface
+// (here bulging up from its flat outline) carrying the parametric mapping's surface space.
+TEST_F(MapDialogsTest, ControlsRenderedPreviewShowsAControlledMeshAsItsCurvedSurface) {
+  std::int32_t index = NewObject(1);
+  index = SplineMeshIn(O(index), index);
+  // The four middle control points raised: the surface bulges, the face stays flat.
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j) O(index).controls[i].controlPoints[j].z = 10;
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingParametric;
+  work.flags &= ~kMappingLockSize;
+  work.origin[0] = work.origin[1] = 0.5;
+  work.uSize = work.vSize = 4;
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    const Point back = MapPaneButton(3);  // x across, z up
+    MapDragInPane(d, back, back);
+  });
+  user.Add(8008, [&](win32::HWND) {
+    ResetTextureDrawPointers();
+    PressCtrlKey('R');
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
+    ModelPoint top{};
+    ASSERT_TRUE(ParametricSurfacePoint(0.5, 0.5, &top));
+    ASSERT_GT(top.z, 2);
+    // Half way up the bulge, above the flat face's edge: the surface is there.
+    EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z / 2})), kMapRenderBackground);
+    EXPECT_EQ(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z * 1.5})), kMapRenderBackground);
+    ASSERT_EQ(gTexturePreviewPrimitives.size(), 1u);
+    LiPrimitive* surface = gTexturePreviewPrimitives[0];
+    EXPECT_TRUE(LwIsCurvedType(surface->type));
+    LiTextureSpace* space = nullptr;
+    LiGetPrimitiveTextureSpace(surface, &space);
+    ASSERT_NE(space, nullptr);
+    ASSERT_NE(space->component, nullptr);
+    EXPECT_STREQ(space->component->name, "uv2");
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A symbol instance has no faces of its own: the Rendered preview renders its definition's
+// objects where the instance places them, each with the object mapping's space, and
+// Rendered stays on offer.
+TEST_F(MapDialogsTest, ControlsRenderedPreviewShowsASymbolInstancesObjects) {
+  std::string scratch;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("mapinstance", &scratch));
+  const std::int16_t reference = boxlibrary::WriteBoxLibrary(kSlot, "Mapped.qlb");
+  ASSERT_GE(reference, 0);
+  const std::int32_t index = boxlibrary::AddBoxInstance(kSlot, reference);
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    ResetTextureDrawPointers();
+    PressCtrlKey('R');
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    MenuHandle types = nullptr;
+    ASSERT_EQ(GetDialogPopup(d, kTexturePreviewSlot, &types, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(IsMenuItemEnabled(types, kPreviewRendered + 1));
+    EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
+    // The cube's middle is drawn; the pane's corner shows the background.
+    EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{0.5, 0.5, 0.5})), kMapRenderBackground);
+    const Rect& inner = gPreviewPaneRects[1];
+    EXPECT_EQ(MapPixelAt(d, Point{static_cast<std::int16_t>(inner.left + 3), static_cast<std::int16_t>(inner.top + 3)}),
+              kMapRenderBackground);
+    EXPECT_EQ(gTexturePreviewPrimitives.size(), 6u);
+    for (LiPrimitive* p : gTexturePreviewPrimitives) {
+      LiTextureSpace* space = nullptr;
+      LiGetPrimitiveTextureSpace(p, &space);
+      EXPECT_NE(space, nullptr);
+    }
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  gScratchFolder = -1;
+  std::error_code error;
+  std::filesystem::remove_all(scratch, error);
 }
 
 }  // namespace
