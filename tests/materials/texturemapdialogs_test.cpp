@@ -1384,46 +1384,55 @@ namespace {
 
 // The Rendered preview converts a controlled mesh as a render does: one curved surface
 // (here bulging up from its flat outline) carrying the parametric mapping's surface space.
+// A window seen in an oblique projection shows the same picture: the dialog works in the
+// model's own coordinates and gives the window its projection back when it closes.
 TEST_F(MapDialogsTest, ControlsRenderedPreviewShowsAControlledMeshAsItsCurvedSurface) {
-  std::int32_t index = NewObject(1);
-  index = SplineMeshIn(O(index), index);
-  // The four middle control points raised: the surface bulges, the face stays flat.
-  for (int i = 1; i <= 2; ++i)
-    for (int j = 1; j <= 2; ++j) O(index).controls[i].controlPoints[j].z = 10;
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingParametric;
-  work.flags &= ~kMappingLockSize;
-  work.origin[0] = work.origin[1] = 0.5;
-  work.uSize = work.vSize = 4;
-  MapDialogUser user;
-  user.Add(8008, [&](win32::HWND d) {
-    const Point back = MapPaneButton(3);  // x across, z up
-    MapDragInPane(d, back, back);
-  });
-  user.Add(8008, [&](win32::HWND) {
-    ResetTextureDrawPointers();
-    PressCtrlKey('R');
-  });
-  user.Add(8008, [&](win32::HWND d) {
-    ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
-    ModelPoint top{};
-    ASSERT_TRUE(ParametricSurfacePoint(0.5, 0.5, &top));
-    ASSERT_GT(top.z, 2);
-    // Half way up the bulge, above the flat face's edge: the surface is there.
-    EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z / 2})), kMapRenderBackground);
-    EXPECT_EQ(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z * 1.5})), kMapRenderBackground);
-    ASSERT_EQ(gTexturePreviewPrimitives.size(), 1u);
-    LiPrimitive* surface = gTexturePreviewPrimitives[0];
-    EXPECT_TRUE(LwIsCurvedType(surface->type));
-    LiTextureSpace* space = nullptr;
-    LiGetPrimitiveTextureSpace(surface, &space);
-    ASSERT_NE(space, nullptr);
-    ASSERT_NE(space->component, nullptr);
-    EXPECT_STREQ(space->component->name, "uv2");
-    MapPress(d, cancel);
-  });
-  EXPECT_EQ(RunControls(user, index, &work), 0);
+  for (const std::int16_t projection : {std::int16_t{0}, std::int16_t{4}}) {
+    SCOPED_TRACE(testing::Message() << "projection " << projection);
+    std::int32_t index = NewObject(1);
+    index = SplineMeshIn(O(index), index);
+    // The four middle control points raised: the surface bulges, the face stays flat.
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j) O(index).controls[i].controlPoints[j].z = 10;
+    W().projectionKind = projection;
+    TextureMapping work;
+    InitTextureMapping(&work);
+    work.kind = kMappingParametric;
+    work.flags &= ~kMappingLockSize;
+    work.origin[0] = work.origin[1] = 0.5;
+    work.uSize = work.vSize = 4;
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) {
+      const Point back = MapPaneButton(3);  // x across, z up
+      MapDragInPane(d, back, back);
+    });
+    user.Add(8008, [&](win32::HWND) {
+      ResetTextureDrawPointers();
+      PressCtrlKey('R');
+    });
+    user.Add(8008, [&](win32::HWND d) {
+      ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
+      ModelPoint top{};
+      ASSERT_TRUE(ParametricSurfacePoint(0.5, 0.5, &top));
+      ASSERT_GT(top.z, 2);
+      // Half way up the bulge, above the flat face's edge: the surface is there.
+      EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z / 2})), kMapRenderBackground);
+      EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{5, 15, 0.3})), kMapRenderBackground);
+      EXPECT_EQ(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z * 1.5})), kMapRenderBackground);
+      ASSERT_EQ(gTexturePreviewPrimitives.size(), 1u);
+      LiPrimitive* surface = gTexturePreviewPrimitives[0];
+      EXPECT_TRUE(LwIsCurvedType(surface->type));
+      LiTextureSpace* space = nullptr;
+      LiGetPrimitiveTextureSpace(surface, &space);
+      ASSERT_NE(space, nullptr);
+      ASSERT_NE(space->component, nullptr);
+      EXPECT_STREQ(space->component->name, "uv2");
+      MapPress(d, cancel);
+    });
+    EXPECT_EQ(RunControls(user, index, &work), 0);
+    EXPECT_EQ(W().projectionKind, projection);
+  }
+  W().projectionKind = 0;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "model/matrix.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
+#include "model/renderrecords.h"
 #include "model/shaderlayer.h"
 #include "model/undo.h"
 #include "model/undonames.h"
@@ -96,6 +97,10 @@ struct TextureDialogState {
   std::int16_t shownStyle = 0;
   bool stylesChanged = false;
   NamedList* styleCopy = nullptr;  // the window's styles at the start, for Cancel
+  // The window's projection and its environment's decompose bit, given back at the close:
+  // the dialog works in the model's own coordinates, on whole faces.
+  std::int16_t savedProjection = 0;
+  bool decomposeCleared = false;
   bool changed = false;  // the rendered preview is out of date
   bool rendering = false;  // a rendered preview runs (its poll runs this dialog)
   bool redrawAfterRender = false;  // the pane was invalidated while the render ran
@@ -338,6 +343,12 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   if (result != 1 && s.styleCopy && styles) CopyNamedList(s.styleCopy, styles);
   if (s.styleCopy) DisposeSurfaceStyleList(&s.styleCopy);
   CloseMappingDialog(d, true);
+  if (s.window >= 0) {
+    gWindowRecords[s.window].projectionKind = s.savedProjection;
+    if (EnvironmentSettings* e = s.decomposeCleared ? WindowEnvironment(s.window) : nullptr)
+      e->flags |= kEnvironmentDecompose;
+    s.decomposeCleared = false;
+  }
   if (result != 1) gTextureDialogOptions = s.savedOptions;
   EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
   gCurrentMapping = s.objectMapping;
@@ -1341,6 +1352,11 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       s.savedOptions = gTextureDialogOptions;
       gTextureDialogOptions &= ~kTextureDragging;
       s.modifiedAtOpening = w.modified ? *w.modified : 0;
+      s.savedProjection = w.projectionKind;
+      w.projectionKind = 0;
+      EnvironmentSettings* e = WindowEnvironment(window);
+      s.decomposeCleared = e && (e->flags & kEnvironmentDecompose);
+      if (s.decomposeCleared) e->flags &= ~kEnvironmentDecompose;
       s.uniformMesh = IsUniformControlledMesh(o);
       gPreviewType = kPreviewWireframe;
       FreeTextureGroups();
