@@ -27,6 +27,7 @@
 #include "model/shaderlayer.h"
 #include "model/shadertable.h"
 #include "platform/host/headless.h"
+#include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"

@@ -23,6 +23,7 @@
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/shaderlayer.h"
+#include "model/shadertable.h"
 #include "model/sun.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
