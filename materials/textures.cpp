@@ -391,6 +391,7 @@ void InitDefaultImageMapReference(std::uint8_t* stored) {
   if (FindDefaultImageMapFile(name, &folder, &type) == 0) {
     SetFileRefName(&r.file, name);
     PointReferenceAt(&r, folder);
+    RefreshDate(&r);
     r.type = type;
     std::int32_t width = 0, height = 0;
     if (ProbeImageFile(nullptr, name, folder, type, &width, &height) == 0) {

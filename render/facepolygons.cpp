@@ -340,7 +340,8 @@ std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t obje
       }
       if (primitive) {
         const std::int32_t colour = RenderColourOf(*walk, GetFaceAttributeShort(object, d, kTagColor, 1));
-        LiSetPrimitiveState(primitive, StateForColour(w, colour, !lumen && transparent));
+        LiSetPrimitiveState(primitive,
+                            walk->stateFor ? walk->stateFor(colour) : StateForColour(w, colour, !lumen && transparent));
         ++walk->polygons;
         if (twoSided) LiSetPrimitiveTwoSided(primitive, 1);
         if (lumen && walk->wantSpaces) {
@@ -412,7 +413,8 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t object
     const bool lumen = walk->lumenField;
     const std::int32_t colour = RenderColourOf(*walk, GetObjectAttributeShort(object, kTagColor));
     const bool transparent = (GetObjectAttributeShort(object, kTagObjectFlags) & 0x2) != 0;
-    LiSetPrimitiveState(primitive, StateForColour(w, colour, !lumen && transparent));
+    LiSetPrimitiveState(primitive,
+                        walk->stateFor ? walk->stateFor(colour) : StateForColour(w, colour, !lumen && transparent));
     const bool twoSided =
         lumen ? WantsTwoSidedLumenField(w, true, UsesSeeThroughStyle(w, object, walk))
               : WantsTwoSidedShaded(w, true, object);

@@ -383,6 +383,11 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
     }
     for (std::size_t k = 0; !r && k < walk->primitives.size(); ++k) {
       if (!walk->primitives[k]) continue;
+      if (!scene) {
+        walk->kept.push_back(walk->primitives[k]);
+        walk->primitives[k] = nullptr;
+        continue;
+      }
       r = UpdateRenderPrimitiveCache(scene, topObject, walk->primitiveFaces[k], static_cast<std::int32_t>(k),
                                      walk->member, walk->primitives[k],
                                      walk->rebuildAll ? static_cast<std::int16_t>(0x100) : instance->changeWord,

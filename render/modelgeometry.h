@@ -11,6 +11,7 @@
 #include "kernel/kernel.h"
 #include "model/splinepatch.h"
 
+struct LiState;
 struct ObjectRecord;
 struct WindowRecord;
 struct RenderSceneCache;
@@ -45,6 +46,11 @@ struct RenderGeometryWalk {
   // One object's primitives, with the source face of each (-1 the whole object).
   std::vector<LiPrimitive*> primitives;
   std::vector<std::int32_t> primitiveFaces;
+  // A preview that keeps its own kernel states gives the state of a rendered colour
+  // number here; else the window's (StateForColour).
+  std::function<LiState*(std::int32_t colour)> stateFor;
+  // An instance converted without a scene cache hands its members' primitives here.
+  std::vector<LiPrimitive*> kept;
 };
 
 // The colour a face or object of colour number colour is rendered in: the instance's
@@ -68,7 +74,8 @@ std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, O
 std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* scene, std::int32_t object, std::int32_t face,
                                         std::int32_t slot, std::int32_t member, LiPrimitive* primitive,
                                         std::int16_t changeWord, std::int16_t rebuildAll);
-// A symbol instance by the objects of its definition; the first nonzero result.
+// A symbol instance by the objects of its definition; the first nonzero result. Without a
+// scene the primitives are not cached but appended to the walk's kept list.
 std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* scene, const ObjectRecord* instance,
                                  std::int32_t topObject);
 // Nonzero when a face has more than one outline; with a mask (one byte a face) marks them.

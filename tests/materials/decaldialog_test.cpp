@@ -30,6 +30,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/user.h"
 #include "render/decalblocks.h"
 #include "render/displaydriver.h"
@@ -350,6 +351,7 @@ TEST_F(DecalDialogTest, TheRowUnderADraggedDecalIsFramedUntilTheRelease) {
 
 TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {
   gDecalPreviewOptions = kTextureShowObject;
+  ChooseFacePickMethod(true);
   const std::int32_t index = TwoSquaresWithADecal();
   auto clickFace = [](win32::HWND d) {
     const Point p = DecalPanePoint(ModelPoint{0.5, 0.2, 0});
@@ -590,24 +592,46 @@ TEST_F(DecalDialogTest, CancelRestoresAStyleSetWithSetStyleAndStylesMadeMeanwhil
   EXPECT_EQ(stored.decals[0].style, 0);
 }
 
+// When memory runs out copying the window's surface styles at the opening, the dialog ends
+// with one memory alert and the styles stay as they were.
+TEST_F(DecalDialogTest, ADialogThatCannotCopyTheStylesLeavesThemAsTheyAre) {
+  AddStyles(40);
+  const std::int32_t index = WithDecals(NewObject(1), 1);
+  const std::int16_t count = CountNamedItems(W().surfaceStyles);
+  MaterialDialogUser user;  // no dialog comes up: the alert is answered
+  // Any one block as large as forty styles is refused.
+  win32::SetGlobalAllocLimitForTesting(static_cast<win32::SIZE_T>(W().surfaceStyles->itemSize) * 20);
+  const std::int32_t result = Run(user, index);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(user.alerts.size(), 1u);
+  EXPECT_EQ(CountNamedItems(W().surfaceStyles), count);
+}
+
 }  // namespace
 
 namespace {
 
-TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesTheDecalThere) {
+// With "Clicking On Edges" chosen in Pick Options (the default) a face is picked by two of
+// its edges; a click inside a face, away from its edges, picks nothing.
+TEST_F(DecalDialogTest, ClickingOnEdgesAnEdgeThenAnotherEdgeOfTheSameFaceTogglesTheDecalThere) {
   gDecalPreviewOptions = kTextureShowObject;
+  ChooseFacePickMethod(false);
   const std::int32_t index = TwoSquaresWithADecal();
-  auto clickAt = [](win32::HWND d, ModelPoint at, bool ctrl) {
+  auto clickAt = [](win32::HWND d, ModelPoint at) {
     const Point p = DecalPanePoint(at);
     host::headless::AdvanceClock(1000);  // never a double click
-    if (ctrl) host::headless::KeyDown(win32::VK_CONTROL);
     DecalDrag(d, p, p);
-    if (ctrl) host::headless::KeyUp(win32::VK_CONTROL);
   };
   MaterialDialogUser user;
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gFaceGroupTable[0], 1);
-    clickAt(d, ModelPoint{0.5, 1, 0}, true);  // face 0's top edge
+    clickAt(d, ModelPoint{0.5, 0.5, 0});  // inside face 0
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], 1) << "no face under a click inside";
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
+    clickAt(d, ModelPoint{0.5, 1, 0});  // face 0's top edge
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewEdgePick.firstPicked, 1) << "the first edge waits";
@@ -620,7 +644,7 @@ TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesThe
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_GE(DecalHoverEdge(), 0) << "the edge under the cursor lights up";
     EXPECT_NE(DecalHoverEdge(), gPreviewEdgePick.first);
-    clickAt(d, ModelPoint{0.5, 0, 0}, false);  // face 0's bottom edge
+    clickAt(d, ModelPoint{0.5, 0, 0});  // face 0's bottom edge
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
@@ -628,9 +652,9 @@ TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesThe
     EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
     EXPECT_EQ(gFaceGroupTable[1], 1);
     // Edges of two faces: nothing changes.
-    clickAt(d, ModelPoint{0.5, 1, 0}, true);
+    clickAt(d, ModelPoint{0.5, 1, 0});
   });
-  user.Add(8071, [&](win32::HWND d) { clickAt(d, ModelPoint{1.5, 1, 0}, false); });
+  user.Add(8071, [&](win32::HWND d) { clickAt(d, ModelPoint{1.5, 1, 0}); });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
     EXPECT_EQ(gFaceGroupTable[0], -1);
@@ -945,3 +969,31 @@ TEST_F(DecalDialogTest, SetStyleLeavesTheWindowsCurrentColour) {
   ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
   EXPECT_EQ(stored.decals[0].style, styles[1]);
 }
+
+namespace {
+
+// With Show Mapping Type on, a drag from the decal's x axis turns the decal about the axis
+// chosen in Axis / Plane (z): dragged round to the y axis, a quarter turn.
+TEST_F(DecalDialogTest, DraggingAnAxisTurnsTheDecalAboutTheChosenAxis) {
+  gDecalPreviewOptions = kTextureShowMappingType;
+  gPreviewAxis = 2;
+  const std::int32_t index = TwoSquaresWithADecal();
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    ASSERT_NEAR(gEditDecals.decals[0].rotation[2], 0, 1e-12);
+    DecalDrag(d, DecalPanePoint(ModelPoint{1.5, 0, 0}), DecalPanePoint(ModelPoint{0, 1.5, 0}));
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    const DecalRecord& r = gEditDecals.decals[0];
+    EXPECT_NEAR(r.rotation[2], M_PI / 2, 0.03);
+    EXPECT_NEAR(r.rotation[0], 0, 1e-6);
+    EXPECT_NEAR(r.rotation[1], 0, 1e-6);
+    char text[64] = {};
+    win32::GetDlgItemTextA(d, 12, text, sizeof text);
+    EXPECT_NEAR(std::strtod(text, nullptr), 90, 2) << text;
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+}  // namespace

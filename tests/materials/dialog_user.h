@@ -148,3 +148,12 @@ inline std::int32_t RunDialogWithUser(MaterialDialogUser& user, std::int32_t id)
   EXPECT_EQ(user.next, user.steps.size());
   return result;
 }
+
+// Pick Options (dialog 5052) answered as a user does: "Clicking On Edges" (item 5) or
+// "Clicking Inside Boundaries" (item 6), then OK.
+inline void ChooseFacePickMethod(bool inside) {
+  MaterialDialogUser user;
+  user.Add(5052, [inside](win32::HWND d) { dialogtest::ClickItem(d, inside ? 6 : 5); });
+  user.Add(5052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  EXPECT_EQ(RunDialogWithUser(user, 5052), 1);
+}

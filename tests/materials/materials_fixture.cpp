@@ -9,6 +9,7 @@
 #include "base/filetypes.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
+#include "input/picking.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
@@ -94,6 +95,7 @@ void MaterialsTest::SetUp() {
 }
 
 void MaterialsTest::TearDown() {
+  gPickFaceMethod = 0;  // a test that chose another pick method leaves the default behind
   FreeWindowRecord(kSlot);
   gCurrentWindow = -1;
   if (gDefaultColorTable) {

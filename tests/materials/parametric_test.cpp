@@ -190,13 +190,19 @@ TEST_F(ParametricMapping, LabelsStandAtTheEndsOfTheCurvesThroughTheOrigin) {
   EXPECT_EQ(segments, std::size_t(23 + 17));
 }
 
-TEST_F(ParametricMapping, OverlappingCellsGiveTheOriginToTheSmallerDepth) {
+// Where cells overlap, the one nearer the viewer takes the origin: the smaller depth in the
+// axonometric view, where depth grows away from the viewer, the larger in a standard view.
+TEST_F(ParametricMapping, OverlappingCellsGiveTheOriginToTheCellNearerTheViewer) {
   // Three rows folded back over one another: cells (0, 0) and (1, 0) cover the same pixels.
   struct Case {
+    std::uint8_t view;
     float depths[3];
     double u;
   };
-  for (const Case& c : {Case{{5, 5, 1}, 0.75}, Case{{1, 5, 5}, 0.25}}) {
+  const Case cases[] = {{0, {5, 5, 1}, 0.75}, {0, {1, 5, 5}, 0.25}, {1, {5, 5, 1}, 0.25}, {1, {1, 5, 5}, 0.75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << int(c.view) << " depths " << c.depths[0] << " " << c.depths[2]);
+    gPreviewViewType = c.view;
     ParametricGrid& g = gParametricGrid;
     g = ParametricGrid{};
     g.nu = 3, g.nv = 2;
@@ -210,6 +216,7 @@ TEST_F(ParametricMapping, OverlappingCellsGiveTheOriginToTheSmallerDepth) {
     EXPECT_NEAR(v, 0.4, 1e-9);
     EXPECT_FALSE(FindParametricCell(11, 4, &u, &v));
   }
+  gPreviewViewType = 1;
 }
 
 TEST_F(ParametricMapping, DragStartsOnlyWithinTheHitRadius) {

@@ -14,6 +14,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errorlatch.h"
+#include "base/filerefs.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "dialog_user.h"
@@ -24,8 +25,11 @@
 #include "materials/textures.h"
 #include "materials_fixture.h"
 #include "model/shaderlayer.h"
+#include "model/shadertable.h"
 #include "platform/host/headless.h"
+#include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
@@ -493,6 +497,28 @@ TEST_F(ShaderDialogsTest, StyleLayersRememberTheirParametersAndCancelRestoresEve
   EXPECT_EQ(gPreviewPass.multiPass, 0);
 }
 
+// The colour pop-up of Surface Style Parameters takes the shader the mouse is let go on,
+// and Cancel gives the style its layer back.
+TEST_F(ShaderDialogsTest, TheColourPopupTakesTheShaderLetGoOn) {
+  SurfaceStyle* s = Style();
+  ASSERT_NE(gShaderMenuKind[kShaderColour], nullptr);
+  SetLayer(&s->colour, kShaderColour, gShaderMenuKind[kShaderColour][0]);
+  const ShaderLayer opening = s->colour;
+  W().surfaceStyles->currentItem = styleIndex_;
+  win32::POINT at{};
+  int pitch = 0;
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) { at = PressDialogPopupBox(d, 1, &pitch); });
+  user.Add(8010, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 2); });
+  user.Add(8010, [&](win32::HWND d) {
+    EXPECT_EQ(s->colour.kind, gShaderMenuKind[kShaderColour][2]);
+    Press(d, cancel);
+  });
+  EXPECT_EQ(Run(user, 8010), 2);
+  EXPECT_EQ(s->colour.kind, opening.kind);
+  EXPECT_EQ(std::memcmp(s->colour.parameters, opening.parameters, sizeof opening.parameters), 0);
+}
+
 // A project that frees rendering memory as its display changes frees it when Surface
 // Style Parameters closes (its window in Hidden Line goes back to wire frame); another
 // keeps it.
@@ -742,6 +768,89 @@ TEST_F(ShaderDialogsTest, ImageMapsLoadCropAndCheckTheirFields) {
   });
   gEditedSurfaceStyle = Style();
   EXPECT_EQ(RunLayer(bump, 3, Style()), 1);
+}
+
+// An image loaded through "Load..." and cropped in the viewer, whose file is then replaced
+// by one twice the size: the next opening keeps the crop on the same part of the picture.
+// A scale typed and left in its field survives a click on a repetition button.
+TEST_F(ShaderDialogsTest, ImageMapOfAResizedFileKeepsItsCropAndATypedScaleSurvivesARepetitionClick) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kelvq_image_resized";
+  const std::string path = WriteShaderTestBmp(dir, 640, 480);
+  ASSERT_FALSE(path.empty());
+  SetLayer(&Style()->colour, kShaderColour, 1);
+  std::uint32_t finite = 0;
+  std::memcpy(&finite, Style()->colour.parameters + 538, 4);
+  finite &= ~(2u | 4u);  // finite counts both ways
+  std::memcpy(Style()->colour.parameters + 538, &finite, 4);
+  // The style names the file already: its preview finds it.
+  std::int16_t folder = 0;
+  ASSERT_EQ(GetWorkingDirNumber(dir.c_str(), &folder), 0);
+  ImageMapReference named{};
+  ReadImageMapReference(Style()->colour.parameters, &named);
+  named.folder = folder;
+  named.type = kBmpFileType;
+  SetFileRefStandardFolder(folder, &named.file);
+  SetFileRefName(&named.file, "wall.bmp");
+  named.width = 640, named.height = 480;
+  named.crop[0] = named.crop[1] = 0, named.crop[2] = 480, named.crop[3] = 640;
+  WriteImageMapReference(named, Style()->colour.parameters);
+  W().surfaceStyles->currentItem = styleIndex_;
+  ShaderDialogUser first;
+  first.Add(8010, [](win32::HWND d) { Press(d, 16); });  // the colour's Options...
+  first.Add(8001, [](win32::HWND d) { Press(d, 7); });   // Load...
+  first.Add(kOpenDialogId, [](win32::HWND d) { dialogtest::ClickItem(d, win32::edt1); });
+  first.Add(kOpenDialogId, [&](win32::HWND) {
+    dialogtest::TypeOverField(win32::WindowsPath(path));
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  first.Add(8001, [](win32::HWND d) {
+    // A double click on the picture views it.
+    dialogtest::ClickItem(d, 6);
+    dialogtest::ClickItem(d, 6);
+  });
+  first.Add(6501, [](win32::HWND d) {
+    ASSERT_NE(gImageViewer, nullptr);
+    ASSERT_NE(gImageViewer->cropFrame, nullptr);
+    *gImageViewer->cropFrame = Rect{0, 0, 320, 240};  // the top left quarter
+    Press(d, cancel);
+  });
+  first.Add(8001, [](win32::HWND d) {
+    EXPECT_EQ(ShaderItemText(d, 16), "640 By 480 (320 By 240 Cropped)");
+    Press(d, ok);
+  });
+  first.Add(8010, [](win32::HWND d) { Press(d, ok); });
+  EXPECT_EQ(Run(first, 8010), 1);
+
+  ASSERT_EQ(WriteShaderTestBmp(dir, 1280, 960), path);
+  ShaderDialogUser second;
+  second.Add(8010, [](win32::HWND d) { Press(d, 16); });
+  second.Add(8001, [](win32::HWND d) {
+    EXPECT_EQ(ShaderItemText(d, 16), "1280 By 960 (640 By 480 Cropped)");
+    dialogtest::ClickItem(d, 39);
+  });
+  second.Add(8001, [](win32::HWND d) {
+    dialogtest::TypeOverField("50");
+    dialogtest::ClickItem(d, 23);  // the horizontal "Infinite"
+  });
+  second.Add(8001, [](win32::HWND d) {
+    EXPECT_EQ(ShaderItemText(d, 39), "50");
+    Press(d, ok);
+  });
+  second.Add(8010, [](win32::HWND d) { Press(d, ok); });
+  EXPECT_EQ(Run(second, 8010), 1);
+  ImageMapReference r{};
+  ReadImageMapReference(Style()->colour.parameters, &r);
+  EXPECT_EQ(r.width, 1280);
+  EXPECT_EQ(r.height, 960);
+  EXPECT_EQ(r.crop[2] - r.crop[0], 480);
+  EXPECT_EQ(r.crop[3] - r.crop[1], 640);
+  std::uint32_t flags = 0;
+  std::memcpy(&flags, Style()->colour.parameters + 538, 4);
+  EXPECT_TRUE(flags & 2) << "infinite across";
+  float scale = 0;
+  std::memcpy(&scale, Style()->colour.parameters + 562, 4);
+  EXPECT_FLOAT_EQ(scale, 0.5f);
+  std::filesystem::remove_all(dir);
 }
 
 // Predefined Material, run from the parameters dialog, shows the edited style's

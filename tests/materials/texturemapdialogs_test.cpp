@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "dialog_user.h"
+#include "kernel/geometry.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
@@ -22,6 +24,7 @@
 #include "materials/texturedialogstate.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
+#include "model/matrix.h"
 #include "model/namedlists.h"
 #include "model/optblocks.h"
 #include "model/shaderlayer.h"
@@ -31,16 +34,19 @@
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
 #include "shell/docwindows.h"
+#include "tests/render/box_library.h"
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "tools/materials/itemlayout.h"
 #include "tools/materials/mapoptions.h"
 #include "tools/materials/mappingplacement.h"
+#include "tools/materials/parametricgrid.h"
 #include "tools/materials/texturemapdialog.h"
 #include "tools/materials/texturepreviewrender.h"
 #include "ui/dialogkit.h"
@@ -626,6 +632,7 @@ TEST_F(MapDialogsTest, ControlsCursorOverTheOriginOffersItsDrag) {
 }
 
 TEST_F(MapDialogsTest, ControlsPaneButtonsAndClicksDragTheOriginAndToggleAFaceInTheGroup) {
+  ChooseFacePickMethod(true);  // "Clicking Inside Boundaries"
   const std::int32_t index = NewObject(3);
   // Plain squares side by side in the ground plane, facing up (clockwise seen from above).
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
@@ -886,12 +893,20 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   EXPECT_FALSE(TexturePreviewPending());
 }
 
+// With "Clicking On Edges" chosen in Pick Options a face joins the group by two of its
+// edges; Ctrl+Shift at the second edge also lays the group's mapping on the face.
 TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheGroupAndPlaceTheTypeBox) {
+  ChooseFacePickMethod(false);
   const std::int32_t index = NewObject(3);
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
   gPreviewAxis = 2;
   TextureMapping work = FlatMapping();
+  const auto clickAt = [](win32::HWND d, ModelPoint at) {
+    const Point p = MapPanePixel(at);
+    host::headless::AdvanceClock(1000);  // never a double click
+    MapDragInPane(d, p, p);
+  };
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND d) {
     // The preview-type box: 20 x 20 at the pane's lower right corner, clear of the view buttons.
@@ -910,27 +925,31 @@ TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheG
   user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
   user.Add(8008, [&](win32::HWND d) {
     ASSERT_EQ(gCurrentGroup, 0);
-    // Ctrl names a first edge (face 0's bottom): nothing joins yet.
-    host::headless::KeyDown(win32::VK_CONTROL);
-    const Point edge = MapPanePixel(ModelPoint{0.5, 0, 0});
-    MapDragInPane(d, edge, edge);
-    host::headless::KeyUp(win32::VK_CONTROL);
+    // A click inside a face, away from its edges, names no edge.
+    clickAt(d, ModelPoint{0.25, 0.25, 0});
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, -1}));
+    // The first edge (face 0's bottom): nothing joins yet.
+    clickAt(d, ModelPoint{0.5, 0, 0});
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewEdgePick.firstPicked, 1);
     EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, -1}));
     // The second edge (face 0's top) names the face they both border.
-    const Point edge = MapPanePixel(ModelPoint{0.5, 1, 0});
-    MapDragInPane(d, edge, edge);
+    clickAt(d, ModelPoint{0.5, 1, 0});
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
     EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{0, -1, -1}));
-    // Ctrl+Shift on face 2 adds it and lays the group's mapping on it.
+    clickAt(d, ModelPoint{2.5, 0, 0});  // face 2's bottom edge
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    // Its top edge with Ctrl+Shift: face 2 joins and the group's mapping lies on it.
     host::headless::KeyDown(win32::VK_CONTROL);
     host::headless::KeyDown(win32::VK_SHIFT);
-    const Point inside = MapPanePixel(ModelPoint{2.75, 0.25, 0});
-    MapDragInPane(d, inside, inside);
+    clickAt(d, ModelPoint{2.5, 1, 0});
     host::headless::KeyUp(win32::VK_SHIFT);
     host::headless::KeyUp(win32::VK_CONTROL);
   });
@@ -940,10 +959,10 @@ TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheG
     EXPECT_NEAR(m->origin[0], 2.5, 1e-9);
     EXPECT_NEAR(m->origin[1], 0.5, 1e-9);
     EXPECT_NEAR(m->origin[2], 0, 1e-9);
-    // Face 0 leaves the group: face 2 alone is the group.
-    const Point inside = MapPanePixel(ModelPoint{0.25, 0.25, 0});
-    MapDragInPane(d, inside, inside);
+    // Face 0 leaves the group by its two edges again: face 2 alone is the group.
+    clickAt(d, ModelPoint{0.5, 0, 0});
   });
+  user.Add(8008, [&](win32::HWND d) { clickAt(d, ModelPoint{0.5, 1, 0}); });
   user.Add(8008, [&](win32::HWND d) {
     ASSERT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
     dialogtest::ClickItem(d, 28);  // the object's centre
@@ -1068,3 +1087,395 @@ TEST_F(MapDialogsTest, ControlsCheckBoxesClickedDuringARenderRedrawThePreview) {
     EXPECT_EQ(RunControls(user, index, &work), 0);
   }
 }
+
+namespace {
+
+// A controlled mesh of 4 x 4 control points 10 apart in the ground plane (cubic B-spline
+// rows across cubic B-spline columns), drawn as one square face around its net.
+std::int32_t SplineMeshIn(ObjectRecord& o, std::int32_t index) {
+  const ModelPoint corners[4] = {{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}};
+  for (int k = 0; k < 4; ++k) o.points[k] = corners[k];
+  EXPECT_EQ(GrowControlRecords(&o, 4), 0);
+  o.lastControl = 3;
+  for (int i = 0; i < 4; ++i) {
+    ControlRecord& r = o.controls[i];
+    r.curveType = 2;
+    r.degree = 3;
+    r.closedFlag = 0;
+    EXPECT_EQ(GrowControlPoints(&r, 4), 0);
+    r.lastControlPoint = 3;
+    for (int j = 0; j < 4; ++j) r.controlPoints[j] = ModelPoint{10.0 * j, 10.0 * i, 0};
+  }
+  EXPECT_EQ(NewControlParameters(&o), 0);
+  o.controlParameters->curveOption2 = 2;
+  o.controlParameters->curveOption3 = 3;
+  o.controlParameters->packedMeshOptions = 0;
+  return index;
+}
+
+bool MapPixelNear(win32::HWND d, Point p, const std::function<bool(win32::COLORREF)>& wanted) {
+  for (int dv = -1; dv <= 1; ++dv)
+    for (int dh = -1; dh <= 1; ++dh)
+      if (wanted(MapPixelAt(d, Point{static_cast<std::int16_t>(p.h + dh), static_cast<std::int16_t>(p.v + dv)})))
+        return true;
+  return false;
+}
+
+// A parametric mapping of a controlled mesh shows the surface's two centre lines through
+// its origin, tiles along the surface when Tiled, and its origin is dragged over the surface
+// with the fields following.
+TEST_F(MapDialogsTest, ControlsShowTheParametricGridTileItAndDragItsOrigin) {
+  std::int32_t index = NewObject(1);
+  index = SplineMeshIn(O(index), index);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingParametric;
+  work.flags &= ~kMappingLockSize;
+  work.origin[0] = work.origin[1] = 0.5;
+  work.uSize = work.vSize = 4;  // the stored form: a quarter of the surface a tile
+  // The tile curves' blue.
+  const auto isBlue = [](win32::COLORREF c) {
+    return ((c >> 16) & 0xFF) >= 0x80 && (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40;
+  };
+  win32::COLORREF ground = 0;
+  Point release{};
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    // By symmetry the lines through the middle of the surface run along x = 15 and y = 15.
+    ground = MapPixelAt(d, MapPanePixel(ModelPoint{5, 25, 0}));
+    const auto drawn = [&](win32::COLORREF c) { return c != ground; };
+    for (const ModelPoint& on : {ModelPoint{12.5, 15, 0}, ModelPoint{17.5, 15, 0}, ModelPoint{15, 12.5, 0},
+                                 ModelPoint{15, 17.5, 0}})
+      EXPECT_TRUE(MapPixelNear(d, MapPanePixel(on), drawn)) << on.x << ", " << on.y;
+    ResetTextureDrawPointers();
+    PressCtrlKey('T');
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewTiled));
+    const Rect& inner = gPreviewPaneRects[1];
+    int blue = 0;
+    win32::HDC dc = win32::GetDC(d);
+    for (int v = inner.top; v < inner.bottom; ++v)
+      for (int h = inner.left; h < inner.right; ++h) blue += isBlue(win32::GetPixel(dc, h, v));
+    win32::ReleaseDC(d, dc);
+    EXPECT_GT(blue, 40) << "tile curves across the surface";
+    // The origin, in the middle of the surface, is dragged to another point of it.
+    const Point from = MapPanePixel(ModelPoint{15, 15, 0});
+    release = MapPanePixel(ModelPoint{21, 11, 0});
+    MapDragInPane(d, from, release);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_GT(std::hypot(work.origin[0] - 0.5, work.origin[1] - 0.5), 0.05);
+    ModelPoint now{};
+    ASSERT_TRUE(ParametricSurfacePoint(work.origin[0], work.origin[1], &now));
+    const Point at = MapPanePixel(now);
+    EXPECT_NEAR(at.h, release.h, 2);
+    EXPECT_NEAR(at.v, release.v, 2);
+    for (int item : {kMapItemOriginX, kMapItemOriginY}) {
+      const double shown = std::strtod(MapItemText(d, item).c_str(), nullptr);
+      EXPECT_NEAR(shown, 100 * work.origin[item - kMapItemOriginX], 0.01) << item;
+    }
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+// Cancel puts the window's surface styles back: a style edited through the swatch and one
+// made in Assign... are gone with the dialog's other changes.
+TEST_F(MapDialogsTest, ControlsCancelTakesBackStylesEditedAndMade) {
+  const std::vector<std::int16_t> styles = AddStyles(2);
+  const std::int32_t index = TwoSquares();
+  SetObjectAttributeShort(&O(index), static_cast<std::int16_t>(styles[0] + 1), kTagColor);
+  const std::int16_t count = CountNamedItems(W().surfaceStyles);
+  const std::string name = StyleAt(W().surfaceStyles, styles[0])->header.name;
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    // A double click in the swatch edits the style it shows, the object's.
+    Rect axis{}, assign{};
+    GetDialogItemRect(d, 50, &axis);
+    GetDialogItemRect(d, 40, &assign);
+    const Point swatch{static_cast<std::int16_t>(axis.left + 40), static_cast<std::int16_t>(assign.top + 32)};
+    dialogtest::ClickLocal(d, swatch);
+    dialogtest::ClickLocal(d, swatch);
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    MapType(d, 4, "Edited");
+    MapPress(d, ok);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_STREQ(StyleAt(W().surfaceStyles, styles[0])->header.name, "Edited");
+    MapPress(d, 40);  // Assign...
+  });
+  user.Add(8003, [&](win32::HWND d) { MapPress(d, 4); });  // New...
+  user.Add(8010, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8003, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(CountNamedItems(W().surfaceStyles), count + 1);
+    EXPECT_NE(GetObjectAttributeShort(&O(index), kTagColor), styles[0] + 1) << "the new style is the object's";
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  EXPECT_EQ(CountNamedItems(W().surfaceStyles), count);
+  EXPECT_EQ(StyleAt(W().surfaceStyles, styles[0])->header.name, name);
+}
+
+// The sphere glyph shows the halves of its circles nearer the viewer than the origin: seen
+// from above at an angle (the pane's axonometric view, where depth grows away from the
+// viewer) and from the top (where it grows towards the viewer) with the mapping tipped.
+TEST_F(MapDialogsTest, ControlsSphereGlyphShowsTheHalfNearerTheViewer) {
+  struct Case {
+    const char* name;
+    bool topView;
+    double tilt;  // about the mapping's x axis, degrees
+  };
+  for (const Case& c : {Case{"axonometric", false, 0}, Case{"top, tipped", true, 60}}) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = NewObject(1);
+    const ModelPoint corners[4] = {{-5, -5, 0}, {-5, 5, 0}, {5, 5, 0}, {5, -5, 0}};
+    for (int k = 0; k < 4; ++k) O(index).points[k] = corners[k];
+    gTextureDialogOptions = kTextureShowMappingType;
+    TextureMapping work;
+    InitTextureMapping(&work);
+    work.kind = kMappingSpherical;
+    work.flags &= ~(kMappingLockSize | kMappingOriginAtCentre);
+    std::memset(work.origin, 0, sizeof work.origin);
+    work.rotation[0] = c.tilt * kMapDialogPi / 180;
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) {
+      const Point arrow = MapPaneButton(c.topView ? 1 : 9);
+      MapDragInPane(d, arrow, arrow);
+    });
+    user.Add(8008, [&](win32::HWND d) {
+      ASSERT_EQ(gPreviewViewType, c.topView ? 1 : 0);
+      const double* b = gMappingFrameBox;
+      const double r = std::max({b[3] - b[0], b[4] - b[1], b[5] - b[2]}) / 2;
+      const double cx = (b[0] + b[3]) / 2, cy = (b[1] + b[4]) / 2;
+      const Rect& inner = gPreviewPaneRects[1];
+      const win32::COLORREF ground =
+          MapPixelAt(d, Point{static_cast<std::int16_t>(inner.left + 3), static_cast<std::int16_t>(inner.top + 3)});
+      Matrix4 frame;
+      CurrentMappingMatrix(&frame, false);
+      // Points of the circle in the mapping's xy plane, clear of the axes and of the other
+      // circles: from the top, nearer is higher; at the pane's angle (30 and 60 degrees),
+      // nearer lies towards -60 degrees in the plane.
+      const double angles[] = {-75, -25, 105, 155, 45, 135, -45, -135};
+      for (const double a : angles) {
+        if ((std::fabs(a) == 45 || std::fabs(a) == 135) != c.topView) continue;
+        ModelPoint p{cx + r * std::cos(a * kMapDialogPi / 180), cy + r * std::sin(a * kMapDialogPi / 180), 0};
+        TransformPoint(&frame, &p);
+        const bool nearer = c.topView ? p.z > 0 : a < 0;
+        EXPECT_EQ(MapPixelNear(d, MapPanePixel(p), [&](win32::COLORREF k) { return k != ground; }), nearer) << a;
+      }
+      MapPress(d, cancel);
+    });
+    EXPECT_EQ(RunControls(user, index, &work), 0);
+  }
+}
+
+// The origin of a parametric mapping dragged over a tube seen from the top lands on the
+// tube's upper side, the one nearer the viewer.
+TEST_F(MapDialogsTest, ControlsParametricOriginDraggedOverATubeLandsOnItsNearSide) {
+  const std::int32_t index = NewObject(1);
+  ObjectRecord& o = O(index);
+  const ModelPoint corners[4] = {{10, 0, 20}, {30, 0, 20}, {30, 30, 20}, {10, 30, 20}};
+  for (int k = 0; k < 4; ++k) o.points[k] = corners[k];
+  // Rows of six points round the y axis through (20, *, 20), closed: a tube of radius 10.
+  ASSERT_EQ(GrowControlRecords(&o, 4), 0);
+  o.lastControl = 3;
+  for (int i = 0; i < 4; ++i) {
+    ControlRecord& r = o.controls[i];
+    r.curveType = 2;
+    r.degree = 3;
+    r.closedFlag = 1;
+    ASSERT_EQ(GrowControlPoints(&r, 6), 0);
+    r.lastControlPoint = 5;
+    for (int j = 0; j < 6; ++j) {
+      const double a = 2 * kMapDialogPi * j / 6;
+      r.controlPoints[j] = ModelPoint{20 + 10 * std::cos(a), 10.0 * i, 20 + 10 * std::sin(a)};
+    }
+  }
+  ASSERT_EQ(NewControlParameters(&o), 0);
+  o.controlParameters->curveOption2 = 2;
+  o.controlParameters->curveOption3 = 3;
+  o.controlParameters->packedMeshOptions = 0;
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingParametric;
+  work.flags &= ~kMappingLockSize;
+  work.origin[0] = work.origin[1] = 0.5;
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    const Point top = MapPaneButton(1);
+    MapDragInPane(d, top, top);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gPreviewViewType, 1);
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ModelPoint origin{};
+    ASSERT_TRUE(ParametricSurfacePoint(work.origin[0], work.origin[1], &origin));
+    MapDragInPane(d, MapPanePixel(origin), MapPanePixel(ModelPoint{20, 15, 20}));
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ModelPoint now{};
+    ASSERT_TRUE(ParametricSurfacePoint(work.origin[0], work.origin[1], &now));
+    EXPECT_GT(now.z, 25) << "the upper side, nearer the viewer above";
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+// With "Clicking Inside Boundaries", a click where two faces lie one over the other in the
+// pane's axonometric view picks the upper one, nearer the viewer above.
+TEST_F(MapDialogsTest, ControlsPickTheFaceNearerTheViewer) {
+  ChooseFacePickMethod(true);
+  const std::int32_t index = NewObject(2);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+    for (int k = 0; k < 4; ++k)
+      O(index).points[4 * f + k] = ModelPoint{2.0 * (k >> 1), 2.0 * (k == 1 || k == 2), 0.5 * f};
+  gTextureDialogOptions = kTextureShowObject;
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) { MapPress(d, 39); });  // New...
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gPreviewViewType, 0);
+    const Point p = MapPanePixel(ModelPoint{1, 1, 0.5});
+    MapDragInPane(d, p, p);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, 0}));
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+// When memory runs out copying the window's surface styles at the opening, the dialog ends
+// with one memory alert and the styles stay as they were.
+TEST_F(MapDialogsTest, ControlsThatCannotCopyTheStylesLeaveThemAsTheyAre) {
+  AddStyles(40);
+  const std::int16_t count = CountNamedItems(W().surfaceStyles);
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;  // no dialog comes up: the alert is answered
+  // Any one block as large as forty styles is refused.
+  win32::SetGlobalAllocLimitForTesting(static_cast<win32::SIZE_T>(W().surfaceStyles->itemSize) * 20);
+  const std::int32_t result = RunControls(user, index, &work);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(user.alerts.size(), 1u);
+  EXPECT_EQ(CountNamedItems(W().surfaceStyles), count);
+}
+
+}  // namespace
+
+namespace {
+
+// The Rendered preview converts a controlled mesh as a render does: one curved surface
+// (here bulging up from its flat outline) carrying the parametric mapping's surface space.
+// A window seen in an oblique projection shows the same picture: the dialog works in the
+// model's own coordinates and gives the window its projection back when it closes.
+TEST_F(MapDialogsTest, ControlsRenderedPreviewShowsAControlledMeshAsItsCurvedSurface) {
+  for (const std::int16_t projection : {std::int16_t{0}, std::int16_t{4}}) {
+    SCOPED_TRACE(testing::Message() << "projection " << projection);
+    std::int32_t index = NewObject(1);
+    index = SplineMeshIn(O(index), index);
+    // The four middle control points raised: the surface bulges, the face stays flat.
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j) O(index).controls[i].controlPoints[j].z = 10;
+    W().projectionKind = projection;
+    TextureMapping work;
+    InitTextureMapping(&work);
+    work.kind = kMappingParametric;
+    work.flags &= ~kMappingLockSize;
+    work.origin[0] = work.origin[1] = 0.5;
+    work.uSize = work.vSize = 4;
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) {
+      const Point back = MapPaneButton(3);  // x across, z up
+      MapDragInPane(d, back, back);
+    });
+    user.Add(8008, [&](win32::HWND) {
+      ResetTextureDrawPointers();
+      PressCtrlKey('R');
+    });
+    user.Add(8008, [&](win32::HWND d) {
+      ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
+      ModelPoint top{};
+      ASSERT_TRUE(ParametricSurfacePoint(0.5, 0.5, &top));
+      ASSERT_GT(top.z, 2);
+      // Half way up the bulge, above the flat face's edge: the surface is there.
+      EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z / 2})), kMapRenderBackground);
+      EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{5, 15, 0.3})), kMapRenderBackground);
+      EXPECT_EQ(MapPixelAt(d, MapPanePixel(ModelPoint{15, 15, top.z * 1.5})), kMapRenderBackground);
+      ASSERT_EQ(gTexturePreviewPrimitives.size(), 1u);
+      LiPrimitive* surface = gTexturePreviewPrimitives[0];
+      EXPECT_TRUE(LwIsCurvedType(surface->type));
+      LiTextureSpace* space = nullptr;
+      LiGetPrimitiveTextureSpace(surface, &space);
+      ASSERT_NE(space, nullptr);
+      ASSERT_NE(space->component, nullptr);
+      EXPECT_STREQ(space->component->name, "uv2");
+      MapPress(d, cancel);
+    });
+    EXPECT_EQ(RunControls(user, index, &work), 0);
+    EXPECT_EQ(W().projectionKind, projection);
+  }
+  W().projectionKind = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A symbol instance has no faces of its own: the Rendered preview renders its definition's
+// objects where the instance places them, each with the object mapping's space, and
+// Rendered stays on offer.
+TEST_F(MapDialogsTest, ControlsRenderedPreviewShowsASymbolInstancesObjects) {
+  std::string scratch;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("mapinstance", &scratch));
+  const std::int16_t reference = boxlibrary::WriteBoxLibrary(kSlot, "Mapped.qlb");
+  ASSERT_GE(reference, 0);
+  const std::int32_t index = boxlibrary::AddBoxInstance(kSlot, reference);
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    ResetTextureDrawPointers();
+    PressCtrlKey('R');
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    MenuHandle types = nullptr;
+    ASSERT_EQ(GetDialogPopup(d, kTexturePreviewSlot, &types, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(IsMenuItemEnabled(types, kPreviewRendered + 1));
+    EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
+    // The cube's middle is drawn; the pane's corner shows the background.
+    EXPECT_NE(MapPixelAt(d, MapPanePixel(ModelPoint{0.5, 0.5, 0.5})), kMapRenderBackground);
+    const Rect& inner = gPreviewPaneRects[1];
+    EXPECT_EQ(MapPixelAt(d, Point{static_cast<std::int16_t>(inner.left + 3), static_cast<std::int16_t>(inner.top + 3)}),
+              kMapRenderBackground);
+    EXPECT_EQ(gTexturePreviewPrimitives.size(), 6u);
+    for (LiPrimitive* p : gTexturePreviewPrimitives) {
+      LiTextureSpace* space = nullptr;
+      LiGetPrimitiveTextureSpace(p, &space);
+      EXPECT_NE(space, nullptr);
+    }
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  gScratchFolder = -1;
+  std::error_code error;
+  std::filesystem::remove_all(scratch, error);
+}
+
+}  // namespace

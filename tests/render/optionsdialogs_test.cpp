@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/dialogrunner.h"
+#include "base/filerefs.h"
 #include "base/filetypes.h"
 #include "base/units.h"
 #include "base/windowservices.h"
@@ -18,12 +19,15 @@
 #include "display/modes.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
+#include "materials/textures.h"
 #include "model/colors.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/shaderlayer.h"
+#include "model/shadertable.h"
 #include "model/sun.h"
 #include "model/windows.h"
+#include "platform/win32/paths.h"
 #include "render/displaydriver.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
@@ -1551,6 +1555,177 @@ TEST_F(MaterialDialogTest, CategoryNamesAreRefusedWithTheirMessages) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], "The Category \"Metals.qmt\" Already Exists.  Please Choose A Unique Name.");
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/../Metals.qmt"));
+}
+
+}  // namespace
+
+namespace {
+
+// Revert in the background image's options points it at the default image again; the
+// placement chosen in the dialog stays, and OK keeps it.
+TEST_F(RenderOptionsDialogTest, RevertInTheBackgroundImageKeepsItsPlacement) {
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  const ShaderLayer background = e->background;
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 3, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 3, version), 0);  // an image
+  const std::uint32_t fit = 0;  // "Fit Image To Window"
+  std::memcpy(e->background.parameters + 550, &fit, 4);
+  gWindowRecords[kSlot].renderSettings.lumenFieldType = 4;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
+  script.Add(8069, [](win32::HWND d) { dialogtest::ClickItem(d, 26); });  // "Keep Image Size"
+  script.Add(8069, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemChecked(d, 26));
+    dialogtest::ClickItem(d, 4);  // Revert
+  });
+  script.Add(8069, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemChecked(d, 26));
+    EXPECT_FALSE(dialogtest::ItemChecked(d, 28));
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
+  // The default image may be missing beside the test program: a report that it could not
+  // be loaded is answered.
+  host::headless::SetIdleHandler([&script] {
+    if (gDialogDepth >= 0 && gDialogLevels[gDialogDepth].dialogId == 134) {
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    }
+    return script.Idle();
+  });
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done());
+  std::uint32_t flags = 0;
+  std::memcpy(&flags, e->background.parameters + 550, 4);
+  EXPECT_EQ(flags & 3, 1u);
+  e->background = background;
+}
+
+// A plain BMP file of the given size and depth (24 or 32 bits) in the folder.
+bool WriteOptionsTestBmp(const std::string& folder, const char* name, int width, int height, int bits) {
+  const int row = (width * bits / 8 + 3) & ~3;
+  std::vector<std::uint8_t> b(54 + static_cast<std::size_t>(row) * height, 0x60);
+  std::fill(b.begin(), b.begin() + 54, 0);
+  const auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<std::uint32_t>(b.size()), 4), put(10, 54, 4), put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4), put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2), put(28, static_cast<std::uint32_t>(bits), 2);
+  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// A reference to that file as a project saves it: dated, of the given size, uncropped.
+ImageMapReference OptionsTestReference(const std::string& folder, const char* name, int width, int height) {
+  std::int16_t number = 0;
+  EXPECT_EQ(GetWorkingDirNumber(folder.c_str(), &number), noErr);
+  ImageMapReference r{};
+  InitFileRef(&r.file);
+  SetFileRefStandardFolder(number, &r.file);
+  SetFileRefName(&r.file, name);
+  r.folder = number;
+  r.type = kBmpFileType;
+  r.date = 1;
+  r.width = static_cast<std::int16_t>(width), r.height = static_cast<std::int16_t>(height);
+  r.crop[2] = r.height, r.crop[3] = r.width;
+  return r;
+}
+
+// A background image saved cropped to its top left quarter, whose file was since replaced
+// by one twice the size: its options show the crop on the new size and OK keeps it so.
+TEST_F(RenderOptionsDialogTest, ABackgroundImageWhoseFileGrewKeepsItsCrop) {
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("grown", &folder));
+  ASSERT_TRUE(WriteOptionsTestBmp(folder, "sky.bmp", 64, 48, 24));
+  const ShaderLayer background = e->background;
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 3, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 3, version), 0);
+  ImageMapReference saved = OptionsTestReference(folder, "sky.bmp", 64, 48);
+  saved.crop[2] = 24, saved.crop[3] = 32;
+  WriteImageMapReference(saved, e->background.parameters);
+  ASSERT_TRUE(WriteOptionsTestBmp(folder, "sky.bmp", 128, 96, 24));
+  gWindowRecords[kSlot].renderSettings.lumenFieldType = 4;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
+  script.Add(8069, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 16), "128 By 96 (64 By 48 Cropped)");
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
+  EXPECT_EQ(Run(8052, script), 1);
+  ImageMapReference r{};
+  ReadImageMapReference(e->background.parameters, &r);
+  EXPECT_EQ(r.width, 128);
+  EXPECT_EQ(r.height, 96);
+  EXPECT_EQ(r.crop[2] - r.crop[0], 48);
+  EXPECT_EQ(r.crop[3] - r.crop[1], 64);
+  e->background = background;
+}
+
+// The file information of a background image: a name too long for its item ends in "..",
+// the size is the file's, and a reference without a file date knows nothing of the file.
+TEST_F(RenderOptionsDialogTest, TheBackgroundImageShowsItsFilesInformation) {
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("information", &folder));
+  const char* longName = "a picture of the evening sky over the hills, taken from the garden wall.bmp";
+  ASSERT_TRUE(WriteOptionsTestBmp(folder, "sky.bmp", 128, 96, 32));
+  ASSERT_TRUE(WriteOptionsTestBmp(folder, longName, 128, 96, 24));
+  const ShaderLayer background = e->background;
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 3, &version);
+  struct Case {
+    const char* name;
+    std::uint32_t date;
+    const char* size;        // item 14
+    const char* resolution;  // item 16
+  };
+  const Case cases[] = {
+      {"sky.bmp", 1, "48.0 K", "128 By 96 Pixels"},  // 32 bits a pixel
+      {longName, 1, "36.0 K", "128 By 96 Pixels"},
+      {"sky.bmp", 0, "<N/A>", "<N/A>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " dated " << c.date);
+    ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 3, version), 0);
+    ImageMapReference r = OptionsTestReference(folder, c.name, 128, 96);
+    r.date = c.date;
+    WriteImageMapReference(r, e->background.parameters);
+    gWindowRecords[kSlot].renderSettings.lumenFieldType = 4;
+    dialogtest::Script script;
+    script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
+    script.Add(8069, [&](win32::HWND d) {
+      EXPECT_EQ(dialogtest::ItemText(d, 14), c.size);
+      EXPECT_EQ(dialogtest::ItemText(d, 16), c.resolution);
+      EXPECT_EQ(dialogtest::ItemText(d, 18) == "<N/A>", c.date == 0);
+      const std::string name = dialogtest::ItemText(d, 10);
+      if (std::strlen(c.name) > 40) {
+        ASSERT_GE(name.size(), 3u);
+        EXPECT_EQ(name.substr(name.size() - 2), "..");
+        EXPECT_EQ(std::string(c.name).substr(0, name.size() - 2), name.substr(0, name.size() - 2));
+      } else {
+        EXPECT_EQ(name, c.name);
+      }
+      dialogtest::ClickItem(d, cancel);
+    });
+    script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
+    Run(8052, script);
+  }
+  e->background = background;
 }
 
 }  // namespace

@@ -68,6 +68,7 @@
 #include "symbols/library/libraryformat.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
+#include "tests/render/box_library.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 #include "tests/mutation.h"
@@ -1252,78 +1253,12 @@ TEST_F(RenderSceneTest, TheEstimateQuestionStopsTheRenderQuietly) {
   EXPECT_TRUE(RecordedErrors().empty());
 }
 
-// A library in the scratch folder with one definition, "Box", made of the scratch
-// window's objects after build(objects) (by default a unit cube at the origin).
-// Answers the reference of the definition in the window's project.
+std::int16_t WriteBoxLibrary(const char* library) { return boxlibrary::WriteBoxLibrary(kSlot, library); }
 template <class Build>
 std::int16_t WriteBoxLibrary(const char* library, Build build) {
-  if (!gWindowRecords[kScratchProjectSlot].project.lastObject) {
-    EXPECT_EQ(InitWindowRecord(kScratchProjectSlot, kModelWindowKind), 0);
-  }
-  ClearWindowModel(kScratchProjectSlot);
-  build();
-  EXPECT_EQ(WriteSymbolLibraryHeader(kSlot, gScratchFolder, library), 0);
-  const std::int16_t lib = LibraryTableOf(kSlot)->currentLibrary;
-  std::FILE* f = nullptr;
-  EXPECT_EQ(OpenSymbolLibraryStream(kSlot, lib, "rb+", &f), 0);
-  std::vector<std::uint8_t> thumbnail(8 + 16 + 4096, 0);
-  thumbnail[0] = 1;
-  thumbnail[6] = 1;
-  SymbolLevelWriteRequest r{};
-  r.window = kSlot;
-  r.source = kScratchProjectSlot;
-  r.stream = f;
-  r.library = lib;
-  r.definition = -1;
-  r.level = 0;
-  r.name = "Box";
-  r.definitionFlags = kDefinitionModeling | 1;
-  r.description = "";
-  r.thumbnail = thumbnail.data();
-  r.thumbnailSize = static_cast<std::int16_t>(thumbnail.size());
-  const double box[6] = {0, 0, 0, 1, 1, 1};
-  std::memcpy(r.box, box, sizeof box);
-  r.scalePoint = {1, 0, 0};
-  r.stamp = LibraryClock();
-  r.copyLibrary = r.copyDefinition = r.copyLevel = -1;
-  EXPECT_EQ(WriteSymbolDefinitionLevel(&r), 0);
-  std::fclose(f);
-  std::int16_t index = -1;
-  EXPECT_EQ(StoreDefinitionRecord(kSlot, lib, "Box", r.description, r.definitionFlags, r.position, &index), 0);
-  EXPECT_EQ(SetSymbolLevel(kSlot, lib, index, 0, r.thumbnailSize, r.thumbnail, &r.origin, &r.scalePoint, box, 0), 0);
-  EXPECT_EQ(WriteDefinitionIndex(kSlot, lib), 0);
-  ClearWindowModel(kScratchProjectSlot);
-  std::int16_t reference = -1;
-  EXPECT_EQ(FindOrAddSymbolReference(kSlot, library, "Box", &reference), 0);
-  return reference;
+  return boxlibrary::WriteBoxLibrary(kSlot, library, build);
 }
-
-std::int16_t WriteBoxLibrary(const char* library) {
-  return WriteBoxLibrary(library, [] {
-    const std::int32_t cube = fixturehelp::NewObject(kScratchProjectSlot, 6, 6, 24, 8);
-    ObjectRecord& o = gWindowRecords[kScratchProjectSlot].project.objects[cube];
-    for (int k = 0; k < 8; ++k)
-      o.points[++o.lastPoint] = ModelPoint{double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)};
-    for (const std::vector<std::int32_t>& face : std::vector<std::vector<std::int32_t>>{
-             {0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}})
-      fixturehelp::AddFace(o, {face[0], face[1], face[2], face[3]});
-    fixturehelp::MateSegments(o);
-  });
-}
-
-// An instance object of the reference (level 0, no other settings) in the window: its index.
-std::int32_t AddShadedInstance(std::int16_t reference) {
-  EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
-  const std::int32_t i = ++*gWindowRecords[kSlot].project.lastObject;
-  ObjectRecord& o = gWindowRecords[kSlot].project.objects[i];
-  o = ObjectRecord{};
-  o.lastFace = o.lastOutline = o.lastSegment = o.lastPoint = -1;
-  InitAttributeStore(&o.attributes);
-  o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
-  InitSymbolInstanceRecord(o.symbol);
-  o.symbol->reference = reference;
-  return i;
-}
+std::int32_t AddShadedInstance(std::int16_t reference) { return boxlibrary::AddBoxInstance(kSlot, reference); }
 
 TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix) {
   const std::int16_t reference = WriteBoxLibrary("Render.qlb");

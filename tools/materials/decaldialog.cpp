@@ -633,7 +633,8 @@ bool DcPaneClick(DialogPtr d, Point p, std::int16_t modifiers) {
       moved = DragParametricOrigin(&gPreviewPaneRects[1], d, p);
     else
       moved = DragMappingOrigin(w, d, p, s.window);
-    if (!moved && s.work.kind != kMappingParametric) moved = MappingAxesGlyph(d, s.window, p, 1);
+    // Failing the origin, an axis grabbed turns the decal about the Axis / Plane choice.
+    if (!moved && s.work.kind != kMappingParametric) moved = MappingAxesGlyph(d, s.window, p, 2);
     if (moved) {
       ShowMappingOrigin(d, &s.work);
       ShowMappingRotation(d, &s.work);
@@ -1140,11 +1141,6 @@ void DrawDecalsDialog(DialogPtr d) {
   DcCheckPreviewMenu(d);
   DcDrawTypeBox();
   if (!outermost) return;
-  // The view may have changed since the grid was projected.
-  if (gParametricGrid.Built()) {
-    SelectPreviewPane(1);
-    ProjectParametricGrid();
-  }
   // The wire frame, with its tile boundaries when tiled; a rendered pass draws over it, or
   // over the picture of a stopped pass it goes on with (a change starts it afresh).
   if (s.rerender) DropTexturePreviewContinuation();
@@ -1463,7 +1459,10 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
     TrackMapPreviewCursor(d, at, &s.pane);
     return 0;
   }
+  // The dialog counts its own clicks: a double click on the swatch is its item.
+  if (event->what == mouseUp) RecordMouseUp(event);
   if (event->what != mouseDown) return 0;
+  RecordMouseDown(event);
   const Point p = DialogEventPoint(d, event);
   const bool any = DcCurrent() != nullptr;
   // A pop-up takes a click only with a current decal (the preview type always), the
@@ -1555,8 +1554,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       gCurrentDecal = -1;
       s.mark = MarkJournal(window);
       s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
-      if (w.surfaceStyles &&
-          (CreateSurfaceStyleList(&s.styleCopy) != 0 || CopyNamedList(w.surfaceStyles, s.styleCopy) != 0)) {
+      if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
         FinishDecalsDialog(d, cancel, 0, false);
         return win32::TRUE;
       }

@@ -159,27 +159,42 @@ void ShowImageSwatchState(DialogPtr d) {
   InvalidateDialogItem(d, kImagePlainSwatch);
 }
 
+// The repetition radios and what hangs on them: the counts, the centre boxes, the edge
+// rules and the plain colour's swatch. No field's text is touched.
+void ShowImageRepetition(DialogPtr d) {
+  const std::uint32_t f = ImageFlags();
+  const bool infH = f & kImageInfiniteHFlag, infV = f & kImageInfiniteVFlag;
+  ImageCheck(d, kImageInfiniteH, infH);
+  ImageCheck(d, kImageFiniteH, !infH);
+  ImageCheck(d, kImageInfiniteV, infV);
+  ImageCheck(d, kImageFiniteV, !infV);
+  ImageEnable(d, kImageCenterH, !infH);
+  ImageEnable(d, kImageCenterV, !infV);
+  ImageEnable(d, kImageRepeatEdges, !(infH && infV));
+  ImageEnable(d, kImagePlainEdges, !(infH && infV));
+  if (infH)
+    DisableDialogField(d, kImageCountH);
+  else
+    EnableDialogField(d, kImageCountH);
+  if (infV)
+    DisableDialogField(d, kImageCountV);
+  else
+    EnableDialogField(d, kImageCountV);
+  ShowImageSwatchState(d);
+}
+
 void FillImageItems(DialogPtr d, bool first) {
   ImageDialogState& s = ID();
   s.currentField = 0;
   if (s.mode == kImageStyleLayer) {
     const std::uint32_t f = ImageFlags();
-    const bool infH = f & kImageInfiniteHFlag, infV = f & kImageInfiniteVFlag;
     ImageCheck(d, kImagePointSample, f & kImagePointSampleFlag);
     if (ImageIsTransparency() || ImageIsBump()) ImageCheck(d, kImageAlpha, f & kImageAlphaFlag);
     if (ImageIsTransparency()) ImageCheck(d, kImageBlackOnly, f & kImageBlackFlag);
-    ImageCheck(d, kImageInfiniteH, infH);
-    ImageCheck(d, kImageFiniteH, !infH);
-    ImageCheck(d, kImageInfiniteV, infV);
-    ImageCheck(d, kImageFiniteV, !infV);
     ImageCheck(d, kImageCenterH, f & kImageCenterHFlag);
     ImageCheck(d, kImageCenterV, f & kImageCenterVFlag);
-    ImageEnable(d, kImageCenterH, !infH);
-    ImageEnable(d, kImageCenterV, !infV);
     ImageCheck(d, kImageRepeatEdges, !(f & kImagePlainFlag));
     ImageCheck(d, kImagePlainEdges, f & kImagePlainFlag);
-    ImageEnable(d, kImageRepeatEdges, !(infH && infV));
-    ImageEnable(d, kImagePlainEdges, !(infH && infV));
     if (ImageIsTransparency() || ImageIsBump()) {
       const bool imageColour = gEditedSurfaceStyle && gEditedSurfaceStyle->colour.kind == 1;
       ImageEnable(d, kImageMatch, imageColour);
@@ -187,14 +202,7 @@ void FillImageItems(DialogPtr d, bool first) {
     const std::int32_t h = ImageInt(s.countHAt), v = ImageInt(s.countVAt);
     SetDialogNumber(d, kImageCountH, &h, kValueLong);
     SetDialogNumber(d, kImageCountV, &v, kValueLong);
-    if (infH)
-      DisableDialogField(d, kImageCountH);
-    else
-      EnableDialogField(d, kImageCountH);
-    if (infV)
-      DisableDialogField(d, kImageCountV);
-    else
-      EnableDialogField(d, kImageCountV);
+    ShowImageRepetition(d);
     if (ImageIsBump()) {
       const double amplitude = ImageReal(s.amplitudeAt) * 100.0;
       SetDialogNumber(d, kImageAmplitude, &amplitude, kValueRealTrimmed);
@@ -207,7 +215,6 @@ void FillImageItems(DialogPtr d, bool first) {
         InvalidateDialogItem(d, kImageBlackOnly);
       }
     }
-    ShowImageSwatchState(d);
     s.currentField = kImageScale;
   } else if (s.mode == kImageBackground) {
     const std::uint32_t f = ImageFlags();
@@ -258,7 +265,9 @@ void ResetImageDialog(DialogPtr d, std::int16_t item) {
   ImageDialogState& s = ID();
   DisposeImageWorld();
   ResetImageMapReference(s.reference, 1);
-  if (s.mode != kImageFace && s.layer) {
+  // Only a style's layer takes its remembered or default parameters: a background or
+  // environment image keeps its scale, placement and rotation.
+  if (s.mode == kImageStyleLayer && s.layer) {
     ShaderTableEntry* entry = nullptr;
     if (GetShaderEntry(s.layer->component, s.layer->kind, &entry) >= 0 && entry)
       std::memcpy(s.layer->parameters, entry->layers[item == 4 ? 1 : 0].parameters, sizeof s.layer->parameters);
@@ -323,7 +332,8 @@ std::int16_t LoadImageIntoDialog(DialogPtr dialog, const char* name, std::int16_
 void FormatImageResolution(const std::uint8_t* reference, char* text, std::int32_t size) {
   ImageMapReference r{};
   ReadImageMapReference(reference, &r);
-  if (r.date == 0 && r.width <= 0) {
+  // Without a file date nothing is known of the file.
+  if (r.date == 0) {
     std::snprintf(text, static_cast<std::size_t>(size), "%s", GetIndCString(8040, 10));
     return;
   }
@@ -420,25 +430,65 @@ std::int16_t DrawImageInItem(DialogPtr dialog, std::int16_t item, std::uint8_t* 
   return 0;
 }
 
+namespace {
+
+// A name wider than item 10 less 4 pixels, in the dialog's font, is cut after the
+// characters that fit less one and ends in "..".
+void ShortenImageFileName(DialogPtr dialog, const char* name, char* shown) {
+  Rect item{};
+  GetDialogItemRect(dialog, 10, &item);
+  const std::int32_t room = item.right - item.left - 4;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(dialog);
+  const auto width = [](const char* text, std::size_t n) {
+    unsigned char pascal[256];
+    n = std::min<std::size_t>(n, 255);
+    pascal[0] = static_cast<unsigned char>(n);
+    std::memcpy(pascal + 1, text, n);
+    return static_cast<std::int32_t>(StringWidth(pascal));
+  };
+  const std::size_t length = std::strlen(name);
+  std::size_t fit = length;
+  if (width(name, length) > room) {
+    fit = 0;
+    while (fit < length && width(name, fit + 1) <= room) ++fit;
+  }
+  SetPort(saved);
+  if (fit == length) {
+    std::memcpy(shown, name, length + 1);
+    return;
+  }
+  const std::size_t kept = fit > 0 ? fit - 1 : 0;
+  std::memcpy(shown, name, kept);
+  std::memcpy(shown + kept, "..", 3);
+}
+
+}  // namespace
+
 void ShowImageFileInfo(DialogPtr dialog) {
   ImageDialogState& s = ID();
   if (!s.open) return;
   ImageMapReference r{};
   ReadImageMapReference(s.reference, &r);
-  const bool known = r.date != 0 || r.width > 0;
-  const char* na = GetIndCString(8040, 10);
+  const bool known = r.date != 0;
+  // A copy: the strings come back in one buffer that the next one overwrites.
+  char na[64] = {};
+  std::snprintf(na, sizeof na, "%s", GetIndCString(8040, 10));
   char text[512];
   SetDialogItemTitle(dialog, 9, GetIndCString(8040, 8));
   char name[kFileRefBufferSize + 1] = {};
   GetFileRefName(&r.file, name);
-  SetDialogItemTitle(dialog, 10, name);
+  char shown[kFileRefBufferSize + 4] = {};
+  ShortenImageFileName(dialog, name, shown);
+  SetDialogItemTitle(dialog, 10, shown);
   SetDialogItemTitle(dialog, 17, GetIndCString(8040, 9));
   char folder[kFileRefBufferSize + 1] = {};
   if (!known || GetFileRefFolder(&r.file, folder) != 0) std::snprintf(folder, sizeof folder, "%s", na);
   SetDialogItemTitle(dialog, 18, folder);
   SetDialogItemTitle(dialog, 13, GetIndCString(8040, 11));
   if (known) {
-    FormatMemorySize(static_cast<std::int32_t>(r.width) * r.height * 3, text);
+    FormatMemorySize(GetFileSizeInFolder(r.folder, name), text);
     const char* t = text;
     while (*t == ' ') ++t;
     SetDialogItemTitle(dialog, 14, t);
@@ -537,7 +587,10 @@ std::int16_t ImageDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_
   if (!event) return 0;
   if (event->what == updateEvt) return MaterialDialogUpdate(dialog, event, item, DrawImageFileInfo);
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  // The dialog counts its own clicks: a double click on the picture views it.
+  if (event->what == mouseUp) RecordMouseUp(event);
   if (event->what != mouseDown || !ID().open) return 0;
+  RecordMouseDown(event);
   const Point p = DialogEventPoint(dialog, event);
   if (ImagePointIn(dialog, kImagePicture, p) && ID().image && gClickCount >= 2) {
     if (item) *item = kImageView;
@@ -607,8 +660,11 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
       char name[kFileRefBufferSize + 1] = {};
       std::int32_t width = 0, height = 0;
       if (GetFileRefName(&r.file, name) == 0 && ProbeImageFile(nullptr, name, r.folder, r.type, &width, &height) == 0 &&
-          width > 0 && height > 0 && (width != r.width || height != r.height)) {
+          width > 0 && height > 0 && width <= 32767 && height <= 32767 && (width != r.width || height != r.height)) {
+        // The crop follows the file's new size, and so does the size it is measured in.
         RescaleImageCrop(&r, width, height);
+        r.width = static_cast<std::int16_t>(width);
+        r.height = static_cast<std::int16_t>(height);
         std::uint8_t loaded[4];
         std::memcpy(loaded, s.reference + 534, 4);
         WriteImageMapReference(r, s.reference);
@@ -721,8 +777,9 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
             s.currentField = kImageScale;
             SelIText(dialog, kImageScale, 0, 32767);
           }
+          // A value typed into another field stays there for OK to take.
           SetImageFlags(ImageFlags() ^ bit);
-          FillImageItems(dialog, false);
+          ShowImageRepetition(dialog);
           return win32::TRUE;
         }
         case kImageRepeatEdges:

@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "base/dialogrunner.h"
+#include "base/errors.h"
 #include "base/strings.h"
 #include "tools/materials/mapoptions.h"
 #include "tools/materials/mappingplacement.h"
 #include "tools/materials/parametricgrid.h"
+#include "materials/styles.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/colors.h"
+#include "model/namedlists.h"
 #include "model/windows.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
@@ -60,6 +63,17 @@ void CloseMappingDialog(DialogPtr d, bool popups) {
   if (!popups) return;
   RemoveDialogPopups(d);
   RefreshSurfaceStylePalette();
+}
+
+bool CopyStylesForCancel(const NamedList* styles, NamedList** copy) {
+  if (CreateSurfaceStyleList(copy) != 0) {
+    ReportMemoryError(-1, 0);
+    return false;
+  }
+  // Growing the list shows its own alert; a copy left half made is never put back.
+  if (CopyNamedList(styles, *copy) == 0) return true;
+  DisposeSurfaceStyleList(copy);
+  return false;
 }
 
 void EndMappingDialog(DialogPtr d, std::int16_t item, std::int32_t result) {

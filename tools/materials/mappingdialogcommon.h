@@ -12,6 +12,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/types.h"
 
+struct NamedList;
 struct ObjectRecord;
 
 // The object's bounding box into gMappingWorldBox and its centre.
@@ -24,6 +25,9 @@ void ShowMappingDialog(DialogPtr dialog, std::int16_t window, DialogFilterProc f
 // The preview hooks, the surface grid and the face planes let go; with popups also the
 // pop-ups removed and the style palette refreshed.
 void CloseMappingDialog(DialogPtr dialog, bool popups);
+// A copy of the window's surface styles that Cancel puts back. false (the memory alert
+// shown, no copy kept) when there is no room for the whole list.
+bool CopyStylesForCancel(const NamedList* styles, NamedList** copy);
 // The dialog ends on the item with the result RunDialog answers.
 void EndMappingDialog(DialogPtr dialog, std::int16_t item, std::int32_t result);
 

@@ -104,8 +104,10 @@ void DrawCylinderGlyph(const GlyphPixel* g) {
 void DrawSphereGlyph(const GlyphPixel* g, const Matrix4& frame) {
   ModelPoint o{0, 0, 0};
   const GlyphPixel origin = GlyphToPane(frame, o);
-  // The pane's depth grows towards the viewer: the half nearer than the origin is drawn.
+  // The half nearer the viewer than the origin is drawn.
   const double depth = origin.view.z;
+  const bool towards = PreviewDepthTowardsViewer();
+  const auto near = [&](const GlyphPixel& q) { return towards ? q.view.z >= depth : q.view.z <= depth; };
   double reach = -1;
   auto crossing = [&](const GlyphPixel& a, const GlyphPixel& b) {
     const double t = (depth - a.view.z) / (b.view.z - a.view.z);
@@ -119,8 +121,8 @@ void DrawSphereGlyph(const GlyphPixel* g, const Matrix4& frame) {
     const GlyphPixel* p = g + circle * kGlyphCirclePoints;
     bool down = false;
     for (int k = 0; k < kGlyphCirclePoints; ++k) {
-      const bool shown = p[k].view.z >= depth;
-      if (k > 0 && shown != (p[k - 1].view.z >= depth) && p[k].view.z != p[k - 1].view.z) {
+      const bool shown = near(p[k]);
+      if (k > 0 && shown != near(p[k - 1]) && p[k].view.z != p[k - 1].view.z) {
         const GlyphPixel c = crossing(p[k - 1], p[k]);
         if (down) {
           HookLineTo(c.h, c.v);
@@ -158,6 +160,8 @@ void DrawGlyphLabel(const GlyphPixel& at, std::int16_t entry) {
 }
 
 }  // namespace
+
+bool PreviewDepthTowardsViewer() { return gPreviewViewType != 0; }
 
 void BuildMappingGlyphPoints(std::int16_t window, ModelPoint* points, std::int16_t* count,
                              const Matrix4* inverseFrame) {

@@ -23,3 +23,7 @@ void DrawMappingGlyph(DialogPtr dialog, std::int16_t window);
 // gPreviewAxis highlighted; 1: 1 when the point lies on an axis that can be grabbed;
 // 2: 1 when an axis was grabbed and the mapping turned.
 std::int16_t MappingAxesGlyph(DialogPtr dialog, std::int16_t window, Point where, std::int16_t mode);
+// Whether a greater view depth lies nearer the viewer in the pane's current view: the six
+// standard views count depth towards the viewer, the axonometric view away from it. What
+// is nearer (the sphere's front half, the grid cell on top, the face in front) goes by it.
+bool PreviewDepthTowardsViewer();

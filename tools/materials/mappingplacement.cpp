@@ -7,6 +7,7 @@
 #include "base/stringlists.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
+#include "input/picking.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
@@ -614,12 +615,9 @@ std::int32_t PickPreviewFace(std::int16_t window, const ObjectRecord* o, Point p
   const bool shift = (modifiers & kMapShift) != 0;
   if (shift) gFaceCandidates.last = -1;
   const std::vector<std::int32_t> px = ProjectPlacementPoints(o);
-  double a = 0, b = 0;
-  GetPreviewViewAngles(&a, &b);
-  double reduced = std::fmod(b, 2 * M_PI);
-  if (reduced > M_PI) reduced -= 2 * M_PI;
-  if (reduced < -M_PI) reduced += 2 * M_PI;
-  const bool largest = std::fabs(reduced) <= M_PI / 2;
+  // The nearest face wins: the largest depth where depth grows towards the viewer (the
+  // standard views), the smallest in the axonometric view, where it grows away.
+  const bool largest = PreviewDepthTowardsViewer();
   double vx = 0, vy = 0;
   PlacementPixelToView(point, &vx, &vy);
   std::int32_t found = -1;
@@ -673,8 +671,10 @@ std::int32_t PickPreviewFace(std::int16_t window, const ObjectRecord* o, Point p
   if (!shift) return found;
   FaceCandidateList& list = gFaceCandidates;
   if (list.last < 0) return found;
-  std::sort(list.items, list.items + list.last + 1,
-            [](const FaceCandidate& x, const FaceCandidate& y) { return x.depth < y.depth; });
+  // Nearest last: the cycle starts there and steps away from the viewer.
+  std::sort(list.items, list.items + list.last + 1, [largest](const FaceCandidate& x, const FaceCandidate& y) {
+    return largest ? x.depth < y.depth : x.depth > y.depth;
+  });
   std::int32_t current = list.last;
   DrawPreviewFace(window, o, list.items[current].outline, kPickedEntry);
   EventRecord event{};
@@ -753,14 +753,14 @@ std::int16_t PlacementOptionAlone() { return kMapOption; }
 
 PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* o, Point p, std::int16_t modifiers,
                                    PreviewFaceTaker take, void* context) {
-  const bool command = (modifiers & cmdKey) != 0, align = (modifiers & optionKey) != 0;
+  const bool byEdges = gPickFaceMethod == 0, align = (modifiers & optionKey) != 0;
   std::int32_t face = -1;
   bool picked = false;
-  if (command || gPreviewEdgePick.firstPicked) {
+  if (byEdges || gPreviewEdgePick.firstPicked) {
     const bool waiting = gPreviewEdgePick.firstPicked != 0;
     face = PickFaceByTwoEdges(window, o, p);
     if (face == -2) return PreviewFaceClick::kFirstEdge;
-    // A second click that finds no edge drops the waiting one and picks as usual.
+    // A second click that finds no edge drops the waiting one and picks an area.
     if (waiting && gPreviewEdgePick.firstPicked)
       gPreviewEdgePick.firstPicked = 0;
     else
@@ -774,7 +774,7 @@ PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* o, Point p
     // Two edges of different faces pick nothing.
     if (face >= 0 && take(context, face)) result = PreviewFaceClick::kFace;
   } else {
-    face = PickPreviewFace(window, o, p);
+    face = byEdges ? -1 : PickPreviewFace(window, o, p);
     if (face >= 0)
       result = take(context, face) ? PreviewFaceClick::kFace : PreviewFaceClick::kNothing;
     else if (AreaPickPreviewFaces(window, o, p))

@@ -108,9 +108,10 @@ enum class PreviewFaceClick : std::int8_t {
   kFace,         // a face was picked and handed to the dialog (its answer: changed)
   kArea,         // faces in a dragged frame changed group
 };
-// The face step of a pane click: Ctrl (cmdKey) or a waiting first edge picks by two edges,
-// else the face under the point (Shift cycling stacked faces), and a click on no face picks
-// an area. take(face) applies a picked face and answers whether anything changed; with
+// The face step of a pane click, by the Pick Options' method (gPickFaceMethod): "Clicking
+// On Edges" (or a waiting first edge) picks by two edges, "Clicking Inside Boundaries" the
+// face under the point (Shift cycling stacked faces); a click that finds no edge or no face
+// picks an area. take(face) applies a picked face and answers whether anything changed; with
 // optionKey (Ctrl+Shift) in the modifiers the placement routines see Option alone so that
 // a face pick also lays the mapping on the face.
 using PreviewFaceTaker = bool (*)(void* context, std::int32_t face);

@@ -235,6 +235,8 @@ bool FindParametricCell(std::int32_t h, std::int32_t v, double* uShare, double* 
   if (!g.Built() || g.nu < 2 || g.nv < 2) return false;
   bool found = false;
   double bestDepth = 0;
+  // The cell nearest the viewer wins.
+  const double toViewer = PreviewDepthTowardsViewer() ? -1 : 1;
   const double mx = h, my = v;
   for (std::int32_t r = 0; r + 1 < g.nu; ++r) {
     for (std::int32_t c = 0; c + 1 < g.nv; ++c) {
@@ -258,8 +260,8 @@ bool FindParametricCell(std::int32_t h, std::int32_t v, double* uShare, double* 
       const double S[2] = {double(corner[3]->x), double(corner[3]->y)};
       double a = 0, b = 0;
       InvertGridCell(P, Q, R, S, mx, my, &a, &b);
-      const double z = (1 - a) * (1 - b) * corner[0]->depth + (1 - a) * b * corner[1]->depth +
-                       a * b * corner[2]->depth + a * (1 - b) * corner[3]->depth;
+      const double z = toViewer * ((1 - a) * (1 - b) * corner[0]->depth + (1 - a) * b * corner[1]->depth +
+                                   a * b * corner[2]->depth + a * (1 - b) * corner[3]->depth);
       if (found && z >= bestDepth) continue;
       found = true;
       bestDepth = z;

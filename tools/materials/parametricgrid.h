@@ -20,8 +20,8 @@ bool ParametricSurfacePoint(double uShare, double vShare, ModelPoint* out);
 // The two parameter curves through gCurrentMapping's origin with "-x" .. "+y"; keeps the
 // origin point.
 void DrawParametricGrid();
-// The cell under a pane pixel with the smallest interpolated depth: its shares. false
-// when the pixel lies in no cell.
+// The cell under a pane pixel nearest the viewer by its interpolated depth: its shares.
+// false when the pixel lies in no cell.
 bool FindParametricCell(std::int32_t h, std::int32_t v, double* uShare, double* vShare);
 // The hit radius of the origin in pane pixels (the current window's pick aperture).
 std::int16_t ParametricHitRadius();

@@ -14,6 +14,7 @@
 #include "materials/attributes.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "materials/styles.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
@@ -21,6 +22,7 @@
 #include "model/matrix.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
+#include "model/renderrecords.h"
 #include "model/shaderlayer.h"
 #include "model/undo.h"
 #include "model/undonames.h"
@@ -96,6 +98,11 @@ struct TextureDialogState {
   std::vector<std::int16_t> styles;
   std::int16_t shownStyle = 0;
   bool stylesChanged = false;
+  NamedList* styleCopy = nullptr;  // the window's styles at the start, for Cancel
+  // The window's projection and its environment's decompose bit, given back at the close:
+  // the dialog works in the model's own coordinates, on whole faces.
+  std::int16_t savedProjection = 0;
+  bool decomposeCleared = false;
   bool changed = false;  // the rendered preview is out of date
   bool rendering = false;  // a rendered preview runs (its poll runs this dialog)
   bool redrawAfterRender = false;  // the pane was invalidated while the render ran
@@ -333,7 +340,17 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   ReleaseTexturePreview();
   FreePreviewGeometry();
   gCurrentGroup = -1;
+  // Styles made in Assign... or edited through the swatch go with a Cancel.
+  NamedList* styles = s.window >= 0 ? gWindowRecords[s.window].surfaceStyles : nullptr;
+  if (result != 1 && s.styleCopy && styles) CopyNamedList(s.styleCopy, styles);
+  if (s.styleCopy) DisposeSurfaceStyleList(&s.styleCopy);
   CloseMappingDialog(d, true);
+  if (s.window >= 0) {
+    gWindowRecords[s.window].projectionKind = s.savedProjection;
+    if (EnvironmentSettings* e = s.decomposeCleared ? WindowEnvironment(s.window) : nullptr)
+      e->flags |= kEnvironmentDecompose;
+    s.decomposeCleared = false;
+  }
   if (result != 1) gTextureDialogOptions = s.savedOptions;
   EndMappingDialogStep(s.mark, result == 1, s.modifiedAtOpening);
   gCurrentMapping = s.objectMapping;
@@ -534,6 +551,11 @@ bool TexSwatchClick(DialogPtr d, Point p, std::int16_t* item) {
 }
 
 void DrawTexturePreviewPane(DialogPtr dialog, std::int16_t window, std::int16_t) {
+  // The view may have changed since the grid was projected: its drag finds cells there.
+  if (gParametricGrid.Built()) {
+    SelectPreviewPane(1);
+    ProjectParametricGrid();
+  }
   DrawMappingPreview(dialog, window, 0);
   if (gPreviewType == kPreviewTiled) {
     if (TexCurrent()->kind == kMappingParametric) {
@@ -1268,7 +1290,10 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
     TrackMapPreviewCursor(d, DialogEventPoint(d, event), &s.pane);
     return 0;
   }
+  // The dialog counts its own clicks: a double click on the swatch edits its style.
+  if (event->what == mouseUp) RecordMouseUp(event);
   if (event->what != mouseDown) return 0;
+  RecordMouseDown(event);
   const Point p = DialogEventPoint(d, event);
   const auto current = [](std::int16_t slot) -> std::int16_t {
     const TextureMapping* m = TexCurrent();
@@ -1329,6 +1354,11 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       s.savedOptions = gTextureDialogOptions;
       gTextureDialogOptions &= ~kTextureDragging;
       s.modifiedAtOpening = w.modified ? *w.modified : 0;
+      s.savedProjection = w.projectionKind;
+      w.projectionKind = 0;
+      EnvironmentSettings* e = WindowEnvironment(window);
+      s.decomposeCleared = e && (e->flags & kEnvironmentDecompose);
+      if (s.decomposeCleared) e->flags &= ~kEnvironmentDecompose;
       s.uniformMesh = IsUniformControlledMesh(o);
       gPreviewType = kPreviewWireframe;
       FreeTextureGroups();
@@ -1336,6 +1366,10 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       MappingObjectCentre(window, o, s.centre);
       s.mark = MarkJournal(window);
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
+      if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
+        FinishTextureDialog(d, cancel, -2);
+        return win32::TRUE;
+      }
       s.pane = OpenMappingPreviewPane(d, window, kTexPreviewItem, 8);
       if (!s.uniformMesh && m->kind == kMappingParametric) {
         m->kind = kMappingCubic;
@@ -1382,6 +1416,12 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TexEnableKindMenu(s.uniformMesh && gTextureGroups.empty());
       TexComputeBoxes();
       FitPreviewToMapping(window, true);
+      // The surface grid a parametric mapping is shown and dragged on; a mesh it cannot
+      // describe simply has none.
+      if (s.uniformMesh) {
+        SelectPreviewPane(1);
+        BuildParametricGrid(1, o);
+      }
       const std::int16_t first = m->kind == kMappingParametric ? kMapItemUTiles : kMapItemOriginX;
       TexRememberFocus(d, first);
       SelIText(d, first, 0, 32767);

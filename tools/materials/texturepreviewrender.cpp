@@ -12,6 +12,7 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "model/splinepatch.h"
 #include "model/shaderlayer.h"
 #include "tools/materials/stylepreviews.h"
 #include "materials/texturedialogstate.h"
@@ -22,6 +23,7 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/decalblocks.h"
+#include "render/facepolygons.h"
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "base/errorlatch.h"
@@ -69,6 +71,61 @@ LiTextureSpace* TexRenderSpaceFor(std::size_t slot, const TextureMapping* m) {
   if (slot >= gTexRenderSpaces.size()) gTexRenderSpaces.resize(slot + 1, nullptr);
   if (!gTexRenderSpaces[slot] && m && m->kind != kMappingParametric) gTexRenderSpaces[slot] = BuildTextureSpace(m, nullptr);
   return gTexRenderSpaces[slot];
+}
+
+// The object mapping's space on a curved surface or an instance's primitives. A parametric
+// mapping (its sizes reciprocal while the dialog runs) spans the stored form's parameter
+// range of a uniform controlled mesh; elsewhere it has none.
+LiTextureSpace* TexRenderObjectSpace(const ObjectRecord* o, const TextureMapping* m) {
+  if (!m || m->kind != kMappingParametric) return TexRenderSpaceFor(0, m);
+  if (!IsUniformControlledMesh(o)) return nullptr;
+  if (gTexRenderSpaces.empty()) gTexRenderSpaces.resize(1, nullptr);
+  if (!gTexRenderSpaces[0]) {
+    TextureMapping stored = *m;
+    stored.uSize = MappingReciprocal(m->uSize);
+    stored.vSize = MappingReciprocal(m->vSize);
+    gTexRenderSpaces[0] = BuildTextureSpace(&stored, nullptr);
+    SetParametricSpaceRange(o, &stored, gTexRenderSpaces[0]);
+  }
+  return gTexRenderSpaces[0];
+}
+
+// As a render converts the object: one curved surface for a uniform controlled mesh the
+// window renders curved, an instance's members for a symbol instance, each primitive in
+// the state of its rendered colour's style and with the object mapping's space. false
+// when the object is neither (or the mesh has no spline form): its faces go as polygons.
+bool TexRenderWholeObject(std::int16_t window, const ObjectRecord* object, const TextureMapping* objectMapping,
+                          std::int16_t* result) {
+  WindowRecord& w = gWindowRecords[window];
+  const bool curved = IsUniformControlledMesh(object) && RenderMeshAsCurved(w, object);
+  if (!curved && !object->symbol) return false;
+  RenderGeometryWalk walk;
+  walk.slot = window;
+  walk.stateFor = [&w](std::int32_t colour) {
+    LiState* state = TexRenderStateFor(w, StyleForColour(w, colour));
+    if (!state) RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+    return state;
+  };
+  std::vector<LiPrimitive*> made;
+  *result = 0;
+  if (curved) {
+    *result = AddCurvedMeshToKernel(&walk, -1, -1, object);
+    made.swap(walk.primitives);
+    made.erase(std::remove(made.begin(), made.end(), nullptr), made.end());
+  }
+  if (made.empty() && !*result) {
+    if (!object->symbol) return false;
+    *result = AddInstanceToKernel(&walk, nullptr, object, -1);
+    made.swap(walk.kept);
+  }
+  LiTextureSpace* space = TexRenderObjectSpace(object, objectMapping);
+  for (LiPrimitive* p : made) {
+    if (space) LiSetPrimitiveTextureSpace(p, space);
+    gTexturePreviewPrimitives.push_back(p);
+  }
+  for (LiPrimitive* p : walk.primitives) LiDeletePrimitive(p);
+  for (LiPrimitive* p : walk.kept) LiDeletePrimitive(p);
+  return true;
 }
 
 // The space of face f: its decal block's when its decals have one, else its entry's
@@ -219,6 +276,18 @@ std::int16_t PrepareTexturePreview(std::int16_t window, const ObjectRecord* obje
   DropTexturePreviewContinuation();
   if (!object || window < 0 || window >= gWindowSlotCount) return -1;
   WindowRecord& w = gWindowRecords[window];
+  // A decal preview keeps its faces: their decal sets differ face by face.
+  std::int16_t whole = 0;
+  if (!decals && TexRenderWholeObject(window, object, objectMapping, &whole)) {
+    if (whole != 0 || gTexturePreviewPrimitives.empty()) {
+      // What the conversion met is heard of once; the preview then falls back.
+      if (RenderErrorLatch(kLatchQuery, 0, 0) != 0) RenderErrorLatch(kLatchReport, 0, 0);
+      TexRenderReleaseScene();
+      return -1;
+    }
+    SetPreviewPrimitivesTwoSided(&w, object);
+    return 0;
+  }
   std::vector<float> points;
   static const int kTexRenderPositionTypes[1] = {0};
   for (std::int32_t f = 0; f <= object->lastFace; ++f) {

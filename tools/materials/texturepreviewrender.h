@@ -1,7 +1,8 @@
 // The Rendered preview of Texture Map Controls and Decals: the dialog's object as kernel
-// polygons, each face with its surface style's state and the texture space of the
+// primitives, each face with its surface style's state and the texture space of the
 // working mapping of its texture group (so edits show before OK), or of the decal block
-// its decals use, rendered by the kernel's preview scene into the pane in coarse-to-fine
+// its decals use; Texture Map Controls shows a curved mesh as its one surface and a symbol
+// instance by its definition's objects, both with the object mapping's space, rendered by the kernel's preview scene into the pane in coarse-to-fine
 // passes. A pass stopped to keep its image goes on from the row after the last finished
 // one at the next render.
 #pragma once
@@ -26,8 +27,10 @@ struct TexturePreviewDecals {
   std::int32_t faceCount = 0;
 };
 
-// Fills gTexturePreviewPrimitives (one polygon per face outline) with their states and
-// spaces; 0, or -1 when the kernel made nothing (no face, or no state). A new scene
+// Fills gTexturePreviewPrimitives with their states and spaces: without decals as a render
+// converts the object (one curved surface for a uniform controlled mesh rendered curved, an
+// instance's members), else one polygon per face outline; 0, or -1 when the kernel made
+// nothing (no face, or no state), a conversion error reported. A new scene
 // drops a kept continuation.
 std::int16_t PrepareTexturePreview(std::int16_t window, const ObjectRecord* object,
                                    const TextureMapping* objectMapping, const TexturePreviewDecals* decals = nullptr);
