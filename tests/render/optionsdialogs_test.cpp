@@ -1697,7 +1697,8 @@ TEST_F(RenderOptionsDialogTest, TheBackgroundImageShowsItsFilesInformation) {
   const Case cases[] = {
       {"sky.bmp", 1, "48.0 K", "128 By 96 Pixels"},  // 32 bits a pixel
       {longName, 1, "36.0 K", "128 By 96 Pixels"},
-      {"sky.bmp", 0, "<N/A>", "<N/A>"},
+      // An undated reference is found before the options open, which dates it.
+      {"sky.bmp", 0, "48.0 K", "128 By 96 Pixels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " dated " << c.date);
@@ -1711,7 +1712,7 @@ TEST_F(RenderOptionsDialogTest, TheBackgroundImageShowsItsFilesInformation) {
     script.Add(8069, [&](win32::HWND d) {
       EXPECT_EQ(dialogtest::ItemText(d, 14), c.size);
       EXPECT_EQ(dialogtest::ItemText(d, 16), c.resolution);
-      EXPECT_EQ(dialogtest::ItemText(d, 18) == "<N/A>", c.date == 0);
+      EXPECT_NE(dialogtest::ItemText(d, 18), "<N/A>") << "the file's date";
       const std::string name = dialogtest::ItemText(d, 10);
       if (std::strlen(c.name) > 40) {
         ASSERT_GE(name.size(), 3u);
