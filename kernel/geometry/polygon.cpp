@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kernel/geometry/cprims.h"
@@ -25,6 +26,39 @@ int gHandled = 0;
 // for.
 double gEye[4] = {0, 0, 0, 1};
 double gEyeMatrix[16] = {};
+
+// While the scan buckets take a mesh: the image and region found once for
+// it, and the vertices already transformed for one of its polygons (a
+// vertex is shared by several; its record lives as long as the mesh, and
+// its clip position only changes with its position).
+struct MeshPass {
+    bool on;
+    int width, height, region[4];
+    uint32_t serial;
+};
+MeshPass gMeshPass = {false, 0, 0, {0, 0, 0, 0}, 0};
+
+struct TransformedVertex {
+    const LwVertexHeader* vertex;
+    uint32_t serial;
+    float P[3];
+};
+constexpr int kTransformedVertices = 4096;
+TransformedVertex gTransformed[kTransformedVertices] = {};
+
+// True when the vertex was transformed by the viewing matrix earlier in the
+// same mesh pass; otherwise notes that it is about to be.
+bool AlreadyTransformed(const LwVertexHeader* v) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(v);
+    TransformedVertex& t =
+        gTransformed[((address >> 4) * 2654435761u >> 12) & (kTransformedVertices - 1)];
+    if (t.vertex == v && t.serial == gMeshPass.serial && std::memcmp(t.P, v->P, sizeof t.P) == 0)
+        return true;
+    t.vertex = v;
+    t.serial = gMeshPass.serial;
+    std::memcpy(t.P, v->P, sizeof t.P);
+    return false;
+}
 
 void CannotRender(int type, int severity) {
     LwReportInt(kLwMsgGeneral, severity, "cannot render primitive type %d", type);
@@ -159,9 +193,10 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
         m = product;
     }
     LwFreeList* pool = polygon->format ? polygon->format->pool : nullptr;
+    const bool shared = gMeshPass.on && m == gViewingMatrix;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
-        LwTransformPointHomogeneous(v->clip, v->P, m);
+        if (!shared || !AlreadyTransformed(v)) LwTransformPointHomogeneous(v->clip, v->P, m);
         LwVertexInstance* instance = LwNewInstanceOfInline(v);
         if (!instance) {
             LwFreeVertexInstances(&polygon->clipVertices, pool);
@@ -174,7 +209,13 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     if (polygon->clipVertices.count == 0) return 0;
     if (start_row && LwPrimitiveStartBucket(0)) {
         int width, height, r[4];
-        ImageAndRegion(&width, &height, r);
+        if (gMeshPass.on) {
+            width = gMeshPass.width;
+            height = gMeshPass.height;
+            std::memcpy(r, gMeshPass.region, sizeof r);
+        } else {
+            ImageAndRegion(&width, &height, r);
+        }
         const float top = 1 - 2.0f * r[2] / height, bottom = 1 - 2.0f * (r[3] + 1) / height;
         int row = height;
         for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi;
@@ -402,6 +443,15 @@ void LwBucketPrimitives(LwLinkList* list) {
             if (type == kPrimPolygon) {
                 visible = LwPreparePolygon(static_cast<LwPolygon*>(p->data), &first_row) != 0;
             } else {
+                gMeshPass.on = true;
+                gMeshPass.width = width;
+                gMeshPass.height = height;
+                std::memcpy(gMeshPass.region, r, sizeof r);
+                // Serial 0 marks an empty entry; on wrapping the table starts afresh.
+                if (++gMeshPass.serial == 0) {
+                    std::memset(static_cast<void*>(gTransformed), 0, sizeof gTransformed);
+                    gMeshPass.serial = 1;
+                }
                 for (LwPolygon* q = FirstPolygon(p); q; q = q->next) {
                     int row = height;
                     if (LwPreparePolygon(q, &row)) {
@@ -409,6 +459,7 @@ void LwBucketPrimitives(LwLinkList* list) {
                         if (row < first_row) first_row = row;
                     }
                 }
+                gMeshPass.on = false;
             }
             LwClearClipCache();
         } else if ((type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||

@@ -197,6 +197,8 @@ void LwBuildEdges(LwActivePoly* poly) {
     }
     if (h.begin_polygon) h.begin_polygon(poly);
     const bool rows = gLwRenderType != kRenderFullScan;
+    const bool attributes = gLwRenderType != kRenderFlatZ && gLwRenderType != kRenderGouraudZ &&
+                            gLwRenderType != kRenderPhongZ;
     const int floor_row = e.y0 + gLwScanRow;
     LwVertexTemplate* format = polygon->format;
     int kept = n;
@@ -339,11 +341,15 @@ void LwBuildEdges(LwActivePoly* poly) {
             edge->first_column = edge->current.x >> 8;
             edge->last_column = to[0] >> 8;
         }
-        edge->attributes = format ? static_cast<LwVertexHeader*>(LwFreeListTake(format->pool))
-                                  : nullptr;
+        // The z-buffer modes read the end vertices, never values between them.
+        bool refused = !format;
+        if (attributes && format) {
+            edge->attributes = static_cast<LwVertexHeader*>(LwFreeListTake(format->pool));
+            refused = !edge->attributes;
+        }
         const int row = r0 - e.y0;
-        if (!edge->attributes || row < 0 || row > e.region_height) {
-            if (!edge->attributes) LwScanMemoryFailure();
+        if (refused || row < 0 || row > e.region_height) {
+            if (refused) LwScanMemoryFailure();
             LwReleaseEdge(edge);
             --kept;
             continue;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kernel/render/lighting.h"
+#include "kernel/render/octtree.h"
 #include "kernel/scene.h"
 #include "kernel/shaders/fresnel.h"
 
@@ -367,10 +368,10 @@ float LwTraceShadowRay(const float point[3], const float direction[3], const flo
     void* excluded = gShadingSample.surface;
     if (!LwPushShadingSample()) return 0.0f;
     gLwShadowRay = 1;
-    const LwPolygon* hit = LwIntersectScene(point, direction, 0.001, light->distance, excluded);
+    const int blocked = LwSceneBlocksRay(point, direction, 0.001, light->distance, excluded);
     gLwShadowRay = 0;
     LwPopShadingSample();
-    return hit ? 1.0f : 0.0f;
+    return blocked ? 1.0f : 0.0f;
 }
 
 // ---- Shading maths ----

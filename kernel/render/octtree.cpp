@@ -48,6 +48,9 @@ const void* gExcluded = nullptr;
 const LwPolygon* gLastTested = nullptr;
 double gTieBreak = 2.0;
 float gHit[3] = {0, 0, 0};
+// A blocking query wants any hit, not the nearest: the walk stops at the first.
+bool gAnyHit = false;
+bool gStop = false;
 
 inline bool IsNode(const void* slot) {
     return *static_cast<void* const*>(slot) == nullptr;
@@ -325,6 +328,10 @@ void IntersectOccupancy(const LwOccupancy* list) {
             gTmax = t;
             gNearest = p;
             for (int k = 0; k < 3; ++k) gHit[k] = h[k];
+            if (gAnyHit) {
+                gStop = true;
+                return;
+            }
         }
     }
 }
@@ -340,78 +347,135 @@ inline double Max3(const double v[3]) {
     return v[0] > v[1] ? (v[0] > v[2] ? v[0] : v[2]) : (v[1] > v[2] ? v[1] : v[2]);
 }
 
-// Visits a slot front to back; t0 and t1 are the distances at which the
-// ray crosses the cell's entry and exit planes per axis. False on failure.
-bool Traverse(void** slot, int x, int y, int z, int size, const double t0[3],
-              const double t1[3]) {
-    if (!IsNode(*slot)) {
-        auto* list = static_cast<LwOccupancy*>(*slot);
+// One node on the walk's path: its corner and half edge in grid units, the
+// distances at which the ray crosses its mid planes, the child being
+// visited (mirrored index: a set bit is the half farther along the ray) with
+// its entry and exit distances per axis, and the axis the ray leaves it by.
+// The node's own exit distances are those of its parent's child (or the
+// root's), which stay put while the node is on the path.
+struct WalkFrame {
+    LwOctreeNode* node;
+    const double* t1;
+    int corner[3];
+    int half;
+    int m;
+    int exit_axis;
+    double tm[3];
+    double c0[3], c1[3];
+};
+
+// Levels are at most 16, so a path holds at most 16 nodes.
+WalkFrame gPath[17];
+
+// Puts a node on the path and picks its first child: the one holding the
+// ray where it enters the node or, when the segment starts inside the node,
+// where the segment starts. Children the ray leaves before the segment
+// starts are never looked at.
+inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int size,
+                      const double t0[3], const double* t1) {
+    f.node = node;
+    f.t1 = t1;
+    f.corner[0] = x;
+    f.corner[1] = y;
+    f.corner[2] = z;
+    const int half = size / 2;
+    f.half = half;
+    double start = Max3(t0);
+    if (start < gTmin) start = gTmin;
+    int m = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double tm = PlaneT(k, gPlanes[k][f.corner[k] + half]);
+        f.tm[k] = tm;
+        const bool far = tm < start;
+        m |= far ? 1 << k : 0;
+        f.c0[k] = far ? tm : t0[k];
+        f.c1[k] = far ? t1[k] : tm;
+    }
+    f.m = m;
+}
+
+// Visits the cells along the ray front to back, from the cell where the
+// segment starts to the one where it ends or meets its nearest hit (a
+// blocking query stops at its first hit), stepping from each cell to its
+// neighbour through the nodes on the path. False on failure.
+bool Walk(const double root0[3], const double root1[3]) {
+    if (!IsNode(gRoot)) {
+        auto* list = static_cast<LwOccupancy*>(gRoot);
         if (list == &gEmpty) return true;
-        if (list->count > gCellLimit && size > 1) {
-            if (!Subdivide(slot, x, y, z, size)) return false;
-            if (!IsNode(*slot)) {
-                list = static_cast<LwOccupancy*>(*slot);
-                if (list != &gEmpty) IntersectOccupancy(list);
-                return true;
-            }
-        } else {
+        if (list->count <= gCellLimit || gN <= 1) {
             IntersectOccupancy(list);
             return true;
         }
-    }
-    auto* node = static_cast<LwOctreeNode*>(*slot);
-    const int half = size / 2;
-    const int corner[3] = {x, y, z};
-    double tm[3];
-    for (int k = 0; k < 3; ++k) tm[k] = PlaneT(k, gPlanes[k][corner[k] + half]);
-    // The first child (mirrored index: a set bit is the half farther along the ray).
-    const double enter = Max3(t0);
-    int m = 0;
-    if (enter == t0[0]) {
-        if (tm[1] < enter) m |= 2;
-        if (tm[2] < enter) m |= 4;
-    } else if (enter == t0[1]) {
-        if (tm[0] < enter) m |= 1;
-        if (tm[2] < enter) m |= 4;
-    } else {
-        if (tm[0] < enter) m |= 1;
-        if (tm[1] < enter) m |= 2;
-    }
-    for (;;) {
-        double c0[3], c1[3];
-        for (int k = 0; k < 3; ++k) {
-            const bool far = (m >> k) & 1;
-            c0[k] = far ? tm[k] : t0[k];
-            c1[k] = far ? t1[k] : tm[k];
+        if (!Subdivide(&gRoot, 0, 0, 0, gN)) return false;
+        if (!IsNode(gRoot)) {
+            list = static_cast<LwOccupancy*>(gRoot);
+            if (list != &gEmpty) IntersectOccupancy(list);
+            return true;
         }
-        if (Max3(c0) > gTmax) return true;  // beyond the segment or the nearest hit
+    }
+    int depth = 0;
+    EnterNode(gPath[0], static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+    for (;;) {
+        WalkFrame& f = gPath[depth];
+        const double* c1 = f.c1;
+        // A cell beyond the segment or the nearest hit: every cell after it
+        // along the ray lies beyond as well.
+        if (Max3(f.c0) > gTmax) return true;
         int exit_axis = 0;
         if (c1[1] < c1[exit_axis]) exit_axis = 1;
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
+        f.exit_axis = exit_axis;
         if (c1[exit_axis] >= gTmin) {
-            const int a = m ^ gMask;
-            void** child = &node->children[a];
-            // Most cells a ray crosses are empty or leaves: those are
-            // answered here rather than by a call of their own.
+            const int a = f.m ^ gMask;
+            void** child = &f.node->children[a];
+            const int half = f.half;
+            // Most cells a ray crosses are empty or leaves.
             if (*child == &gEmpty) {
             } else if (!IsNode(*child) &&
                        (half <= 1 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
                 IntersectOccupancy(static_cast<LwOccupancy*>(*child));
-            } else if (!Traverse(child, x + ((a & 1) ? half : 0), y + ((a & 2) ? half : 0),
-                                 z + ((a & 4) ? half : 0), half, c0, c1)) {
-                return false;
+                if (gStop) return true;
+            } else {
+                const int x = f.corner[0] + ((a & 1) ? half : 0);
+                const int y = f.corner[1] + ((a & 2) ? half : 0);
+                const int z = f.corner[2] + ((a & 4) ? half : 0);
+                if (!IsNode(*child)) {
+                    if (!Subdivide(child, x, y, z, half)) return false;
+                    if (!IsNode(*child)) {
+                        auto* list = static_cast<LwOccupancy*>(*child);
+                        if (list != &gEmpty) IntersectOccupancy(list);
+                        if (gStop) return true;
+                    }
+                }
+                if (IsNode(*child)) {
+                    ++depth;
+                    EnterNode(gPath[depth], static_cast<LwOctreeNode*>(*child), x, y, z, half,
+                              f.c0, f.c1);
+                    continue;
+                }
             }
         }
-        const int bit = 1 << exit_axis;
-        if (m & bit) return true;
-        m |= bit;
+        // On to the neighbouring child, or up while the ray leaves the node.
+        for (;;) {
+            WalkFrame& g = gPath[depth];
+            const int k = g.exit_axis;
+            if (!((g.m >> k) & 1)) {
+                g.m |= 1 << k;
+                g.c0[k] = g.tm[k];
+                g.c1[k] = g.t1[k];
+                break;
+            }
+            if (depth == 0) return true;
+            --depth;
+        }
     }
 }
 
-// One traversal from the root; false when the octree ran out of memory.
+// One walk along the ray; false when the octree ran out of memory.
 bool Query(const double root0[3], const double root1[3]) {
     gLastTested = nullptr;
-    return Traverse(&gRoot, 0, 0, 0, gN, root0, root1);
+    gStop = false;
+    return Walk(root0, root1);
 }
 
 // Gives the cells and planes back and keeps the temporary primitives until
@@ -732,6 +796,14 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
     }
     gNearest = nullptr;
     return nullptr;
+}
+
+int LwSceneBlocksRay(const float origin[3], const float direction[3], double tmin, double tmax,
+                     void* excluded) {
+    gAnyHit = true;
+    const LwPolygon* hit = LwIntersectScene(origin, direction, tmin, tmax, excluded);
+    gAnyHit = false;
+    return hit ? 1 : 0;
 }
 
 float LwGetHitInterpolation(float point[3], float* w1, LwVertexHeader** l1, float* w2,

@@ -47,6 +47,12 @@ int LwEdgePlaneSeparatesBox(const float box[6], const float n[3], const float p[
 // 1 when a point on the polygon's plane lies inside it or on its boundary.
 int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon);
 
+// 1 when some polygon lies on the ray between the distances (the surface
+// `excluded` skipped): what LwIntersectScene would find, without looking
+// past the first hit for a nearer one. Leaves that hit as the query's hit.
+int LwSceneBlocksRay(const float origin[3], const float direction[3], double tmin, double tmax,
+                     void* excluded);
+
 // For tests and the benchmark: the bytes the octree counts as held, whether
 // the root is built, the number of polygons gathered into it, and the
 // number of builds since start-up.

@@ -187,6 +187,15 @@ void LwNoAttributes();
 void LwInterpolateEdge(LwEdge* edge);
 void LwShadeSpanSample(LwVertexHeader* a, LwVertexHeader* b, float t, float w_diff);
 void LwShadeVertex(LwVertexHeader* vertex);
+// Gouraud vertex colours: a vertex shared by several polygons of a mesh is
+// shaded once when the shading reads nothing of the polygon but its side.
+// Begin (0 when memory was refused: every vertex is shaded) and end with
+// the render; share after LwBeginPolygonShading decides for the polygon;
+// the colour is what LwShadeVertex leaves in Co.
+int LwBeginVertexColours();
+void LwEndVertexColours();
+void LwShareVertexColours();
+void LwVertexColour(LwVertexHeader* vertex, float colour[3]);
 LiState* LwFillHitSample(LwPolygon* polygon);
 void LwShadeHit(const float origin[3], const float direction[3], LwPolygon* polygon);
 // 1 when the polygon's world plane faces away from the eye (a two-sided

@@ -4,8 +4,12 @@
 // with perspective correction, then runs the texture space, the shader
 // stack and the colour clamp of the render's pixel type.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "kernel/geometry/ptplate.h"
+#include "kernel/hooks.h"
+#include "kernel/shaderlib.h"
 #include "kernel/render/scan.h"
 
 namespace {
@@ -322,6 +326,98 @@ void LwShadeVertex(LwVertexHeader* vertex) {
     s.du = s.dv = 1.0f;
     LwShadeSample();
     gLwColourClamp(s.Co);
+}
+
+// ---- Kept vertex colours ----
+
+namespace {
+
+// A vertex colour with what its shading read: the vertex record, its owner,
+// the side it was seen from, its position, normal and colour.
+struct KeptColour {
+    const LwVertexHeader* vertex;
+    const LiPrimitive* primitive;
+    int32_t reverse;
+    float P[3], N[3], Ci[3];
+    float colour[3];
+};
+
+constexpr int kKeptColours = 4096;
+KeptColour* gKept = nullptr;
+bool gKeepColours = false;
+
+// Whether LwShadeVertex reads nothing of the current polygon but its side:
+// the normal is the vertex's, no earlier sample's transmission is left in
+// the sample, nothing traces shadows or calls out, and neither the
+// reflectance shader nor the foreground reads the plane or the pixel.
+bool PolygonFreeShading() {
+    const Switches& o = gOn;
+    if (!o.normal || o.ti || gLwShadowsEnabled || gLayersActive) return false;
+    for (auto* light = static_cast<const LiLight*>(gShadingStages.lights); light;
+         light = light->next)
+        if (light->kind == 4) return false;
+    auto plain = [](const LiShaderComponent* c) {
+        if (!c) return true;
+        const LiShaderRequirements& r = c->requirements;
+        return !(r.Ng || r.xi || r.yi || r.xp || r.yp);
+    };
+    if (!plain(StateOf(gShadingSample.primitive)->reflectance_shader)) return false;
+    if (gShadingStages.foreground) {
+        LiShaderComponent* component = nullptr;
+        void* block = nullptr;
+        LwGetCurrentForeground(&component, &block);
+        if (!plain(component)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int LwBeginVertexColours() {
+    const long bytes = long(kKeptColours) * long(sizeof(KeptColour));
+    gKept = static_cast<KeptColour*>(LwAllocateRenderMemory(bytes));
+    if (gKept) std::memset(static_cast<void*>(gKept), 0, static_cast<size_t>(bytes));
+    gKeepColours = false;
+    return gKept ? 1 : 0;
+}
+
+void LwEndVertexColours() {
+    LwFreeRenderMemory(gKept);
+    gKept = nullptr;
+    gKeepColours = false;
+}
+
+void LwShareVertexColours() {
+    gKeepColours = gKept && PolygonFreeShading();
+}
+
+void LwVertexColour(LwVertexHeader* vertex, float colour[3]) {
+    LiShadingSample& s = gShadingSample;
+    if (!gKeepColours) {
+        LwShadeVertex(vertex);
+        Copy3(colour, s.Co);
+        return;
+    }
+    const Switches& o = gOn;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(vertex);
+    KeptColour& k = gKept[((address >> 4) * 2654435761u >> 12) & (kKeptColours - 1)];
+    const float* n = At(vertex, o.n);
+    const float* ci = o.ci ? At(vertex, o.cs) : nullptr;
+    if (k.vertex == vertex && k.primitive == s.primitive && k.reverse == s.reverse &&
+        std::memcmp(k.P, vertex->P, sizeof k.P) == 0 && std::memcmp(k.N, n, sizeof k.N) == 0 &&
+        (!ci || std::memcmp(k.Ci, ci, sizeof k.Ci) == 0)) {
+        Copy3(colour, k.colour);
+        return;
+    }
+    LwShadeVertex(vertex);
+    Copy3(colour, s.Co);
+    k.vertex = vertex;
+    k.primitive = s.primitive;
+    k.reverse = s.reverse;
+    Copy3(k.P, vertex->P);
+    Copy3(k.N, n);
+    if (ci) Copy3(k.Ci, ci);
+    Copy3(k.colour, s.Co);
 }
 
 // ---- Ray hits ----

@@ -80,6 +80,7 @@ void FlatSpanFloats(LwActivePoly* poly, LwEdge*, LwEdge*, int x0, int x1) {
 
 void GouraudBegin(LwActivePoly* poly) {
     LwBeginPolygonShading(poly, 1);
+    LwShareVertexColours();
     gLwHandlers.cached_vertex = nullptr;
 }
 
@@ -88,15 +89,12 @@ void GouraudBegin(LwActivePoly* poly) {
 void GouraudEdge(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur, bool prev_is_top) {
     LwRenderHandlers& h = gLwHandlers;
     float before[3];
-    if (prev == h.cached_vertex) {
+    if (prev == h.cached_vertex)
         std::memcpy(before, h.cached_colour, sizeof before);
-    } else {
-        LwShadeVertex(prev);
-        std::memcpy(before, gShadingSample.Co, sizeof before);
-    }
-    LwShadeVertex(cur);
+    else
+        LwVertexColour(prev, before);
+    LwVertexColour(cur, h.cached_colour);
     h.cached_vertex = cur;
-    std::memcpy(h.cached_colour, gShadingSample.Co, sizeof h.cached_colour);
     std::memcpy(prev_is_top ? edge->top_colour : edge->bottom_colour, before, sizeof before);
     std::memcpy(prev_is_top ? edge->bottom_colour : edge->top_colour, h.cached_colour,
                 sizeof before);
@@ -248,7 +246,10 @@ int LwBeginZBuffer() {
         LwAllocateRenderMemory(static_cast<long>(e.region_width) * gPixelSize));
     gDepths = static_cast<int32_t*>(
         LwAllocateRenderMemory(static_cast<long>(e.region_width) * long(sizeof(int32_t))));
+    // Without room for them every vertex is shaded where it is used.
+    if (gLwRenderType == kRenderGouraudZ) LwBeginVertexColours();
     if (!gRow || !gDepths || !LwBeginScanConversion()) {
+        LwEndVertexColours();
         LwFreeRenderMemory(gRow);
         LwFreeRenderMemory(gDepths);
         gRow = nullptr;
@@ -262,6 +263,7 @@ int LwBeginZBuffer() {
 
 void LwEndZBuffer() {
     LwEndScanConversion();
+    LwEndVertexColours();
     LwFreeRenderMemory(gRow);
     LwFreeRenderMemory(gDepths);
     gRow = nullptr;

@@ -240,6 +240,94 @@ TEST_F(RayTraceTest, OctreeQueriesFindWhatTestingEveryPolygonFinds) {
     }
 }
 
+// A blocking query finds something exactly when the nearest-hit query
+// does: rays through many cells, rays that start on the planes dividing the
+// cells, several blockers along one ray, the excluded surface and a surface
+// that casts no shadow.
+TEST_F(RayTraceTest, BlockingQueriesAgreeWithNearestHits) {
+    // Squares at z = -4 and z = 4 make the bound a cube centred on the
+    // origin: the coordinate planes divide its cells.
+    const float up[3] = {0, 0, 1};
+    const float floor_c[3] = {0, 0, -4}, roof_c[3] = {0, 0, 4};
+    Square(floor_c, 0, 1, 4, up);
+    Square(roof_c, 0, 1, 4, up);
+    // Three blockers stacked over (2.5, 2.5); the top one casts no shadow.
+    LiPrimitive* stack[3];
+    for (int k = 0; k < 3; ++k) {
+        const float c[3] = {2.5f, 2.5f, 1.0f + k};
+        stack[k] = Square(c, 0, 1, 0.4f, up);
+    }
+    LiSetPrimitiveCastsShadows(stack[2], 0);
+    Haystack(40, 5);
+    struct Ray {
+        float o[3], d[3];
+        double tmin;
+    };
+    std::vector<Ray> rays;
+    Random r{17};
+    for (int i = 0; i < 400; ++i) {
+        Ray ray{};
+        for (int k = 0; k < 3; ++k) {
+            ray.o[k] = r.In(-5, 5);
+            ray.d[k] = r.In(-1, 1);
+        }
+        // On one, two or three dividing planes, some running along one.
+        if (i % 2 == 0) ray.o[i % 3] = 0;
+        if (i % 6 == 0) ray.o[(i + 1) % 3] = 0;
+        if (i % 12 == 0) ray.o[(i + 2) % 3] = 0;
+        if (i % 5 == 0) ray.d[i % 3] = 0;
+        ray.tmin = 0.001;
+        rays.push_back(ray);
+    }
+    // Segments that start where the ray meets a dividing plane.
+    for (int i = 0; i < 100; ++i) {
+        Ray ray{};
+        const float t = r.In(1, 4);
+        for (int k = 0; k < 3; ++k) ray.d[k] = r.In(-1, 1);
+        ray.d[i % 3] = i % 2 ? 1.0f : -1.0f;
+        for (int k = 0; k < 3; ++k) ray.o[k] = r.In(-3, 3);
+        ray.o[i % 3] = -ray.d[i % 3] * t;
+        ray.tmin = t;
+        rays.push_back(ray);
+    }
+    auto nearest = [&](int levels, int limit, bool shadow) {
+        SetLevels(levels, limit);
+        LwEndRayTracing();
+        gLwShadowRay = shadow ? 1 : 0;
+        std::vector<LwPolygon*> hits;
+        for (const Ray& ray : rays) hits.push_back(LwIntersectScene(ray.o, ray.d, ray.tmin, 40, nullptr));
+        gLwShadowRay = 0;
+        return hits;
+    };
+    const auto all = nearest(0, 8, false);
+    const auto all_shadow = nearest(0, 8, true);
+    int hit = 0;
+    for (LwPolygon* p : all_shadow) hit += p != nullptr;
+    EXPECT_GT(hit, 100);
+    EXPECT_LT(hit, int(rays.size()) - 50);
+    const std::pair<int, int> settings[] = {{8, 8}, {5, 2}, {16, 1}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE("levels " + std::to_string(setting.first));
+        EXPECT_EQ(nearest(setting.first, setting.second, false), all);
+        EXPECT_EQ(nearest(setting.first, setting.second, true), all_shadow);
+        gLwShadowRay = 1;
+        for (size_t i = 0; i < rays.size(); ++i) {
+            const Ray& ray = rays[i];
+            EXPECT_EQ(LwSceneBlocksRay(ray.o, ray.d, ray.tmin, 40, nullptr),
+                      all_shadow[i] != nullptr)
+                << "ray " << i;
+        }
+        // Up through the stack: the lower two block, the top one does not.
+        const float below[3] = {2.5f, 2.5f, 0.5f}, above_two[3] = {2.5f, 2.5f, 2.5f};
+        const float upward[3] = {0, 0, 1};
+        EXPECT_EQ(LwSceneBlocksRay(below, upward, 0.001, 3.0, nullptr), 1);
+        EXPECT_EQ(LwSceneBlocksRay(below, upward, 0.001, 3.0, PolygonOf(stack[0])), 1);
+        EXPECT_EQ(LwSceneBlocksRay(below, upward, 0.001, 0.4, nullptr), 0);
+        EXPECT_EQ(LwSceneBlocksRay(above_two, upward, 0.001, 1.0, nullptr), 0);
+        gLwShadowRay = 0;
+    }
+}
+
 TEST_F(RayTraceTest, CullingShadowsExclusionAndLimits) {
     const float c[3] = {0, 0, 0}, up[3] = {0, 0, 1};
     LiPrimitive* floor = Square(c, 0, 1, 1, up);

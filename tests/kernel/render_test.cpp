@@ -243,6 +243,67 @@ TEST_F(PixelTest, AConcaveFaceFillsTwoSpansOfARowAndLeavesItsNotch) {
 
 // ---- The driver ----
 
+// A vertex shared by several polygons of a mesh is shaded once for all of
+// them in Gouraud mode: a folded two-sided strip, half its faces seen from
+// behind, draws as its triangles do when each has vertices of its own.
+TEST_F(RenderTest, GouraudMeshDrawsAsItsSeparateTriangles) {
+    const float eye[3] = {5.0f, -1.5f, 1.5f}, target[3] = {0.0f, 0.4f, 0.0f};
+    Camera(eye, target, 50.0, 96, 64);
+    std::vector<float> points, normals;
+    const int columns = 7;
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const float p[3] = {-1.8f + 0.6f * i, (i % 2) * 0.8f, -0.8f + 1.6f * j};
+            const float n[3] = {std::sin(1.3f * i + j), -1.0f, 0.4f * j - 0.2f};
+            points.insert(points.end(), p, p + 3);
+            normals.insert(normals.end(), n, n + 3);
+        }
+    std::vector<int> counts, indices;
+    for (int i = 0; i + 1 < columns; ++i) {
+        const int a = 2 * i, b = 2 * (i + 1), c = b + 1, d = a + 1;
+        indices.insert(indices.end(), {a, b, c, a, c, d});
+        counts.insert(counts.end(), {3, 3});
+    }
+    LiState* state = State(0.8f, 0.6f, 0.3f);
+    const float* values[2] = {points.data(), normals.data()};
+    LiPrimitive* mesh = Add(LiCreatePolygonMesh(static_cast<int>(counts.size()), counts.data(),
+                                                indices.data(), 2, kScenePositionNormal, values),
+                            state);
+    LiSetPrimitiveTwoSided(mesh, 1);
+    std::vector<LiPrimitive*> triangles;
+    for (size_t t = 0; t < counts.size(); ++t) {
+        float p[9], n[9];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) {
+                p[3 * k + i] = points[3 * indices[3 * t + k] + i];
+                n[3 * k + i] = normals[3 * indices[3 * t + k] + i];
+            }
+        const float* own[2] = {p, n};
+        LiPrimitive* triangle = Add(LiCreatePolygon(3, 2, kScenePositionNormal, own), state);
+        LiSetPrimitiveTwoSided(triangle, 1);
+        triangles.push_back(triangle);
+    }
+    LiLight* distant = Light("distant");
+    Set(distant, "location", 1.0f, -3.0f, 2.0f);
+    Set(distant, "to", 0.0f, 0.0f, 0.0f);
+    LiLight* point = Light("point");
+    Set(point, "location", -2.0f, -1.0f, 1.0f);
+    Set(point, "intensity", 0.6f);
+    LiSetLights(static_cast<int>(lights_.size()), lights_.data());
+    LiSetRenderPrimitives(&mesh, 1);
+    ASSERT_EQ(Render(kRenderGouraudZ), 0);
+    const auto from_mesh = h.rows;
+    LiSetRenderPrimitives(triangles.data(), static_cast<int>(triangles.size()));
+    ASSERT_EQ(Render(kRenderGouraudZ), 0);
+    ASSERT_EQ(h.rows.size(), from_mesh.size());
+    int drawn = 0;
+    for (const auto& [row, pixels] : from_mesh) {
+        EXPECT_EQ(h.rows[row], pixels) << "row " << row;
+        for (uint8_t b : pixels) drawn += b != 0;
+    }
+    EXPECT_GT(drawn, 1000);
+}
+
 TEST_F(RenderTest, InterruptEndsTheImageAndReleasesEverything) {
     GoldenScene();
     for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ,
