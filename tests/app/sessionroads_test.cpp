@@ -9,6 +9,7 @@
 
 #include "base/listpalettes.h"
 #include "model/attributes.h"
+#include "model/colors.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/namedlists.h"
