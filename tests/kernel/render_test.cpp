@@ -505,7 +505,6 @@ TEST_F(RenderTest, ALitCubeDoesNotShadowItselfOnACoarseMap) {
     }
 }
 
-}  // namespace
 
 // ---- The anti-aliased scanline renderer ----
 
@@ -673,3 +672,5 @@ TEST_F(RenderTest, FragmentListsResolve) {
         }
     }
 }
+
+}  // namespace

@@ -228,7 +228,7 @@ TEST_F(MapDialogsTest, OptionsSizeFieldsTakeAClickAndTyping) {
   gTextureMapOptions.flags &= ~kMappingLockSize;
   MapDialogUser user;
   user.Add(8049, [&](win32::HWND d) { dialogtest::ClickItem(d, kMapItemUSize); });
-  user.Add(8049, [&](win32::HWND d) {
+  user.Add(8049, [&](win32::HWND) {
     EXPECT_EQ(win32::GetDlgCtrlID(win32::GetFocus()), kMapItemUSize);
     host::headless::PressKey(win32::VK_END);
     for (int i = 0; i < 12; ++i) host::headless::PressKey(win32::VK_BACK);
@@ -1029,7 +1029,6 @@ TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
   EXPECT_EQ(gTextureMapOptions.kind, kMappingCylindrical);
 }
 
-}  // namespace
 
 // A check box clicked while a rendered preview runs is taken by the render's poll. Snap
 // and a flag redraw the preview: without Auto Preview the render stops and the wire frame
@@ -1057,9 +1056,15 @@ TEST_F(MapDialogsTest, ControlsCheckBoxesClickedDuringARenderRedrawThePreview) {
     user.Add(8008, [&](win32::HWND d) {
       EXPECT_TRUE(click.counter.stopped);
       EXPECT_FALSE(TexturePreviewPending());
-      if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
-      if (c.item == 31) EXPECT_TRUE(work.flags & kMappingCentreAcross) << "the click toggled Center";
-      if (c.item == 37) EXPECT_FALSE(gTextureDialogOptions & kTextureAutoPreview);
+      if (c.item == 29) {
+        EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
+      }
+      if (c.item == 31) {
+        EXPECT_TRUE(work.flags & kMappingCentreAcross) << "the click toggled Center";
+      }
+      if (c.item == 37) {
+        EXPECT_FALSE(gTextureDialogOptions & kTextureAutoPreview);
+      }
       EXPECT_EQ(click.Finished(), c.finished) << click.counter.rows.size() << " rows of " << click.allRows;
       EXPECT_EQ(click.SomeRowTwice(), c.afresh);
       EXPECT_EQ(gPreviewType, c.autoPreview && c.item != 37 ? kPreviewRendered : kPreviewWireframe);
@@ -1068,3 +1073,5 @@ TEST_F(MapDialogsTest, ControlsCheckBoxesClickedDuringARenderRedrawThePreview) {
     EXPECT_EQ(RunControls(user, index, &work), 0);
   }
 }
+
+}  // namespace
