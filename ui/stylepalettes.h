@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/lightlist.h"
+#include "model/windows.h"
 #include "toolbox/controls.h"
 #include "toolbox/types.h"
 
