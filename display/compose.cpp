@@ -128,6 +128,62 @@ void LoadWorldPoints(std::int16_t window, SceneObject* entry) {
     RestoreExtraPoints(entry);
 }
 
+// Links a clipped copy of a shadow polygon into its ring after its source.
+void LinkShadowCopy(ScenePolygon* source) {
+  ScenePolygon* copy = gLastClipCopy;
+  if (!copy || !source->next) return;
+  copy->previous = source;
+  copy->next = source->next;
+  source->next->previous = copy;
+  source->next = copy;
+}
+
+// The shadow entry in the window's view: its world points projected and its polygons
+// clipped to the view volume as the entries' are (no cap edges). 0, or -1 on memory
+// failure (reported).
+std::int16_t ProjectSceneShadows(std::int16_t window, const ClipBox& box, double nearZ, double farZ,
+                                 std::int16_t firstPlane) {
+  HiddenScene* s = gScene;
+  const std::int32_t index = FindSceneObject(kShadowEntryKey);
+  s->shadowsNeedProjection = 0;
+  if (index < 0) return 0;
+  SceneObject* e = s->object(index);
+  const WindowRecord& w = gWindowRecords[window];
+  UndoViewClipping(e);
+  RestoreExtraPoints(e);
+  const std::uint8_t recording = gRecordCapEdges;
+  gRecordCapEdges = 0;
+  std::int16_t result = 0;
+  if (ProjectScenePoints(window, e) != 0) {
+    // A point at or behind the eye: clipped before the division.
+    RestoreExtraPoints(e);
+    const bool clip = w.clipHitherYon != 0;
+    SetHomogeneousVolume(box, w.wideWindowMatrix, clip ? w.hither : kWideHither, clip ? w.yon : 0);
+    if (TransformObjectHomogeneous(e, w.wideViewProjection) != 0) result = -1;
+    for (std::int32_t j = 0; result == 0 && j <= e->lastPolygon; ++j) {
+      ScenePolygon* p = e->polygon(j);
+      if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
+      if (ClipPolygonHomogeneous(p, clip ? 0 : 1) < 0) result = -1;
+      else LinkShadowCopy(p);
+    }
+    DivideAndMapObject(e);
+    for (std::int32_t j = 0; j <= e->lastPolygon; ++j)
+      if (e->polygon(j)->lastVertex >= 0) ComputePolygonBounds(e->polygon(j));
+  } else {
+    for (std::int32_t j = 0; result == 0 && j <= e->lastPolygon; ++j) {
+      ScenePolygon* p = e->polygon(j);
+      if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
+      ComputePolygonBounds(p);
+      if (ClipPolygonToViewBox(p, box, nearZ, farZ, firstPlane, 6) < 0) result = -1;
+      else LinkShadowCopy(p);
+    }
+  }
+  e->inView = 1;
+  gRecordCapEdges = recording;
+  if (result != 0) ReportMemoryError(90, 4);
+  return result;
+}
+
 void SetFacing(ScenePolygon* p, bool twoSided, bool open) {
   if (p->facing == 2 && !(twoSided && open)) {
     // Shown single sided again: the ring turns back first.
@@ -479,6 +535,49 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
 
 }  // namespace
 
+std::int16_t RebuildSceneForShadows(std::int16_t window, const SunAxes& sun) {
+  HiddenScene* s = gScene;
+  const WindowRecord& w = gWindowRecords[window];
+  const bool twoSided = !(w.project.projectFlags && (*w.project.projectFlags & kNotDoubleSided));
+  InitDepthList();
+  ResetPolygonSequence();
+  s->sequenceCounter = 0;
+  gPendingInsertions.clear();
+  const auto dot = [](const ModelPoint& p, const double a[3]) { return p.x * a[0] + p.y * a[1] + p.z * a[2]; };
+  for (std::int32_t i = 0; i <= s->lastObject; ++i) {
+    SceneObject* e = s->object(i);
+    if (e->key < 0 || e->lastPolygon < 0 || (s->skipTransparent && e->transparent)) {
+      if (UserAborted()) return 1;
+      continue;
+    }
+    // From the world points, whatever view the entry was last projected for.
+    UndoPainterSplits(e);
+    UndoViewClipping(e);
+    LoadWorldPoints(window, e);
+    for (std::vector<ModelPoint>* points : {&e->points, &e->extraPoints})
+      for (ModelPoint& p : *points) p = ModelPoint{dot(p, sun.u), -dot(p, sun.v), dot(p, sun.w)};
+    e->inView = 1;
+    for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+      ScenePolygon* p = e->polygon(j);
+      if (p->lastVertex < 0 || !(p->flags & kPolyDrawable)) continue;
+      SetFacing(p, twoSided, e->openEdges != 0);
+      p->sunFacing = p->facing;
+      if (p->facing > 0) {
+        ComputePolygonBounds(p);
+        ComputePolygonPlane(p);
+      }
+    }
+    InsertPolygonsByDepth(e, 0);
+    SpinBusyCursor(0);
+    if (UserAborted()) {
+      gPendingInsertions.clear();
+      return 1;
+    }
+  }
+  FlushDepthInsertions();
+  return 0;
+}
+
 void ForgetSunState(std::int16_t window) {
   if (window >= 0 && static_cast<std::size_t>(window) < gNoSunShown.size()) gNoSunShown[static_cast<std::size_t>(window)] = 0;
 }
@@ -603,20 +702,7 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   s->skipTransparent = static_cast<std::uint8_t>(skipTransparent);
   if (w.project.lastObject)
     for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) MarkObjectChanged(&w.project.objects[i].changeWord, 0, 255);
-  // 12. Nothing to recompose: an unsorted list stays unsorted.
-  if (!full && !rebuild && !reresolve && s->head && !(withShadows && (sunChanged || !ShadowPolygonsExist()))) {
-    if (s->sortState == 2) {
-      SortDepthListByDepth(s->head->next);
-      s->sortState = 1;
-    }
-    BeginPhase(s->lastObject + 1, kComposingScene);
-    FinishProgressPhase();
-    s->composed = 1;
-    return 0;
-  }
-  // 13.
-  ClearDepthList();
-  s->sortState = 1;
+  // The view volume the polygons are clipped to.
   const double pw = std::max(1, w.drawingRect.right - w.drawingRect.left);
   const double ph = std::max(1, w.drawingRect.bottom - w.drawingRect.top);
   const ClipBox box{w.viewRect[0] - (w.viewRect[2] - w.viewRect[0]) / pw, w.viewRect[1], w.viewRect[2],
@@ -633,12 +719,47 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
       farZ = eye.z - w.yon;
     }
   }
-  // 14-15. Shadows.
-  if (withShadows) {
-    BeginPhase(1, kCalculatingShadows);
-    if (CalculateSceneShadows(window) != 0) return -1;
+  // 14. Shadows of another sun or of objects built anew go; those that stay are
+  // projected again with the polygons.
+  if (s->hasShadows && (rebuild || sunChanged)) RemoveSceneShadows();
+  if (s->hasShadows && full) s->shadowsNeedProjection = 1;
+  // 12. Nothing to recompose: an unsorted list stays unsorted.
+  if (!full && !rebuild && !reresolve && s->head && !(withShadows && !s->hasShadows)) {
+    if (s->sortState == 2) {
+      SortDepthListByDepth(s->head->next);
+      s->sortState = 1;
+    }
+    if (withShadows && s->shadowsNeedProjection) {
+      BeginPhase(1, kCalculatingShadows);
+      if (ProjectSceneShadows(window, box, nearZ, farZ, firstPlane) != 0) return -1;
+      FinishProgressPhase();
+    }
+    BeginPhase(s->lastObject + 1, kComposingScene);
     FinishProgressPhase();
+    s->composed = 1;
+    return 0;
   }
+  // 13.
+  ClearDepthList();
+  s->sortState = 1;
+  // 15. The shadows, computed with the scene turned to the sun: everything is projected
+  // again afterwards.
+  if (withShadows && !s->hasShadows) {
+    // The sweep counts the polygons it passes.
+    gShadowSweepCount = 0;
+    BeginProgressPhase(0, 1, &gShadowSweepCount, nullptr);
+    SetProgressLabel(4, GetIndCString(kPhaseTexts, kCalculatingShadows));
+    if (!full) {
+      UndoAllPainterSplits();
+      UndoAllViewClipping();
+      s->capBuilds = 0;
+    }
+    if (CalculateSceneShadows(window) != 0) return -1;
+    full = 1;
+  } else if (withShadows) {
+    BeginPhase(1, kCalculatingShadows);
+  }
+  if (withShadows) FinishProgressPhase();
   // 16.
   BeginPhase(s->lastObject + 1, kComposingScene);
   InitDepthList();
@@ -766,6 +887,11 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
     for (std::int32_t j = 0; j <= e->lastPolygon; ++j)
       if (e->polygon(j)->lastVertex >= 0) DropCollinearVertices(e->polygon(j));
     InsertPolygonsByDepth(e, 0);
+  }
+  // 19.
+  if (withShadows && s->hasShadows && ProjectSceneShadows(window, box, nearZ, farZ, firstPlane) != 0) {
+    gPendingInsertions.clear();
+    return -1;
   }
   FlushDepthInsertions();
   // 20.

@@ -46,5 +46,16 @@ void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObj
                        const double sunDirection[3]);
 void ComputeFaceNormals(SceneObject* entry);
 void InsertPolygonsByDepth(SceneObject* entry, std::int16_t backFacesOfTransparent);
+
+// The sun's view of the scene: a point p is kept as (p.u, -p.v, p.w), as view points are
+// kept, with w pointing at the sun and u, v, w right-handed.
+struct SunAxes {
+  double u[3], v[3], w[3];
+};
+// The scene looked at from the sun for the shadow calculation: every shown entry projected
+// along the sun, each polygon's facing towards the sun kept in its sun facing, and the
+// depth list made of the polygons that face the sun. The entries are left in the sun's
+// view: the compose that follows projects them all again. 0, 1 aborted.
+std::int16_t RebuildSceneForShadows(std::int16_t window, const SunAxes& sun);
 // Links the polygons gathered by InsertPolygonsByDepth into the depth list.
 void FlushDepthInsertions();

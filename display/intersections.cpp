@@ -225,6 +225,9 @@ std::int16_t SplitAlongCrossings(ScenePolygon* polygon, std::int16_t toClipPoint
     piece->plane = polygon->plane;
     piece->facing = polygon->facing;
     piece->sunFacing = polygon->sunFacing;
+    piece->shadowLink = polygon->shadowLink;
+    if (flags & kPolyPainterPiece)
+      piece->splitFrom = (polygon->flags & kPolyPainterPiece) && polygon->splitFrom ? polygon->splitFrom : polygon;
     piece->visitedMark = -2;
     piece->flags = static_cast<std::int16_t>(flags | (polygon->flags & kPolyTransparent));
     RemoveCoincidentVertices(piece);

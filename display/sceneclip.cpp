@@ -345,9 +345,8 @@ double LoopArea2D(const std::vector<ModelPoint>& loop) {
   return sum;
 }
 
-// The cap's loops as faces of the triangulation's scratch object: each outer loop a
-// face that a polygon made of it faces the viewer, its holes further outlines running
-// the other way. 0, or -1 when the object cannot grow.
+}  // namespace
+
 std::int16_t LoopsToScratchObject(const std::vector<std::vector<ModelPoint>>& loops, const std::vector<int>& holeOf) {
   FreeScratchObject();
   ObjectRecord& o = gScratchObject;
@@ -391,8 +390,6 @@ std::int16_t LoopsToScratchObject(const std::vector<std::vector<ModelPoint>>& lo
   }
   return 0;
 }
-
-}  // namespace
 
 std::int16_t BuildHitherCap(std::int16_t window) {
   HiddenScene* s = gScene;
@@ -484,6 +481,12 @@ void UndoViewClipping(SceneObject* entry) {
     ScenePolygon* p = entry->polygon(i);
     if (p->lastVertex < 0) continue;
     if (p->flags & kPolyClippedCopy) {
+      // A shadow polygon's copy leaves the ring it was linked into after its source.
+      if (entry->key == kShadowEntryKey && p->previous && p->next) {
+        p->previous->next = p->next;
+        p->next->previous = p->previous;
+        p->previous = p->next = nullptr;
+      }
       FreePolygon(p);
     } else if (p->flags & kPolyHiddenByClip) {
       p->flags = static_cast<std::int16_t>(p->flags - 63);

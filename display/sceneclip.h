@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "display/scene.h"
 
@@ -62,6 +63,12 @@ std::int16_t BuildHitherCap(std::int16_t window);
 // Drops the pending cap edges.
 void ClearCapEdges();
 std::int32_t PendingCapEdges();
+
+// Loops as faces of the triangulation's scratch object: each loop whose holeOf is -1 an
+// outer outline turned so that a polygon made of it faces the viewer (x, y as the scene
+// keeps them), the loops that name it as holes further outlines running the other way.
+// 0, or -1 when the object cannot grow.
+std::int16_t LoopsToScratchObject(const std::vector<std::vector<ModelPoint>>& loops, const std::vector<int>& holeOf);
 
 void UndoViewClipping(SceneObject* entry);
 void UndoAllViewClipping();

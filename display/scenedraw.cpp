@@ -1,8 +1,6 @@
 #include "display/scenedraw.h"
 
-#include "display/quickpaint.h"
 #include "display/shadecolor.h"
-#include "display/shadows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +24,7 @@ struct SceneFill {
   win32::HPEN pen = nullptr;
   win32::HGDIOBJ oldBrush = nullptr, oldPen = nullptr;
   std::vector<win32::POINT> points;
+  SceneObject* shadows = nullptr;  // the scene's shadow entry
   bool open = false;
 };
 
@@ -102,24 +101,42 @@ void EdgePass(const ScenePolygon* p, int pass) {
   if ((pass == 0 && !closeSet) || (pass == 1 && closeSet)) win32::LineTo(dc, gFill.points[0].x, gFill.points[0].y);
 }
 
-// The shadows cast on a face, filled within the polygon just filled (its pixels in gFill).
-void DrawSceneShadowsWithin(std::int16_t window, std::int32_t object, std::int32_t face, win32::COLORREF colour) {
+// The shadow polygons that fall on a polygon, filled and framed in the shadow colour within
+// the polygon just filled (its pixels in gFill): a piece of it shows only its part of them.
+void DrawShadowsWithin(const ScenePolygon* polygon, win32::COLORREF colour) {
   win32::HDC dc = gCurrentPortDC;
-  if (!dc || gFill.points.size() < 3 || !FindShadowEntry(object, face)) return;
+  SceneObject* shadows = gFill.shadows;
+  if (!dc || !shadows || gFill.points.size() < 3 || polygon->shadowLink < 0 || polygon->shadowLink > shadows->lastPolygon)
+    return;
+  const std::vector<win32::POINT> within = gFill.points;
   const int saved = win32::SaveDC(dc);
-  win32::HRGN within = win32::CreatePolygonRgn(gFill.points.data(), static_cast<int>(gFill.points.size()), win32::ALTERNATE);
+  win32::HRGN region = win32::CreatePolygonRgn(within.data(), static_cast<int>(within.size()), win32::ALTERNATE);
   win32::HRGN clip = win32::CreateRectRgn(0, 0, 0, 0);
-  if (win32::GetClipRgn(dc, clip) == 1) win32::CombineRgn(within, within, clip, win32::RGN_AND);
-  win32::SelectClipRgn(dc, within);
-  // Framed in their own colour, as the faces are: no hairline gaps between them.
-  win32::HPEN framePen = win32::CreatePen(static_cast<int>(win32::PS_SOLID), 1, colour);
-  win32::HGDIOBJ pen = win32::SelectObject(dc, framePen);
-  PaintShadowsOnFace(window, object, face, colour);
-  win32::SelectObject(dc, pen);
-  win32::DeleteObject(framePen);
+  if (win32::GetClipRgn(dc, clip) == 1) win32::CombineRgn(region, region, clip, win32::RGN_AND);
+  win32::SelectClipRgn(dc, region);
+  win32::HBRUSH brush = win32::CreateSolidBrush(colour);
+  win32::HPEN pen = win32::CreatePen(static_cast<int>(win32::PS_SOLID), 1, colour);
+  win32::HGDIOBJ oldBrush = win32::SelectObject(dc, brush);
+  win32::HGDIOBJ oldPen = win32::SelectObject(dc, pen);
+  const ScenePolygon* first = shadows->polygon(polygon->shadowLink);
+  const ScenePolygon* p = first;
+  for (std::int32_t guard = 0; p && guard <= shadows->lastPolygon; ++guard) {
+    // Clipped away, or replaced by its clipped copy further along the ring.
+    if (p->lastVertex >= 2 && !(p->flags & (kPolyHiddenByClip | kPolyOutside))) {
+      RingPixels(p);
+      win32::Polygon(dc, gFill.points.data(), static_cast<int>(gFill.points.size()));
+    }
+    p = p->next;
+    if (p == first) break;
+  }
+  win32::SelectObject(dc, oldBrush);
+  win32::SelectObject(dc, oldPen);
   win32::RestoreDC(dc, saved);
+  win32::DeleteObject(brush);
+  win32::DeleteObject(pen);
   win32::DeleteObject(clip);
-  win32::DeleteObject(within);
+  win32::DeleteObject(region);
+  gFill.points = within;
 }
 
 }  // namespace
@@ -144,6 +161,8 @@ bool BeginSceneFill(std::int16_t window) {
   gFill.bottom = w.drawingRect.bottom;
   gFill.colour = 0xFFFFFFFFu;
   gFill.oldBrush = gFill.oldPen = nullptr;
+  const std::int32_t shadows = w.sceneState == gScene ? FindSceneObject(kShadowEntryKey) : -1;
+  gFill.shadows = shadows >= 0 ? gScene->object(shadows) : nullptr;
   gFill.open = true;
   return true;
 }
@@ -207,11 +226,10 @@ void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int
   const auto edge = [&] {
     return showColor ? PaletteColour(window, 1) : PaletteColour(window, PickByBackgroundLightness(window, 0));
   };
-  if (withShadows && !inShadow && polygon->owner && polygon->owner->key >= 0 && polygon->owner->partNumber < 0 &&
-      FindShadowEntry(polygon->owner->key, polygon->face)) {
+  if (withShadows && !inShadow && gFill.shadows && polygon->shadowLink >= 0) {
     // The edges in the face colour go under the shadows, the marked edges over them.
     if (quickEdges) EdgePass(polygon, 0);
-    DrawSceneShadowsWithin(window, polygon->owner->key, polygon->face, shadow);
+    DrawShadowsWithin(polygon, shadow);
     if (quickEdges) {
       UseEdgePen(edge());
       EdgePass(polygon, 1);

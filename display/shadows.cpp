@@ -11,16 +11,20 @@
 #include "base/errors.h"
 #include "base/progress.h"
 #include "display/compose.h"
+#include "display/depthsort.h"
 #include "display/modes.h"
 #include "display/quickorder.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
+#include "display/sceneclip.h"
+#include "display/scenememory.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/displaygeom.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "solids/polygonbool.h"
+#include "solids/triangulatecore.h"
 #include "solids/worktables.h"
 
 ShadowTable gShadowTable;
@@ -507,33 +511,215 @@ std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTranspa
                               true);
 }
 
+namespace {
+
+// A scene polygon's corners in the sun's view, counterclockwise; empty when they enclose
+// nothing worth a shadow.
+std::vector<ShadowLoop> ScenePolygonLoops(const ScenePolygon* p) {
+  ShadowLoop loop;
+  std::int16_t i = 0;
+  for (std::int16_t n = 0; n <= p->lastVertex; ++n) {
+    const RingVertex& v = p->ring[static_cast<std::size_t>(i)];
+    if (v.corner) {
+      const ModelPoint& q = VertexPoint(p->owner, v);
+      if (loop.empty() || std::fabs(loop.back().x - q.x) > 1e-12 || std::fabs(loop.back().y - q.y) > 1e-12)
+        loop.push_back({q.x, q.y});
+    }
+    i = v.next;
+    if (i == 0) break;
+  }
+  while (loop.size() > 1 && std::fabs(loop.front().x - loop.back().x) <= 1e-12 &&
+         std::fabs(loop.front().y - loop.back().y) <= 1e-12)
+    loop.pop_back();
+  if (loop.size() < 3 || !(std::fabs(ShadowLoopArea(loop)) > kShadowSliverArea)) return {};
+  if (ShadowLoopArea(loop) < 0) std::reverse(loop.begin(), loop.end());
+  return {std::move(loop)};
+}
+
+bool CastsShadows(std::int16_t window, std::int32_t key) {
+  const WindowRecord& w = gWindowRecords[window];
+  if (key < 0 || !w.project.lastObject || key > *w.project.lastObject) return false;
+  return !(GetObjectAttributeShort(&w.project.objects[key], kTagObjectFlags) & kObjectCastsNoShadows);
+}
+
+SceneObject* SceneShadowEntry() {
+  HiddenScene* s = gScene;
+  std::int32_t index = FindSceneObject(kShadowEntryKey);
+  if (index >= 0) return s->object(index);
+  index = AllocateSceneObject();
+  if (index < 0) return nullptr;
+  SceneObject* e = gScene->object(index);
+  ClearSceneObject(e);
+  if (AllocateFaceArrays(e, 0, -1) != 0) return nullptr;
+  e->key = kShadowEntryKey;
+  e->partNumber = -1;
+  e->nextPart = -1;
+  return e;
+}
+
+constexpr std::int16_t kShadowNotStored = 5;
+
+// The part of polygon f that the loops cover, as polygons of the shadow entry in world
+// coordinates: the loops lifted onto f's plane, cut into convex pieces and linked into the
+// ring of shadow polygons of the polygon that stays in the scene (a painter's piece's own
+// polygon). 0, kShadowNotStored, or kShadowAborted.
+std::int16_t StoreSceneShadow(std::int16_t window, ScenePolygon* f, const std::vector<ShadowLoop>& loops, const SunAxes& sun) {
+  const FacePlane& plane = f->plane;
+  // A polygon edge-on to the sun receives nothing worth a polygon.
+  if (!(std::fabs(plane.c) > 1e-9)) return kShadowNotStored;
+  std::vector<std::vector<ModelPoint>> rings;
+  std::vector<int> holeOf;
+  std::vector<std::size_t> outers;
+  for (std::size_t k = 0; k < loops.size(); ++k)
+    if (ShadowLoopArea(loops[k]) >= 0) outers.push_back(k);
+  if (outers.empty()) return kShadowNotStored;
+  const auto lifted = [&](const ShadowLoop& loop) {
+    std::vector<ModelPoint> ring;
+    for (const ShadowPoint2& p : loop) ring.push_back({p.x, p.y, -(plane.a * p.x + plane.b * p.y + plane.d) / plane.c});
+    return ring;
+  };
+  for (std::size_t k : outers) {
+    rings.push_back(lifted(loops[k]));
+    holeOf.push_back(-1);
+  }
+  for (const ShadowLoop& hole : loops) {
+    if (ShadowLoopArea(hole) >= 0) continue;
+    const ShadowPoint2 mid{(hole[0].x + hole[1].x) / 2, (hole[0].y + hole[1].y) / 2};
+    for (std::size_t k = 0; k < outers.size(); ++k)
+      if (ShadowPointInLoop(loops[outers[k]], mid)) {
+        rings.push_back(lifted(hole));
+        holeOf.push_back(static_cast<int>(k));
+        break;
+      }
+  }
+  if (LoopsToScratchObject(rings, holeOf) != 0) return kShadowNotStored;
+  ObjectRecord* pieces = nullptr;
+  const std::int16_t triangulated = TriangulateFaces(window, &gScratchObject, 1, &pieces, -1, 0, 2, 0, 7, nullptr, nullptr);
+  if (triangulated == 1) return kShadowAborted;
+  if (triangulated != 0 || !pieces) return kShadowNotStored;
+  const ObjectRecord& o = *pieces;
+  SceneObject* e = SceneShadowEntry();
+  if (!e || GrowExtraPoints(e, o.lastPoint + 1) != 0) return kShadowNotStored;
+  const auto offset = static_cast<std::int32_t>(e->extraPoints.size());
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+    // Back from the sun's view into the world.
+    const ModelPoint& q = o.points[i];
+    ModelPoint world{};
+    double* out[3] = {&world.x, &world.y, &world.z};
+    for (int c = 0; c < 3; ++c) *out[c] = q.x * sun.u[c] - q.y * sun.v[c] + q.z * sun.w[c];
+    e->extraPoints.push_back(world);
+  }
+  // Every vertex an extra point: those after firstPoint are, numbered from it.
+  std::vector<ScenePolygon*> made;
+  const std::int16_t built =
+      BuildScenePolygons(e, o, kFromPoints, -1 - offset, kShadowEntryKey, kPolyDrawable | kPolyShadow, &made);
+  if (built != 0) {
+    for (ScenePolygon* p : made) FreePolygon(p);
+    return built == 1 ? kShadowAborted : kShadowNotStored;
+  }
+  if (made.empty()) return kShadowNotStored;
+  ScenePolygon* receiver = (f->flags & kPolyPainterPiece) && f->splitFrom ? f->splitFrom : f;
+  for (ScenePolygon* p : made) {
+    p->face = kShadowEntryKey;
+    p->faceSlot = 0;
+    p->facing = 1;
+    if (receiver->shadowLink < 0 || receiver->shadowLink > e->lastPolygon) {
+      receiver->shadowLink = static_cast<std::int16_t>(p->slot);
+      p->previous = p->next = p;
+      continue;
+    }
+    ScenePolygon* head = e->polygon(receiver->shadowLink);
+    ScenePolygon* tail = head->previous;
+    tail->next = p;
+    p->previous = tail;
+    p->next = head;
+    head->previous = p;
+  }
+  return 0;
+}
+
+// The sweep over the depth list the sort left in the sun's view, nearest the sun first.
+std::int16_t SweepSceneShadows(std::int16_t window, const SunAxes& sun) {
+  HiddenScene* s = gScene;
+  std::vector<ShadowLoop> outline, cut, united;
+  bool started = false;
+  for (ScenePolygon* f = s->tail->previous; f && f != s->head; f = f->previous) {
+    const bool casts = CastsShadows(window, f->owner ? f->owner->key : -1);
+    std::vector<ShadowLoop> loops = ScenePolygonLoops(f);
+    if (!started) {
+      if (casts && !loops.empty()) {
+        outline = std::move(loops);
+        started = true;
+      }
+    } else if (!loops.empty()) {
+      // A shadow that cannot be stored costs only this polygon.
+      if (RunShadowBoolean(loops, outline, 1, &cut) && !cut.empty() &&
+          StoreSceneShadow(window, f, cut, sun) == kShadowAborted)
+        return kShadowAborted;
+      if (casts) {
+        // Without the union the outline would lose this polygon's shadow from here on.
+        if (!RunShadowBoolean(loops, outline, 0, &united)) break;
+        if (!united.empty()) outline.swap(united);
+      }
+    }
+    ++gShadowSweepCount;
+    SpinBusyCursor(0);
+    if (UserAborted()) return kShadowAborted;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::int16_t CalculateSceneShadows(std::int16_t window) {
   HiddenScene* s = gWindowRecords[window].sceneState;
-  if (!s) return 0;
-  const bool includeTransparent = s->skipTransparent == 0;
-  CheckQuickPaintShadowCache(window, s->sunPosition, s->sunTarget, includeTransparent);
-  if (!ShadowPolygonsExist()) {
-    // The scene's own sort is exact: its shadows take the corrected order.
-    const std::int16_t result = CalculateShadowTable(window, includeTransparent, true, false);
-    if (result != 0) {
-      FreeShadowPolygons();
-      s->hasShadows = 0;
-      return result;
+  if (!s || s != gScene) return 0;
+  RemoveSceneShadows();
+  ShadowSunFrame frame{};
+  if (!MakeShadowSunFrame(s->sunPosition, s->sunTarget, &frame)) {
+    // A sun on its target has no direction: nothing casts, nothing is turned from it.
+    for (std::int32_t i = 0; i <= s->lastObject; ++i)
+      for (std::int32_t j = 0; j <= s->object(i)->lastPolygon; ++j) s->object(i)->polygon(j)->sunFacing = 1;
+    s->hasShadows = 1;
+    return 0;
+  }
+  SunAxes sun{};
+  std::copy_n(frame.u, 3, sun.u);
+  std::copy_n(frame.v, 3, sun.v);
+  std::copy_n(frame.w, 3, sun.w);
+  std::int16_t result = RebuildSceneForShadows(window, sun) != 0 ? kShadowAborted : 0;
+  if (result == 0) {
+    const std::int16_t sorted = PaintersSortAndDraw(window, 0, 0, 0, 0);
+    if (sorted == 1) result = kShadowAborted;
+    if (sorted < 0) result = kShadowTablesFailed;
+  }
+  if (result == 0) {
+    std::int32_t count = 0;
+    for (ScenePolygon* p = s->head->next; p && p != s->tail; p = p->next) ++count;
+    gShadowSweepCount = 0;
+    SetProgressPhaseRange(0, std::max<std::int32_t>(count, 1));
+    if (!AllocPolygonBuffers()) {
+      result = kShadowTablesFailed;
+    } else if (!AllocContourTables()) {
+      FreePolygonBuffers();
+      result = kShadowKernelFailed;
+    } else {
+      try {
+        result = SweepSceneShadows(window, sun);
+      } catch (const std::bad_alloc&) {
+        ReportMemoryError(kShadowOutlinePart, kShadowOutlineTable);
+        result = kShadowTablesFailed;
+      }
+      FreeContourTables();
+      FreePolygonBuffers();
     }
   }
-  double sun[3] = {s->sunPosition[0] - s->sunTarget[0], s->sunPosition[1] - s->sunTarget[1], s->sunPosition[2] - s->sunTarget[2]};
-  NormalizeVectorOrZero(sun);
-  for (std::int16_t i = 0; i <= s->lastObject; ++i) {
-    SceneObject* entry = s->object(i);
-    if (!entry || entry->key < 0) continue;
-    for (std::int32_t j = 0; j <= entry->lastPolygon; ++j) {
-      ScenePolygon* p = entry->polygon(j);
-      if (p->lastVertex < 0 || p->faceSlot < 0 || static_cast<std::size_t>(p->faceSlot) >= entry->faceNormals.size()) continue;
-      const ModelPoint& n = entry->faceNormals[static_cast<std::size_t>(p->faceSlot)];
-      double facing = n.x * sun[0] + n.y * sun[1] + n.z * sun[2];
-      if (p->facing == 2) facing = -facing;
-      p->sunFacing = facing > 0 ? 1 : -1;
-    }
+  FreeScratchObject();
+  const std::int32_t entry = FindSceneObject(kShadowEntryKey);
+  if (result == 0 && entry >= 0 && SaveExtraPoints(s->object(entry)) != 0) result = kShadowTablesFailed;
+  if (result != 0) {
+    RemoveSceneShadows();
+    return result;
   }
   s->hasShadows = 1;
   return 0;

@@ -1,8 +1,9 @@
 // The shadows the sun casts in Quick Paint and Surface Render: the faces are looked at along the sun
 // direction and swept from the one nearest the sun to the farthest, keeping the
 // union of everything passed; the part of each face that union covers is its
-// shadow. The table keeps those parts in model coordinates, so it serves every
-// window of the project until the model or the sun changes.
+// shadow. Quick Paint's table keeps those parts in model coordinates, so it serves every
+// window of the project until the model or the sun changes; Surface Render keeps them in
+// the window's scene.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +59,11 @@ void FaceNewellNormal(const ObjectRecord& o, std::int32_t face, double n[3]);
 // 0, or an error code; on failure the caller frees the table. A sun on its target
 // gives no shadows (0).
 std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTransparent, const double viewRect[4]);
-// Surface Render: the same table for the scene's sun, and each scene polygon's facing
-// towards the sun; 0 or an error code (the table is then freed).
+// Surface Render: the scene looked at from its sun, sorted exactly there and swept; the
+// shadows become polygons of the scene's shadow entry (key -3) in world coordinates, each
+// linked into the ring of the polygon it falls on, and every polygon keeps its facing
+// towards the sun. The entries are left in the sun's view for the compose to project
+// again. 0, or an error code (the shadow entry is then removed).
 std::int16_t CalculateSceneShadows(std::int16_t window);
 // Whether a Quick Paint shadow table is held (even an empty one).
 bool ShadowPolygonsExist();

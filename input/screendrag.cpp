@@ -268,7 +268,11 @@ std::int16_t TrackPanLine(std::int16_t window, std::int32_t x, std::int32_t y, P
         continue;
       }
       cancelled = false;
-      if (shown && where.h == last.h && where.v == last.v) continue;
+      if (shown && where.h == last.h && where.v == last.v) {
+        // Nothing to draw until the mouse moves or is let go.
+        IdleWait();
+        continue;
+      }
       if (shown) {
         HookMoveTo(x, y);
         HookLineTo(last.h, last.v);

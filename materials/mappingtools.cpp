@@ -104,7 +104,8 @@ void NameTextureGroup(const ObjectRecord* o, std::int32_t self, char* name) {
         taken = true;
     }
     if (!taken) {
-      std::strncpy(name, candidate, kMappingNameSize);
+      std::memset(name, 0, kMappingNameSize);
+      std::memcpy(name, candidate, std::strlen(candidate));
       return;
     }
   }

@@ -53,16 +53,20 @@ struct ScenePolygon {
   std::int16_t visitedMark = -1;
   std::int16_t lastVertex = -1;  // -1: a free polygon
   std::int32_t face = 0;         // -2 hither cap, -3 shadow polygons
-  std::int16_t shadowLink = -1;
+  std::int16_t shadowLink = -1;  // the first shadow polygon on it, in the shadow entry
   double bounds[6] = {};  // x min, y min, x max, y max, z min, z max
   std::int8_t facing = 0;     // 1 front, -1 back, 2 reversed back face, 0 unknown
   std::int8_t sunFacing = 1;
   std::int32_t faceSlot = 0;  // index into the owner's per-face arrays
   FacePlane plane{};
   std::vector<RingVertex> ring;
+  // The depth list's links; in the shadow entry, the ring of the shadow polygons that
+  // fall on one polygon.
   ScenePolygon* previous = nullptr;
   ScenePolygon* next = nullptr;
   SceneObject* owner = nullptr;
+  // A painter's piece: the polygon its first split was made from, which outlives it.
+  ScenePolygon* splitFrom = nullptr;
   std::int32_t slot = 0;  // its index in the owner's polygons
   // Work fields of the painter's sort and hidden-line removal.
   std::uint32_t stamp = 0;
@@ -71,6 +75,10 @@ struct ScenePolygon {
 
   std::int16_t vertexCapacity() const { return static_cast<std::int16_t>(ring.capacity()); }
 };
+
+// The keys of the scene's own entries.
+constexpr std::int32_t kHitherCapKey = -2;
+constexpr std::int32_t kShadowEntryKey = -3;
 
 struct SceneObject {
   std::vector<ModelPoint> points;

@@ -168,7 +168,8 @@ void SetFileDialogFolder(std::int16_t folder) {
   Ready();
   char path[MAX_PATH + 1] = {};
   if (GetWorkingDirPath(path, folder) != noErr || !path[0]) return;
-  std::strncpy(gState.initialFolder, path, sizeof gState.initialFolder - 1);
+  std::memset(gState.initialFolder, 0, sizeof gState.initialFolder);
+  std::memcpy(gState.initialFolder, path, strnlen(path, sizeof gState.initialFolder - 1));
 }
 
 const char* FileDialogDefaultExtension() {

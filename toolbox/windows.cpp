@@ -561,6 +561,14 @@ void DisposeWindow(WindowPtr window) {
     while (next && next == window) next = win32::GetWindow(next, win32::GW_HWNDNEXT);
     SetPort(next ? next : gFrameWindow);
   }
+  // Its controls go with it, records and all: destroying their windows would free only
+  // the platform's part.
+  for (win32::HWND child = win32::GetWindow(window, win32::GW_CHILD); child;) {
+    const win32::HWND next = win32::GetWindow(child, win32::GW_HWNDNEXT);
+    const std::int32_t kind = GetWindowKind(child);
+    if (kind >= kKindCheckBox && kind <= kKindVScrollBar) DisposeControl(child);
+    child = next;
+  }
   win32::DestroyWindow(window);
 }
 

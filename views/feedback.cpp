@@ -405,10 +405,11 @@ void DrawSnapCross(WindowRecord* window) {
   }
   SetCursorVisible(1);
   if (slot >= 0) PenColor(*window, kSlotPreHighlight);
+  // A line stops short of its end point: one past it, so each arm covers all it saved.
   HookMoveTo(c.h, c.v - kSnapArm);
-  HookLineTo(c.h, c.v + kSnapArm);
+  HookLineTo(c.h, c.v + kSnapArm + 1);
   HookMoveTo(c.h - kSnapArm, c.v);
-  HookLineTo(c.h + kSnapArm, c.v);
+  HookLineTo(c.h + kSnapArm + 1, c.v);
 }
 
 void EraseSnapCross(WindowRecord* window) {

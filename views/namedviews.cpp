@@ -341,7 +341,7 @@ std::int16_t StoreViewFromPalette(std::int16_t slot, std::int16_t view, const ch
   }
   if (std::uint8_t* item = NamedViewAt(list, view)) {
     std::memset(item + kNamedViewNameOffset, 0, kNamedViewNameSize);
-    std::strncpy(reinterpret_cast<char*>(item + kNamedViewNameOffset), text, kNamedViewNameSize - 1);
+    std::memcpy(item + kNamedViewNameOffset, text, strnlen(text, kNamedViewNameSize - 1));
   }
   return 0;
 }

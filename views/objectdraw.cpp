@@ -16,6 +16,7 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/lines2d.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/picklist.h"
@@ -802,7 +803,10 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
     if (w.kind == kSecondWindowKind || !Cached(w, object)) return;
     if (w.window) SetPort(w.window);
     if (w.displayMode == kDisplayWireFrame) {
-      if (draw && w.window) {
+      // A ghost drawn now would lie over the live objects: the update draws it first.
+      const bool ghosted = ObjectLayerState(s, object) == 2 ||
+                           (GetObjectAttributeShort(&w.project.objects[object], kTagObjectFlags) & kObjectGhosted);
+      if (draw && w.window && !ghosted) {
         ReprojectAndDrawObject(s, object, 1);
       } else {
         ReprojectAndDrawObject(s, object, 0);

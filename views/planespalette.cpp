@@ -391,7 +391,7 @@ void CommitPlaneNameEdit() {
   } else if (item >= 0 && item <= list->lastIndex) {
     NamedPlane* plane = NamedPlaneAt(list, item);
     std::memset(plane->name, 0, sizeof plane->name);
-    std::strncpy(plane->name, name, kPlaneNameLength);
+    std::memcpy(plane->name, name, strnlen(name, kPlaneNameLength));
   }
   if (palette) UpdatePlanesPaletteScrollBar();
 }

@@ -29,6 +29,9 @@ class HeadlessHost : public user::Host {
     }
     return true;
   }
+  void Poll() override {
+    if (poll) poll();
+  }
   void SetCursor(HCURSOR c, bool visible) override {
     cursor = c;
     cursorVisible = visible;
@@ -38,6 +41,7 @@ class HeadlessHost : public user::Host {
   void ShowDesktopWindow(int command) override { lastCommand = command; }
 
   std::function<bool()> idle;
+  std::function<void()> poll;
   HCURSOR cursor = nullptr;
   bool cursorVisible = true;
   int beeps = 0;
@@ -146,6 +150,7 @@ bool QuitSeen(int* code) {
 }
 
 void SetIdleHandler(std::function<bool()> handler) { H().idle = std::move(handler); }
+void SetPollHandler(std::function<void()> handler) { H().poll = std::move(handler); }
 
 std::uint32_t Pixel(int x, int y) {
   const gdi::Surface& s = gdi::ScreenSurface();

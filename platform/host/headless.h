@@ -55,6 +55,10 @@ bool QuitSeen(int* code = nullptr);
 // Called when a modal loop or GetMessageA waits with nothing queued: feed more input or move
 // the clock and answer true, or answer false to let the wait end. Null removes it.
 void SetIdleHandler(std::function<bool()> handler);
+// Called each time the program looks at its input (every peek and wait), before it looks: a
+// test sees a loop that polls without ever waiting, and may post input to end it. Null
+// removes it.
+void SetPollHandler(std::function<void()> handler);
 
 // The screen: 0x00RRGGBB, or 0 outside it.
 std::uint32_t Pixel(int x, int y);

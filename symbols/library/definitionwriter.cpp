@@ -584,7 +584,7 @@ std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrar
   const SymbolDefinition* source = LiveDefinition(window, sourceLibrary, definition);
   if (!source || !OpenLibrary(window, targetLibrary)) return -3;
   char name[kSymbolNameSize * 8] = {};
-  std::strncpy(name, source->name, kSymbolNameSize - 1);
+  std::memcpy(name, source->name, strnlen(source->name, kSymbolNameSize - 1));
   std::int16_t existing = -1;
   if (outer) {
     const std::int16_t kind = sourceLibrary == targetLibrary ? 1 : 2;

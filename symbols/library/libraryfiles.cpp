@@ -834,7 +834,7 @@ void VerifyOpenLibraries(std::int16_t window) {
     }
     std::int16_t folder = l.folder;
     char name[256] = {};
-    std::strncpy(name, l.name, 255);
+    std::memcpy(name, l.name, strnlen(l.name, 255));
     const std::int16_t located = LocateLibraryFile(window, &folder, name, "Library");
     if (located < 0) {
       UnloadSymbolLibrary(window, i, false);
@@ -879,7 +879,7 @@ std::int16_t ReopenProjectLibraries(std::int16_t window) {
       folder = w.title ? TitleRecordOf(w)->folder : 0;
     }
     char located[256] = {};
-    std::strncpy(located, name, 255);
+    std::memcpy(located, name, strnlen(name, 255));
     if (LocateLibraryFile(window, &folder, located, "Library") < 0) continue;
     // A library found without its extension may be given it; the project then names the new file.
     if (!gSymbolAlertsSuppressed &&

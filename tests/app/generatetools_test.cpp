@@ -290,7 +290,9 @@ TEST_F(GenerationTools, TheSectionToolIsTitledByTheTypeChosenInItsOptions) {
     const std::size_t at = text.rfind(c.title);
     ASSERT_NE(at, std::string::npos) << text;
     for (const auto& other : cases)
-      if (&other != &c) EXPECT_EQ(text.find(other.title, at + 1), std::string::npos) << "no other title after it";
+      if (&other != &c) {
+        EXPECT_EQ(text.find(other.title, at + 1), std::string::npos) << "no other title after it";
+      }
   }
 }
 

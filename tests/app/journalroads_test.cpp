@@ -1,11 +1,13 @@
 // Dialogs and name edits that record a journal step while they run, left the user's ways
 // (Cancel, Escape, OK with nothing changed): the Edit menu reads as it read before, Undo
-// and Redo take back and bring back what they did before, and an existing Redo survives.
+// and Redo take back and bring back what they did before, and an existing Redo survives;
+// what Undo brings back stands in the drawing as a whole drawing would draw it.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/listpalettes.h"
 #include "model/attributes.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
@@ -109,7 +111,8 @@ TEST_F(JournalRoads, QueryObjectLeftUnchangedKeepsUndoAndRedo) {
   EXPECT_EQ(Trimmed(EditItem(2)), "Redo Extruded Object");
 }
 
-// A name edit in the Objects palette that ends without a new name records nothing.
+// A name edit in the Objects palette that ends without a new name records nothing, and the
+// Redo kept is still reached by its key while a name field is open.
 TEST_F(JournalRoads, ARenameLeftWithoutANewNameRecordsNothing) {
   struct Case {
     const char* what;
@@ -138,8 +141,47 @@ TEST_F(JournalRoads, ARenameLeftWithoutANewNameRecordsNothing) {
     EXPECT_EQ(ObjectName(box), name);
     EXPECT_EQ(Describe(Edit()), Describe(before));
   }
+  // Ctrl+B with a name field open again reaches the Edit menu.
+  ClickObjectsPaletteName(0, false);
+  Pump();
+  ASSERT_NE(gPaletteNameField, nullptr);
   CtrlKey('B');
   EXPECT_EQ(LiveObjects().size(), 2u) << "the Redo kept from before";
+}
+
+// A box ghosted by the Ghost tool and a live box share their front bottom edge. Clear All
+// Ghosted taken back by Undo brings the ghost back under the live box, as a whole drawing
+// of the window draws it, not over it.
+TEST_F(JournalRoads, AGhostBroughtBackByUndoIsDrawnUnderLiveObjects) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeInput({"0,0,0", "20,20,0", "5"});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  ASSERT_TRUE(ChooseTool(322));  // Ghost
+  Run({At({10, 0, 10})});        // the taller box's top edge
+  ASSERT_TRUE(ChooseTool(190));  // Pick
+  int ghosted = 0;
+  for (std::int32_t o : LiveObjects())
+    if (GetObjectAttributeShort(&W().project.objects[o], kTagObjectFlags) & kObjectGhosted) ++ghosted;
+  ASSERT_EQ(ghosted, 1) << "one box ghosted";
+  // The shared edge as the window draws it with the ghost under the live box.
+  const Point edge = ScreenPointOf(slot_, ModelPoint{10, 0, 0});
+  const auto around = [&] {
+    std::vector<std::uint32_t> out;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) out.push_back(host::headless::Pixel(edge.h + dx, edge.v + dy));
+    return out;
+  };
+  const std::vector<std::uint32_t> drawn = around();
+
+  ASSERT_TRUE(QueueMenuChoice("Edit", {21}));  // Clear All Ghosted
+  host::headless::PressKey(win32::VK_RETURN);   // its warning's OK
+  Pump();
+  ASSERT_EQ(LiveObjects().size(), 1u) << "Clear All Ghosted took the ghost away";
+  CtrlKey('Z');
+  ASSERT_EQ(LiveObjects().size(), 2u) << "Undo brought it back";
+  EXPECT_EQ(around(), drawn) << "the live edge stays over the ghost";
 }
 
 }  // namespace

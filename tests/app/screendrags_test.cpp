@@ -133,6 +133,72 @@ TEST_F(ScreenDrags, TheZoomBoxHidesTheCursorWhileItIsDragged) {
   EXPECT_NE(W().viewRect[2] - W().viewRect[0], before) << "the box zoomed";
 }
 
+// Pan from the window strip's view tools, then a press in the window dragged a little and
+// held still: the drag waits for the mouse between its moves rather than polling it over
+// and over, and the release pans.
+TEST_F(ScreenDrags, ThePanLineWaitsWhileTheMouseIsHeldStill) {
+  const WindowRecord& w = W();
+  const std::int16_t views = 5;  // the strip's entry of the view tools
+  ASSERT_EQ(gToolPalettes[gWindowStripPaletteIndex].entries[views].state, kGroupEntry);
+  const ToolPalette& group = gToolPalettes[gToolPalettes[gWindowStripPaletteIndex].entries[views].toolId];
+  std::int16_t k = -1;
+  for (std::int16_t j = 0; j < group.entryCount; ++j)
+    if (group.entries[j].toolId == 'r') k = j;
+  ASSERT_GE(k, 0);
+  Rect c{};
+  LocalCellRect(gWindowStripPaletteIndex, &w.stripRect, PositionOfEntry(gWindowStripPaletteIndex, views), 0, &c);
+  const win32::POINT cell = Screen(Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  const win32::POINT top = Screen(Point{c.left, w.stripRect.top});
+  const win32::POINT press = Screen(Middle());
+  const win32::POINT moved = Screen(Point{Middle().h + 60, Middle().v + 40});
+  const double before = w.viewRect[0];
+  // Looks at the input since the last wait while the button is held: a loop that never
+  // waits is let go after this many.
+  constexpr int kTooMany = 20000;
+  bool held = false, spun = false;
+  int polls = 0, waitsHeld = 0;
+  host::headless::SetPollHandler([&] {
+    if (!held || ++polls < kTooMany) return;
+    spun = true;
+    held = false;
+    host::headless::ReleaseButton();
+  });
+  std::vector<std::function<void()>> steps{[&] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(cell.x, cell.y);
+    host::headless::PressButton(1);
+  }};
+  for (int j = 0; j <= k; ++j)
+    steps.push_back([&, j] { host::headless::MoveMouse(cell.x, top.y - 1 - j * 24 - 12); });
+  steps.push_back([] { host::headless::ReleaseButton(1); });
+  steps.push_back([&] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(press.x, press.y);
+    host::headless::PressButton();
+    held = true;
+  });
+  steps.push_back([&] {
+    polls = 0;
+    host::headless::MoveMouse(moved.x, moved.y);
+  });
+  // Held still: each wait of the drag comes here.
+  for (int j = 0; j < 3; ++j)
+    steps.push_back([&] {
+      polls = 0;
+      ++waitsHeld;
+    });
+  steps.push_back([&] {
+    held = false;
+    host::headless::ReleaseButton();
+  });
+  steps.push_back([] { host::headless::PressKey(win32::VK_ESCAPE); });
+  RunSteps(steps);
+  host::headless::SetPollHandler(nullptr);
+  EXPECT_FALSE(spun) << "the drag polled " << kTooMany << " times without waiting";
+  EXPECT_EQ(waitsHeld, 3);
+  EXPECT_NE(W().viewRect[0], before) << "the release panned";
+}
+
 // Grab Image (Ctrl+G): Escape while the rectangle is given only beeps; the two clicks
 // that follow still give it, and its picture goes to the clipboard.
 TEST_F(ScreenDrags, EscapeDuringGrabImageBeepsAndTheRectangleGoesOn) {

@@ -7,6 +7,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/listpalettes.h"
+#include "shell/menubar.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/input/window_objects.h"
 #include "toolbox/textedit.h"
@@ -150,6 +151,22 @@ TEST_F(ViewsPalette, ADragMovesTheRowAndTheHeaderOpensTheDialog) {
   ClickCell(-1, 40);
   SetDialogScript(false);
   EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{kViewsDialog});
+}
+
+// A click on a view's name opens its name field; Escape closes it and the name stays as
+// it was, with nothing recorded for Undo.
+TEST_F(ViewsPalette, EscapeEndsARenameLeavingTheName) {
+  const double centre = (W().viewRect[0] + W().viewRect[2]) / 2;
+  Add("first", centre);
+  std::string undo = MenuText(kEditMenuId, 1);
+  ClickCell(0, 40);
+  ASSERT_NE(gPaletteNameField, nullptr) << "a click on the name opens its field";
+  host::headless::Type("renamed");
+  host::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(gPaletteNameField, nullptr) << "the field closed";
+  EXPECT_EQ(Name(0), "first");
+  EXPECT_EQ(MenuText(kEditMenuId, 1), undo);
 }
 
 }  // namespace

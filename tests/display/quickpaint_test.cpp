@@ -433,6 +433,13 @@ class QuickPaintShadowTest : public QuickPaintTest {
     View(60);
   }
   std::int32_t plate_ = -1, cube_ = -1;
+  // Whether the window's scene holds shadow polygons.
+  static bool HasShadowEntry() {
+    const HiddenScene* s = scene();
+    for (std::int32_t i = 0; s && i <= s->lastObject; ++i)
+      if (s->object(i)->key == kShadowEntryKey && s->object(i)->lastPolygon >= 0) return true;
+    return false;
+  }
 };
 
 TEST_F(QuickPaintShadowTest, TheCubeShadowsThePlate) {
@@ -474,7 +481,8 @@ TEST_F(QuickPaintShadowTest, SurfaceRenderShowsTheSameShadows) {
   window().surfaceRenderOptions |= kSurfaceShadows;
   ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
   ExpectGolden("surfacerender_shadows");
-  EXPECT_TRUE(ShadowPolygonsExist());
+  EXPECT_TRUE(HasShadowEntry()) << "the scene keeps its own shadows";
+  EXPECT_FALSE(ShadowPolygonsExist()) << "Quick Paint's table is Quick Paint's";
   const std::vector<std::uint32_t> pixels = Pixels();
   const Point shaded = PixelOf({18, -18, 0});
   const Point sunny = PixelOf({-30, 30, 0});
@@ -497,7 +505,7 @@ TEST_F(QuickPaintShadowTest, SurfaceRenderShowsTheSameShadows) {
 TEST_F(QuickPaintShadowTest, ClearingOnlyTheShadowsKeepsTheScene) {
   window().surfaceRenderOptions |= kSurfaceShadows;
   ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
-  ASSERT_TRUE(ShadowPolygonsExist());
+  ASSERT_TRUE(HasShadowEntry());
   ASSERT_EQ(scene()->hasShadows, 1);
   const std::int32_t objects = scene()->lastObject;
   const Point shaded = PixelOf({18, -18, 0});
@@ -509,12 +517,12 @@ TEST_F(QuickPaintShadowTest, ClearingOnlyTheShadowsKeepsTheScene) {
   ClearRenderingMemory(kSlot, 1, 1);
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].id, kClearShadowsAlert);
-  EXPECT_FALSE(ShadowPolygonsExist());
+  EXPECT_FALSE(HasShadowEntry());
   EXPECT_EQ(scene()->hasShadows, 0);
   EXPECT_EQ(scene()->lastObject, objects) << "the scene stays";
   EXPECT_EQ(window().displayMode, kDisplaySurfaceRender);
   ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
-  EXPECT_TRUE(ShadowPolygonsExist());
+  EXPECT_TRUE(HasShadowEntry());
   EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), shadow);
   window().surfaceRenderOptions &= ~kSurfaceShadows;
 }

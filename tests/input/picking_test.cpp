@@ -744,6 +744,51 @@ TEST_F(SelectBy, TheCriteriaDialogChecksTheFaceLimitsAndCancelRestores) {
   EXPECT_STREQ(criteria_->name, "Wall");
 }
 
+// The face-count fields lie inside the frame drawn round their group: once "# Of Faces"
+// enables them they show the sunken edge of every text field, as the name field does.
+TEST_F(SelectBy, TheFaceCountFieldsShowTheirEdgeWhenEnabled) {
+  // The outer and inner ring of a field's edge, at the middle of its top and left sides.
+  struct Edge {
+    std::uint32_t top[2], left[2];
+  };
+  const auto edgeOf = [](win32::HWND d, int item) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+    const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+    Edge e{};
+    for (int k = 0; k < 2; ++k) {
+      e.top[k] = host::headless::Pixel(midX, r.top + k) & 0xFFFFFF;
+      e.left[k] = host::headless::Pixel(r.left + k, midY) & 0xFFFFFF;
+    }
+    return e;
+  };
+  const auto packed = [](int index) {
+    const win32::COLORREF c = win32::GetSysColor(index);
+    return static_cast<std::uint32_t>(win32::GetRValue(c)) << 16 | static_cast<std::uint32_t>(win32::GetGValue(c)) << 8 |
+           win32::GetBValue(c);
+  };
+  const std::uint32_t shadow = packed(win32::COLOR_3DSHADOW), dark = packed(win32::COLOR_3DDKSHADOW);
+  std::vector<Edge> edges;
+  dialogtest::Script script;
+  script.Add(kSelectionCriteriaDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 23); });  // # Of Faces
+  script.Add(kSelectionCriteriaDialog, [&](win32::HWND d) {
+    for (const int item : {25, 27, 53}) edges.push_back(edgeOf(d, item));
+    dialogtest::ClickItem(d, 2);
+  });
+  script.Install();
+  EXPECT_EQ(SelectByCriteria(slot_), 0);
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(script.Done());
+  ASSERT_EQ(edges.size(), 3u);
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const char* field = i == 0 ? "Min" : i == 1 ? "Max" : "name";
+    EXPECT_EQ(edges[i].top[0], shadow) << field;
+    EXPECT_EQ(edges[i].left[0], shadow) << field;
+    EXPECT_EQ(edges[i].top[1], dark) << field;
+    EXPECT_EQ(edges[i].left[1], dark) << field;
+  }
+}
+
 // "None" clears the criteria but keeps what the objects are applied to and the symbol
 // criteria's layer choice.
 TEST_F(SelectBy, NoneKeepsTheApplyToChoiceAndTheSymbolLayerChoice) {

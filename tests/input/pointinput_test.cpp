@@ -346,6 +346,12 @@ TEST_F(PointInput, ThePreHighlightComesAndGoesLeavingThePixelsAsTheyWere) {
   EXPECT_EQ(w.preHighlight[0], kPreHighlightPoint);
   EXPECT_NE(Pixels(corner), before);
   EXPECT_EQ(gSnapTargetUnderCursor, 1);
+  // Its arms reach 8 pixels from the vertex every way, the ends included: 17 pixels each.
+  const Point at = w.preHighlightPoint;
+  const std::uint32_t arm = ScreenPixel({at.h + 4, at.v}), beyond = before[10 * 21 + 10 + 9];
+  ASSERT_NE(arm, beyond);
+  for (const Point end : {Point{at.h + 8, at.v}, Point{at.h, at.v - 8}}) EXPECT_EQ(ScreenPixel(end), arm);
+  EXPECT_EQ(ScreenPixel({at.h + 9, at.v}), beyond);
   // Away from everything: the pre-highlight goes and the pixels come back.
   p = SnapAt({-20, -20, 0});
   EXPECT_EQ(gSnapTargetUnderCursor, 0);

@@ -808,7 +808,6 @@ std::size_t DecalPixelsDiffering(const std::vector<win32::COLORREF>& a, const st
   return n;
 }
 
-}  // namespace
 
 // The Rendered preview shows the edited decal on the faces that carry it, and a pass
 // stopped with Ctrl+'.' keeps the dialog open and goes on from where it stopped when
@@ -935,7 +934,9 @@ TEST_F(DecalDialogTest, SnapAndAutoPreviewClickedDuringARenderedPassRedrawThePre
       const bool autoAfter = c.item == 37 ? !c.autoPreview : c.autoPreview;
       EXPECT_EQ((gTextureDialogOptions & kTextureAutoPreview) != 0, autoAfter);
       EXPECT_EQ(TexturePreviewPending(), !autoAfter) << "a stopped pass keeps its picture";
-      if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
+      if (c.item == 29) {
+        EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
+      }
       EXPECT_EQ(click.Finished(), autoAfter) << click.counter.rows.size() << " rows of " << click.allRows;
       EXPECT_FALSE(click.SomeRowTwice()) << "a stopped pass goes on, not afresh";
       EXPECT_EQ(gPreviewType, autoAfter ? kPreviewRendered : kPreviewWireframe);
@@ -969,8 +970,6 @@ TEST_F(DecalDialogTest, SetStyleLeavesTheWindowsCurrentColour) {
   ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
   EXPECT_EQ(stored.decals[0].style, styles[1]);
 }
-
-namespace {
 
 // With Show Mapping Type on, a drag from the decal's x axis turns the decal about the axis
 // chosen in Axis / Plane (z): dragged round to the y axis, a quarter turn.

@@ -243,7 +243,9 @@ TEST_F(MaterialFilesTest, DamagedFilesAreReadOrRefusedWithACode) {
     if (err) {
       ++refused;
       ASSERT_EQ(c->materials.lastIndex, before);
-      if (before >= 0) ASSERT_EQ(first, StyleAt(&c->materials, 0)->header.name);
+      if (before >= 0) {
+        ASSERT_EQ(first, StyleAt(&c->materials, 0)->header.name);
+      }
       // The read error last (a damaged style may have been reported on the way).
       ASSERT_FALSE(RecordedAlerts().empty());
       ASSERT_EQ(RecordedAlerts().back().texts[0], "Unable to load materials file.");

@@ -84,7 +84,9 @@ void MaterialsTest::SetUp() {
   RecordedAlerts().clear();
   if (gLastFileTypeRow < 0) RegisterFileTypes();
   NewDefaultColorTable();
-  if (!gWindowRecords) ASSERT_EQ(GrowWindowRecords(6), 0);
+  if (!gWindowRecords) {
+    ASSERT_EQ(GrowWindowRecords(6), 0);
+  }
   InitWindowTemplate();
   InitTemplateRenderRecords();
   ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);

@@ -18,6 +18,7 @@
 #include "materials_fixture.h"
 #include "model/colors.h"
 #include "tests/model/reported_errors.h"
+#include "toolbox/types.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ Bytes StreamBytes(std::FILE* f) {
   const long n = std::ftell(f);
   Bytes out(static_cast<std::size_t>(n));
   std::rewind(f);
-  if (n > 0) EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+  if (n > 0) {
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+  }
   return out;
 }
 
@@ -62,7 +65,7 @@ void ImageLayer(ShaderLayer* layer) {
   InitFileRef(&r.file);
   SetFileRefFolder(&r.file, "C:\\Textures\\");
   SetFileRefName(&r.file, "brick.bmp");
-  r.type = 'BMAP';
+  r.type = FourCC("BMAP");
   r.width = 64, r.height = 32;
   r.crop[2] = 32, r.crop[3] = 64;
   WriteImageMapReference(r, layer->parameters);
@@ -197,7 +200,9 @@ TEST_F(StylesTest, BodiesOfOlderFilesAreConvertedAndUpgraded) {
     EXPECT_EQ((s.flags & kStylePreviewValid) != 0, c.previewValid);
     EXPECT_EQ(s.textureSizeS, 10);
     EXPECT_EQ(s.solidTextureSize, c.solid);
-    if (c.previewByte) EXPECT_EQ(s.preview[0], c.previewByte);
+    if (c.previewByte) {
+      EXPECT_EQ(s.preview[0], c.previewByte);
+    }
     EXPECT_EQ(s.reflectance.component, 1);
     EXPECT_EQ(s.reflectance.kind, 1);
     // A layer of 134 bytes fills the start of its slot; the rest stays zero.
@@ -233,7 +238,7 @@ TEST_F(StylesTest, LayersAreUpgraded) {
   std::uint8_t* p = image.parameters;
   std::strcpy(reinterpret_cast<char*>(p), "wall.tga");
   std::strcpy(reinterpret_cast<char*>(p + 32), "D:\\Maps\\");
-  const std::uint32_t type = 'TPIC', date = 123456;
+  const std::uint32_t type = FourCC("TPIC"), date = 123456;
   const std::int32_t folderId = 7, on = 1;
   const std::int16_t width = 128, height = 96, crop[4] = {0, 0, 96, 128};
   std::memcpy(p + 66, &type, 4);

@@ -234,7 +234,7 @@ TEST_F(MapDialogsTest, OptionsSizeFieldsTakeAClickAndTyping) {
   gTextureMapOptions.flags &= ~kMappingLockSize;
   MapDialogUser user;
   user.Add(8049, [&](win32::HWND d) { dialogtest::ClickItem(d, kMapItemUSize); });
-  user.Add(8049, [&](win32::HWND d) {
+  user.Add(8049, [&](win32::HWND) {
     EXPECT_EQ(win32::GetDlgCtrlID(win32::GetFocus()), kMapItemUSize);
     host::headless::PressKey(win32::VK_END);
     for (int i = 0; i < 12; ++i) host::headless::PressKey(win32::VK_BACK);
@@ -1048,7 +1048,6 @@ TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
   EXPECT_EQ(gTextureMapOptions.kind, kMappingCylindrical);
 }
 
-}  // namespace
 
 // A check box clicked while a rendered preview runs is taken by the render's poll. Snap
 // and a flag redraw the preview: without Auto Preview the render stops and the wire frame
@@ -1076,9 +1075,15 @@ TEST_F(MapDialogsTest, ControlsCheckBoxesClickedDuringARenderRedrawThePreview) {
     user.Add(8008, [&](win32::HWND d) {
       EXPECT_TRUE(click.counter.stopped);
       EXPECT_FALSE(TexturePreviewPending());
-      if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
-      if (c.item == 31) EXPECT_TRUE(work.flags & kMappingCentreAcross) << "the click toggled Center";
-      if (c.item == 37) EXPECT_FALSE(gTextureDialogOptions & kTextureAutoPreview);
+      if (c.item == 29) {
+        EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
+      }
+      if (c.item == 31) {
+        EXPECT_TRUE(work.flags & kMappingCentreAcross) << "the click toggled Center";
+      }
+      if (c.item == 37) {
+        EXPECT_FALSE(gTextureDialogOptions & kTextureAutoPreview);
+      }
       EXPECT_EQ(click.Finished(), c.finished) << click.counter.rows.size() << " rows of " << click.allRows;
       EXPECT_EQ(click.SomeRowTwice(), c.afresh);
       EXPECT_EQ(gPreviewType, c.autoPreview && c.item != 37 ? kPreviewRendered : kPreviewWireframe);
@@ -1087,8 +1092,6 @@ TEST_F(MapDialogsTest, ControlsCheckBoxesClickedDuringARenderRedrawThePreview) {
     EXPECT_EQ(RunControls(user, index, &work), 0);
   }
 }
-
-namespace {
 
 // A controlled mesh of 4 x 4 control points 10 apart in the ground plane (cubic B-spline
 // rows across cubic B-spline columns), drawn as one square face around its net.

@@ -93,6 +93,17 @@ TEST_F(Input, HeightsAreAddedOnceReplacedInOrderAndOkTakesTheNearest) {
   EXPECT_EQ(Heights(), (std::vector<double>{120, 48}));
 }
 
+// After Add the field's height stays, selected: the next height typed replaces it.
+TEST_F(Input, HeightsTypedOneAfterAnotherAreAddedEach) {
+  SetHeights({120, 48});
+  std::string shown;
+  Run(kHeights, Steps({Fill(kHeights, 4, "96"),
+                       {Click(kHeights, 5), Do(kHeights, [](win32::HWND) { host::headless::Type("60"); }),
+                        Do(kHeights, [&](win32::HWND d) { shown = Text(d, 4); }), Click(kHeights, 5), Ok(kHeights)}}));
+  EXPECT_EQ(shown, "60");
+  EXPECT_EQ(Heights(), (std::vector<double>{120, 96, 60, 48}));
+}
+
 TEST_F(Input, AHundredHeightsRefuseAddAndAddToMenu) {
   list().last = -1;
   for (int i = 0; i < kHeightListSize; ++i) list().values[++list().last] = 1000 - i;

@@ -23,7 +23,10 @@ namespace {
 std::atomic<long> gFailAt{0};
 }  // namespace
 
-// The program's allocations pass to the C library, one of them refused while armed.
+// The program's allocations pass to the C library, one of them refused while armed. The
+// replacements pair malloc and free themselves, which GCC takes for a mismatch once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   if (gFailAt > 0 && --gFailAt == 0) throw std::bad_alloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -44,6 +47,7 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -438,7 +438,9 @@ TEST_F(DeformTest, FrameCursorsAndKindPicturesExist) {
                         {9, -1, true, 406},   {9, -1, false, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(DeformFrameCursor(c.edge, c.corner, c.option), c.cursor) << c.edge << " " << c.corner << " " << c.option;
-    if (c.cursor) EXPECT_NE(GetCursor(c.cursor), nullptr) << c.cursor;
+    if (c.cursor) {
+      EXPECT_NE(GetCursor(c.cursor), nullptr) << c.cursor;
+    }
   }
   EXPECT_EQ(DeformKindPicture(0, 0, 1), 1000);
   EXPECT_EQ(DeformKindPicture(3, 1, 0), 1007);

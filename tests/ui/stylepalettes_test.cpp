@@ -153,7 +153,9 @@ TEST(DefaultLights, OneDistantSunAtItsPlace) {
       EXPECT_LE(cell.left, icon - 5) << right << " " << column;
       EXPECT_GE(cell.right, icon + 5) << right << " " << column;
       for (std::int32_t x = 0; x < right; ++x) {
-        if (LightListColumn(x, 0, right) == column) EXPECT_TRUE(x >= cell.left && x < cell.right) << right << " " << x;
+        if (LightListColumn(x, 0, right) == column) {
+          EXPECT_TRUE(x >= cell.left && x < cell.right) << right << " " << x;
+        }
       }
     }
   }

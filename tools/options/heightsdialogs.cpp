@@ -210,6 +210,8 @@ void Add(DialogPtr d) {
   FillRows(d);
   SetItemActive(d, kAdd, false);
   UpdateRemove(d);
+  // The height added stays in the field, selected: the next one typed replaces it.
+  SelIText(d, kField, 0, 32767);
 }
 
 void Remove(DialogPtr d) {

@@ -491,7 +491,8 @@ QueryRow& Row(int index) { return gQueryRows[index]; }
 
 void SetRow(DialogPtr d, int index, const char* text, std::int16_t color) {
   QueryRow& r = Row(index);
-  std::snprintf(r.text, sizeof r.text, "%s", text);
+  // A row holds what fits of the text.
+  std::snprintf(r.text, sizeof r.text, "%.*s", static_cast<int>(sizeof r.text - 1), text);
   r.color = color;
   SetDialogText(d, r.item, r.text);
 }

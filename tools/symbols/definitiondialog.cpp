@@ -206,7 +206,8 @@ std::int16_t ValidateDefinitionField(DialogPtr d, std::int16_t field) {
     char text[256] = {};
     GetDialogText(d, field, text);
     text[kSymbolDescriptionSize - 1] = 0;
-    std::strncpy(def->description, text, kSymbolDescriptionSize - 1);
+    std::memset(def->description, 0, kSymbolDescriptionSize);
+    std::memcpy(def->description, text, std::strlen(text));
   } else if (field == kNameField) {
     char text[256] = {};
     GetDialogText(d, field, text);
@@ -224,7 +225,8 @@ std::int16_t ValidateDefinitionField(DialogPtr d, std::int16_t field) {
         SelIText(d, field, 0, 32767);
         return 1;
       }
-      std::strncpy(def->name, text, kSymbolNameSize - 1);
+      std::memset(def->name, 0, kSymbolNameSize);
+      std::memcpy(def->name, text, strnlen(text, kSymbolNameSize - 1));
     }
   }
   return 0;

@@ -387,7 +387,7 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           const std::int16_t source = list->currentItem;
           if (!LightLive(list, source)) break;
           char name[kNamedItemNameSize] = {};
-          std::strncpy(name, NamedItemAt(list, source)->name, kNamedItemNameSize - 1);
+          std::memcpy(name, NamedItemAt(list, source)->name, strnlen(NamedItemAt(list, source)->name, kNamedItemNameSize - 1));
           do MakeCopyName(name);
           while (NamedItemExists(list, name) != 0);
           const std::int16_t copy = AddLightRecord(list, name);
@@ -746,7 +746,8 @@ std::int16_t CheckLightFieldValue(DialogPtr dialog, LightRecord* light, std::int
     GetDialogText(dialog, item, name);
     if (std::strcmp(name, light->header.name) == 0) return 0;
     if (!name[0] || !list || CheckNewItemName(list, 3000, 2, gLpEdit.index, name) != 0) return -1;
-    std::strncpy(light->header.name, name, kNamedItemNameSize - 1);
+    std::memset(light->header.name, 0, kNamedItemNameSize);
+    std::memcpy(light->header.name, name, strnlen(name, kNamedItemNameSize - 1));
     return 1;
   }
   if ((item >= kLpLocation && item <= kLpLocation + 2) || (item >= kLpInterest && item <= kLpInterest + 2)) {

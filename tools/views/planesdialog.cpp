@@ -168,7 +168,7 @@ void DialogRename(ViewListHeader* list) {
   }
   NamedPlane* item = NamedPlaneAt(list, s);
   std::memset(item->name, 0, sizeof item->name);
-  std::strncpy(item->name, name, kPlaneNameLength);
+  std::memcpy(item->name, name, strnlen(name, kPlaneNameLength));
   InvalidateDialogList();
 }
 

@@ -91,6 +91,10 @@ struct Window {
 
   bool IsChild() const { return (style & WS_CHILD) != 0 && parent && !parent->isDesktop; }
   bool IsTopLevel() const { return parent && parent->isDesktop; }
+  // What its own drawing leaves of the siblings above it: they are cut out when its style
+  // says so, and always for a top-level window. A window without the style (a dialog's
+  // item under the user item that frames its group) draws its frame as it draws its client.
+  DWORD SiblingClip() const { return (style & WS_CLIPSIBLINGS) || IsTopLevel() ? DCX_CLIPSIBLINGS : 0; }
   int Width() const { return rect.right - rect.left; }
   int Height() const { return rect.bottom - rect.top; }
 };

@@ -136,7 +136,7 @@ bool TrackCaptionBox(Window* w, LRESULT hit) {
     Window* x = W(h);
     if (!x) return;
     pressedBox = pressed;
-    HDC dc = AcquireDC(x, DCX_WINDOW | DCX_CLIPSIBLINGS, nullptr, nullptr);
+    HDC dc = AcquireDC(x, DCX_WINDOW | x->SiblingClip(), nullptr, nullptr);
     if (dc) {
       DrawCaptionBoxes(x, dc);
       ReleaseAcquiredDC(dc);
@@ -334,7 +334,7 @@ void PaintNonClient(Window* w, const Region* screenClip) {
   int width = w->Width(), height = w->Height();
   if (SameRect(w->client, RECT{0, 0, width, height})) return;
   Region client(ClientScreenRect(w));
-  HDC dc = AcquireDC(w, DCX_WINDOW | DCX_CLIPSIBLINGS, screenClip, &client);
+  HDC dc = AcquireDC(w, DCX_WINDOW | w->SiblingClip(), screenClip, &client);
   if (!dc) return;
   NcMetrics m = NcSizes(w, width);
   RECT full{0, 0, width, height};

@@ -33,7 +33,7 @@ DcRecord* Find(HDC dc) {
 DWORD StyleFlags(const Window* w) {
   DWORD f = 0;
   if (w->style & WS_CLIPCHILDREN) f |= DCX_CLIPCHILDREN;
-  if ((w->style & WS_CLIPSIBLINGS) || w->IsTopLevel()) f |= DCX_CLIPSIBLINGS;
+  f |= w->SiblingClip();
   return f;
 }
 
@@ -300,7 +300,7 @@ HDC GetDC(HWND hwnd) {
 HDC GetWindowDC(HWND hwnd) {
   Window* w = hwnd ? W(hwnd) : Desktop();
   if (!w) return nullptr;
-  return NewDC(w, DCX_WINDOW | (StyleFlags(w) & DCX_CLIPSIBLINGS), false);
+  return NewDC(w, DCX_WINDOW | w->SiblingClip(), false);
 }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {

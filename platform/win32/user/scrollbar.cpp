@@ -101,7 +101,7 @@ void RedrawWindowBar(Window* w, int bar, int pressed, int trackPos) {
   if (!VisibleChain(w)) return;
   RECT r = ScrollBarRect(w, bar);
   if (RectEmpty(r)) return;
-  HDC dc = AcquireDC(w, DCX_WINDOW | DCX_CLIPSIBLINGS, nullptr, nullptr);
+  HDC dc = AcquireDC(w, DCX_WINDOW | w->SiblingClip(), nullptr, nullptr);
   if (!dc) return;
   ScrollBarLook look = WindowLook(w, bar);
   look.pressedPart = pressed;
