@@ -589,16 +589,26 @@ bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std:
 // LinkMateSegments would pair when each is its edge's only reverse (matesOnce)
 // and no two points of the copy became one point of the object: the pairing is
 // then forced. False, with nothing changed, when that does not hold.
+// pointSource keeps the copy's point of each object point, -1 not yet met.
 bool takeResultMates(ObjectRecord* o, std::int32_t from, const std::vector<std::int32_t>& sources,
-                     const std::vector<std::int32_t>& pointMap, std::vector<std::int32_t>* objectSegment) {
-  std::int32_t mapped = 0;
-  for (const std::int32_t p : pointMap) mapped += p >= 0;
-  if (mapped != o->lastPoint + 1 || static_cast<std::int32_t>(sources.size()) != o->lastSegment + 1) return false;
+                     std::vector<std::int32_t>* pointSource, std::vector<std::int32_t>* objectSegment) {
+  if (static_cast<std::int32_t>(sources.size()) != o->lastSegment + 1) return false;
   const WorkSegment* g = gBooleanResult->segments;
-  std::vector<std::int32_t>& at = *objectSegment;  // the copy's segment -> the object's, -1 for none taken
   auto source = [&](std::int32_t n) { return static_cast<std::size_t>(sources[static_cast<std::size_t>(n)]); };
-  for (std::int32_t n = from; n <= o->lastSegment; ++n) at[source(n)] = n;
+  // Every object point is some segment's start: the points are told apart if no
+  // object point starts segments from two points of the copy.
   bool ok = true;
+  if (pointSource->size() < static_cast<std::size_t>(o->lastPoint + 1))
+    pointSource->resize(static_cast<std::size_t>(o->lastPoint + 1), -1);
+  for (std::int32_t n = from; n <= o->lastSegment; ++n) {
+    std::int32_t& p = (*pointSource)[static_cast<std::size_t>(o->segments[n].startPoint)];
+    const std::int32_t q = g[source(n)].startPoint;
+    if (p < 0) p = q;
+    ok &= p == q;
+  }
+  if (!ok) return false;
+  std::vector<std::int32_t>& at = *objectSegment;  // the copy's segment -> the object's, -1 for none taken
+  for (std::int32_t n = from; n <= o->lastSegment; ++n) at[source(n)] = n;
   for (std::int32_t n = from; n <= o->lastSegment && ok; ++n) {
     const std::int32_t m = g[source(n)].mate;
     ok = m >= 0 && at[static_cast<std::size_t>(m)] >= 0;
@@ -626,8 +636,9 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
   }
   std::int32_t made = 0, index = -1;
   std::vector<std::int32_t> pointMap;  // result point -> point of the object being made
-  // With matesOnce: the result segment of each segment of the object being made, and the other way.
-  std::vector<std::int32_t> sources, objectSegment;
+  // With matesOnce: the result segment of each segment of the object being made,
+  // the other way, and the result point of each of its points.
+  std::vector<std::int32_t> sources, objectSegment, pointSource;
   if (matesOnce) objectSegment.assign(static_cast<std::size_t>(gBooleanResult->lastSegment + 1), -1);
   auto fail = [&]() {
     dropMadeObjects(window, firstNew, made);
@@ -662,7 +673,7 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
       }
       o->flagsWord = origin;
       pointMap.assign(static_cast<std::size_t>(gBooleanResult->lastPoint + 1), -1);
-      sources.clear();
+      sources.clear(), pointSource.clear();
     }
     ObjectRecord* o = objectAt(window, index);
     const std::int32_t firstSegment = o->lastSegment + 1;
@@ -673,7 +684,7 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
     }
     // The new segments' mates as pairing them afresh would give (the earlier ones
     // are all mated), taken from the copy when that is sure.
-    if (matesOnce && takeResultMates(o, firstSegment, sources, pointMap, &objectSegment))
+    if (matesOnce && takeResultMates(o, firstSegment, sources, &pointSource, &objectSegment))
       ResolveFoldedMates(o);
     else
       LinkMateSegments(o);
