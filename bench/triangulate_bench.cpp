@@ -193,7 +193,9 @@ double SecondsOf(const std::function<void()>& f) {
 }
 
 // Our run, with the faster peer's time as the ratio's base.
-void TriBenchOurs(benchmark::State& state, const char* name, const std::vector<TriBenchFace>& faces, bool display) {
+// digest: the pieces the plain searches made, digested (ScratchObjectDigest).
+void TriBenchOurs(benchmark::State& state, const char* name, const std::vector<TriBenchFace>& faces, bool display,
+                  std::uint64_t digest) {
   ObjectRecord o = BuildTriBenchObject(faces);
   for (auto _ : state) benchmark::DoNotOptimize(RunOurs(o, display));
   // Timed as the peers are, the best of three runs: one run alone (the 10,000
@@ -212,24 +214,26 @@ void TriBenchOurs(benchmark::State& state, const char* name, const std::vector<T
   }
 #endif
   if (peer > 0) state.counters["ratio"] = ours / peer;
-  // Speed work must keep every result: compare these digests before and after.
-  std::fprintf(stderr, "%s digest %016llx\n", name,
-               static_cast<unsigned long long>(ScratchObjectDigest()));
+  // Faster searches must keep every piece exactly (the scratch object holds our last run's).
+  if (ScratchObjectDigest() != digest) {
+    std::fprintf(stderr, "%s digest %016llx\n", name, static_cast<unsigned long long>(ScratchObjectDigest()));
+    state.SkipWithError("the pieces differ from the plain searches'");
+  }
   FreeScratchObject();
   FreeObjectData(&o);
 }
 
 void BM_DisplayUse20000Faces(benchmark::State& state) {
   static const std::vector<TriBenchFace> faces = DisplayFaces();
-  TriBenchOurs(state, "display", faces, true);
+  TriBenchOurs(state, "display", faces, true, 0x47f819a4e0445bc5ull);
 }
 void BM_ModelUse1000Corners10Holes(benchmark::State& state) {
   static const std::vector<TriBenchFace> faces{ModelFace(1000, 10)};
-  TriBenchOurs(state, "model 1000", faces, false);
+  TriBenchOurs(state, "model 1000", faces, false, 0x3486e967beec3639ull);
 }
 void BM_ModelUse10000Corners100Holes(benchmark::State& state) {
   static const std::vector<TriBenchFace> faces{ModelFace(10000, 100)};
-  TriBenchOurs(state, "model 10000", faces, false);
+  TriBenchOurs(state, "model 10000", faces, false, 0x2903a0a804563571ull);
 }
 
 }  // namespace

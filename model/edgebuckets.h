@@ -25,7 +25,13 @@ class EdgeBuckets {
         top = std::max(top, std::max(start(s), ends[s]));
         ++listed;
       }
+    Build(last, ends, start, top, listed);
+  }
+  // The same, told the highest point listed and the count of segments listed.
+  template <class Start>
+  void Build(std::int32_t last, const std::int32_t* ends, Start start, std::int32_t top, std::int32_t listed) {
     top_ = top;
+    repeated_ = false;
     // Point p's bucket is entries_[bucket_[p] .. bucket_[p + 1]) once filled.
     bucket_.assign(static_cast<std::size_t>(top) + 3, 0);
     if (entries_.size() < static_cast<std::size_t>(listed)) entries_.resize(static_cast<std::size_t>(listed));
@@ -39,16 +45,20 @@ class EdgeBuckets {
       Entry* past = entries_.data() + bucket_[static_cast<std::size_t>(p) + 1];
       if (past - first > 24) {
         std::sort(first, past, before);
-        continue;
+      } else {
+        for (Entry* i = first + 1; i < past; ++i) {
+          const Entry x = *i;
+          Entry* j = i;
+          for (; j > first && before(x, j[-1]); --j) *j = j[-1];
+          *j = x;
+        }
       }
-      for (Entry* i = first + 1; i < past; ++i) {
-        const Entry x = *i;
-        Entry* j = i;
-        for (; j > first && before(x, j[-1]); --j) *j = j[-1];
-        *j = x;
-      }
+      for (Entry* i = first + 1; i < past; ++i) repeated_ |= i->end == i[-1].end;
     }
   }
+
+  // Whether two listed segments run along one edge the same way.
+  bool Repeated() const { return repeated_; }
 
   // The listed segments running from one point to the other, ascending: [*first, *past).
   void Edge(std::int32_t from, std::int32_t to, const Entry** first, const Entry** past) const {
@@ -73,6 +83,7 @@ class EdgeBuckets {
     return x.end < y.end || (x.end == y.end && x.segment < y.segment);
   }
   std::int32_t top_ = -1;
+  bool repeated_ = false;
   std::vector<std::int32_t> bucket_;
   std::vector<Entry> entries_;
 };

@@ -500,7 +500,7 @@ bool reserveObject(ObjectRecord* o, std::int32_t faces, std::int32_t outlines, s
 
 std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const ObjectWorkCopy* r, std::int32_t f,
                                     std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour,
-                                    std::vector<std::int32_t>* pointMap) {
+                                    std::vector<std::int32_t>* pointMap, std::vector<std::int32_t>* segments) {
   const AttributeTagTable* table = gWindowRecords[window].attributeTable;
   if (GrowObjectFaces(o, 1)) {
     ReportMemoryError(kPartFaces, o->lastFace);
@@ -554,6 +554,7 @@ std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const 
       }
       const std::int32_t n = ++o->lastSegment;
       o->segments[n] = {p, 0, -1, previous, -1, outline};
+      if (segments) segments->push_back(s);
       if (previous >= 0) o->segments[previous].next = n;
       if (firstSeg < 0) firstSeg = n;
       previous = n;
@@ -578,14 +579,51 @@ std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const 
 namespace {
 
 bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std::int32_t first, std::int32_t second,
-                      std::int16_t colour, bool hasColour, std::vector<std::int32_t>* pointMap) {
-  return AppendWorkFaceToObject(window, o, gBooleanResult, f, first, second, colour, hasColour, pointMap) != 0;
+                      std::int16_t colour, bool hasColour, std::vector<std::int32_t>* pointMap,
+                      std::vector<std::int32_t>* segments) {
+  return AppendWorkFaceToObject(window, o, gBooleanResult, f, first, second, colour, hasColour, pointMap, segments) != 0;
+}
+
+// The result copy's mates on the segments the object gained from `from` on
+// (sources[n] the copy's segment of the object's segment n). They are the ones
+// LinkMateSegments would pair when each is its edge's only reverse (matesOnce)
+// and no two points of the copy became one point of the object: the pairing is
+// then forced. False, with nothing changed, when that does not hold.
+// pointSource keeps the copy's point of each object point, -1 not yet met.
+bool takeResultMates(ObjectRecord* o, std::int32_t from, const std::vector<std::int32_t>& sources,
+                     std::vector<std::int32_t>* pointSource, std::vector<std::int32_t>* objectSegment) {
+  if (static_cast<std::int32_t>(sources.size()) != o->lastSegment + 1) return false;
+  const WorkSegment* g = gBooleanResult->segments;
+  auto source = [&](std::int32_t n) { return static_cast<std::size_t>(sources[static_cast<std::size_t>(n)]); };
+  // Every object point is some segment's start: the points are told apart if no
+  // object point starts segments from two points of the copy.
+  bool ok = true;
+  if (pointSource->size() < static_cast<std::size_t>(o->lastPoint + 1))
+    pointSource->resize(static_cast<std::size_t>(o->lastPoint + 1), -1);
+  for (std::int32_t n = from; n <= o->lastSegment; ++n) {
+    std::int32_t& p = (*pointSource)[static_cast<std::size_t>(o->segments[n].startPoint)];
+    const std::int32_t q = g[source(n)].startPoint;
+    if (p < 0) p = q;
+    ok &= p == q;
+  }
+  if (!ok) return false;
+  std::vector<std::int32_t>& at = *objectSegment;  // the copy's segment -> the object's, -1 for none taken
+  for (std::int32_t n = from; n <= o->lastSegment; ++n) at[source(n)] = n;
+  for (std::int32_t n = from; n <= o->lastSegment && ok; ++n) {
+    const std::int32_t m = g[source(n)].mate;
+    ok = m >= 0 && at[static_cast<std::size_t>(m)] >= 0;
+  }
+  if (ok)
+    for (std::int32_t n = from; n <= o->lastSegment; ++n)
+      o->segments[n].mate = at[static_cast<std::size_t>(g[source(n)].mate)];
+  for (std::int32_t n = from; n <= o->lastSegment; ++n) at[source(n)] = -1;
+  return ok;
 }
 
 }  // namespace
 
 std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolume, std::int16_t origin,
-                                     std::int32_t first, std::int32_t second) {
+                                     std::int32_t first, std::int32_t second, bool matesOnce) {
   ProjectModel& project = gWindowRecords[window].project;
   const AttributeTagTable* table = gWindowRecords[window].attributeTable;
   const std::int32_t firstNew = *project.lastObject + 1;
@@ -598,6 +636,10 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
   }
   std::int32_t made = 0, index = -1;
   std::vector<std::int32_t> pointMap;  // result point -> point of the object being made
+  // With matesOnce: the result segment of each segment of the object being made,
+  // the other way, and the result point of each of its points.
+  std::vector<std::int32_t> sources, objectSegment, pointSource;
+  if (matesOnce) objectSegment.assign(static_cast<std::size_t>(gBooleanResult->lastSegment + 1), -1);
   auto fail = [&]() {
     dropMadeObjects(window, firstNew, made);
     return -1;
@@ -631,13 +673,21 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
       }
       o->flagsWord = origin;
       pointMap.assign(static_cast<std::size_t>(gBooleanResult->lastPoint + 1), -1);
+      sources.clear(), pointSource.clear();
     }
     ObjectRecord* o = objectAt(window, index);
+    const std::int32_t firstSegment = o->lastSegment + 1;
     for (std::int32_t f = 0; f <= gBooleanResult->lastFace; ++f) {
       if (gBooleanResult->faces[f].firstOutline < 0 || gBooleanResult->faces[f].group != v) continue;
-      if (!appendResultFace(window, o, f, first, second, colour, hasColour, &pointMap)) return fail();
+      if (!appendResultFace(window, o, f, first, second, colour, hasColour, &pointMap, matesOnce ? &sources : nullptr))
+        return fail();
     }
-    LinkMateSegments(o);
+    // The new segments' mates as pairing them afresh would give (the earlier ones
+    // are all mated), taken from the copy when that is sure.
+    if (matesOnce && takeResultMates(o, firstSegment, sources, &pointSource, &objectSegment))
+      ResolveFoldedMates(o);
+    else
+      LinkMateSegments(o);
     if (perVolume || v == lastVolume) {
       if (GrowGroupNodes(window, 2)) {
         ReportMemoryError(kPartGroupNodes, 2);
@@ -756,14 +806,16 @@ std::int32_t finishResult(std::int16_t window, std::int16_t origin, std::int32_t
     ShowError(kBooleanErrorList, kUnableStraighten);
     return -1;
   }
-  if (!PairWorkMates(gBooleanResult) && AskKeepDubiousResult(kDubiousBoolean) != ok) return -1;
+  bool edgesOnce = false;
+  const bool paired = PairWorkMates(gBooleanResult, &edgesOnce) != 0;
+  if (!paired && AskKeepDubiousResult(kDubiousBoolean) != ok) return -1;
   std::int32_t lastVolume;
   if (!NumberVolumes(gBooleanResult, &lastVolume)) {
     ShowError(kBooleanErrorList, kUnableVolumes);
     return -1;
   }
   if (lastVolume < 0) return -3;
-  return BuildSolidResultObjects(window, lastVolume, origin, first, second);
+  return BuildSolidResultObjects(window, lastVolume, origin, first, second, paired && edgesOnce);
 }
 
 }  // namespace

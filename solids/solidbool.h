@@ -54,8 +54,10 @@ std::int16_t IntersectAndSelectFaces(std::int16_t window, std::int16_t operation
                                      const Plane* planes1, std::int32_t second, const Plane* planes2);
 std::int32_t BuildSplitPart(std::int16_t window, std::int16_t operation, std::int16_t origin,
                             std::int32_t operandObject, std::int16_t sign, std::int32_t first, std::int32_t second);
+// matesOnce: every segment of the result copy has its edge's only reverse for a
+// mate (PairWorkMates' edgesOnce); the objects then take those mates along.
 std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolume, std::int16_t origin,
-                                     std::int32_t first, std::int32_t second);
+                                     std::int32_t first, std::int32_t second, bool matesOnce = false);
 std::int16_t NumberVolumes(ObjectWorkCopy* result, std::int32_t* lastVolume);
 std::int16_t MergeNestedObjects(std::int16_t window, std::int32_t firstObject, std::int32_t lastObject);
 // which: 1 the first operand's copy, 2 the second's; operation 3 is the second minus the first.
@@ -77,10 +79,12 @@ void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_
 // its attributes from its source (first's for a positive source, second's for a
 // negative one) or, without a source, the colour given. 1, or 0 after a memory report.
 // pointMap, when given, remembers the object point of each point of copy
-// (sized to copy's points, -1 not yet asked) while o only gains points.
+// (sized to copy's points, -1 not yet asked) while o only gains points;
+// segments, when given, gets each segment of copy appended, in the order of o's.
 std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const ObjectWorkCopy* copy, std::int32_t f,
                                     std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour,
-                                    std::vector<std::int32_t>* pointMap = nullptr);
+                                    std::vector<std::int32_t>* pointMap = nullptr,
+                                    std::vector<std::int32_t>* segments = nullptr);
 // A point of the object within 1e-7 in every coordinate, else a new one; -1 when memory is short.
 std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point);
 // pointMap, when given, remembers the result point of each point of copy (see FindOrAddMappedWorkPoint).

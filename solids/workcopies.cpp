@@ -505,50 +505,78 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
 
 // ---- Mates ----
 
-std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
+std::int16_t PairWorkMates(ObjectWorkCopy* copy, bool* edgesOnce) {
   WorkSegment* g = copy->segments;
   const std::int32_t last = copy->lastSegment;
-  for (std::int32_t s = 0; s <= last; ++s)
-    if (g[s].mate != kMateCurve) g[s].mate = -1;
-  // Zero-length segments: the segment takes over its next one's edge.
-  for (std::int32_t s = 0; s <= last; ++s) {
-    if (g[s].startPoint < 0) continue;
-    for (std::int32_t guard = 0; guard <= last; ++guard) {
-      std::int32_t n = g[s].next;
-      if (n < 0 || n == s || g[n].startPoint != g[s].startPoint) break;
-      std::int32_t after = g[n].next;
-      if (after == s) break;  // a two-segment ring of one point: left as it is
-      g[s].next = after;
-      if (after >= 0) g[after].previous = s;
-      if (g[n].mate == kMateCurve) g[s].mate = kMateCurve;
-      std::int32_t outline = g[n].outline;
-      if (outline >= 0 && copy->outlines[outline].firstSegment == n) copy->outlines[outline].firstSegment = s;
-      g[n] = {-1, 0, -1, -1, -1, -1};
-    }
-  }
-  // A segment's mate is the lowest unmated segment of its reverse edge.
   thread_local std::vector<std::int32_t> ends;
   thread_local EdgeBuckets edges;
   if (ends.size() < static_cast<std::size_t>(last + 1)) ends.resize(static_cast<std::size_t>(last + 1));
-  for (std::int32_t s = 0; s <= last; ++s)
-    ends[static_cast<std::size_t>(s)] = g[s].startPoint >= 0 && g[s].mate == -1 ? WorkSegmentEnd(copy, s) : -1;
-  edges.Build(last, ends.data(), [g](std::int32_t s) { return g[s].startPoint; });
+  // One pass clears the mates and reads each segment's end (and the counts the
+  // buckets need); a segment of zero length sends the work through the passes below.
+  bool zeroLength = false;
+  std::int32_t top = -1, listed = 0;
   for (std::int32_t s = 0; s <= last; ++s) {
-    const std::int32_t e = ends[static_cast<std::size_t>(s)];
-    if (e < 0 || g[s].mate != -1) continue;
-    const EdgeBuckets::Entry *i, *past;
-    edges.Edge(e, g[s].startPoint, &i, &past);
-    for (; i < past; ++i) {
-      const std::int32_t m = i->segment;
-      if (m == s || g[m].mate != -1) continue;
-      g[s].mate = m;
-      g[m].mate = s;
-      break;
+    WorkSegment& x = g[s];
+    if (x.mate != kMateCurve) x.mate = -1;
+    std::int32_t e = -1;
+    if (x.startPoint >= 0 && x.next >= 0) {
+      e = g[x.next].startPoint;
+      zeroLength |= e == x.startPoint && x.next != s;
+    }
+    if (x.startPoint < 0 || x.mate != -1) e = -1;
+    ends[static_cast<std::size_t>(s)] = e;
+    if (e >= 0) top = std::max(top, std::max(x.startPoint, e)), ++listed;
+  }
+  if (zeroLength) {
+    // Zero-length segments: the segment takes over its next one's edge.
+    for (std::int32_t s = 0; s <= last; ++s) {
+      if (g[s].startPoint < 0) continue;
+      for (std::int32_t guard = 0; guard <= last; ++guard) {
+        std::int32_t n = g[s].next;
+        if (n < 0 || n == s || g[n].startPoint != g[s].startPoint) break;
+        std::int32_t after = g[n].next;
+        if (after == s) break;  // a two-segment ring of one point: left as it is
+        g[s].next = after;
+        if (after >= 0) g[after].previous = s;
+        if (g[n].mate == kMateCurve) g[s].mate = kMateCurve;
+        std::int32_t outline = g[n].outline;
+        if (outline >= 0 && copy->outlines[outline].firstSegment == n) copy->outlines[outline].firstSegment = s;
+        g[n] = {-1, 0, -1, -1, -1, -1};
+      }
+    }
+    top = -1, listed = 0;
+    for (std::int32_t s = 0; s <= last; ++s) {
+      const std::int32_t e = g[s].startPoint >= 0 && g[s].mate == -1 ? WorkSegmentEnd(copy, s) : -1;
+      ends[static_cast<std::size_t>(s)] = e;
+      if (e >= 0) top = std::max(top, std::max(g[s].startPoint, e)), ++listed;
     }
   }
-  for (std::int32_t s = 0; s <= last; ++s)
-    if (g[s].startPoint >= 0 && g[s].mate == -1) return 0;
-  return 1;
+  // A segment's mate is the lowest unmated segment of its reverse edge. One left
+  // unmated at its turn stays so: a later segment of its reverse edge was mated
+  // already, or it would have been the one taken.
+  edges.Build(last, ends.data(), [g](std::int32_t s) { return g[s].startPoint; }, top, listed);
+  bool all = true;
+  for (std::int32_t s = 0; s <= last; ++s) {
+    if (g[s].mate != -1) continue;
+    if (g[s].startPoint < 0) continue;
+    const std::int32_t e = ends[static_cast<std::size_t>(s)];
+    bool found = false;
+    if (e >= 0) {
+      const EdgeBuckets::Entry *i, *past;
+      edges.Edge(e, g[s].startPoint, &i, &past);
+      for (; i < past; ++i) {
+        const std::int32_t m = i->segment;
+        if (m == s || g[m].mate != -1) continue;
+        g[s].mate = m;
+        g[m].mate = s;
+        found = true;
+        break;
+      }
+    }
+    all &= found;
+  }
+  if (edgesOnce) *edgesOnce = !edges.Repeated();
+  return all ? 1 : 0;
 }
 
 // ---- Outline rings ----

@@ -176,8 +176,11 @@ std::int32_t AppendWorkFace(ObjectWorkCopy* copy, std::int32_t group, std::int32
 std::int32_t AppendWorkOutline(ObjectWorkCopy* copy, std::int32_t firstSegment, std::int32_t face);
 std::int32_t AppendWorkSegment(ObjectWorkCopy* copy, std::int32_t point, std::int32_t mark, std::int32_t outline);
 
-// 1 when every live segment has a mate (curve marks count as paired).
-std::int16_t PairWorkMates(ObjectWorkCopy* copy);
+// 1 when every live segment has a mate (curve marks count as paired). edgesOnce,
+// if given, gets whether no two segments paired here run along one edge the same
+// way: then each segment's mate was its edge's only reverse, the pairing any
+// order of the segments would give.
+std::int16_t PairWorkMates(ObjectWorkCopy* copy, bool* edgesOnce = nullptr);
 
 std::int16_t RegroupFaceOutlines(ObjectWorkCopy* copy);
 std::int16_t RegroupOutlinesOfFace(ObjectWorkCopy* copy, std::int32_t face);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/result_digest.h"
 #include "solids/classify.h"
 #include "solids/solidbool.h"
 #include "solids/workcopies.h"
@@ -480,6 +481,8 @@ TEST_F(SolidBoolean, RandomBoxPairsGiveClosedSolidsOfTheRightVolume) {
   Draws draws(20240611);
   constexpr int kPairs = 320;
   int failures = 0;
+  // Every record of every result, digested: faster stages must keep them exactly.
+  ResultDigest digest;
   for (int pair = 0; pair < kPairs && failures < 12; ++pair) {
     const bool snapped = pair % 2 == 0;
     const int kind = (pair / 2) % 4;  // 0, 1 axis-aligned; 2 one rotation for both; 3 two rotations
@@ -514,6 +517,7 @@ TEST_F(SolidBoolean, RandomBoxPairsGiveClosedSolidsOfTheRightVolume) {
         std::string m = Malformed(object(i));
         if (!m.empty() && problem.empty()) problem = m;
       }
+      for (std::int32_t i : made) DigestObjectRecords(object(i), &digest);
       const double volume = Volume(made);
       const double want = expected[operation];
       if (problem.empty() && std::fabs(volume - want) > 1e-6 * std::max(1.0, want))
@@ -533,6 +537,7 @@ TEST_F(SolidBoolean, RandomBoxPairsGiveClosedSolidsOfTheRightVolume) {
       *project().lastObject = first - 1;
     }
   }
+  EXPECT_EQ(digest.value(), 0xde407aa8cf328ea0ull) << std::hex << digest.value();
 }
 
 }  // namespace

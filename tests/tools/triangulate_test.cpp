@@ -1,5 +1,4 @@
 // Triangulation of faces in the scratch object and the Triangulate tool.
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -410,9 +409,8 @@ TEST_F(TriangulateTest, RandomFacesAreTiled) {
     ASSERT_NO_FATAL_FAILURE(ExpectCutTiled(rings, static_cast<std::uint8_t>(round % 3)));
     digest = digest * 31 + ScratchObjectDigest();
   }
-  // Speed work must keep every result: compare this digest before and after.
-  RecordProperty("digest", std::to_string(digest));
-  std::printf("random faces digest %016llx\n", static_cast<unsigned long long>(digest));
+  // Speed work must keep every result: the digest of the plain searches' pieces.
+  EXPECT_EQ(digest, 0x049a09ecc21b8b8eull) << std::hex << digest;
 }
 
 // Random faces past the splitter's small-ring size, so that finished pieces' edges
@@ -457,7 +455,7 @@ TEST_F(TriangulateTest, LargeJaggedFaceIsTiled) {
   ObjectRecord* out = nullptr;
   ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr), 0);
   ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, false));  // the outer ring's test costs n per triangle
-  std::printf("large face digest %016llx\n", static_cast<unsigned long long>(ScratchObjectDigest()));
+  EXPECT_EQ(ScratchObjectDigest(), 0xa1cb72bb2f35e45bull) << std::hex << ScratchObjectDigest();
 }
 
 // A figure eight of many corners, up and down by turns (no straight corner to clean
