@@ -492,6 +492,12 @@ void LwForgetBsplineGridCache() {
     gCache.holder = nullptr;
 }
 
+void LwForgetBsplineGridCacheOf(const LwPatchSurface* patch) {
+    // A released patch's record and pointer array are handed out again, so a
+    // new patch could match the key and read the old grid.
+    if (patch && gCache.patch == patch) LwForgetBsplineGridCache();
+}
+
 void LwReleaseBsplineGridCache() {
     LwFreeRenderMemory(gCache.grid);
     gCache = {nullptr, nullptr, nullptr};

@@ -415,6 +415,7 @@ void LwReleasePatch(LwPatchSurface* patch) {
         patch->refCount--;
         return;
     }
+    LwForgetBsplineGridCacheOf(patch);
     patch->procedures->freeKindData(patch);
     LwFreeRenderMemory(patch->controlPoints);
     patch->refCount = -1;

@@ -40,6 +40,7 @@ int LwRationalBezierPatchDerivatives(LwPatchSurface* patch, double u, double v, 
                                      float dPdu[3], float dPdv[3]);
 void LwReleaseBsplineGridCache();
 void LwForgetBsplineGridCache();
+void LwForgetBsplineGridCacheOf(const LwPatchSurface* patch);
 
 // ---- Parameter intervals: an LwLinkList of (next, t start, t end) ----
 struct LwParameterInterval {

@@ -1,5 +1,7 @@
 // Patches and their control-point grids.
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "geometry_fixture.h"
 #include "kernel/geometry/patches.h"
@@ -345,6 +347,59 @@ TEST_F(Patches, BsplinePatchesSplitAtKnotsIntoMatchingPieces) {
     // Sub-patches out of the parent's spans are refused.
     EXPECT_EQ(LwCreateBsplineSubPatch(spline, 2, 6, 1, 1), nullptr);
     EXPECT_EQ(LwCreateBsplineSubPatch(spline, 3, 7, 1, 1), nullptr);
+    LwReleasePatch(spline);
+}
+
+// Memory hooks that keep the last freed block and hand it to the next request
+// of its size, as the C library's allocator often does (the sanitizers' does not).
+LiHooks gPlainHooks;
+std::map<void*, long> gSizes;
+void* gParked = nullptr;
+
+void* ReuseAllocate(long bytes) {
+    if (gParked && gSizes[gParked] == bytes) return std::exchange(gParked, nullptr);
+    void* block = gPlainHooks.AllocateRenderMemory(bytes);
+    if (block) gSizes[block] = bytes;
+    return block;
+}
+
+void ReuseFree(void* block) {
+    if (!gSizes.count(block)) return gPlainHooks.FreeRenderMemory(block);
+    if (gParked) {
+        gSizes.erase(gParked);
+        gPlainHooks.FreeRenderMemory(gParked);
+    }
+    gParked = block;
+}
+
+TEST_F(Patches, APatchMadeWhereAReleasedOneWasReadsItsOwnPoints) {
+    LwPatchSurface* spline = Spline();
+    gPlainHooks = *LiGetHooks();
+    LiHooks reuse = gPlainHooks;
+    reuse.AllocateRenderMemory = ReuseAllocate;
+    reuse.FreeRenderMemory = ReuseFree;
+    LiInstallHooks(&reuse);
+
+    float p[3], q[3];
+    LwPatchSurface* first = LwCreateBsplineSubPatch(spline, 3, 3, 1, 1);
+    ASSERT_NE(first, nullptr);
+    first->procedures->pointAt(first, 0.5, 0.25, p);
+    const void* record = first;
+    const void* pointers = first->controlPoints;
+    LwReleasePatch(first);
+    // Same size of grid, two spans on: the record and the pointer array come back.
+    LwPatchSurface* second = LwCreateBsplineSubPatch(spline, 5, 5, 1, 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(static_cast<const void*>(second), record);
+    ASSERT_EQ(static_cast<const void*>(second->controlPoints), pointers);
+    spline->procedures->pointAt(spline, 2.5, 0.25, p);
+    second->procedures->pointAt(second, 2.5, 0.25, q);
+    ExpectPoint(q, p[0], p[1], p[2], 1e-4f);
+    LwReleasePatch(second);
+
+    LiInstallHooks(&gPlainHooks);
+    gPlainHooks.FreeRenderMemory(std::exchange(gParked, nullptr));
+    gSizes.clear();
     LwReleasePatch(spline);
 }
 
