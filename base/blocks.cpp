@@ -106,10 +106,7 @@ inline void GatherEightPlanes(const Byte* src, std::int64_t size, std::int64_t c
 #endif
 
 // Copies each plane's bytes of the elements [0, count) of `size` bytes to
-// planes[p] on, in one pass over the array. The planes lie a plane's length
-// apart, often a multiple of the page: written an element at a time, many
-// planes would share the same few cache sets, so they are written 16 bytes at
-// a time.
+// planes[p] on, in one pass over the array.
 void GatherWholeElements(const Byte* src, std::int64_t size, std::int64_t count, Byte* const* planes) {
   std::int64_t first = 0;
   if (size == 1) {
@@ -130,14 +127,18 @@ void GatherWholeElements(const Byte* src, std::int64_t size, std::int64_t count,
     for (std::int64_t p = 0; p < size; ++p) planes[p][first] = src[first * size + p];
 }
 
+// Planes lie this far apart: a plane's length is often a multiple of the
+// page, and planes written side by side would share the same few cache sets.
+constexpr std::int64_t kPlaneGap = 80;
+
 // Copies each plane of the array (elementSize bytes an element, length bytes)
-// to `planes`, one after another.
-void GatherPlanes(const Byte* src, std::int64_t elementSize, std::int64_t length, Byte* planes) {
-  Byte* starts[kGatherPlanesLimit];
+// to `planes`, one after another, kPlaneGap bytes apart; starts[p] is where
+// plane p begins. `planes` holds length + elementSize * kPlaneGap bytes.
+void GatherPlanes(const Byte* src, std::int64_t elementSize, std::int64_t length, Byte* planes, Byte** starts) {
   Byte* at = planes;
   for (std::int64_t p = 0; p < elementSize; ++p) {
     starts[p] = at;
-    at += PlaneLength(p, elementSize, length);
+    at += PlaneLength(p, elementSize, length) + kPlaneGap;
   }
   const std::int64_t whole = length / elementSize;
   GatherWholeElements(src, elementSize, whole, starts);
@@ -147,6 +148,7 @@ void GatherPlanes(const Byte* src, std::int64_t elementSize, std::int64_t length
 #if defined(__SSE2__)
 // Bytes PackPlaneAhead may read past a plane.
 constexpr std::int64_t kPackReadPast = 32;
+static_assert(kPlaneGap >= kPackReadPast);
 
 // The first j in [from, to) where a repeated run may start (b[j] equal to the
 // next two bytes, j + 2 < m); `to` when none.
@@ -910,17 +912,17 @@ std::int32_t PackBytePlanesWithin(const void* src, void* dst, std::int32_t eleme
   // Large arrays are gathered into planes first, and the runs sought 16 bytes
   // at a time.
   if (elementSize <= kGatherPlanesLimit && length >= 4096) {
-    std::unique_ptr<Byte[]> planes(new (std::nothrow) Byte[static_cast<std::size_t>(length + kPackReadPast)]);
+    const std::int64_t room = length + elementSize * kPlaneGap;
+    std::unique_ptr<Byte[]> planes(new (std::nothrow) Byte[static_cast<std::size_t>(room)]);
     if (planes) {
-      GatherPlanes(s, elementSize, length, planes.get());
-      std::memset(planes.get() + length, 0, kPackReadPast);
-      const Byte* at = planes.get();
+      Byte* starts[kGatherPlanesLimit];
+      GatherPlanes(s, elementSize, length, planes.get(), starts);
       for (std::int64_t plane = 0; plane < elementSize; ++plane) {
         const std::int64_t m = PlaneLength(plane, elementSize, length);
         if (m == 0) break;
-        out = PackPlaneAhead(at, m, out, limit);
+        std::memset(starts[plane] + m, 0, kPlaneGap);
+        out = PackPlaneAhead(starts[plane], m, out, limit);
         if (!out) return -1;
-        at += m;
       }
       return static_cast<std::int32_t>(out - begin);
     }
