@@ -103,7 +103,6 @@ inline void GatherEightPlanes(const Byte* src, std::int64_t size, std::int64_t c
     _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c + 2 * k + 1] + first), _mm_unpackhi_epi64(d[k], d[k + 4]));
   }
 }
-#endif
 
 // Copies each plane's bytes of the elements [0, count) of `size` bytes to
 // planes[p] on, in one pass over the array.
@@ -113,7 +112,6 @@ void GatherWholeElements(const Byte* src, std::int64_t size, std::int64_t count,
     std::memcpy(planes[0], src, static_cast<std::size_t>(count));
     return;
   }
-#if defined(__SSE2__)
   if (size >= 8) {
     for (; first + 16 <= count; first += 16) {
       std::int64_t c = 0;
@@ -122,7 +120,6 @@ void GatherWholeElements(const Byte* src, std::int64_t size, std::int64_t count,
       if (c < size) GatherEightPlanes(src, size, size - 8, first, planes);
     }
   }
-#endif
   for (; first < count; ++first)
     for (std::int64_t p = 0; p < size; ++p) planes[p][first] = src[first * size + p];
 }
@@ -145,7 +142,6 @@ void GatherPlanes(const Byte* src, std::int64_t elementSize, std::int64_t length
   for (std::int64_t p = 0; p < length - whole * elementSize; ++p) starts[p][whole] = src[whole * elementSize + p];
 }
 
-#if defined(__SSE2__)
 // Bytes PackPlaneAhead may read past a plane.
 constexpr std::int64_t kPackReadPast = 32;
 static_assert(kPlaneGap >= kPackReadPast);
