@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #if defined(__SSE2__)
@@ -34,6 +35,9 @@ constexpr int kMaxCodeWidth = 12;
 inline std::int64_t PlaneLength(std::int64_t plane, std::int64_t elementSize, std::int64_t length) {
   return plane < length ? (length - plane + elementSize - 1) / elementSize : 0;
 }
+
+// Arrays of elements up to this size have their planes gathered before packing.
+constexpr std::int64_t kGatherPlanesLimit = 64;
 
 // Packs one plane of m bytes taken every `stride` bytes. Answers the end of the
 // output, or null when it would pass `limit`.
@@ -71,6 +75,130 @@ Byte* PackPlane(const Byte* src, std::int64_t stride, std::int64_t m, Byte* out,
   }
   return out;
 }
+
+#if defined(__SSE2__)
+// Copies planes [c, c + 8) of the elements [first, first + 16) of `size` bytes
+// to their planes: the steps of Interleave8x16 the other way round.
+inline void GatherEightPlanes(const Byte* src, std::int64_t size, std::int64_t c, std::int64_t first,
+                              Byte* const* planes) {
+  const Byte* e = src + first * size + c;
+  __m128i a[8];
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i)  // a[i]: planes of elements 2i and 2i + 1, a byte each in turn
+    a[i] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 2 * i * size)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + (2 * i + 1) * size)));
+  __m128i b[8];  // planes 0-3 (even) and 4-7 (odd) of four elements
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    b[2 * i] = _mm_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
+    b[2 * i + 1] = _mm_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
+  }
+  const __m128i d[8] = {_mm_unpacklo_epi32(b[0], b[2]), _mm_unpackhi_epi32(b[0], b[2]),
+                        _mm_unpacklo_epi32(b[1], b[3]), _mm_unpackhi_epi32(b[1], b[3]),
+                        _mm_unpacklo_epi32(b[4], b[6]), _mm_unpackhi_epi32(b[4], b[6]),
+                        _mm_unpacklo_epi32(b[5], b[7]), _mm_unpackhi_epi32(b[5], b[7])};
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {  // d[k]: planes 2k and 2k + 1 of elements 0-7; d[k + 4] of 8-15
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c + 2 * k] + first), _mm_unpacklo_epi64(d[k], d[k + 4]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c + 2 * k + 1] + first), _mm_unpackhi_epi64(d[k], d[k + 4]));
+  }
+}
+
+// Copies each plane's bytes of the elements [0, count) of `size` bytes to
+// planes[p] on, in one pass over the array.
+void GatherWholeElements(const Byte* src, std::int64_t size, std::int64_t count, Byte* const* planes) {
+  std::int64_t first = 0;
+  if (size == 1) {
+    std::memcpy(planes[0], src, static_cast<std::size_t>(count));
+    return;
+  }
+  if (size >= 8) {
+    for (; first + 16 <= count; first += 16) {
+      std::int64_t c = 0;
+      for (; c + 8 <= size; c += 8) GatherEightPlanes(src, size, c, first, planes);
+      // The last planes with some before them again: those get the same bytes twice.
+      if (c < size) GatherEightPlanes(src, size, size - 8, first, planes);
+    }
+  }
+  for (; first < count; ++first)
+    for (std::int64_t p = 0; p < size; ++p) planes[p][first] = src[first * size + p];
+}
+
+// Planes lie this far apart: a plane's length is often a multiple of the
+// page, and planes written side by side would share the same few cache sets.
+constexpr std::int64_t kPlaneGap = 80;
+
+// Copies each plane of the array (elementSize bytes an element, length bytes)
+// to `planes`, one after another, kPlaneGap bytes apart; starts[p] is where
+// plane p begins. `planes` holds length + elementSize * kPlaneGap bytes.
+void GatherPlanes(const Byte* src, std::int64_t elementSize, std::int64_t length, Byte* planes, Byte** starts) {
+  Byte* at = planes;
+  for (std::int64_t p = 0; p < elementSize; ++p) {
+    starts[p] = at;
+    at += PlaneLength(p, elementSize, length) + kPlaneGap;
+  }
+  const std::int64_t whole = length / elementSize;
+  GatherWholeElements(src, elementSize, whole, starts);
+  for (std::int64_t p = 0; p < length - whole * elementSize; ++p) starts[p][whole] = src[whole * elementSize + p];
+}
+
+// Bytes PackPlaneAhead may read past a plane.
+constexpr std::int64_t kPackReadPast = 32;
+static_assert(kPlaneGap >= kPackReadPast);
+
+// The first j in [from, to) where a repeated run may start (b[j] equal to the
+// next two bytes, j + 2 < m); `to` when none.
+inline std::int64_t FindRunStart(const Byte* b, std::int64_t from, std::int64_t to, std::int64_t m) {
+  const std::int64_t last = std::min(to, m - 2);
+  for (std::int64_t j = from; j < last; j += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j + 1));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j + 2));
+    auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, y), _mm_cmpeq_epi8(x, z))));
+    if (last - j < 16) mask &= (1u << (last - j)) - 1;
+    if (mask) return j + __builtin_ctz(mask);
+  }
+  return to;
+}
+
+// The first j in [from, to) where b[j] is not v; `to` when none.
+inline std::int64_t FindRunEnd(const Byte* b, std::int64_t from, std::int64_t to, Byte v) {
+  const __m128i value = _mm_set1_epi8(static_cast<char>(v));
+  for (std::int64_t j = from; j < to; j += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+    auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, value))) ^ 0xFFFF;
+    if (to - j < 16) mask &= (1u << (to - j)) - 1;
+    if (mask) return j + __builtin_ctz(mask);
+  }
+  return to;
+}
+
+// PackPlane of m bytes in a row, 16 at a time; it reads up to kPackReadPast
+// bytes past them. The same runs: a repeated run where three bytes are equal,
+// up to 128; a literal run up to the next such place, up to 128.
+Byte* PackPlaneAhead(const Byte* b, std::int64_t m, Byte* out, const Byte* limit) {
+  std::int64_t k = 0;
+  while (k < m) {
+    if (k + 2 < m && b[k + 1] == b[k] && b[k + 2] == b[k]) {
+      const Byte v = b[k];
+      const std::int64_t run = FindRunEnd(b, k + 3, std::min(k + 128, m), v) - k;
+      if (limit - out < 2) return nullptr;
+      out[0] = static_cast<Byte>(-(run - 1));
+      out[1] = v;
+      out += 2;
+      k += run;
+      continue;
+    }
+    const std::int64_t count = FindRunStart(b, k + 1, std::min(k + 128, m), m) - k;
+    if (limit - out < count + 1) return nullptr;
+    *out++ = static_cast<Byte>(count - 1);
+    std::memcpy(out, b + k, static_cast<std::size_t>(count));
+    out += count;
+    k += count;
+  }
+  return out;
+}
+#endif
 
 // Unpacks one plane of m bytes placed every `stride` bytes. Answers the end of
 // the input consumed, or null when the runs are damaged.
@@ -776,6 +904,26 @@ std::int32_t PackBytePlanesWithin(const void* src, void* dst, std::int32_t eleme
   Byte* const begin = static_cast<Byte*>(dst);
   Byte* out = begin;
   const Byte* limit = begin + capacity;
+#if defined(__SSE2__)
+  // Large arrays are gathered into planes first, and the runs sought 16 bytes
+  // at a time.
+  if (elementSize <= kGatherPlanesLimit && length >= 4096) {
+    const std::int64_t room = length + elementSize * kPlaneGap;
+    std::unique_ptr<Byte[]> planes(new (std::nothrow) Byte[static_cast<std::size_t>(room)]);
+    if (planes) {
+      Byte* starts[kGatherPlanesLimit];
+      GatherPlanes(s, elementSize, length, planes.get(), starts);
+      for (std::int64_t plane = 0; plane < elementSize; ++plane) {
+        const std::int64_t m = PlaneLength(plane, elementSize, length);
+        if (m == 0) break;
+        std::memset(starts[plane] + m, 0, kPlaneGap);
+        out = PackPlaneAhead(starts[plane], m, out, limit);
+        if (!out) return -1;
+      }
+      return static_cast<std::int32_t>(out - begin);
+    }
+  }
+#endif
   for (std::int64_t plane = 0; plane < elementSize; ++plane) {
     const std::int64_t m = PlaneLength(plane, elementSize, length);
     if (m == 0) break;

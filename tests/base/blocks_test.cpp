@@ -175,6 +175,70 @@ Bytes TopologyLike(std::mt19937& random, std::size_t length) {
   return data;
 }
 
+// The packer as it ran plane by plane over the array, one byte at a time: the
+// bytes it wrote are the bytes files hold.
+Bytes PackOneByteAtATime(const Bytes& data, std::int32_t size) {
+  Bytes out;
+  const auto length = static_cast<std::int64_t>(data.size());
+  for (std::int64_t p = 0; p < size && p < length; ++p) {
+    const std::int64_t m = (length - p + size - 1) / size;
+    auto at = [&](std::int64_t k) { return data[static_cast<std::size_t>(k * size + p)]; };
+    auto runAt = [&](std::int64_t k) { return k + 2 < m && at(k + 1) == at(k) && at(k + 2) == at(k); };
+    for (std::int64_t k = 0; k < m;) {
+      if (runAt(k)) {
+        std::int64_t run = 3;
+        while (k + run < m && run < 128 && at(k + run) == at(k)) ++run;
+        out.push_back(static_cast<std::uint8_t>(-(run - 1)));
+        out.push_back(at(k));
+        k += run;
+        continue;
+      }
+      const std::int64_t start = k;
+      std::int64_t count = 1;
+      for (++k; k < m && count < 128 && !runAt(k); ++k) ++count;
+      out.push_back(static_cast<std::uint8_t>(count - 1));
+      for (std::int64_t i = 0; i < count; ++i) out.push_back(at(start + i));
+    }
+  }
+  return out;
+}
+
+// Large arrays have their planes gathered before packing: the packed bytes are
+// those of the plain packer at every element size and length, and a capacity
+// one byte short is refused.
+TEST_F(BlockFile, GatheredPlanesPackAsOneByteAtATime) {
+  std::mt19937 random(55);
+  for (std::int32_t size : {1, 2, 3, 12, 20, 24, 64, 65}) {
+    for (std::int32_t count : {200, 343, 4097, 9001}) {
+      for (std::int32_t extra : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "size " << size << " count " << count << " extra " << extra);
+        // Stretches of index-like bytes, noise, one value (longer than a run
+        // can be), pairs and triples, changing at odd places.
+        Bytes data = TopologyLike(random, static_cast<std::size_t>(size * count - extra));
+        for (std::size_t i = 0; i < data.size();) {
+          const std::size_t stretch = 1 + random() % 700;
+          const int kind = static_cast<int>(random() % 5);
+          for (std::size_t j = i; j < std::min(data.size(), i + stretch); ++j) {
+            if (kind == 1) data[j] = static_cast<std::uint8_t>(random());
+            if (kind == 2) data[j] = static_cast<std::uint8_t>(i);
+            if (kind == 3) data[j] = static_cast<std::uint8_t>(j / (2 * size));
+            if (kind == 4) data[j] = static_cast<std::uint8_t>(j / (3 * size) % 3);
+          }
+          i += stretch;
+        }
+        const Bytes expected = PackOneByteAtATime(data, size);
+        const auto length = static_cast<std::int32_t>(data.size());
+        Bytes packed(static_cast<std::size_t>(PackedPlanesBound(size, length)) + 1, 0xEE);
+        const std::int32_t n = PackBytePlanesWithin(data.data(), packed.data(), size, length, length + 4096);
+        ASSERT_EQ(n, static_cast<std::int32_t>(expected.size()));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), packed.begin()));
+        EXPECT_EQ(PackBytePlanesWithin(data.data(), packed.data(), size, length, n - 1), -1);
+        EXPECT_EQ(PackBytePlanesWithin(data.data(), packed.data(), size, length, n), n);
+      }
+    }
+  }
+}
+
 TEST_F(BlockFile, RandomArraysRoundTripAtEverySizeAndMethod) {
   std::mt19937 random(3);
   for (std::int32_t elementSize : {1, 4, 12, 24}) {
