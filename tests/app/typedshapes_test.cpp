@@ -68,7 +68,9 @@ TEST_F(TypedShapes, ABareCOrEEndsTheLineWithoutAPoint) {
     ModelPoint first{1e9, 1e9, 0};
     for (std::int32_t p = 0; p <= o.lastPoint; ++p)
       if (o.points[p].x + o.points[p].y < first.x + first.y) first = o.points[p];
-    if (!c.relative) EXPECT_TRUE(std::fabs(first.x - 5) < 1e-9 && std::fabs(first.y - 2) < 1e-9);
+    if (!c.relative) {
+      EXPECT_TRUE(std::fabs(first.x - 5) < 1e-9 && std::fabs(first.y - 2) < 1e-9);
+    }
     for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
       const double dx = o.points[p].x - first.x, dy = o.points[p].y - first.y;
       const bool corner = (std::fabs(dx) < 1e-9 && std::fabs(dy) < 1e-9) || (std::fabs(dx - 10) < 1e-9 && std::fabs(dy) < 1e-9) ||

@@ -126,7 +126,9 @@ TEST_F(Passes, RetainedLinesAreDrawnFromTheirRuns) {
         EXPECT_GT(moved_by, 1e-3f) << moved;
         for (size_t i = 0; i < first.size(); ++i)
             for (int k = 0; k < 4; ++k) {
-                if (i > 0) EXPECT_NEAR(h.lines[i].a[k], first[i].a[k], 1e-4) << moved << " " << i;
+                if (i > 0) {
+                    EXPECT_NEAR(h.lines[i].a[k], first[i].a[k], 1e-4) << moved << " " << i;
+                }
                 EXPECT_NEAR(h.lines[i].b[k], first[i].b[k], 1e-4) << moved << " " << i;
             }
         LiDeletePrimitive(torus);
