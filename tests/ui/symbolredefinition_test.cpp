@@ -385,4 +385,43 @@ TEST_F(SymbolRedefinition, APickedOriginLiesOnThePlaneUnderTheClick) {
   EXPECT_NEAR(origin.y, middle.y, 0.05 * edge);
 }
 
+// Pick Origin and Handle: the click that picks the object is the origin, and the handle
+// typed as the prompt asks ends the line; the definition takes both. Whatever shape a tool
+// last asked for (a fresh start asks for none), the line is one straight segment.
+TEST_F(SymbolRedefinition, AClickedOriginAndATypedHandleMakeTheDefinition) {
+  dialogtest::Script options;
+  options.Add(5079, [](win32::HWND d) { dialogtest::ClickItem(d, 7); });  // "Pick Origin and Handle"
+  options.Add(5079, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  options.Install();
+  EXPECT_TRUE(apptest::QueueMenuChoice("Options", {14, 2}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(options.Done());
+  const std::int32_t rectangle = DrawRectangle();
+  for (const std::int16_t points : {0, 1, 4}) {
+    SCOPED_TRACE(points);
+    const std::string name = "Crate " + std::to_string(points);
+    gShapePointCount = points;
+    dialogtest::Script script;
+    script.Add(dialogtest::kAnyWait, [](win32::HWND) {
+      host::headless::Type("3,4,2");  // from the origin
+      host::headless::PressKey(win32::VK_RETURN);
+    });
+    script.Fill(kNamePrompt, 4, name);
+    script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    SelectTool(kDefinitionTool);
+    gActiveToolId = kDefinitionTool;
+    RunScript(script, [&] { ToolClick(EdgePoint(rectangle)); });
+    SelectTool(190);
+    gActiveToolId = 190;
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, name.c_str(), 0, &index, &has);
+    ASSERT_GE(index, 0) << "the definition was made";
+    const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+    EXPECT_NEAR(level.scalePoint.x - level.origin.x, 3, 1e-9);
+    EXPECT_NEAR(level.scalePoint.y - level.origin.y, 4, 1e-9);
+    EXPECT_NEAR(level.scalePoint.z - level.origin.z, 2, 1e-9);
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "input/picking.h"
 #include "input/toolinput.h"
 #include "input/pickqueries.h"
+#include "model/activetool.h"
 #include "model/clipboard.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
@@ -95,7 +96,11 @@ std::int16_t GetDefinitionOriginPoint(std::int16_t window, std::int32_t h, std::
     case 3: {
       PointPairList list{-1, 0, nullptr, nullptr};
       std::int32_t startDouble = 0, closed = 0;
+      // The origin-to-handle line is one straight segment, whatever shape the tools last asked for.
+      const std::int16_t savedKind = gToolInputKind, savedCount = gShapePointCount;
+      gToolInputKind = 4, gShapePointCount = 1;
       const std::int16_t got = TrackShapeInput(window, h, v, &list, &startDouble, &closed, 1, 0);
+      gToolInputKind = savedKind, gShapePointCount = savedCount;
       const bool line = got && list.last >= 1;
       if (line) *origin = list.points[0], *scalePoint = list.points[1];
       FreePointPairArrays(&list);
