@@ -296,6 +296,8 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
 
   const ModelPoint I = FirstInputPoint(window, h, v);
   ++gPromptPointNumber;
+  // The angle is asked next: its prompt takes what is entered for it.
+  ShowToolPrompt(-1, -1);
   gMarkerQueue.on = 1;
   RecordSnapHistory(w, 1);
   DrawPointMarker(window, nullptr, &I, 5, 4, 2, 0);
@@ -423,21 +425,26 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
       } else {
         for (int k = 0; k < 3; ++k) gPlacementScale[k] = values[k] != 0 ? values[k] : 1.0;
         gPlacementTyped |= 2;
-        // The points the typed scales stand for count as typed (bit 1 the second point).
-        for (int k = stage; k < stage + 2 && k <= lastStage; ++k) gPlacementTypedPoints |= static_cast<std::uint8_t>(1u << k);
-        gPlacementStage = static_cast<std::uint8_t>(stage + 2);
-        if (gPlacementStage > lastStage) {
-          gPlacementStage = static_cast<std::uint8_t>(lastStage);
-          last = poseFor(C);
-          finished = true;
-          break;
-        }
-        rebuild(gPlacementStage);
+        // The typed factors stand for every point still to come, which count as typed
+        // (bit 1 the second point): the input ends.
+        for (int k = stage; k <= lastStage; ++k) gPlacementTypedPoints |= static_cast<std::uint8_t>(1u << k);
+        gPlacementStage = static_cast<std::uint8_t>(lastStage);
+        last = poseFor(C);
+        finished = true;
+        break;
       }
       show(poseFor(C), where);
       continue;
     }
     const PlacementPose pose = poseFor(C);
+    // The entry follows the cursor with what it would place: the angle while the angle is
+    // asked, else the scale factors.
+    if (angleAwaited) {
+      ShowReadoutAngle(pose.angle);
+    } else {
+      const ModelPoint factors = pose.scale;
+      ShowCursorCoordinates(&factors, nullptr, 1);
+    }
     if (clicked) {
       if (method == kTwoPointPlacement || stage == lastStage) {
         if (method == kTwoPointPlacement || stage == 0) X = C;

@@ -201,6 +201,60 @@ TEST_F(LightRoads, ALightThatIsGoneLightsNeitherRender) {
   ExpectSame(RenderBoth(), two, "the pasted light used");
 }
 
+// Options > Lights... names its step: Undo and Redo read the step they take back and
+// bring back, before and after the light deleted in the view; Cancel leaves them as they were.
+TEST_F(LightRoads, TheLightsDialogStepIsNamedInTheEditMenu) {
+  constexpr std::int32_t kLights = 3004;
+  constexpr int kNew = 4;
+  auto text = [](std::int16_t item) {
+    std::string s = MenuText(kEditMenuId, item);
+    if (const std::size_t tab = s.find('\t'); tab != std::string::npos) s.resize(tab);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  auto lightsDialog = [&](int close) {
+    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {20})); },
+               {{kLights, kNew}, {kLightParameters, 1}, {kLights, close}});
+  };
+  NewLightFromPalette(1);
+  PickLight(W().lights->lastItem);
+  host::headless::PressKey(win32::VK_BACK);
+  Pump();
+  ASSERT_EQ(CountNamedItems(W().lights), 1);
+  ASSERT_EQ(text(1), "Undo Delete");
+
+  lightsDialog(2);  // Cancel
+  EXPECT_EQ(CountNamedItems(W().lights), 1);
+  EXPECT_EQ(text(1), "Undo Delete") << "cancelled";
+
+  lightsDialog(1);  // OK
+  ASSERT_EQ(CountNamedItems(W().lights), 2);
+  EXPECT_EQ(text(1), "Undo Lights");
+  EXPECT_EQ(text(2), "Redo");
+
+  // Each step's name, then the lights it leaves.
+  struct Step {
+    char key;
+    const char* undo;
+    const char* redo;
+    int lights;
+  };
+  const Step steps[] = {{'Z', "Undo Delete", "Redo Lights", 1},
+                        {'Z', nullptr, "Redo Delete", 2},
+                        {'B', "Undo Delete", "Redo Lights", 1},
+                        {'B', "Undo Lights", "Redo", 2}};
+  int k = 0;
+  for (const Step& s : steps) {
+    CtrlKey(s.key);
+    if (s.undo) {
+      EXPECT_EQ(text(1), s.undo) << "step " << k;
+    }
+    EXPECT_EQ(text(2), s.redo) << "step " << k;
+    EXPECT_EQ(CountNamedItems(W().lights), s.lights) << "step " << k;
+    ++k;
+  }
+}
+
 // Paste puts its lights in place of the selected ones, the sun among them, without
 // the message Clear gives for the sun.
 TEST_F(LightRoads, PasteTakesTheSelectedSunToo) {

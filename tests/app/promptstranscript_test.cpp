@@ -1,13 +1,18 @@
 // What the Prompts palette's transcript keeps of a tool's input in the started program:
 // each prompt line ends with what the user entered for it, typed or clicked, once; a
 // readout the user never confirmed (the tool changed, Escape) is not written in.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "model/activetool.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/paths.h"
 #include "tests/app/session_fixture.h"
+#include "tests/ui/dialog_script.h"
 
 namespace apptest {
 namespace {
@@ -136,6 +141,77 @@ TEST_F(PromptsTranscript, CopiesKeepTheTypedValuesWhenEscapeEndsTheTool) {
   EXPECT_EQ(bases[0], kOrigin) << Transcript();
   EXPECT_EQ(ends[0], "2'-6\", 0'-0\", 0'-0\"") << Transcript();
   EXPECT_EQ(ends[1], "") << Transcript();
+}
+
+// Placement by four points: typed, the origin, the angle and the scale each answer their
+// own prompt, once, and the instance takes what was typed (a scale factor left out counts
+// as 1); clicked, each prompt keeps what the cursor gave for it.
+TEST_F(PromptsTranscript, FourPointPlacementAnswersEachPromptOnItsLine) {
+  constexpr std::int32_t kLibraries = 5081, kPlacement = 5080, kDefinitionName = 2919;
+  constexpr int kNewLibrary = 4, kFourPoints = 7;
+  TempFolder folder;
+  const std::string library = win32::WindowsPath(folder.path()) + "\\Parts.qlb";
+  dialogtest::Script make;
+  make.Add(kLibraries, [](win32::HWND d) { dialogtest::ClickItem(d, kNewLibrary); });
+  make.Add(dialogtest::kAnyWait, [&library](win32::HWND) {
+    const win32::HWND save = win32::GetActiveWindow();
+    win32::SetDlgItemTextA(save, win32::edt1, library.c_str());
+    win32::PostMessageA(save, win32::WM_COMMAND, win32::IDOK, 0);
+  });
+  make.Add(kLibraries, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  make.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {14, 1}));  // Symbols > Symbol Libraries ...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(make.Done());
+
+  // The box made a definition: its origin at the plane's origin, its handle at the far corner.
+  Box();
+  CtrlKey('A');
+  ASSERT_TRUE(ChooseTool(365));
+  MoveIntoWindow();
+  RunDialogs([this] { Give(At({40, 40, 0})); }, {{kDefinitionName, ok}});
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 3})); },  // Symbol Placement ...
+             {{kPlacement, kFourPoints}, {kPlacement, ok}});
+
+  ASSERT_TRUE(ChooseTool(366));
+  TypeInput({"3',3',0", "45", "1.5"});
+  const ObjectRecord* placed = nullptr;
+  for (std::int32_t o : LiveObjects())
+    if (W().project.objects[o].symbol) placed = &W().project.objects[o];
+  ASSERT_NE(placed, nullptr) << "an instance was placed: " << Transcript();
+
+  const std::vector<std::string> origins = Answers("Instance Origin (x,y,z) :");
+  ASSERT_FALSE(origins.empty()) << Transcript();
+  EXPECT_EQ(origins[0], "3'-0\", 3'-0\", 0'-0\"") << Transcript();
+  const std::vector<std::string> angles = Answers("Instance Angle :");
+  ASSERT_EQ(angles.size(), 1u) << Transcript();
+  EXPECT_EQ(angles[0], "45\xB0") << Transcript();
+  const std::vector<std::string> scales = Answers("Instance Scale :");
+  ASSERT_EQ(scales.size(), 1u) << Transcript();
+  EXPECT_EQ(scales[0], "1.500, 0.000, 0.000") << Transcript();
+
+  const SymbolInstanceRecord& s = *placed->symbol;
+  EXPECT_NEAR(s.offset.x, 36, 1e-9);
+  EXPECT_NEAR(s.offset.y, 36, 1e-9);
+  EXPECT_NEAR(s.rotation.z, std::atan(1.0), 1e-9);
+  EXPECT_NEAR(s.scale.x, 1.5, 1e-9);
+  EXPECT_NEAR(s.scale.y, 1, 1e-9);
+  EXPECT_NEAR(s.scale.z, 1, 1e-9);
+
+  // Clicked, each prompt is answered by what the cursor gave for it: the origin, the
+  // angle towards the second point, the factors of the last point.
+  const std::size_t before = LiveObjects().size();
+  Run({At({60, 60, 0}), At({80, 60, 0}), At({80, 80, 0}), At({90, 90, 0})});
+  ASSERT_EQ(LiveObjects().size(), before + 1) << "a second instance: " << Transcript();
+  for (const char* prompt : {"Instance Origin (x,y,z) :", "Instance Angle :", "Instance Scale :"}) {
+    const std::vector<std::string> answers = Answers(prompt);
+    ASSERT_GE(answers.size(), 2u) << prompt << Transcript();
+    EXPECT_NE(answers[1], "") << prompt << Transcript();
+  }
+  const std::string angle = Answers("Instance Angle :")[1];
+  EXPECT_EQ(angle.back(), '\xB0') << Transcript();
+  EXPECT_EQ(Answers("Instance Scale :")[1].find(','), 5u) << "three factors: " << Transcript();
 }
 
 }  // namespace

@@ -599,9 +599,7 @@ TEST_F(InstanceDrag, TypedAnglesAndScalesPlaceTheInstance) {
       {"two points: 90 and 2.5 typed", 6, {type("90"), type("2.5")}, {2.5, 2.5, 2.5}, {0, 0, quarter}},
       {"two points: 90 typed, the scale clicked", 6, {type("90"), MoveTo(Local({40, 20, 0})), ClickTo(Local({40, 20, 0}))},
        {2, 2, 2}, {0, 0, quarter}},
-      {"four points: 30 and the scales typed, a click ends", 7,
-       {type("30"), type("2,3,4"), MoveTo(Local({30, 30, 0})), ClickTo(Local({30, 30, 0}))}, {2, 3, 4},
-       {0, 0, quarter / 3}},
+      {"four points: 30 and the scales typed end it", 7, {type("30"), type("2,3,4")}, {2, 3, 4}, {0, 0, quarter / 3}},
       {"four points: the direction clicked, the scales typed", 7,
        {MoveTo(Local({20, 40, 0})), ClickTo(Local({20, 40, 0})), type("2,3,4")}, {2, 3, 4}, {0, 0, quarter}},
   };

@@ -61,6 +61,7 @@ constexpr std::int16_t kLightsImportBits = 32;  // the lights of another project
 constexpr std::int16_t kLightsAmbientSlider = 14;
 constexpr std::int16_t kLightsAmbientSwatch = 17;
 constexpr std::int16_t kLightParameters = 3005;
+constexpr std::int16_t kLightsUndoName = 170;  // "Lights" in the operation names
 
 struct LightsEdit {
   std::int16_t slot = -1;
@@ -275,6 +276,8 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
       SyncLightsScroll(dialog);
       ScrollToCurrentLight(dialog);
       gLightsEdit.mark = MarkJournal(slot);
+      // The step carries its own name, so that Undo and Redo name the step they take.
+      SetUndoNameForTool(slot, static_cast<std::int16_t>(-kLightsUndoName));
       RecordUndoStep(slot, kStepLights, 0);
       UpdateLightsDialogButtons(&w, dialog);
       SelIText(dialog, kLightsAmbient, 0, 32767);
@@ -301,6 +304,11 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
               gLightsEdit.projectLightsLoaded)
             InvalidateProjectWindows(gLightsEdit.slot, 1, 0, -1);
           SetProjectModified(&w);
+          if (w.undoNames) {
+            SetUndoMenuText(gLightsEdit.slot, w.undoNames[kUndoName]);
+            w.undoNames[kRedoName] = 0;
+          }
+          ClearRedoJournal();
           FinishLights(dialog, ok, 1);
           return win32::TRUE;
         }
