@@ -1135,12 +1135,16 @@ void ConeEndSpinPlane() {
   const std::int16_t slot = gConeSpinPlaneSlot;
   if (slot < 0) return;
   gConeSpinPlaneSlot = -1;
+  // A picture drawn while the corner was carried shows the plane it moved on: that
+  // quadrant is drawn again with its own plane.
+  const bool drawnMeanwhile = gWindowRecords[slot].recomputeDisplay == 0;
   RestoreReferencePlanes(slot, gConeSpinPlaneCode);
   for (int q = 0; q < 3; ++q)
     if (gConeQuadrants[q] == slot) {
       gWindowRecords[slot].standardView = kConeQuadrantViews[q].standardView;
       gWindowRecords[slot].activePlane = kConeQuadrantViews[q].standardView;
       BuildViewMatrices(&gWindowRecords[slot]);
+      if (drawnMeanwhile) ConeInvalidateQuadrants(q, q);
     }
 }
 

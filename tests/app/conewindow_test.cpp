@@ -466,5 +466,92 @@ TEST_F(ShellWindowTest, ACarriedHandleFollowsTheMouseAcrossTheQuadrants) {
   EXPECT_NEAR(across.viewPoint.y, opening.viewPoint.y, 3 * scale);
 }
 
+// A yon corner turned in the Top view and turned back, the window once uncovered while
+// the corner is carried: after each put-down every projection quadrant shows what the
+// window draws afresh, the cone once with nothing left of where it was, and the Top view
+// its own grid again rather than that of the plane the corner was carried on.
+TEST_F(ConeSession, TurningTheConeLeavesNoTraceInAnyQuadrant) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Display", {17})); }, {{2999, 4}, {2999, ok}});
+  ASSERT_TRUE(W().redrawBuffer->flags & kBufferOpen);
+  PerspectiveFrom('3');
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  const auto top = [] { return gWindowRecords[gConeQuadrants[0]].window; };
+  const auto panes = [] {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (int q = 0; q < 3; ++q) out.push_back(QuadrantPixels(q));
+    return out;
+  };
+  std::vector<std::vector<std::uint32_t>> dragged[2], fresh[2];
+  double spins[3] = {0, 0, 0};
+  win32::POINT corner{}, to{};
+  const auto pickUp = [&](double turn) {
+    double ch = 0, cv = 0;
+    Point c{};
+    YonCentreAndCorner(&ch, &cv, &c);
+    const double dx = 0.7 * (c.h - ch), dy = 0.7 * (c.v - cv);
+    corner = ScreenPoint(top(), c);
+    to = ScreenPoint(top(), Point{static_cast<std::int16_t>(std::lround(ch + dx * std::cos(turn) - dy * std::sin(turn))),
+                                  static_cast<std::int16_t>(std::lround(cv + dx * std::sin(turn) + dy * std::cos(turn)))});
+    host::headless::Click(corner.x, corner.y);
+  };
+  const auto putDown = [&] {
+    host::headless::MoveMouse((corner.x + to.x) / 2, (corner.y + to.y) / 2);
+    host::headless::MoveMouse(to.x, to.y);
+    host::headless::Click(to.x, to.y);
+  };
+  const auto redrawAll = [&](int k) {
+    dragged[k] = panes();
+    win32::InvalidateRect(top(), nullptr, 1);
+  };
+  std::vector<std::vector<std::uint32_t>> carried, carriedFresh;
+  RunStepsWhileToolWaits({[&] {
+                            spins[0] = gConeCamera.spin;
+                            pickUp(0.3);
+                          },
+                          [&] {
+                            host::headless::MoveMouse((corner.x + to.x) / 2, (corner.y + to.y) / 2);
+                          },
+                          [&] {
+                            carried = panes();
+                            win32::InvalidateRect(top(), nullptr, 1);
+                          },
+                          [&] {
+                            carriedFresh = panes();
+                            host::headless::MoveMouse(to.x, to.y);
+                          },
+                          [&] { host::headless::Click(to.x, to.y); }, [&] { redrawAll(0); },
+                          [&] {
+                            fresh[0] = panes();
+                            spins[1] = gConeCamera.spin;
+                            pickUp(-0.3);
+                          },
+                          putDown, [&] { redrawAll(1); },
+                          [&] {
+                            fresh[1] = panes();
+                            spins[2] = gConeCamera.spin;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] { CtrlKey('E'); });
+  EXPECT_GT(std::fabs(spins[1] - spins[0]), 0.05);
+  // While carried the Top view may show the plane the corner moves on; the side views
+  // show the cone as it is drawn afresh.
+  ASSERT_EQ(carried.size(), 3u);
+  ASSERT_EQ(carriedFresh.size(), 3u);
+  EXPECT_TRUE(carried[1] == carriedFresh[1] && carried[2] == carriedFresh[2]);
+  EXPECT_GT(std::fabs(spins[2] - spins[1]), 0.05);
+  for (int k = 0; k < 2; ++k)
+    for (int q = 0; q < 3; ++q) {
+      SCOPED_TRACE(testing::Message() << "drag " << k << " quadrant " << q);
+      ASSERT_FALSE(fresh[k][q].empty());
+      ASSERT_EQ(dragged[k][q].size(), fresh[k][q].size());
+      int differ = 0;
+      for (std::size_t i = 0; i < fresh[k][q].size(); ++i) differ += dragged[k][q][i] != fresh[k][q][i];
+      EXPECT_EQ(differ, 0);
+    }
+}
+
 }  // namespace
 }  // namespace apptest
