@@ -802,7 +802,10 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
     if (w.kind == kSecondWindowKind || !Cached(w, object)) return;
     if (w.window) SetPort(w.window);
     if (w.displayMode == kDisplayWireFrame) {
-      if (draw && w.window) {
+      // A ghost drawn at once would lie over the live objects in front of it: the
+      // update draws it in its place, beneath them (or not at all when ghosts are hidden).
+      const bool ghost = ColorOf(w, object) == kSlotGhosted || ObjectLayerState(s, object) == 2;
+      if (draw && w.window && !ghost) {
         ReprojectAndDrawObject(s, object, 1);
       } else {
         ReprojectAndDrawObject(s, object, 0);
