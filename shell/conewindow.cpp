@@ -313,6 +313,9 @@ void ConeDrawPreviewQuadrant() {
   ClipRect(&quadrant);
   Pattern grey{};
   GetIndPattern(&grey, 0, 4);
+  // Black on white, whatever the drawing before left.
+  ForeColor(blackColor);
+  BackColor(whiteColor);
   FillRect(&quadrant, &grey);
   Rect outline = gConeFrame;
   win32::InflateRect(&outline, 1, 1);
