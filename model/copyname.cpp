@@ -209,9 +209,9 @@ std::int16_t AddGroupLike(std::int16_t sourceWindow, std::int32_t node, std::uin
 
 }  // namespace
 
-std::int16_t CopyObject(const ObjectRecord* source, ObjectRecord* target) {
-  auto fail = [](std::int32_t part, std::int32_t count) {
-    ReportMemoryError(part, count);
+std::int16_t CopyObject(const ObjectRecord* source, ObjectRecord* target, bool report) {
+  auto fail = [report](std::int32_t part, std::int32_t count) {
+    if (report) ReportMemoryError(part, count);
     return std::int16_t{0};
   };
   SpinBusyCursor(1);

@@ -14,8 +14,9 @@ constexpr int kNameSize = 32;  // a NAME value, terminator included
 extern char gDefaultObjectName[kNameSize];  // "Object"
 extern char gDefaultGroupName[kNameSize];   // "Group"
 
-// 1 on success, 0 after reporting. The target is an empty record.
-std::int16_t CopyObject(const ObjectRecord* source, ObjectRecord* target);
+// 1 on success, 0 after reporting (report false: the caller tells the failure in its
+// own words). The target is an empty record.
+std::int16_t CopyObject(const ObjectRecord* source, ObjectRecord* target, bool report = true);
 std::int16_t CopyControlData(const ObjectRecord* source, ObjectRecord* target);
 std::int16_t CopyTextObjectRecord(const ObjectRecord* source, ObjectRecord* target);
 std::int16_t CopyRoundingRecord(const ObjectRecord* source, ObjectRecord* target);

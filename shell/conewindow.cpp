@@ -313,6 +313,9 @@ void ConeDrawPreviewQuadrant() {
   ClipRect(&quadrant);
   Pattern grey{};
   GetIndPattern(&grey, 0, 4);
+  // Black on white, whatever the drawing before left.
+  ForeColor(blackColor);
+  BackColor(whiteColor);
   FillRect(&quadrant, &grey);
   Rect outline = gConeFrame;
   win32::InflateRect(&outline, 1, 1);
@@ -408,58 +411,129 @@ void ProjectConeHandles(std::int16_t array) {
   }
 }
 
+namespace {
+
+// One mask per projection quadrant, kept while the cone window is open: the cone's
+// lines are drawn into it and every pixel it covers is inverted once, so that edges
+// that lie on or close by one another do not take each other out, and drawing the same
+// lines again takes them off exactly.
+GWorldPtr gConeOverlayMasks[3] = {nullptr, nullptr, nullptr};
+
+void FreeConeOverlayMasks() {
+  for (GWorldPtr& m : gConeOverlayMasks) {
+    if (m) DisposeGWorld(m);
+    m = nullptr;
+  }
+}
+
+// The lines of the cone and the eye's and target's markers in the current port.
+void DrawConeFigure(const Point* p) {
+  // A line is drawn once: one whose ends meet on the screen, or that repeats an edge
+  // of the same figure drawn before, is only moved to.
+  std::vector<std::pair<Point, Point>> drawn;
+  int figure = -1;
+  for (int i = gConeDrawn.first; i <= gConeDrawn.last; ++i) {
+    if (gConeDrawn.skipFirst >= 0 && i >= gConeDrawn.skipFirst && i <= gConeDrawn.skipLast) continue;
+    const ConeLineEntry& e = gConeLines[i];
+    if (e.handle >= 10) continue;
+    const int f = i < 8 ? 0 : i < 10 ? 1 : i < 15 ? 2 : 3;
+    if (f != figure) drawn.clear(), figure = f;
+    const Point to = p[e.handle];
+    if (!e.joined || i == 0) {
+      HookMoveTo(to.h, to.v);
+      continue;
+    }
+    const Point from = p[gConeLines[i - 1].handle];
+    bool repeat = from.h == to.h && from.v == to.v;
+    for (const auto& d : drawn)
+      if ((d.first.h == from.h && d.first.v == from.v && d.second.h == to.h && d.second.v == to.v) ||
+          (d.first.h == to.h && d.first.v == to.v && d.second.h == from.h && d.second.v == from.v))
+        repeat = true;
+    if (repeat) {
+      HookMoveTo(to.h, to.v);
+      continue;
+    }
+    PenSize(i == 12 ? 2 : 1, i == 12 ? 2 : 1);
+    HookLineTo(to.h, to.v);
+    PenSize(1, 1);
+    drawn.push_back({from, to});
+  }
+  // The eye's square and the target's cross.
+  Rect eye{p[0].h - 2, p[0].v - 2, p[0].h + 2, p[0].v + 2};
+  PaintRect(&eye);
+  HookMoveTo(p[1].h - 3, p[1].v);
+  HookLineTo(p[1].h + 4, p[1].v);
+  HookMoveTo(p[1].h, p[1].v - 3);
+  HookLineTo(p[1].h, p[1].v + 4);
+}
+
+// The cone drawn white on black into the quadrant's mask, clipped as on the screen;
+// false when there is no mask.
+bool DrawConeMask(int q, const Rect& clip, const Point* p) {
+  const Rect bounds = ConeQuadrant(q).drawingRect;
+  GWorldPtr& mask = gConeOverlayMasks[q];
+  if (mask) {
+    Rect had{0, 0, 0, 0};
+    GetPortRect(&had, mask);
+    if (had.right - had.left != bounds.right - bounds.left || had.bottom - had.top != bounds.bottom - bounds.top) {
+      DisposeGWorld(mask);
+      mask = nullptr;
+    }
+  }
+  if (!mask && (bounds.right <= bounds.left || bounds.bottom <= bounds.top ||
+                NewGWorld(&mask, 32, &bounds, nullptr, nullptr, 0) != 0 || !mask)) {
+    mask = nullptr;
+    return false;
+  }
+  CGrafPtr savedPort;
+  win32::HDC savedDevice;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(mask, nullptr);
+  Rect all{0, 0, 0, 0};
+  GetPortRect(&all, mask);
+  ClipRect(&all);
+  BackColor(blackColor);
+  EraseRect(&all);
+  ClipRect(&clip);
+  PenNormal();
+  ForeColor(whiteColor);
+  DrawConeFigure(p);
+  PenNormal();
+  ForeColor(blackColor);
+  BackColor(whiteColor);
+  SetGWorld(savedPort, nullptr);
+  return true;
+}
+
+}  // namespace
+
 void DrawConeOverlay(std::int16_t array) {
   if (!gConeWindow || array < 0 || array > 1) return;
   SetPort(gConeWindow);
-  PenNormal();
-  PenMode(patXor);
-  const std::int16_t colour = PickByBackgroundLightness(gConeQuadrants[0], 0);
-  ForeColor(colour ? whiteColor : blackColor);
   for (int q = 0; q < 3; ++q) {
     if (gConeQuadrants[q] < 0) continue;
     Rect clip = ConeQuadrant(q).drawingRect;
     if (q == gConeCurrentQuadrant) win32::InflateRect(&clip, -2, -2);
-    ClipRect(&clip);
     const Point* p = gConeProjected[q][array];
-    // A line is drawn once: one whose ends meet on the screen, or that repeats an edge
-    // of the same figure drawn before, is only moved to (XOR would erase it).
-    std::vector<std::pair<Point, Point>> drawn;
-    int figure = -1;
-    for (int i = gConeDrawn.first; i <= gConeDrawn.last; ++i) {
-      if (gConeDrawn.skipFirst >= 0 && i >= gConeDrawn.skipFirst && i <= gConeDrawn.skipLast) continue;
-      const ConeLineEntry& e = gConeLines[i];
-      if (e.handle >= 10) continue;
-      const int f = i < 8 ? 0 : i < 10 ? 1 : i < 15 ? 2 : 3;
-      if (f != figure) drawn.clear(), figure = f;
-      const Point to = p[e.handle];
-      if (!e.joined || i == 0) {
-        HookMoveTo(to.h, to.v);
-        continue;
-      }
-      const Point from = p[gConeLines[i - 1].handle];
-      bool repeat = from.h == to.h && from.v == to.v;
-      for (const auto& d : drawn)
-        if ((d.first.h == from.h && d.first.v == from.v && d.second.h == to.h && d.second.v == to.v) ||
-            (d.first.h == to.h && d.first.v == to.v && d.second.h == from.h && d.second.v == from.v))
-          repeat = true;
-      if (repeat) {
-        HookMoveTo(to.h, to.v);
-        continue;
-      }
-      PenSize(i == 12 ? 2 : 1, i == 12 ? 2 : 1);
-      HookLineTo(to.h, to.v);
-      PenSize(1, 1);
-      drawn.push_back({from, to});
+    if (DrawConeMask(q, clip, p)) {
+      SetPort(gConeWindow);
+      ClipRect(&clip);
+      ForeColor(blackColor);
+      BackColor(whiteColor);
+      const Rect bounds = ConeQuadrant(q).drawingRect;
+      Rect all{0, 0, 0, 0};
+      GetPortRect(&all, gConeOverlayMasks[q]);
+      CopyBits(GetPortBitMap(gConeOverlayMasks[q]), GetPortBitMap(gConeWindow), &all, &bounds, srcXor, nullptr);
+      continue;
     }
-    // The eye's square and the target's cross.
-    Rect eye{p[0].h - 2, p[0].v - 2, p[0].h + 2, p[0].v + 2};
-    PaintRect(&eye);
-    HookMoveTo(p[1].h - 3, p[1].v);
-    HookLineTo(p[1].h + 4, p[1].v);
-    HookMoveTo(p[1].h, p[1].v - 3);
-    HookLineTo(p[1].h, p[1].v + 4);
+    // Without a mask the lines invert the screen themselves.
+    SetPort(gConeWindow);
+    ClipRect(&clip);
+    PenNormal();
+    PenMode(patXor);
+    DrawConeFigure(p);
+    PenNormal();
   }
-  PenNormal();
   Rect all{0, 0, 0, 0};
   win32::GetClientRect(gConeWindow, &all);
   ClipRect(&all);
@@ -586,6 +660,7 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
 
 void CloseConeOfVisionWindow() {
   FreeConeDrawingBuffers();
+  FreeConeOverlayMasks();
   ConeFreePreviewPicture();
   if (gConeQuadrants[0] >= 0) {
     WindowRecord& first = ConeQuadrant(0);
@@ -1135,12 +1210,16 @@ void ConeEndSpinPlane() {
   const std::int16_t slot = gConeSpinPlaneSlot;
   if (slot < 0) return;
   gConeSpinPlaneSlot = -1;
+  // A picture drawn while the corner was carried shows the plane it moved on: that
+  // quadrant is drawn again with its own plane.
+  const bool drawnMeanwhile = gWindowRecords[slot].recomputeDisplay == 0;
   RestoreReferencePlanes(slot, gConeSpinPlaneCode);
   for (int q = 0; q < 3; ++q)
     if (gConeQuadrants[q] == slot) {
       gWindowRecords[slot].standardView = kConeQuadrantViews[q].standardView;
       gWindowRecords[slot].activePlane = kConeQuadrantViews[q].standardView;
       BuildViewMatrices(&gWindowRecords[slot]);
+      if (drawnMeanwhile) ConeInvalidateQuadrants(q, q);
     }
 }
 

@@ -338,7 +338,12 @@ std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* resu
                                    std::int16_t recordUndo) {
   ObjectRecord copy;
   InitObjectRecord(&copy);
-  if (!CopyObject(result, &copy) || CloneObjectAttributes(result, &copy) != 0) {
+  // A growth that fails is told by the copy itself, with the array and the count.
+  if (!CopyObject(result, &copy)) {
+    FreeObjectData(&copy);
+    return -1;
+  }
+  if (CloneObjectAttributes(result, &copy) != 0) {
     FreeObjectData(&copy);
     ReportMemoryError(911, 911);
     return -1;

@@ -2130,8 +2130,9 @@ std::uint64_t ScratchObjectDigest() {
 
 std::int16_t CopyObjectToScratch(const ObjectRecord* object) {
   FreeScratchObject();
-  // The copy keeps the attributes: the triangles take their faces' ring handles.
-  if (!CopyObject(object, &gScratchObject) || CloneObjectAttributes(object, &gScratchObject) != 0) {
+  // The copy keeps the attributes: the triangles take their faces' ring handles. Its
+  // failure is told once, here.
+  if (!CopyObject(object, &gScratchObject, false) || CloneObjectAttributes(object, &gScratchObject) != 0) {
     FreeScratchObject();
     ReportMemoryError(260, 1);
     return 0;

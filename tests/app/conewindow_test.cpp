@@ -466,5 +466,170 @@ TEST_F(ShellWindowTest, ACarriedHandleFollowsTheMouseAcrossTheQuadrants) {
   EXPECT_NEAR(across.viewPoint.y, opening.viewPoint.y, 3 * scale);
 }
 
+// A yon corner turned in the Top view and turned back, the window once uncovered while
+// the corner is carried: after each put-down every projection quadrant shows what the
+// window draws afresh, the cone once with nothing left of where it was, and the Top view
+// its own grid again rather than that of the plane the corner was carried on.
+TEST_F(ConeSession, TurningTheConeLeavesNoTraceInAnyQuadrant) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Display", {17})); }, {{2999, 4}, {2999, ok}});
+  ASSERT_TRUE(W().redrawBuffer->flags & kBufferOpen);
+  PerspectiveFrom('3');
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  const auto top = [] { return gWindowRecords[gConeQuadrants[0]].window; };
+  const auto panes = [] {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (int q = 0; q < 3; ++q) out.push_back(QuadrantPixels(q));
+    return out;
+  };
+  std::vector<std::vector<std::uint32_t>> dragged[2], fresh[2];
+  double spins[3] = {0, 0, 0};
+  win32::POINT corner{}, to{};
+  const auto pickUp = [&](double turn) {
+    double ch = 0, cv = 0;
+    Point c{};
+    YonCentreAndCorner(&ch, &cv, &c);
+    const double dx = 0.7 * (c.h - ch), dy = 0.7 * (c.v - cv);
+    corner = ScreenPoint(top(), c);
+    to = ScreenPoint(top(), Point{static_cast<std::int16_t>(std::lround(ch + dx * std::cos(turn) - dy * std::sin(turn))),
+                                  static_cast<std::int16_t>(std::lround(cv + dx * std::sin(turn) + dy * std::cos(turn)))});
+    host::headless::Click(corner.x, corner.y);
+  };
+  const auto putDown = [&] {
+    host::headless::MoveMouse((corner.x + to.x) / 2, (corner.y + to.y) / 2);
+    host::headless::MoveMouse(to.x, to.y);
+    host::headless::Click(to.x, to.y);
+  };
+  const auto redrawAll = [&](int k) {
+    dragged[k] = panes();
+    win32::InvalidateRect(top(), nullptr, 1);
+  };
+  std::vector<std::vector<std::uint32_t>> carried, carriedFresh;
+  RunStepsWhileToolWaits({[&] {
+                            spins[0] = gConeCamera.spin;
+                            pickUp(0.3);
+                          },
+                          [&] {
+                            host::headless::MoveMouse((corner.x + to.x) / 2, (corner.y + to.y) / 2);
+                          },
+                          [&] {
+                            carried = panes();
+                            win32::InvalidateRect(top(), nullptr, 1);
+                          },
+                          [&] {
+                            carriedFresh = panes();
+                            host::headless::MoveMouse(to.x, to.y);
+                          },
+                          [&] { host::headless::Click(to.x, to.y); }, [&] { redrawAll(0); },
+                          [&] {
+                            fresh[0] = panes();
+                            spins[1] = gConeCamera.spin;
+                            pickUp(-0.3);
+                          },
+                          putDown, [&] { redrawAll(1); },
+                          [&] {
+                            fresh[1] = panes();
+                            spins[2] = gConeCamera.spin;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] { CtrlKey('E'); });
+  EXPECT_GT(std::fabs(spins[1] - spins[0]), 0.05);
+  // While carried the Top view may show the plane the corner moves on; the side views
+  // show the cone as it is drawn afresh.
+  ASSERT_EQ(carried.size(), 3u);
+  ASSERT_EQ(carriedFresh.size(), 3u);
+  EXPECT_TRUE(carried[1] == carriedFresh[1] && carried[2] == carriedFresh[2]);
+  EXPECT_GT(std::fabs(spins[2] - spins[1]), 0.05);
+  for (int k = 0; k < 2; ++k)
+    for (int q = 0; q < 3; ++q) {
+      SCOPED_TRACE(testing::Message() << "drag " << k << " quadrant " << q);
+      ASSERT_FALSE(fresh[k][q].empty());
+      ASSERT_EQ(dragged[k][q].size(), fresh[k][q].size());
+      int differ = 0;
+      for (std::size_t i = 0; i < fresh[k][q].size(); ++i) differ += dragged[k][q][i] != fresh[k][q][i];
+      EXPECT_EQ(differ, 0);
+    }
+}
+
+// In the view z = 120 x = 20 in perspective, the base of the cone turned by a yon corner
+// in the Top view brings two of its edges close by one another in a side view: every
+// edge still shows whole in the Front and Right Side views, the nearly equal edges do not
+// take each other's pixels out. Two turns, the first undone in the cone before the second.
+TEST_F(ConeSession, EdgesTurnedCloseByOneAnotherStayWhole) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  PerspectiveFrom('3');
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  const auto top = [] { return gWindowRecords[gConeQuadrants[0]].window; };
+  win32::POINT corner{}, to{};
+  // The leftmost yon corner, picked up and carried round the yon rectangle's centre.
+  const auto pickUp = [&](double turn) {
+    double ch = 0, cv = 0;
+    Point c{};
+    YonCentreAndCorner(&ch, &cv, &c);
+    const Point* p = gConeProjected[0][gConeBufferIndex];
+    for (int k = 6; k <= 9; ++k)
+      if (p[k].h < c.h) c = p[k];
+    const double dx = 0.7 * (c.h - ch), dy = 0.7 * (c.v - cv);
+    corner = ScreenPoint(top(), c);
+    to = ScreenPoint(top(), Point{static_cast<std::int16_t>(std::lround(ch + dx * std::cos(turn) - dy * std::sin(turn))),
+                                  static_cast<std::int16_t>(std::lround(cv + dx * std::sin(turn) + dy * std::cos(turn)))});
+    host::headless::Click(corner.x, corner.y);
+  };
+  // Along each cone edge (hither corner to yon corner), a step at a time along its longer
+  // extent: the least share of an edge's pixels that show it (inverted, black on white).
+  const auto leastShown = [](int q) {
+    const WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
+    const Point* p = gConeProjected[q][gConeBufferIndex];
+    double least = 1;
+    for (int k = 2; k <= 5; ++k) {
+      const Point a = p[k], b = p[k + 4];
+      const int steps = std::max(std::abs(b.h - a.h), std::abs(b.v - a.v));
+      int samples = 0, shown = 0;
+      for (int i = steps / 10; i <= steps - steps / 10; ++i) {
+        const int h = static_cast<int>(std::lround(a.h + double(b.h - a.h) * i / steps));
+        const int v = static_cast<int>(std::lround(a.v + double(b.v - a.v) * i / steps));
+        if (h < w.drawingRect.left + 3 || h >= w.drawingRect.right - 3 || v < w.drawingRect.top + 3 ||
+            v >= w.drawingRect.bottom - 3)
+          continue;
+        ++samples;
+        const win32::POINT at = ScreenPoint(w.window, Point{h, v});
+        shown += (host::headless::Pixel(at.x, at.y) & 0xFFFFFF) == 0;
+      }
+      if (samples > 20) least = std::min(least, double(shown) / samples);
+    }
+    return least;
+  };
+  double least[2][3] = {{1, 1, 1}, {1, 1, 1}};
+  const auto turnSteps = [&](double turn, int k) {
+    return std::vector<std::function<void()>>{
+        [&, turn] { pickUp(turn); },
+        [&] { host::headless::MoveMouse((corner.x + to.x) / 2, (corner.y + to.y) / 2); },
+        [&] { host::headless::MoveMouse(to.x, to.y); },
+        [&] { host::headless::Click(to.x, to.y); },
+        [&, k] {
+          for (int q = 1; q <= 2; ++q) least[k][q] = leastShown(q);
+          host::headless::KeyDown(win32::VK_CONTROL);  // the cone's own Undo
+          host::headless::PressKey('Z');
+          host::headless::KeyUp(win32::VK_CONTROL);
+        }};
+  };
+  std::vector<std::function<void()>> steps = turnSteps(0.4, 0);
+  for (auto& step : turnSteps(0.35, 1)) steps.push_back(step);
+  steps.back() = [&, last = steps.back()] {
+    last();
+    host::headless::PressKey(win32::VK_ESCAPE);
+  };
+  RunStepsWhileToolWaits(steps, [] { CtrlKey('E'); });
+  for (int k = 0; k < 2; ++k)
+    for (int q = 1; q <= 2; ++q) {
+      SCOPED_TRACE(testing::Message() << "turn " << k << (q == 1 ? " Front" : " Right Side"));
+      EXPECT_GT(least[k][q], 0.95);
+    }
+}
+
 }  // namespace
 }  // namespace apptest

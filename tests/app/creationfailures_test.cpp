@@ -7,6 +7,7 @@
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/picklist.h"
+#include "model/toolsettings.h"
 #include "model/topology.h"
 #include "model/undo.h"
 #include "platform/win32/memory.h"
@@ -35,6 +36,7 @@ class CreationFailures : public ShellWindowTest {
     win32::FailGlobalAllocForTesting(0);
     gActiveToolId = kPickToolId;
     ResetCurveMeshSettings();  // a fresh program's (one program a process)
+    gOperandStatusOption = 1;
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
@@ -57,6 +59,10 @@ class CreationFailures : public ShellWindowTest {
   void ClickAt(ModelPoint p) {
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
       if (ObjectSlotInUse(&Object(i))) UpdateObjectProjection(slot_, i);
+    ClickOn(p);
+  }
+  // A click as the window's projections stand.
+  void ClickOn(ModelPoint p) {
     const Point at = ScreenPointOf(slot_, p);
     host::headless::AdvanceClock(2000);
     host::headless::MoveMouse(at.h, at.v);
@@ -67,12 +73,18 @@ class CreationFailures : public ShellWindowTest {
 
 TEST_F(CreationFailures, AControlledMeshOutOfMemoryLeavesTheLinesItWasMadeFrom) {
   // Controlled Mesh Options: Construct Directly. Two lines picked with the pick tool, then
-  // the tool's click; each allocation in turn fails until the mesh is made.
+  // the tool's click; each allocation in turn fails until the mesh is made. After each
+  // failure the pick tool picks what the window shows by clicks on the edges.
   dialogtest::Script script;
   script.Add(5049, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });
   script.Add(5049, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  // Status Of Objects: the lines are kept as they are once the mesh is made.
+  script.Add(5051, [](win32::HWND d) { dialogtest::ClickItem(d, 8); });
+  script.Add(5051, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
   script.Install();
   ASSERT_TRUE(QueueMenuChoice("Options", {17, 5}));
+  Pump();
+  ASSERT_TRUE(QueueMenuChoice("Options", {17, 1}));
   Pump();
   host::headless::SetIdleHandler(nullptr);
   ASSERT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
@@ -80,7 +92,7 @@ TEST_F(CreationFailures, AControlledMeshOutOfMemoryLeavesTheLinesItWasMadeFrom) 
   const std::int32_t b = Line({{0, 40, 10}, {20, 10, 10}, {40, 40, 10}, {60, 10, 10}, {80, 40, 10}});
   const std::int32_t last = *W().project.lastObject;
   bool made = false;
-  int failures = 0;
+  int failures = 0, lateFailures = 0;
   for (int n = 1; n < 1000 && !made; ++n) {
     SCOPED_TRACE(n);
     if (W().pickList->last != 1) {
@@ -106,18 +118,40 @@ TEST_F(CreationFailures, AControlledMeshOutOfMemoryLeavesTheLinesItWasMadeFrom) 
     std::vector<std::int32_t> live;
     for (std::int32_t i = last + 1; i <= *W().project.lastObject; ++i)
       if (ObjectSlotInUse(&Object(i))) live.push_back(i);
-    if (!failed || (live.size() == 1 && *W().journalNewest != journal)) {
-      // The mesh was made: every allocation before it has failed once.
+    if (!failed) {
+      // Made with every allocation: each one before it has failed once.
       made = true;
       EXPECT_EQ(live.size(), 1u) << "the mesh";
       break;
     }
-    ++failures;
-    EXPECT_TRUE(live.empty()) << "no half-made mesh";
-    EXPECT_EQ(*W().journalNewest, journal) << "no undo step";
+    ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+    if (live.size() == 1 && *W().journalNewest != journal) {
+      // Made, an allocation after it failed (its colour, its projection, its undo step):
+      // a click on its edge picks it, and the Delete key takes it away.
+      ++lateFailures;
+      ClearPickList(slot_, W().pickList, 1);
+      ClickOn({0, 20, 5});
+      ASSERT_EQ(W().pickList->last, 0) << "the mesh picked by its edge";
+      EXPECT_EQ(W().pickList->entries[0].object, live[0]);
+      host::headless::PressKey(win32::VK_BACK);
+      Pump();
+      ASSERT_FALSE(ObjectSlotInUse(&Object(live[0]))) << "deleted";
+    } else {
+      ++failures;
+      EXPECT_TRUE(live.empty()) << "no half-made mesh";
+      EXPECT_EQ(*W().journalNewest, journal) << "no undo step";
+    }
+    // The lines are picked again by clicks on their edges, as the window shows them.
+    ClearPickList(slot_, W().pickList, 1);
+    ClickOn({10, 15, 0});
+    ClickOn({10, 25, 10});
+    ASSERT_EQ(W().pickList->last, 1) << "both lines picked";
+    EXPECT_EQ(W().pickList->entries[0].object, a);
+    EXPECT_EQ(W().pickList->entries[1].object, b);
   }
   EXPECT_TRUE(made);
   EXPECT_GT(failures, 0);
+  EXPECT_GT(lateFailures, 0);
 }
 
 }  // namespace

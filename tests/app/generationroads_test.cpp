@@ -4,6 +4,7 @@
 // poles lathed into a solid, a wire helix along a path that stays where it was, a
 // spiral stair too large to count, Move Mesh with its line cancelled, a profile of the
 // largest line, and a stepped terrain whose contour cuts off a corner of the site.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -24,8 +25,10 @@
 #include "model/planes.h"
 #include "model/profiletable.h"
 #include "model/projection.h"
+#include "model/toolsettings.h"
 #include "model/topology.h"
 #include "model/undo.h"
+#include "platform/win32/memory.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/reported_errors.h"
@@ -61,6 +64,8 @@ class GenerationRoads : public ShellWindowTest {
     gMeshMoveShape = 0;
     gMeshMoveInterface = 0;
     gTerrainModelType = 2;
+    gTriangulateAllFaces = 0;
+    win32::FailGlobalAllocForTesting(0);
     ShellWindowTest::TearDown();
   }
   ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
@@ -154,7 +159,8 @@ class GenerationRoads : public ShellWindowTest {
   }
 };
 
-constexpr int kRevolutionItem = 21, kSpiralStairItem = 27, kMeshMovementItem = 15, kTerrainItem = 30;
+constexpr int kRevolutionItem = 21, kSpiralStairItem = 27, kMeshMovementItem = 15, kTerrainItem = 30,
+              kTriangulationItem = 32;
 
 TEST_F(GenerationRoads, AProfileBetweenTwoPolesLathesIntoASolid) {
   // Both ends of the open profile on the y axis: the lathe closes on the axis into a
@@ -350,6 +356,52 @@ TEST_F(TerrainRoads, ASteppedModelTakesAContourThatEntersAndLeavesThroughOneSite
   double top = -1e9;
   for (std::int32_t p = 0; p <= Object(made[0]).lastPoint; ++p) top = std::max(top, Object(made[0]).points[p].z);
   EXPECT_GT(top, 0) << "the step stands above the site";
+}
+
+// The Triangulate tool on a box, Triangulate All Faces chosen in its options, with each
+// allocation of the tool's click failing in turn until the box is cut: each failure is
+// told by one alert (a failed copy of the box by the triangulation's own), followed by
+// the tool's when the triangulation failed, and the box stays as it was.
+TEST_F(GenerationRoads, ATriangulationOutOfMemoryIsToldOncePerFailure) {
+  SetOptions(kTriangulationItem, 5029, [](dialogtest::Script& s) {
+    s.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });  // Triangulate All Faces
+  });
+  ASSERT_EQ(gTriangulateAllFaces, 1);
+  const std::int32_t box = Box({0, 0, 0}, 40, 40, 10);
+  bool cut = false;
+  int failures = 0, copyFailures = 0;
+  for (int n = 1; n < 400 && !cut; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+    ClickAt({20, 0, 0});  // the box's front edge
+    ASSERT_EQ(W().pickList->last, 0) << "the box is picked";
+    ASSERT_TRUE(ChooseToolFromPalette(346));
+    RecordedAlerts().clear();
+    win32::FailGlobalAllocForTesting(n);
+    ClickAt({60, 20, 0});
+    const bool failed = win32::FailGlobalAllocForTesting(0) == 0;
+    const std::vector<MemoryErrorReport> alerts = MemoryAlerts();
+    if (Object(box).lastFace > 5) {
+      cut = !failed;
+      continue;
+    }
+    ASSERT_TRUE(failed) << "all faces cut when nothing fails";
+    ++failures;
+    EXPECT_EQ(Object(box).lastFace, 5);
+    // One alert for the failure, then the tool's when the triangulation itself failed.
+    ASSERT_FALSE(alerts.empty());
+    const auto tools = std::count_if(alerts.begin(), alerts.end(),
+                                     [](const MemoryErrorReport& r) { return r.a == 145 && r.b == 2; });
+    EXPECT_EQ(alerts.size() - static_cast<std::size_t>(tools), 1u);
+    EXPECT_LE(tools, 1);
+    if (alerts.size() == 2) {
+      EXPECT_EQ(alerts[1].a, 145);
+    }
+    copyFailures += alerts[0].a == 260 && alerts[0].b == 1;
+  }
+  EXPECT_TRUE(cut);
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(copyFailures, 0) << "the copy's failures";
 }
 
 }  // namespace

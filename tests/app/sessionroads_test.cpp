@@ -20,6 +20,7 @@
 #include "tests/app/session_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/stylepalettes.h"
+#include "views/redraw.h"
 
 namespace apptest {
 namespace {
@@ -106,6 +107,17 @@ class SessionRoads : public SessionTest {
   std::uint32_t PixelAt(ModelPoint p) const {
     const win32::POINT s = ScreenPoint(W().window, Local(p));
     return host::headless::Pixel(s.x, s.y) & 0xFFFFFF;
+  }
+  // The drawing area's pixels.
+  std::vector<std::uint32_t> DrawingPixels() const {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    for (int v = r.top; v < r.bottom; ++v)
+      for (int h = r.left; h < r.right; ++h) {
+        const win32::POINT s = ScreenPoint(W().window, Point{h, v});
+        out.push_back(host::headless::Pixel(s.x, s.y) & 0xFFFFFF);
+      }
+    return out;
   }
 
 };
@@ -321,6 +333,49 @@ TEST_F(SessionRoads, RegenerateAfterAScrollRendersTheWholeWindow) {
   std::size_t differing = 0;
   for (std::size_t i = 0; i < fresh.size(); ++i) differing += fresh[i] != scrolled[i];
   EXPECT_LT(differing, fresh.size() / 1000) << "pixels other than a fresh render shows";
+}
+
+// Edit > Clear All Ghosted, then Undo: the ghosted boxes of a union come back as ghosts,
+// drawn as the window draws them afresh (beneath the union, in the ghost colour), and
+// with Hide Ghosted on not drawn at all.
+TEST_F(SessionRoads, GhostsClearedAndUndoneDrawAsTheWindowDrawsThem) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "4',4',0", "2'"});
+  TypeInput({"2',2',0", "6',6',0", "2'"});
+  CtrlKey('F');
+  host::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  ChooseFromPopout(11, 0);  // Union
+  Run({At({0, 24, 24}), At({72, 48, 24})});
+  ASSERT_EQ(LiveObjects().size(), 3u) << "the two boxes ghosted, and their union";
+  for (bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "Hide Ghosted" : "ghosts shown");
+    if (hide) {
+      ASSERT_TRUE(QueueMenuChoice("Edit", {22}));
+      Pump();
+      ASSERT_TRUE(W().hideGhosted);
+    }
+    ScriptedAlertItems().push_back(1);  // the warning's OK
+    ASSERT_TRUE(QueueMenuChoice("Edit", {21}));
+    Pump();
+    ScriptedAlertItems().clear();
+    ASSERT_EQ(LiveObjects().size(), 1u) << "the ghosts cleared";
+    CtrlKey('Z');
+    ASSERT_EQ(LiveObjects().size(), 3u) << "the ghosts back";
+    const std::vector<std::uint32_t> shown = DrawingPixels();
+    SetPort(W().window);
+    InvalidateViewRect(W().redrawBuffer, &W().drawingRect);
+    Pump();
+    const std::vector<std::uint32_t> fresh = DrawingPixels();
+    ASSERT_EQ(shown.size(), fresh.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differ += shown[i] != fresh[i];
+    EXPECT_EQ(differ, 0);
+  }
+  ASSERT_TRUE(QueueMenuChoice("Edit", {22}));
+  Pump();
+  EXPECT_FALSE(W().hideGhosted);
 }
 
 }  // namespace
