@@ -141,11 +141,13 @@ extern uint8_t gLwFlatBackground[3];
 extern int gLwRenderType;
 
 // Row buckets of the scan conversion: per region row, the primitives that
-// start there and the temporary primitives to delete after it.
+// start there and the temporary primitives to delete after it. A row's
+// polygons are filed as the first of a chain of entries (-1: none), the
+// polygon filed last first; their active records are made when the row starts.
 struct LwRowBuckets {
     LwLinkList* primitive_starts;
     LwLinkList* temporary_ends;
-    LwList* polygon_starts;
+    int32_t* polygon_starts;
     LwList* edge_starts;
 };
 extern LwRowBuckets gLwRowBuckets;

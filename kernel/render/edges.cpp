@@ -379,8 +379,7 @@ void LwInsertPendingEdge(LwActivePoly* poly, int row, LwEdge* edge) {
 
 void LwScanlineUpdate(int row) {
     if (!gLwRowBuckets.polygon_starts) return;
-    LwList* starts = &gLwRowBuckets.polygon_starts[row];
-    while (auto* poly = static_cast<LwActivePoly*>(LwListPopFront(starts))) {
+    while (LwActivePoly* poly = LwStartPolygon(row)) {
         LwBuildEdges(poly);
         if (poly->edge_count == 0) LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
@@ -423,8 +422,7 @@ void LwScanlineUpdate(int row) {
 
 void LwZBufferUpdate(int row) {
     if (!gLwRowBuckets.polygon_starts) return;
-    LwList* starts = &gLwRowBuckets.polygon_starts[row];
-    while (auto* poly = static_cast<LwActivePoly*>(LwListPopFront(starts))) {
+    while (LwActivePoly* poly = LwStartPolygon(row)) {
         LwBuildEdges(poly);
         if (poly->edge_count > 0)
             LwListPushBack(&gLwActivePolys, poly);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kernel/geometry/polys.h"
+#include "kernel/geometry/workarray.h"
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
 #include "kernel/render/scan.h"
@@ -18,6 +19,16 @@ namespace {
 
 int gBucketRows = 0;  // region height + 1 while buckets exist
 bool gMemoryReported = false;
+
+// A polygon filed to start on a row and the next entry of that row's chain.
+// A polygon takes its active record only when its row starts, so that only
+// the polygons crossing the rows being drawn hold one.
+struct PolygonStart {
+    LwPolygon* polygon;
+    int32_t next;
+};
+LwWorkArray<PolygonStart> gStarts = {nullptr, 0};
+int gStartCount = 0;
 
 bool IsDecomposed(int type) {
     return (type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||
@@ -75,7 +86,7 @@ int LwBeginScanConversion() {
     gLwRowBuckets.temporary_ends =
         static_cast<LwLinkList*>(LwAllocateRenderMemory(n * long(sizeof(LwLinkList))));
     gLwRowBuckets.polygon_starts =
-        static_cast<LwList*>(LwAllocateRenderMemory(n * long(sizeof(LwList))));
+        static_cast<int32_t*>(LwAllocateRenderMemory(n * long(sizeof(int32_t))));
     gLwRowBuckets.edge_starts = static_cast<LwList*>(LwAllocateRenderMemory(n * long(sizeof(LwList))));
     if (!gLwRowBuckets.primitive_starts || !gLwRowBuckets.temporary_ends ||
         !gLwRowBuckets.polygon_starts || !gLwRowBuckets.edge_starts) {
@@ -90,10 +101,11 @@ int LwBeginScanConversion() {
     for (int i = 0; i < rows; ++i) {
         LwLinkListClear(&gLwRowBuckets.primitive_starts[i]);
         LwLinkListClear(&gLwRowBuckets.temporary_ends[i]);
-        LwListInit(&gLwRowBuckets.polygon_starts[i]);
+        gLwRowBuckets.polygon_starts[i] = -1;
         LwListInit(&gLwRowBuckets.edge_starts[i]);
     }
     gBucketRows = rows;
+    gStartCount = 0;
     gLwScanRow = 0;
     gMemoryReported = false;
     LwListInit(&gLwActiveEdges);
@@ -111,10 +123,7 @@ void LwEndScanConversion() {
         LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
     if (gLwRowBuckets.primitive_starts) {
-        for (int i = 0; i < gBucketRows; ++i) {
-            LwFreeEdgeList(&gLwRowBuckets.edge_starts[i]);
-            LwFreeActivePolyList(&gLwRowBuckets.polygon_starts[i]);
-        }
+        for (int i = 0; i < gBucketRows; ++i) LwFreeEdgeList(&gLwRowBuckets.edge_starts[i]);
         for (int i = 0; i < gBucketRows; ++i) {
             DeleteTemporaries(&gLwRowBuckets.temporary_ends[i]);
             DeleteTemporaries(&gLwRowBuckets.primitive_starts[i]);
@@ -126,6 +135,8 @@ void LwEndScanConversion() {
     LwFreeRenderMemory(gLwRowBuckets.edge_starts);
     gLwRowBuckets = LwRowBuckets{nullptr, nullptr, nullptr, nullptr};
     gBucketRows = 0;
+    gStarts.Release();
+    gStartCount = 0;
     gLwScanRow = 0;
 }
 
@@ -201,41 +212,6 @@ void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
     const LwEnvironment& e = gLwEnvironment;
     *top = e.working_height;
     *bottom = 0;
-    auto* poly = static_cast<LwActivePoly*>(LwFreeListTake(gLwActivePolyRecords));
-    if (!poly) {
-        LwScanMemoryFailure();
-        return;
-    }
-    LiPrimitive* primitive = polygon->owner;
-    poly->prev = poly->next = nullptr;
-    poly->primitive = primitive;
-    poly->polygon = polygon;
-    poly->outside = 1;
-    poly->in_list = 0;
-    poly->edge_count = 0;
-    poly->left = poly->right = nullptr;
-    poly->span_start = nullptr;
-    poly->span_step = poly->span_t = poly->w_span = 0.0f;
-    poly->alpha = 1.0f;
-    LwListInit(&poly->edges);
-    LwListInit(&poly->pending);
-    const LiState* state = primitive ? primitive->state : nullptr;
-    if (!state) state = LwGetDefaultState();
-    poly->opaque = (state && state->transparency_enabled && state->transparency_shader &&
-                    state->transparency_shader->evaluate_full)
-                       ? 0
-                       : 1;
-    float world[4];
-    LwWorldPlane(poly, world);
-    LwTransformColumn4(poly->plane, world, gInverseViewingMatrix);
-    const double a = poly->plane[0], b = poly->plane[1], c = poly->plane[2];
-    if (std::fabs(c) >= 0.00001) {
-        poly->dzdx = Gradient(-2.0 * a / (c * e.working_width));
-        poly->dzdy = Gradient(2.0 * b / (c * e.working_height));
-    } else {
-        poly->dzdx = poly->dzdy = 0;
-    }
-    if (gLwHandlers.init_active_poly) gLwHandlers.init_active_poly(poly);
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi; vi = vi->next) {
         const int r = VertexRow(vi->vertex->clip);
         if (r < *top) *top = r;
@@ -243,11 +219,60 @@ void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
     }
     int row = *top - e.y0;
     if (row < gLwScanRow) row = gLwScanRow;
-    if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) {
-        LwFreeListGiveBack(gLwActivePolyRecords, poly);
+    if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) return;
+    if (!gStarts.Reserve(gStartCount + 1)) {
+        LwScanMemoryFailure();
         return;
     }
-    LwListPushFront(&gLwRowBuckets.polygon_starts[row], poly);
+    gStarts[gStartCount] = PolygonStart{polygon, gLwRowBuckets.polygon_starts[row]};
+    gLwRowBuckets.polygon_starts[row] = gStartCount++;
+}
+
+LwActivePoly* LwStartPolygon(int row) {
+    if (!gLwRowBuckets.polygon_starts || row < 0 || row >= gBucketRows) return nullptr;
+    const LwEnvironment& e = gLwEnvironment;
+    int32_t& first = gLwRowBuckets.polygon_starts[row];
+    while (first >= 0) {
+        LwPolygon* polygon = gStarts[first].polygon;
+        first = gStarts[first].next;
+        auto* poly = static_cast<LwActivePoly*>(LwFreeListTake(gLwActivePolyRecords));
+        if (!poly) {
+            LwScanMemoryFailure();
+            continue;
+        }
+        LiPrimitive* primitive = polygon->owner;
+        poly->prev = poly->next = nullptr;
+        poly->primitive = primitive;
+        poly->polygon = polygon;
+        poly->outside = 1;
+        poly->in_list = 0;
+        poly->edge_count = 0;
+        poly->left = poly->right = nullptr;
+        poly->span_start = nullptr;
+        poly->span_step = poly->span_t = poly->w_span = 0.0f;
+        poly->alpha = 1.0f;
+        LwListInit(&poly->edges);
+        LwListInit(&poly->pending);
+        const LiState* state = primitive ? primitive->state : nullptr;
+        if (!state) state = LwGetDefaultState();
+        poly->opaque = (state && state->transparency_enabled && state->transparency_shader &&
+                        state->transparency_shader->evaluate_full)
+                           ? 0
+                           : 1;
+        float world[4];
+        LwWorldPlane(poly, world);
+        LwTransformColumn4(poly->plane, world, gInverseViewingMatrix);
+        const double a = poly->plane[0], b = poly->plane[1], c = poly->plane[2];
+        if (std::fabs(c) >= 0.00001) {
+            poly->dzdx = Gradient(-2.0 * a / (c * e.working_width));
+            poly->dzdy = Gradient(2.0 * b / (c * e.working_height));
+        } else {
+            poly->dzdx = poly->dzdy = 0;
+        }
+        if (gLwHandlers.init_active_poly) gLwHandlers.init_active_poly(poly);
+        return poly;
+    }
+    return nullptr;
 }
 
 void LwWorldPlane(const LwActivePoly* poly, float plane[4]) {
