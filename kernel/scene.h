@@ -122,6 +122,8 @@ void LwPenDraw(const float point[3]);
 int LwClipClass(int count, const float (*points)[4]);
 // True when a homogeneous point lies inside every clip plane by more than `margin`.
 bool LwClipInside(const float point[4], float margin);
+// True when LwClipPolygon leaves a polygon whose points all pass this alone.
+bool LwClipPointInside(const float point[4]);
 int LwClipPolygon(LwPolygon* polygon);
 void LwClearClipCache();
 // Pixel rectangle a primitive's bound covers (empty: x0 > x1).

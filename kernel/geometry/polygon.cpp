@@ -42,22 +42,25 @@ struct TransformedVertex {
     const LwVertexHeader* vertex;
     uint32_t serial;
     float P[3];
+    bool inside;  // within every clip plane
 };
 constexpr int kTransformedVertices = 4096;
 TransformedVertex gTransformed[kTransformedVertices] = {};
 
-// True when the vertex was transformed by the viewing matrix earlier in the
-// same mesh pass; otherwise notes that it is about to be.
-bool AlreadyTransformed(const LwVertexHeader* v) {
+// The entry of a vertex transformed by the viewing matrix earlier in the
+// same mesh pass, or null after marking the entry as the vertex's, about
+// to be transformed.
+TransformedVertex* AlreadyTransformed(const LwVertexHeader* v, TransformedVertex** slot) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(v);
     TransformedVertex& t =
         gTransformed[((address >> 4) * 2654435761u >> 12) & (kTransformedVertices - 1)];
+    *slot = &t;
     if (t.vertex == v && t.serial == gMeshPass.serial && std::memcmp(t.P, v->P, sizeof t.P) == 0)
-        return true;
+        return &t;
     t.vertex = v;
     t.serial = gMeshPass.serial;
     std::memcpy(t.P, v->P, sizeof t.P);
-    return false;
+    return nullptr;
 }
 
 void CannotRender(int type, int severity) {
@@ -194,9 +197,21 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     }
     LwFreeList* pool = polygon->format ? polygon->format->pool : nullptr;
     const bool shared = gMeshPass.on && m == gViewingMatrix;
+    // In a mesh pass each vertex is also classed once: a polygon whose
+    // vertices all lie inside the view is its own clipped outline.
+    bool inside = shared;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
-        if (!shared || !AlreadyTransformed(v)) LwTransformPointHomogeneous(v->clip, v->P, m);
+        if (shared) {
+            TransformedVertex* slot;
+            if (!AlreadyTransformed(v, &slot)) {
+                LwTransformPointHomogeneous(v->clip, v->P, m);
+                slot->inside = LwClipPointInside(v->clip);
+            }
+            inside = inside && slot->inside;
+        } else {
+            LwTransformPointHomogeneous(v->clip, v->P, m);
+        }
         LwVertexInstance* instance = LwNewInstanceOfInline(v);
         if (!instance) {
             LwFreeVertexInstances(&polygon->clipVertices, pool);
@@ -205,7 +220,7 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
         v->useCount++;
         LwLinkListAppendInline(&polygon->clipVertices, instance);
     }
-    LwClipPolygon(polygon);
+    if (!inside) LwClipPolygon(polygon);
     if (polygon->clipVertices.count == 0) return 0;
     if (start_row && LwPrimitiveStartBucket(0)) {
         int width, height, r[4];
