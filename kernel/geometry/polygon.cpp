@@ -126,6 +126,14 @@ void EyeVector(double e[4]) {
     e[3] = 0;
 }
 
+// The eye vector of the current viewing matrix.
+void RefreshEye() {
+    if (std::memcmp(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix) != 0) {
+        EyeVector(gEye);
+        std::memcpy(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix);
+    }
+}
+
 // Image size and the render region clamped to it (x0, x1, y0, y1).
 void ImageAndRegion(int* width, int* height, int r[4]) {
     double aspect, scale;
@@ -179,10 +187,8 @@ int LwPolygonCulled(LwPolygon* polygon) {
     if (polygon->owner && polygon->owner->twoSided) return 0;
     float plane[4];
     WorldPlane(polygon, plane);
-    if (std::memcmp(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix) != 0) {
-        EyeVector(gEye);
-        std::memcpy(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix);
-    }
+    // A mesh pass checks the eye once for all its polygons.
+    if (!gMeshPass.on) RefreshEye();
     const double* e = gEye;
     const double value = plane[0] * e[0] + plane[1] * e[1] + plane[2] * e[2] + plane[3] * e[3];
     return value >= 0 ? 1 : 0;
@@ -458,6 +464,7 @@ void LwBucketPrimitives(LwLinkList* list) {
             if (type == kPrimPolygon) {
                 visible = LwPreparePolygon(static_cast<LwPolygon*>(p->data), &first_row) != 0;
             } else {
+                RefreshEye();
                 gMeshPass.on = true;
                 gMeshPass.width = width;
                 gMeshPass.height = height;
