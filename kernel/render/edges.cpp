@@ -4,6 +4,8 @@
 // per-row upkeep of the edge lists (one list sorted by X for the scanline
 // modes, one per polygon for the z-buffer modes).
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
@@ -19,6 +21,19 @@ int32_t (*gProjected)[3] = nullptr;
 int gProjectedCapacity = 0;
 
 constexpr int32_t kHorizontalStep = 8388608;  // 2^23
+
+// The projections of the vertices met lately, for the render in hand: a
+// mesh vertex is shared by several polygons, and its projection depends on
+// its clip position alone.
+struct ProjectedVertex {
+    const LwVertexHeader* vertex;
+    uint32_t serial;
+    float clip[4];
+    int32_t projected[3];
+};
+constexpr int kProjectedVertices = 4096;
+ProjectedVertex gProjectedVertices[kProjectedVertices] = {};
+uint32_t gProjectionSerial = 0;
 
 bool EnsureProjection(int count) {
     if (count <= gProjectedCapacity) return true;
@@ -41,6 +56,32 @@ int32_t Fixed(double v, int32_t low, int32_t high) {
 }
 
 // Floor division with a remainder in [0, d), d > 0.
+// A vertex in 24.8 fixed point (X, Y) with its depth.
+inline void Project(const LwVertexHeader* v, double half_w, double half_h, int32_t out[3]) {
+    const LwRenderHandlers& h = gLwHandlers;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(v);
+    ProjectedVertex& k =
+        gProjectedVertices[((address >> 4) * 2654435761u >> 12) & (kProjectedVertices - 1)];
+    const float* c = v->clip;
+    if (k.vertex == v && k.serial == gProjectionSerial &&
+        std::memcmp(k.clip, c, sizeof k.clip) == 0) {
+        out[0] = k.projected[0];
+        out[1] = k.projected[1];
+        out[2] = k.projected[2];
+        return;
+    }
+    const double w = c[3];
+    out[0] = Fixed((1.0 + c[0] / w) * half_w, h.x_low, h.x_high);
+    out[1] = Fixed((1.0 - c[1] / w) * half_h, h.y_low, h.y_high);
+    out[2] = LwDepthOfRatio(c[2] / w);
+    k.vertex = v;
+    k.serial = gProjectionSerial;
+    std::memcpy(k.clip, c, sizeof k.clip);
+    k.projected[0] = out[0];
+    k.projected[1] = out[1];
+    k.projected[2] = out[2];
+}
+
 inline void FloorDivide(int64_t n, int64_t d, int64_t* q, int64_t* r) {
     int64_t quotient = n / d, remainder = n % d;
     if (remainder < 0) {
@@ -169,6 +210,11 @@ void LwInstallHandlers(int mode) {
     gLwHandlers.y_low = 256 * e.y0 + 1;
     gLwHandlers.y_high = 256 * (e.y0 + e.region_height) - 1;
     gLwHandlers.cached_vertex = nullptr;
+    // Projections kept from an earlier render may have other bounds.
+    if (++gProjectionSerial == 0) {
+        std::memset(static_cast<void*>(gProjectedVertices), 0, sizeof gProjectedVertices);
+        gProjectionSerial = 1;
+    }
 }
 
 // ---- Edge building ----
@@ -188,13 +234,8 @@ void LwBuildEdges(LwActivePoly* poly) {
     const double half_w = e.working_width * 128.0, half_h = e.working_height * 128.0;
     int i = 0;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi;
-         vi = vi->next, ++i) {
-        const float* c = vi->vertex->clip;
-        const double w = c[3];
-        gProjected[i][0] = Fixed((1.0 + c[0] / w) * half_w, h.x_low, h.x_high);
-        gProjected[i][1] = Fixed((1.0 - c[1] / w) * half_h, h.y_low, h.y_high);
-        gProjected[i][2] = LwDepthOfRatio(c[2] / w);
-    }
+         vi = vi->next, ++i)
+        Project(vi->vertex, half_w, half_h, gProjected[i]);
     if (h.begin_polygon) h.begin_polygon(poly);
     const bool rows = gLwRenderType != kRenderFullScan;
     const bool attributes = gLwRenderType != kRenderFlatZ && gLwRenderType != kRenderGouraudZ &&
