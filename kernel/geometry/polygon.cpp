@@ -28,39 +28,47 @@ double gEye[4] = {0, 0, 0, 1};
 double gEyeMatrix[16] = {};
 
 // While the scan buckets take a mesh: the image and region found once for
-// it, and the vertices already transformed for one of its polygons (a
-// vertex is shared by several; its record lives as long as the mesh, and
-// its clip position only changes with its position).
+// it (with the clip-space heights of the region's top and bottom), and the
+// vertices already transformed for one of its polygons (a vertex is shared
+// by several, and its record lives as long as the mesh).
 struct MeshPass {
     bool on;
     int width, height, region[4];
+    float top, bottom;
     uint32_t serial;
 };
-MeshPass gMeshPass = {false, 0, 0, {0, 0, 0, 0}, 0};
+MeshPass gMeshPass = {false, 0, 0, {0, 0, 0, 0}, 0.0f, 0.0f, 0};
 
 struct TransformedVertex {
     const LwVertexHeader* vertex;
     uint32_t serial;
-    float P[3];
     bool inside;  // within every clip plane
+    int32_t row;  // the image row it lies on
 };
 constexpr int kTransformedVertices = 4096;
 TransformedVertex gTransformed[kTransformedVertices] = {};
 
-// The entry of a vertex transformed by the viewing matrix earlier in the
-// same mesh pass, or null after marking the entry as the vertex's, about
-// to be transformed.
-TransformedVertex* AlreadyTransformed(const LwVertexHeader* v, TransformedVertex** slot) {
+// The entry of a vertex, and whether it was transformed by the viewing
+// matrix earlier in the same mesh pass; if not, the entry is made the
+// vertex's, about to be transformed.
+bool AlreadyTransformed(const LwVertexHeader* v, TransformedVertex** slot) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(v);
     TransformedVertex& t =
         gTransformed[((address >> 4) * 2654435761u >> 12) & (kTransformedVertices - 1)];
     *slot = &t;
-    if (t.vertex == v && t.serial == gMeshPass.serial && std::memcmp(t.P, v->P, sizeof t.P) == 0)
-        return &t;
+    if (t.vertex == v && t.serial == gMeshPass.serial) return true;
     t.vertex = v;
     t.serial = gMeshPass.serial;
-    std::memcpy(t.P, v->P, sizeof t.P);
-    return nullptr;
+    return false;
+}
+
+// The image row of a clip-space point for a region from row r[2] to r[3]
+// whose top and bottom lie at clip heights `top` and `bottom`.
+int StartRow(const float* c, float top, float bottom, const int r[4], int height) {
+    const float y = c[3] != 0 ? c[1] / c[3] : 0;
+    return !(y < top)    ? r[2]
+           : y <= bottom ? r[3]
+                         : static_cast<int>((1 - y) * 0.5f * height);  // bottom < y < top
 }
 
 void CannotRender(int type, int severity) {
@@ -203,9 +211,11 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     }
     LwFreeList* pool = polygon->format ? polygon->format->pool : nullptr;
     const bool shared = gMeshPass.on && m == gViewingMatrix;
-    // In a mesh pass each vertex is also classed once: a polygon whose
-    // vertices all lie inside the view is its own clipped outline.
+    // In a mesh pass each vertex is also classed and given its row once: a
+    // polygon whose vertices all lie inside the view is its own clipped
+    // outline, starting on the first of their rows.
     bool inside = shared;
+    int first_row = gMeshPass.height;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
         if (shared) {
@@ -213,8 +223,11 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
             if (!AlreadyTransformed(v, &slot)) {
                 LwTransformPointHomogeneous(v->clip, v->P, m);
                 slot->inside = LwClipPointInside(v->clip);
+                slot->row = StartRow(v->clip, gMeshPass.top, gMeshPass.bottom, gMeshPass.region,
+                                     gMeshPass.height);
             }
             inside = inside && slot->inside;
+            if (slot->row < first_row) first_row = slot->row;
         } else {
             LwTransformPointHomogeneous(v->clip, v->P, m);
         }
@@ -229,23 +242,27 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     if (!inside) LwClipPolygon(polygon);
     if (polygon->clipVertices.count == 0) return 0;
     if (start_row && LwPrimitiveStartBucket(0)) {
+        if (inside) {
+            *start_row = first_row;
+            return 1;
+        }
         int width, height, r[4];
+        float top, bottom;
         if (gMeshPass.on) {
             width = gMeshPass.width;
             height = gMeshPass.height;
             std::memcpy(r, gMeshPass.region, sizeof r);
+            top = gMeshPass.top;
+            bottom = gMeshPass.bottom;
         } else {
             ImageAndRegion(&width, &height, r);
+            top = 1 - 2.0f * r[2] / height;
+            bottom = 1 - 2.0f * (r[3] + 1) / height;
         }
-        const float top = 1 - 2.0f * r[2] / height, bottom = 1 - 2.0f * (r[3] + 1) / height;
         int row = height;
         for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi;
              vi = vi->next) {
-            const float* c = vi->vertex->clip;
-            const float y = c[3] != 0 ? c[1] / c[3] : 0;
-            const int here = !(y < top)    ? r[2]
-                             : y <= bottom ? r[3]
-                                           : static_cast<int>((1 - y) * 0.5f * height);  // bottom < y < top
+            const int here = StartRow(vi->vertex->clip, top, bottom, r, height);
             if (here < row) row = here;
         }
         *start_row = row;
@@ -469,6 +486,8 @@ void LwBucketPrimitives(LwLinkList* list) {
                 gMeshPass.width = width;
                 gMeshPass.height = height;
                 std::memcpy(gMeshPass.region, r, sizeof r);
+                gMeshPass.top = 1 - 2.0f * r[2] / height;
+                gMeshPass.bottom = 1 - 2.0f * (r[3] + 1) / height;
                 // Serial 0 marks an empty entry; on wrapping the table starts afresh.
                 if (++gMeshPass.serial == 0) {
                     std::memset(static_cast<void*>(gTransformed), 0, sizeof gTransformed);
