@@ -133,6 +133,12 @@ void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1);
 int LwBeginScanConversion();
 void LwEndScanConversion();
 LwLinkList* LwPrimitiveStartBucket(int row);
+// While a scan conversion buckets a mesh: the image rows of its visible
+// polygons, found while their clipped outlines are at hand and kept in mesh
+// order for the row the mesh starts on.
+void LwBeginMeshRows(LwMeshRecord* mesh);
+void LwNoteMeshPolygonRows(LwPolygon* polygon);
+void LwEndMeshRows(LwMeshRecord* mesh);
 // Half the working image width and height in pixels (kept with the matrix).
 extern float gImageHalfWidth;
 extern float gImageHalfHeight;
@@ -163,6 +169,7 @@ void LwSetClipRegion(float xmin, float xmax, float ymax, float ymin);
 void LwForgetClipCache();
 void LwResetProjectionArray();
 void LwFreeProjectionArray();
+void LwFreeScanArrays();
 void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth);
 void LwInitialiseEnvironmentMaps();
 void LwInitialiseRayTracer();

@@ -62,6 +62,16 @@ bool AlreadyTransformed(const LwVertexHeader* v, TransformedVertex** slot) {
     return false;
 }
 
+// Whether two vertex lists name the same vertices in the same order.
+bool SameVertices(const LwLinkList* a, const LwLinkList* b) {
+    if (a->count != b->count) return false;
+    auto* x = static_cast<const LwVertexInstance*>(a->first);
+    auto* y = static_cast<const LwVertexInstance*>(b->first);
+    for (; x && y; x = x->next, y = y->next)
+        if (x->vertex != y->vertex) return false;
+    return !x && !y;
+}
+
 // The image row of a clip-space point for a region from row r[2] to r[3]
 // whose top and bottom lie at clip heights `top` and `bottom`.
 int StartRow(const float* c, float top, float bottom, const int r[4], int height) {
@@ -231,6 +241,15 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
         } else {
             LwTransformPointHomogeneous(v->clip, v->P, m);
         }
+    }
+    // The outline the last pass left holds these very vertices: it stays.
+    if (inside && SameVertices(&polygon->clipVertices, &polygon->vertices)) {
+        if (start_row && LwPrimitiveStartBucket(0)) *start_row = first_row;
+        return 1;
+    }
+    LwFreeVertexInstances(&polygon->clipVertices, pool);
+    for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
+        LwVertexHeader* v = vi->vertex;
         LwVertexInstance* instance = LwNewInstanceOfInline(v);
         if (!instance) {
             LwFreeVertexInstances(&polygon->clipVertices, pool);
@@ -271,8 +290,11 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
 }
 
 int LwPreparePolygon(LwPolygon* polygon, int* start_row) {
-    LwFreeVertexInstances(&polygon->clipVertices, polygon->format ? polygon->format->pool : nullptr);
-    if (polygon->vertices.count == 0 || LwPolygonCulled(polygon)) return 0;
+    if (polygon->vertices.count == 0 || LwPolygonCulled(polygon)) {
+        LwFreeVertexInstances(&polygon->clipVertices,
+                              polygon->format ? polygon->format->pool : nullptr);
+        return 0;
+    }
     return LwProjectPolygon(polygon, start_row);
 }
 
@@ -493,13 +515,17 @@ void LwBucketPrimitives(LwLinkList* list) {
                     std::memset(static_cast<void*>(gTransformed), 0, sizeof gTransformed);
                     gMeshPass.serial = 1;
                 }
+                auto* mesh = static_cast<LwMeshRecord*>(p->data);
+                LwBeginMeshRows(mesh);
                 for (LwPolygon* q = FirstPolygon(p); q; q = q->next) {
                     int row = height;
                     if (LwPreparePolygon(q, &row)) {
                         visible = true;
                         if (row < first_row) first_row = row;
+                        LwNoteMeshPolygonRows(q);
                     }
                 }
+                LwEndMeshRows(mesh);
                 gMeshPass.on = false;
             }
             LwClearClipCache();

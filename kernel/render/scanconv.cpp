@@ -30,6 +30,17 @@ struct PolygonStart {
 LwWorkArray<PolygonStart> gStarts = {nullptr, 0};
 int gStartCount = 0;
 
+// The top and bottom image rows of a mesh's visible polygons, noted when
+// the mesh is bucketed (`gMeshRowsOn` while the entries of one go on).
+struct PolygonRows {
+    LwPolygon* polygon;
+    int32_t top, bottom;
+};
+LwWorkArray<PolygonRows> gMeshRows = {nullptr, 0};
+int gMeshRowCount = 0;
+bool gMeshRowsOn = false;
+uint32_t gScanSerial = 0;  // the current scan conversion's; 0 none
+
 bool IsDecomposed(int type) {
     return (type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||
            (type >= kPrimGroup && type <= kPrimProcedural);
@@ -39,7 +50,7 @@ bool IsIdentity(const LiTransform* t) {
     return !t || t->kind == 0 || LwIsSharedIdentity(t);
 }
 
-// Image row of a clip-space vertex from e = y / w.
+// Image row of a clip-space vertex from q = y / w.
 int VertexRow(const float clip[4]) {
     const LwEnvironment& e = gLwEnvironment;
     const double q = double(clip[1]) / clip[3];
@@ -57,6 +68,32 @@ int32_t Gradient(double g) {
 
 void DeleteTemporaries(LwLinkList* list) {
     LwDeleteKernelPrimitives(list);
+}
+
+// The top and bottom image rows of a clipped polygon.
+void PolygonRowSpan(const LwPolygon* polygon, int* top, int* bottom) {
+    const LwEnvironment& e = gLwEnvironment;
+    *top = e.working_height;
+    *bottom = 0;
+    for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi; vi = vi->next) {
+        const int r = VertexRow(vi->vertex->clip);
+        if (r < *top) *top = r;
+        if (r > *bottom) *bottom = r;
+    }
+}
+
+// Files a polygon whose top is image row `top` on its row, no earlier than
+// the current one.
+void FilePolygon(LwPolygon* polygon, int top) {
+    int row = top - gLwEnvironment.y0;
+    if (row < gLwScanRow) row = gLwScanRow;
+    if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) return;
+    if (!gStarts.Reserve(gStartCount + 1)) {
+        LwScanMemoryFailure();
+        return;
+    }
+    gStarts[gStartCount] = PolygonStart{polygon, gLwRowBuckets.polygon_starts[row]};
+    gLwRowBuckets.polygon_starts[row] = gStartCount++;
 }
 
 }  // namespace
@@ -106,6 +143,9 @@ int LwBeginScanConversion() {
     }
     gBucketRows = rows;
     gStartCount = 0;
+    gMeshRowCount = 0;
+    gMeshRowsOn = false;
+    if (++gScanSerial == 0) gScanSerial = 1;
     gLwScanRow = 0;
     gMemoryReported = false;
     LwListInit(&gLwActiveEdges);
@@ -135,9 +175,19 @@ void LwEndScanConversion() {
     LwFreeRenderMemory(gLwRowBuckets.edge_starts);
     gLwRowBuckets = LwRowBuckets{nullptr, nullptr, nullptr, nullptr};
     gBucketRows = 0;
-    gStarts.Release();
+    // The filing arrays keep their room for the next render: fresh pages
+    // would come zeroed from the system every time.
     gStartCount = 0;
+    gMeshRowCount = 0;
+    gMeshRowsOn = false;
+    if (++gScanSerial == 0) gScanSerial = 1;
     gLwScanRow = 0;
+}
+
+void LwFreeScanArrays() {
+    gStarts.Release();
+    gMeshRows.Release();
+    gStartCount = gMeshRowCount = 0;
 }
 
 LwLinkList* LwPrimitiveStartBucket(int row) {
@@ -163,10 +213,18 @@ void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth) {
             LwActivatePolygon(static_cast<LwPolygon*>(p->data), &top, &last);
         } else if (type == kPrimPolygonMesh) {
             auto* mesh = static_cast<LwMeshRecord*>(p->data);
-            for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q; q = q->next) {
-                int top, bottom = last;
-                LwActivatePolygon(q, &top, &bottom);
-                if (bottom > last) last = bottom;
+            if (mesh->rows_scan == gScanSerial && gScanSerial != 0) {
+                for (int k = 0; k < mesh->rows_count; ++k) {
+                    const PolygonRows& r = gMeshRows[mesh->rows_first + k];
+                    FilePolygon(r.polygon, r.top);
+                    if (r.bottom > last) last = r.bottom;
+                }
+            } else {
+                for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q; q = q->next) {
+                    int top, bottom = last;
+                    LwActivatePolygon(q, &top, &bottom);
+                    if (bottom > last) last = bottom;
+                }
             }
         } else if (IsDecomposed(type)) {
             last = e.working_height - 1;
@@ -209,23 +267,35 @@ void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth) {
 
 void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
     if (!polygon || polygon->clipVertices.count == 0) return;
-    const LwEnvironment& e = gLwEnvironment;
-    *top = e.working_height;
-    *bottom = 0;
-    for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi; vi = vi->next) {
-        const int r = VertexRow(vi->vertex->clip);
-        if (r < *top) *top = r;
-        if (r > *bottom) *bottom = r;
-    }
-    int row = *top - e.y0;
-    if (row < gLwScanRow) row = gLwScanRow;
-    if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) return;
-    if (!gStarts.Reserve(gStartCount + 1)) {
-        LwScanMemoryFailure();
+    PolygonRowSpan(polygon, top, bottom);
+    FilePolygon(polygon, *top);
+}
+
+void LwBeginMeshRows(LwMeshRecord* mesh) {
+    mesh->rows_scan = 0;
+    mesh->rows_first = gMeshRowCount;
+    mesh->rows_count = 0;
+    gMeshRowsOn = gLwRowBuckets.polygon_starts != nullptr;
+}
+
+void LwNoteMeshPolygonRows(LwPolygon* polygon) {
+    if (!gMeshRowsOn) return;
+    // Short of memory the mesh's polygons find their rows when it starts.
+    if (!gMeshRows.Reserve(gMeshRowCount + 1)) {
+        gMeshRowsOn = false;
         return;
     }
-    gStarts[gStartCount] = PolygonStart{polygon, gLwRowBuckets.polygon_starts[row]};
-    gLwRowBuckets.polygon_starts[row] = gStartCount++;
+    PolygonRows& r = gMeshRows[gMeshRowCount++];
+    r.polygon = polygon;
+    PolygonRowSpan(polygon, &r.top, &r.bottom);
+}
+
+void LwEndMeshRows(LwMeshRecord* mesh) {
+    if (gMeshRowsOn) {
+        mesh->rows_count = gMeshRowCount - mesh->rows_first;
+        mesh->rows_scan = gScanSerial;
+    }
+    gMeshRowsOn = false;
 }
 
 LwActivePoly* LwStartPolygon(int row) {
