@@ -133,12 +133,16 @@ void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1);
 int LwBeginScanConversion();
 void LwEndScanConversion();
 LwLinkList* LwPrimitiveStartBucket(int row);
-// While a scan conversion buckets a mesh: the image rows of its visible
-// polygons, found while their clipped outlines are at hand and kept in mesh
-// order for the row the mesh starts on.
-void LwBeginMeshRows(LwMeshRecord* mesh);
-void LwNoteMeshPolygonRows(LwPolygon* polygon);
+// While a scan conversion buckets a mesh (LwBeginMeshRows true): the image
+// rows of its visible polygons, found while their clipped outlines are at
+// hand and kept in mesh order for the row the mesh starts on. A polygon's
+// rows come from its clipped outline, or as the least and greatest
+// LwVertexRow of its vertices when given.
+bool LwBeginMeshRows(LwMeshRecord* mesh);
+void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows);
 void LwEndMeshRows(LwMeshRecord* mesh);
+// The image row of a clip-space point during a scan conversion.
+int LwVertexRow(const float clip[4]);
 // Half the working image width and height in pixels (kept with the matrix).
 extern float gImageHalfWidth;
 extern float gImageHalfHeight;

@@ -33,18 +33,25 @@ double gEyeMatrix[16] = {};
 // by several, and its record lives as long as the mesh).
 struct MeshPass {
     bool on;
+    bool vertex_rows;  // the scan conversion takes the polygons' rows
     int width, height, region[4];
     float top, bottom;
     uint32_t serial;
 };
-MeshPass gMeshPass = {false, 0, 0, {0, 0, 0, 0}, 0.0f, 0.0f, 0};
+MeshPass gMeshPass = {false, false, 0, 0, {0, 0, 0, 0}, 0.0f, 0.0f, 0};
 
 struct TransformedVertex {
     const LwVertexHeader* vertex;
     uint32_t serial;
-    bool inside;  // within every clip plane
-    int32_t row;  // the image row it lies on
+    bool inside;       // within every clip plane
+    int32_t row;       // the image row it starts a polygon on
+    int32_t scan_row;  // its LwVertexRow (with `vertex_rows`)
 };
+
+// The least and greatest LwVertexRow of the vertices of the polygon the
+// mesh pass projected last, when it lies inside the view.
+bool gPolygonRowsKnown = false;
+int gPolygonRows[2] = {0, 0};
 constexpr int kTransformedVertices = 4096;
 TransformedVertex gTransformed[kTransformedVertices] = {};
 
@@ -226,6 +233,8 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     // outline, starting on the first of their rows.
     bool inside = shared;
     int first_row = gMeshPass.height;
+    int scan_rows[2] = {INT32_MAX, INT32_MIN};
+    gPolygonRowsKnown = false;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
         if (shared) {
@@ -235,12 +244,20 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
                 slot->inside = LwClipPointInside(v->clip);
                 slot->row = StartRow(v->clip, gMeshPass.top, gMeshPass.bottom, gMeshPass.region,
                                      gMeshPass.height);
+                if (gMeshPass.vertex_rows) slot->scan_row = LwVertexRow(v->clip);
             }
             inside = inside && slot->inside;
             if (slot->row < first_row) first_row = slot->row;
+            if (slot->scan_row < scan_rows[0]) scan_rows[0] = slot->scan_row;
+            if (slot->scan_row > scan_rows[1]) scan_rows[1] = slot->scan_row;
         } else {
             LwTransformPointHomogeneous(v->clip, v->P, m);
         }
+    }
+    if (inside && gMeshPass.vertex_rows) {
+        gPolygonRowsKnown = true;
+        gPolygonRows[0] = scan_rows[0];
+        gPolygonRows[1] = scan_rows[1];
     }
     // The outline the last pass left holds these very vertices: it stays.
     if (inside && SameVertices(&polygon->clipVertices, &polygon->vertices)) {
@@ -516,17 +533,17 @@ void LwBucketPrimitives(LwLinkList* list) {
                     gMeshPass.serial = 1;
                 }
                 auto* mesh = static_cast<LwMeshRecord*>(p->data);
-                LwBeginMeshRows(mesh);
+                gMeshPass.vertex_rows = LwBeginMeshRows(mesh);
                 for (LwPolygon* q = FirstPolygon(p); q; q = q->next) {
                     int row = height;
                     if (LwPreparePolygon(q, &row)) {
                         visible = true;
                         if (row < first_row) first_row = row;
-                        LwNoteMeshPolygonRows(q);
+                        LwNoteMeshPolygonRows(q, gPolygonRowsKnown ? gPolygonRows : nullptr);
                     }
                 }
                 LwEndMeshRows(mesh);
-                gMeshPass.on = false;
+                gMeshPass.on = gMeshPass.vertex_rows = false;
             }
             LwClearClipCache();
         } else if ((type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||

@@ -271,14 +271,19 @@ void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
     FilePolygon(polygon, *top);
 }
 
-void LwBeginMeshRows(LwMeshRecord* mesh) {
+int LwVertexRow(const float clip[4]) {
+    return VertexRow(clip);
+}
+
+bool LwBeginMeshRows(LwMeshRecord* mesh) {
     mesh->rows_scan = 0;
     mesh->rows_first = gMeshRowCount;
     mesh->rows_count = 0;
     gMeshRowsOn = gLwRowBuckets.polygon_starts != nullptr;
+    return gMeshRowsOn;
 }
 
-void LwNoteMeshPolygonRows(LwPolygon* polygon) {
+void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows) {
     if (!gMeshRowsOn) return;
     // Short of memory the mesh's polygons find their rows when it starts.
     if (!gMeshRows.Reserve(gMeshRowCount + 1)) {
@@ -287,7 +292,13 @@ void LwNoteMeshPolygonRows(LwPolygon* polygon) {
     }
     PolygonRows& r = gMeshRows[gMeshRowCount++];
     r.polygon = polygon;
-    PolygonRowSpan(polygon, &r.top, &r.bottom);
+    if (vertex_rows) {
+        const int height = gLwEnvironment.working_height;
+        r.top = vertex_rows[0] < height ? vertex_rows[0] : height;
+        r.bottom = vertex_rows[1] > 0 ? vertex_rows[1] : 0;
+    } else {
+        PolygonRowSpan(polygon, &r.top, &r.bottom);
+    }
 }
 
 void LwEndMeshRows(LwMeshRecord* mesh) {
