@@ -9,6 +9,7 @@
 
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
+#include "kernel/render/listinline.h"
 #include "kernel/render/scan.h"
 
 LwRenderHandlers gLwHandlers = {};
@@ -55,7 +56,6 @@ int32_t Fixed(double v, int32_t low, int32_t high) {
     return static_cast<int32_t>(v);  // low < v < high
 }
 
-// Floor division with a remainder in [0, d), d > 0.
 // A vertex in 24.8 fixed point (X, Y) with its depth.
 inline void Project(const LwVertexHeader* v, double half_w, double half_h, int32_t out[3]) {
     const LwRenderHandlers& h = gLwHandlers;
@@ -82,6 +82,7 @@ inline void Project(const LwVertexHeader* v, double half_w, double half_h, int32
     k.projected[2] = out[2];
 }
 
+// Floor division with a remainder in [0, d), d > 0.
 inline void FloorDivide(int64_t n, int64_t d, int64_t* q, int64_t* r) {
     int64_t quotient = n / d, remainder = n % d;
     if (remainder < 0) {
@@ -158,21 +159,21 @@ void SortByX(LwList* list) {
 
 void InsertAfter(LwList* list, LwEdge* after, LwEdge* edge) {
     if (after)
-        LwListInsertAfter(list, after, edge);
+        LwListInsertAfterInline(list, after, edge);
     else
-        LwListPushFront(list, edge);
+        LwListPushFrontInline(list, edge);
 }
 
 // The edges of a polygon's row, ordered by (X, slope).
 void InsertActive(LwList* list, LwEdge* edge) {
     auto* first = static_cast<LwEdge*>(static_cast<void*>(list->first));
     if (!first || Before(edge, first)) {
-        LwListPushFront(list, edge);
+        LwListPushFrontInline(list, edge);
         return;
     }
     LwEdge* at = first;
     while (at->next && Before(at->next, edge)) at = at->next;
-    LwListInsertAfter(list, at, edge);
+    LwListInsertAfterInline(list, at, edge);
 }
 
 const LwRenderHandlers kPreviewHandlers = {nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -313,12 +314,12 @@ void LwBuildEdges(LwActivePoly* poly) {
             // Worked in 64 bits: a nearly edge-on polygon never wraps.
             zstep = 256 * dz / dy;
             edge->zstep = SaturateStep(zstep);
-            FloorDivide(dx, dy, &q, &r);
+            // The floor of dX / dY is that of the floor of 256 dX / dY over 256.
+            q = xq >> 8;
+            r = dx - q * dy;
         }
-        for (int k = 0; k < 3; ++k) {
-            edge->top[k] = top[k];
-            edge->bottom[k] = bottom[k];
-        }
+        std::memcpy(edge->top, top, sizeof edge->top);
+        std::memcpy(edge->bottom, bottom, sizeof edge->bottom);
         int32_t r0;
         if (rows) {
             r0 = top[1] >> 8;
@@ -404,7 +405,7 @@ void LwBuildEdges(LwActivePoly* poly) {
 
 void LwInsertStartEdge(LwActivePoly*, int row, LwEdge* edge) {
     // Kept in arrival order; the scanline update sorts the bucket by X.
-    LwListPushBack(&gLwRowBuckets.edge_starts[row], edge);
+    LwListPushBackInline(&gLwRowBuckets.edge_starts[row], edge);
 }
 
 void LwInsertPendingEdge(LwActivePoly* poly, int row, LwEdge* edge) {
@@ -439,23 +440,23 @@ void LwScanlineUpdate(int row) {
         LwEdge* at = edge->prev;
         if (at && Before(edge, at)) {
             while (at->prev && Before(edge, at->prev)) at = at->prev;
-            LwListRemove(active, edge);
+            LwListRemoveInline(active, edge);
             if (at->prev)
-                LwListInsertAfter(active, at->prev, edge);
+                LwListInsertAfterInline(active, at->prev, edge);
             else
-                LwListPushFront(active, edge);
+                LwListPushFrontInline(active, edge);
         }
         edge = following;
     }
     LwEdge* position = nullptr;
-    while (auto* edge = static_cast<LwEdge*>(LwListPopFront(bucket))) {
+    while (auto* edge = static_cast<LwEdge*>(LwListPopFrontInline(bucket))) {
         auto* first = static_cast<LwEdge*>(static_cast<void*>(active->first));
         if (!first || Before(edge, first)) {
-            LwListPushFront(active, edge);
+            LwListPushFrontInline(active, edge);
         } else {
             LwEdge* at = position ? position : first;
             while (at->next && Before(at->next, edge)) at = at->next;
-            LwListInsertAfter(active, at, edge);
+            LwListInsertAfterInline(active, at, edge);
         }
         position = edge;
     }
@@ -466,7 +467,7 @@ void LwZBufferUpdate(int row) {
     while (LwActivePoly* poly = LwStartPolygon(row)) {
         LwBuildEdges(poly);
         if (poly->edge_count > 0)
-            LwListPushBack(&gLwActivePolys, poly);
+            LwListPushBackInline(&gLwActivePolys, poly);
         else
             LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
@@ -475,7 +476,7 @@ void LwZBufferUpdate(int row) {
         for (;;) {
             auto* edge = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first));
             if (!edge || edge->start_row > row) break;
-            LwListPopFront(&poly->pending);
+            LwListPopFrontInline(&poly->pending);
             InsertActive(&poly->edges, edge);
         }
     }
