@@ -136,6 +136,11 @@ struct LwPolygon {
 struct LwMeshRecord {
     LwVertexTemplate* format;
     LwLinkList polygons;  // LwPolygon items whose owner is the mesh's handle
+    // The rows of its visible polygons found when a scan conversion bucketed
+    // it last: entries [rows_first, rows_first + rows_count) of that
+    // conversion (`rows_scan`; 0 none).
+    int32_t rows_first, rows_count;
+    uint32_t rows_scan;
 };
 
 // ---- Transforms ----

@@ -122,6 +122,8 @@ void LwPenDraw(const float point[3]);
 int LwClipClass(int count, const float (*points)[4]);
 // True when a homogeneous point lies inside every clip plane by more than `margin`.
 bool LwClipInside(const float point[4], float margin);
+// True when LwClipPolygon leaves a polygon whose points all pass this alone.
+bool LwClipPointInside(const float point[4]);
 int LwClipPolygon(LwPolygon* polygon);
 void LwClearClipCache();
 // Pixel rectangle a primitive's bound covers (empty: x0 > x1).
@@ -131,6 +133,16 @@ void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1);
 int LwBeginScanConversion();
 void LwEndScanConversion();
 LwLinkList* LwPrimitiveStartBucket(int row);
+// While a scan conversion buckets a mesh (LwBeginMeshRows true): the image
+// rows of its visible polygons, found while their clipped outlines are at
+// hand and kept in mesh order for the row the mesh starts on. A polygon's
+// rows come from its clipped outline, or as the least and greatest
+// LwVertexRow of its vertices when given.
+bool LwBeginMeshRows(LwMeshRecord* mesh);
+void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows);
+void LwEndMeshRows(LwMeshRecord* mesh);
+// The image row of a clip-space point during a scan conversion.
+int LwVertexRow(const float clip[4]);
 // Half the working image width and height in pixels (kept with the matrix).
 extern float gImageHalfWidth;
 extern float gImageHalfHeight;
@@ -141,11 +153,13 @@ extern uint8_t gLwFlatBackground[3];
 extern int gLwRenderType;
 
 // Row buckets of the scan conversion: per region row, the primitives that
-// start there and the temporary primitives to delete after it.
+// start there and the temporary primitives to delete after it. A row's
+// polygons are filed as the first of a chain of entries (-1: none), the
+// polygon filed last first; their active records are made when the row starts.
 struct LwRowBuckets {
     LwLinkList* primitive_starts;
     LwLinkList* temporary_ends;
-    LwList* polygon_starts;
+    int32_t* polygon_starts;
     LwList* edge_starts;
 };
 extern LwRowBuckets gLwRowBuckets;
@@ -159,6 +173,7 @@ void LwSetClipRegion(float xmin, float xmax, float ymax, float ymin);
 void LwForgetClipCache();
 void LwResetProjectionArray();
 void LwFreeProjectionArray();
+void LwFreeScanArrays();
 void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth);
 void LwInitialiseEnvironmentMaps();
 void LwInitialiseRayTracer();

@@ -28,36 +28,64 @@ double gEye[4] = {0, 0, 0, 1};
 double gEyeMatrix[16] = {};
 
 // While the scan buckets take a mesh: the image and region found once for
-// it, and the vertices already transformed for one of its polygons (a
-// vertex is shared by several; its record lives as long as the mesh, and
-// its clip position only changes with its position).
+// it (with the clip-space heights of the region's top and bottom), and the
+// vertices already transformed for one of its polygons (a vertex is shared
+// by several, and its record lives as long as the mesh).
 struct MeshPass {
     bool on;
+    bool vertex_rows;  // the scan conversion takes the polygons' rows
     int width, height, region[4];
+    float top, bottom;
     uint32_t serial;
 };
-MeshPass gMeshPass = {false, 0, 0, {0, 0, 0, 0}, 0};
+MeshPass gMeshPass = {false, false, 0, 0, {0, 0, 0, 0}, 0.0f, 0.0f, 0};
 
 struct TransformedVertex {
     const LwVertexHeader* vertex;
     uint32_t serial;
-    float P[3];
+    bool inside;       // within every clip plane
+    int32_t row;       // the image row it starts a polygon on
+    int32_t scan_row;  // its LwVertexRow (with `vertex_rows`)
 };
+
+// The least and greatest LwVertexRow of the vertices of the polygon the
+// mesh pass projected last, when it lies inside the view.
+bool gPolygonRowsKnown = false;
+int gPolygonRows[2] = {0, 0};
 constexpr int kTransformedVertices = 4096;
 TransformedVertex gTransformed[kTransformedVertices] = {};
 
-// True when the vertex was transformed by the viewing matrix earlier in the
-// same mesh pass; otherwise notes that it is about to be.
-bool AlreadyTransformed(const LwVertexHeader* v) {
+// The entry of a vertex, and whether it was transformed by the viewing
+// matrix earlier in the same mesh pass; if not, the entry is made the
+// vertex's, about to be transformed.
+bool AlreadyTransformed(const LwVertexHeader* v, TransformedVertex** slot) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(v);
     TransformedVertex& t =
         gTransformed[((address >> 4) * 2654435761u >> 12) & (kTransformedVertices - 1)];
-    if (t.vertex == v && t.serial == gMeshPass.serial && std::memcmp(t.P, v->P, sizeof t.P) == 0)
-        return true;
+    *slot = &t;
+    if (t.vertex == v && t.serial == gMeshPass.serial) return true;
     t.vertex = v;
     t.serial = gMeshPass.serial;
-    std::memcpy(t.P, v->P, sizeof t.P);
     return false;
+}
+
+// Whether two vertex lists name the same vertices in the same order.
+bool SameVertices(const LwLinkList* a, const LwLinkList* b) {
+    if (a->count != b->count) return false;
+    auto* x = static_cast<const LwVertexInstance*>(a->first);
+    auto* y = static_cast<const LwVertexInstance*>(b->first);
+    for (; x && y; x = x->next, y = y->next)
+        if (x->vertex != y->vertex) return false;
+    return !x && !y;
+}
+
+// The image row of a clip-space point for a region from row r[2] to r[3]
+// whose top and bottom lie at clip heights `top` and `bottom`.
+int StartRow(const float* c, float top, float bottom, const int r[4], int height) {
+    const float y = c[3] != 0 ? c[1] / c[3] : 0;
+    return !(y < top)    ? r[2]
+           : y <= bottom ? r[3]
+                         : static_cast<int>((1 - y) * 0.5f * height);  // bottom < y < top
 }
 
 void CannotRender(int type, int severity) {
@@ -123,6 +151,14 @@ void EyeVector(double e[4]) {
     e[3] = 0;
 }
 
+// The eye vector of the current viewing matrix.
+void RefreshEye() {
+    if (std::memcmp(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix) != 0) {
+        EyeVector(gEye);
+        std::memcpy(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix);
+    }
+}
+
 // Image size and the render region clamped to it (x0, x1, y0, y1).
 void ImageAndRegion(int* width, int* height, int r[4]) {
     double aspect, scale;
@@ -176,10 +212,8 @@ int LwPolygonCulled(LwPolygon* polygon) {
     if (polygon->owner && polygon->owner->twoSided) return 0;
     float plane[4];
     WorldPlane(polygon, plane);
-    if (std::memcmp(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix) != 0) {
-        EyeVector(gEye);
-        std::memcpy(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix);
-    }
+    // A mesh pass checks the eye once for all its polygons.
+    if (!gMeshPass.on) RefreshEye();
     const double* e = gEye;
     const double value = plane[0] * e[0] + plane[1] * e[1] + plane[2] * e[2] + plane[3] * e[3];
     return value >= 0 ? 1 : 0;
@@ -194,9 +228,45 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     }
     LwFreeList* pool = polygon->format ? polygon->format->pool : nullptr;
     const bool shared = gMeshPass.on && m == gViewingMatrix;
+    // In a mesh pass each vertex is also classed and given its row once: a
+    // polygon whose vertices all lie inside the view is its own clipped
+    // outline, starting on the first of their rows.
+    bool inside = shared;
+    int first_row = gMeshPass.height;
+    int scan_rows[2] = {INT32_MAX, INT32_MIN};
+    gPolygonRowsKnown = false;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
-        if (!shared || !AlreadyTransformed(v)) LwTransformPointHomogeneous(v->clip, v->P, m);
+        if (shared) {
+            TransformedVertex* slot;
+            if (!AlreadyTransformed(v, &slot)) {
+                LwTransformPointHomogeneous(v->clip, v->P, m);
+                slot->inside = LwClipPointInside(v->clip);
+                slot->row = StartRow(v->clip, gMeshPass.top, gMeshPass.bottom, gMeshPass.region,
+                                     gMeshPass.height);
+                if (gMeshPass.vertex_rows) slot->scan_row = LwVertexRow(v->clip);
+            }
+            inside = inside && slot->inside;
+            if (slot->row < first_row) first_row = slot->row;
+            if (slot->scan_row < scan_rows[0]) scan_rows[0] = slot->scan_row;
+            if (slot->scan_row > scan_rows[1]) scan_rows[1] = slot->scan_row;
+        } else {
+            LwTransformPointHomogeneous(v->clip, v->P, m);
+        }
+    }
+    if (inside && gMeshPass.vertex_rows) {
+        gPolygonRowsKnown = true;
+        gPolygonRows[0] = scan_rows[0];
+        gPolygonRows[1] = scan_rows[1];
+    }
+    // The outline the last pass left holds these very vertices: it stays.
+    if (inside && SameVertices(&polygon->clipVertices, &polygon->vertices)) {
+        if (start_row && LwPrimitiveStartBucket(0)) *start_row = first_row;
+        return 1;
+    }
+    LwFreeVertexInstances(&polygon->clipVertices, pool);
+    for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
+        LwVertexHeader* v = vi->vertex;
         LwVertexInstance* instance = LwNewInstanceOfInline(v);
         if (!instance) {
             LwFreeVertexInstances(&polygon->clipVertices, pool);
@@ -205,26 +275,30 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
         v->useCount++;
         LwLinkListAppendInline(&polygon->clipVertices, instance);
     }
-    LwClipPolygon(polygon);
+    if (!inside) LwClipPolygon(polygon);
     if (polygon->clipVertices.count == 0) return 0;
     if (start_row && LwPrimitiveStartBucket(0)) {
+        if (inside) {
+            *start_row = first_row;
+            return 1;
+        }
         int width, height, r[4];
+        float top, bottom;
         if (gMeshPass.on) {
             width = gMeshPass.width;
             height = gMeshPass.height;
             std::memcpy(r, gMeshPass.region, sizeof r);
+            top = gMeshPass.top;
+            bottom = gMeshPass.bottom;
         } else {
             ImageAndRegion(&width, &height, r);
+            top = 1 - 2.0f * r[2] / height;
+            bottom = 1 - 2.0f * (r[3] + 1) / height;
         }
-        const float top = 1 - 2.0f * r[2] / height, bottom = 1 - 2.0f * (r[3] + 1) / height;
         int row = height;
         for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi;
              vi = vi->next) {
-            const float* c = vi->vertex->clip;
-            const float y = c[3] != 0 ? c[1] / c[3] : 0;
-            const int here = !(y < top)    ? r[2]
-                             : y <= bottom ? r[3]
-                                           : static_cast<int>((1 - y) * 0.5f * height);  // bottom < y < top
+            const int here = StartRow(vi->vertex->clip, top, bottom, r, height);
             if (here < row) row = here;
         }
         *start_row = row;
@@ -233,8 +307,11 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
 }
 
 int LwPreparePolygon(LwPolygon* polygon, int* start_row) {
-    LwFreeVertexInstances(&polygon->clipVertices, polygon->format ? polygon->format->pool : nullptr);
-    if (polygon->vertices.count == 0 || LwPolygonCulled(polygon)) return 0;
+    if (polygon->vertices.count == 0 || LwPolygonCulled(polygon)) {
+        LwFreeVertexInstances(&polygon->clipVertices,
+                              polygon->format ? polygon->format->pool : nullptr);
+        return 0;
+    }
     return LwProjectPolygon(polygon, start_row);
 }
 
@@ -443,23 +520,30 @@ void LwBucketPrimitives(LwLinkList* list) {
             if (type == kPrimPolygon) {
                 visible = LwPreparePolygon(static_cast<LwPolygon*>(p->data), &first_row) != 0;
             } else {
+                RefreshEye();
                 gMeshPass.on = true;
                 gMeshPass.width = width;
                 gMeshPass.height = height;
                 std::memcpy(gMeshPass.region, r, sizeof r);
+                gMeshPass.top = 1 - 2.0f * r[2] / height;
+                gMeshPass.bottom = 1 - 2.0f * (r[3] + 1) / height;
                 // Serial 0 marks an empty entry; on wrapping the table starts afresh.
                 if (++gMeshPass.serial == 0) {
                     std::memset(static_cast<void*>(gTransformed), 0, sizeof gTransformed);
                     gMeshPass.serial = 1;
                 }
+                auto* mesh = static_cast<LwMeshRecord*>(p->data);
+                gMeshPass.vertex_rows = LwBeginMeshRows(mesh);
                 for (LwPolygon* q = FirstPolygon(p); q; q = q->next) {
                     int row = height;
                     if (LwPreparePolygon(q, &row)) {
                         visible = true;
                         if (row < first_row) first_row = row;
+                        LwNoteMeshPolygonRows(q, gPolygonRowsKnown ? gPolygonRows : nullptr);
                     }
                 }
-                gMeshPass.on = false;
+                LwEndMeshRows(mesh);
+                gMeshPass.on = gMeshPass.vertex_rows = false;
             }
             LwClearClipCache();
         } else if ((type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||

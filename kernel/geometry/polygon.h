@@ -11,8 +11,9 @@ void LwRetainedPass(LwLinkList* list);
 void LwSetExpansionDepthLimit(int depth);
 
 int LwPolygonCulled(LwPolygon* polygon);
-// 1 when something of the polygon is left after clipping; `start_row` is
-// set while the scan renderers keep row buckets.
+// 1 when something of the polygon is left after clipping (its clipped
+// outline replaces the last pass's, which stays when it is the same);
+// `start_row` is set while the scan renderers keep row buckets.
 int LwProjectPolygon(LwPolygon* polygon, int* start_row);
 int LwPreparePolygon(LwPolygon* polygon, int* start_row);
 void LwDrawPolygonOutline(LwPolygon* polygon);

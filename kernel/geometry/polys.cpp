@@ -95,6 +95,8 @@ LwMeshRecord* LwNewMeshRecord() {
     if (!mesh) return nullptr;
     mesh->format = nullptr;
     LwLinkListClear(&mesh->polygons);
+    mesh->rows_first = mesh->rows_count = 0;
+    mesh->rows_scan = 0;
     return mesh;
 }
 

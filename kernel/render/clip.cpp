@@ -54,6 +54,27 @@ inline float Distance(int plane, const float p[4]) {
     }
 }
 
+// Whether a point lies inside all six planes, the six distances taken
+// together.
+inline bool PointInside(const float* c) {
+#if defined(__SSE__)
+    // The four side distances in one go: limit * w - x (and - y) for the
+    // right and top planes; for the left and bottom ones the same difference
+    // is the distance negated, exactly, so its sign is tested the other way.
+    const __m128 limits = _mm_loadu_ps(gLimit);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 p = _mm_loadu_ps(c);
+    const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 xxyy = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128 d = _mm_sub_ps(_mm_mul_ps(limits, w), xxyy);
+    const int sides = (_mm_movemask_ps(_mm_cmpgt_ps(d, zero)) & 5) | (_mm_movemask_ps(_mm_cmplt_ps(d, zero)) & 10);
+    return (sides == 15) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
+#else
+    return (Distance(0, c) > 0.0f) & (Distance(1, c) > 0.0f) & (Distance(2, c) > 0.0f) &
+           (Distance(3, c) > 0.0f) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
+#endif
+}
+
 ClippedEdge* NewNode(LwVertexHeader* lower, LwVertexHeader* higher, int plane) {
     if (!gLwClippedEdgeRecords)
         gLwClippedEdgeRecords = LwNewFreeList("clipped_edge", sizeof(ClippedEdge));
@@ -154,6 +175,10 @@ void LwSetClipRegion(float xmin, float xmax, float ymax, float ymin) {
     gLimit[3] = ymin >= -0.999f ? ymin : -1.0f;
 }
 
+bool LwClipPointInside(const float point[4]) {
+    return PointInside(point);
+}
+
 bool LwClipInside(const float p[4], float margin) {
     return gLimit[0] * p[3] - p[0] > margin && p[0] - gLimit[1] * p[3] > margin &&
            gLimit[2] * p[3] - p[1] > margin && p[1] - gLimit[3] * p[3] > margin &&
@@ -248,31 +273,10 @@ int LwClipPolygon(LwPolygon* polygon) {
         LwReport(kLwMsgGeneral, kLwError, "encountered empty vertex list during polygon clipping");
         return 1;
     }
-    // Most polygons lie wholly inside: one pass over the points decides, the
-    // six distances of a point taken together.
+    // Most polygons lie wholly inside: one pass over the points decides.
     bool inside = true;
-#if defined(__SSE__)
-    // The four side distances in one go: limit * w - x (and - y) for the
-    // right and top planes; for the left and bottom ones the same difference
-    // is the distance negated, exactly, so its sign is tested the other way.
-    const __m128 limits = _mm_loadu_ps(gLimit);
-    const __m128 zero = _mm_setzero_ps();
-    for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next) {
-        const float* c = vi->vertex->clip;
-        const __m128 p = _mm_loadu_ps(c);
-        const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
-        const __m128 xxyy = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 0, 0));
-        const __m128 d = _mm_sub_ps(_mm_mul_ps(limits, w), xxyy);
-        const int sides = (_mm_movemask_ps(_mm_cmpgt_ps(d, zero)) & 5) | (_mm_movemask_ps(_mm_cmplt_ps(d, zero)) & 10);
-        inside = (sides == 15) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
-    }
-#else
-    for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next) {
-        const float* c = vi->vertex->clip;
-        inside = (Distance(0, c) > 0.0f) & (Distance(1, c) > 0.0f) & (Distance(2, c) > 0.0f) &
-                 (Distance(3, c) > 0.0f) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
-    }
-#endif
+    for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next)
+        inside = PointInside(vi->vertex->clip);
     if (inside) return 0;
 
     LwVertexTemplate* format = polygon->format;

@@ -4,9 +4,12 @@
 // per-row upkeep of the edge lists (one list sorted by X for the scanline
 // modes, one per polygon for the z-buffer modes).
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
+#include "kernel/render/listinline.h"
 #include "kernel/render/scan.h"
 
 LwRenderHandlers gLwHandlers = {};
@@ -19,6 +22,19 @@ int32_t (*gProjected)[3] = nullptr;
 int gProjectedCapacity = 0;
 
 constexpr int32_t kHorizontalStep = 8388608;  // 2^23
+
+// The projections of the vertices met lately, for the render in hand: a
+// mesh vertex is shared by several polygons, and its projection depends on
+// its clip position alone.
+struct ProjectedVertex {
+    const LwVertexHeader* vertex;
+    uint32_t serial;
+    float clip[4];
+    int32_t projected[3];
+};
+constexpr int kProjectedVertices = 4096;
+ProjectedVertex gProjectedVertices[kProjectedVertices] = {};
+uint32_t gProjectionSerial = 0;
 
 bool EnsureProjection(int count) {
     if (count <= gProjectedCapacity) return true;
@@ -38,6 +54,32 @@ int32_t Fixed(double v, int32_t low, int32_t high) {
     if (!(v > low)) return low;
     if (v >= high) return high;
     return static_cast<int32_t>(v);  // low < v < high
+}
+
+// A vertex in 24.8 fixed point (X, Y) with its depth.
+inline void Project(const LwVertexHeader* v, double half_w, double half_h, int32_t out[3]) {
+    const LwRenderHandlers& h = gLwHandlers;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(v);
+    ProjectedVertex& k =
+        gProjectedVertices[((address >> 4) * 2654435761u >> 12) & (kProjectedVertices - 1)];
+    const float* c = v->clip;
+    if (k.vertex == v && k.serial == gProjectionSerial &&
+        std::memcmp(k.clip, c, sizeof k.clip) == 0) {
+        out[0] = k.projected[0];
+        out[1] = k.projected[1];
+        out[2] = k.projected[2];
+        return;
+    }
+    const double w = c[3];
+    out[0] = Fixed((1.0 + c[0] / w) * half_w, h.x_low, h.x_high);
+    out[1] = Fixed((1.0 - c[1] / w) * half_h, h.y_low, h.y_high);
+    out[2] = LwDepthOfRatio(c[2] / w);
+    k.vertex = v;
+    k.serial = gProjectionSerial;
+    std::memcpy(k.clip, c, sizeof k.clip);
+    k.projected[0] = out[0];
+    k.projected[1] = out[1];
+    k.projected[2] = out[2];
 }
 
 // Floor division with a remainder in [0, d), d > 0.
@@ -117,21 +159,21 @@ void SortByX(LwList* list) {
 
 void InsertAfter(LwList* list, LwEdge* after, LwEdge* edge) {
     if (after)
-        LwListInsertAfter(list, after, edge);
+        LwListInsertAfterInline(list, after, edge);
     else
-        LwListPushFront(list, edge);
+        LwListPushFrontInline(list, edge);
 }
 
 // The edges of a polygon's row, ordered by (X, slope).
 void InsertActive(LwList* list, LwEdge* edge) {
     auto* first = static_cast<LwEdge*>(static_cast<void*>(list->first));
     if (!first || Before(edge, first)) {
-        LwListPushFront(list, edge);
+        LwListPushFrontInline(list, edge);
         return;
     }
     LwEdge* at = first;
     while (at->next && Before(at->next, edge)) at = at->next;
-    LwListInsertAfter(list, at, edge);
+    LwListInsertAfterInline(list, at, edge);
 }
 
 const LwRenderHandlers kPreviewHandlers = {nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -169,6 +211,11 @@ void LwInstallHandlers(int mode) {
     gLwHandlers.y_low = 256 * e.y0 + 1;
     gLwHandlers.y_high = 256 * (e.y0 + e.region_height) - 1;
     gLwHandlers.cached_vertex = nullptr;
+    // Projections kept from an earlier render may have other bounds.
+    if (++gProjectionSerial == 0) {
+        std::memset(static_cast<void*>(gProjectedVertices), 0, sizeof gProjectedVertices);
+        gProjectionSerial = 1;
+    }
 }
 
 // ---- Edge building ----
@@ -188,13 +235,8 @@ void LwBuildEdges(LwActivePoly* poly) {
     const double half_w = e.working_width * 128.0, half_h = e.working_height * 128.0;
     int i = 0;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi;
-         vi = vi->next, ++i) {
-        const float* c = vi->vertex->clip;
-        const double w = c[3];
-        gProjected[i][0] = Fixed((1.0 + c[0] / w) * half_w, h.x_low, h.x_high);
-        gProjected[i][1] = Fixed((1.0 - c[1] / w) * half_h, h.y_low, h.y_high);
-        gProjected[i][2] = LwDepthOfRatio(c[2] / w);
-    }
+         vi = vi->next, ++i)
+        Project(vi->vertex, half_w, half_h, gProjected[i]);
     if (h.begin_polygon) h.begin_polygon(poly);
     const bool rows = gLwRenderType != kRenderFullScan;
     const bool attributes = gLwRenderType != kRenderFlatZ && gLwRenderType != kRenderGouraudZ &&
@@ -272,12 +314,12 @@ void LwBuildEdges(LwActivePoly* poly) {
             // Worked in 64 bits: a nearly edge-on polygon never wraps.
             zstep = 256 * dz / dy;
             edge->zstep = SaturateStep(zstep);
-            FloorDivide(dx, dy, &q, &r);
+            // The floor of dX / dY is that of the floor of 256 dX / dY over 256.
+            q = xq >> 8;
+            r = dx - q * dy;
         }
-        for (int k = 0; k < 3; ++k) {
-            edge->top[k] = top[k];
-            edge->bottom[k] = bottom[k];
-        }
+        std::memcpy(edge->top, top, sizeof edge->top);
+        std::memcpy(edge->bottom, bottom, sizeof edge->bottom);
         int32_t r0;
         if (rows) {
             r0 = top[1] >> 8;
@@ -363,7 +405,7 @@ void LwBuildEdges(LwActivePoly* poly) {
 
 void LwInsertStartEdge(LwActivePoly*, int row, LwEdge* edge) {
     // Kept in arrival order; the scanline update sorts the bucket by X.
-    LwListPushBack(&gLwRowBuckets.edge_starts[row], edge);
+    LwListPushBackInline(&gLwRowBuckets.edge_starts[row], edge);
 }
 
 void LwInsertPendingEdge(LwActivePoly* poly, int row, LwEdge* edge) {
@@ -379,8 +421,7 @@ void LwInsertPendingEdge(LwActivePoly* poly, int row, LwEdge* edge) {
 
 void LwScanlineUpdate(int row) {
     if (!gLwRowBuckets.polygon_starts) return;
-    LwList* starts = &gLwRowBuckets.polygon_starts[row];
-    while (auto* poly = static_cast<LwActivePoly*>(LwListPopFront(starts))) {
+    while (LwActivePoly* poly = LwStartPolygon(row)) {
         LwBuildEdges(poly);
         if (poly->edge_count == 0) LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
@@ -399,23 +440,23 @@ void LwScanlineUpdate(int row) {
         LwEdge* at = edge->prev;
         if (at && Before(edge, at)) {
             while (at->prev && Before(edge, at->prev)) at = at->prev;
-            LwListRemove(active, edge);
+            LwListRemoveInline(active, edge);
             if (at->prev)
-                LwListInsertAfter(active, at->prev, edge);
+                LwListInsertAfterInline(active, at->prev, edge);
             else
-                LwListPushFront(active, edge);
+                LwListPushFrontInline(active, edge);
         }
         edge = following;
     }
     LwEdge* position = nullptr;
-    while (auto* edge = static_cast<LwEdge*>(LwListPopFront(bucket))) {
+    while (auto* edge = static_cast<LwEdge*>(LwListPopFrontInline(bucket))) {
         auto* first = static_cast<LwEdge*>(static_cast<void*>(active->first));
         if (!first || Before(edge, first)) {
-            LwListPushFront(active, edge);
+            LwListPushFrontInline(active, edge);
         } else {
             LwEdge* at = position ? position : first;
             while (at->next && Before(at->next, edge)) at = at->next;
-            LwListInsertAfter(active, at, edge);
+            LwListInsertAfterInline(active, at, edge);
         }
         position = edge;
     }
@@ -423,11 +464,10 @@ void LwScanlineUpdate(int row) {
 
 void LwZBufferUpdate(int row) {
     if (!gLwRowBuckets.polygon_starts) return;
-    LwList* starts = &gLwRowBuckets.polygon_starts[row];
-    while (auto* poly = static_cast<LwActivePoly*>(LwListPopFront(starts))) {
+    while (LwActivePoly* poly = LwStartPolygon(row)) {
         LwBuildEdges(poly);
         if (poly->edge_count > 0)
-            LwListPushBack(&gLwActivePolys, poly);
+            LwListPushBackInline(&gLwActivePolys, poly);
         else
             LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
@@ -436,7 +476,7 @@ void LwZBufferUpdate(int row) {
         for (;;) {
             auto* edge = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first));
             if (!edge || edge->start_row > row) break;
-            LwListPopFront(&poly->pending);
+            LwListPopFrontInline(&poly->pending);
             InsertActive(&poly->edges, edge);
         }
     }

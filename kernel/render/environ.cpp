@@ -666,6 +666,7 @@ void LiTerminate() {
     LwTextureSpaceTerminate();
     LwTermVertexVariables();
     LwFreeProjectionArray();
+    LwFreeScanArrays();
     LwTermCPrimitives();
     LwTermVertexTemplates();
     LwTerminateRayTracer();

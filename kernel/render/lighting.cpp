@@ -9,6 +9,7 @@
 #include "kernel/render/lighting.h"
 #include "kernel/render/octtree.h"
 #include "kernel/scene.h"
+#include "kernel/shaderlib.h"
 #include "kernel/shaders/fresnel.h"
 
 int gLwShadowRay = 0;
@@ -178,7 +179,11 @@ bool SampleLocal(LiLight* light) {
 void LwLightSample() {
     const LiShadingSample& s = gShadingSample;
     if (gLwReuseLightSample && gLastSampleReusable && SameLightSampleInputs()) return;
-    KeepLightSampleInputs();
+    // Only decal layers take a sample again: without them its inputs are not
+    // kept, and a layer that comes after all the same samples the lights anew,
+    // to the same lit list.
+    const bool keep = gLayersActive != 0 || gLwReuseLightSample;
+    if (keep) KeepLightSampleInputs();
     bool reusable = true;
     LiLight* last = nullptr;
     gLitFirst = nullptr;
@@ -216,7 +221,7 @@ void LwLightSample() {
             gLitFirst = light;
         last = light;
     }
-    gLastSampleReusable = reusable;
+    gLastSampleReusable = reusable && keep;
 }
 
 LiLight* LwLitLights() {

@@ -74,13 +74,7 @@ void LwListInit(LwList* list) {
 }
 
 void LwListPushFront(LwList* list, void* element) {
-    LwListLink* e = AsLink(element);
-    e->next = list->first;
-    e->prev = nullptr;
-    if (list->first) list->first->prev = e;
-    list->first = e;
-    if (!list->last) list->last = e;
-    list->count++;
+    LwListPushFrontInline(list, element);
 }
 
 void LwListPushBack(LwList* list, void* element) {
@@ -88,17 +82,7 @@ void LwListPushBack(LwList* list, void* element) {
 }
 
 void LwListInsertAfter(LwList* list, void* after, void* element) {
-    if (!after || AsLink(after) == list->last) {
-        LwListPushBack(list, element);
-        return;
-    }
-    LwListLink* a = AsLink(after);
-    LwListLink* e = AsLink(element);
-    e->next = a->next;
-    e->prev = a;
-    a->next->prev = e;
-    a->next = e;
-    list->count++;
+    LwListInsertAfterInline(list, after, element);
 }
 
 void* LwListAppendList(LwList* list, LwList* other) {
@@ -117,15 +101,7 @@ void* LwListAppendList(LwList* list, LwList* other) {
 }
 
 void* LwListPopFront(LwList* list) {
-    LwListLink* e = list->first;
-    if (!e) return nullptr;
-    list->first = e->next;
-    if (e->next)
-        e->next->prev = nullptr;
-    else
-        list->last = nullptr;
-    list->count--;
-    return e;
+    return LwListPopFrontInline(list);
 }
 
 void* LwListPopBack(LwList* list) {
@@ -141,11 +117,5 @@ void* LwListPopBack(LwList* list) {
 }
 
 void* LwListRemove(LwList* list, void* element) {
-    LwListLink* e = AsLink(element);
-    if (e == list->first) return LwListPopFront(list);
-    if (e == list->last) return LwListPopBack(list);
-    e->prev->next = e->next;
-    e->next->prev = e->prev;
-    list->count--;
-    return e;
+    return LwListRemoveInline(list, element);
 }

@@ -145,7 +145,12 @@ float LwClipDistance(int plane, const float point[4]);
 extern int gLwScanRow;
 extern LwList gLwActiveEdges;  // modes 3 and 4
 extern LwList gLwActivePolys;  // modes 5, 6, 10
+// Files a clipped polygon on the row its top lies on (no earlier than the
+// current row), giving its top and bottom image rows.
 void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom);
+// The active record of the next polygon filed on `row` (the one filed last
+// first), made now; null when none is left.
+LwActivePoly* LwStartPolygon(int row);
 void LwFreeEdgeList(LwList* list);
 void LwFreeActivePolyList(LwList* list);
 // Gives an edge's attribute record and the edge back (its polygon untouched).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kernel/geometry/polys.h"
+#include "kernel/geometry/workarray.h"
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
 #include "kernel/render/scan.h"
@@ -19,6 +20,27 @@ namespace {
 int gBucketRows = 0;  // region height + 1 while buckets exist
 bool gMemoryReported = false;
 
+// A polygon filed to start on a row and the next entry of that row's chain.
+// A polygon takes its active record only when its row starts, so that only
+// the polygons crossing the rows being drawn hold one.
+struct PolygonStart {
+    LwPolygon* polygon;
+    int32_t next;
+};
+LwWorkArray<PolygonStart> gStarts = {nullptr, 0};
+int gStartCount = 0;
+
+// The top and bottom image rows of a mesh's visible polygons, noted when
+// the mesh is bucketed (`gMeshRowsOn` while the entries of one go on).
+struct PolygonRows {
+    LwPolygon* polygon;
+    int32_t top, bottom;
+};
+LwWorkArray<PolygonRows> gMeshRows = {nullptr, 0};
+int gMeshRowCount = 0;
+bool gMeshRowsOn = false;
+uint32_t gScanSerial = 0;  // the current scan conversion's; 0 none
+
 bool IsDecomposed(int type) {
     return (type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||
            (type >= kPrimGroup && type <= kPrimProcedural);
@@ -28,7 +50,7 @@ bool IsIdentity(const LiTransform* t) {
     return !t || t->kind == 0 || LwIsSharedIdentity(t);
 }
 
-// Image row of a clip-space vertex from e = y / w.
+// Image row of a clip-space vertex from q = y / w.
 int VertexRow(const float clip[4]) {
     const LwEnvironment& e = gLwEnvironment;
     const double q = double(clip[1]) / clip[3];
@@ -46,6 +68,32 @@ int32_t Gradient(double g) {
 
 void DeleteTemporaries(LwLinkList* list) {
     LwDeleteKernelPrimitives(list);
+}
+
+// The top and bottom image rows of a clipped polygon.
+void PolygonRowSpan(const LwPolygon* polygon, int* top, int* bottom) {
+    const LwEnvironment& e = gLwEnvironment;
+    *top = e.working_height;
+    *bottom = 0;
+    for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi; vi = vi->next) {
+        const int r = VertexRow(vi->vertex->clip);
+        if (r < *top) *top = r;
+        if (r > *bottom) *bottom = r;
+    }
+}
+
+// Files a polygon whose top is image row `top` on its row, no earlier than
+// the current one.
+void FilePolygon(LwPolygon* polygon, int top) {
+    int row = top - gLwEnvironment.y0;
+    if (row < gLwScanRow) row = gLwScanRow;
+    if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) return;
+    if (!gStarts.Reserve(gStartCount + 1)) {
+        LwScanMemoryFailure();
+        return;
+    }
+    gStarts[gStartCount] = PolygonStart{polygon, gLwRowBuckets.polygon_starts[row]};
+    gLwRowBuckets.polygon_starts[row] = gStartCount++;
 }
 
 }  // namespace
@@ -75,7 +123,7 @@ int LwBeginScanConversion() {
     gLwRowBuckets.temporary_ends =
         static_cast<LwLinkList*>(LwAllocateRenderMemory(n * long(sizeof(LwLinkList))));
     gLwRowBuckets.polygon_starts =
-        static_cast<LwList*>(LwAllocateRenderMemory(n * long(sizeof(LwList))));
+        static_cast<int32_t*>(LwAllocateRenderMemory(n * long(sizeof(int32_t))));
     gLwRowBuckets.edge_starts = static_cast<LwList*>(LwAllocateRenderMemory(n * long(sizeof(LwList))));
     if (!gLwRowBuckets.primitive_starts || !gLwRowBuckets.temporary_ends ||
         !gLwRowBuckets.polygon_starts || !gLwRowBuckets.edge_starts) {
@@ -90,10 +138,14 @@ int LwBeginScanConversion() {
     for (int i = 0; i < rows; ++i) {
         LwLinkListClear(&gLwRowBuckets.primitive_starts[i]);
         LwLinkListClear(&gLwRowBuckets.temporary_ends[i]);
-        LwListInit(&gLwRowBuckets.polygon_starts[i]);
+        gLwRowBuckets.polygon_starts[i] = -1;
         LwListInit(&gLwRowBuckets.edge_starts[i]);
     }
     gBucketRows = rows;
+    gStartCount = 0;
+    gMeshRowCount = 0;
+    gMeshRowsOn = false;
+    if (++gScanSerial == 0) gScanSerial = 1;
     gLwScanRow = 0;
     gMemoryReported = false;
     LwListInit(&gLwActiveEdges);
@@ -111,10 +163,7 @@ void LwEndScanConversion() {
         LwFreeListGiveBack(gLwActivePolyRecords, poly);
     }
     if (gLwRowBuckets.primitive_starts) {
-        for (int i = 0; i < gBucketRows; ++i) {
-            LwFreeEdgeList(&gLwRowBuckets.edge_starts[i]);
-            LwFreeActivePolyList(&gLwRowBuckets.polygon_starts[i]);
-        }
+        for (int i = 0; i < gBucketRows; ++i) LwFreeEdgeList(&gLwRowBuckets.edge_starts[i]);
         for (int i = 0; i < gBucketRows; ++i) {
             DeleteTemporaries(&gLwRowBuckets.temporary_ends[i]);
             DeleteTemporaries(&gLwRowBuckets.primitive_starts[i]);
@@ -126,7 +175,19 @@ void LwEndScanConversion() {
     LwFreeRenderMemory(gLwRowBuckets.edge_starts);
     gLwRowBuckets = LwRowBuckets{nullptr, nullptr, nullptr, nullptr};
     gBucketRows = 0;
+    // The filing arrays keep their room for the next render: fresh pages
+    // would come zeroed from the system every time.
+    gStartCount = 0;
+    gMeshRowCount = 0;
+    gMeshRowsOn = false;
+    if (++gScanSerial == 0) gScanSerial = 1;
     gLwScanRow = 0;
+}
+
+void LwFreeScanArrays() {
+    gStarts.Release();
+    gMeshRows.Release();
+    gStartCount = gMeshRowCount = 0;
 }
 
 LwLinkList* LwPrimitiveStartBucket(int row) {
@@ -152,10 +213,18 @@ void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth) {
             LwActivatePolygon(static_cast<LwPolygon*>(p->data), &top, &last);
         } else if (type == kPrimPolygonMesh) {
             auto* mesh = static_cast<LwMeshRecord*>(p->data);
-            for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q; q = q->next) {
-                int top, bottom = last;
-                LwActivatePolygon(q, &top, &bottom);
-                if (bottom > last) last = bottom;
+            if (mesh->rows_scan == gScanSerial && gScanSerial != 0) {
+                for (int k = 0; k < mesh->rows_count; ++k) {
+                    const PolygonRows& r = gMeshRows[mesh->rows_first + k];
+                    FilePolygon(r.polygon, r.top);
+                    if (r.bottom > last) last = r.bottom;
+                }
+            } else {
+                for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q; q = q->next) {
+                    int top, bottom = last;
+                    LwActivatePolygon(q, &top, &bottom);
+                    if (bottom > last) last = bottom;
+                }
             }
         } else if (IsDecomposed(type)) {
             last = e.working_height - 1;
@@ -198,56 +267,93 @@ void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth) {
 
 void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
     if (!polygon || polygon->clipVertices.count == 0) return;
-    const LwEnvironment& e = gLwEnvironment;
-    *top = e.working_height;
-    *bottom = 0;
-    auto* poly = static_cast<LwActivePoly*>(LwFreeListTake(gLwActivePolyRecords));
-    if (!poly) {
-        LwScanMemoryFailure();
+    PolygonRowSpan(polygon, top, bottom);
+    FilePolygon(polygon, *top);
+}
+
+int LwVertexRow(const float clip[4]) {
+    return VertexRow(clip);
+}
+
+bool LwBeginMeshRows(LwMeshRecord* mesh) {
+    mesh->rows_scan = 0;
+    mesh->rows_first = gMeshRowCount;
+    mesh->rows_count = 0;
+    gMeshRowsOn = gLwRowBuckets.polygon_starts != nullptr;
+    return gMeshRowsOn;
+}
+
+void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows) {
+    if (!gMeshRowsOn) return;
+    // Short of memory the mesh's polygons find their rows when it starts.
+    if (!gMeshRows.Reserve(gMeshRowCount + 1)) {
+        gMeshRowsOn = false;
         return;
     }
-    LiPrimitive* primitive = polygon->owner;
-    poly->prev = poly->next = nullptr;
-    poly->primitive = primitive;
-    poly->polygon = polygon;
-    poly->outside = 1;
-    poly->in_list = 0;
-    poly->edge_count = 0;
-    poly->left = poly->right = nullptr;
-    poly->span_start = nullptr;
-    poly->span_step = poly->span_t = poly->w_span = 0.0f;
-    poly->alpha = 1.0f;
-    LwListInit(&poly->edges);
-    LwListInit(&poly->pending);
-    const LiState* state = primitive ? primitive->state : nullptr;
-    if (!state) state = LwGetDefaultState();
-    poly->opaque = (state && state->transparency_enabled && state->transparency_shader &&
-                    state->transparency_shader->evaluate_full)
-                       ? 0
-                       : 1;
-    float world[4];
-    LwWorldPlane(poly, world);
-    LwTransformColumn4(poly->plane, world, gInverseViewingMatrix);
-    const double a = poly->plane[0], b = poly->plane[1], c = poly->plane[2];
-    if (std::fabs(c) >= 0.00001) {
-        poly->dzdx = Gradient(-2.0 * a / (c * e.working_width));
-        poly->dzdy = Gradient(2.0 * b / (c * e.working_height));
+    PolygonRows& r = gMeshRows[gMeshRowCount++];
+    r.polygon = polygon;
+    if (vertex_rows) {
+        const int height = gLwEnvironment.working_height;
+        r.top = vertex_rows[0] < height ? vertex_rows[0] : height;
+        r.bottom = vertex_rows[1] > 0 ? vertex_rows[1] : 0;
     } else {
-        poly->dzdx = poly->dzdy = 0;
+        PolygonRowSpan(polygon, &r.top, &r.bottom);
     }
-    if (gLwHandlers.init_active_poly) gLwHandlers.init_active_poly(poly);
-    for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi; vi = vi->next) {
-        const int r = VertexRow(vi->vertex->clip);
-        if (r < *top) *top = r;
-        if (r > *bottom) *bottom = r;
+}
+
+void LwEndMeshRows(LwMeshRecord* mesh) {
+    if (gMeshRowsOn) {
+        mesh->rows_count = gMeshRowCount - mesh->rows_first;
+        mesh->rows_scan = gScanSerial;
     }
-    int row = *top - e.y0;
-    if (row < gLwScanRow) row = gLwScanRow;
-    if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) {
-        LwFreeListGiveBack(gLwActivePolyRecords, poly);
-        return;
+    gMeshRowsOn = false;
+}
+
+LwActivePoly* LwStartPolygon(int row) {
+    if (!gLwRowBuckets.polygon_starts || row < 0 || row >= gBucketRows) return nullptr;
+    const LwEnvironment& e = gLwEnvironment;
+    int32_t& first = gLwRowBuckets.polygon_starts[row];
+    while (first >= 0) {
+        LwPolygon* polygon = gStarts[first].polygon;
+        first = gStarts[first].next;
+        auto* poly = static_cast<LwActivePoly*>(LwFreeListTake(gLwActivePolyRecords));
+        if (!poly) {
+            LwScanMemoryFailure();
+            continue;
+        }
+        LiPrimitive* primitive = polygon->owner;
+        poly->prev = poly->next = nullptr;
+        poly->primitive = primitive;
+        poly->polygon = polygon;
+        poly->outside = 1;
+        poly->in_list = 0;
+        poly->edge_count = 0;
+        poly->left = poly->right = nullptr;
+        poly->span_start = nullptr;
+        poly->span_step = poly->span_t = poly->w_span = 0.0f;
+        poly->alpha = 1.0f;
+        LwListInit(&poly->edges);
+        LwListInit(&poly->pending);
+        const LiState* state = primitive ? primitive->state : nullptr;
+        if (!state) state = LwGetDefaultState();
+        poly->opaque = (state && state->transparency_enabled && state->transparency_shader &&
+                        state->transparency_shader->evaluate_full)
+                           ? 0
+                           : 1;
+        float world[4];
+        LwWorldPlane(poly, world);
+        LwTransformColumn4(poly->plane, world, gInverseViewingMatrix);
+        const double a = poly->plane[0], b = poly->plane[1], c = poly->plane[2];
+        if (std::fabs(c) >= 0.00001) {
+            poly->dzdx = Gradient(-2.0 * a / (c * e.working_width));
+            poly->dzdy = Gradient(2.0 * b / (c * e.working_height));
+        } else {
+            poly->dzdx = poly->dzdy = 0;
+        }
+        if (gLwHandlers.init_active_poly) gLwHandlers.init_active_poly(poly);
+        return poly;
     }
-    LwListPushFront(&gLwRowBuckets.polygon_starts[row], poly);
+    return nullptr;
 }
 
 void LwWorldPlane(const LwActivePoly* poly, float plane[4]) {

@@ -7,6 +7,7 @@
 
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
+#include "kernel/render/listinline.h"
 #include "kernel/render/scan.h"
 
 namespace {
@@ -320,7 +321,7 @@ void LwZBufferRow(int) {
         while (e) {
             LwEdge* after = e->next;
             if (e->bottom[1] < e->current.y + 256) {
-                LwListRemove(&poly->edges, e);
+                LwListRemoveInline(&poly->edges, e);
                 LwReleaseEdge(e);
                 --poly->edge_count;
             } else {
@@ -329,7 +330,7 @@ void LwZBufferRow(int) {
             e = after;
         }
         if (poly->edge_count <= 0) {
-            LwListRemove(&gLwActivePolys, poly);
+            LwListRemoveInline(&gLwActivePolys, poly);
             LwFreeListGiveBack(gLwActivePolyRecords, poly);
         }
         poly = following;

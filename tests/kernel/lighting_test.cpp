@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "kernel/render/lighting.h"
 #include "kernel/render/lights.h"
+#include "kernel/shaderlib.h"
 #include "kernel/shaders/fresnel.h"
 
 namespace {
@@ -525,6 +526,8 @@ TEST_F(LightingTest, ASecondSampleOfThePointKeepsItsLitList) {
     LiLight* point = Light("point");
     Set(point, "location", 0, 0, 2);
     Use({point});
+    // Only decal layers sample a point again, right after the surface did.
+    gLayersActive = 1;
     Sample(0, 0, 0, 0, 0, 1);
     LwLightSample();
     ASSERT_EQ(LwLitLights(), point);
@@ -551,6 +554,7 @@ TEST_F(LightingTest, ASecondSampleOfThePointKeepsItsLitList) {
     gLwReuseLightSample = 1;
     LwLightSample();
     EXPECT_EQ(gLightingShadowCalls, 2);
+    gLayersActive = 0;
 }
 
 // A component light: its evaluate routine leaves a colour and a vector to
