@@ -20,6 +20,13 @@ LwPolygon** const kEmptyMarker = reinterpret_cast<LwPolygon**>(~uintptr_t(0));
 
 LwFreeList* gOccupancyRecords = nullptr;
 LwFreeList* gNodeRecords = nullptr;
+LwFreeList* gLinkRecords = nullptr;
+// Set when a node's links were refused: until the cells are freed, rays walk
+// down from the root.
+bool gLinksRefused = false;
+// The budget counts a node's cell, not its links, so that the links leave
+// the refinement as it was.
+constexpr int64_t kNodeBytes = int64_t(sizeof(void*) * 9);
 LwOccupancy gEmpty = {kEmptyMarker, 0, 0};
 
 int gCellLimit = 8;
@@ -267,21 +274,57 @@ void ComputeBound(LwPolygon** array, int count) {
 
 // ---- Subdivision ----
 
-// Subdivides the list in `slot` when it holds too many polygons; false on
-// a budget or memory failure (the slot stays consistent).
-bool Subdivide(void** slot, int x, int y, int z, int size) {
+// Gives a new node its links and makes it the neighbour of the nodes of its
+// size beside it; those lie in its parent or in the parent's neighbours.
+void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int size) {
+    node->links = nullptr;
+    if (gLinksRefused) return;
+    auto* links = static_cast<LwOctreeLinks*>(LwFreeListGet(gLinkRecords));
+    if (!links) {
+        gLinksRefused = true;
+        return;
+    }
+    node->links = links;
+    links->parent = parent;
+    const int at[3] = {x, y, z};
+    int index = 0;
+    for (int k = 0; k < 3; ++k) {
+        links->corner[k] = at[k];
+        if (parent && at[k] != parent->links->corner[k]) index |= 1 << k;
+    }
+    links->size = size;
+    for (int face = 0; face < 6; ++face) {
+        const int k = face >> 1, bit = 1 << k;
+        void* cell = nullptr;
+        if (parent) {
+            if (((index >> k) & 1) != (face & 1))
+                cell = parent->children[index ^ bit];
+            else if (LwOctreeNode* beside = parent->links->next[face])
+                cell = beside->children[index ^ bit];
+        }
+        LwOctreeNode* neighbour = cell && IsNode(cell) ? static_cast<LwOctreeNode*>(cell) : nullptr;
+        links->next[face] = neighbour;
+        if (neighbour) neighbour->links->next[face ^ 1] = node;
+    }
+}
+
+// Subdivides the list in `slot` (a child of `parent`, null for the root)
+// when it holds too many polygons; false on a budget or memory failure (the
+// slot stays consistent).
+bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int size) {
     auto* list = static_cast<LwOccupancy*>(*slot);
     LwOccupancy* refined = LwRefineOccupancy(list, x, y, z, size);
     if (!refined) return false;
     *slot = refined;
     if (refined == &gEmpty || refined->count <= gCellLimit) return true;
-    if (!Take(int64_t(sizeof(LwOctreeNode)))) return false;
+    if (!Take(kNodeBytes)) return false;
     auto* node = static_cast<LwOctreeNode*>(LwFreeListGet(gNodeRecords));
     if (!node) return false;
     node->marker = nullptr;
     for (void*& child : node->children) child = refined;
     refined->references += 7;
     *slot = node;
+    LinkNode(node, parent, x, y, z, size);
     const int half = size / 2;
     if (half == 1)
         for (int i = 0; i < 8; ++i) {
@@ -394,25 +437,35 @@ inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int
     f.m = m;
 }
 
+enum WalkEnd { kWalkDone, kWalkFailed, kWalkWithoutLinks };
+
+// A root that is no node is tested whole (or subdivided first): kWalkDone
+// when that was the walk, kWalkFailed on failure, kWalkWithoutLinks (here:
+// walk on) when the root is a node.
+WalkEnd StartAtRoot() {
+    if (IsNode(gRoot)) return kWalkWithoutLinks;
+    auto* list = static_cast<LwOccupancy*>(gRoot);
+    if (list == &gEmpty) return kWalkDone;
+    if (list->count <= gCellLimit || gN <= 1) {
+        IntersectOccupancy(list);
+        return kWalkDone;
+    }
+    if (!Subdivide(&gRoot, nullptr, 0, 0, 0, gN)) return kWalkFailed;
+    if (!IsNode(gRoot)) {
+        list = static_cast<LwOccupancy*>(gRoot);
+        if (list != &gEmpty) IntersectOccupancy(list);
+        return kWalkDone;
+    }
+    return kWalkWithoutLinks;
+}
+
 // Visits the cells along the ray front to back, from the cell where the
 // segment starts to the one where it ends or meets its nearest hit (a
 // blocking query stops at its first hit), stepping from each cell to its
 // neighbour through the nodes on the path. False on failure.
 bool Walk(const double root0[3], const double root1[3]) {
-    if (!IsNode(gRoot)) {
-        auto* list = static_cast<LwOccupancy*>(gRoot);
-        if (list == &gEmpty) return true;
-        if (list->count <= gCellLimit || gN <= 1) {
-            IntersectOccupancy(list);
-            return true;
-        }
-        if (!Subdivide(&gRoot, 0, 0, 0, gN)) return false;
-        if (!IsNode(gRoot)) {
-            list = static_cast<LwOccupancy*>(gRoot);
-            if (list != &gEmpty) IntersectOccupancy(list);
-            return true;
-        }
-    }
+    const WalkEnd start = StartAtRoot();
+    if (start != kWalkWithoutLinks) return start == kWalkDone;
     int depth = 0;
     EnterNode(gPath[0], static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
     for (;;) {
@@ -440,7 +493,7 @@ bool Walk(const double root0[3], const double root1[3]) {
                 const int y = f.corner[1] + ((a & 2) ? half : 0);
                 const int z = f.corner[2] + ((a & 4) ? half : 0);
                 if (!IsNode(*child)) {
-                    if (!Subdivide(child, x, y, z, half)) return false;
+                    if (!Subdivide(child, f.node, x, y, z, half)) return false;
                     if (!IsNode(*child)) {
                         auto* list = static_cast<LwOccupancy*>(*child);
                         if (list != &gEmpty) IntersectOccupancy(list);
@@ -471,10 +524,179 @@ bool Walk(const double root0[3], const double root1[3]) {
     }
 }
 
-// One walk along the ray; false when the octree ran out of memory.
+// The linked walk's current node: as WalkFrame, with the node's own entry
+// and exit distances held, so that the frame of any node can be made from
+// its links and no path is kept.
+struct LinkFrame {
+    LwOctreeNode* node;
+    int corner[3];
+    int half;
+    int m;
+    double t0[3], t1[3];
+    double tm[3];
+    double c0[3], c1[3];
+};
+
+// The first child, as EnterNode picks it.
+inline void PickChild(LinkFrame& f) {
+    double start = Max3(f.t0);
+    if (start < gTmin) start = gTmin;
+    int m = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double tm = f.tm[k];
+        const bool far = tm < start;
+        m |= far ? 1 << k : 0;
+        f.c0[k] = far ? tm : f.t0[k];
+        f.c1[k] = far ? f.t1[k] : tm;
+    }
+    f.m = m;
+}
+
+inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, int size,
+                        const double t0[3], const double t1[3]) {
+    f.node = node;
+    f.corner[0] = x;
+    f.corner[1] = y;
+    f.corner[2] = z;
+    f.half = size / 2;
+    for (int k = 0; k < 3; ++k) {
+        f.t0[k] = t0[k];
+        f.t1[k] = t1[k];
+        f.tm[k] = PlaneT(k, gPlanes[k][f.corner[k] + f.half]);
+    }
+    PickChild(f);
+}
+
+// The frame of a node the walk climbs to, its child being `child`: the same
+// distances the path would hold, worked out from the planes.
+void ClimbTo(LinkFrame& f, LwOctreeNode* node, const LwOctreeLinks* child) {
+    const LwOctreeLinks* links = node->links;
+    f.node = node;
+    f.half = links->size / 2;
+    int m = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int c = links->corner[k];
+        f.corner[k] = c;
+        if (gFlat[k]) {
+            f.t0[k] = -std::numeric_limits<double>::infinity();
+            f.t1[k] = std::numeric_limits<double>::infinity();
+        } else {
+            const double lo = PlaneT(k, gPlanes[k][c]), hi = PlaneT(k, gPlanes[k][c + links->size]);
+            f.t0[k] = gD[k] < 0 ? hi : lo;
+            f.t1[k] = gD[k] < 0 ? lo : hi;
+        }
+        const double tm = PlaneT(k, gPlanes[k][c + f.half]);
+        f.tm[k] = tm;
+        const bool upper = child->corner[k] != c;
+        const bool far = upper != (((gMask >> k) & 1) != 0);
+        m |= far ? 1 << k : 0;
+        f.c0[k] = far ? tm : f.t0[k];
+        f.c1[k] = far ? f.t1[k] : tm;
+    }
+    f.m = m;
+}
+
+// Leaves the current child across axis k: to the sibling, or along the
+// node's link to the neighbour of its size, or up. The path would climb to
+// the node where the ray turns to the far half and come down again, choosing
+// at each level the same halves as before but along k, which is the
+// neighbour: unless the ray leaves the child exactly where it entered it
+// across another axis, where the way down may turn; then it climbs as the
+// path does. False when the ray leaves the octree.
+bool Advance(LinkFrame& f, int k) {
+    const double out = f.c1[k];
+    const bool turns = (k != 0 && f.c0[0] == out) || (k != 1 && f.c0[1] == out) ||
+                       (k != 2 && f.c0[2] == out);
+    const int bit = 1 << k;
+    const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
+    for (;;) {
+        if (!(f.m & bit)) {
+            f.m |= bit;
+            f.c0[k] = f.tm[k];
+            f.c1[k] = f.t1[k];
+            return true;
+        }
+        const LwOctreeLinks* links = f.node->links;
+        if (LwOctreeNode* next = turns ? nullptr : links->next[face]) {
+            const int size = 2 * f.half;
+            f.node = next;
+            f.corner[k] += (face & 1) ? size : -size;
+            f.t0[k] = f.t1[k];
+            f.t1[k] = PlaneT(k, gPlanes[k][(face & 1) ? f.corner[k] + size : f.corner[k]]);
+            f.tm[k] = PlaneT(k, gPlanes[k][f.corner[k] + f.half]);
+            PickChild(f);
+            return true;
+        }
+        if (!links->parent) return false;
+        ClimbTo(f, links->parent, links);
+    }
+}
+
+// The walk of Walk, stepping between neighbouring nodes along their links.
+// kWalkWithoutLinks when links were refused on the way: the caller walks
+// again without them.
+WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
+    const WalkEnd start = StartAtRoot();
+    if (start != kWalkWithoutLinks) return start;
+    if (gLinksRefused) return kWalkWithoutLinks;
+    LinkFrame f;
+    EnterLinked(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+    for (;;) {
+        if (Max3(f.c0) > gTmax) return kWalkDone;
+        const double* c1 = f.c1;
+        int exit_axis = 0;
+        if (c1[1] < c1[exit_axis]) exit_axis = 1;
+        if (c1[2] < c1[exit_axis]) exit_axis = 2;
+        if (c1[exit_axis] >= gTmin) {
+            const int a = f.m ^ gMask;
+            void** child = &f.node->children[a];
+            const int half = f.half;
+            if (*child == &gEmpty) {
+            } else if (!IsNode(*child) &&
+                       (half <= 1 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
+                IntersectOccupancy(static_cast<LwOccupancy*>(*child));
+                if (gStop) return kWalkDone;
+            } else {
+                const int x = f.corner[0] + ((a & 1) ? half : 0);
+                const int y = f.corner[1] + ((a & 2) ? half : 0);
+                const int z = f.corner[2] + ((a & 4) ? half : 0);
+                if (!IsNode(*child)) {
+                    if (!Subdivide(child, f.node, x, y, z, half)) return kWalkFailed;
+                    if (gLinksRefused) return kWalkWithoutLinks;
+                    if (!IsNode(*child)) {
+                        auto* list = static_cast<LwOccupancy*>(*child);
+                        if (list != &gEmpty) IntersectOccupancy(list);
+                        if (gStop) return kWalkDone;
+                    }
+                }
+                if (IsNode(*child)) {
+                    const double t0[3] = {f.c0[0], f.c0[1], f.c0[2]};
+                    const double t1[3] = {f.c1[0], f.c1[1], f.c1[2]};
+                    EnterLinked(f, static_cast<LwOctreeNode*>(*child), x, y, z, half, t0, t1);
+                    continue;
+                }
+            }
+        }
+        if (!Advance(f, exit_axis)) return kWalkDone;
+    }
+}
+
+// One walk along the ray; false when the octree ran out of memory. A ray
+// with no direction keeps to the path (no axis to step along).
 bool Query(const double root0[3], const double root1[3]) {
     gLastTested = nullptr;
     gStop = false;
+    if (!gLinksRefused && !(gFlat[0] && gFlat[1] && gFlat[2])) {
+        const float tmax = gTmax;
+        const WalkEnd end = LinkedWalk(root0, root1);
+        if (end != kWalkWithoutLinks) return end == kWalkDone;
+        // Start over: what the linked walk found is found again.
+        gNearest = nullptr;
+        gTmax = tmax;
+        gTieBreak = 2.0;
+        gLastTested = nullptr;
+        gStop = false;
+    }
     return Walk(root0, root1);
 }
 
@@ -552,7 +774,8 @@ void LwReleaseOctreeSlot(void* slot) {
     if (IsNode(slot)) {
         auto* node = static_cast<LwOctreeNode*>(slot);
         for (void* child : node->children) LwReleaseOctreeSlot(child);
-        gUsed -= int64_t(sizeof(LwOctreeNode));
+        gUsed -= kNodeBytes;
+        if (node->links) LwFreeListPut(gLinkRecords, node->links);
         LwFreeListPut(gNodeRecords, node);
         return;
     }
@@ -565,6 +788,7 @@ void LwFreeOctreeCells() {
     LwReleaseFreeLists();
     gRoot = kUnbuilt;
     gEmpty.references = 0;
+    gLinksRefused = false;
 }
 
 void LwFreeOctree() {
@@ -881,6 +1105,8 @@ float LwGetHitInterpolation(float point[3], float* w1, LwVertexHeader** l1, floa
 void LwInitialiseOctree() {
     gOccupancyRecords = LwNewFreeList("occupancy", sizeof(LwOccupancy));
     gNodeRecords = LwNewFreeList("octtree", sizeof(LwOctreeNode));
+    gLinkRecords = LwNewFreeList("octree links", sizeof(LwOctreeLinks));
+    gLinksRefused = false;
     gEmpty = {kEmptyMarker, 0, 0};
     gRoot = kUnbuilt;
     for (float*& table : gPlanes) table = nullptr;
@@ -905,5 +1131,6 @@ void LwTerminateOctree() {
     LwLinkListClear(&gRetired);
     gOccupancyRecords = nullptr;
     gNodeRecords = nullptr;
+    gLinkRecords = nullptr;
     gUsed = 0;
 }

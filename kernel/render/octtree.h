@@ -15,17 +15,34 @@ struct LwOccupancy {
     int32_t references;
 };
 
+struct LwOctreeNode;
+
+// Where a node sits: its parent (null for the root), its corner in grid units
+// and edge, and across each face the neighbouring node of the same edge (null
+// while that cell is not subdivided, or outside the bound). Face 2 * axis is
+// the lower side, 2 * axis + 1 the upper. A ray steps from node to node along
+// these instead of climbing to a common ancestor and down again.
+struct LwOctreeLinks {
+    LwOctreeNode* parent;
+    LwOctreeNode* next[6];
+    int32_t corner[3];
+    int32_t size;
+};
+
 // An interior cell: `marker` is always null, which tells a node from an
 // occupancy list in a slot. Child index bits: 1 upper half in x, 2 in y, 4 in z.
+// `links` is null when memory for them was refused: rays then walk down from
+// the root as before.
 struct LwOctreeNode {
     void* marker;
     void* children[8];
+    LwOctreeLinks* links;
 };
 
 constexpr int64_t kLwOctreeBudget = 4194304;
 
-// Start and stop: the free lists "occupancy" and "octtree"; stopping frees
-// whatever is still built.
+// Start and stop: the free lists "occupancy", "octtree" and "octree links";
+// stopping frees whatever is still built.
 void LwInitialiseOctree();
 void LwTerminateOctree();
 // 1 when the root was made within the budget.
