@@ -567,31 +567,50 @@ inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, i
     PickChild(f);
 }
 
-// The frame of a node the walk climbs to, its child being `child`: the same
-// distances the path would hold, worked out from the planes.
-void ClimbTo(LinkFrame& f, LwOctreeNode* node, const LwOctreeLinks* child) {
-    const LwOctreeLinks* links = node->links;
+// Down into the current child, a node with corner (x, y, z).
+inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
     f.node = node;
-    f.half = links->size / 2;
+    f.corner[0] = x;
+    f.corner[1] = y;
+    f.corner[2] = z;
+    f.half /= 2;
+    for (int k = 0; k < 3; ++k) {
+        f.t0[k] = f.c0[k];
+        f.t1[k] = f.c1[k];
+        f.tm[k] = PlaneT(k, gPlanes[k][f.corner[k] + f.half]);
+    }
+    PickChild(f);
+}
+
+// The frame of the parent of the current node, that node becoming the
+// current child: the distances the path would hold. The child's own bounds
+// give the parent's mid plane and one of its sides.
+void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
+    const LwOctreeLinks* links = node->links;
+    const int size = links->size;
+    f.node = node;
+    f.half = size / 2;
     int m = 0;
     for (int k = 0; k < 3; ++k) {
         const int c = links->corner[k];
-        f.corner[k] = c;
-        if (gFlat[k]) {
-            f.t0[k] = -std::numeric_limits<double>::infinity();
-            f.t1[k] = std::numeric_limits<double>::infinity();
-        } else {
-            const double lo = PlaneT(k, gPlanes[k][c]), hi = PlaneT(k, gPlanes[k][c + links->size]);
-            f.t0[k] = gD[k] < 0 ? hi : lo;
-            f.t1[k] = gD[k] < 0 ? lo : hi;
-        }
-        const double tm = PlaneT(k, gPlanes[k][c + f.half]);
-        f.tm[k] = tm;
-        const bool upper = child->corner[k] != c;
+        const bool upper = f.corner[k] != c;
         const bool far = upper != (((gMask >> k) & 1) != 0);
+        f.corner[k] = c;
         m |= far ? 1 << k : 0;
-        f.c0[k] = far ? tm : f.t0[k];
-        f.c1[k] = far ? f.t1[k] : tm;
+        const double t0 = f.t0[k], t1 = f.t1[k];
+        // The parent's side away from the child.
+        const float side = gPlanes[k][upper ? c : c + size];
+        if (gFlat[k]) {
+            f.tm[k] = PlaneT(k, gPlanes[k][c + f.half]);
+        } else if (far) {
+            f.tm[k] = t0;
+            f.t0[k] = PlaneT(k, side);
+        } else {
+            f.tm[k] = t1;
+            f.t1[k] = PlaneT(k, side);
+        }
+        f.c0[k] = t0;
+        f.c1[k] = t1;
     }
     f.m = m;
 }
@@ -604,10 +623,16 @@ void ClimbTo(LinkFrame& f, LwOctreeNode* node, const LwOctreeLinks* child) {
 // across another axis, where the way down may turn; then it climbs as the
 // path does. False when the ray leaves the octree.
 bool Advance(LinkFrame& f, int k) {
+    const int bit = 1 << k;
+    if (!(f.m & bit)) {
+        f.m |= bit;
+        f.c0[k] = f.tm[k];
+        f.c1[k] = f.t1[k];
+        return true;
+    }
     const double out = f.c1[k];
     const bool turns = (k != 0 && f.c0[0] == out) || (k != 1 && f.c0[1] == out) ||
                        (k != 2 && f.c0[2] == out);
-    const int bit = 1 << k;
     const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
     for (;;) {
         if (!(f.m & bit)) {
@@ -628,7 +653,7 @@ bool Advance(LinkFrame& f, int k) {
             return true;
         }
         if (!links->parent) return false;
-        ClimbTo(f, links->parent, links);
+        ClimbTo(f, links->parent);
     }
 }
 
@@ -670,9 +695,7 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
                     }
                 }
                 if (IsNode(*child)) {
-                    const double t0[3] = {f.c0[0], f.c0[1], f.c0[2]};
-                    const double t1[3] = {f.c1[0], f.c1[1], f.c1[2]};
-                    EnterLinked(f, static_cast<LwOctreeNode*>(*child), x, y, z, half, t0, t1);
+                    Descend(f, static_cast<LwOctreeNode*>(*child), x, y, z);
                     continue;
                 }
             }
