@@ -338,24 +338,57 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int size)
 
 // ---- Queries ----
 
+// Polygons the current walk found the ray to miss whatever it finds later
+// (culled, edge on, before the segment, or its plane point outside), kept by
+// address so that the cells after do not test them again. A slot belongs to
+// the walk whose number it holds.
+struct Missed {
+    const LwPolygon* polygon;
+    uint32_t walk;
+};
+Missed gMissed[256];
+uint32_t gWalkNumber = 0;
+
+inline Missed& MissedSlot(const LwPolygon* polygon) {
+    return gMissed[(reinterpret_cast<uintptr_t>(polygon) >> 5) & 255];
+}
+
+inline int MissesForGood(const LwPolygon* polygon) {
+    Missed& slot = MissedSlot(polygon);
+    slot.polygon = polygon;
+    slot.walk = gWalkNumber;
+    return 1;
+}
+
+void NextWalk() {
+    if (++gWalkNumber == 0) {
+        for (Missed& slot : gMissed) slot = {nullptr, 0};
+        gWalkNumber = 1;
+    }
+}
+
 // 0 on a hit, with its distance and point.
 int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
     if (polygon == gLastTested || polygon == gExcluded) return 1;
     gLastTested = polygon;
+    const Missed& missed = MissedSlot(polygon);
+    if (missed.polygon == polygon && missed.walk == gWalkNumber) return 1;
     const LiPrimitive* owner = polygon->owner;
-    if (gLwShadowRay && owner && (owner->flags & kPrimFlagNoShadow)) return 1;
+    if (gLwShadowRay && owner && (owner->flags & kPrimFlagNoShadow)) return MissesForGood(polygon);
     const float* n = polygon->plane;
     const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
-    if (!gLwShadowRay && dn > 0.0 && !(owner && owner->twoSided)) return 1;
-    if (std::fabs(dn) <= 1e-6) return 1;
+    if (!gLwShadowRay && dn > 0.0 && !(owner && owner->twoSided)) return MissesForGood(polygon);
+    if (std::fabs(dn) <= 1e-6) return MissesForGood(polygon);
     const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
-    if (t > gTmax + 1e-5 || t < gTmin) return 1;
+    if (t < gTmin) return MissesForGood(polygon);
+    // Not for good: a hit that wins a tie may lie just beyond the last one.
+    if (t > gTmax + 1e-5) return 1;
     if (t > gTmax - 1e-5 && dn > gTieBreak) return 1;
     float h[3];
     for (int k = 0; k < 3; ++k) h[k] = static_cast<float>(gO[k] + t * gD[k]);
     const float s = -(n[0] * h[0] + n[1] * h[1] + n[2] * h[2] + n[3]);
     for (int k = 0; k < 3; ++k) h[k] += s * n[k];
-    if (!LwOctreePointInPolygon(h, polygon)) return 1;
+    if (!LwOctreePointInPolygon(h, polygon)) return MissesForGood(polygon);
     *t_out = static_cast<float>(t);
     for (int k = 0; k < 3; ++k) point[k] = h[k];
     gTieBreak = dn;
@@ -537,6 +570,14 @@ struct LinkFrame {
     double c0[3], c1[3];
 };
 
+// PlaneT for the linked walk: a ray with no zero component needs no test
+// for one.
+template <bool kAnyFlat>
+inline double LinkPlaneT(int k, float at) {
+    if constexpr (kAnyFlat) return PlaneT(k, at);
+    return (at - gO[k]) * gInv[k];
+}
+
 // The first child, as EnterNode picks it.
 inline void PickChild(LinkFrame& f) {
     double start = Max3(f.t0);
@@ -552,6 +593,7 @@ inline void PickChild(LinkFrame& f) {
     f.m = m;
 }
 
+template <bool kAnyFlat>
 inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, int size,
                         const double t0[3], const double t1[3]) {
     f.node = node;
@@ -562,12 +604,13 @@ inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, i
     for (int k = 0; k < 3; ++k) {
         f.t0[k] = t0[k];
         f.t1[k] = t1[k];
-        f.tm[k] = PlaneT(k, gPlanes[k][f.corner[k] + f.half]);
+        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
     }
     PickChild(f);
 }
 
 // Down into the current child, a node with corner (x, y, z).
+template <bool kAnyFlat>
 inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
     f.node = node;
     f.corner[0] = x;
@@ -577,7 +620,7 @@ inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
     for (int k = 0; k < 3; ++k) {
         f.t0[k] = f.c0[k];
         f.t1[k] = f.c1[k];
-        f.tm[k] = PlaneT(k, gPlanes[k][f.corner[k] + f.half]);
+        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
     }
     PickChild(f);
 }
@@ -585,6 +628,7 @@ inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
 // The frame of the parent of the current node, that node becoming the
 // current child: the distances the path would hold. The child's own bounds
 // give the parent's mid plane and one of its sides.
+template <bool kAnyFlat>
 void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
     const LwOctreeLinks* links = node->links;
     const int size = links->size;
@@ -600,14 +644,14 @@ void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
         const double t0 = f.t0[k], t1 = f.t1[k];
         // The parent's side away from the child.
         const float side = gPlanes[k][upper ? c : c + size];
-        if (gFlat[k]) {
-            f.tm[k] = PlaneT(k, gPlanes[k][c + f.half]);
+        if (kAnyFlat && gFlat[k]) {
+            f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + f.half]);
         } else if (far) {
             f.tm[k] = t0;
-            f.t0[k] = PlaneT(k, side);
+            f.t0[k] = LinkPlaneT<kAnyFlat>(k, side);
         } else {
             f.tm[k] = t1;
-            f.t1[k] = PlaneT(k, side);
+            f.t1[k] = LinkPlaneT<kAnyFlat>(k, side);
         }
         f.c0[k] = t0;
         f.c1[k] = t1;
@@ -622,6 +666,7 @@ void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
 // neighbour: unless the ray leaves the child exactly where it entered it
 // across another axis, where the way down may turn; then it climbs as the
 // path does. False when the ray leaves the octree.
+template <bool kAnyFlat>
 bool Advance(LinkFrame& f, int k) {
     const int bit = 1 << k;
     if (!(f.m & bit)) {
@@ -647,25 +692,26 @@ bool Advance(LinkFrame& f, int k) {
             f.node = next;
             f.corner[k] += (face & 1) ? size : -size;
             f.t0[k] = f.t1[k];
-            f.t1[k] = PlaneT(k, gPlanes[k][(face & 1) ? f.corner[k] + size : f.corner[k]]);
-            f.tm[k] = PlaneT(k, gPlanes[k][f.corner[k] + f.half]);
+            f.t1[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][(face & 1) ? f.corner[k] + size : f.corner[k]]);
+            f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
             PickChild(f);
             return true;
         }
         if (!links->parent) return false;
-        ClimbTo(f, links->parent);
+        ClimbTo<kAnyFlat>(f, links->parent);
     }
 }
 
 // The walk of Walk, stepping between neighbouring nodes along their links.
 // kWalkWithoutLinks when links were refused on the way: the caller walks
 // again without them.
+template <bool kAnyFlat>
 WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
     const WalkEnd start = StartAtRoot();
     if (start != kWalkWithoutLinks) return start;
     if (gLinksRefused) return kWalkWithoutLinks;
     LinkFrame f;
-    EnterLinked(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+    EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
     for (;;) {
         if (Max3(f.c0) > gTmax) return kWalkDone;
         const double* c1 = f.c1;
@@ -695,12 +741,12 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
                     }
                 }
                 if (IsNode(*child)) {
-                    Descend(f, static_cast<LwOctreeNode*>(*child), x, y, z);
+                    Descend<kAnyFlat>(f, static_cast<LwOctreeNode*>(*child), x, y, z);
                     continue;
                 }
             }
         }
-        if (!Advance(f, exit_axis)) return kWalkDone;
+        if (!Advance<kAnyFlat>(f, exit_axis)) return kWalkDone;
     }
 }
 
@@ -709,9 +755,11 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
 bool Query(const double root0[3], const double root1[3]) {
     gLastTested = nullptr;
     gStop = false;
+    NextWalk();
     if (!gLinksRefused && !(gFlat[0] && gFlat[1] && gFlat[2])) {
         const float tmax = gTmax;
-        const WalkEnd end = LinkedWalk(root0, root1);
+        const WalkEnd end = gFlat[0] || gFlat[1] || gFlat[2] ? LinkedWalk<true>(root0, root1)
+                                                             : LinkedWalk<false>(root0, root1);
         if (end != kWalkWithoutLinks) return end == kWalkDone;
         // Start over: what the linked walk found is found again.
         gNearest = nullptr;
@@ -719,6 +767,7 @@ bool Query(const double root0[3], const double root1[3]) {
         gTieBreak = 2.0;
         gLastTested = nullptr;
         gStop = false;
+        NextWalk();
     }
     return Walk(root0, root1);
 }
