@@ -1001,14 +1001,18 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
         if (v[B] > pb + 1e-6f) c |= 2;
         return c;
     };
-    auto* last = static_cast<LwVertexInstance*>(polygon->vertices.last);
-    if (!last) return 0;
-    const float* prev = last->vertex->P;
-    int prev_code = code_of(prev);
+    // The edges in turn, the closing one last: the count does not depend on
+    // the order, and each vertex is classified once.
+    auto* first = static_cast<LwVertexInstance*>(polygon->vertices.first);
+    if (!first) return 0;
+    const float* start = first->vertex->P;
+    const int start_code = code_of(start);
+    const float* prev = start;
+    int prev_code = start_code;
     int below = 0, above = 0;
-    for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next) {
-        const float* cur = v->vertex->P;
-        const int code = code_of(cur);
+    for (auto* v = first->next;; v = v->next) {
+        const float* cur = v ? v->vertex->P : start;
+        const int code = v ? code_of(cur) : start_code;
         if ((code ^ prev_code) & 4) {
             if ((code & 1) && (prev_code & 1)) {
                 ++below;
@@ -1033,6 +1037,7 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
             const float hi = prev[B] < cur[B] ? cur[B] : prev[B];
             if (pb >= lo - 1e-6f && pb <= hi + 1e-6f) return 1;
         }
+        if (!v) break;
         prev = cur;
         prev_code = code;
     }
