@@ -702,16 +702,76 @@ bool Advance(LinkFrame& f, int k) {
     }
 }
 
+// Where walks may start below the root: the node of the first cell the last
+// walk of each kind (nearest hit, blocking) tested, and the node of the cell
+// where the last hit was found, from which shadow rays leave. Null when the
+// cells are freed.
+LwOctreeNode* gStartNode[2] = {nullptr, nullptr};
+LwOctreeNode* gHitNode = nullptr;
+
+// True when the way down from the root, choosing halves by `start` as
+// EnterNode does, passes through the node: on each axis the node's near side
+// (unless it is the root's) comes before the start and its far side (unless
+// the root's) does not.
+template <bool kAnyFlat>
+bool OnTheWayDown(const LwOctreeNode* node, double start) {
+    const LwOctreeLinks* links = node->links;
+    for (int k = 0; k < 3; ++k) {
+        const int lo = links->corner[k], hi = lo + links->size;
+        const bool down = (gMask >> k) & 1;
+        const int near = down ? hi : lo, far = down ? lo : hi;
+        if (near != (down ? gN : 0) && !(LinkPlaneT<kAnyFlat>(k, gPlanes[k][near]) < start))
+            return false;
+        if (far != (down ? 0 : gN) && LinkPlaneT<kAnyFlat>(k, gPlanes[k][far]) < start) return false;
+    }
+    return true;
+}
+
+// The frame of a node on the way down, as the path would hold it.
+template <bool kAnyFlat>
+void EnterBelowRoot(LinkFrame& f, LwOctreeNode* node) {
+    const LwOctreeLinks* links = node->links;
+    f.node = node;
+    f.half = links->size / 2;
+    for (int k = 0; k < 3; ++k) {
+        const int c = links->corner[k];
+        f.corner[k] = c;
+        if (kAnyFlat && gFlat[k]) {
+            f.t0[k] = -std::numeric_limits<double>::infinity();
+            f.t1[k] = std::numeric_limits<double>::infinity();
+        } else {
+            const double lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c]);
+            const double hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + links->size]);
+            f.t0[k] = gD[k] < 0 ? hi : lo;
+            f.t1[k] = gD[k] < 0 ? lo : hi;
+        }
+        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + f.half]);
+    }
+    PickChild(f);
+}
+
 // The walk of Walk, stepping between neighbouring nodes along their links.
 // kWalkWithoutLinks when links were refused on the way: the caller walks
 // again without them.
 template <bool kAnyFlat>
 WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
-    const WalkEnd start = StartAtRoot();
-    if (start != kWalkWithoutLinks) return start;
+    const WalkEnd at_root = StartAtRoot();
+    if (at_root != kWalkWithoutLinks) return at_root;
     if (gLinksRefused) return kWalkWithoutLinks;
     LinkFrame f;
-    EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+    // The way down from the root meets the same cell from a node known to
+    // lie on it.
+    double start = Max3(root0);
+    if (start < gTmin) start = gTmin;
+    LwOctreeNode*& first = gStartNode[gAnyHit ? 1 : 0];
+    if (first && OnTheWayDown<kAnyFlat>(first, start)) {
+        EnterBelowRoot<kAnyFlat>(f, first);
+    } else if (gHitNode && gHitNode != first && OnTheWayDown<kAnyFlat>(gHitNode, start)) {
+        EnterBelowRoot<kAnyFlat>(f, gHitNode);
+    } else {
+        EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+    }
+    bool started = false;
     for (;;) {
         if (Max3(f.c0) > gTmax) return kWalkDone;
         const double* c1 = f.c1;
@@ -725,7 +785,13 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
             if (*child == &gEmpty) {
             } else if (!IsNode(*child) &&
                        (half <= 1 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
+                if (!started) {
+                    started = true;
+                    first = f.node;
+                }
+                const LwPolygon* nearest = gNearest;
                 IntersectOccupancy(static_cast<LwOccupancy*>(*child));
+                if (gNearest != nearest) gHitNode = f.node;
                 if (gStop) return kWalkDone;
             } else {
                 const int x = f.corner[0] + ((a & 1) ? half : 0);
@@ -861,6 +927,8 @@ void LwFreeOctreeCells() {
     gRoot = kUnbuilt;
     gEmpty.references = 0;
     gLinksRefused = false;
+    gStartNode[0] = gStartNode[1] = nullptr;
+    gHitNode = nullptr;
 }
 
 void LwFreeOctree() {
