@@ -24,6 +24,7 @@ LwFreeList* gLinkRecords = nullptr;
 // Set when a node's links were refused: until the cells are freed, rays walk
 // down from the root.
 bool gLinksRefused = false;
+int gLinksGranted = -1;  // link records still granted before one is refused; -1: all
 // The budget counts a node's cell, not its links, so that the links leave
 // the refinement as it was.
 constexpr int64_t kNodeBytes = int64_t(sizeof(void*) * 9);
@@ -279,7 +280,8 @@ void ComputeBound(LwPolygon** array, int count) {
 void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int size) {
     node->links = nullptr;
     if (gLinksRefused) return;
-    auto* links = static_cast<LwOctreeLinks*>(LwFreeListGet(gLinkRecords));
+    auto* links = gLinksGranted == 0 ? nullptr : static_cast<LwOctreeLinks*>(LwFreeListGet(gLinkRecords));
+    if (gLinksGranted > 0) --gLinksGranted;
     if (!links) {
         gLinksRefused = true;
         return;
@@ -927,6 +929,7 @@ void LwFreeOctreeCells() {
     gRoot = kUnbuilt;
     gEmpty.references = 0;
     gLinksRefused = false;
+    gLinksGranted = -1;
     gStartNode[0] = gStartNode[1] = nullptr;
     gHitNode = nullptr;
 }
@@ -1116,6 +1119,8 @@ int64_t LwOctreeMemoryUsed() { return gUsed; }
 int LwOctreeBuilt() { return gRoot != kUnbuilt ? 1 : 0; }
 int LwOctreePolygonCount() { return gRoot != kUnbuilt ? gGathered : 0; }
 int LwOctreeBuildCount() { return gBuilds; }
+int LwOctreeLinked() { return gRoot != kUnbuilt && !gLinksRefused ? 1 : 0; }
+void LwRefuseOctreeLinks(int after) { gLinksGranted = after < 0 ? -1 : after; }
 
 // ---- Ray queries ----
 

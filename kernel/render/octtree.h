@@ -70,10 +70,15 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon);
 int LwSceneBlocksRay(const float origin[3], const float direction[3], double tmin, double tmax,
                      void* excluded);
 
-// For tests and the benchmark: the bytes the octree counts as held, whether
-// the root is built, the number of polygons gathered into it, and the
-// number of builds since start-up.
+// For tests and the benchmark: the bytes the octree counts as held (its
+// nodes' links not among them), whether the root is built, the number of
+// polygons gathered into it, and the number of builds since start-up.
 int64_t LwOctreeMemoryUsed();
 int LwOctreeBuilt();
 int LwOctreePolygonCount();
 int LwOctreeBuildCount();
+// 1 when the built octree's nodes carry their links (none refused).
+int LwOctreeLinked();
+// For tests: the link records asked for after the next `after` are refused as
+// if memory were, until the octree is freed; -1 (as at start-up) refuses none.
+void LwRefuseOctreeLinks(int after);
