@@ -711,45 +711,36 @@ bool Advance(LinkFrame& f, int k) {
 LwOctreeNode* gStartNode[2] = {nullptr, nullptr};
 LwOctreeNode* gHitNode = nullptr;
 
-// True when the way down from the root, choosing halves by `start` as
-// EnterNode does, passes through the node: on each axis the node's near side
-// (unless it is the root's) comes before the start and its far side (unless
-// the root's) does not.
+// Puts a node on the walk when the way down from the root, choosing halves
+// by `start` as EnterNode does, passes through it: on each axis the node's
+// near side (unless it is the root's) comes before the start and its far side
+// (unless the root's) does not. False otherwise, the frame left unfinished.
 template <bool kAnyFlat>
-bool OnTheWayDown(const LwOctreeNode* node, double start) {
+bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
     const LwOctreeLinks* links = node->links;
+    const int size = links->size;
     for (int k = 0; k < 3; ++k) {
-        const int lo = links->corner[k], hi = lo + links->size;
+        const int lo = links->corner[k], hi = lo + size;
         const bool down = (gMask >> k) & 1;
-        const int near = down ? hi : lo, far = down ? lo : hi;
-        if (near != (down ? gN : 0) && !(LinkPlaneT<kAnyFlat>(k, gPlanes[k][near]) < start))
-            return false;
-        if (far != (down ? 0 : gN) && LinkPlaneT<kAnyFlat>(k, gPlanes[k][far]) < start) return false;
-    }
-    return true;
-}
-
-// The frame of a node on the way down, as the path would hold it.
-template <bool kAnyFlat>
-void EnterBelowRoot(LinkFrame& f, LwOctreeNode* node) {
-    const LwOctreeLinks* links = node->links;
-    f.node = node;
-    f.half = links->size / 2;
-    for (int k = 0; k < 3; ++k) {
-        const int c = links->corner[k];
-        f.corner[k] = c;
+        const double t_lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][lo]);
+        const double t_hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][hi]);
+        const double t_near = down ? t_hi : t_lo, t_far = down ? t_lo : t_hi;
+        if ((down ? hi != gN : lo != 0) && !(t_near < start)) return false;
+        if ((down ? lo != 0 : hi != gN) && t_far < start) return false;
+        f.corner[k] = lo;
         if (kAnyFlat && gFlat[k]) {
             f.t0[k] = -std::numeric_limits<double>::infinity();
             f.t1[k] = std::numeric_limits<double>::infinity();
         } else {
-            const double lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c]);
-            const double hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + links->size]);
-            f.t0[k] = gD[k] < 0 ? hi : lo;
-            f.t1[k] = gD[k] < 0 ? lo : hi;
+            f.t0[k] = t_near;
+            f.t1[k] = t_far;
         }
-        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + f.half]);
     }
+    f.node = node;
+    f.half = size / 2;
+    for (int k = 0; k < 3; ++k) f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
     PickChild(f);
+    return true;
 }
 
 // The walk of Walk, stepping between neighbouring nodes along their links.
@@ -766,13 +757,9 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
     double start = Max3(root0);
     if (start < gTmin) start = gTmin;
     LwOctreeNode*& first = gStartNode[gAnyHit ? 1 : 0];
-    if (first && OnTheWayDown<kAnyFlat>(first, start)) {
-        EnterBelowRoot<kAnyFlat>(f, first);
-    } else if (gHitNode && gHitNode != first && OnTheWayDown<kAnyFlat>(gHitNode, start)) {
-        EnterBelowRoot<kAnyFlat>(f, gHitNode);
-    } else {
+    if (!(first && EnterOnTheWayDown<kAnyFlat>(f, first, start)) &&
+        !(gHitNode && gHitNode != first && EnterOnTheWayDown<kAnyFlat>(f, gHitNode, start)))
         EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
-    }
     bool started = false;
     for (;;) {
         if (Max3(f.c0) > gTmax) return kWalkDone;
