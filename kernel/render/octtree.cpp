@@ -20,6 +20,14 @@ LwPolygon** const kEmptyMarker = reinterpret_cast<LwPolygon**>(~uintptr_t(0));
 
 LwFreeList* gOccupancyRecords = nullptr;
 LwFreeList* gNodeRecords = nullptr;
+LwFreeList* gLinkRecords = nullptr;
+// Set when a node's links were refused: until the cells are freed, rays walk
+// down from the root.
+bool gLinksRefused = false;
+int gLinksGranted = -1;  // link records still granted before one is refused; -1: all
+// The budget counts a node's cell, not its links, so that the links leave
+// the refinement as it was.
+constexpr int64_t kNodeBytes = int64_t(sizeof(void*) * 9);
 LwOccupancy gEmpty = {kEmptyMarker, 0, 0};
 
 int gCellLimit = 8;
@@ -267,21 +275,58 @@ void ComputeBound(LwPolygon** array, int count) {
 
 // ---- Subdivision ----
 
-// Subdivides the list in `slot` when it holds too many polygons; false on
-// a budget or memory failure (the slot stays consistent).
-bool Subdivide(void** slot, int x, int y, int z, int size) {
+// Gives a new node its links and makes it the neighbour of the nodes of its
+// size beside it; those lie in its parent or in the parent's neighbours.
+void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int size) {
+    node->links = nullptr;
+    if (gLinksRefused) return;
+    auto* links = gLinksGranted == 0 ? nullptr : static_cast<LwOctreeLinks*>(LwFreeListGet(gLinkRecords));
+    if (gLinksGranted > 0) --gLinksGranted;
+    if (!links) {
+        gLinksRefused = true;
+        return;
+    }
+    node->links = links;
+    links->parent = parent;
+    const int at[3] = {x, y, z};
+    int index = 0;
+    for (int k = 0; k < 3; ++k) {
+        links->corner[k] = at[k];
+        if (parent && at[k] != parent->links->corner[k]) index |= 1 << k;
+    }
+    links->size = size;
+    for (int face = 0; face < 6; ++face) {
+        const int k = face >> 1, bit = 1 << k;
+        void* cell = nullptr;
+        if (parent) {
+            if (((index >> k) & 1) != (face & 1))
+                cell = parent->children[index ^ bit];
+            else if (LwOctreeNode* beside = parent->links->next[face])
+                cell = beside->children[index ^ bit];
+        }
+        LwOctreeNode* neighbour = cell && IsNode(cell) ? static_cast<LwOctreeNode*>(cell) : nullptr;
+        links->next[face] = neighbour;
+        if (neighbour) neighbour->links->next[face ^ 1] = node;
+    }
+}
+
+// Subdivides the list in `slot` (a child of `parent`, null for the root)
+// when it holds too many polygons; false on a budget or memory failure (the
+// slot stays consistent).
+bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int size) {
     auto* list = static_cast<LwOccupancy*>(*slot);
     LwOccupancy* refined = LwRefineOccupancy(list, x, y, z, size);
     if (!refined) return false;
     *slot = refined;
     if (refined == &gEmpty || refined->count <= gCellLimit) return true;
-    if (!Take(int64_t(sizeof(LwOctreeNode)))) return false;
+    if (!Take(kNodeBytes)) return false;
     auto* node = static_cast<LwOctreeNode*>(LwFreeListGet(gNodeRecords));
     if (!node) return false;
     node->marker = nullptr;
     for (void*& child : node->children) child = refined;
     refined->references += 7;
     *slot = node;
+    LinkNode(node, parent, x, y, z, size);
     const int half = size / 2;
     if (half == 1)
         for (int i = 0; i < 8; ++i) {
@@ -295,24 +340,57 @@ bool Subdivide(void** slot, int x, int y, int z, int size) {
 
 // ---- Queries ----
 
+// Polygons the current walk found the ray to miss whatever it finds later
+// (culled, edge on, before the segment, or its plane point outside), kept by
+// address so that the cells after do not test them again. A slot belongs to
+// the walk whose number it holds.
+struct Missed {
+    const LwPolygon* polygon;
+    uint32_t walk;
+};
+Missed gMissed[256];
+uint32_t gWalkNumber = 0;
+
+inline Missed& MissedSlot(const LwPolygon* polygon) {
+    return gMissed[(reinterpret_cast<uintptr_t>(polygon) >> 5) & 255];
+}
+
+inline int MissesForGood(const LwPolygon* polygon) {
+    Missed& slot = MissedSlot(polygon);
+    slot.polygon = polygon;
+    slot.walk = gWalkNumber;
+    return 1;
+}
+
+void NextWalk() {
+    if (++gWalkNumber == 0) {
+        for (Missed& slot : gMissed) slot = {nullptr, 0};
+        gWalkNumber = 1;
+    }
+}
+
 // 0 on a hit, with its distance and point.
 int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
     if (polygon == gLastTested || polygon == gExcluded) return 1;
     gLastTested = polygon;
+    const Missed& missed = MissedSlot(polygon);
+    if (missed.polygon == polygon && missed.walk == gWalkNumber) return 1;
     const LiPrimitive* owner = polygon->owner;
-    if (gLwShadowRay && owner && (owner->flags & kPrimFlagNoShadow)) return 1;
+    if (gLwShadowRay && owner && (owner->flags & kPrimFlagNoShadow)) return MissesForGood(polygon);
     const float* n = polygon->plane;
     const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
-    if (!gLwShadowRay && dn > 0.0 && !(owner && owner->twoSided)) return 1;
-    if (std::fabs(dn) <= 1e-6) return 1;
+    if (!gLwShadowRay && dn > 0.0 && !(owner && owner->twoSided)) return MissesForGood(polygon);
+    if (std::fabs(dn) <= 1e-6) return MissesForGood(polygon);
     const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
-    if (t > gTmax + 1e-5 || t < gTmin) return 1;
+    if (t < gTmin) return MissesForGood(polygon);
+    // Not for good: a hit that wins a tie may lie just beyond the last one.
+    if (t > gTmax + 1e-5) return 1;
     if (t > gTmax - 1e-5 && dn > gTieBreak) return 1;
     float h[3];
     for (int k = 0; k < 3; ++k) h[k] = static_cast<float>(gO[k] + t * gD[k]);
     const float s = -(n[0] * h[0] + n[1] * h[1] + n[2] * h[2] + n[3]);
     for (int k = 0; k < 3; ++k) h[k] += s * n[k];
-    if (!LwOctreePointInPolygon(h, polygon)) return 1;
+    if (!LwOctreePointInPolygon(h, polygon)) return MissesForGood(polygon);
     *t_out = static_cast<float>(t);
     for (int k = 0; k < 3; ++k) point[k] = h[k];
     gTieBreak = dn;
@@ -394,25 +472,35 @@ inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int
     f.m = m;
 }
 
+enum WalkEnd { kWalkDone, kWalkFailed, kWalkWithoutLinks };
+
+// A root that is no node is tested whole (or subdivided first): kWalkDone
+// when that was the walk, kWalkFailed on failure, kWalkWithoutLinks (here:
+// walk on) when the root is a node.
+WalkEnd StartAtRoot() {
+    if (IsNode(gRoot)) return kWalkWithoutLinks;
+    auto* list = static_cast<LwOccupancy*>(gRoot);
+    if (list == &gEmpty) return kWalkDone;
+    if (list->count <= gCellLimit || gN <= 1) {
+        IntersectOccupancy(list);
+        return kWalkDone;
+    }
+    if (!Subdivide(&gRoot, nullptr, 0, 0, 0, gN)) return kWalkFailed;
+    if (!IsNode(gRoot)) {
+        list = static_cast<LwOccupancy*>(gRoot);
+        if (list != &gEmpty) IntersectOccupancy(list);
+        return kWalkDone;
+    }
+    return kWalkWithoutLinks;
+}
+
 // Visits the cells along the ray front to back, from the cell where the
 // segment starts to the one where it ends or meets its nearest hit (a
 // blocking query stops at its first hit), stepping from each cell to its
 // neighbour through the nodes on the path. False on failure.
 bool Walk(const double root0[3], const double root1[3]) {
-    if (!IsNode(gRoot)) {
-        auto* list = static_cast<LwOccupancy*>(gRoot);
-        if (list == &gEmpty) return true;
-        if (list->count <= gCellLimit || gN <= 1) {
-            IntersectOccupancy(list);
-            return true;
-        }
-        if (!Subdivide(&gRoot, 0, 0, 0, gN)) return false;
-        if (!IsNode(gRoot)) {
-            list = static_cast<LwOccupancy*>(gRoot);
-            if (list != &gEmpty) IntersectOccupancy(list);
-            return true;
-        }
-    }
+    const WalkEnd start = StartAtRoot();
+    if (start != kWalkWithoutLinks) return start == kWalkDone;
     int depth = 0;
     EnterNode(gPath[0], static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
     for (;;) {
@@ -440,7 +528,7 @@ bool Walk(const double root0[3], const double root1[3]) {
                 const int y = f.corner[1] + ((a & 2) ? half : 0);
                 const int z = f.corner[2] + ((a & 4) ? half : 0);
                 if (!IsNode(*child)) {
-                    if (!Subdivide(child, x, y, z, half)) return false;
+                    if (!Subdivide(child, f.node, x, y, z, half)) return false;
                     if (!IsNode(*child)) {
                         auto* list = static_cast<LwOccupancy*>(*child);
                         if (list != &gEmpty) IntersectOccupancy(list);
@@ -471,10 +559,271 @@ bool Walk(const double root0[3], const double root1[3]) {
     }
 }
 
-// One walk along the ray; false when the octree ran out of memory.
+// The linked walk's current node: as WalkFrame, with the node's own entry
+// and exit distances held, so that the frame of any node can be made from
+// its links and no path is kept.
+struct LinkFrame {
+    LwOctreeNode* node;
+    int corner[3];
+    int half;
+    int m;
+    double t0[3], t1[3];
+    double tm[3];
+    double c0[3], c1[3];
+};
+
+// PlaneT for the linked walk: a ray with no zero component needs no test
+// for one.
+template <bool kAnyFlat>
+inline double LinkPlaneT(int k, float at) {
+    if constexpr (kAnyFlat) return PlaneT(k, at);
+    return (at - gO[k]) * gInv[k];
+}
+
+// The first child, as EnterNode picks it.
+inline void PickChild(LinkFrame& f) {
+    double start = Max3(f.t0);
+    if (start < gTmin) start = gTmin;
+    int m = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double tm = f.tm[k];
+        const bool far = tm < start;
+        m |= far ? 1 << k : 0;
+        f.c0[k] = far ? tm : f.t0[k];
+        f.c1[k] = far ? f.t1[k] : tm;
+    }
+    f.m = m;
+}
+
+template <bool kAnyFlat>
+inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, int size,
+                        const double t0[3], const double t1[3]) {
+    f.node = node;
+    f.corner[0] = x;
+    f.corner[1] = y;
+    f.corner[2] = z;
+    f.half = size / 2;
+    for (int k = 0; k < 3; ++k) {
+        f.t0[k] = t0[k];
+        f.t1[k] = t1[k];
+        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
+    }
+    PickChild(f);
+}
+
+// Down into the current child, a node with corner (x, y, z).
+template <bool kAnyFlat>
+inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
+    f.node = node;
+    f.corner[0] = x;
+    f.corner[1] = y;
+    f.corner[2] = z;
+    f.half /= 2;
+    for (int k = 0; k < 3; ++k) {
+        f.t0[k] = f.c0[k];
+        f.t1[k] = f.c1[k];
+        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
+    }
+    PickChild(f);
+}
+
+// The frame of the parent of the current node, that node becoming the
+// current child: the distances the path would hold. The child's own bounds
+// give the parent's mid plane and one of its sides.
+template <bool kAnyFlat>
+void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
+    const LwOctreeLinks* links = node->links;
+    const int size = links->size;
+    f.node = node;
+    f.half = size / 2;
+    int m = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int c = links->corner[k];
+        const bool upper = f.corner[k] != c;
+        const bool far = upper != (((gMask >> k) & 1) != 0);
+        f.corner[k] = c;
+        m |= far ? 1 << k : 0;
+        const double t0 = f.t0[k], t1 = f.t1[k];
+        // The parent's side away from the child.
+        const float side = gPlanes[k][upper ? c : c + size];
+        if (kAnyFlat && gFlat[k]) {
+            f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + f.half]);
+        } else if (far) {
+            f.tm[k] = t0;
+            f.t0[k] = LinkPlaneT<kAnyFlat>(k, side);
+        } else {
+            f.tm[k] = t1;
+            f.t1[k] = LinkPlaneT<kAnyFlat>(k, side);
+        }
+        f.c0[k] = t0;
+        f.c1[k] = t1;
+    }
+    f.m = m;
+}
+
+// Leaves the current child across axis k: to the sibling, or along the
+// node's link to the neighbour of its size, or up. The path would climb to
+// the node where the ray turns to the far half and come down again, choosing
+// at each level the same halves as before but along k, which is the
+// neighbour: unless the ray leaves the child exactly where it entered it
+// across another axis, where the way down may turn; then it climbs as the
+// path does. False when the ray leaves the octree.
+template <bool kAnyFlat>
+bool Advance(LinkFrame& f, int k) {
+    const int bit = 1 << k;
+    if (!(f.m & bit)) {
+        f.m |= bit;
+        f.c0[k] = f.tm[k];
+        f.c1[k] = f.t1[k];
+        return true;
+    }
+    const double out = f.c1[k];
+    const bool turns = (k != 0 && f.c0[0] == out) || (k != 1 && f.c0[1] == out) ||
+                       (k != 2 && f.c0[2] == out);
+    const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
+    for (;;) {
+        if (!(f.m & bit)) {
+            f.m |= bit;
+            f.c0[k] = f.tm[k];
+            f.c1[k] = f.t1[k];
+            return true;
+        }
+        const LwOctreeLinks* links = f.node->links;
+        if (LwOctreeNode* next = turns ? nullptr : links->next[face]) {
+            const int size = 2 * f.half;
+            f.node = next;
+            f.corner[k] += (face & 1) ? size : -size;
+            f.t0[k] = f.t1[k];
+            f.t1[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][(face & 1) ? f.corner[k] + size : f.corner[k]]);
+            f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
+            PickChild(f);
+            return true;
+        }
+        if (!links->parent) return false;
+        ClimbTo<kAnyFlat>(f, links->parent);
+    }
+}
+
+// Where walks may start below the root: the node of the first cell the last
+// walk of each kind (nearest hit, blocking) tested, and the node of the cell
+// where the last hit was found, from which shadow rays leave. Null when the
+// cells are freed.
+LwOctreeNode* gStartNode[2] = {nullptr, nullptr};
+LwOctreeNode* gHitNode = nullptr;
+
+// Puts a node on the walk when the way down from the root, choosing halves
+// by `start` as EnterNode does, passes through it: on each axis the node's
+// near side (unless it is the root's) comes before the start and its far side
+// (unless the root's) does not. False otherwise, the frame left unfinished.
+template <bool kAnyFlat>
+bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
+    const LwOctreeLinks* links = node->links;
+    const int size = links->size;
+    for (int k = 0; k < 3; ++k) {
+        const int lo = links->corner[k], hi = lo + size;
+        const bool down = (gMask >> k) & 1;
+        const double t_lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][lo]);
+        const double t_hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][hi]);
+        const double t_near = down ? t_hi : t_lo, t_far = down ? t_lo : t_hi;
+        if ((down ? hi != gN : lo != 0) && !(t_near < start)) return false;
+        if ((down ? lo != 0 : hi != gN) && t_far < start) return false;
+        f.corner[k] = lo;
+        if (kAnyFlat && gFlat[k]) {
+            f.t0[k] = -std::numeric_limits<double>::infinity();
+            f.t1[k] = std::numeric_limits<double>::infinity();
+        } else {
+            f.t0[k] = t_near;
+            f.t1[k] = t_far;
+        }
+    }
+    f.node = node;
+    f.half = size / 2;
+    for (int k = 0; k < 3; ++k) f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
+    PickChild(f);
+    return true;
+}
+
+// The walk of Walk, stepping between neighbouring nodes along their links.
+// kWalkWithoutLinks when links were refused on the way: the caller walks
+// again without them.
+template <bool kAnyFlat>
+WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
+    const WalkEnd at_root = StartAtRoot();
+    if (at_root != kWalkWithoutLinks) return at_root;
+    if (gLinksRefused) return kWalkWithoutLinks;
+    LinkFrame f;
+    // The way down from the root meets the same cell from a node known to
+    // lie on it.
+    double start = Max3(root0);
+    if (start < gTmin) start = gTmin;
+    LwOctreeNode*& first = gStartNode[gAnyHit ? 1 : 0];
+    if (!(first && EnterOnTheWayDown<kAnyFlat>(f, first, start)) &&
+        !(gHitNode && gHitNode != first && EnterOnTheWayDown<kAnyFlat>(f, gHitNode, start)))
+        EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+    bool started = false;
+    for (;;) {
+        if (Max3(f.c0) > gTmax) return kWalkDone;
+        const double* c1 = f.c1;
+        int exit_axis = 0;
+        if (c1[1] < c1[exit_axis]) exit_axis = 1;
+        if (c1[2] < c1[exit_axis]) exit_axis = 2;
+        if (c1[exit_axis] >= gTmin) {
+            const int a = f.m ^ gMask;
+            void** child = &f.node->children[a];
+            const int half = f.half;
+            if (*child == &gEmpty) {
+            } else if (!IsNode(*child) &&
+                       (half <= 1 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
+                if (!started) {
+                    started = true;
+                    first = f.node;
+                }
+                const LwPolygon* nearest = gNearest;
+                IntersectOccupancy(static_cast<LwOccupancy*>(*child));
+                if (gNearest != nearest) gHitNode = f.node;
+                if (gStop) return kWalkDone;
+            } else {
+                const int x = f.corner[0] + ((a & 1) ? half : 0);
+                const int y = f.corner[1] + ((a & 2) ? half : 0);
+                const int z = f.corner[2] + ((a & 4) ? half : 0);
+                if (!IsNode(*child)) {
+                    if (!Subdivide(child, f.node, x, y, z, half)) return kWalkFailed;
+                    if (gLinksRefused) return kWalkWithoutLinks;
+                    if (!IsNode(*child)) {
+                        auto* list = static_cast<LwOccupancy*>(*child);
+                        if (list != &gEmpty) IntersectOccupancy(list);
+                        if (gStop) return kWalkDone;
+                    }
+                }
+                if (IsNode(*child)) {
+                    Descend<kAnyFlat>(f, static_cast<LwOctreeNode*>(*child), x, y, z);
+                    continue;
+                }
+            }
+        }
+        if (!Advance<kAnyFlat>(f, exit_axis)) return kWalkDone;
+    }
+}
+
+// One walk along the ray; false when the octree ran out of memory. A ray
+// with no direction keeps to the path (no axis to step along).
 bool Query(const double root0[3], const double root1[3]) {
     gLastTested = nullptr;
     gStop = false;
+    NextWalk();
+    if (!gLinksRefused && !(gFlat[0] && gFlat[1] && gFlat[2])) {
+        const float tmax = gTmax;
+        const WalkEnd end = gFlat[0] || gFlat[1] || gFlat[2] ? LinkedWalk<true>(root0, root1)
+                                                             : LinkedWalk<false>(root0, root1);
+        if (end != kWalkWithoutLinks) return end == kWalkDone;
+        // Start over: what the linked walk found is found again.
+        gNearest = nullptr;
+        gTmax = tmax;
+        gTieBreak = 2.0;
+        gLastTested = nullptr;
+        gStop = false;
+        NextWalk();
+    }
     return Walk(root0, root1);
 }
 
@@ -552,7 +901,8 @@ void LwReleaseOctreeSlot(void* slot) {
     if (IsNode(slot)) {
         auto* node = static_cast<LwOctreeNode*>(slot);
         for (void* child : node->children) LwReleaseOctreeSlot(child);
-        gUsed -= int64_t(sizeof(LwOctreeNode));
+        gUsed -= kNodeBytes;
+        if (node->links) LwFreeListPut(gLinkRecords, node->links);
         LwFreeListPut(gNodeRecords, node);
         return;
     }
@@ -565,6 +915,10 @@ void LwFreeOctreeCells() {
     LwReleaseFreeLists();
     gRoot = kUnbuilt;
     gEmpty.references = 0;
+    gLinksRefused = false;
+    gLinksGranted = -1;
+    gStartNode[0] = gStartNode[1] = nullptr;
+    gHitNode = nullptr;
 }
 
 void LwFreeOctree() {
@@ -705,14 +1059,18 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
         if (v[B] > pb + 1e-6f) c |= 2;
         return c;
     };
-    auto* last = static_cast<LwVertexInstance*>(polygon->vertices.last);
-    if (!last) return 0;
-    const float* prev = last->vertex->P;
-    int prev_code = code_of(prev);
+    // The edges in turn, the closing one last: the count does not depend on
+    // the order, and each vertex is classified once.
+    auto* first = static_cast<LwVertexInstance*>(polygon->vertices.first);
+    if (!first) return 0;
+    const float* start = first->vertex->P;
+    const int start_code = code_of(start);
+    const float* prev = start;
+    int prev_code = start_code;
     int below = 0, above = 0;
-    for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next) {
-        const float* cur = v->vertex->P;
-        const int code = code_of(cur);
+    for (auto* v = first->next;; v = v->next) {
+        const float* cur = v ? v->vertex->P : start;
+        const int code = v ? code_of(cur) : start_code;
         if ((code ^ prev_code) & 4) {
             if ((code & 1) && (prev_code & 1)) {
                 ++below;
@@ -737,6 +1095,7 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
             const float hi = prev[B] < cur[B] ? cur[B] : prev[B];
             if (pb >= lo - 1e-6f && pb <= hi + 1e-6f) return 1;
         }
+        if (!v) break;
         prev = cur;
         prev_code = code;
     }
@@ -747,6 +1106,8 @@ int64_t LwOctreeMemoryUsed() { return gUsed; }
 int LwOctreeBuilt() { return gRoot != kUnbuilt ? 1 : 0; }
 int LwOctreePolygonCount() { return gRoot != kUnbuilt ? gGathered : 0; }
 int LwOctreeBuildCount() { return gBuilds; }
+int LwOctreeLinked() { return gRoot != kUnbuilt && !gLinksRefused ? 1 : 0; }
+void LwRefuseOctreeLinks(int after) { gLinksGranted = after < 0 ? -1 : after; }
 
 // ---- Ray queries ----
 
@@ -881,6 +1242,8 @@ float LwGetHitInterpolation(float point[3], float* w1, LwVertexHeader** l1, floa
 void LwInitialiseOctree() {
     gOccupancyRecords = LwNewFreeList("occupancy", sizeof(LwOccupancy));
     gNodeRecords = LwNewFreeList("octtree", sizeof(LwOctreeNode));
+    gLinkRecords = LwNewFreeList("octree links", sizeof(LwOctreeLinks));
+    gLinksRefused = false;
     gEmpty = {kEmptyMarker, 0, 0};
     gRoot = kUnbuilt;
     for (float*& table : gPlanes) table = nullptr;
@@ -905,5 +1268,6 @@ void LwTerminateOctree() {
     LwLinkListClear(&gRetired);
     gOccupancyRecords = nullptr;
     gNodeRecords = nullptr;
+    gLinkRecords = nullptr;
     gUsed = 0;
 }

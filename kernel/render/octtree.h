@@ -15,17 +15,34 @@ struct LwOccupancy {
     int32_t references;
 };
 
+struct LwOctreeNode;
+
+// Where a node sits: its parent (null for the root), its corner in grid units
+// and edge, and across each face the neighbouring node of the same edge (null
+// while that cell is not subdivided, or outside the bound). Face 2 * axis is
+// the lower side, 2 * axis + 1 the upper. A ray steps from node to node along
+// these instead of climbing to a common ancestor and down again.
+struct LwOctreeLinks {
+    LwOctreeNode* parent;
+    LwOctreeNode* next[6];
+    int32_t corner[3];
+    int32_t size;
+};
+
 // An interior cell: `marker` is always null, which tells a node from an
 // occupancy list in a slot. Child index bits: 1 upper half in x, 2 in y, 4 in z.
+// `links` is null when memory for them was refused: rays then walk down from
+// the root as before.
 struct LwOctreeNode {
     void* marker;
     void* children[8];
+    LwOctreeLinks* links;
 };
 
 constexpr int64_t kLwOctreeBudget = 4194304;
 
-// Start and stop: the free lists "occupancy" and "octtree"; stopping frees
-// whatever is still built.
+// Start and stop: the free lists "occupancy", "octtree" and "octree links";
+// stopping frees whatever is still built.
 void LwInitialiseOctree();
 void LwTerminateOctree();
 // 1 when the root was made within the budget.
@@ -53,10 +70,15 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon);
 int LwSceneBlocksRay(const float origin[3], const float direction[3], double tmin, double tmax,
                      void* excluded);
 
-// For tests and the benchmark: the bytes the octree counts as held, whether
-// the root is built, the number of polygons gathered into it, and the
-// number of builds since start-up.
+// For tests and the benchmark: the bytes the octree counts as held (its
+// nodes' links not among them), whether the root is built, the number of
+// polygons gathered into it, and the number of builds since start-up.
 int64_t LwOctreeMemoryUsed();
 int LwOctreeBuilt();
 int LwOctreePolygonCount();
 int LwOctreeBuildCount();
+// 1 when the built octree's nodes carry their links (none refused).
+int LwOctreeLinked();
+// For tests: the link records asked for after the next `after` are refused as
+// if memory were, until the octree is freed; -1 (as at start-up) refuses none.
+void LwRefuseOctreeLinks(int after);

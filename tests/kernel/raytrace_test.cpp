@@ -392,6 +392,177 @@ TEST_F(RayTraceTest, UnknownTypesAreReportedAndLeftOut) {
     EXPECT_EQ(LwOctreePolygonCount(), 1);
 }
 
+// A dense cluster of small triangles beside sparse quads: leaves of very
+// unequal depth side by side. Rays cross from the sparse part through the
+// cluster in every octant, some along the dividing planes, some starting
+// where the last ones started or hit. Stepping between neighbouring nodes
+// finds exactly what walking down from the root finds: the same polygon at
+// the same distance, whether its links were there from the start, refused at
+// the first node or refused half-way through a walk (as when memory for them
+// runs out: that route is the same).
+TEST_F(RayTraceTest, LinkedWalkFindsWhatThePathFinds) {
+    // Squares at z = -4 and 4 make the bound a cube centred on the origin
+    // with the same dividing planes on every axis.
+    const float up[3] = {0, 0, 1};
+    const float floor_c[3] = {0, 0, -4}, roof_c[3] = {0, 0, 4};
+    Square(floor_c, 0, 1, 4, up);
+    Square(roof_c, 0, 1, 4, up);
+    Field(8, 3);
+    Random r{41};
+    for (int k = 0; k < 300; ++k) {
+        float t[9];
+        const float c[3] = {r.In(1.5f, 2.5f), r.In(1.5f, 2.5f), r.In(0.0f, 1.0f)};
+        for (int v = 0; v < 3; ++v)
+            for (int a = 0; a < 3; ++a) t[3 * v + a] = c[a] + r.In(-0.08f, 0.08f);
+        const float front[3] = {r.In(-1, 1), r.In(-1, 1), r.In(-1, 1)};
+        LiSetPrimitiveTwoSided(Add(Face(3, t, front)), 1);
+    }
+    Use();
+    struct Ray {
+        float o[3], d[3];
+    };
+    std::vector<Ray> rays;
+    // Along a diagonal of the planes x, y (and z): each ray crosses them where
+    // they meet, leaving a cell across one where it entered it across another.
+    // At levels 8 the planes near 2 lie at -4.015625 + i * 257 / 8192.
+    for (int i = 176; i < 208; i += 3) {
+        const float plane = -4.015625f + float(i) * 257.0f / 8192.0f;
+        for (int sign : {1, -1}) {
+            Ray ray{};
+            for (int k = 0; k < 3; ++k) ray.d[k] = float(sign);
+            ray.d[2] = i % 2 ? float(sign) : r.In(-1, 1);
+            for (int k = 0; k < 3; ++k) ray.o[k] = plane - 0.5f * ray.d[k];
+            if (i % 2 == 0) ray.o[2] = r.In(0, 1);
+            rays.push_back(ray);
+        }
+    }
+    const size_t diagonals = rays.size();
+    for (int i = 0; i < 800; ++i) {
+        Ray ray{};
+        // From anywhere round the scene toward a point in the cluster.
+        float aim[3] = {r.In(1.4f, 2.6f), r.In(1.4f, 2.6f), r.In(-0.1f, 1.1f)};
+        for (int k = 0; k < 3; ++k) ray.o[k] = r.In(-6, 6);
+        if (i % 4 == 1) {
+            // From a point in the cluster outward, as a shadow ray leaves.
+            for (int k = 0; k < 3; ++k) std::swap(ray.o[k], aim[k]);
+        }
+        for (int k = 0; k < 3; ++k) ray.d[k] = aim[k] - ray.o[k];
+        if (i % 9 == 0) ray.d[i % 3] = 0;
+        if (i % 27 == 0) ray.d[(i + 1) % 3] = 0;
+        if (i % 10 == 0) ray.o[2] = 0;  // on a dividing plane of the bound
+        rays.push_back(ray);
+    }
+    gLwShadowRay = 0;
+    // The hits, and the octree's size once the diagonal rays have passed.
+    int64_t cells = 0;
+    auto walk = [&](bool blocking) {
+        std::vector<std::pair<LwPolygon*, float>> hits;
+        for (const Ray& ray : rays) {
+            if (hits.size() == diagonals) cells = LwOctreeMemoryUsed();
+            if (blocking) {
+                hits.emplace_back(nullptr, float(LwSceneBlocksRay(ray.o, ray.d, 0.001, 2.0, nullptr)));
+                continue;
+            }
+            LwPolygon* p = LwIntersectScene(ray.o, ray.d, 0.001, 40, nullptr);
+            float point[3], w[4];
+            LwVertexHeader* l[4];
+            hits.emplace_back(p, p ? LwGetHitInterpolation(point, &w[0], &l[0], &w[1], &l[1],
+                                                           &w[2], &l[2], &w[3], &l[3])
+                                   : 0.0f);
+        }
+        return hits;
+    };
+    for (const std::pair<int, int>& setting : {std::pair<int, int>{8, 2}, {16, 1}}) {
+        SCOPED_TRACE("levels " + std::to_string(setting.first));
+        SetLevels(setting.first, setting.second);
+        for (bool blocking : {false, true}) {
+            LwEndRayTracing();
+            const auto linked = walk(blocking);
+            ASSERT_TRUE(LwOctreeLinked());
+            // Both walks subdivide the cells they visit: the same cells.
+            const int64_t linked_cells = cells, linked_all = LwOctreeMemoryUsed();
+            int hit = 0;
+            for (const auto& x : linked) hit += blocking ? x.second != 0 : x.first != nullptr;
+            EXPECT_GT(hit, 200);
+            // Links refused at the root, and at later nodes: part-way
+            // through a walk, which then starts again without them.
+            for (int after : {0, 3, 40, 400}) {
+                LwEndRayTracing();
+                LwRefuseOctreeLinks(after);
+                const auto path = walk(blocking);
+                EXPECT_TRUE(LwOctreeBuilt());
+                EXPECT_FALSE(LwOctreeLinked()) << "after " << after;
+                if (after == 0) {
+                    EXPECT_EQ(cells, linked_cells);
+                    EXPECT_EQ(LwOctreeMemoryUsed(), linked_all);
+                }
+                for (size_t i = 0; i < rays.size(); ++i) {
+                    EXPECT_EQ(path[i].first, linked[i].first) << "ray " << i << " after " << after;
+                    EXPECT_EQ(path[i].second, linked[i].second) << "ray " << i << " after " << after;
+                }
+            }
+        }
+    }
+    LwEndRayTracing();
+}
+
+// The octree and its links are made anew for each render and freed with it:
+// after rendering a scene without the cluster and one with it moved, the
+// first scene renders as it did.
+TEST_F(RayTraceTest, ScenesChangedBetweenRendersRenderAsAlone) {
+    const float up[3] = {0, 0, 1};
+    const float ground_c[3] = {0, 0, 0};
+    LiPrimitive* ground = Square(ground_c, 0, 1, 4, up, State(0.7f, 0.7f, 0.7f));
+    auto cluster = [&](float x, float y, uint32_t seed) {
+        std::vector<LiPrimitive*> out;
+        Random r{seed};
+        LiState* red = State(0.8f, 0.2f, 0.2f);
+        for (int k = 0; k < 120; ++k) {
+            float t[9];
+            const float c[3] = {x + r.In(-0.6f, 0.6f), y + r.In(-0.6f, 0.6f), r.In(0.1f, 1.2f)};
+            for (int v = 0; v < 3; ++v)
+                for (int a = 0; a < 3; ++a) t[3 * v + a] = c[a] + r.In(-0.15f, 0.15f);
+            const float front[3] = {r.In(-1, 1), r.In(-1, 1), 1.0f};
+            LiPrimitive* p = Add(Face(3, t, front), red);
+            LiSetPrimitiveTwoSided(p, 1);
+            out.push_back(p);
+        }
+        return out;
+    };
+    const std::vector<LiPrimitive*> here = cluster(-1, 0.5f, 5), there = cluster(1.5f, -1, 6);
+    LiLight* point = Light("point");
+    Set(point, "location", -3.0f, -2.0f, 5.0f);
+    SetInt(point, "shadows", 1);
+    SetInt(point, "shadow resolution", 0);
+    const float eye[3] = {0, -6, 4}, target[3] = {0, 0, 0.3f};
+    Camera(eye, target, 45.0, 64, 48);
+    Use();
+    SetLevels(8, 2);
+    auto render = [&](std::vector<LiPrimitive*> scene) {
+        scene.push_back(ground);
+        LiSetRenderPrimitives(scene.data(), static_cast<int>(scene.size()));
+        EXPECT_EQ(Render(kRenderFullRay), 0);
+        EXPECT_FALSE(LwOctreeBuilt());
+        long links = 0;
+        for (auto* list = static_cast<const LwFreeList*>(LwAllFreeLists()->first); list;
+             list = list->next)
+            if (std::string(list->name) == "octree links") links += list->in_use;
+        EXPECT_EQ(links, 0) << "links outlive their octree";
+        return Image();
+    };
+    const auto alone = render(here);
+    const auto empty = render({});
+    const auto moved = render(there);
+    EXPECT_NE(moved, alone);
+    EXPECT_NE(empty, alone);
+    EXPECT_EQ(render(here), alone);
+    std::vector<LiPrimitive*> both = here;
+    both.insert(both.end(), there.begin(), there.end());
+    const auto added = render(both);
+    EXPECT_EQ(render(there), moved);
+    EXPECT_NE(added, moved);
+}
+
 TEST_F(RayTraceTest, BudgetOverrunRebuildsAndTheImageCompletes) {
     Haystack(2500, 5);
     const float eye[3] = {0, -7, 3}, target[3] = {0, 0, 0};
