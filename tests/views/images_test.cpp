@@ -928,7 +928,9 @@ TEST_F(Underlays, ATextureReadsItsWorldWithoutACopyAndFacesShareOnePicture) {
   }
   std::cout << "texture, 2400 x 1800: " << peak / 1000 << " kB at the peak, counted " << (world + packed + block) / 1000
             << " kB\n";
-  EXPECT_LT(peak, world + packed + block + (std::int64_t{4} << 20));
+  // The world's pixels are the platform's; beside the reader's packed pixels and the
+  // block, what is taken is a band of rows, never a copy as large as the world.
+  EXPECT_LT(peak, packed + block + world / 4);
   EnvironmentSettings* e = WindowEnvironment(kSlot);
   ASSERT_NE(e, nullptr);
   {
