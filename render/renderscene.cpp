@@ -637,7 +637,10 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
       firstComputed = false;
       ++gLastPreparation.shadowMapsComputed;
       if (RenderErrorLatch(kLatchQuery, 0, 0) == kRenderNoMemory) return 1;
-      if (failed) break;
+      // A stopped render ends the maps; a light that sees the scene edge-on makes none
+      // of its own, and the lights after it still make theirs.
+      if (failed && RenderErrorLatch(kLatchQuery, 0, 0) == kRenderStopped) break;
+      if (failed) continue;
     }
     l->flags |= kLightShadowValid | kLightShadowComputed;
   }

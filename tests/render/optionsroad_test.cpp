@@ -842,9 +842,9 @@ TEST_F(OptionsRoad, TheBumpMapPreviewKeepsTheStylesSampling) {
   EmptyTextureCache();
 }
 
-// A style's image texture that cannot be read is named in the message; a BMP file with a
-// header of a later kind (as most programs write today) is told as a format not supported,
-// not as an input-output error.
+// A style's image texture that cannot be read is named in the message; a BMP file whose
+// pixels are packed as a PNG image is told as a format not supported, not as an
+// input-output error.
 TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
   if (gLastFileTypeRow < 0) RegisterFileTypes();
   std::string folder;
@@ -853,14 +853,14 @@ TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
   // A 2 x 2 24-bit picture with a header of headerSize bytes; truncated, the pixels end early.
-  auto bmp = [&](std::uint32_t headerSize, bool truncated) {
+  auto bmp = [&](std::uint32_t headerSize, bool truncated, std::uint32_t compression = 0) {
     std::vector<std::uint8_t> b{'B', 'M'};
     const std::uint32_t pixels = 2 * 8;
     le(b, 14 + headerSize + pixels, 4);
     le(b, 0, 4);
     le(b, 14 + headerSize, 4);
     le(b, headerSize, 4);
-    le(b, 2, 4), le(b, 2, 4), le(b, 1, 2), le(b, 24, 2), le(b, 0, 4), le(b, pixels, 4);
+    le(b, 2, 4), le(b, 2, 4), le(b, 1, 2), le(b, 24, 2), le(b, compression, 4), le(b, pixels, 4);
     while (b.size() < 14 + headerSize) b.push_back(0);
     if (!truncated) b.resize(b.size() + pixels, 0x80);
     return b;
@@ -872,7 +872,7 @@ TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
     const char* id;
   };
   const Case cases[] = {
-      {"newer.bmp", bmp(124, false), "This type of BMP format is not supported \"newer.bmp\".", "RW.16"},
+      {"packed.bmp", bmp(124, false, 5), "This type of BMP format is not supported \"packed.bmp\".", "RW.16"},
       {"short.bmp", bmp(40, true), "An error occurred reading the image file \"short.bmp\".", "RW.1"},
   };
   SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Picture");

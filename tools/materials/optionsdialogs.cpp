@@ -964,6 +964,21 @@ GWorldPtr MakeCubeThumbnail(const std::uint8_t* reference) {
   return thumbnail;
 }
 
+// The face's thumbnail: a copy of another face's made from the same reference (faces often
+// share one picture, and a large one takes long to read), else made from its file.
+GWorldPtr CubeThumbnailFor(const std::uint8_t* reference, const CubeThumbnail* others, std::int16_t count) {
+  for (std::int16_t i = 0; i < count; ++i) {
+    const CubeThumbnail& o = others[i];
+    if (!o.made || !o.world || std::memcmp(o.key, reference, kCubeThumbnailKey) != 0) continue;
+    GWorldPtr copy = nullptr;
+    const Rect bounds{0, 0, kCubeThumbnailSide, kCubeThumbnailSide};
+    if (NewGWorld(&copy, 24, &bounds, nullptr, nullptr, 0) != 0 || !copy) return nullptr;
+    CopyBits(GetPortBitMap(o.world), GetPortBitMap(copy), &bounds, &bounds, srcCopy, nullptr);
+    return copy;
+  }
+  return MakeCubeThumbnail(reference);
+}
+
 }  // namespace
 
 std::int16_t PreloadCubeFaceThumbnails(std::int16_t slot) {
@@ -979,7 +994,7 @@ std::int16_t PreloadCubeFaceThumbnails(std::int16_t slot) {
     }
     CubeThumbnail& t = gPreloadedCubeFaces[face];
     std::memcpy(t.key, e->cubeFaces[face], kCubeThumbnailKey);
-    t.world = MakeCubeThumbnail(e->cubeFaces[face]);
+    t.world = CubeThumbnailFor(e->cubeFaces[face], gPreloadedCubeFaces, face);
     t.made = true;
   }
   SpinBusyCursor(2);
@@ -1005,7 +1020,7 @@ void DrawCubeFace(DialogPtr d, std::int16_t item) {
   if (!t.made || std::memcmp(t.key, e->cubeFaces[face], kCubeThumbnailKey) != 0) {
     DisposeCubeThumbnail(&t);
     std::memcpy(t.key, e->cubeFaces[face], kCubeThumbnailKey);
-    t.world = MakeCubeThumbnail(e->cubeFaces[face]);
+    t.world = CubeThumbnailFor(e->cubeFaces[face], gCubeEdit.thumbnails, 6);
     t.made = true;
   }
   GrafPtr saved = nullptr;
