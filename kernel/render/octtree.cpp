@@ -25,9 +25,12 @@ LwFreeList* gLinkRecords = nullptr;
 // down from the root.
 bool gLinksRefused = false;
 int gLinksGranted = -1;  // link records still granted before one is refused; -1: all
-// The budget counts a node's cell, not its links, so that the links leave
-// the refinement as it was.
-constexpr int64_t kNodeBytes = int64_t(sizeof(void*) * 9);
+// The budget counts records at their stored sizes (four-byte pointers), so
+// that a scene fits it whatever the host's pointers; a node's links are not
+// counted, so that they leave the refinement as it was.
+constexpr int64_t kListBytes = 12;
+constexpr int64_t kNodeBytes = 36;
+constexpr int64_t kEntryBytes = 4;
 LwOccupancy gEmpty = {kEmptyMarker, 0, 0};
 
 int gCellLimit = 8;
@@ -75,7 +78,7 @@ bool Take(int64_t bytes) {
 }
 
 void FreeArray(LwOccupancy* list) {
-    gUsed -= int64_t(list->count) * int64_t(sizeof(LwPolygon*));
+    gUsed -= int64_t(list->count) * kEntryBytes;
     LwFreeRenderMemory(list->polygons);
     list->polygons = nullptr;
 }
@@ -85,7 +88,7 @@ void DropList(LwOccupancy* list) {
     if (list == &gEmpty) return;
     if (--list->references > 0) return;
     FreeArray(list);
-    gUsed -= int64_t(sizeof(LwOccupancy));
+    gUsed -= kListBytes;
     LwFreeListPut(gOccupancyRecords, list);
 }
 
@@ -225,7 +228,7 @@ bool GatherPolygons(LwPolygon*** out, int* count) {
     *count = 0;
     if (total > 0x7fffffff / int64_t(sizeof(LwPolygon*))) return false;
     const int64_t bytes = total * int64_t(sizeof(LwPolygon*));
-    gUsed += int64_t(sizeof(LwOccupancy)) + bytes;
+    gUsed += kListBytes + total * kEntryBytes;
     if (gUsed > kLwOctreeBudget) return false;
     auto* array = static_cast<LwPolygon**>(LwAllocateRenderMemory(bytes > 0 ? bytes : 1));
     if (!array) return false;
@@ -246,30 +249,21 @@ bool GatherPolygons(LwPolygon*** out, int* count) {
     return true;
 }
 
-// The octree bound: a cube round every gathered vertex, at least 2e-6 on a
-// side, widened by half a finest cell on each side.
-void ComputeBound(LwPolygon** array, int count) {
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool any = false;
-    for (int i = 0; i < count; ++i)
-        for (auto* v = static_cast<LwVertexInstance*>(array[i]->vertices.first); v; v = v->next) {
-            const float* p = v->vertex->P;
-            for (int k = 0; k < 3; ++k) {
-                if (!any || p[k] < lo[k]) lo[k] = p[k];
-                if (!any || p[k] > hi[k]) hi[k] = p[k];
-            }
-            any = true;
-        }
-    // Cells are kept cubic: in a flat scene flat cells would make every ray
-    // cross hundreds of them.
-    double largest = 2e-6;
-    for (int k = 0; k < 3; ++k)
-        if (double(hi[k]) - lo[k] > largest) largest = double(hi[k]) - lo[k];
+// The octree bound: the scene's bound, at least 2e-6 across on each axis,
+// widened on each axis by half a finest cell of its own extent.
+void ComputeBound() {
+    double box[6];
+    LiGetSceneBounds(&box[0], &box[1], &box[2], &box[3], &box[4], &box[5]);
     const double h = 0.5 / gN;
     for (int k = 0; k < 3; ++k) {
-        const double centre = (double(lo[k]) + hi[k]) / 2;
-        gMin[k] = static_cast<float>(centre - largest / 2 - h * largest);
-        gMax[k] = static_cast<float>(centre + largest / 2 + h * largest);
+        double lo = box[k], hi = box[3 + k];
+        if (hi - lo < 2e-6) {
+            lo -= 1e-6;
+            hi += 1e-6;
+        }
+        const double extent = hi - lo;
+        gMin[k] = static_cast<float>(lo - h * extent);
+        gMax[k] = static_cast<float>(hi + h * extent);
     }
 }
 
@@ -464,7 +458,7 @@ inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int
     for (int k = 0; k < 3; ++k) {
         const double tm = PlaneT(k, gPlanes[k][f.corner[k] + half]);
         f.tm[k] = tm;
-        const bool far = tm < start;
+        const bool far = tm <= start;
         m |= far ? 1 << k : 0;
         f.c0[k] = far ? tm : t0[k];
         f.c1[k] = far ? t1[k] : tm;
@@ -508,12 +502,15 @@ bool Walk(const double root0[3], const double root1[3]) {
         const double* c1 = f.c1;
         // A cell beyond the segment or the nearest hit: every cell after it
         // along the ray lies beyond as well.
-        if (Max3(f.c0) > gTmax) return true;
+        const double enter = Max3(f.c0);
+        if (enter > gTmax) return true;
         int exit_axis = 0;
         if (c1[1] < c1[exit_axis]) exit_axis = 1;
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
         f.exit_axis = exit_axis;
-        if (c1[exit_axis] >= gTmin) {
+        // A cell the ray leaves where it enters it is one it only touches, at
+        // an edge or corner: the ray goes on into the cell diagonally beyond.
+        if (c1[exit_axis] >= gTmin && c1[exit_axis] > enter) {
             const int a = f.m ^ gMask;
             void** child = &f.node->children[a];
             const int half = f.half;
@@ -587,7 +584,7 @@ inline void PickChild(LinkFrame& f) {
     int m = 0;
     for (int k = 0; k < 3; ++k) {
         const double tm = f.tm[k];
-        const bool far = tm < start;
+        const bool far = tm <= start;
         m |= far ? 1 << k : 0;
         f.c0[k] = far ? tm : f.t0[k];
         f.c1[k] = far ? f.t1[k] : tm;
@@ -725,8 +722,8 @@ bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
         const double t_lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][lo]);
         const double t_hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][hi]);
         const double t_near = down ? t_hi : t_lo, t_far = down ? t_lo : t_hi;
-        if ((down ? hi != gN : lo != 0) && !(t_near < start)) return false;
-        if ((down ? lo != 0 : hi != gN) && t_far < start) return false;
+        if ((down ? hi != gN : lo != 0) && !(t_near <= start)) return false;
+        if ((down ? lo != 0 : hi != gN) && t_far <= start) return false;
         f.corner[k] = lo;
         if (kAnyFlat && gFlat[k]) {
             f.t0[k] = -std::numeric_limits<double>::infinity();
@@ -762,12 +759,13 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
         EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
     bool started = false;
     for (;;) {
-        if (Max3(f.c0) > gTmax) return kWalkDone;
+        const double enter = Max3(f.c0);
+        if (enter > gTmax) return kWalkDone;
         const double* c1 = f.c1;
         int exit_axis = 0;
         if (c1[1] < c1[exit_axis]) exit_axis = 1;
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
-        if (c1[exit_axis] >= gTmin) {
+        if (c1[exit_axis] >= gTmin && c1[exit_axis] > enter) {
             const int a = f.m ^ gMask;
             void** child = &f.node->children[a];
             const int half = f.half;
@@ -863,7 +861,7 @@ int LwBuildOctree() {
         gUsed = 0;
         return 0;
     }
-    ComputeBound(array, count);
+    ComputeBound();
     for (float*& table : gPlanes) {
         LwFreeRenderMemory(table);
         table = nullptr;
@@ -947,14 +945,15 @@ LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int siz
         gEmpty.references++;
         return &gEmpty;
     }
+    const int64_t counted = int64_t(parent->count) * kEntryBytes;
     const int64_t bytes = int64_t(parent->count) * int64_t(sizeof(LwPolygon*));
-    if (!Take(bytes)) {
-        gUsed -= bytes;
+    if (!Take(counted)) {
+        gUsed -= counted;
         return nullptr;
     }
     auto* array = static_cast<LwPolygon**>(LwAllocateRenderMemory(bytes));
     if (!array) {
-        gUsed -= bytes;
+        gUsed -= counted;
         return nullptr;
     }
     int kept = 0;
@@ -962,28 +961,25 @@ LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int siz
         if (!LwPolygonMissesBox(box, parent->polygons[i])) array[kept++] = parent->polygons[i];
     if (kept == parent->count) {
         LwFreeRenderMemory(array);
-        gUsed -= bytes;
+        gUsed -= counted;
         return parent;
     }
     if (kept == 0) {
         LwFreeRenderMemory(array);
-        gUsed -= bytes;
+        gUsed -= counted;
         DropList(parent);
         gEmpty.references++;
         return &gEmpty;
     }
-    const int64_t kept_bytes = int64_t(kept) * int64_t(sizeof(LwPolygon*));
-    if (void* smaller = LwResizeRenderMemory(array, kept_bytes)) {
+    // Counted at its kept size whether or not the block could shrink.
+    const int64_t kept_counted = int64_t(kept) * kEntryBytes;
+    gUsed -= counted - kept_counted;
+    if (void* smaller = LwResizeRenderMemory(array, int64_t(kept) * int64_t(sizeof(LwPolygon*))))
         array = static_cast<LwPolygon**>(smaller);
-        gUsed -= bytes - kept_bytes;
-    } else {
-        gUsed -= bytes - kept_bytes;  // counted at its kept size all the same
-    }
     LwOccupancy* list = nullptr;
-    if (Take(int64_t(sizeof(LwOccupancy))))
-        list = static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords));
+    if (Take(kListBytes)) list = static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords));
     if (!list) {
-        gUsed -= kept_bytes + int64_t(sizeof(LwOccupancy));
+        gUsed -= kept_counted + kListBytes;
         LwFreeRenderMemory(array);
         return nullptr;
     }
@@ -1106,6 +1102,12 @@ int64_t LwOctreeMemoryUsed() { return gUsed; }
 int LwOctreeBuilt() { return gRoot != kUnbuilt ? 1 : 0; }
 int LwOctreePolygonCount() { return gRoot != kUnbuilt ? gGathered : 0; }
 int LwOctreeBuildCount() { return gBuilds; }
+void LwGetOctreeBound(float box[6]) {
+    for (int k = 0; k < 3; ++k) {
+        box[k] = gMin[k];
+        box[3 + k] = gMax[k];
+    }
+}
 int LwOctreeLinked() { return gRoot != kUnbuilt && !gLinksRefused ? 1 : 0; }
 void LwRefuseOctreeLinks(int after) { gLinksGranted = after < 0 ? -1 : after; }
 

@@ -77,6 +77,8 @@ int64_t LwOctreeMemoryUsed();
 int LwOctreeBuilt();
 int LwOctreePolygonCount();
 int LwOctreeBuildCount();
+// The built octree's bound: xmin, ymin, zmin, xmax, ymax, zmax.
+void LwGetOctreeBound(float box[6]);
 // 1 when the built octree's nodes carry their links (none refused).
 int LwOctreeLinked();
 // For tests: the link records asked for after the next `after` are refused as
