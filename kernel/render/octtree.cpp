@@ -10,13 +10,14 @@
 #include "kernel/hooks.h"
 #include "kernel/render/lighting.h"
 #include "kernel/render/scan.h"
+#include "kernel/render/vectorunit.h"
 #include "kernel/scene.h"
 #include "kernel/shading.h"
 
 namespace {
 
 void* const kUnbuilt = reinterpret_cast<void*>(~uintptr_t(0));
-LwPolygon** const kEmptyMarker = reinterpret_cast<LwPolygon**>(~uintptr_t(0));
+LwRayPolygon** const kEmptyMarker = reinterpret_cast<LwRayPolygon**>(~uintptr_t(0));
 
 LwFreeList* gOccupancyRecords = nullptr;
 LwFreeList* gNodeRecords = nullptr;
@@ -41,6 +42,9 @@ float* gPlanes[3] = {nullptr, nullptr, nullptr};
 void* gRoot = kUnbuilt;
 int gGathered = 0;
 int gBuilds = 0;
+// The gathered polygons' ray-test records and their coordinates, in one
+// block for the build (not counted: what is counted is the stored octree).
+void* gRecords = nullptr;
 // Primitives made for the octree, and those of builds given up during the
 // render: a polygon being shaded may belong to one, so they live until the
 // render ends.
@@ -56,7 +60,7 @@ int gMask = 0;
 float gTmin = 0.0f, gTmax = 0.0f;
 LwPolygon* gNearest = nullptr;
 const void* gExcluded = nullptr;
-const LwPolygon* gLastTested = nullptr;
+const LwRayPolygon* gLastTested = nullptr;
 double gTieBreak = 2.0;
 float gHit[3] = {0, 0, 0};
 // A blocking query wants any hit, not the nearest: the walk stops at the first.
@@ -249,6 +253,81 @@ bool GatherPolygons(LwPolygon*** out, int* count) {
     return true;
 }
 
+int VertexCount(const LwPolygon* polygon) {
+    int n = 0;
+    for (auto* v = static_cast<const LwVertexInstance*>(polygon->vertices.first); v; v = v->next) ++n;
+    return n;
+}
+
+void FreeRecords() {
+    LwFreeRenderMemory(gRecords);
+    gRecords = nullptr;
+}
+
+// The ray-test records of the gathered polygons, in their order; the list
+// of them in `*out`. False when memory is refused.
+bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
+    FreeRecords();
+    *out = nullptr;
+    int64_t vertices = 0;
+    for (int i = 0; i < count; ++i) vertices += VertexCount(polygons[i]);
+    // A vector may read 16 coordinates beyond the last outline.
+    const int64_t records = int64_t(count) * int64_t(sizeof(LwRayPolygon));
+    const int64_t floats = (5 * vertices + 16) * int64_t(sizeof(float));
+    const int64_t list = int64_t(count > 0 ? count : 1) * int64_t(sizeof(LwRayPolygon*));
+    if (records + floats > 0x7fffffff) return false;
+    gRecords = LwAllocateRenderMemory(records + floats);
+    auto** array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(list));
+    if (!gRecords || !array) {
+        FreeRecords();
+        LwFreeRenderMemory(array);
+        return false;
+    }
+    auto* record = static_cast<LwRayPolygon*>(gRecords);
+    auto* coordinates = reinterpret_cast<float*>(static_cast<char*>(gRecords) + records);
+    for (int i = 0; i < count; ++i, ++record) {
+        LwPolygon* polygon = polygons[i];
+        const LiPrimitive* owner = polygon->owner;
+        int A, B;
+        ProjectionAxes(polygon->plane, &A, &B);
+        const int n = VertexCount(polygon);
+        float* a = coordinates;
+        float* b = a + n;
+        float* xyz = b + n;
+        coordinates = xyz + 3 * n;
+        int k = 0;
+        for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v && k < n;
+             v = v->next, ++k) {
+            const float* p = v->vertex->P;
+            a[k] = p[A];
+            b[k] = p[B];
+            for (int j = 0; j < 3; ++j) xyz[3 * k + j] = p[j];
+        }
+        record->polygon = polygon;
+        for (int j = 0; j < 4; ++j) record->plane[j] = polygon->plane[j];
+        record->count = k;
+        record->axis_a = static_cast<int8_t>(A);
+        record->axis_b = static_cast<int8_t>(B);
+        record->two_sided = owner && owner->twoSided ? 1 : 0;
+        record->no_shadow = owner && (owner->flags & kPrimFlagNoShadow) ? 1 : 0;
+        record->a = a;
+        record->b = b;
+        record->xyz = xyz;
+        record->lo_a = record->hi_a = k > 0 ? a[0] : 0.0f;
+        record->lo_b = record->hi_b = k > 0 ? b[0] : 0.0f;
+        for (int j = 1; j < k; ++j) {
+            if (a[j] < record->lo_a) record->lo_a = a[j];
+            if (a[j] > record->hi_a) record->hi_a = a[j];
+            if (b[j] < record->lo_b) record->lo_b = b[j];
+            if (b[j] > record->hi_b) record->hi_b = b[j];
+        }
+        array[i] = record;
+    }
+    for (int j = 0; j < 16; ++j) coordinates[j] = 0.0f;
+    *out = array;
+    return true;
+}
+
 // The octree bound: the scene's bound, at least 2e-6 across on each axis,
 // widened on each axis by half a finest cell of its own extent.
 void ComputeBound() {
@@ -363,17 +442,20 @@ void NextWalk() {
     }
 }
 
+int PointInRecord(const float point[3], const LwRayPolygon* r);
+int RecordMissesBox(const float box[6], const LwRayPolygon* r);
+
 // 0 on a hit, with its distance and point.
-int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
-    if (polygon == gLastTested || polygon == gExcluded) return 1;
-    gLastTested = polygon;
+int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]) {
+    const LwPolygon* polygon = record->polygon;
+    if (record == gLastTested || polygon == gExcluded) return 1;
+    gLastTested = record;
     const Missed& missed = MissedSlot(polygon);
     if (missed.polygon == polygon && missed.walk == gWalkNumber) return 1;
-    const LiPrimitive* owner = polygon->owner;
-    if (gLwShadowRay && owner && (owner->flags & kPrimFlagNoShadow)) return MissesForGood(polygon);
-    const float* n = polygon->plane;
+    if (gLwShadowRay && record->no_shadow) return MissesForGood(polygon);
+    const float* n = record->plane;
     const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
-    if (!gLwShadowRay && dn > 0.0 && !(owner && owner->twoSided)) return MissesForGood(polygon);
+    if (!gLwShadowRay && dn > 0.0 && !record->two_sided) return MissesForGood(polygon);
     if (std::fabs(dn) <= 1e-6) return MissesForGood(polygon);
     const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
     if (t < gTmin) return MissesForGood(polygon);
@@ -384,7 +466,14 @@ int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
     for (int k = 0; k < 3; ++k) h[k] = static_cast<float>(gO[k] + t * gD[k]);
     const float s = -(n[0] * h[0] + n[1] * h[1] + n[2] * h[2] + n[3]);
     for (int k = 0; k < 3; ++k) h[k] += s * n[k];
-    if (!LwOctreePointInPolygon(h, polygon)) return MissesForGood(polygon);
+    // Well outside the outline's box, the point is outside the outline; the
+    // margin is wider than any the point test allows for a point on an edge.
+    const float pa = h[record->axis_a], pb = h[record->axis_b];
+    const float margin_a = 1e-5f * (1.0f + std::fabs(pa)), margin_b = 1e-5f * (1.0f + std::fabs(pb));
+    if (pa < record->lo_a - margin_a || pa > record->hi_a + margin_a ||
+        pb < record->lo_b - margin_b || pb > record->hi_b + margin_b ||
+        !PointInRecord(h, record))
+        return MissesForGood(polygon);
     *t_out = static_cast<float>(t);
     for (int k = 0; k < 3; ++k) point[k] = h[k];
     gTieBreak = dn;
@@ -393,12 +482,12 @@ int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
 
 void IntersectOccupancy(const LwOccupancy* list) {
     for (int i = 0; i < list->count; ++i) {
-        LwPolygon* p = list->polygons[i];
-        if (p == gNearest) continue;
+        const LwRayPolygon* r = list->polygons[i];
+        if (r->polygon == gNearest) continue;
         float t, h[3];
-        if (IntersectRayPolygon(p, &t, h) == 0) {
+        if (IntersectRayPolygon(r, &t, h) == 0) {
             gTmax = t;
-            gNearest = p;
+            gNearest = r->polygon;
             for (int k = 0; k < 3; ++k) gHit[k] = h[k];
             if (gAnyHit) {
                 gStop = true;
@@ -829,6 +918,7 @@ bool Query(const double root0[3], const double root1[3]) {
 // the render ends.
 void RetireOctree() {
     LwFreeOctreeCells();
+    FreeRecords();
     for (float*& table : gPlanes) {
         LwFreeRenderMemory(table);
         table = nullptr;
@@ -854,10 +944,13 @@ int LwBuildOctree() {
     gN = 1 << levels;
     gCellLimit = LwGetOctreeCellLimit();
     gUsed = 0;
-    LwPolygon** array = nullptr;
+    LwPolygon** gathered = nullptr;
     int count = 0;
-    if (!GatherPolygons(&array, &count)) {
-        LwFreeRenderMemory(array);
+    LwRayPolygon** array = nullptr;
+    const bool made = GatherPolygons(&gathered, &count) && BuildRecords(gathered, count, &array);
+    LwFreeRenderMemory(gathered);
+    if (!made) {
+        FreeRecords();
         gUsed = 0;
         return 0;
     }
@@ -878,6 +971,7 @@ int LwBuildOctree() {
     auto* root = gPlanes[2] ? static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords)) : nullptr;
     if (!root) {
         LwFreeRenderMemory(array);
+        FreeRecords();
         for (float*& table : gPlanes) {
             LwFreeRenderMemory(table);
             table = nullptr;
@@ -921,6 +1015,7 @@ void LwFreeOctreeCells() {
 
 void LwFreeOctree() {
     LwFreeOctreeCells();
+    FreeRecords();
     for (float*& table : gPlanes) {
         LwFreeRenderMemory(table);
         table = nullptr;
@@ -940,25 +1035,25 @@ LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int siz
     float box[6];
     CellBox(x, y, z, size, box);
     if (parent->count == 1) {
-        if (!LwPolygonMissesBox(box, parent->polygons[0])) return parent;
+        if (!RecordMissesBox(box, parent->polygons[0])) return parent;
         DropList(parent);
         gEmpty.references++;
         return &gEmpty;
     }
     const int64_t counted = int64_t(parent->count) * kEntryBytes;
-    const int64_t bytes = int64_t(parent->count) * int64_t(sizeof(LwPolygon*));
+    const int64_t bytes = int64_t(parent->count) * int64_t(sizeof(LwRayPolygon*));
     if (!Take(counted)) {
         gUsed -= counted;
         return nullptr;
     }
-    auto* array = static_cast<LwPolygon**>(LwAllocateRenderMemory(bytes));
+    auto* array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(bytes));
     if (!array) {
         gUsed -= counted;
         return nullptr;
     }
     int kept = 0;
     for (int i = 0; i < parent->count; ++i)
-        if (!LwPolygonMissesBox(box, parent->polygons[i])) array[kept++] = parent->polygons[i];
+        if (!RecordMissesBox(box, parent->polygons[i])) array[kept++] = parent->polygons[i];
     if (kept == parent->count) {
         LwFreeRenderMemory(array);
         gUsed -= counted;
@@ -974,8 +1069,8 @@ LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int siz
     // Counted at its kept size whether or not the block could shrink.
     const int64_t kept_counted = int64_t(kept) * kEntryBytes;
     gUsed -= counted - kept_counted;
-    if (void* smaller = LwResizeRenderMemory(array, int64_t(kept) * int64_t(sizeof(LwPolygon*))))
-        array = static_cast<LwPolygon**>(smaller);
+    if (void* smaller = LwResizeRenderMemory(array, int64_t(kept) * int64_t(sizeof(LwRayPolygon*))))
+        array = static_cast<LwRayPolygon**>(smaller);
     LwOccupancy* list = nullptr;
     if (Take(kListBytes)) list = static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords));
     if (!list) {
@@ -1097,6 +1192,101 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
     }
     return ((below & 1) || (above & 1)) ? 1 : 0;
 }
+
+namespace {
+
+// LwOctreePointInPolygon on a record's packed outline.
+int PointInRecord(const float point[3], const LwRayPolygon* r) {
+    const int n = r->count;
+    if (n <= 0) return 0;
+    const float pa = point[r->axis_a], pb = point[r->axis_b];
+    const float* a = r->a;
+    const float* b = r->b;
+    // Long outlines are classified by the vector unit, all vertices at once.
+    uint8_t classified[64];
+    const bool ahead = n > 4 && n <= 64;
+    if (ahead) LwClassifyVertices(a, b, n, pa, pb - 1e-6f, pb + 1e-6f, classified);
+    auto code_of = [&](int i) {
+        if (ahead) return int(classified[i]);
+        int c = 0;
+        if (a[i] < pa) c |= 4;
+        if (b[i] < pb - 1e-6f) c |= 1;
+        if (b[i] > pb + 1e-6f) c |= 2;
+        return c;
+    };
+    int below = 0, above = 0;
+    int prev = 0, prev_code = code_of(0);
+    for (int i = 1; i <= n; ++i) {
+        const int cur = i == n ? 0 : i;
+        const int code = i == n ? code_of(0) : code_of(i);
+        if ((code ^ prev_code) & 4) {
+            if ((code & 1) && (prev_code & 1)) {
+                ++below;
+            } else if ((code & 2) && (prev_code & 2)) {
+                ++above;
+            } else if (((code ^ prev_code) & 3) == 0 && (code & 3) == 0) {
+                return 1;
+            } else {
+                const double cross = b[prev] + (double(pa) - a[prev]) * (double(b[cur]) - b[prev]) /
+                                                   (double(a[cur]) - a[prev]);
+                if (cross > pb + 1e-6)
+                    ++above;
+                else if (cross < pb - 1e-6)
+                    ++below;
+                else
+                    return 1;
+            }
+        } else if (std::fabs(a[cur] - pa) <= 1e-6f && std::fabs(a[prev] - pa) <= 1e-6f) {
+            const float lo = b[prev] < b[cur] ? b[prev] : b[cur];
+            const float hi = b[prev] < b[cur] ? b[cur] : b[prev];
+            if (pb >= lo - 1e-6f && pb <= hi + 1e-6f) return 1;
+        }
+        prev = cur;
+        prev_code = code;
+    }
+    return ((below & 1) || (above & 1)) ? 1 : 0;
+}
+
+// LwPolygonMissesBox on a record's packed vertices.
+int RecordMissesBox(const float box[6], const LwRayPolygon* r) {
+    const int count = r->count;
+    const float* xyz = r->xyz;
+    int all = 63;
+    for (int i = 0; i < count; ++i) {
+        const int code = Outcode(xyz + 3 * i, box);
+        if (code == 0) return 0;
+        all &= code;
+    }
+    if (all) return all;
+    const float* n = r->plane;
+    float high[3], low[3];
+    for (int a = 0; a < 3; ++a) {
+        high[a] = n[a] >= 0 ? box[2 * a + 1] : box[2 * a];
+        low[a] = n[a] >= 0 ? box[2 * a] : box[2 * a + 1];
+    }
+    const double vh = double(n[0]) * high[0] + double(n[1]) * high[1] + double(n[2]) * high[2] + n[3];
+    const double vl = double(n[0]) * low[0] + double(n[1]) * low[1] + double(n[2]) * low[2] + n[3];
+    if (vh < -1e-6 || vl > 1e-6) return 1;
+    const double wl = vh != vl ? vh / (vh - vl) : 0.5;
+    const double wh = vh != vl ? -vl / (vh - vl) : 0.5;
+    float pierce[3];
+    for (int a = 0; a < 3; ++a) pierce[a] = static_cast<float>(low[a] * wl + high[a] * wh);
+    if (count == 0) return 1;
+    const float* prev = xyz + 3 * (count - 1);
+    int prev_code = Outcode(prev, box);
+    for (int i = 0; i < count; ++i) {
+        const float* cur = xyz + 3 * i;
+        const int code = Outcode(cur, box);
+        if ((code & prev_code) == 0 && code != prev_code &&
+            !LwEdgePlaneSeparatesBox(box, n, prev, cur))
+            return 0;
+        prev = cur;
+        prev_code = code;
+    }
+    return PointInRecord(pierce, r) ? 0 : 1;
+}
+
+}  // namespace
 
 int64_t LwOctreeMemoryUsed() { return gUsed; }
 int LwOctreeBuilt() { return gRoot != kUnbuilt ? 1 : 0; }
@@ -1261,6 +1451,7 @@ void LwInitialiseOctree() {
 void LwTerminateOctree() {
     if (gOccupancyRecords) {
         LwFreeOctreeCells();
+        FreeRecords();
         for (float*& table : gPlanes) {
             LwFreeRenderMemory(table);
             table = nullptr;

@@ -7,10 +7,27 @@
 
 #include "kernel/geometry.h"
 
+// What the ray tests read of a polygon, packed when the octree gathers the
+// scene so that they neither walk its vertex chain nor read its primitive:
+// its plane and switches, the two axes it is projected on (the dominant
+// normal axis dropped), its outline on them with that outline's box, and its
+// vertices. Lists hold these in place of the polygons.
+struct LwRayPolygon {
+    LwPolygon* polygon;
+    float plane[4];
+    float lo_a, hi_a, lo_b, hi_b;
+    int32_t count;
+    int8_t axis_a, axis_b;
+    uint8_t two_sided, no_shadow;
+    const float* a;    // count coordinates on axis_a
+    const float* b;    // count coordinates on axis_b
+    const float* xyz;  // count vertices
+};
+
 // The content of a cell that is not subdivided, shared by reference count
 // between the cells that hold the same polygons.
 struct LwOccupancy {
-    LwPolygon** polygons;  // never null; the empty list holds the marker -1
+    LwRayPolygon** polygons;  // never null; the empty list holds the marker -1
     int32_t count;
     int32_t references;
 };
