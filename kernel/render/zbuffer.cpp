@@ -102,12 +102,10 @@ void GouraudEdge(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur, bool p
                 sizeof before);
 }
 
-void GouraudDown(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur) {
-    GouraudEdge(edge, prev, cur, true);
-}
-
-void GouraudUp(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur) {
-    GouraudEdge(edge, prev, cur, false);
+// Either way down: one routine for both, so that the call's target does not
+// change from edge to edge.
+void GouraudEither(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur) {
+    GouraudEdge(edge, prev, cur, edge->top_vertex == prev);
 }
 
 inline void EdgeColour(const LwEdge* e, float c[3]) {
@@ -270,8 +268,8 @@ void VectorSpan(LwActivePoly* poly, LwEdge* left, LwEdge* right, int32_t* depths
 
 const LwRenderHandlers kLwFlatHandlers = {nullptr,  FlatBegin, FlatEdge, FlatEdge, FlatFinish,
                                           LwInsertPendingEdge, 0, 0, 0, 0, nullptr, {0, 0, 0}};
-const LwRenderHandlers kLwGouraudHandlers = {nullptr, GouraudBegin, GouraudDown,
-                                             GouraudUp, nullptr,     LwInsertPendingEdge,
+const LwRenderHandlers kLwGouraudHandlers = {nullptr, GouraudBegin, GouraudEither,
+                                             GouraudEither, nullptr, LwInsertPendingEdge,
                                              0,       0,            0,
                                              0,       nullptr,     {0, 0, 0}};
 
