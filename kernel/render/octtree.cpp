@@ -276,15 +276,17 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
     const int64_t floats = (5 * vertices + 16) * int64_t(sizeof(float));
     const int64_t list = int64_t(count > 0 ? count : 1) * int64_t(sizeof(LwRayPolygon*));
     if (records + floats > 0x7fffffff) return false;
-    gRecords = LwAllocateRenderMemory(records + floats);
+    gRecords = LwAllocateRenderMemory(records + floats + alignof(LwRayPolygon));
     auto** array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(list));
     if (!gRecords || !array) {
         FreeRecords();
         LwFreeRenderMemory(array);
         return false;
     }
-    auto* record = static_cast<LwRayPolygon*>(gRecords);
-    auto* coordinates = reinterpret_cast<float*>(static_cast<char*>(gRecords) + records);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(gRecords);
+    const uintptr_t aligned = (at + alignof(LwRayPolygon) - 1) & ~uintptr_t(alignof(LwRayPolygon) - 1);
+    auto* record = reinterpret_cast<LwRayPolygon*>(aligned);
+    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records));
     for (int i = 0; i < count; ++i, ++record) {
         LwPolygon* polygon = polygons[i];
         const LiPrimitive* owner = polygon->owner;
@@ -310,9 +312,7 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
         record->axis_b = static_cast<int8_t>(B);
         record->two_sided = owner && owner->twoSided ? 1 : 0;
         record->no_shadow = owner && (owner->flags & kPrimFlagNoShadow) ? 1 : 0;
-        record->a = a;
-        record->b = b;
-        record->xyz = xyz;
+        record->coordinates = a;
         record->lo_a = record->hi_a = k > 0 ? a[0] : 0.0f;
         record->lo_b = record->hi_b = k > 0 ? b[0] : 0.0f;
         for (int j = 1; j < k; ++j) {
@@ -1200,8 +1200,8 @@ int PointInRecord(const float point[3], const LwRayPolygon* r) {
     const int n = r->count;
     if (n <= 0) return 0;
     const float pa = point[r->axis_a], pb = point[r->axis_b];
-    const float* a = r->a;
-    const float* b = r->b;
+    const float* a = r->A();
+    const float* b = r->B();
     // Long outlines are classified by the vector unit, all vertices at once.
     uint8_t classified[64];
     const bool ahead = n > 4 && n <= 64;
@@ -1250,7 +1250,7 @@ int PointInRecord(const float point[3], const LwRayPolygon* r) {
 // LwPolygonMissesBox on a record's packed vertices.
 int RecordMissesBox(const float box[6], const LwRayPolygon* r) {
     const int count = r->count;
-    const float* xyz = r->xyz;
+    const float* xyz = r->Xyz();
     int all = 63;
     for (int i = 0; i < count; ++i) {
         const int code = Outcode(xyz + 3 * i, box);

@@ -12,16 +12,19 @@
 // its plane and switches, the two axes it is projected on (the dominant
 // normal axis dropped), its outline on them with that outline's box, and its
 // vertices. Lists hold these in place of the polygons.
-struct LwRayPolygon {
+// One cache line each.
+struct alignas(64) LwRayPolygon {
     LwPolygon* polygon;
     float plane[4];
     float lo_a, hi_a, lo_b, hi_b;
     int32_t count;
     int8_t axis_a, axis_b;
     uint8_t two_sided, no_shadow;
-    const float* a;    // count coordinates on axis_a
-    const float* b;    // count coordinates on axis_b
-    const float* xyz;  // count vertices
+    // count coordinates on axis_a, then count on axis_b, then count vertices
+    const float* coordinates;
+    const float* A() const { return coordinates; }
+    const float* B() const { return coordinates + count; }
+    const float* Xyz() const { return coordinates + 2 * count; }
 };
 
 // The content of a cell that is not subdivided, shared by reference count

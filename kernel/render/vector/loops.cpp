@@ -1,9 +1,11 @@
-// The hot loops in vector form, compiled once for each unit Highway targets
-// and dispatched at run time, and the choice of unit. Built outside the
-// module's batches: Highway includes this file once per target.
+// The hot loops in vector form, written with Highway's operations and
+// compiled once for each unit it targets, and the choice of unit at run time.
+// Built outside the module's batches: Highway includes this file once per
+// target.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "kernel/render/vectorunit.h"
 
@@ -67,14 +69,7 @@ HWY_AFTER_NAMESPACE();
 
 #if !defined(KELVQ_HAS_HIGHWAY) || HWY_ONCE
 namespace kelvq_vector {
-#ifdef KELVQ_HAS_HIGHWAY
-HWY_EXPORT(DepthSpanPass);
-HWY_EXPORT(ClassifyVertices);
-#endif
-
 namespace {
-
-int gUnit = -1;
 
 // The plain loops: what every unit must give.
 uint64_t PlainDepthSpanPass(int32_t* depths, int count, int32_t z, int32_t dz) {
@@ -95,6 +90,22 @@ void PlainClassifyVertices(const float* a, const float* b, int count, float pa, 
                                         (b[i] > above ? 2 : 0));
 }
 
+// The loops of the unit in use. The choice is made here from the processor's
+// own report, so that nothing of Highway's library is linked or started.
+struct Loops {
+    uint64_t (*depth_span_pass)(int32_t*, int, int32_t, int32_t);
+    void (*classify_vertices)(const float*, const float*, int, float, float, float, uint8_t*);
+};
+
+int gUnit = -1;
+Loops gLoops = {PlainDepthSpanPass, PlainClassifyVertices};
+
+bool Has(std::initializer_list<bool> features) {
+    for (bool f : features)
+        if (!f) return false;
+    return true;
+}
+
 }  // namespace
 }  // namespace kelvq_vector
 
@@ -107,16 +118,38 @@ void LwChooseVectorUnit(const char* cap) {
     if (cap && std::strcmp(cap, "sse4") == 0) limit = kLwVectorSSE4;
     if (cap && std::strcmp(cap, "avx2") == 0) limit = kLwVectorAVX2;
     gUnit = kLwVectorNone;
-#ifdef KELVQ_HAS_HIGHWAY
-    hwy::SetSupportedTargetsForTest(0);
-    const int64_t have = hwy::SupportedTargets() & HWY_TARGETS;
-    int64_t allowed = 0;
-    if (limit >= kLwVectorSSE4 && (have & HWY_SSE4)) gUnit = kLwVectorSSE4, allowed |= HWY_SSE4;
-    if (limit >= kLwVectorAVX2 && (have & HWY_AVX2)) gUnit = kLwVectorAVX2, allowed |= HWY_AVX2;
-    const int64_t wide = have & (HWY_AVX3 | HWY_AVX3_DL);
-    if (limit >= kLwVectorAVX512 && wide) gUnit = kLwVectorAVX512, allowed |= wide;
-    // The dispatch takes the best unit allowed; the plain loops serve without one.
-    if (gUnit != kLwVectorNone) hwy::SetSupportedTargetsForTest(allowed | (have & (HWY_EMU128 | HWY_SCALAR)));
+    gLoops = {PlainDepthSpanPass, PlainClassifyVertices};
+#if defined(KELVQ_HAS_HIGHWAY) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    // What each unit's code was compiled for.
+    const bool sse4 = Has({__builtin_cpu_supports("ssse3") != 0, __builtin_cpu_supports("sse4.1") != 0,
+                           __builtin_cpu_supports("sse4.2") != 0, __builtin_cpu_supports("pclmul") != 0,
+                           __builtin_cpu_supports("aes") != 0});
+    const bool avx2 = sse4 && Has({__builtin_cpu_supports("avx") != 0, __builtin_cpu_supports("avx2") != 0,
+                                   __builtin_cpu_supports("bmi") != 0, __builtin_cpu_supports("bmi2") != 0,
+                                   __builtin_cpu_supports("fma") != 0, __builtin_cpu_supports("f16c") != 0});
+    const bool avx512 =
+        avx2 && Has({__builtin_cpu_supports("avx512f") != 0, __builtin_cpu_supports("avx512vl") != 0,
+                     __builtin_cpu_supports("avx512dq") != 0, __builtin_cpu_supports("avx512bw") != 0});
+#if HWY_TARGETS & HWY_SSE4
+    if (limit >= kLwVectorSSE4 && sse4) {
+        gUnit = kLwVectorSSE4;
+        gLoops = {N_SSE4::DepthSpanPass, N_SSE4::ClassifyVertices};
+    }
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    if (limit >= kLwVectorAVX2 && avx2) {
+        gUnit = kLwVectorAVX2;
+        gLoops = {N_AVX2::DepthSpanPass, N_AVX2::ClassifyVertices};
+    }
+#endif
+#if HWY_TARGETS & HWY_AVX3
+    if (limit >= kLwVectorAVX512 && avx512) {
+        gUnit = kLwVectorAVX512;
+        gLoops = {N_AVX3::DepthSpanPass, N_AVX3::ClassifyVertices};
+    }
+#endif
+    (void)sse4, (void)avx2, (void)avx512;
 #endif
 }
 
@@ -135,21 +168,13 @@ const char* LwVectorUnitName() {
 }
 
 uint64_t LwDepthSpanPass(int32_t* depths, int count, int32_t z, int32_t dz) {
-#ifdef KELVQ_HAS_HIGHWAY
-    if (LwVectorUnitInUse() != kLwVectorNone)
-        return HWY_DYNAMIC_DISPATCH(DepthSpanPass)(depths, count, z, dz);
-#endif
-    return PlainDepthSpanPass(depths, count, z, dz);
+    if (gUnit < 0) LwChooseVectorUnit(nullptr);
+    return gLoops.depth_span_pass(depths, count, z, dz);
 }
 
 void LwClassifyVertices(const float* a, const float* b, int count, float pa, float below,
                         float above, uint8_t* codes) {
-#ifdef KELVQ_HAS_HIGHWAY
-    if (LwVectorUnitInUse() != kLwVectorNone) {
-        HWY_DYNAMIC_DISPATCH(ClassifyVertices)(a, b, count, pa, below, above, codes);
-        return;
-    }
-#endif
-    PlainClassifyVertices(a, b, count, pa, below, above, codes);
+    if (gUnit < 0) LwChooseVectorUnit(nullptr);
+    gLoops.classify_vertices(a, b, count, pa, below, above, codes);
 }
 #endif
