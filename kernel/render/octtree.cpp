@@ -43,8 +43,16 @@ void* gRoot = kUnbuilt;
 int gGathered = 0;
 int gBuilds = 0;
 // The gathered polygons' ray-test records and their coordinates, in one
-// block for the build (not counted: what is counted is the stored octree).
+// block for the build (not counted: what is counted is the stored octree):
+// one record a polygon however often it was gathered, a table from polygon to
+// record, and for each record the number of the walk that found the ray to
+// miss it for good.
 void* gRecords = nullptr;
+LwRayPolygon* gRecordBase = nullptr;
+int gRecordCount = 0;
+LwRayPolygon** gRecordTable = nullptr;
+uint32_t gRecordTableMask = 0;
+uint32_t* gStamps = nullptr;
 // Primitives made for the octree, and those of builds given up during the
 // render: a polygon being shaded may belong to one, so they live until the
 // render ends.
@@ -59,6 +67,10 @@ double gInv[3];
 int gMask = 0;
 float gTmin = 0.0f, gTmax = 0.0f;
 LwPolygon* gNearest = nullptr;
+// The records of the nearest polygon and of the excluded one, so that lists
+// are looked through by address, without reading the records they skip.
+const LwRayPolygon* gNearestRecord = nullptr;
+const LwRayPolygon* gExcludedRecord = nullptr;
 const void* gExcluded = nullptr;
 const LwRayPolygon* gLastTested = nullptr;
 double gTieBreak = 2.0;
@@ -262,6 +274,27 @@ int VertexCount(const LwPolygon* polygon) {
 void FreeRecords() {
     LwFreeRenderMemory(gRecords);
     gRecords = nullptr;
+    gRecordBase = nullptr;
+    gRecordCount = 0;
+    gRecordTable = nullptr;
+    gRecordTableMask = 0;
+    gStamps = nullptr;
+    gNearestRecord = nullptr;
+    gExcludedRecord = nullptr;
+}
+
+inline uint32_t RecordSlot(const void* polygon) {
+    return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(polygon) >> 4) * 2654435761u) >> 8;
+}
+
+// The record of a gathered polygon; null for any other.
+const LwRayPolygon* RecordOf(const void* polygon) {
+    if (!polygon || !gRecordTable) return nullptr;
+    for (uint32_t at = RecordSlot(polygon) & gRecordTableMask;; at = (at + 1) & gRecordTableMask) {
+        const LwRayPolygon* r = gRecordTable[at];
+        if (!r) return nullptr;
+        if (r->polygon == polygon) return r;
+    }
 }
 
 // The ray-test records of the gathered polygons, in their order; the list
@@ -275,8 +308,12 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
     const int64_t records = int64_t(count) * int64_t(sizeof(LwRayPolygon));
     const int64_t floats = (5 * vertices + 16) * int64_t(sizeof(float));
     const int64_t list = int64_t(count > 0 ? count : 1) * int64_t(sizeof(LwRayPolygon*));
-    if (records + floats > 0x7fffffff) return false;
-    gRecords = LwAllocateRenderMemory(records + floats + alignof(LwRayPolygon));
+    int64_t slots = 16;
+    while (slots < 2 * int64_t(count)) slots *= 2;
+    const int64_t table = slots * int64_t(sizeof(LwRayPolygon*));
+    const int64_t stamps = int64_t(count) * int64_t(sizeof(uint32_t));
+    if (records + table + stamps + floats > 0x7fffffff) return false;
+    gRecords = LwAllocateRenderMemory(records + table + stamps + floats + alignof(LwRayPolygon));
     auto** array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(list));
     if (!gRecords || !array) {
         FreeRecords();
@@ -286,9 +323,24 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(gRecords);
     const uintptr_t aligned = (at + alignof(LwRayPolygon) - 1) & ~uintptr_t(alignof(LwRayPolygon) - 1);
     auto* record = reinterpret_cast<LwRayPolygon*>(aligned);
-    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records));
-    for (int i = 0; i < count; ++i, ++record) {
+    gRecordBase = record;
+    gRecordTable = reinterpret_cast<LwRayPolygon**>(aligned + uintptr_t(records));
+    gRecordTableMask = static_cast<uint32_t>(slots - 1);
+    for (int64_t k = 0; k < slots; ++k) gRecordTable[k] = nullptr;
+    gStamps = reinterpret_cast<uint32_t*>(aligned + uintptr_t(records + table));
+    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records + table + stamps));
+    for (int i = 0; i < count; ++i) {
         LwPolygon* polygon = polygons[i];
+        // A polygon gathered twice has one record.
+        uint32_t at = RecordSlot(polygon) & gRecordTableMask;
+        while (gRecordTable[at] && gRecordTable[at]->polygon != polygon) at = (at + 1) & gRecordTableMask;
+        if (gRecordTable[at]) {
+            array[i] = gRecordTable[at];
+            continue;
+        }
+        gRecordTable[at] = record;
+        gStamps[record - gRecordBase] = 0;
+        ++gRecordCount;
         const LiPrimitive* owner = polygon->owner;
         int A, B;
         ProjectionAxes(polygon->plane, &A, &B);
@@ -322,6 +374,7 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
             if (b[j] > record->hi_b) record->hi_b = b[j];
         }
         array[i] = record;
+        ++record;
     }
     for (int j = 0; j < 16; ++j) coordinates[j] = 0.0f;
     *out = array;
@@ -414,30 +467,23 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int size)
 // ---- Queries ----
 
 // Polygons the current walk found the ray to miss whatever it finds later
-// (culled, edge on, before the segment, or its plane point outside), kept by
-// address so that the cells after do not test them again. A slot belongs to
-// the walk whose number it holds.
-struct Missed {
-    const LwPolygon* polygon;
-    uint32_t walk;
-};
-Missed gMissed[256];
+// (culled, edge on, before the segment, or its plane point outside): their
+// records hold the walk's number, so that the cells after do not test them
+// again.
 uint32_t gWalkNumber = 0;
 
-inline Missed& MissedSlot(const LwPolygon* polygon) {
-    return gMissed[(reinterpret_cast<uintptr_t>(polygon) >> 5) & 255];
+inline bool MissedThisWalk(const LwRayPolygon* record) {
+    return gStamps[record - gRecordBase] == gWalkNumber;
 }
 
-inline int MissesForGood(const LwPolygon* polygon) {
-    Missed& slot = MissedSlot(polygon);
-    slot.polygon = polygon;
-    slot.walk = gWalkNumber;
+inline int MissesForGood(const LwRayPolygon* record) {
+    gStamps[record - gRecordBase] = gWalkNumber;
     return 1;
 }
 
 void NextWalk() {
     if (++gWalkNumber == 0) {
-        for (Missed& slot : gMissed) slot = {nullptr, 0};
+        for (int i = 0; i < gRecordCount; ++i) gStamps[i] = 0;
         gWalkNumber = 1;
     }
 }
@@ -447,18 +493,16 @@ int RecordMissesBox(const float box[6], const LwRayPolygon* r);
 
 // 0 on a hit, with its distance and point.
 int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]) {
-    const LwPolygon* polygon = record->polygon;
-    if (record == gLastTested || polygon == gExcluded) return 1;
+    if (record == gLastTested || record == gExcludedRecord) return 1;
     gLastTested = record;
-    const Missed& missed = MissedSlot(polygon);
-    if (missed.polygon == polygon && missed.walk == gWalkNumber) return 1;
-    if (gLwShadowRay && record->no_shadow) return MissesForGood(polygon);
+    if (MissedThisWalk(record)) return 1;
+    if (gLwShadowRay && record->no_shadow) return MissesForGood(record);
     const float* n = record->plane;
     const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
-    if (!gLwShadowRay && dn > 0.0 && !record->two_sided) return MissesForGood(polygon);
-    if (std::fabs(dn) <= 1e-6) return MissesForGood(polygon);
+    if (!gLwShadowRay && dn > 0.0 && !record->two_sided) return MissesForGood(record);
+    if (std::fabs(dn) <= 1e-6) return MissesForGood(record);
     const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
-    if (t < gTmin) return MissesForGood(polygon);
+    if (t < gTmin) return MissesForGood(record);
     // Not for good: a hit that wins a tie may lie just beyond the last one.
     if (t > gTmax + 1e-5) return 1;
     if (t > gTmax - 1e-5 && dn > gTieBreak) return 1;
@@ -473,7 +517,7 @@ int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]
     if (pa < record->lo_a - margin_a || pa > record->hi_a + margin_a ||
         pb < record->lo_b - margin_b || pb > record->hi_b + margin_b ||
         !PointInRecord(h, record))
-        return MissesForGood(polygon);
+        return MissesForGood(record);
     *t_out = static_cast<float>(t);
     for (int k = 0; k < 3; ++k) point[k] = h[k];
     gTieBreak = dn;
@@ -483,11 +527,12 @@ int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]
 void IntersectOccupancy(const LwOccupancy* list) {
     for (int i = 0; i < list->count; ++i) {
         const LwRayPolygon* r = list->polygons[i];
-        if (r->polygon == gNearest) continue;
+        if (r == gNearestRecord) continue;
         float t, h[3];
         if (IntersectRayPolygon(r, &t, h) == 0) {
             gTmax = t;
             gNearest = r->polygon;
+            gNearestRecord = r;
             for (int k = 0; k < 3; ++k) gHit[k] = h[k];
             if (gAnyHit) {
                 gStop = true;
@@ -905,6 +950,7 @@ bool Query(const double root0[3], const double root1[3]) {
         if (end != kWalkWithoutLinks) return end == kWalkDone;
         // Start over: what the linked walk found is found again.
         gNearest = nullptr;
+        gNearestRecord = nullptr;
         gTmax = tmax;
         gTieBreak = 2.0;
         gLastTested = nullptr;
@@ -1027,6 +1073,7 @@ void LwFreeOctree() {
     gGathered = 0;
     gBuildFailed = false;
     gNearest = nullptr;
+    gNearestRecord = nullptr;
     gLastTested = nullptr;
 }
 
@@ -1306,6 +1353,7 @@ void LwRefuseOctreeLinks(int after) { gLinksGranted = after < 0 ? -1 : after; }
 LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], double tmin,
                             double tmax, void* excluded) {
     gNearest = nullptr;
+    gNearestRecord = nullptr;
     if (!gOccupancyRecords || gBuildFailed) return nullptr;
     for (int k = 0; k < 3; ++k)
         if (!std::isfinite(origin[k]) || !std::isfinite(direction[k])) return nullptr;
@@ -1323,8 +1371,10 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
             gBuildFailed = true;
             return nullptr;
         }
+        gExcludedRecord = RecordOf(gExcluded);
         // Every attempt starts afresh: a hit of an earlier attempt may be gone.
         gNearest = nullptr;
+        gNearestRecord = nullptr;
         gTmin = static_cast<float>(tmin);
         gTmax = static_cast<float>(tmax);
         gTieBreak = 2.0;
@@ -1348,6 +1398,7 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
         RetireOctree();
     }
     gNearest = nullptr;
+    gNearestRecord = nullptr;
     return nullptr;
 }
 
@@ -1444,6 +1495,7 @@ void LwInitialiseOctree() {
     gUsed = 0;
     gBuildFailed = false;
     gNearest = nullptr;
+    gNearestRecord = nullptr;
 }
 
 // The render driver frees the octree when a render ends; at shut-down the
