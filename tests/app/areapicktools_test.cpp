@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,10 @@ struct FramedCase {
   bool keepsPicks = false;  // the tool leaves a selection made before it selected
 };
 
-constexpr int kStatusItem = 1, kMeshItem = 5, kDirectionsItem = 9;
+// A case is named by its tool in failure messages.
+void PrintTo(const FramedCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kMeshItem = 5, kDirectionsItem = 9;
 
 const FramedCase kFramedCases[] = {
     {"Union", 222, [](AreaPickedOperands& t) { return std::vector<std::int32_t>{t.Cube(0), t.Cube(5)}; }, nullptr,
