@@ -414,7 +414,9 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
   };
   ObjectRecord* o = MeshObjectAt(window, object);
   if (!o->controls || lastRow < 1 || lastRow > o->lastControl) return fail(12);
-  ChooseDepthSmoothing(o, rebuild, queryOverrides);
+  // The Query's records are this mesh's when there is one for each of its rows.
+  const bool query = queryOverrides && gMeshSmoothingLast == o->lastControl + 1;
+  ChooseDepthSmoothing(o, rebuild, query);
   const std::uint8_t e = gCMeshParameters.objectType < 3 ? gCMeshParameters.roundedEnds : 0;
   const bool roundFront = e == 1 || e == 2, roundBack = e == 2 || e == 3;
   const std::int32_t previousPoints = o->lastPoint;
@@ -437,11 +439,11 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
   } else {
     for (std::int32_t r = std::max<std::int32_t>(firstRow, 0); r <= std::min(lastRowToSmooth, lastRow); ++r) {
       const ControlRecord& record = MeshObjectAt(window, object)->controls[r];
-      if (queryOverrides && r + 1 <= gMeshSmoothingLast) {
+      if (query) {
         const MeshSmoothing& m = gMeshSmoothings[r + 1];
         UseSmoothing(0, m.type, m.degree, m.pointCount, m.interval);
       }
-      const bool fromOptions = record.curveType == -1 || gCurveAdjustToNewParameters[0] || queryOverrides;
+      const bool fromOptions = record.curveType == -1 || gCurveAdjustToNewParameters[0] || query;
       const std::int16_t type = fromOptions ? gCurveType[0] : record.curveType;
       const double interval = fromOptions ? gCurveSmoothInterval[0] : record.smoothInterval;
       if (!(interval >= 1e-6)) return fail(27);
