@@ -128,7 +128,7 @@ void MarkPickEntryInGroupsList(std::int16_t slot, std::int16_t entry) {
   if (!list || entry < 0 || entry > list->last) return;
   const PickEntry& e = list->entries[entry];
   const ProjectModel& p = gWindowRecords[slot].project;
-  if (e.kind == kPickObject && e.object >= 0 && e.object <= *p.lastObject) {
+  if (IsObjectPick(e.kind) && e.object >= 0 && e.object <= *p.lastObject) {
     SetGroupNodeMark(slot, p.objects[e.object].groupNode, 1);
   } else if (e.kind == kPickGroup && grouptree::ValidNode(slot, e.subEntity)) {
     std::vector<std::int32_t> stack{e.subEntity};

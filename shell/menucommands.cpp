@@ -207,9 +207,18 @@ std::int16_t NewWindowOnProject() {
 void TileQuadrants(Rect quadrants[4]) {
   Rect screen{};
   std::int16_t isMain = 1;
-  if (gCurrentWindow >= 0) {
+  if (gCurrentWindow >= 0 && gWindowRecords[gCurrentWindow].window) {
+    // The screen is found by the drawing area in global coordinates.
     const WindowRecord& w = gWindowRecords[gCurrentWindow];
-    FindScreenForRect(&w.drawingRect, &screen, &isMain);
+    Point topLeft{static_cast<std::int16_t>(w.drawingRect.left), static_cast<std::int16_t>(w.drawingRect.top)};
+    Point bottomRight{static_cast<std::int16_t>(w.drawingRect.right), static_cast<std::int16_t>(w.drawingRect.bottom)};
+    GrafPtr saved = CurrentPort();
+    SetPort(w.window);
+    LocalToGlobal(&topLeft);
+    LocalToGlobal(&bottomRight);
+    SetPort(saved);
+    const Rect global{topLeft.h, topLeft.v, bottomRight.h, bottomRight.v};
+    FindScreenForRect(&global, &screen, &isMain);
   } else {
     GetMainScreenRect(&screen);
   }

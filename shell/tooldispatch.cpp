@@ -491,7 +491,7 @@ std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t
   if (list->last < 0) return 0;
   bool anyObject = false;
   for (std::int16_t i = 0; i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject) anyObject = true;
+    if (IsObjectPick(list->entries[i].kind)) anyObject = true;
   if (!anyObject) {
     if (pickedByClick) ClearPickList(window, list, 1);
     return 0;
@@ -503,7 +503,7 @@ std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t
   const std::int32_t count = w.project.lastObject ? *w.project.lastObject + 1 : 0;
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
-    if (e.kind != kPickObject || e.object < 0 || e.object >= count) continue;
+    if (!IsObjectPick(e.kind) || e.object < 0 || e.object >= count) continue;
     gWindowRecords[window].project.objects[e.object].layer = active;
     RedrawObjectInViews(window, e.object, 2);
   }

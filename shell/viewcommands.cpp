@@ -563,7 +563,7 @@ void CenterViewOnSelection(std::int16_t window) {
     if (e.object < 0 || e.object > *w.project.lastObject) continue;
     const ObjectRecord& o = w.project.objects[e.object];
     const std::int32_t sub = e.subEntity;
-    switch (e.kind) {
+    switch (OperandKind(e.kind)) {
       case 0:
         AddPoint(window, o, sub, box);
         break;

@@ -30,6 +30,7 @@ struct PopupRecord {
   std::int16_t menuId;
   std::int16_t titleItem;
   Rect box;
+  std::int16_t offered;  // -1 as the box is drawn; else what the dialog that draws it said
 };
 
 std::vector<PopupRecord>& PopupRecords() {
@@ -100,7 +101,7 @@ std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int1
   Rect title{};
   GetDialogItemRect(dialog, titleItem, &title);
   const PopupRecord record{dialog, slot, menu, menuId, titleItem,
-                           Rect{title.right, title.top + 1, title.right + 20, title.bottom - 1}};
+                           Rect{title.right, title.top + 1, title.right + 20, title.bottom - 1}, -1};
   try {
     PopupRecords().push_back(record);
   } catch (const std::bad_alloc&) {
@@ -148,6 +149,15 @@ bool SetDialogPopupBox(DialogPtr dialog, std::int16_t slot, const Rect& box) {
   if (!r) return false;
   r->box = box;
   return true;
+}
+
+void SetDialogPopupOffered(DialogPtr dialog, std::int16_t slot, bool offered) {
+  if (PopupRecord* r = FindPopupRecord(dialog, slot)) r->offered = offered ? 1 : 0;
+}
+
+std::int16_t DialogPopupOffered(DialogPtr dialog, std::int16_t slot) {
+  const PopupRecord* r = FindPopupRecord(dialog, slot);
+  return r ? r->offered : -1;
 }
 
 bool DialogPopupHit(DialogPtr dialog, std::int16_t slot, Point point) {

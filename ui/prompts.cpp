@@ -128,7 +128,7 @@ std::int16_t PlaneCode() {
 std::int16_t PickKindWord(std::int16_t kind) {
   static constexpr std::int16_t kWordsByKind[7] = {27, 22, 23, 24, 28, 29, 25};
   // The area-object level picks whole objects, and is named so.
-  if (kind == kPickAreaObject) kind = kPickObject;
+  kind = OperandKind(kind);
   return kind >= 0 && kind <= 6 ? kWordsByKind[kind] : 0;
 }
 
@@ -150,10 +150,10 @@ std::string Placeholder(char letter) {
       const WindowRecord* w = PromptWindowRecord();
       const PickList* list = w ? w->pickList : nullptr;
       if (!list || list->last < 0) return {};
-      const std::int16_t kind = list->entries[0].kind;
+      const std::int16_t kind = OperandKind(list->entries[0].kind);
       bool mixed = false;
       for (std::int16_t i = 1; i <= list->last; ++i)
-        if (list->entries[i].kind != kind) mixed = true;
+        if (OperandKind(list->entries[i].kind) != kind) mixed = true;
       if (mixed) return IndText(kWords, 43);
       std::string text = IndText(kWords, PickKindWord(kind));
       if (list->last > 0) text += IndText(kWords, 44);

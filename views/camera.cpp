@@ -283,7 +283,7 @@ std::int32_t WalkExtentPoints(std::int16_t slot, std::int16_t flags, ExtentPoint
       const PickEntry& p = w.pickList->entries[e];
       if (p.object < 0 || !w.project.lastObject || p.object > *w.project.lastObject || !Exists(w, p.object)) continue;
       const ObjectRecord& o = w.project.objects[p.object];
-      switch (p.kind) {
+      switch (OperandKind(p.kind)) {
         case kPickPoint:
           if (p.subEntity >= 0 && p.subEntity <= o.lastPoint) fn(data, o.points[p.subEntity]), ++n;
           break;

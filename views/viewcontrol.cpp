@@ -344,7 +344,7 @@ void ZoomToExtents(std::int16_t slot) {
         const PickEntry& p = w.pickList->entries[e];
         if (!ObjectExists(w, p.object)) continue;
         const ObjectRecord& o = w.project.objects[p.object];
-        switch (p.kind) {
+        switch (OperandKind(p.kind)) {
           case kPickPoint:
             if (p.subEntity >= 0 && p.subEntity <= o.lastPoint) ExtendViewExtents(slot, r, 1, &o.points[p.subEntity], &first);
             break;

@@ -408,7 +408,9 @@ void RenderBackgroundPreview(std::int16_t beginMode) {
   }
   if (p.backgroundGuard) return;
   p.backgroundGuard = 1;
-  static LiShaderInstance* instance = nullptr;
+  // The render set-up's slot: a restart of the kernel (Clear Rendering Memory) deletes it
+  // with everything else the kernel holds.
+  LiShaderInstance*& instance = gPreviewBackground;
   if (gEditedShaderLayer) SetKernelLayerInstance(gEditedShaderLayer, &instance);
   if (instance) {
     auto* background = reinterpret_cast<LiBackground*>(instance);
