@@ -21,7 +21,7 @@ namespace apptest {
 namespace {
 
 constexpr std::int32_t kViewerDialog = 6501;
-constexpr std::int32_t kUnderlayDialog = 2926;
+constexpr std::int32_t kUnderlaySetupDialog = 2926;
 constexpr int kShowUnderlay = 4, kSelectUnderlayFile = 21;
 
 class ProgramImages : public ShellWindowTest {
@@ -76,12 +76,12 @@ TEST_F(ProgramImages, TheViewerShowsImageMagicksDefaultBmp) {
 TEST_F(ProgramImages, ImageMagicksDefaultBmpIsLaidUnderTheModel) {
   dialogtest::Script script;
   script.ChooseFromMenuBar(kEditMenuId, 25);
-  script.Add(kUnderlayDialog, [](win32::HWND d) {
+  script.Add(kUnderlaySetupDialog, [](win32::HWND d) {
     if (!win32::IsDlgButtonChecked(d, kShowUnderlay)) dialogtest::ClickItem(d, kShowUnderlay);
   });
-  script.Add(kUnderlayDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kSelectUnderlayFile); });
+  script.Add(kUnderlaySetupDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kSelectUnderlayFile); });
   OpenTheFile(script);
-  script.Add(kUnderlayDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Add(kUnderlaySetupDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
   script.Install();
   Pump();
   host::headless::SetIdleHandler(nullptr);
