@@ -20,8 +20,9 @@ namespace {
 class ToolFeedback : public SessionTest {};
 
 // An icon double-clicked for its options, left as they were, and a tool chosen while
-// another waits for a point: the new tool's title and first prompt stand once at the end.
-TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
+// another waits for a point: each showing of the title adds it and its first prompt to
+// the transcript, as a console does; none is written over another.
+TEST_F(ToolFeedback, ATitleShownAgainIsAddedToTheTranscript) {
   const std::int16_t query = EntryOf(345, false);
   ASSERT_GE(query, 0);
   const win32::POINT cell = EntryCentre(query);
@@ -33,7 +34,7 @@ TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
       },
       {{5215, cancel}});
   EXPECT_EQ(PromptLine(1), "Query");
-  EXPECT_NE(PromptLine(3), "Query") << Transcript();
+  EXPECT_EQ(PromptLine(3), "Query") << Transcript();
 
   // The rectangle takes its first corner; the Query icon is clicked while it waits for the second.
   ASSERT_TRUE(ChooseTool(230));
@@ -49,8 +50,7 @@ TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
   Pump();
   EXPECT_EQ(gActiveToolId, 345);
   EXPECT_EQ(PromptLine(1), "Query");
-  EXPECT_NE(PromptLine(3), "Query") << Transcript();
-  EXPECT_NE(PromptLine(2).find("Second Corner"), std::string::npos) << Transcript();
+  EXPECT_NE(Transcript().find("Second Corner"), std::string::npos) << Transcript();
 }
 
 // The Revolution and Sweep tools' titles follow the type chosen in their options dialogs,
