@@ -363,6 +363,7 @@ void EndObjectsDialog(DialogPtr dialog, std::int16_t item) {
   } else if (grouptree::ValidSlot(slot)) {
     ReturnToJournalMark(gObjects.mark, true);
     MarkPickedGroupNodes(slot);
+    ClearRedoJournal();
   }
   gObjects.dialog = nullptr;
   gObjects.bar = nullptr;

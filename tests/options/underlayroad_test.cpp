@@ -61,7 +61,8 @@ class UnderlayRoadTest : public OptionsTest {
   static const UnderlayRecord* Current() { return WindowUnderlay(gWindowRecords[gCurrentWindow].underlay); }
   // File > Save As..., File > Close, File > Open...: the same project in a window again.
   void SaveCloseOpen() {
-    const std::string path = folder_.path() + "/traced.kvq";
+    // A name of its own each time: no question about a file already there.
+    const std::string path = folder_.path() + "/traced" + std::to_string(++saves_) + ".kvq";
     Menu("File", {8}, {TypePath(kSaveDialogId, path)});
     Menu("File", {6}, {});
     Menu("File", {4}, {TypePath(kOpenDialogId, path)});
@@ -69,6 +70,7 @@ class UnderlayRoadTest : public OptionsTest {
 
   apptest::TempFolder folder_;
   std::string image_;
+  int saves_ = 0;
 };
 
 // Whatever the dialog takes comes back from the file; what the file could not give back

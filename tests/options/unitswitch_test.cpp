@@ -7,6 +7,7 @@
 #include "base/unitsystems.h"
 #include "model/clipboard.h"
 #include "model/picklist.h"
+#include "shell/menubar.h"
 #include "tests/model/project_fixture.h"
 #include "tests/options/options_fixture.h"
 #include "views/planes.h"
@@ -68,6 +69,7 @@ TEST_F(UnitSwitchTest, APasteIntoAnEmptyProjectOfOtherUnitsLeavesItsArbitraryPla
   Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(gCurrentWindow), gCurrentWindow);
   const double edge = Width(Current().project.objects[0]);
   ASSERT_GT(edge, 0);
+  UpdateEditMenuForObjects();  // as after any object made
   Menu("Edit", {16});  // Select All UnGhosted
   ASSERT_GE(Current().pickList->last, 0) << "the cube is picked";
   Menu("Edit", {8});   // Copy
