@@ -227,7 +227,7 @@ std::int16_t ReadCityDatabase(DialogPtr) {
   FreeCityDatabase();
   std::FILE* stream = nullptr;
   std::int16_t folder = -1;
-  const std::int16_t code = OpenSupportFile(0, kCityDatabaseNameIndex, gSupportFolder, 1041, 21, &stream, "rb",
+  const std::int16_t code = OpenSupportFile(kCityDatabaseRow, kCityDatabaseNameIndex, gSupportFolder, 1041, 21, &stream, "rb",
                                             &folder, nullptr, 1);
   if (code || !stream) return code == -43 || code == ENOENT ? 0 : code;
   gCityDatabaseFolder = folder;

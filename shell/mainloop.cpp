@@ -82,6 +82,7 @@ void IdleActiveField() {
     GrafPtr saved = CurrentPort();
     WindowPtr palette = gFloatingPalettes[2].window;
     SetPort(palette);
+    ClipToPromptsText();
     TEIdle(gPromptField);
     Rect port{};
     GetPortRect(&port, palette);
@@ -292,6 +293,7 @@ void PromptFieldKey(std::int16_t ch) {
   GrafPtr saved = CurrentPort();
   WindowPtr palette = gFloatingPalettes[2].window;
   SetPort(palette);
+  ClipToPromptsText();
   if (ch == 9)
     SelectNextEntryField(gPromptField);
   else

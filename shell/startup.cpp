@@ -398,6 +398,7 @@ void InstallHooks() {
   gInvalidateLightInViewsHook = InvalidateLightInViews;
   gInvalidateLightsInViewsHook = InvalidateLightsInViews;
   gWorldToWindowPointHook = WorldToWindowPoint;
+  gFreeUnderlayHook = FreeUnderlay;
   gInvalidateViewRectHook = InvalidateViewRect;
   gRedrawGroupsListNodeHook = RedrawGroupsListNode;
   gDrawObjectInViewsHook = DrawObjectInViews;
@@ -473,6 +474,7 @@ void InstallHooks() {
   gListPaletteHooks.commitGroupNodeName = CommitGroupNodeName;
   gListPaletteHooks.storeViewFromPalette = StoreViewFromPalette;
   gListPaletteHooks.updateViewsPaletteScrollBar = UpdateViewsPaletteScrollBar;
+  gListPaletteHooks.drawListPaletteRows = DrawListPaletteRows;
   gListPaletteHooks.listDragRows = ListDragRows;
   gListPaletteHooks.groupDropTarget = GroupDropTarget;
   gListPaletteHooks.dropListPaletteRow = DropListPaletteRow;
@@ -857,7 +859,9 @@ void InitGlobalDefaults() {
 }
 
 std::int16_t CreateGlobalUnderlay() {
-  if (!gGlobalUnderlay) CreateUnderlayRecord(&gGlobalUnderlay);
+  // Made anew: a record already there takes its initial values again.
+  if (gGlobalUnderlay) UnloadUnderlayImage(WindowUnderlay(gGlobalUnderlay));
+  InitUnderlay(&gGlobalUnderlay);
   return gGlobalUnderlay ? 0 : memFullErr;
 }
 

@@ -17,6 +17,7 @@
 #include "input/toolinput.h"
 #include "materials/styles.h"
 #include "model/grouptools.h"
+#include "model/instancegeometry.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/picklist.h"
@@ -32,6 +33,7 @@
 #include "shell/menubar.h"
 #include "shell/windowstrip.h"
 #include "symbols/libraries.h"
+#include "text/plaintext.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
@@ -137,11 +139,15 @@ void CommonViewTail(std::int16_t slot) {
   InvalidateRulers(slot, 0);
 }
 
-// Items 1-5, and 6 in isometric and oblique windows. A tool placing on a plane of the
-// other orientation (the plane locked meanwhile) is interrupted instead.
+// A window is busy while a tool takes input in it (a shape being drawn, points being
+// placed), and while a tool holds its plane.
+bool WindowBusy(const WindowRecord& w) { return w.planeLock != 0 || gToolInputActive != 0; }
+
+// Items 1-5, and 6 in isometric and oblique windows. A tool taking input on a plane of the
+// other orientation is interrupted instead.
 void ApplyPresetAngles(std::int16_t slot, std::int16_t item) {
   WindowRecord& w = gWindowRecords[slot];
-  if (w.planeLock && w.activePlane > 3 && InterruptWaitingTool()) return;
+  if (WindowBusy(w) && w.activePlane > 3 && InterruptWaitingTool()) return;
   RestorePlaneAfterStandardView(slot);
   const int i = item - 1;
   if (w.projectionKind & 1) {
@@ -227,6 +233,27 @@ void AddPoint(std::int16_t slot, const ObjectRecord& o, std::int32_t point, doub
   ModelPoint p = o.points[point];
   ProjectToView(slot, &p);
   AddToBox(box, p);
+}
+
+void AddWorldPoint(std::int16_t slot, ModelPoint p, double box[4]) {
+  ProjectToView(slot, &p);
+  AddToBox(box, p);
+}
+
+// An object by its points; a text by its frame's four corners, a symbol instance by its
+// box's eight.
+void AddObject(std::int16_t slot, const ObjectRecord& o, double box[4]) {
+  ModelPoint corners[8];
+  if (o.text && TextFrameCorners(&o, corners, 1)) {
+    for (int k = 0; k < 4; ++k) AddWorldPoint(slot, corners[k], box);
+    return;
+  }
+  if (o.symbol) {
+    InstanceBoxCorners(slot, o.symbol, corners);
+    for (const ModelPoint& c : corners) AddWorldPoint(slot, c, box);
+    return;
+  }
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) AddPoint(slot, o, p, box);
 }
 
 void AddSegmentLoop(std::int16_t slot, const ObjectRecord& o, std::int32_t first, double box[4]) {
@@ -479,8 +506,8 @@ void SetStandardProjection(std::int16_t n) {
   if (!current || n < 1 || n > 6) return;
   const std::int16_t slot = gCurrentWindow;
   WindowRecord& w = *current;
-  // While a tool holds the plane, its input is interrupted rather than its plane taken.
-  if (w.planeLock) {
+  // While a tool takes input, its input is interrupted rather than its plane taken.
+  if (WindowBusy(w)) {
     if (!InterruptWaitingTool()) SysBeep(2);
     return;
   }
@@ -580,7 +607,7 @@ void CenterViewOnSelection(std::int16_t window) {
         AddOutlines(window, o, sub, box);
         break;
       case kPickObject:
-        for (std::int32_t p = 0; p <= o.lastPoint; ++p) AddPoint(window, o, p, box);
+        AddObject(window, o, box);
         break;
       default:
         break;
@@ -840,11 +867,14 @@ std::int16_t DoWindowsToggleItem(std::int16_t window, std::int16_t menu, std::in
         break;
     }
   } else if (offset == 1) {
-    if (gExtendedCursorFlags & 1)
+    // The cursor is let go while still on, and taken up once on.
+    if (gExtendedCursorFlags & 1) {
       ReleaseExtendedCursor();
-    else
+      gExtendedCursorFlags &= ~1;
+    } else {
+      gExtendedCursorFlags |= 1;
       AttachExtendedCursor(window);
-    gExtendedCursorFlags ^= 1;
+    }
   } else if (offset == 2) {
     result = -2;
   } else {

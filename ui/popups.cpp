@@ -230,9 +230,9 @@ void DrawPopupBox(MenuHandle menu, Rect* box, std::int16_t item, std::int16_t mo
   }
   TextFace(style ? style : bold);
   if (mark) {
-    const unsigned char m[2] = {1, static_cast<unsigned char>(mark)};
+    // The mark's picture, as the menu shows it: no font here has the mark characters.
     DrawingHooks.MoveTo(gCurrentPortDC, grown.left + 3, grown.bottom - 5, nullptr);
-    DrawString(m);
+    DrawItemMark(mark);
   }
   unsigned char p[256];
   PopupPascal(PopupItemText(menu, item), p);
@@ -509,6 +509,9 @@ std::int16_t TrackSwatchGrid(SwatchPopup* s) {
   if (saved) {
     CopyBits(GetPortBitMap(saved), GetPortBitMap(port), &local, &g.grid, srcCopy, nullptr);
     DisposeGWorld(saved);
+  } else {
+    // Nothing was kept to put back: what lay under the grid is drawn again.
+    InvalRect(&g.grid);
   }
   win32::InvertRect(gCurrentPortDC, &strip);
   if (index != s->current) {

@@ -1096,10 +1096,14 @@ void PerspectiveModelExtents(std::int16_t slot, double rect[4]) {
 }
 
 std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named) {
-  std::int32_t id = kind == 1 ? (named ? 3000 : 3022)
-                    : kind == 4 ? (named ? 3001 : 3023)
-                    : (kind & 2) ? (named ? 5046 : 5212)
-                                 : (named ? 5213 : 5214);
+  std::int32_t id = 0;
+  switch (kind) {
+    case 0: id = named ? 5213 : 5214; break;
+    case 1: id = named ? 3000 : 3022; break;
+    case 2: id = named ? 5046 : 5212; break;
+    case 4: id = named ? 3001 : 3023; break;
+    default: return 0;  // a kind with no dialog (a damaged file's)
+  }
   return RunDialog(id) == 1 ? 1 : 0;
 }
 

@@ -104,6 +104,20 @@ TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
   EXPECT_EQ(gConeUndoIndex, 1);
 }
 
+// The cone edit is a window of another kind for its time: the modeling tool's input state
+// (what a shape tool takes) is kept aside and comes back whole.
+TEST_F(ShellWindowTest, TheConeEditGivesTheModelingToolItsInputStateBack) {
+  ASSERT_TRUE(ChooseToolFromPalette(230));
+  Pump();
+  const std::int16_t kind = gToolInputKind, count = gShapePointCount, arc = gArcDirection, level = gCurrentPickLevel;
+  EditConeWith({[] { host::headless::PressKey(win32::VK_ESCAPE); }});
+  EXPECT_EQ(gActiveToolId, 230);
+  EXPECT_EQ(gToolInputKind, kind);
+  EXPECT_EQ(gShapePointCount, count);
+  EXPECT_EQ(gArcDirection, arc);
+  EXPECT_EQ(gCurrentPickLevel, level);
+}
+
 bool gLightSelectedInCone = true;
 
 void EndConeAtOnce() {

@@ -354,6 +354,7 @@ std::vector<Slot> Slots() {
       {KQ_SLOT(gUpdateSelectionMenuItemsHook)},
       {KQ_SLOT(gUpdateViewMenuItemsHook)},
       {KQ_SLOT(gUpdatingWindowHook)},
+      {KQ_SLOT(gFreeUnderlayHook)},
       {KQ_SLOT(gWindowEnvironmentHook)},
       {KQ_SLOT(gWindowRecordReleaseHook)},
       {KQ_SLOT(gWorldToWindowPointHook)},

@@ -12,12 +12,18 @@
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/groups.h"
+#include "model/layers.h"
+#include "tools/options/attributedialogs.h"
+#include "toolbox/controls.h"
 #include "model/grouptools.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "shell/menubar.h"
+#include "toolbox/menus.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
@@ -163,6 +169,33 @@ TEST_F(ObjectsPalette, TheNameFieldOpensOverTheRowsName) {
   EXPECT_GT(frameTo.v, bottom);
 }
 
+// A click in the Prompts palette ends a name edit of the Objects palette, taking its name,
+// as a click in any other palette does.
+TEST_F(ObjectsPalette, AClickInThePromptsPaletteTakesTheNameBeingEdited) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  host::headless::PressKey(win32::VK_HOME);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  host::headless::PressKey(win32::VK_END);
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::Type("Shed");
+  Pump();
+  FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
+  ASSERT_TRUE(prompts && prompts->window && win32::IsWindowVisible(prompts->window));
+  Rect promptsPort{};
+  GetPortRect(&promptsPort, prompts->window);
+  SetPort(prompts->window);
+  Point inside{static_cast<std::int16_t>(promptsPort.left + 30), static_cast<std::int16_t>(promptsPort.top + 30)};
+  LocalToGlobal(&inside);
+  ClickAt(Point{inside.h + gGlobalOrigin.x, inside.v + gGlobalOrigin.y});
+  EXPECT_EQ(gPaletteNameField, nullptr) << "the edit is ended";
+  char name[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
+  EXPECT_STREQ(name, "Shed");
+}
+
 // Renamed by typing and Return, the object keeps the name and the program its mouse: the
 // next click on the menu bar opens a menu.
 TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
@@ -228,6 +261,131 @@ TEST_F(ObjectsPalette, QueryCancelAndUndoInLumenFieldLeaveThePalettesInFront) {
   host::headless::KeyUp(win32::VK_CONTROL);
   Pump();
   EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after Undo";
+}
+
+// Changes made from the Objects palette and from the Objects dialog are model changes like
+// a tool's: what Redo held before them is gone, so Redo cannot bring back an object or a
+// step that no longer fits the model.
+TEST_F(ObjectsPalette, PaletteAndDialogChangesLeaveNothingToRedo) {
+  const std::int32_t crate = Box("Crate", 2.5, 1.5, 4);
+  Box("Shed", 12.5, 1.5, 4);
+  auto key = [](char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  };
+  auto redoable = [] { return IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 2); };
+  // A step taken back leaves Redo something to do.
+  ClickAt(LockOf(0));
+  key('Z');
+  ASSERT_TRUE(redoable());
+  ClickAt(LockOf(1));
+  EXPECT_FALSE(redoable()) << "after a flag column of a row";
+  key('Z');
+  ASSERT_TRUE(redoable());
+
+  // Options > Objects...: the crate's row, Delete, OK.
+  dialogtest::Script script;
+  auto row = [](win32::HWND d, int r) {
+    const win32::RECT list = dialogtest::ItemScreenRect(d, 11);
+    return win32::POINT{list.left + 26 + 8, list.top + static_cast<int>(kListHeaderHeight + kListRowHeight * r) + 6};
+  };
+  script.Add(3006, [&](win32::HWND d) { dialogtest::ClickAt(row(d, 0)); });
+  script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });
+  script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {22}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  ASSERT_FALSE(ObjectSlotInUse(&W().project.objects[crate])) << "the crate is deleted";
+  EXPECT_FALSE(redoable()) << "after the Objects dialog";
+  key('B');
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[crate]));
+}
+
+// The Group tool waiting for its second operand, abandoned with Escape: the operand picked
+// is let go and the working group is the current group again, as after any grouping.
+TEST_F(ObjectsPalette, AnAbandonedGroupPickClearsThePicksAndTheWorkingGroup) {
+  const double x = 2.5, y = 1.5, size = 4;
+  Box("Crate", x, y, size);
+  Box("Shed", 12.5, 1.5, 4);
+  ProjectModel& p = W().project;
+  ASSERT_EQ(GrowGroupNodes(slot_, 1), 0);
+  const std::int32_t group = ++*p.lastGroupNode;
+  InsertGroupNode(slot_, p.groupNodes, group, kNodeGroup2, *p.currentGroup, -1, -1, 0);
+  *p.workingGroup = group;  // as a project file may hold it
+  ASSERT_TRUE(ChooseToolFromPalette(300));
+  const Point side = Screen({x + size / 2, y, size});
+  RunStepsWhileToolWaits({[] { host::headless::PressKey(win32::VK_ESCAPE); }}, [&] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(side.h, side.v);
+    host::headless::Click(side.h, side.v);
+    Pump();
+  });
+  Pump();
+  EXPECT_EQ(W().pickList->last, -1) << "the first operand is let go";
+  EXPECT_EQ(*p.workingGroup, *p.currentGroup);
+}
+
+// Purge in the Objects dialog frees the empty groups there are: a group that held only an
+// empty group is left, empty, for the next Purge.
+TEST_F(ObjectsPalette, PurgeFreesTheGroupsThatAreEmptyOnce) {
+  Box("Crate", 2.5, 1.5, 4);
+  ProjectModel& p = W().project;
+  ASSERT_EQ(GrowGroupNodes(slot_, 2), 0);
+  const std::int32_t outer = ++*p.lastGroupNode;
+  InsertGroupNode(slot_, p.groupNodes, outer, kNodeGroup2, *p.currentGroup, -1, -1, 0);
+  const std::int32_t inner = ++*p.lastGroupNode;
+  InsertGroupNode(slot_, p.groupNodes, inner, kNodeGroup2, outer, -1, -1, 0);
+  std::vector<bool> freedAfter;
+  dialogtest::Script script;
+  for (int k = 0; k < 2; ++k) {
+    script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, 12); });
+    script.Add(3006, [&](win32::HWND) {
+      freedAfter.push_back(p.groupNodes[inner].kind == kNodeFree);
+      freedAfter.push_back(p.groupNodes[outer].kind == kNodeFree);
+    });
+  }
+  script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {22}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_EQ(freedAfter, (std::vector<bool>{true, false, true, true}));
+}
+
+// Get Attributes on an object of a layer scrolled out of the Layers palette makes that layer
+// active and scrolls the palette to show it.
+TEST_F(ObjectsPalette, GetAttributesScrollsTheLayersPaletteToTheLayerItMakesActive) {
+  FloatingPalette* layers = FloatingPaletteAt(kLayersPalette);
+  ASSERT_TRUE(layers && layers->window && win32::IsWindowVisible(layers->window));
+  ASSERT_NE(layers->scrollBar, nullptr);
+  LayerList* list = W().layers;
+  for (int k = 0; k < 20; ++k) AddLayer(list, 0, ("level " + std::to_string(k)).c_str(), kLayerVisible);
+  const double x = 2.5, y = 1.5, size = 4;
+  const std::int32_t box = Box("Crate", x, y, size);
+  std::int16_t far = list->lastLayer;
+  W().project.objects[box].layer = far;
+  list->activeLayer = 0;
+  RefreshAllListPalettes();
+  Pump();
+  ASSERT_EQ(GetControlValue(layers->scrollBar), 0);
+  const std::int32_t savedMask = gGetAttributesMask;
+  gGetAttributesMask = kAttrLayer;
+  ASSERT_TRUE(ChooseToolFromPalette(321));
+  gCurrentPickLevel = 4;
+  ClickAt(Screen({x + size / 2, y, size}));
+  gGetAttributesMask = savedMask;
+  EXPECT_EQ(list->activeLayer, far);
+  Rect port{};
+  GetPortRect(&port, layers->window);
+  const std::int16_t first = GetControlValue(layers->scrollBar);
+  const std::int16_t row = LayerDisplayPosition(list, far);
+  EXPECT_LE(first, row);
+  EXPECT_LT(row, first + VisibleListRows(port)) << "the active layer's row is in view";
 }
 
 // The Lights palette's header, clicked in its visibility column: every light steps on

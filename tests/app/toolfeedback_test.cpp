@@ -20,8 +20,9 @@ namespace {
 class ToolFeedback : public SessionTest {};
 
 // An icon double-clicked for its options, left as they were, and a tool chosen while
-// another waits for a point: the new tool's title and first prompt stand once at the end.
-TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
+// another waits for a point: each showing of the title adds it and its first prompt to
+// the transcript, as a console does; none is written over another.
+TEST_F(ToolFeedback, ATitleShownAgainIsAddedToTheTranscript) {
   const std::int16_t query = EntryOf(345, false);
   ASSERT_GE(query, 0);
   const win32::POINT cell = EntryCentre(query);
@@ -33,7 +34,7 @@ TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
       },
       {{5215, cancel}});
   EXPECT_EQ(PromptLine(1), "Query");
-  EXPECT_NE(PromptLine(3), "Query") << Transcript();
+  EXPECT_EQ(PromptLine(3), "Query") << Transcript();
 
   // The rectangle takes its first corner; the Query icon is clicked while it waits for the second.
   ASSERT_TRUE(ChooseTool(230));
@@ -49,8 +50,45 @@ TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
   Pump();
   EXPECT_EQ(gActiveToolId, 345);
   EXPECT_EQ(PromptLine(1), "Query");
-  EXPECT_NE(PromptLine(3), "Query") << Transcript();
-  EXPECT_NE(PromptLine(2).find("Second Corner"), std::string::npos) << Transcript();
+  EXPECT_NE(Transcript().find("Second Corner"), std::string::npos) << Transcript();
+}
+
+// Keys typed into the Prompts palette's field, and its caret blinking, draw inside the
+// palette's text area: the check-box column beside it stays as it was.
+TEST_F(ToolFeedback, TypedCoordinatesStayOutOfThePromptsCheckBoxColumn) {
+  FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
+  ASSERT_TRUE(prompts && prompts->window);
+  Rect box{};
+  GetControlBounds(PromptCheckBoxes()[0], &box);
+  Rect port{};
+  GetPortRect(&port, prompts->window);
+  auto column = [&] {
+    std::vector<std::uint32_t> pixels;
+    const win32::POINT a = ScreenPoint(prompts->window, Point{box.left - 2, port.top + 14});
+    const win32::POINT b = ScreenPoint(prompts->window, Point{port.right - 15, port.bottom});
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x) pixels.push_back(host::headless::Pixel(x, y));
+    return pixels;
+  };
+  ASSERT_TRUE(ChooseTool(230));
+  MoveIntoWindow();
+  std::vector<std::uint32_t> before, during;
+  RunStepsWhileToolWaits({[&] {
+                            before = column();
+                            host::headless::Type(std::string(60, '7'));
+                            for (int k = 0; k < 8; ++k) {
+                              host::headless::AdvanceClock(600);  // the caret blinks
+                              Pump();
+                            }
+                            during = column();
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] {
+                           TypeLine("0,0,0");
+                           Pump();
+                         });
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(during, before);
 }
 
 // The Revolution and Sweep tools' titles follow the type chosen in their options dialogs,

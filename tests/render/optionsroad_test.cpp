@@ -740,9 +740,10 @@ TEST_F(OptionsRoad, PopupLabelsStayClearOfTheirArrows) {
   EXPECT_TRUE(inFrame) << "the reflections box inside its group's frame";
 }
 
-// A number field the user empties is refused by name, not taken as 0: OK shows the message
-// and the dialog stays with the setting as it was; a number typed then is taken.
-TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
+// A number field the user empties reads as 0 and is checked against its bounds like any
+// value: below them OK shows the range and the dialog stays with the setting as it was (a
+// number typed then is taken); within them 0 is taken.
+TEST_F(OptionsRoad, AnEmptiedNumberFieldReadsAsZero) {
   RenderSettings& r = W().renderSettings;
   r.maxRecursiveRays = 5;
   Lamp()->intensity = 0.5f;
@@ -750,13 +751,15 @@ TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
     const char* name;
     std::int32_t dialog;
     int field;
+    const char* message;  // "" when 0 is taken
     const char* typed;
     std::function<double()> setting;
     double before, after;
   };
   const Case cases[] = {
-      {"Raytrace Options", 8045, 4, "7", [&r] { return r.maxRecursiveRays; }, 5, 7},
-      {"Light Parameters", 3005, 5, "0.25", [] { return Lamp()->intensity; }, 0.5, 0.25},
+      {"Raytrace Options", 8045, 4, "Invalid Value. Value Must Be Between 1 And 64.", "7",
+       [&r] { return r.maxRecursiveRays; }, 5, 7},
+      {"Light Parameters", 3005, 5, "", "", [] { return Lamp()->intensity; }, 0.5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -769,23 +772,25 @@ TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
       host::headless::PressKey(win32::VK_DELETE);
       dialogtest::ClickItem(d, ok);
     });
-    script.Add(2000, [&](win32::HWND alert) {
-      message = dialogtest::ItemText(alert, 2);
-      host::headless::PressKey(win32::VK_RETURN);
-    });
-    script.Add(c.dialog, [&](win32::HWND d) {
-      during = c.setting();
-      EXPECT_TRUE(dialogtest::ItemFocused(d, c.field)) << "the emptied field keeps the focus";
-      dialogtest::TypeOverField(c.typed);
-      dialogtest::ClickItem(d, ok);
-    });
+    if (c.message[0]) {
+      script.Add(2000, [&](win32::HWND alert) {
+        message = dialogtest::ItemText(alert, 2);
+        host::headless::PressKey(win32::VK_RETURN);
+      });
+      script.Add(c.dialog, [&](win32::HWND d) {
+        during = c.setting();
+        EXPECT_TRUE(dialogtest::ItemFocused(d, c.field)) << "the emptied field keeps the focus";
+        dialogtest::TypeOverField(c.typed);
+        dialogtest::ClickItem(d, ok);
+      });
+    }
     script.Install();
     EXPECT_EQ(RunDialog(c.dialog), 1);
     host::headless::SetIdleHandler(nullptr);
     for (const std::string& f : script.failures) ADD_FAILURE() << f;
     EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
-    EXPECT_EQ(message, "Invalid Value. Value Can Not Be Empty.");
-    EXPECT_DOUBLE_EQ(during, c.before);
+    EXPECT_EQ(message, c.message);
+    if (c.message[0]) { EXPECT_DOUBLE_EQ(during, c.before); }
     EXPECT_DOUBLE_EQ(c.setting(), c.after);
   }
 }

@@ -693,7 +693,9 @@ TEST_F(DialogSweep, CancelLeavesEverySettingAsItWas) {
     }
     ++cancelled;
     std::vector<std::string> skip;
-    if (opener.byTool) skip.push_back(settingstest::kRedoSide);
+    // The Objects dialog changes the model as it is clicked (each change journalled for its
+    // Cancel), and a model change leaves nothing to redo: its Cancel clears the journal.
+    if (opener.byTool || id == 3006) skip.push_back(settingstest::kRedoSide);
     for (const std::string& d : settingstest::Differences(before, snapshots.Take(slot_), skip))
       ADD_FAILURE() << "Cancel in dialog " << id << ": " << d;
   }

@@ -493,6 +493,54 @@ TEST_F(Images, ZoomLimitsTitlesAndTheBoldSize) {
   for (const auto& s : sizes) EXPECT_EQ(ViewerSizeInBold(s.w, s.h), s.bold) << s.w << " x " << s.h;
 }
 
+// The crop frame dragged by its right side with Shift held keeps its aspect, and neither
+// side goes below the least size: at a wide aspect the width stops where the height would.
+TEST_F(Images, AShiftDragOfTheCropFrameKeepsTheLeastSizeOnBothSides) {
+  GWorldPtr image = nullptr;
+  const Rect bounds{0, 0, 400, 300};
+  ASSERT_EQ(NewGWorld(&image, 32, &bounds, nullptr, nullptr, 0), 0);
+  Rect frame{50, 100, 350, 130};
+  const std::int16_t aspect[2] = {10, 1};
+  ASSERT_EQ(NewImageViewer(image, "Crop", 0, &frame, aspect, -1), 0);
+  win32::POINT handle{};
+  auto screen = [](win32::HWND d, std::int32_t h, std::int32_t v) {
+    win32::POINT p{h, v};
+    win32::ClientToScreen(d, &p);
+    return p;
+  };
+  double zoom = 0;
+  const std::int32_t result = RunScripted(
+      6501, {[&](win32::HWND d) {
+               const Rect strip = gImageViewer->toolStrip;
+               const win32::POINT tool = screen(d, strip.left + 9, strip.top + 9);
+               host::headless::Click(tool.x, tool.y);  // the frame tool
+             },
+             [&](win32::HWND d) {
+               zoom = gImageViewer->zoom;
+               const Rect& r = gImageViewer->imageRect;
+               handle = screen(d, r.left + static_cast<std::int32_t>(frame.right * zoom) - 3,
+                               r.top + static_cast<std::int32_t>((frame.top + frame.bottom) / 2 * zoom));
+               host::headless::KeyDown(win32::VK_SHIFT);
+               host::headless::MoveMouse(handle.x, handle.y);
+               host::headless::PressButton();
+             },
+             [&](win32::HWND) { host::headless::MoveMouse(handle.x - 100, handle.y); },
+             [&](win32::HWND) { host::headless::MoveMouse(handle.x - 250, handle.y); },
+             [&](win32::HWND) {
+               host::headless::ReleaseButton();
+               host::headless::KeyUp(win32::VK_SHIFT);
+             },
+             [&](win32::HWND d) { Press(d, cancel); }});
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(zoom, 1);
+  const std::int32_t w = frame.right - frame.left, h = frame.bottom - frame.top;
+  EXPECT_LT(w, 300) << "the drag narrowed the frame";
+  EXPECT_GE(h, 24);
+  EXPECT_GE(w, 24);
+  EXPECT_NEAR(double(w) / h, 10, 0.5) << w << " x " << h;
+  DisposeGWorld(image);
+}
+
 TEST_F(Images, TheViewerRefusesAFileThatIsNotAnImage) {
   Write("notes.txt", Bytes{'h', 'i'});
   Write("broken.bmp", Bytes{'B', 'M', 1, 2});

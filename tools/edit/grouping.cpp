@@ -88,7 +88,10 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
   }
   if (CountObjectsAndGroups(list) < 2) {
     std::int16_t picked = PickTwoOperands(slot, x, y, kPickGroup);
-    if (picked < 0) return 0;
+    if (picked < 0) {
+      FinishTool(slot);
+      return 0;
+    }
     if (picked == 0) {
       ShowError(kToolMessages, 24);
       FinishTool(slot);
