@@ -125,6 +125,8 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
     case kStepLights:
     case kStepLightsDeleted:
       h.argument = w.lights ? w.lights->lastIndex + 1 : 0;
+      // The sun is an index into the list: the list put back takes its sun back too.
+      h.second = w.lightSettings ? w.lightSettings->sunLight : -1;
       break;
     case kStepLightChanged:
       h.second = NamedItemAt(w.lights, static_cast<std::int16_t>(argument))->previous;
