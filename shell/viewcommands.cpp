@@ -376,13 +376,16 @@ double HeightForMenuItem(std::int16_t* index) {
   if (k >= 0 && k <= n && list.values) return list.values[k];
   if (k == n + 2) {
     const double before = gCurrentHeight;
-    RunDialog(2981);
+    if (RunDialog(2981) != ok) {
+      if (index) *index = kHeightChoiceCancelled;
+      return gCurrentHeight;
+    }
     if (std::fabs(gCurrentHeight - before) > 1.1754944e-38 && index) *index = -1;
     return gCustomHeight;
   }
   if (k == n + 3) {
-    RunDialog(2923);
-    if (index) *index = -1;
+    const std::int16_t result = RunDialog(2923);
+    if (index) *index = result == ok ? std::int16_t{-1} : kHeightChoiceCancelled;
     return gCurrentHeight;
   }
   return gCurrentHeight;
@@ -405,9 +408,17 @@ void DoHeightsMenu(std::int16_t item) {
     checkOnly(1);
     return;
   }
+  // The dialogs of Custom... and Edit Menu... see the height mode they would leave;
+  // Cancel in them leaves the mode, the height and the checks as they were.
+  const std::int16_t mode = gHeightInputMode;
   gHeightInputMode = 0;
   std::int16_t k = static_cast<std::int16_t>(item - 3);
-  gCurrentHeight = HeightForMenuItem(&k);
+  const double height = HeightForMenuItem(&k);
+  if (k == kHeightChoiceCancelled) {
+    gHeightInputMode = mode;
+    return;
+  }
+  gCurrentHeight = height;
   if (k != -1) checkOnly(static_cast<std::int16_t>(k + 3));
 }
 
