@@ -472,6 +472,8 @@ void DoViewMenu(std::int16_t item) {
       if (!IsometricOrOblique(w) && !Perspective(w)) SetEyeAndTargetFromView(slot);
       if (!ViewParametersDialog(w.projectionKind, 0)) return;
       if (!IsometricOrOblique(w) && !Perspective(w)) SetViewFromEyeAndTarget(slot);
+      // The camera as given; the angles follow it, which a scroll or zoom rebuilds it from.
+      if (Perspective(w)) SetViewAnglesFromEyeAndTarget(slot);
       break;
     case 22:
       if (PrepareSunDialog(slot)) RunDialog(2950);

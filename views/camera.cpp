@@ -177,6 +177,15 @@ void SetCameraBlock(WindowRecord* w, const CameraBlock* b) {
 
 void SetViewFromEyeAndTarget(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
+  SetViewAnglesFromEyeAndTarget(slot);
+  CenterViewOnTarget(slot);
+  w.standardView = -1;
+  BuildViewMatrices(&w);
+  w.recomputeDisplay = 1;
+}
+
+void SetViewAnglesFromEyeAndTarget(std::int16_t slot) {
+  WindowRecord& w = gWindowRecords[slot];
   const std::int16_t kind = w.projectionKind;
   w.projectionKind = kAxonometric;
   ModelPoint d{w.centreOfInterest.x - w.viewPoint.x, w.centreOfInterest.y - w.viewPoint.y,
@@ -205,10 +214,6 @@ void SetViewFromEyeAndTarget(std::int16_t slot) {
   if (kind == kIsometric) w.viewRotation = w.viewAngles[2];
   if (kind == kOblique) w.obliqueRotation = w.viewAngles[2];
   BuildViewMatrices(&w);
-  CenterViewOnTarget(slot);
-  w.standardView = -1;
-  BuildViewMatrices(&w);
-  w.recomputeDisplay = 1;
 }
 
 void SetEyeAndTargetFromView(std::int16_t slot) {

@@ -24,6 +24,9 @@ struct CameraBlock {
 // Angles so that the parallel view looks from the eye to the target with the
 // camera's spin, then the view centred on the target.
 void SetViewFromEyeAndTarget(std::int16_t slot);
+// Only the angles of SetViewFromEyeAndTarget: a perspective window keeps its angles in
+// step with its camera, since scrolls and zooms rebuild the camera from them.
+void SetViewAnglesFromEyeAndTarget(std::int16_t slot);
 // Eye, target and spin from the current parallel view.
 void SetEyeAndTargetFromView(std::int16_t slot);
 // viewRect centred on the projected target, its larger side the eye-target distance.
