@@ -11,6 +11,8 @@
 #include "model/grouptools.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/picks.h"
+#include "model/activetool.h"
 #include "model/windows.h"
 #include "tests/app/session_fixture.h"
 
@@ -136,6 +138,97 @@ TEST_F(UndoRoads, AToolChosenBeforeAnUndoNamesTheStepBelowItsOwn) {
   CtrlKey('Z');
   EXPECT_EQ(UndoText(), "Undo Surface Object");
   EXPECT_EQ(LiveObjects().size(), 1u);
+  EXPECT_TRUE(Errors().empty());
+}
+
+// An object picked, another tool chosen, then Undo: the selection goes back with the step
+// it joins, which keeps that step's name, and the Edit menu names the steps as they are.
+TEST_F(UndoRoads, AnUndoWithAPickAndAnotherToolChosenNamesItsSteps) {
+  ChooseFromPopout(6, 0);  // Surface objects
+  ChooseFromPopout(7, 9);  // the circle by centre and radius
+  TypeInput({"100,0,0", "8"});
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  Box("0,0,0", "20,20,0");
+  ASSERT_TRUE(ChooseTool(kPickToolId));
+  Run({At({0, 10, 0})});
+  ASSERT_GE(W().pickList->last, 0) << "the box picked";
+  ChooseFromPopout(10, 2);  // Revolution, chosen and not used
+  CtrlKey('Z');
+  EXPECT_EQ(LiveObjects().size(), 1u);
+  EXPECT_EQ(UndoText(), "Undo Surface Object");
+  EXPECT_EQ(RedoText(), "Redo Extruded Object");
+  CtrlKey('B');
+  EXPECT_EQ(LiveObjects().size(), 2u);
+  EXPECT_EQ(UndoText(), "Undo Extruded Object");
+  EXPECT_EQ(RedoText(), "Redo");
+  CtrlKey('Z');
+  CtrlKey('Z');
+  EXPECT_TRUE(LiveObjects().empty());
+  EXPECT_EQ(RedoText(), "Redo Surface Object");
+  EXPECT_TRUE(Errors().empty());
+}
+
+// A shape left with Escape at its height prompt records nothing: Redo names no step for it,
+// then or after an Undo and a Redo.
+TEST_F(UndoRoads, AShapeLeftAtItsHeightPromptLeavesNoNameToRedo) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 9);  // the circle
+  TypeInput({"0,0,0", "8", "10"});
+  ASSERT_EQ(UndoText(), "Undo Extruded Object");
+  ASSERT_TRUE(ChooseTool(202));  // Converged objects
+  ChooseFromPopout(7, 9);
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[] { TypeLine("8"); }, [] { host::headless::PressKey(win32::VK_ESCAPE); }},
+                         [] {
+                           TypeLine("40,0,0");
+                           Pump();
+                         });
+  Pump();
+  ASSERT_EQ(LiveObjects().size(), 1u) << "the converged circle left";
+  EXPECT_EQ(UndoText(), "Undo Extruded Object");
+  EXPECT_EQ(RedoText(), "Redo");
+  CtrlKey('Z');
+  EXPECT_EQ(RedoText(), "Redo Extruded Object");
+  CtrlKey('B');
+  EXPECT_EQ(UndoText(), "Undo Extruded Object");
+  EXPECT_EQ(RedoText(), "Redo") << "nothing left to redo";
+}
+
+// Ctrl+Z while a circle waits at its height prompt leaves the circle, as Escape does: the
+// steps of the cylinder and the ring made before stay whole, and each Undo and Redo then
+// takes one of them.
+TEST_F(UndoRoads, UndoAtAHeightPromptLeavesTheShapeAndTheStepsBefore) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 9);  // the circle
+  TypeInput({"0,0,0", "8", "10"});
+  ASSERT_TRUE(ChooseTool(206));  // 3D enclosures: a ring
+  ChooseFromPopout(7, 9);
+  TypeInput({"30,0,0", "8", "10"});
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  ASSERT_EQ(UndoText(), "Undo 3D Enclosure");
+  ASSERT_TRUE(ChooseTool(201));  // extruded again
+  ChooseFromPopout(7, 9);
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[] { TypeLine("8"); }, [] { CtrlKey('Z'); }},
+                         [] {
+                           TypeLine("60,0,0");
+                           Pump();
+                         });
+  Pump();
+  EXPECT_EQ(LiveObjects().size(), 2u) << "the circle left, the cylinder and the ring kept";
+  EXPECT_EQ(UndoText(), "Undo 3D Enclosure");
+  EXPECT_EQ(RedoText(), "Redo");
+  for (const std::size_t left : {1u, 0u}) {
+    CtrlKey('Z');
+    EXPECT_EQ(LiveObjects().size(), left) << "one object a step";
+  }
+  EXPECT_EQ(RedoText(), "Redo Extruded Object");
+  CtrlKey('B');
+  EXPECT_EQ(LiveObjects().size(), 1u);
+  CtrlKey('B');
+  EXPECT_EQ(LiveObjects().size(), 2u);
+  EXPECT_EQ(UndoText(), "Undo 3D Enclosure");
   EXPECT_TRUE(Errors().empty());
 }
 
