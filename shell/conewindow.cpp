@@ -1406,11 +1406,8 @@ void EditConeOfVision(std::int16_t model) {
   m.inputPlane = savedInputPlane;
   SetProjectModified(&m);
   // The projection is the model window's own unless Perspective in the menu changed it.
-  // A perspective view keeps its camera and takes the angles that go with it.
-  if (!(m.projectionKind & kPerspective))
-    SetViewFromEyeAndTarget(model);
-  else
-    SetViewAnglesFromEyeAndTarget(model);
+  // A perspective view keeps its camera and takes the angles and rectangle that go with it.
+  SetViewFromEyeAndTarget(model);
   std::uint8_t side = m.negativeSide;
   const std::int16_t standard = m.projectionKind == savedKind
                                     ? ConeStandardViewAfter(savedStandard, &before, &gConeCamera, &side)

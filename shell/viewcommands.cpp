@@ -471,9 +471,9 @@ void DoViewMenu(std::int16_t item) {
       // A perspective view has its own eye and target: only a parallel view derives them.
       if (!IsometricOrOblique(w) && !Perspective(w)) SetEyeAndTargetFromView(slot);
       if (!ViewParametersDialog(w.projectionKind, 0)) return;
-      if (!IsometricOrOblique(w) && !Perspective(w)) SetViewFromEyeAndTarget(slot);
-      // The camera as given; the angles follow it, which a scroll or zoom rebuilds it from.
-      if (Perspective(w)) SetViewAnglesFromEyeAndTarget(slot);
+      // A perspective view keeps the camera as given: its angles follow it, which a scroll
+      // or zoom rebuilds it from, and so does the view's rectangle, which sets their steps.
+      if (!IsometricOrOblique(w)) SetViewFromEyeAndTarget(slot);
       break;
     case 22:
       if (PrepareSunDialog(slot)) RunDialog(2950);

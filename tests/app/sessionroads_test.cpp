@@ -222,6 +222,7 @@ TEST_F(SessionRoads, AScrollAfterViewParametersInPerspectiveKeepsTheCamera) {
   struct Click {
     bool vertical, far;
   };
+  std::vector<double> steps;
   for (const Click k : {Click{true, true}, Click{false, true}, Click{true, false}}) {
     SCOPED_TRACE(std::string(k.vertical ? "vertical" : "horizontal") + (k.far ? " far" : " near") + " arrow");
     const Camera before = camera();
@@ -239,12 +240,16 @@ TEST_F(SessionRoads, AScrollAfterViewParametersInPerspectiveKeepsTheCamera) {
     const ModelPoint moved{after.eye.x - before.eye.x, after.eye.y - before.eye.y, after.eye.z - before.eye.z};
     const double step = std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z);
     EXPECT_GT(step, 0.01) << "the camera moved";
+    steps.push_back(step);
     EXPECT_NEAR((moved.x * first.line.x + moved.y * first.line.y + moved.z * first.line.z) / length, 0, 1e-6 * length)
         << "across the line of sight, not along it";
     // Seen a little from the side, the box shows a little more or less of itself; a camera
     // brought nearer or taken farther would show it larger or smaller by far.
     EXPECT_NEAR(area(after.outline), area(before.outline), 0.1 * area(before.outline)) << "the box keeps its size";
   }
+  // The first click moves the camera as far as the others: the view fits the camera given.
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_NEAR(steps[0], steps[2], 1e-6 * length) << "the first scroll down and the scroll up";
 }
 
 // A project saved, closed and opened again, and a new window on it: new objects and groups
