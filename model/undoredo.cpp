@@ -151,9 +151,9 @@ void RefreshLights(std::int16_t window) {
 }
 
 // Restores the lights list from a scratch list read from a journal.
-std::int16_t RestoreLights(std::int16_t window, NamedList* scratch) {
+std::int16_t RestoreLights(std::int16_t window, NamedList* scratch, std::int32_t sun) {
   if (gInvalidateLightsInViewsHook) gInvalidateLightsInViewsHook(window);
-  std::int16_t err = PlaceLights(window, scratch);
+  std::int16_t err = PlaceLights(window, scratch, sun);
   RefreshLights(window);
   return err;
 }
@@ -229,7 +229,7 @@ StepOutcome RestoreSavedState(std::int16_t W, std::FILE* in, const UndoStepHeade
         DisposeNamedList(&scratch);
         return WriteFailure();
       }
-      if (!err) err = RestoreLights(W, &scratch);
+      if (!err) err = RestoreLights(W, &scratch, H.second);
       DisposeNamedList(&scratch);
       if (err) return ReadFailure(err);
       return {};
@@ -364,6 +364,9 @@ std::int16_t UndoStep(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std:
   names[kUndoName] = H.previousUndoName;
   names[kPreviousRedoName] = names[kRedoName];
   names[kRedoName] = H.undoName;
+  // The name now is the journal's: a tool's name chosen before the undo is no longer
+  // waiting for its step, and the name it saved then was the undone step's.
+  names[kNamePending] = 0;
   UndoStepHeader redo{H.type, names[kUndoName], names[kPreviousUndoName], names[kRedoName], names[kPreviousRedoName],
                       0, 0, 0, -1};
   EnableRedoItems(true);
@@ -514,6 +517,7 @@ std::int16_t RedoStep(std::int16_t W, int depth) {
   names[kUndoName] = H.redoName;
   names[kPreviousRedoName] = names[kRedoName];
   names[kRedoName] = H.previousRedoName;
+  names[kNamePending] = 0;
 
   StepOutcome outcome = RedoByType(W, H, depth);
   if (outcome.result == Result::kDone && H.type == kStepCompound) {

@@ -152,6 +152,9 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
   if (!gToolInputActive && inside) {
     SetPort(window);
     NoteEntryClick();
+    // The click is the tool's first point: a point typed for an earlier tool and not taken
+    // by it must not stand in for the click.
+    TakeTypedCoordinates(nullptr);
     DispatchToolClick(e.where);
     return;
   }

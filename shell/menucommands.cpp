@@ -440,6 +440,12 @@ void DoEditMenu(std::int16_t item) {
     gToolInputInterrupt = 6;
     return;
   }
+  // A tool that waits on a step it has journalled (a shape at its height prompt) is left
+  // first, as Escape leaves it, taking its own step: the undo and redo steps stay whole.
+  if (item >= kEditUndo && item <= 4 && ToolWaitsOnItsOwnStep(gCurrentWindow)) {
+    gToolInputInterrupt = 1;
+    return;
+  }
   WindowRecord* w = ValidSlot(window) ? &gWindowRecords[window] : nullptr;
   switch (item) {
     case 1:

@@ -322,6 +322,18 @@ void ReleaseToolIcon(std::int16_t id) { SelectToolsPaletteTool(gCurrentWindowKin
 
 }  // namespace
 
+namespace {
+
+// The tool the dispatcher runs, and where its window's journal stood when it began.
+struct ToolRun {
+  bool running = false;
+  std::int16_t window = -1;
+  std::int32_t journal = -1;
+};
+ToolRun gToolRunning;
+
+}  // namespace
+
 StepMark MarkStep(std::int16_t window) {
   if (!ValidSlot(window)) return StepMark{-1, -1};
   const WindowRecord& w = gWindowRecords[window];
@@ -351,6 +363,12 @@ void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_
   ReportMemoryError(id, 0);
 }
 
+bool ToolWaitsOnItsOwnStep(std::int16_t window) {
+  if (!gToolInputActive || !gToolRunning.running || gToolRunning.window != window || !ValidSlot(window)) return false;
+  const WindowRecord& w = gWindowRecords[window];
+  return w.journalNewest && *w.journalNewest != gToolRunning.journal;
+}
+
 void DispatchToolClick(Point where) {
   const std::int16_t window = gCurrentWindow;
   if (!ValidSlot(window) || gReplayRunning) return;
@@ -359,7 +377,10 @@ void DispatchToolClick(Point where) {
   SetUndoNameForTool(window, gActiveToolId);
   const std::int32_t* end = gWindowRecords[window].journalEnd;
   const std::int32_t endBefore = end ? *end : 0;
+  const ToolRun outer = gToolRunning;
+  gToolRunning = ToolRun{true, window, MarkStep(window).journal};
   RunStepWithinMemory(window, gActiveToolId, [&] { RunTool(window, where); });
+  gToolRunning = outer;
   // Handlers may grow the window records: the record is read again.
   WindowRecord& w = gWindowRecords[window];
   if (w.journalEnd && *w.journalEnd != endBefore && w.undoNames) {

@@ -403,13 +403,16 @@ double HeightForMenuItem(std::int16_t* index) {
   if (k >= 0 && k <= n && list.values) return list.values[k];
   if (k == n + 2) {
     const double before = gCurrentHeight;
-    RunDialog(2981);
+    if (RunDialog(2981) != ok) {
+      if (index) *index = kHeightChoiceCancelled;
+      return gCurrentHeight;
+    }
     if (std::fabs(gCurrentHeight - before) > 1.1754944e-38 && index) *index = -1;
     return gCustomHeight;
   }
   if (k == n + 3) {
-    RunDialog(2923);
-    if (index) *index = -1;
+    const std::int16_t result = RunDialog(2923);
+    if (index) *index = result == ok ? std::int16_t{-1} : kHeightChoiceCancelled;
     return gCurrentHeight;
   }
   return gCurrentHeight;
@@ -432,9 +435,17 @@ void DoHeightsMenu(std::int16_t item) {
     checkOnly(1);
     return;
   }
+  // The dialogs of Custom... and Edit Menu... see the height mode they would leave;
+  // Cancel in them leaves the mode, the height and the checks as they were.
+  const std::int16_t mode = gHeightInputMode;
   gHeightInputMode = 0;
   std::int16_t k = static_cast<std::int16_t>(item - 3);
-  gCurrentHeight = HeightForMenuItem(&k);
+  const double height = HeightForMenuItem(&k);
+  if (k == kHeightChoiceCancelled) {
+    gHeightInputMode = mode;
+    return;
+  }
+  gCurrentHeight = height;
   if (k != -1) checkOnly(static_cast<std::int16_t>(k + 3));
 }
 
@@ -487,7 +498,9 @@ void DoViewMenu(std::int16_t item) {
       // A perspective view has its own eye and target: only a parallel view derives them.
       if (!IsometricOrOblique(w) && !Perspective(w)) SetEyeAndTargetFromView(slot);
       if (!ViewParametersDialog(w.projectionKind, 0)) return;
-      if (!IsometricOrOblique(w) && !Perspective(w)) SetViewFromEyeAndTarget(slot);
+      // A perspective view keeps the camera as given: its angles follow it, which a scroll
+      // or zoom rebuilds it from, and so does the view's rectangle, which sets their steps.
+      if (!IsometricOrOblique(w)) SetViewFromEyeAndTarget(slot);
       break;
     case 22:
       if (PrepareSunDialog(slot)) RunDialog(2950);

@@ -95,6 +95,22 @@ void EnterPerspective(WindowRecord& w, std::int16_t slot) {
   CenterViewOnTarget(slot);
 }
 
+// The camera taken from a panned parallel view has its target where the view's plane
+// through the origin meets the line of sight: a scroll moves the camera across that line,
+// so the target goes back to the depth it had and the eye keeps its place behind it.
+void KeepTargetDepth(WindowRecord& w, std::int16_t slot, const ModelPoint& eye, const ModelPoint& target) {
+  const ModelPoint line{eye.x - target.x, eye.y - target.y, eye.z - target.z};
+  const double length = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
+  if (!(length > 0) || !std::isfinite(length)) return;
+  const ModelPoint u{line.x / length, line.y / length, line.z / length};
+  const ModelPoint t = w.centreOfInterest;
+  const double along = (target.x - t.x) * u.x + (target.y - t.y) * u.y + (target.z - t.z) * u.z;
+  if (!std::isfinite(along)) return;
+  w.centreOfInterest = ModelPoint{t.x + along * u.x, t.y + along * u.y, t.z + along * u.z};
+  w.viewPoint = ModelPoint{w.centreOfInterest.x + line.x, w.centreOfInterest.y + line.y, w.centreOfInterest.z + line.z};
+  CenterViewOnTarget(slot);
+}
+
 void PushHistory(WindowRecord& w, std::int16_t slot) {
   if (w.viewHistoryIndex >= kViewHistorySize - 1) DropOldestView(slot);
   if (w.viewHistoryIndex < -1) w.viewHistoryIndex = -1;
@@ -481,6 +497,7 @@ void PanView(std::int16_t slot, double dx, double dy) {
   if (!std::isfinite(fx) || !std::isfinite(fy)) return;
   const std::int32_t px = ClampToInteger<std::int32_t>(std::clamp(fx, -32767.0, 32767.0));
   const std::int32_t py = ClampToInteger<std::int32_t>(std::clamp(fy, -32767.0, 32767.0));
+  const ModelPoint eye = w.viewPoint, target = w.centreOfInterest;
   const bool perspective = LeavePerspective(w, slot);
   PushHistory(w, slot);
   const bool planeAxes = (w.viewWords[kAxisFlagsWord] & kShowPlaneAxes) && w.kind != kSecondWindowKind;
@@ -497,7 +514,10 @@ void PanView(std::int16_t slot, double dx, double dy) {
     if (planeAxes) DrawAxesIndicator(slot, 1, 0, 0, w.activePlane & 3);
     if (worldAxes) DrawAxesIndicator(slot, 1, 0, 0, -1);
   }
-  if (perspective) EnterPerspective(w, slot);
+  if (perspective) {
+    EnterPerspective(w, slot);
+    KeepTargetDepth(w, slot, eye, target);
+  }
   UpdateViewScale(&w);
   InvalidateRulers(slot, 0);
   ScrollViewContents(slot, static_cast<std::int16_t>(-px), static_cast<std::int16_t>(py));

@@ -276,6 +276,53 @@ TEST_F(LightRoads, PasteTakesTheSelectedSunToo) {
   EXPECT_EQ(LightAt(lights, newSun)->type, kDistantLight);
 }
 
+// The sun copied and pasted over itself, then the paste undone and redone: each time the
+// project has its sun, the light the list had then, and View > Sun Position opens on it;
+// alone among the lights, and beside another distant light.
+TEST_F(LightRoads, UndoAndRedoOfAPastedSunKeepTheSun) {
+  constexpr std::int32_t kSunPosition = 2950;
+  NamedList* lights = W().lights;
+  auto sunDialog = [&](const std::string& road) {
+    SCOPED_TRACE(road);
+    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("View", {22})); }, {{kSunPosition, cancel}});
+  };
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "beside another distant light" : "the only light");
+    if (another) {
+      NewLightFromPalette(1);
+      ASSERT_EQ(LightAt(lights, lights->lastItem)->type, kDistantLight);
+    }
+    const std::int16_t sun = W().lightSettings->sunLight;
+    const std::int16_t count = CountNamedItems(lights);
+    ASSERT_GE(sun, 0);
+    sunDialog("before");
+    PickLight(sun);
+    CtrlKey('C');
+    CtrlKey('V');
+    ASSERT_FALSE(NamedItemIsLive(lights, sun));
+    const std::int16_t pasted = W().lightSettings->sunLight;
+    ASSERT_GE(pasted, 0);
+    ASSERT_TRUE(NamedItemIsLive(lights, pasted));
+    sunDialog("pasted");
+
+    CtrlKey('Z');
+    ASSERT_TRUE(NamedItemIsLive(lights, sun));
+    EXPECT_EQ(CountNamedItems(lights), count);
+    EXPECT_EQ(W().lightSettings->sunLight, sun) << "the sun that was copied";
+    sunDialog("undone");
+
+    CtrlKey('B');
+    EXPECT_FALSE(NamedItemIsLive(lights, sun));
+    EXPECT_EQ(W().lightSettings->sunLight, pasted) << "the sun after the paste";
+    sunDialog("redone");
+    CtrlKey('Z');
+    EXPECT_EQ(W().lightSettings->sunLight, sun);
+    ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+    Pump();
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
 // The preferences saved keep the lights with their ambient light and sun, and a new
 // window takes all three; a project that has no lights opens with those lights.
 TEST_F(LightRoads, NewWindowsAndProjectsWithoutLightsTakeTheSavedLightsAmbientAndSun) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/generationsettings.h"
 #include "model/objects.h"
 #include "model/undonames.h"
 #include "model/windows.h"
@@ -335,6 +336,63 @@ TEST_F(ToolFeedback, HiddenLineNamesTheFaceLimitALatheOfManyStepsMeets) {
   ASSERT_EQ(RecordedErrors().size(), 1u);
   EXPECT_EQ(RecordedErrors()[0].list, 128);
   EXPECT_EQ(RecordedErrors()[0].index, 49);
+}
+
+// A wire helix of three turns asked for By Steps: the angle of 1080 degrees meant as the
+// whole is refused for a step (each step would turn whole turns: a straight line), with
+// Total ticked in the group that sets what the length is; 15 degrees a step makes the
+// helix, which goes round the axis.
+TEST_F(ToolFeedback, AWireHelixStepOfWholeTurnsIsRefusedInItsOptions) {
+  struct KeptHelix {
+    HelixOptions options = gHelixOptions;
+    ~KeptHelix() { gHelixOptions = options; }
+  } kept;
+  ChooseFromPopout(10, 2);  // Revolution
+  ASSERT_EQ(gActiveToolId, 212);
+  const win32::POINT cell = EntryCentre(EntryOf(10, true));
+  auto typed = [](const char* text) { return [text](win32::HWND) { ReplaceFieldText(text); }; };
+  std::string groupLabel, refusal;
+  auto text = [](std::string* out, int item) {
+    return [out, item](win32::HWND d) {
+      char t[512] = {};
+      win32::GetDlgItemTextA(d, item, t, sizeof t);
+      *out = t;
+    };
+  };
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(cell.x, cell.y);
+        host::headless::Click(cell.x, cell.y);
+      },
+      {{5004, 6},   // Wire Helix About Axis
+       {5004, 20},  // Helix Options...
+       {5117, 4, text(&groupLabel, 20)},  // By Steps
+       {5117, 11},                         // # Of Steps
+       {5117, 16, typed("72")},            // Revolution Angle
+       {5117, 21, typed("1080")},          // Total
+       {5117, ok},                         // refused
+       {2000, ok, text(&refusal, 2)},      // the message
+       {5117, ok, typed("15")},            // the angle field has the keyboard again
+       {5004, ok}});
+  EXPECT_NE(groupLabel.find("Length"), std::string::npos) << "the group is labelled \"" << groupLabel << "\"";
+  EXPECT_NE(refusal.find("Whole Number Of Turns"), std::string::npos) << refusal;
+  EXPECT_EQ(gHelixOptions.method, 0);
+  EXPECT_EQ(gHelixOptions.angleMode, 0);
+  EXPECT_NEAR(gHelixOptions.angle * 72, 6 * M_PI, 1e-9);
+
+  // The tool on the y axis: 73 points round it, three turns.
+  Run({At({0, 25, 0})});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  const ObjectRecord& helix = W().project.objects[LiveObjects()[0]];
+  ASSERT_EQ(helix.lastPoint, 72);
+  double turned = 0;
+  for (std::int32_t i = 1; i <= helix.lastPoint; ++i) {
+    const ModelPoint a = helix.points[i - 1], b = helix.points[i];
+    turned += std::remainder(std::atan2(b.z, b.x) - std::atan2(a.z, a.x), 2 * M_PI);
+    EXPECT_NEAR(std::hypot(b.x, b.z), gHelixOptions.radius, 1e-6) << i;
+  }
+  EXPECT_NEAR(std::fabs(turned), 6 * M_PI, 1e-6) << "three turns about the y axis";
 }
 
 // A torus lathed from a circle, in Hidden Line: every line pixel lies on the exact line
