@@ -283,6 +283,18 @@ void CoordinateFieldKey(const EventRecord& e, std::int16_t ch) {
   }
 }
 
+bool CoordinateFieldTyped() { return gKeyFocus == 1 && gCurrentCoordinateField && *gCurrentCoordinateField; }
+
+// Ctrl+A, C, V, X in a name field of a palette; Ctrl+A in the Coordinates field typed into.
+std::int16_t FocusedFieldEditKey(std::int16_t ch) {
+  if (NameFieldEditKey(ch)) return 1;
+  if ((ch == 'a' || ch == 'A' || ch == 1) && CoordinateFieldTyped()) {
+    TESetSelect(0, TEGetTextLength(*gCurrentCoordinateField), *gCurrentCoordinateField);
+    return 1;
+  }
+  return 0;
+}
+
 void PromptFieldKey(std::int16_t ch) {
   if (ch == 13 || ch == 3) {
     gCoordinatesTyped = 1;
@@ -316,13 +328,14 @@ void Keys(const EventRecord& e) {
     }
   }
   if (e.modifiers & cmdKey) {
+    // A text field being typed into takes its editing keys before the menus do.
+    if (!gShiftDown && FocusedFieldEditKey(ch)) return;
     if (!gShiftDown) {
       if (std::int32_t command = MenuKey(ch)) {
         DoMenuCommand(static_cast<std::int16_t>(command >> 16), static_cast<std::int16_t>(command & 0xFFFF));
         return;
       }
     }
-    if (NameFieldEditKey(ch)) return;
     if (ch == 8) {
       DeletePaletteEditItem(gCurrentWindow);
       return;
@@ -557,4 +570,12 @@ void RunMainLoop() {
   for (;;) {
     if (!MainLoopPass()) IdleWait();
   }
+}
+
+bool TextFieldKeepsKey(std::uint8_t character) {
+  const bool select = character == 'a' || character == 'A';
+  const bool clipboard = character == 'c' || character == 'C' || character == 'v' || character == 'V' ||
+                         character == 'x' || character == 'X';
+  if (gPaletteNameField || gLayerNameField || gPlaneNameField) return select || clipboard;
+  return select && CoordinateFieldTyped();
 }

@@ -189,6 +189,8 @@ bool ChangeProjectionKind(std::int16_t slot, std::int16_t kind) {
 
 void EditConeOfVisionCommand(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
+  // The cone is edited in the windows, not in the menu: the title chosen goes back at once.
+  HiliteMenu(0);
   ClearPickList(slot, w.pickList, 1);
   const std::int16_t savedKind = gToolInputKind;
   gToolInputKind = 0;

@@ -347,6 +347,9 @@ std::int16_t DialogClipboardKey(DialogPtr dialog, EventRecord*, std::int16_t cha
     case 'x':
       DlgCut(dialog);
       return 1;
+    case 'A':
+    case 'a':
+      return DlgSelectAll(dialog);
     default:
       return 0;
   }

@@ -196,6 +196,33 @@ TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
 }
 
 
+// Ctrl+A in the name field selects the field's text, not every object: the name typed
+// next replaces the whole name.
+TEST_F(ObjectsPalette, CtrlAInTheNameFieldSelectsItsText) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  Box("Barrel", 10, 1.5, 4);
+  const Rect port = PalettePort();
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  host::headless::PressKey(win32::VK_END);
+  Pump();
+  ASSERT_EQ(TEGetSelStart(gPaletteNameField), 5) << "the caret after the name";
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('A');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(W().pickList->last, -1) << "no object was picked";
+  ASSERT_NE(gPaletteNameField, nullptr) << "the field stays open";
+  EXPECT_EQ(TEGetSelStart(gPaletteNameField), 0);
+  EXPECT_EQ(TEGetSelEnd(gPaletteNameField), 5);
+  host::headless::Type("Box");
+  host::headless::PressKey(win32::VK_RETURN);
+  Pump();
+  char name[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
+  EXPECT_STREQ(name, "Box");
+}
+
 // In a LumenField display, Query Object opened from the Objects palette and cancelled, then
 // Edit > Undo: the floating palettes stay in front of the model window all along.
 TEST_F(ObjectsPalette, QueryCancelAndUndoInLumenFieldLeaveThePalettesInFront) {
