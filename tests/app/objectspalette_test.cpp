@@ -196,6 +196,33 @@ TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
 }
 
 
+// A double click on a row whose name is being edited ends the edit and opens Query Object,
+// as it does on a row with no field open.
+TEST_F(ObjectsPalette, ADoubleClickOnTheNameBeingEditedOpensQueryObject) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  const Point name = PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6});
+  ClickAt(name);
+  ASSERT_NE(gPaletteNameField, nullptr) << "a click opens the name field";
+  std::int32_t dialog = 0;
+  host::headless::SetIdleHandler([&] {
+    if (dialog || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    dialog = gDialogLevels[gDialogDepth].dialogId;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(name.h, name.v);
+  host::headless::Click(name.h, name.v);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(dialog, 6005) << "Query Object came up";
+  EXPECT_EQ(gPaletteNameField, nullptr) << "the name edit ended";
+  char text[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, text);
+  EXPECT_STREQ(text, "Crate");
+}
+
 // Ctrl+A in the name field selects the field's text, not every object: the name typed
 // next replaces the whole name.
 TEST_F(ObjectsPalette, CtrlAInTheNameFieldSelectsItsText) {
