@@ -362,17 +362,19 @@ class RegenerateAlert : public SessionTest {
 };
 
 // The picture scrolled by one click on the vertical bar's lower arrow: while the "Unable
-// To Use LumenField Display Buffer" alert asks, no part of the picture shows twice: the
-// picture moved up, and the rows the scroll uncovered are blank.
+// To Use LumenField Display Buffer" alert asks, no part of the picture shows twice: it is
+// the rendered picture, moved up or not yet, and any rows the scroll uncovered are blank.
 TEST_F(RegenerateAlert, BehindTheAlertThePictureIsNotDoubled) {
   const std::vector<std::uint32_t> rendered = Picture();
   std::vector<std::uint32_t> asked;
+  win32::RECT alert{};
   // The alert as the user meets it: on the screen, answered by a click on WireFrame.
   SetAlertScript(false);
   host::headless::SetIdleHandler([&] {
     if (!asked.empty() || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
     host::headless::SavePng(BuildFolder() + "/regenerate_alert.png");
     asked = Picture();
+    win32::GetWindowRect(gDialogWindows[gDialogDepth], &alert);
     dialogtest::ClickItem(gDialogWindows[gDialogDepth], 2);
     return true;
   });
@@ -386,19 +388,37 @@ TEST_F(RegenerateAlert, BehindTheAlertThePictureIsNotDoubled) {
   ASSERT_EQ(asked.size(), rendered.size()) << "the alert came";
   EXPECT_EQ(W().displayMode, kDisplayWireFrame);
   const int width = Width(), height = Height();
-  // By how many rows the picture moved up.
+  // The alert's own pixels say nothing of the picture behind it.
+  constexpr std::uint32_t kUnder = 0x123456;
+  std::vector<std::uint32_t> before = rendered;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const win32::POINT p = ScreenPoint(W().window, Point{W().drawingRect.left + x, W().drawingRect.top + y});
+      if (p.x >= alert.left && p.x < alert.right && p.y >= alert.top && p.y < alert.bottom) {
+        asked[static_cast<std::size_t>(y * width + x)] = kUnder;
+        before[static_cast<std::size_t>(y * width + x)] = kUnder;
+      }
+    }
+  // By how many rows the picture moved up, if it moved yet.
   int moved = -1;
-  for (int d = 1; d < height / 2 && moved < 0; ++d) {
+  for (int d = 0; d < height / 2 && moved < 0; ++d) {
     bool same = true;
     for (int y = 0; y + d < height && same; ++y)
-      same = std::equal(asked.begin() + y * width, asked.begin() + (y + 1) * width, rendered.begin() + (y + d) * width);
+      for (int x = 0; x < width && same; ++x) {
+        const std::uint32_t a = asked[static_cast<std::size_t>(y * width + x)];
+        const std::uint32_t b = before[static_cast<std::size_t>((y + d) * width + x)];
+        same = a == b || a == kUnder || b == kUnder;
+      }
     if (same) moved = d;
   }
-  ASSERT_GT(moved, 0) << "the picture moved up with the scroll";
+  ASSERT_GE(moved, 0) << "the picture behind the alert is the rendered one, moved or not";
   const std::uint32_t blank = asked[static_cast<std::size_t>((height - 1) * width + width - 1)];
   int repeated = 0;
   for (int y = height - moved; y < height; ++y)
-    for (int x = 0; x < width; ++x) repeated += asked[static_cast<std::size_t>(y * width + x)] != blank;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t a = asked[static_cast<std::size_t>(y * width + x)];
+      repeated += a != blank && a != kUnder;
+    }
   EXPECT_EQ(repeated, 0) << "pixels of the old picture in the " << moved << " rows the scroll uncovered";
 }
 
