@@ -920,6 +920,7 @@ bool (*gTextFieldKeepsKey)(std::uint8_t character) = nullptr;
 }  // namespace
 
 void SetTextFieldKeyHook(bool (*keepsKey)(std::uint8_t character)) { gTextFieldKeepsKey = keepsKey; }
+bool (*GetTextFieldKeyHook())(std::uint8_t character) { return gTextFieldKeepsKey; }
 
 // ---------------------------------------------------------------------------------------------
 // Key equivalents

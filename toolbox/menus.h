@@ -41,6 +41,7 @@ void EnableMenuKeys(std::int16_t enabled);
 // Asked with the character of a Ctrl key: true when a text field being typed into takes
 // the key itself (Ctrl+A, C, V, X), so that no menu command is made of it.
 void SetTextFieldKeyHook(bool (*keepsKey)(std::uint8_t character));
+bool (*GetTextFieldKeyHook())(std::uint8_t character);
 
 // One item of a pop-up menu that the frame window draws.
 struct PopUpDrawEntry {
