@@ -14,6 +14,7 @@
 #include "model/layers.h"
 #include "model/lightlist.h"
 #include "model/objectattributes.h"
+#include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undoio.h"
 #include "model/undonames.h"
@@ -562,12 +563,20 @@ bool StillReplaying(std::int16_t window, const FileStreamRecord* journal) {
 
 }  // namespace
 
+// A step restores the selection it was recorded with before the objects it took away or
+// brought: picks of objects that are gone go with them.
 std::int16_t UndoLastStep(std::int16_t window, FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                           std::int16_t redraw) {
-  return UndoStep(window, journal, end, newest, redraw, 0);
+  const std::int16_t result = UndoStep(window, journal, end, newest, redraw, 0);
+  if (ValidWindow(window)) DropRemovedFromPickList(window, gWindowRecords[window].pickList);
+  return result;
 }
 
-std::int16_t RedoLastStep(std::int16_t window) { return RedoStep(window, 0); }
+std::int16_t RedoLastStep(std::int16_t window) {
+  const std::int16_t result = RedoStep(window, 0);
+  if (ValidWindow(window)) DropRemovedFromPickList(window, gWindowRecords[window].pickList);
+  return result;
+}
 
 void RedoAllSteps(std::int16_t window) {
   while (gRedoLastStep != -1 && RedoLastStep(window)) {

@@ -27,6 +27,7 @@
 #include "model/windowupdates.h"
 #include "shell/docwindows.h"
 #include "shell/menubar.h"
+#include "toolbox/menus.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
@@ -347,6 +348,8 @@ void DuplicateSelection(std::int16_t slot) {
 
 void GrabWindowImage(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
+  // The rectangle is dragged in the window: the Edit title goes back before it.
+  HiliteMenu(0);
   Rect rect{};
   RubberBandImageInput(slot, &rect, 0);
 }

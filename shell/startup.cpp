@@ -380,6 +380,7 @@ void InstallHooks() {
   // The dialog runner's table and the dialog kit's part of running a dialog.
   SetDialogDispatchHook(GetDialogProcs);
   SetDialogKitHooks(DefaultDialogFilter, ReleaseDialogPosition);
+  SetTextFieldKeyHook(TextFieldKeepsKey);
   InstallDisplayHooks();
   InstallSymbolsPaletteHooks();
   gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;

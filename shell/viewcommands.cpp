@@ -195,12 +195,15 @@ bool ChangeProjectionKind(std::int16_t slot, std::int16_t kind) {
 
 void EditConeOfVisionCommand(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
+  // The cone is edited in the windows, not in the menu: no title stays highlighted while
+  // the bar is blocked.
+  HiliteMenu(0);
   ClearPickList(slot, w.pickList, 1);
   const std::int16_t savedKind = gToolInputKind;
   gToolInputKind = 0;
   if (w.window) HiliteWindow(w.window, false);
   if (w.standardView >= 0) RestorePlaneAfterStandardView(slot);
-  SetMenuBarState(0, 5);
+  SetMenuBarState(0, 0);
   SetCaptionDragEnabled(0);
   EnableMenuKeys(0);
   // Palettes take nothing out of the cone windows and nothing is torn off meanwhile.
@@ -209,7 +212,7 @@ void EditConeOfVisionCommand(std::int16_t slot) {
   gConeModeActive = 0;
   EnableMenuKeys(1);
   SetCaptionDragEnabled(1);
-  SetMenuBarState(1, 5);
+  SetMenuBarState(1, 0);
   if (w.window) HiliteWindow(w.window, true);
   MarkWindowRedraw(slot);
   RefreshViewsPalette(slot);

@@ -38,6 +38,10 @@ bool TranslateMenuKey(const win32::MSG* msg);
 void SetMenuBarState(std::int16_t state, std::int16_t title);
 std::int16_t GetMenuBarState();
 void EnableMenuKeys(std::int16_t enabled);
+// Asked with the character of a Ctrl key: true when a text field being typed into takes
+// the key itself (Ctrl+A, C, V, X), so that no menu command is made of it.
+void SetTextFieldKeyHook(bool (*keepsKey)(std::uint8_t character));
+bool (*GetTextFieldKeyHook())(std::uint8_t character);
 
 // One item of a pop-up menu that the frame window draws.
 struct PopUpDrawEntry {

@@ -18,11 +18,11 @@
 #include "model/grouptools.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
+#include "shell/menubar.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
 #include "tests/ui/dialog_script.h"
-#include "shell/menubar.h"
 #include "toolbox/menus.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
@@ -228,6 +228,125 @@ TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
   EXPECT_TRUE(opened) << "the File menu opened";
 }
 
+
+// A double click on a row whose name is being edited ends the edit and opens Query Object,
+// as it does on a row with no field open.
+TEST_F(ObjectsPalette, ADoubleClickOnTheNameBeingEditedOpensQueryObject) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  const Point name = PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6});
+  ClickAt(name);
+  ASSERT_NE(gPaletteNameField, nullptr) << "a click opens the name field";
+  std::int32_t dialog = 0;
+  host::headless::SetIdleHandler([&] {
+    if (dialog || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    dialog = gDialogLevels[gDialogDepth].dialogId;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(name.h, name.v);
+  host::headless::Click(name.h, name.v);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(dialog, 6005) << "Query Object came up";
+  EXPECT_EQ(gPaletteNameField, nullptr) << "the name edit ended";
+  char text[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, text);
+  EXPECT_STREQ(text, "Crate");
+}
+
+// Ctrl+A in the name field selects the field's text, not every object: the name typed
+// next replaces the whole name.
+TEST_F(ObjectsPalette, CtrlAInTheNameFieldSelectsItsText) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  Box("Barrel", 10, 1.5, 4);
+  const Rect port = PalettePort();
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  host::headless::PressKey(win32::VK_END);
+  Pump();
+  ASSERT_EQ(TEGetSelStart(gPaletteNameField), 5) << "the caret after the name";
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('A');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(W().pickList->last, -1) << "no object was picked";
+  ASSERT_NE(gPaletteNameField, nullptr) << "the field stays open";
+  EXPECT_EQ(TEGetSelStart(gPaletteNameField), 0);
+  EXPECT_EQ(TEGetSelEnd(gPaletteNameField), 5);
+  host::headless::Type("Box");
+  host::headless::PressKey(win32::VK_RETURN);
+  Pump();
+  char name[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
+  EXPECT_STREQ(name, "Box");
+}
+
+// Names changed from the palette are steps as a tool's are: after an Undo, a name typed
+// into a row drops the Redo the Undo offered, and the Edit menu names the newest step,
+// also when it is Query Object opened by a double click on a row.
+TEST_F(ObjectsPalette, ANameChangedFromThePaletteEndsTheRedoAndNamesItsStep) {
+  const std::int32_t crate = Box("Crate", 2.5, 1.5, 4);
+  const std::int32_t barrel = Box("Barrel", 10, 1.5, 4);
+  const Rect port = PalettePort();
+  const auto nameOf = [&](std::int32_t row) {
+    return PaletteScreen(Point{port.left + 26 + 5, static_cast<std::int16_t>(port.top + kListHeaderHeight + kListRowHeight * row + 6)});
+  };
+  const auto ctrl = [](char key) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(key);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  };
+  const auto rename = [&](std::int32_t row, const char* text) {
+    ClickAt(nameOf(row));
+    ASSERT_NE(gPaletteNameField, nullptr);
+    ctrl('A');
+    host::headless::Type(text);
+    host::headless::PressKey(win32::VK_RETURN);
+    Pump();
+  };
+  const auto name = [&](std::int32_t object) {
+    char text[64] = {};
+    GetObjectName(&W().project.objects[object], W().project.objects[object].ring, kTagName, text);
+    return std::string(text);
+  };
+  MenuHandle edit = GetMenuHandle(kEditMenuId);
+  rename(0, "Lid");
+  ASSERT_EQ(name(crate), "Lid");
+  const std::string renamed = MenuText(kEditMenuId, 1);
+  ctrl('Z');
+  ASSERT_EQ(name(crate), "Crate");
+  ASSERT_TRUE(IsMenuItemEnabled(edit, 2)) << "the Undo offers the name back";
+  rename(1, "Keg");
+  ASSERT_EQ(name(barrel), "Keg");
+  EXPECT_FALSE(IsMenuItemEnabled(edit, 2)) << MenuText(kEditMenuId, 2);
+  EXPECT_EQ(MenuText(kEditMenuId, 1), renamed);
+  ctrl('B');
+  EXPECT_EQ(name(crate), "Crate") << "nothing is redone";
+  // Query Object from a double click on the row, its name typed over, OK.
+  bool answered = false;
+  host::headless::SetIdleHandler([&] {
+    if (answered || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    answered = true;
+    host::headless::Type("Tub");
+    host::headless::PressKey(win32::VK_RETURN);
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  const Point row = nameOf(1);
+  host::headless::Click(row.h, row.v);
+  host::headless::Click(row.h, row.v);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(name(barrel), "Tub");
+  EXPECT_EQ(MenuText(kEditMenuId, 1).rfind("Undo Query", 0), 0u) << MenuText(kEditMenuId, 1);
+  EXPECT_FALSE(IsMenuItemEnabled(edit, 2)) << MenuText(kEditMenuId, 2);
+  ctrl('Z');
+  EXPECT_EQ(name(barrel), "Keg") << "the Undo takes back the step it named";
+}
 
 // In a LumenField display, Query Object opened from the Objects palette and cancelled, then
 // Edit > Undo: the floating palettes stay in front of the model window all along.

@@ -67,6 +67,31 @@ TEST_F(SunDialogsTest, TypedTimesFollowTheAmPmButtons) {
   }
 }
 
+// A time typed and left by Tab is read at once: the altitude and azimuth shown follow it,
+// as they do when the time is left by a click in another field.
+TEST_F(SunDialogsTest, TabFromTheTimeShowsTheSunOfThatTime) {
+  constexpr int kTime = 10, kAltitude = 16, kAzimuth = 17, kNorth = 25;
+  WithSite(40, 9);
+  struct Shown {
+    std::string altitude, azimuth;
+  };
+  const auto leaveBy = [&](const Step& leave) {
+    Shown s;
+    RunWith([] { ASSERT_TRUE(apptest::QueueMenuChoice("View", {22})); Pump(); },
+            optionstest::Steps({Fill(2950, kTime, "11:00"),
+                                {leave, Read(2950, kAltitude, &s.altitude), Read(2950, kAzimuth, &s.azimuth), Cancel(2950)}}));
+    return s;
+  };
+  std::string altitude;
+  RunWith([] { ASSERT_TRUE(apptest::QueueMenuChoice("View", {22})); Pump(); },
+          {Read(2950, kAltitude, &altitude), Cancel(2950)});
+  const Shown tabbed = leaveBy(Do(2950, [](win32::HWND) { host::headless::PressKey(win32::VK_TAB); }));
+  const Shown clicked = leaveBy(Click(2950, kNorth));
+  EXPECT_NE(clicked.altitude, altitude) << "11:00 is not 9:05";
+  EXPECT_EQ(tabbed.altitude, clicked.altitude);
+  EXPECT_EQ(tabbed.azimuth, clicked.azimuth);
+}
+
 TEST_F(SunDialogsTest, SeasonsTurnAroundInTheSouth) {
   for (float latitude : {40.0f, -33.0f}) {
     WithSite(latitude, 9);

@@ -670,6 +670,19 @@ void ShowLightAngles(DialogPtr d) {
   SetLpSliderValue(d, gLpEdit.inner, inner / kLpDegree);
 }
 
+void ShowLightFieldValue(DialogPtr d, std::int16_t item) {
+  const LightRecord* l = gEditedLight;
+  if ((item >= kLpLocation && item <= kLpLocation + 2) || (item >= kLpInterest && item <= kLpInterest + 2)) {
+    ShowLightPositions(d);
+  } else if (item == kLpOuter || item == kLpInner) {
+    ShowLightAngles(d);
+  } else if (item == kLpIntensity || item == kLpRadius || item == kLpMapResolution) {
+    const double value = item == kLpIntensity ? l->intensity : item == kLpRadius ? l->radius : l->mapResolution;
+    SetDialogNumber(d, item, &value, item == kLpRadius ? kValueLength : kValueReal);
+    RememberFieldText(d, item, &gLpEdit.shown);
+  }
+}
+
 void ShowLightFields(DialogPtr d) {
   const LightRecord* l = gEditedLight;
   SetDialogText(d, kLpName, l->header.name);
@@ -737,6 +750,9 @@ std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16
   if (FieldTextAsShown(dialog, item, gLpEdit.shown)) return 0;
   const std::int16_t result = CheckLightFieldValue(dialog, light, item);
   if (result >= 0) RememberFieldText(dialog, item, &gLpEdit.shown);
+  // A refused value gives way to the light's own: leaving the field again passes, and the
+  // other field of a pair can be changed first.
+  if (result < 0 && light == gEditedLight && item != kLpName) ShowLightFieldValue(dialog, item);
   // Names and positions leave the preview alone: it uses fixed positions.
   const bool shown = item == kLpIntensity || item == kLpRadius || item == kLpMapResolution || item == kLpOuter ||
                      item == kLpInner;
@@ -1018,7 +1034,8 @@ void LpInnerMoved(DialogPtr d, SliderControl* s) { LightSliderChanged(d, kLpInne
 
 bool MakeLightSliders(DialogPtr d) {
   const LightRecord* l = gEditedLight;
-  const std::int32_t least = 1, most = 10, none = 0, half = 180;
+  // A cone needs an angle: the angle sliders stop at 1 degree, as typed angles stop above 0.
+  const std::int32_t least = 1, most = 10, half = 180;
   const auto softness = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(l->shadowSoftness), 1L, 10L));
   const auto outer = static_cast<std::int32_t>(RoundToInteger<long>(l->outerAngle / kLpDegree));
   const auto inner = static_cast<std::int32_t>(RoundToInteger<long>(l->innerAngle / kLpDegree));
@@ -1027,9 +1044,9 @@ bool MakeLightSliders(DialogPtr d) {
   gLpEdit.softness = NewSliderControl(d, kLpSoftness, kSliderInteger | kSliderLabel1 | kSliderLabel2 | kSliderLabel3,
                                       &least, &most, &softness, label[0], label[1], label[2], LpSoftnessMoved,
                                       LpSoftShadows(l));
-  gLpEdit.outer = NewSliderControl(d, kLpOuterSlider, kSliderInteger, &none, &half, &outer, nullptr, nullptr, nullptr,
+  gLpEdit.outer = NewSliderControl(d, kLpOuterSlider, kSliderInteger, &least, &half, &outer, nullptr, nullptr, nullptr,
                                    LpOuterMoved, LpAnglesActive(l));
-  gLpEdit.inner = NewSliderControl(d, kLpInnerSlider, kSliderInteger, &none, &half, &inner, nullptr, nullptr, nullptr,
+  gLpEdit.inner = NewSliderControl(d, kLpInnerSlider, kSliderInteger, &least, &half, &inner, nullptr, nullptr, nullptr,
                                    LpInnerMoved, LpAnglesActive(l));
   return gLpEdit.softness && gLpEdit.outer && gLpEdit.inner;
 }
