@@ -645,5 +645,15 @@ TEST_F(Type1, TheTableScansTheFirstFolderThenTheListedOnes) {
   gFontFolders.lastIndex = -1;
 }
 
+// Escape pressed while a folder of files that only look like fonts by their name is scanned:
+// the scan stops after the first of them, though none is a font.
+TEST_F(Type1, EscapeStopsTheScanAfterAFileThatIsNoFont) {
+  for (int i = 0; i < 12; ++i) WriteFile(psfonts_, "junk" + std::to_string(i) + ".pfb", "not a font at all\n");
+  ASSERT_NE(Scan(), nullptr) << "nothing pressed: the scan runs to its end";
+  EXPECT_EQ(table_->fontCount, 0);
+  host::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_EQ(Scan(), nullptr) << "the scan stopped";
+}
+
 }  // namespace
 }  // namespace texttest
