@@ -795,6 +795,49 @@ TEST_F(Editor, EveryPickMustBeAPathOfTheKindsShape) {
   }
 }
 
+// Between Lines: a click with Place Text on a path picks it, and Escape at the prompt for
+// the second path ends the picking with one path, fewer than the kind needs; that path stays
+// picked for the next try.
+TEST_F(Editor, BetweenLinesWithOnePathKeepsItPicked) {
+  Run(2969, Steps({{Click(2969, 10), Ok(2969)}}));
+  ClearPickList(2, window().pickList, 1);
+  const std::int32_t path = MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false, false);
+  window().project.objects[path].outlines[0].previous = window().project.objects[path].outlines[0].next = 0;
+  ASSERT_EQ(GrowGroupNodes(2, 1), 0);
+  AddNewObjectToGroupTree(2);
+  DrawNewObjectInViews(2, path);
+  Pump();
+  Point on{0, 0};
+  ModelPoint p = window().project.objects[path].points[1];
+  WorldToWindowPoint(2, &p, &on);
+  SetPort(window().window);
+  LocalToGlobal(&on);
+  RecordedErrors().clear();
+  const std::int32_t last = LastObject();
+  bool escaped = false;
+  host::headless::SetIdleHandler([&] {
+    if (escaped || !gToolInputActive) return false;
+    escaped = true;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  SelectTool(360);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(on.h + gGlobalOrigin.x, on.v + gGlobalOrigin.y);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  host::headless::SetIdleHandler(nullptr);
+  SelectTool(kPickToolId);
+  EXPECT_TRUE(escaped) << "the second path was asked for";
+  for (const ErrorReport& e : RecordedErrors()) EXPECT_EQ(e.index, 2) << "error " << e.list << "/" << e.index;
+  EXPECT_TRUE(ErrorReported(2));
+  EXPECT_EQ(LastObject(), last) << "no text";
+  ASSERT_EQ(window().pickList->last, 0);
+  EXPECT_EQ(window().pickList->entries[0].object, path);
+}
+
 // A solid "O" rounded at the front through Type Of Solid: a radius wider than the letter's
 // stroke cannot be rounded in (R.21) and the text says so; a small one rounds
 // without a word.
