@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -334,6 +335,20 @@ TEST_F(Type1, EncodingsAndRandomBytes) {
   flat.matrix = "[0.0005 0 0 0.0005 0 0]";
   ASSERT_EQ(LoadMade(Unsegmented(flat), "A"), 0);
   EXPECT_EQ(font().fontMatrix[3], 0.0005);
+}
+
+// A damaged /FontMatrix whose scale is no number, or whose inverse is none, keeps the
+// default matrix: the glyphs the font gives stay finite.
+TEST_F(Type1, AFontMatrixOfNoNumberKeepsTheDefault) {
+  for (const char* matrix : {"[nan 0 0 0.002 0 0]", "[0.002 0 0 inf 0 0]", "[1e999 0 0 0.002 0 0]",
+                             "[0.002 0 0 -1e999 0 0]", "[1e-320 0 0 0.002 0 0]", "[0.002 0 0 NaN 0 0]"}) {
+    FontSpec spec = SeacFont();
+    spec.matrix = matrix;
+    ASSERT_EQ(LoadMade(Pfb(spec), "A"), 0) << matrix;
+    EXPECT_EQ(font().fontMatrix[0], 0.001) << matrix;
+    EXPECT_EQ(font().fontMatrix[3], 0.001) << matrix;
+    for (double v : font().fontMatrix) EXPECT_TRUE(std::isfinite(v)) << matrix;
+  }
 }
 
 TEST_F(Type1, DamagedFilesAreRefused) {
