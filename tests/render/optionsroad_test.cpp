@@ -186,8 +186,8 @@ TEST_F(OptionsRoad, TheLightsListScrollsToEveryLight) {
 
 // Light Parameters' fields follow what the light can use: the map resolution is editable
 // with soft shadows only. Use Sun Settings clicked from a location field takes the field
-// as typed first: a refused one holds the click back with its message; a good one is kept
-// and the light turns distant.
+// as typed first: a refused one holds the click back with its message; a changed one is
+// kept and holds the click back too; the next click turns the light distant.
 TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   LightRecord* l = Lamp();
   l->type = kConeLight;
@@ -200,7 +200,8 @@ TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   constexpr int kShadowSlot = 2;
   std::vector<std::string> messages;
   std::vector<bool> mapEditable;
-  bool sunAfterRefusal = true;
+  bool sunAfterRefusal = true, sunAfterChange = true, checkedAfterChange = true;
+  W().renderSettings.renderMode = 3;
   dialogtest::Script script;
   script.Add(3005, [&](win32::HWND d) { mapEditable.push_back(editable(d, 27)); });
   script.Choose(3005, kShadowSlot, 2);  // "Hard (Raytraced)"
@@ -224,6 +225,12 @@ TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
     dialogtest::TypeOverField("5'");
     dialogtest::ClickItem(d, 47);
   });
+  script.Add(3005, [&](win32::HWND d) {
+    sunAfterChange = (l->flags & kLightUseSun) != 0;
+    checkedAfterChange = dialogtest::ItemChecked(d, 47);
+    EXPECT_TRUE(dialogtest::ItemFocused(d, 6)) << "the changed location keeps the focus";
+    dialogtest::ClickItem(d, 47);
+  });
   script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
   script.Install();
   EXPECT_EQ(RunDialog(3005), 1);
@@ -233,6 +240,9 @@ TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   EXPECT_EQ(mapEditable, (std::vector<bool>{true, false, true})) << "soft, hard, soft";
   EXPECT_EQ(messages.size(), 1u) << "the refused location is told";
   EXPECT_FALSE(sunAfterRefusal);
+  EXPECT_FALSE(sunAfterChange) << "a changed location holds the click back";
+  EXPECT_FALSE(checkedAfterChange);
+  EXPECT_EQ(W().renderSettings.renderMode, 5) << "the kernel lights follow their types from now on";
   EXPECT_DOUBLE_EQ(l->location[0], 60);
   EXPECT_NE(l->flags & kLightUseSun, 0u);
   EXPECT_EQ(l->type, kDistantLight);
