@@ -279,8 +279,9 @@ TEST_F(OptionsRoad, UseLightsDistanceKeepsATypedDistance) {
   EXPECT_EQ(l->flags & kLightGlowRadius, 0u);
 }
 
-// LumenField Options opens with "Show Estimated Memory Requirements" disabled and showing
-// the setting; switching Set Image Size on and off again lets it be changed.
+// LumenField Options opens with "Show Estimated Memory Requirements" disabled and
+// unchecked, the setting with it; switching Set Image Size on and off again lets it be
+// changed. Cancel gives the setting back.
 TEST_F(OptionsRoad, ShowEstimatedMemoryWaitsForSetImageSize) {
   RenderSettings& r = W().renderSettings;
   EnvironmentSettings* e = WindowEnvironment(kSlot);
@@ -322,8 +323,64 @@ TEST_F(OptionsRoad, ShowEstimatedMemoryWaitsForSetImageSize) {
   EXPECT_EQ(RunDialog(8052), 0);
   host::headless::SetIdleHandler(nullptr);
   for (const std::string& f : again.failures) ADD_FAILURE() << f;
-  EXPECT_TRUE(checked) << "the box shows the setting it changes";
+  EXPECT_FALSE(checked) << "the box starts unchecked";
   EXPECT_EQ(enabled.back(), 0);
+  EXPECT_NE(e->flags & kEnvironmentShowEstimate, 0) << "Cancel gives the setting back";
+
+  dialogtest::Script third;
+  third.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  third.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : third.failures) ADD_FAILURE() << f;
+  EXPECT_EQ(e->flags & kEnvironmentShowEstimate, 0) << "OK keeps what the box showed";
+}
+
+// A rendering type refused because the environment resolution typed is out of range: the
+// type stays, and its pop-up shows it as it did before the choice.
+TEST_F(OptionsRoad, ARefusedRenderingTypeLeavesItsPopupShowingTheTypeKept) {
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  r.flags |= kRenderReflections;
+  r.reflectionMode = 2;
+  constexpr int kTypeSlot = 1, kResolution = 16;
+  auto boxPixels = [](win32::HWND d) {
+    std::vector<std::uint32_t> px;
+    win32::RECT box{};
+    if (!dialogtest::PopupScreenRect(d, kTypeSlot, &box)) return px;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) px.push_back(host::headless::Pixel(x, y));
+    return px;
+  };
+  std::vector<std::uint32_t> opened, after;
+  bool focused = false;
+  int alerts = 0;
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    opened = boxPixels(d);
+    EXPECT_TRUE(dialogtest::ItemFocused(d, kResolution));
+    dialogtest::TypeOverField("3");
+  });
+  script.Choose(8052, kTypeSlot, 1);  // "Flat"
+  script.Add(dialogtest::kAnyDialog, [&](win32::HWND) {
+    ++alerts;
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    after = boxPixels(d);
+    focused = dialogtest::ItemFocused(d, kResolution);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(alerts, 1) << "the resolution is told";
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(r.lumenFieldType, 4);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_TRUE(after == opened) << "the pop-up shows the type kept";
 }
 
 // An image background whose picture was moved: its Options... asks for the file, and
