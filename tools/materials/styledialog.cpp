@@ -223,7 +223,7 @@ bool StyleDialogOk(DialogPtr d) {
                            s.opening.reflectance.kind != 6 && s.opening.reflectance.kind != 7;
   if ((gainedTransparency || becameGlass) && w.project.lastObject)
     for (std::int32_t o = 0; o <= *w.project.lastObject; ++o)
-      if (ObjectUsesSurfaceStyle(s.slot, &w.project.objects[o], nullptr, s.index))
+      if (ObjectUsesSurfaceStyle(s.slot, &w.project.objects[o], nullptr, 0, s.index))
         MarkObjectChanged(&w.project.objects[o].changeWord, 2, static_cast<std::int16_t>(0xFF00));
   return true;
 }
