@@ -1068,8 +1068,7 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
           std::memcpy(m->header.name, name.c_str(), name.size());
           // The material's swatch: the parameters dialog's picture when it is up to
           // date, else rendered; the edited style's flags stay as they were.
-          const bool upToDate = !(gPreviewPass.stale & 1) && gPreviewStopRow == -2 && gPreviewWorldTop >= 0 &&
-                                (!gEditedSurfaceStyle || PreviewMeasuredAsSwatch(gEditedSurfaceStyle));
+          const bool upToDate = !(gPreviewPass.stale & 1) && gPreviewStopRow == -2 && gPreviewWorldTop >= 0;
           RenderStylePreview(m, m->preview, upToDate ? gPreviewWorlds[0] : nullptr);
           SetPort(dialog);
           c->flags |= 1;
