@@ -330,8 +330,10 @@ TEST_F(SessionRoads, AssignColorOnABooleansResultAsksToClearItsFaceColors) {
 }
 
 // Surface Style Parameters opened from the Surface Styles palette: with Image Map chosen for
-// the colour, 4' typed in Wrapped X and Tab, the preview shows the image at the new size.
-TEST_F(SessionRoads, TheStylePreviewFollowsAWrappedSizeTypedForAnImageMap) {
+// the colour, 4' typed in Wrapped X (the sizes linked) and Tab: the field takes it, and the
+// preview, which shows sizes relative to the style's largest, shows the image as before,
+// as the style's swatch will.
+TEST_F(SessionRoads, AWrappedSizeTypedForAnImageMapKeepsThePreviewsProportions) {
   constexpr std::int32_t kStyleParameters = 8010;
   constexpr int kColorSlot = 1, kImageMap = 18, kWrappedX = 7, kPreview = 10;
   auto preview = [](win32::HWND d) {
@@ -373,7 +375,7 @@ TEST_F(SessionRoads, TheStylePreviewFollowsAWrappedSizeTypedForAnImageMap) {
     return n;
   };
   EXPECT_GT(differing(plain, mapped), plain.size() / 10) << "the image map shows";
-  EXPECT_GT(differing(mapped, resized), plain.size() / 20) << "the image shows at the new size";
+  EXPECT_LE(differing(mapped, resized), plain.size() / 50) << "the sizes keep their proportions";
 }
 
 // A Shaded Render scrolled with a click on the horizontal scroll bar's right arrow, and

@@ -149,16 +149,17 @@ std::int16_t FindMaterialsFolder(std::int16_t start) {
     }
     gMaterialsFolder = folder;
   }
+  // A listing that fails answers its own code, for the caller to tell what happened.
   std::int16_t count = 0;
-  if (CountFilesInFolder(gMaterialsFolder, &count) != 0) {
+  if (const OSErr err = CountFilesInFolder(gMaterialsFolder, &count); err != noErr) {
     ShowError(kRenderErrors, kMissingMaterialsFolder);
-    return -43;
+    return err;
   }
   for (std::int16_t n = 1; n <= count; ++n) {
     char name[256] = {};
-    if (GetIndexedFileName(gMaterialsFolder, n, name) != 0) {
+    if (const OSErr err = GetIndexedFileName(gMaterialsFolder, n, name); err != noErr) {
       ShowError(kRenderErrors, kMissingMaterialsFolder);
-      return -43;
+      return err;
     }
     // A name that does not fit the entry is not listed.
     if (!HasMaterialExtension(name) || std::strlen(name) >= kMaterialNameSize) continue;

@@ -436,7 +436,9 @@ void ChooseLumenFieldPopup(DialogPtr dialog, std::int16_t slot, std::int16_t ite
       const std::int16_t old = r.lumenFieldType;
       r.lumenFieldType = static_cast<std::int16_t>(item - 1);
       if (EnableLumenFieldOptions(dialog) != 0) {
+        // The pop-up shows the type that stays, not the one refused.
         r.lumenFieldType = old;
+        DrawLumenPopups(dialog);
         return;
       }
       break;
@@ -487,8 +489,11 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
       for (std::int16_t s : {kTypeSlot, kDepthSlot, kBackgroundSlot, kReflectionSlot, kEnvironmentSlot})
         FitDialogPopupWidth(dialog, s);
       SetDialogNumber(dialog, kLumenResolution, &LumenEnvironment().resolution, kValueShort);
+      // The memory estimate is asked for afresh each time: its box starts unchecked, and
+      // the setting with it so that box and setting agree; it waits for Set Image Size
+      // to be switched off. Cancel brings the setting back.
+      LumenEnvironment().flags &= ~kEnvironmentShowEstimate;
       ShowLumenChecks(dialog);
-      // The memory estimate's box waits for Set Image Size to be switched off.
       LumenEnable(dialog, kLumenShowEstimate, false);
       const RenderSettings& r = LumenRender();
       if (r.reflectionMode == 2 && r.lumenFieldType >= 3 && (r.flags & kRenderReflections)) {

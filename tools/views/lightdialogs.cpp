@@ -539,6 +539,9 @@ struct LightParametersEdit {
   bool rendering = false;
   std::int16_t deferredItem = -1;
   ShownFieldTexts shown;  // what the fields were given, so untouched ones stand as they are
+  // The field the focus just left and what its check answered, for a click that took the focus.
+  std::int16_t leftField = -1;
+  std::int16_t leftResult = 0;
 };
 LightParametersEdit gLpEdit;
 
@@ -883,17 +886,11 @@ void RenderLightPreview(LightRecord* light, std::int16_t redisplayOnly, std::int
   gLpEdit.rendering = true;
   const std::int16_t size = static_cast<std::int16_t>(gLpEdit.preview.right - gLpEdit.preview.left);
   SetUpLightPreview(size, gLpEdit.preview.left, gLpEdit.preview.top);
-  // The kernel light follows the light's own type only in render mode 5; the
-  // window's own setting is left as it was.
-  WindowRecord* w = gLpEdit.slot >= 0 ? &gWindowRecords[gLpEdit.slot] : nullptr;
-  const std::int16_t mode = w ? w->renderSettings.renderMode : 0;
-  if (w) w->renderSettings.renderMode = 5;
   // The shadow bits speak of the window's kernel light and its map, not of the
   // preview's own light: making that one must not send the window's map to be made again.
   const std::uint32_t shadowBits = light->flags & (kLightShadowValid | kLightShadowComputed);
   UpdateKernelLight(light, &gLpEdit.kernelLight, &gLpEdit.glowPrimitive, &gLpEdit.glowState, 1);
   light->flags = (light->flags & ~(kLightShadowValid | kLightShadowComputed)) | shadowBits;
-  if (w) w->renderSettings.renderMode = mode;
   const std::int16_t object = std::clamp<std::int16_t>(static_cast<std::int16_t>(gLpEdit.previewObject - 1), 0, 3);
   LiPrimitive* shown = gPreviewObjects[object];
   LiPrimitive* floor = gPreviewObjects[4];
@@ -1114,6 +1111,8 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
       gLpEdit = LightParametersEdit{};
       gLpEdit.slot = slot;
       gLpEdit.index = list->currentItem;
+      // The kernel light, the preview's among them, follows the light's own type in render mode 5.
+      gWindowRecords[slot].renderSettings.renderMode = 5;
       gEditedLight = LightAt(list, list->currentItem);
       gLpEdit.saved = *gEditedLight;
       if (gWindowRecords[slot].lightSettings) gLpEdit.savedSun = gWindowRecords[slot].lightSettings->sunLight;
@@ -1136,6 +1135,9 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
       const auto code = win32::HIWORD(wParam);
       LightRecord* l = gEditedLight;
+      // The field left stays known only up to the click that took the focus from it.
+      const std::int16_t leftField = gLpEdit.leftField, leftResult = gLpEdit.leftResult;
+      if (code != win32::EN_KILLFOCUS && code != win32::EN_SETFOCUS) gLpEdit.leftField = -1;
       switch (item) {
         case ok: {
           for (std::int16_t field = kLpName; field <= kLpInner; ++field)
@@ -1194,6 +1196,17 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           break;
         case kLpUseSun:
           if (!(l->flags & kLightUseSun)) {
+            // A position, angle or radius the click took the focus from must stand as it
+            // was: one refused or changed holds the click back, and keeps the focus.
+            const std::int16_t left = leftField;
+            const bool sunTurns = (left >= kLpLocation && left <= kLpLocation + 2) ||
+                                  (left >= kLpInterest && left <= kLpInterest + 2) || left == kLpRadius ||
+                                  left == kLpOuter || left == kLpInner;
+            if (sunTurns && leftResult != 0) {
+              LpCheck(dialog, kLpUseSun, false);
+              SelIText(dialog, left, 0, 32767);
+              return win32::TRUE;
+            }
             l->flags &= ~kLightGlow;
             l->type = kDistantLight;
             DrawDialogPopup(dialog, kLpTypeSlot, 1, 0);
@@ -1213,8 +1226,11 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           InstallRenderDialogHooks(LightParametersFilter, LightParametersItemHit);
           break;
         default:
-          if (code == win32::EN_KILLFOCUS && LpEditable(item) && ValidateLightField(dialog, l, item) < 0)
-            SelIText(dialog, item, 0, 32767);
+          if (code == win32::EN_KILLFOCUS && LpEditable(item)) {
+            gLpEdit.leftField = item;
+            gLpEdit.leftResult = ValidateLightField(dialog, l, item);
+            if (gLpEdit.leftResult < 0) SelIText(dialog, item, 0, 32767);
+          }
           return win32::TRUE;
       }
       ShowLightStates(dialog);
