@@ -464,7 +464,7 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
   const bool decoded = DecodeText(block, text);
   const std::int16_t version = decoded ? ProjectVersionNumber(text) : 0;
   if (!decoded || win32::lstrcmpA(kProgramVersionText, text) < 0 || version > gProjectFileVersion) {
-    ReportUnreadableProject(record, kDamagedDataCode, kUnknownFormat);
+    ReportUnreadableProject(record, -1, kUnknownFormat);
     return 0;
   }
   const bool withVersion = win32::lstrcmpA(text, kRecordVersionText) >= 0;
@@ -534,7 +534,7 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
     gProjectReadAborted = aborted || err == kUserAbortCode;
     if (err && err != kUserAbortCode) {
       if (err == -2)
-        ReportUnreadableProject(record, kDamagedDataCode, kUnrecognisableFormat);
+        ReportUnreadableProject(record, -2, kUnrecognisableFormat);
       else
         ReportUnreadableProject(record, err);
     }
