@@ -273,6 +273,7 @@ std::int16_t WriteCityDatabaseAt(const char* path) {
   if (!file) {
     error = CodeOfErrno(errno);
   } else {
+    KeepReplacedFileMode(fileno(file), database.c_str());
     const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {

@@ -530,11 +530,12 @@ std::int16_t WriteExtensionsFileNamed(const char* name) {
   const std::string temporary = final + ".tmp";
   errno = 0;
   std::FILE* stream = std::fopen(temporary.c_str(), "wb");
-  if (!stream) return static_cast<std::int16_t>(errno ? errno : -43);
+  if (!stream) return errno ? CodeOfErrno(errno) : kNotFoundCode;
+  KeepReplacedFileMode(fileno(stream), final.c_str());
   std::int16_t err = WriteExtensionsFileStream(stream);
   if (std::fflush(stream) != 0 || std::ferror(stream)) err = -36;
   if (std::fclose(stream) != 0 && !err) err = -36;
-  if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = -36;
+  if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = CodeOfErrno(errno);
   if (err) std::remove(temporary.c_str());
   return err;
 }
@@ -652,8 +653,10 @@ std::int16_t AskReadHeightsFile() {
 std::int16_t WriteHeightsFileNamed(const char* name) {
   const std::string final = win32::HostPath(name);
   const std::string temporary = final + ".tmp";
+  errno = 0;
   std::FILE* stream = std::fopen(temporary.c_str(), "wb");
-  if (!stream) return static_cast<std::int16_t>(errno ? errno : -43);
+  if (!stream) return errno ? CodeOfErrno(errno) : kNotFoundCode;
+  KeepReplacedFileMode(fileno(stream), final.c_str());
   const std::uint8_t header[9] = {0, 0, 0, kHeightsVersion, kLittleEndianFile, kRealFormatDouble, 0, 0, 0};
   bool ok = std::fwrite(header, 1, sizeof header, stream) == sizeof header;
   for (int i = 0; i < 2 && ok; ++i) {
@@ -666,10 +669,11 @@ std::int16_t WriteHeightsFileNamed(const char* name) {
   }
   ok = std::fflush(stream) == 0 && !std::ferror(stream) && ok;
   ok = std::fclose(stream) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), final.c_str()) == 0;
+  std::int16_t denied = 0;
+  if (ok && std::rename(temporary.c_str(), final.c_str()) != 0) ok = false, denied = CodeOfErrno(errno);
   if (!ok) {
     std::remove(temporary.c_str());
-    return -36;
+    return denied ? denied : -36;
   }
   return 0;
 }

@@ -231,6 +231,36 @@ TEST_F(ToolFeedback, ATypedValueIsEchoedAlone) {
   EXPECT_NEAR(Volume(box), 8 * 4000, 1e-6) << "scaled by 2";
 }
 
+// An object picked before the Move tool is chosen moves by a distance typed in relative
+// coordinates, with no click in the window: Return gives the tool its input.
+TEST_F(ToolFeedback, APickedObjectMovesByATypedDistanceWithoutAClick) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  const std::int32_t box = LiveObjects().back();
+  ASSERT_TRUE(ChooseTool(190));  // Pick
+  Run({At({10, 0, 10})});        // the box's top edge
+  ASSERT_EQ(W().pickList->last, 0);
+  ChooseFromPopout(16, 0);  // Move
+  // The Prompts palette's "A" box: relative coordinates from now on.
+  Rect check{};
+  GetControlBounds(PromptCheckBoxes()[0], &check);
+  const win32::POINT at = ScreenPoint(FloatingPaletteAt(kPromptsPalette)->window,
+                                      Point{(check.left + check.right) / 2, (check.top + check.bottom) / 2});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(at.x, at.y);
+  Pump();
+  ASSERT_EQ(gPromptCoordinateFormat & 1, 0) << "relative";
+  Run({Typed("-24,6,0")});
+  EXPECT_TRUE(RecordedErrors().empty()) << RecordedErrors()[0].list << "/" << RecordedErrors()[0].index;
+  const ObjectRecord& o = W().project.objects[box];
+  double lowX = 1e9, lowY = 1e9;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) lowX = std::min(lowX, o.points[p].x), lowY = std::min(lowY, o.points[p].y);
+  EXPECT_NEAR(lowX, -24, 1e-9) << Transcript();
+  EXPECT_NEAR(lowY, 6, 1e-9) << Transcript();
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+}
+
 // A tool whose input would change nothing records no step and says why: a Uniform Scale by
 // a typed factor of 0 (taken as 1), and a hole whose depth points out of the object.
 TEST_F(ToolFeedback, AToolThatWouldChangeNothingRecordsNoStepAndSaysWhy) {

@@ -267,15 +267,17 @@ std::int16_t WriteMaterialFile(MaterialCategory* category) {
   const std::string final = PathIn(gMaterialsFolder, category->fileName);
   const std::string temporary = final + ".tmp";
   std::int16_t err = 0;
+  errno = 0;
   std::FILE* stream = std::fopen(temporary.c_str(), "wb");
   if (!stream) {
-    err = -43;
+    err = errno ? CodeOfErrno(errno) : -43;
   } else {
+    KeepReplacedFileMode(fileno(stream), final.c_str());
     err = WriteMaterialStream(stream, &category->materials, CurrentUnits());
     if (std::fflush(stream) != 0 || std::ferror(stream)) err = err ? err : -36;
     if (std::fclose(stream) != 0 && !err) err = -36;
     // The old file stays whole until the new one is complete.
-    if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = -36;
+    if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = CodeOfErrno(errno);
     if (err) std::remove(temporary.c_str());
   }
   SpinBusyCursor(2);
