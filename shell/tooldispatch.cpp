@@ -323,9 +323,12 @@ void ReleaseToolIcon(std::int16_t id) { SelectToolsPaletteTool(gCurrentWindowKin
 }  // namespace
 
 StepMark MarkStep(std::int16_t window) {
-  if (!ValidSlot(window)) return StepMark{-1, -1};
+  StepMark mark;
+  if (!ValidSlot(window)) return mark;
   const WindowRecord& w = gWindowRecords[window];
-  return StepMark{w.journalNewest ? *w.journalNewest : -1, w.project.lastObject ? *w.project.lastObject : -1};
+  mark.journal = MarkJournal(window);
+  mark.lastObject = w.project.lastObject ? *w.project.lastObject : -1;
+  return mark;
 }
 
 void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id) {
@@ -333,8 +336,15 @@ void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_
   try {
     if (ValidSlot(window)) {
       WindowRecord& r = gWindowRecords[window];
-      while (mark.journal >= 0 && r.journalNewest && *r.journalNewest != mark.journal && *r.journalNewest >= 0)
-        if (UndoLastStep(window, r.journal, r.journalEnd, r.journalNewest, 1) != 0) break;
+      // Steps lie at rising positions: those after the mark are the step's own. A failed
+      // Edit > Undo may already stand before the mark, and then nothing more goes.
+      if (mark.journal.window == window) {
+        const int undone = ReturnToJournalMark(mark.journal, true, 1);
+        // Redo steps the undoing wrote are not the user's to redo.
+        if (undone > 0 && (gRedoWritePosition != mark.journal.redoWrite || gRedoLastStep != mark.journal.redoLast))
+          ClearRedoJournal();
+        if (r.journalNewest && *r.journalNewest != mark.journal.newest) RefreshUndoMenuText(window);
+      }
       // Objects the step made without a step of their own (a template, a copy half made).
       ProjectModel& p = r.project;
       for (std::int32_t i = p.lastObject ? *p.lastObject : -1; i > mark.lastObject; --i) {
@@ -343,9 +353,7 @@ void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_
         DeleteObject(window, i, 0);
         if (i == *p.lastObject) --*p.lastObject;
       }
-      RefreshUndoMenuText(window);
     }
-    ClearRedoJournal();
   } catch (const std::bad_alloc&) {
   }
   ReportMemoryError(id, 0);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "model/activetool.h"
+#include "model/journalmark.h"
 #include "toolbox/types.h"
 #include "tools/options/inputdialogs.h"
 
@@ -24,12 +25,13 @@ std::int16_t IsOpenShapeTool(std::int16_t id);
 // with the id given, and the program goes on with the model as it was.
 template <class F>
 void RunStepWithinMemory(std::int16_t window, std::int32_t id, F step);
-// Where the window's journal and object list stand before a step (-1 without them); and
-// the step abandoned: its journalled steps back to the mark and the objects it made after
-// it gone, followed by the memory alert with "ID = id : 0".
+// Where the window's journal, the Edit menu and the object list stand before a step; and
+// the step abandoned: its journalled steps undone back to the mark (the redo journal and
+// the Edit menu as they were) and the objects it made after it gone, followed by the
+// memory alert with "ID = id : 0".
 struct StepMark {
-  std::int32_t journal;
-  std::int32_t lastObject;
+  JournalMark journal;
+  std::int32_t lastObject = -1;
 };
 StepMark MarkStep(std::int16_t window);
 void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id);

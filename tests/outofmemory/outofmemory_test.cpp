@@ -67,10 +67,10 @@ class OutOfMemory : public ToolsTest {
     o.segments[o.lastSegment].next = -1;
     return index;
   }
-  // Undo until the journal stands where it did (or holds nothing more).
+  // Undo until the journal stands where it did (steps lie at rising positions).
   static void UndoBackTo(std::int32_t journal) {
-    while (*window().journalNewest != journal)
-      if (UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1) != 0) break;
+    while (*window().journalNewest > journal)
+      if (UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1) == 0) break;
   }
   // The live objects with the coordinates of their points.
   static std::vector<std::vector<double>> Model() {
@@ -132,6 +132,76 @@ TEST_F(OutOfMemory, AFailedAllocationInAToolStepShowsTheAlertAndKeepsTheModel) {
   EXPECT_GE(alerts, 5) << "allocations within the step";
   EXPECT_GE(byTheStep, 1) << "a container's allocation, caught where the step began";
   EXPECT_EQ(Model(), before);
+}
+
+// A step that runs out of memory after journalling several steps of its own goes back to
+// where the journal stood before it, whether the journal held steps then or none; the
+// alert comes once and Undo then takes back what came before the step, not the step.
+TEST_F(OutOfMemory, AnAbandonedStepUndoesEveryStepItJournalled) {
+  struct Case {
+    const char* name;
+    int before;  // shapes journalled before the step
+    int within;  // shapes the step journals before memory runs out
+  };
+  for (const Case& c : {Case{"an empty journal before", 0, 3}, Case{"a journal of two steps", 2, 3},
+                        Case{"one step within", 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (int i = 0; i < c.before; ++i) DrawShape(Square(0, 20.0 * i), true, 1);
+    const std::vector<std::vector<double>> before = Model();
+    const std::int32_t journal = *window().journalNewest;
+    ASSERT_EQ(journal >= 0, c.before > 0);
+    RecordedAlerts().clear();
+    RunStepWithinMemory(kSlot, 336, [&] {
+      for (int i = 0; i < c.within; ++i) DrawShape(Square(5, 100.0 + 20 * i), true, 1);
+      ASSERT_GT(*window().journalNewest, journal);
+      std::vector<int> grown;
+      gFailAt = 1;
+      grown.push_back(1);  // a container of the step finds no memory
+    });
+    gFailAt = 0;
+    EXPECT_EQ(*window().journalNewest, journal);
+    EXPECT_EQ(Model(), before);
+    ASSERT_EQ(MemoryAlerts().size(), 1u);
+    EXPECT_EQ(MemoryAlerts()[0].a, 336);
+    // Undo goes on with the steps from before the failed one.
+    if (c.before > 0) {
+      ASSERT_EQ(UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1), 1);
+      EXPECT_EQ(Model().size(), before.size() - 1);
+    }
+  }
+}
+
+// Memory that runs out within Edit > Undo leaves at most the one step undone: never the
+// step before it too.
+TEST_F(OutOfMemory, AFailedUndoNeverUndoesTheStepBeforeIt) {
+  for (int i = 0; i < 3; ++i) DrawShape(Square(0, 20.0 * i), true, 1);
+  const std::int32_t journal = *window().journalNewest;
+  int refused = 0;
+  for (long n = 1; n <= 400; ++n) {
+    SCOPED_TRACE(n);
+    RecordedAlerts().clear();
+    const std::size_t objects = Model().size();
+    RunStepWithinMemory(kSlot, 101, [&] {
+      gFailAt = n;
+      UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1);
+      std::vector<int> after(4);  // what the command does after the undo
+      (void)after;
+    });
+    const bool fired = gFailAt == 0;
+    gFailAt = 0;
+    const std::size_t left = Model().size();
+    ASSERT_GE(left + 1, objects) << "more than one step undone";
+    if (!fired) break;
+    ++refused;
+    // Back to three shapes for the next count.
+    while (*window().journalNewest < journal && RedoLastStep(kSlot)) {
+    }
+    ASSERT_EQ(*window().journalNewest, journal);
+    ASSERT_EQ(Model().size(), 3u);
+  }
+  EXPECT_GE(refused, 1);
 }
 
 // The triangulation core and the section engine keep their lists in the standard
