@@ -29,6 +29,7 @@ struct Heap {
   std::unordered_map<const void*, Block*> byHandle;
   SIZE_T failAtOrAbove = 0;
   int failCountdown = 0;
+  bool (*observer)(SIZE_T) = nullptr;
   SIZE_T records = 0;  // Block records alive, freed only through GlobalFree
 };
 
@@ -60,6 +61,7 @@ Block* find(HGLOBAL mem) {
 
 bool refused(SIZE_T bytes) {
   Heap& h = heap();
+  if (h.observer && h.observer(bytes)) return true;
   if (h.failCountdown > 0 && --h.failCountdown == 0) return true;
   SIZE_T limit = h.failAtOrAbove;
   return limit != 0 && bytes >= limit;
@@ -254,6 +256,7 @@ std::int64_t CopyMemoryGuarded(void* destination, const void* source, SIZE_T cou
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
 SIZE_T GlobalBlockCountForTesting() { return heap().records; }
+void SetGlobalAllocObserverForTesting(bool (*observer)(SIZE_T bytes)) { heap().observer = observer; }
 int FailGlobalAllocForTesting(int n) {
   const int left = heap().failCountdown;
   heap().failCountdown = n > 0 ? n : 0;

@@ -2,7 +2,6 @@
 // one after another while Place makes its copies, started as a click of the tool is.
 // Each failure shows the memory alert, and the model and its journal stay as they were;
 // the program goes on, and the same click then places the copies.
-#include <atomic>
 #include <functional>
 #include <cstdlib>
 #include <new>
@@ -13,48 +12,19 @@
 #include "solids/sectionengine.h"
 #include "solids/triangulatecore.h"
 #include "tests/model/reported_errors.h"
+#include "tests/outofmemory/refusals.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/place.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/toolstate.h"
 
-namespace {
-// The allocation, counted from 1, that fails; 0 none.
-std::atomic<long> gFailAt{0};
-}  // namespace
-
-// The program's allocations pass to the C library, one of them refused while armed. The
-// replacements pair malloc and free themselves, which GCC takes for a mismatch once inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (gFailAt > 0 && --gFailAt == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
 class OutOfMemory : public ToolsTest {
  protected:
   void TearDown() override {
-    gFailAt = 0;
+    refusals::Disarm();
     gTransformCopyMode = 0;
     ToolsTest::TearDown();
   }
@@ -103,10 +73,10 @@ TEST_F(OutOfMemory, AFailedAllocationInAToolStepShowsTheAlertAndKeepsTheModel) {
     RecordedAlerts().clear();
     RecordedErrors().clear();
     Prepick(kPickObject, source, -1);
-    gFailAt = n;
+    refusals::Arm(n, refusals::kNew);
     DispatchToolClick(Pixel({5, 0, 0}));
-    const bool failed = gFailAt == 0;
-    gFailAt = 0;
+    const bool failed = refusals::Fired();
+    refusals::Disarm();
     if (!failed) {
       // Every allocation of the step went through: it placed its copies; they go back.
       ASSERT_GT(Model().size(), before.size());
@@ -157,10 +127,10 @@ TEST_F(OutOfMemory, AnAbandonedStepUndoesEveryStepItJournalled) {
       for (int i = 0; i < c.within; ++i) DrawShape(Square(5, 100.0 + 20 * i), true, 1);
       ASSERT_GT(*window().journalNewest, journal);
       std::vector<int> grown;
-      gFailAt = 1;
+      refusals::Arm(1, refusals::kNew);
       grown.push_back(1);  // a container of the step finds no memory
     });
-    gFailAt = 0;
+    refusals::Disarm();
     EXPECT_EQ(*window().journalNewest, journal);
     EXPECT_EQ(Model(), before);
     ASSERT_EQ(MemoryAlerts().size(), 1u);
@@ -184,13 +154,13 @@ TEST_F(OutOfMemory, AFailedUndoNeverUndoesTheStepBeforeIt) {
     RecordedAlerts().clear();
     const std::size_t objects = Model().size();
     RunStepWithinMemory(kSlot, 101, [&] {
-      gFailAt = n;
+      refusals::Arm(n);
       UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1);
       std::vector<int> after(4);  // what the command does after the undo
       (void)after;
     });
-    const bool fired = gFailAt == 0;
-    gFailAt = 0;
+    const bool fired = refusals::Fired();
+    refusals::Disarm();
     const std::size_t left = Model().size();
     ASSERT_GE(left + 1, objects) << "more than one step undone";
     if (!fired) break;
@@ -227,10 +197,10 @@ TEST_F(OutOfMemory, TriangulationAndSectionTellAFailedListByTheMemoryAlert) {
     int refused = 0;
     for (long n = 1; n <= 400; ++n) {
       RecordedAlerts().clear();
-      gFailAt = n;
+      refusals::Arm(n, refusals::kNew);
       const bool done = call.run();
-      const bool fired = gFailAt == 0;
-      gFailAt = 0;
+      const bool fired = refusals::Fired();
+      refusals::Disarm();
       if (!fired) {
         EXPECT_TRUE(done);
         break;
