@@ -361,7 +361,8 @@ void RestoreMarkedPicks(std::int16_t window, const StepMark& mark) {
   PickList* list = ValidSlot(window) ? gWindowRecords[window].pickList : nullptr;
   if (!list || !mark.picksKept) return;
   const auto count = static_cast<std::size_t>(mark.pickLast + 1);
-  if (list->last == mark.pickLast && std::memcmp(list->entries, mark.picks, sizeof(PickEntry) * count) == 0) return;
+  if (list->last == mark.pickLast && (count == 0 || std::memcmp(list->entries, mark.picks, sizeof(PickEntry) * count) == 0))
+    return;
   ClearPickList(window, list, 1);
   if (count > 0 && (list->capacity >= static_cast<std::int32_t>(count) || GrowPickList(list, static_cast<std::int16_t>(count)) == 0)) {
     std::memcpy(list->entries, mark.picks, sizeof(PickEntry) * count);

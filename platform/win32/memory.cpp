@@ -146,6 +146,16 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  // The bookkeeping's room is had before the block moves: once it has, its records are
+  // moved over without asking for memory, so that the old address never stays behind.
+  auto& h = heap();
+  try {
+    h.byData.reserve(h.byData.size() + 1);
+    h.byHandle.reserve(h.byHandle.size() + 1);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   void* data = std::realloc(b->data, bytes);
   if (!data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -153,13 +163,16 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
   }
   adviseHugePages(data, bytes);
   if (flags & GMEM_ZEROINIT) std::memset(static_cast<char*>(data) + b->size, 0, bytes - b->size);
-  auto& h = heap();
-  h.byData.erase(b->data);
-  if (!b->moveable) h.byHandle.erase(b->data);
+  auto byData = h.byData.extract(b->data);
+  byData.key() = data;
+  h.byData.insert(std::move(byData));
+  if (!b->moveable) {
+    auto byHandle = h.byHandle.extract(b->data);
+    byHandle.key() = data;
+    h.byHandle.insert(std::move(byHandle));
+  }
   b->data = data;
   b->size = bytes;
-  h.byData[data] = b;
-  h.byHandle[handleOf(b)] = b;
   return handleOf(b);
 }
 
