@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -21,6 +22,8 @@ unsigned gKinds = 0;
 long gSeen = 0;
 long gRefuseAt = 0;
 long gAsked = 0;  // the refusal asked for, before any handing on
+void* gWhere[40];  // where the refusal fell
+int gWhereDepth = 0;
 bool gFired = false;
 
 // Whether the allocation being made is the platform's own: the Win32 stand-in plays the
@@ -39,9 +42,9 @@ bool FromPlatform() {
   bool decided = false;
   for (int i = 1; i < n && !decided; ++i) {
     char text[4096] = {};
-    __sanitizer_symbolize_pc(static_cast<char*>(frames[i]) - 1, "%f\t%s", text, sizeof text);
+    __sanitizer_symbolize_pc(static_cast<char*>(frames[i]) - 1, "%f\t%s", text, sizeof text - 1);
     // Inlined calls come first, each ended by a null character.
-    for (const char* at = text; *at && at < text + sizeof text; at += std::strlen(at) + 1) {
+    for (const char* at = text; at < text + sizeof text - 1 && *at; at += std::strlen(at) + 1) {
       const std::string_view frame(at);
       const std::size_t tab = frame.find('\t');
       const std::string_view function = frame.substr(0, tab);
@@ -74,6 +77,7 @@ bool Take(unsigned kind) {
     return false;
   }
   gFired = true;
+  gWhereDepth = backtrace(gWhere, 40);
   // SWEEP_TRACE=n: where the n-th allocation was refused.
   if (const char* trace = std::getenv("SWEEP_TRACE"); trace && std::atol(trace) == gAsked) __sanitizer_print_stack_trace();
   return true;
@@ -94,6 +98,25 @@ void Arm(long refuseAt, unsigned kinds, bool paused) {
 }
 
 void Disarm() { gArmed = false; }
+
+std::string Where() {
+  std::string out;
+  const bool was = gPaused;
+  gPaused = true;
+  for (int i = 2; i < gWhereDepth; ++i) {
+    char text[1024] = {};
+    __sanitizer_symbolize_pc(static_cast<char*>(gWhere[i]) - 1, "%f %s:%l", text, sizeof text - 1);
+    for (const char* at = text; at < text + sizeof text - 1 && *at; at += std::strlen(at) + 1) {
+      const std::string_view frame(at);
+      if (frame.find("/usr/include") != frame.npos) continue;
+      out += "    ";
+      out += frame;
+      out += "\n";
+    }
+  }
+  gPaused = was;
+  return out;
+}
 long Seen() { return gSeen; }
 bool Fired() { return gFired; }
 

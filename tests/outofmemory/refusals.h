@@ -4,6 +4,8 @@
 // render kernel's memory. The test's own work between program steps is paused out.
 #pragma once
 
+#include <string>
+
 namespace refusals {
 
 enum Kinds : unsigned { kNew = 1, kBlocks = 2, kAll = kNew | kBlocks };
@@ -17,6 +19,8 @@ void Disarm();
 long Seen();
 // Whether the refusal happened.
 bool Fired();
+// The calls where the last refusal fell, one a line.
+std::string Where();
 
 // Neither counted nor refused while one lives (the test posting input, reading state).
 class Pause {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -29,17 +30,55 @@
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/journalmark.h"
+#include "model/namedlists.h"
 #include "model/picks.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "tests/app/session_fixture.h"
 #include "tests/model/reported_errors.h"
 #include "tests/outofmemory/refusals.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/paths.h"
+#include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/menus.h"
 
 namespace sweep {
 
 class Sweep;
+
+// What a failed road must leave as it was.
+struct State {
+  std::string project;  // the test window's project as the model writer writes it
+  std::string setup;    // its windows' set-ups (views, planes, display modes)
+  std::int16_t windows = 0;
+  std::int16_t current = -1;
+  std::int16_t modified = 0;
+  std::int32_t newest = -1, end = 0;
+  std::string journal;  // the journal's bytes up to its end
+  std::string edit;     // the Edit menu's Undo and Redo items
+  std::string picks;
+  std::string extra;
+
+  // `journalBytes`: the journal's bytes too, not only its positions (a step written again
+  // names the objects by indices that depend on what was undone before).
+  std::string Differences(const State& o, bool journalBytes = true, bool setups = true) const {
+    std::string d;
+    auto add = [&](bool differs, const char* what) {
+      if (differs) d += std::string(d.empty() ? "" : ", ") + what;
+    };
+    add(project != o.project, "model");
+    add(setups && setup != o.setup, "window set-up");
+    add(windows != o.windows || current != o.current, "windows");
+    add(modified != o.modified, "modified flag");
+    add(newest != o.newest || end != o.end || (journalBytes && journal != o.journal), "journal");
+    add(edit != o.edit, "Edit menu");
+    add(picks != o.picks, "selection");
+    add(extra != o.extra, "road's state");
+    return d;
+  }
+  bool operator==(const State& o) const { return Differences(o).empty(); }
+};
 
 // One road: a row of the table.
 struct Road {
@@ -57,42 +96,14 @@ struct Road {
   std::function<std::string(Sweep&)> extra = nullptr;
   // When memory fails part-way and the Part states what is kept: "" when that holds, else
   // why not. Null when the Part states none.
-  std::function<std::string(Sweep&)> partial = nullptr;
+  std::function<std::string(Sweep&, const State& before, const State& after)> partial = nullptr;
   // Refused runs at most: a longer road is swept with a stride.
   int runs = 60;
   // Whether the road done whole changes what a snapshot holds (a Cancel does not).
   bool changes = true;
-};
-
-// What a failed road must leave as it was.
-struct State {
-  std::string project;  // the current window's project as the model writer writes it
-  std::int16_t windows = 0;
-  std::int16_t current = -1;
-  std::int16_t modified = 0;
-  std::int32_t newest = -1, end = 0;
-  std::string journal;  // the journal's bytes up to its end
-  std::string edit;     // the Edit menu's Undo and Redo items
-  std::string picks;
-  std::string extra;
-
-  // `journalBytes`: the journal's bytes too, not only its positions (a step written again
-  // names the objects by indices that depend on what was undone before).
-  std::string Differences(const State& o, bool journalBytes = true) const {
-    std::string d;
-    auto add = [&](bool differs, const char* what) {
-      if (differs) d += std::string(d.empty() ? "" : ", ") + what;
-    };
-    add(project != o.project, "model");
-    add(windows != o.windows || current != o.current, "windows");
-    add(modified != o.modified, "modified flag");
-    add(newest != o.newest || end != o.end || (journalBytes && journal != o.journal), "journal");
-    add(edit != o.edit, "Edit menu");
-    add(picks != o.picks, "selection");
-    add(extra != o.extra, "road's state");
-    return d;
-  }
-  bool operator==(const State& o) const { return Differences(o).empty(); }
+  // A fault the sweep found on this road and that is not mended yet: the row is skipped,
+  // with this said, until it is. Null: the road is swept.
+  const char* unmended = nullptr;
 };
 
 // How one road fared: the allocations of the counted run and the runs with one refused.
@@ -132,6 +143,7 @@ class Sweep : public apptest::SessionTest {
     SessionTest::Pump();
   }
 
+  using SessionTest::ReplaceFieldText;
   std::int16_t slot() const { return slot_; }
   void SetSlot(std::int16_t s) { slot_ = s; }
   WindowRecord& Window() const { return W(); }
@@ -189,29 +201,6 @@ class Sweep : public apptest::SessionTest {
   // The first input starts the active tool; each further one goes in only while the
   // tool waits for it. A tool that still waits after the last is a fault of the road's:
   // it is told Escape.
-  void Give(const std::vector<Input>& inputs) {
-    MoveIntoWindow();
-    std::size_t next = 1;
-    bool escaped = false;
-    IdleHandler handler([&] {
-      refusals::Pause pause;
-      if (!gToolInputActive) return false;
-      if (next < inputs.size()) {
-        Post(inputs[next++]);
-        return true;
-      }
-      if (escaped) return false;
-      escaped = true;
-      left_ += "a tool waiting; ";
-      host::headless::PressKey(win32::VK_ESCAPE);
-      return true;
-    });
-    {
-      refusals::Pause pause;
-      Post(inputs[0]);
-    }
-    Pump();
-  }
   void MoveIntoWindow() {
     {
       refusals::Pause pause;
@@ -224,33 +213,89 @@ class Sweep : public apptest::SessionTest {
   }
 
   // A dialog answered by clicks: each dialog that comes up takes the next action whose
-  // dialog it is (a typed text, then a click on an item); a dialog no action is for is a
-  // message of the program's, noted and closed with its first button.
+  // dialog it is (a typed text, then a click on an item); a file dialog the next action
+  // for kFileDialog. A dialog no action is for is a message of the program's, noted and
+  // closed (OK while actions are left, else Cancel).
+  static constexpr std::int32_t kFileDialog = -1;
+  static constexpr std::int32_t kAnyDialog = 0;  // whichever dialog of the program's is on top
   struct DialogStep {
     std::int32_t dialog;
     int item;  // clicked; 0: only `act`
     std::function<void(win32::HWND)> act = {};
   };
-  void Dialogs(const std::function<void()>& open, const std::vector<DialogStep>& steps) {
-    std::size_t next = 0;
+  static DialogStep FileAnswer(const std::string& path) {
+    return DialogStep{kFileDialog, 0, [path](win32::HWND d) {
+                        win32::SetFocus(win32::GetDlgItem(d, win32::edt1));
+                        ReplaceFieldText(path);
+                        host::headless::PressKey(win32::VK_RETURN);
+                      }};
+  }
+  void Dialogs(const std::function<void()>& open, const std::vector<DialogStep>& steps) { Drive(open, {}, steps); }
+  // The first input starts the active tool; each further one goes in only while the tool
+  // waits for it (and the dialogs it opens take their steps).
+  void Give(const std::vector<Input>& inputs, const std::vector<DialogStep>& steps = {}) {
+    MoveIntoWindow();
+    Drive([&] {
+      refusals::Pause pause;
+      Post(inputs[0]);
+    }, std::vector<Input>(inputs.begin() + 1, inputs.end()), steps);
+    Pump();
+  }
+
+  // Runs `start`; then, each time the program waits with nothing to do, a file dialog
+  // takes the next file answer, a dialog of the program's the next step that is its, a
+  // tool waiting for input the next input. A dialog nothing is for is noted as a message
+  // and closed; a tool still waiting after the inputs is told Escape and noted.
+  void Drive(const std::function<void()>& start, const std::vector<Input>& inputs, const std::vector<DialogStep>& steps) {
+    std::size_t next = 0, given = 0;
     int stuck = 0;
+    bool escaped = false;
     IdleHandler handler([&] {
       refusals::Pause pause;
-      if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
-      win32::HWND top = gDialogWindows[gDialogDepth];
-      const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
-      if (next < steps.size() && steps[next].dialog == id) {
-        const DialogStep& s = steps[next++];
-        if (s.act) s.act(top);
-        if (s.item) ClickItem(top, s.item);
+      win32::HWND active = win32::GetActiveWindow();
+      const bool ours = gDialogDepth >= 0 && gDialogWindows[gDialogDepth] == active;
+      if (std::getenv("SWEEP_DEBUG")) {
+        char title[128] = {};
+        if (active) win32::GetWindowTextA(active, title, sizeof title);
+        std::printf("    idle: active \"%s\" edt1 %d depth %d tool %d (%d) next %zu given %zu\n", title,
+                    active && win32::GetDlgItem(active, win32::edt1) ? 1 : 0, gDialogDepth, gToolInputActive, gActiveToolId, next, given);
+      }
+      if (active && win32::GetDlgItem(active, win32::edt1) && next < steps.size() && steps[next].dialog == kFileDialog) {
+        steps[next++].act(active);
         return true;
       }
-      if (++stuck > 20) return false;
-      shown_.push_back(id);
-      win32::PostMessageA(top, win32::WM_COMMAND, next < steps.size() ? ok : cancel, 0);
+      if (active && !ours && win32::GetDlgItem(active, win32::edt1)) {
+        if (++stuck > 20) return false;
+        shown_.push_back(kFileDialog);
+        win32::PostMessageA(active, win32::WM_COMMAND, win32::IDCANCEL, 0);
+        return true;
+      }
+      if (gDialogDepth >= 0 && gDialogWindows[gDialogDepth]) {
+        win32::HWND top = gDialogWindows[gDialogDepth];
+        const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
+        if (next < steps.size() && (steps[next].dialog == id || steps[next].dialog == kAnyDialog)) {
+          const DialogStep& s = steps[next++];
+          if (s.act) s.act(top);
+          if (s.item) ClickItem(top, s.item);
+          return true;
+        }
+        if (++stuck > 20) return false;
+        shown_.push_back(id);
+        win32::PostMessageA(top, win32::WM_COMMAND, next < steps.size() ? ok : cancel, 0);
+        return true;
+      }
+      if (!gToolInputActive) return false;
+      if (given < inputs.size()) {
+        Post(inputs[given++]);
+        return true;
+      }
+      if (escaped) return false;
+      escaped = true;
+      left_ += "a tool waiting; ";
+      host::headless::PressKey(win32::VK_ESCAPE);
       return true;
     });
-    open();
+    start();
     Pump();
   }
   static void ClickItem(win32::HWND dialog, int item) {
@@ -282,6 +327,58 @@ class Sweep : public apptest::SessionTest {
   static bool Tool(std::int16_t id) { return ChooseTool(id); }
   void Popout(std::int16_t group, std::int16_t k) { ChooseFromPopout(group, k); }
 
+  // ---- files, lists and windows
+
+  // A path in the test's own folder, as the program's dialogs take it.
+  std::string File(const std::string& name) const { return win32::WindowsPath(files_.path() + "/" + name); }
+  std::string FilePath(const std::string& name) const { return files_.path() + "/" + name; }
+  // The files of the test's folder with a digest of each.
+  std::string Folder() const {
+    std::string out;
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(files_.path(), error)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+      const std::string bytes = FileBytes(FilePath(n));
+      out += n + ":" + std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes)) + " ";
+    }
+    return out;
+  }
+  // A named list as the user sees it: its items' names in their order, and which is current.
+  static std::string ListDigest(const NamedList* list) {
+    if (!list) return "none";
+    std::string out = std::to_string(list->lastIndex) + "/" + std::to_string(list->currentItem) + ":";
+    std::int16_t i = list->firstItem;
+    for (int steps = 0; i >= 0 && i <= list->lastIndex && steps <= list->lastIndex; ++steps) {
+      const auto* item = reinterpret_cast<const NamedItemHeader*>(list->items + static_cast<std::ptrdiff_t>(list->itemSize) * i);
+      out += std::string(item->name, strnlen(item->name, sizeof item->name)) + ",";
+      i = item->next;
+    }
+    return out;
+  }
+  // Every document window but the test's closed, the test's current again.
+  void CloseOtherWindows() {
+    refusals::Pause pause;
+    for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s < gWindowSlotCount; ++s) {
+      if (s == slot_ || !gWindowRecords[s].window) continue;
+      MakeWindowCurrent(s, 0);
+      ShellTest::Pump();
+      if (gCurrentWindow != s) continue;
+      if (gWindowRecords[s].modified) *gWindowRecords[s].modified = 0;
+      apptest::QueueMenuChoice("Windows", {4});
+      ShellTest::Pump();
+    }
+    if (gCurrentWindow != slot_) MakeWindowCurrent(slot_, 0);
+    ShellTest::Pump();
+  }
+  // The project of another window than the test's that is current: "" when none.
+  std::string OtherProject() const {
+    if (gCurrentWindow == slot_ || gCurrentWindow < kFirstDocumentSlot || !gWindowRecords[gCurrentWindow].window) return "";
+    std::string setup;
+    return ProjectBytes(gCurrentWindow, &setup);
+  }
+
   // ---- the state a failed road must leave
 
   State Snapshot(const Road& road) {
@@ -293,7 +390,7 @@ class Sweep : public apptest::SessionTest {
       s.windows += gWindowRecords[i].window != nullptr;
     if (slot_ >= kFirstDocumentSlot && slot_ < gWindowSlotCount && gWindowRecords[slot_].window) {
       const WindowRecord& w = W();
-      s.project = ProjectBytes(slot_);
+      s.project = ProjectBytes(slot_, &s.setup);
       s.modified = w.modified ? *w.modified : 0;
       s.newest = w.journalNewest ? *w.journalNewest : -1;
       s.end = w.journalEnd ? *w.journalEnd : 0;
@@ -316,7 +413,7 @@ class Sweep : public apptest::SessionTest {
   // The project as the model writer writes it, less what only says where things lie: the
   // live objects by index and the group tree by its shape, whatever slots and nodes a
   // deletion left free. Each part by a digest of its bytes, which keeps a snapshot small.
-  static std::string ProjectBytes(std::int16_t slot) {
+  static std::string ProjectBytes(std::int16_t slot, std::string* setup = nullptr) {
     std::FILE* f = Scratch();
     if (!f || WriteProjectModel(slot, f, 1, 1) != 1) return "not written";
     std::fflush(f);
@@ -349,14 +446,20 @@ class Sweep : public apptest::SessionTest {
       if (kinds[k] == kSectionObjects || kinds[k] == kSectionGroupTree) continue;
       const std::int32_t to = *std::upper_bound(ends, ends + sections + 1, offsets[k]);
       // The settings begin with the current and working groups and the last node's index.
-      out += "[" + std::to_string(kinds[k]) + "]" + Digest(f, offsets[k], to, kinds[k] == kSectionSettings ? 8 : -1);
+      const std::string digest = Digest(f, offsets[k], to, kinds[k] == kSectionSettings ? 8 : -1);
+      if (kinds[k] == kSectionWindowSetups && setup)
+        *setup = digest;
+      else
+        out += "[" + std::to_string(kinds[k]) + "]" + digest;
     }
     const WindowRecord& w = gWindowRecords[slot];
     const ProjectModel& p = w.project;
     for (std::int32_t i = 0; p.lastObject && i <= *p.lastObject; ++i) {
       if (!ObjectSlotInUse(&p.objects[i])) continue;
+      // (Its tree node and what the renderers have yet to see are bookkeeping, not model.)
       ObjectRecord copy = p.objects[i];
       copy.groupNode = 0;
+      copy.changeWord = 0;
       std::FILE* o = Scratch();
       if (!o || WriteObjectRecord(&copy, o, kCurrentObjectVersion, 4, 1) != 0) return "object not written";
       std::fflush(o);
@@ -365,6 +468,24 @@ class Sweep : public apptest::SessionTest {
     out += "[tree]";
     for (std::int32_t i = 0; p.lastGroupNode && i <= *p.lastGroupNode; ++i)
       if (p.groupNodes[i].kind != kNodeFree && p.groupNodes[i].parent < 0) out += Tree(slot, i, 0);
+    return out;
+  }
+  // Which parts of two project digests differ: the sections, objects and tree by their tags.
+  static std::string PartsDiffering(const std::string& a, const std::string& b) {
+    auto split = [](const std::string& t) {
+      std::vector<std::string> parts;
+      for (std::size_t at = t.find('['); at != std::string::npos;) {
+        const std::size_t next = t.find('[', at + 1);
+        parts.push_back(t.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+      }
+      return parts;
+    };
+    const std::vector<std::string> x = split(a), y = split(b);
+    std::string out;
+    if (x.size() != y.size()) out += std::to_string(x.size()) + " parts against " + std::to_string(y.size()) + "; ";
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
+      if (x[i] != y[i]) out += x[i].substr(0, x[i].find(']') + 1) + "#" + std::to_string(i) + " ";
     return out;
   }
   // One scratch file, emptied for each use.
@@ -376,6 +497,13 @@ class Sweep : public apptest::SessionTest {
   }
   // The size and a hash of a stretch of the file; four bytes at `blank` taken as zeros.
   static std::string Digest(std::FILE* f, long from, long to, long blank) {
+    // SWEEP_RAW: the bytes themselves, to look at what differs.
+    if (std::getenv("SWEEP_RAW")) {
+      std::string bytes(static_cast<std::size_t>(to - from), '\0');
+      if (pread(fileno(f), bytes.data(), bytes.size(), from) != static_cast<ssize_t>(bytes.size())) return "short";
+      if (blank >= 0 && static_cast<std::size_t>(blank + 4) <= bytes.size()) bytes.replace(static_cast<std::size_t>(blank), 4, 4, '\0');
+      return bytes;
+    }
     std::uint64_t hash = 1469598103934665603ull;
     static unsigned char buffer[1 << 16];
     for (long at = from; at < to;) {
@@ -454,10 +582,15 @@ class Sweep : public apptest::SessionTest {
     road.road(*this);
     refusals::Disarm();
     tally.seen = refusals::Seen();
+    if (const char* png = std::getenv("SWEEP_PNG")) host::headless::SavePng(png);
     const State done = Snapshot(road);
-    if (std::getenv("SWEEP_VERBOSE"))
+    if (std::getenv("SWEEP_VERBOSE")) {
       std::printf("  counted: %s; prompts ...%s\n", done.Differences(start).c_str(),
                   Transcript().substr(Transcript().size() > 200 ? Transcript().size() - 200 : 0).c_str());
+      for (const AlertCall& a : RecordedAlerts()) std::printf("  alert %d \"%s\"\n", a.id, a.texts[0].c_str());
+      for (const ErrorReport& e : RecordedErrors()) std::printf("  message %d/%d\n", e.list, e.index);
+      for (std::int32_t id : shown_) std::printf("  dialog %d\n", id);
+    }
     const std::string left = EndRun();
     EXPECT_TRUE(left.empty()) << road.name << ", nothing refused: left " << left;
     EXPECT_EQ(done.Differences(start).empty(), !road.changes) << road.name << ", nothing refused: " << done.Differences(start);
@@ -472,8 +605,18 @@ class Sweep : public apptest::SessionTest {
       const State before = Snapshot(road);
       if (n == (only ? only : 1)) {
         // Going back and getting ready again starts where the counted run started.
-        EXPECT_TRUE(before.Differences(start, false).empty())
-            << road.name << ": going back after the road leaves " << before.Differences(start, false);
+        // (The window set-up may keep what the road's tool made of its planes.)
+        EXPECT_TRUE(before.Differences(start, false, false).empty())
+            << road.name << ": going back after the road leaves " << before.Differences(start, false, false) << " ("
+            << PartsDiffering(before.project, start.project) << ")";
+        if (std::getenv("SWEEP_DUMP")) {
+          for (const auto& [kind, text] : {std::pair{"start_setup", &start.setup}, {"again_setup", &before.setup},
+                                           {"start_model", &start.project}, {"again_model", &before.project}}) {
+            std::FILE* f = std::fopen(("/tmp/sweep_" + std::string(kind) + ".bin").c_str(), "wb");
+            std::fwrite(text->data(), 1, text->size(), f);
+            std::fclose(f);
+          }
+        }
       }
       if (std::getenv("SWEEP_VERBOSE")) std::printf("  refusing %ld\n", n), std::fflush(stdout);
       BeginRun();
@@ -503,17 +646,18 @@ class Sweep : public apptest::SessionTest {
       if (fault.empty()) {
         if (after.Differences(done, false).empty()) {
           ++tally.done;
-        } else if (after == before) {
+        } else if (after.Differences(before, true, false).empty() && (after.setup == before.setup || after.setup == done.setup)) {
+          // As before; the window's planes as before or as the road's tool leaves them.
           if (!fired || told > 0)
             ++tally.told;
           else
             fault = "nothing done and nothing told";
-        } else if (road.partial && road.partial(*this).empty()) {
+        } else if (road.partial && road.partial(*this, before, after).empty()) {
           ++tally.partial;
         } else {
           fault = "neither done nor as before: " + after.Differences(before) + " differ from before, " +
                   after.Differences(done, false) + " from the road done" +
-                  (road.partial ? " (" + road.partial(*this) + ")" : std::string()) + "; " +
+                  (road.partial ? " (" + road.partial(*this, before, after) + ")" : std::string()) + "; " +
                   std::to_string(memory) + " memory alerts";
         }
       }
@@ -535,6 +679,9 @@ class Sweep : public apptest::SessionTest {
           for (const AlertCall& a : RecordedAlerts()) std::printf("  alert %d \"%s\"\n", a.id, a.texts[0].c_str());
           for (const ErrorReport& e : RecordedErrors()) std::printf("  message %d/%d\n", e.list, e.index);
           std::printf("  prompts: ...%s\n", Transcript().substr(Transcript().size() > 300 ? Transcript().size() - 300 : 0).c_str());
+          std::printf("  model parts differing from before: %s; from done: %s\n", PartsDiffering(after.project, before.project).c_str(),
+                      PartsDiffering(after.project, done.project).c_str());
+          std::printf("  refused at:\n%s", refusals::Where().c_str());
         }
         ++tally.faults;
         ADD_FAILURE() << road.name << ", allocation " << n << " of " << tally.seen << " refused: " << fault;
@@ -553,6 +700,8 @@ class Sweep : public apptest::SessionTest {
  protected:
   void BeginRun() {
     refusals::Pause pause;
+    // Runs a while apart, as a user's are: alerts held back for a few ticks show again.
+    host::headless::AdvanceClock(1000);
     RecordedAlerts().clear();
     RecordedErrors().clear();
     shown_.clear();
@@ -597,6 +746,7 @@ class Sweep : public apptest::SessionTest {
     std::chrono::steady_clock::time_point start_;
   };
   double snapshotTime_ = 0, roadTime_ = 0, backTime_ = 0;
+  apptest::TempFolder files_;
   std::vector<std::int32_t> shown_;  // dialogs the program showed that no step was for
   std::string left_;
   JournalMark mark_;
