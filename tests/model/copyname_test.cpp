@@ -84,6 +84,13 @@ TEST_F(CopyAndName, AnInstanceCopyThatFailsForMemoryKeepsNoBlock) {
     std::memcpy(p, words[i], std::strlen(words[i]) + 1);
     source.symbol->texts[i] = InstanceTextEntry{i, p, static_cast<std::int32_t>(std::strlen(words[i]) + 1)};
   }
+  {
+    // One whole copy first: what a copy makes once and keeps for the next is not the copy's.
+    ObjectRecord copy;
+    InitObjectRecord(&copy);
+    ASSERT_NE(CopyObject(&source, &copy, false), 0);
+    FreeObjectData(&copy);
+  }
   int failed = 0;
   for (int n = 1; n <= 12; ++n) {
     SCOPED_TRACE(n);

@@ -313,7 +313,7 @@ std::int16_t DeformObject(std::int16_t window, std::int32_t object, const Refere
       if (frame == 0) ShowError(139, 18);
       if (frame == 1) {
         // Not meshed without its step: a failure could not take the change back.
-        if (!RecordUndoStep(window, kStepObjectChanged, object)) {
+        if (!JournalStep(window, kStepObjectChanged, object)) {
           RestoreReferencePlanes(window, previousCode);
           return -1;
         }

@@ -169,7 +169,7 @@ std::int16_t DoMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) {
       break;
     }
     // Not meshed without its step: a failure could not take the change back.
-    if (!RecordUndoStep(window, kStepObjectChanged, e.object)) {
+    if (!JournalStep(window, kStepObjectChanged, e.object)) {
       ok = 0;
       break;
     }

@@ -569,7 +569,7 @@ void DeletePickedEntities(std::int16_t window, std::int16_t journal) {
       if (current >= 0 && ObjectSlotInUse(&ObjectAt(window, current))) RedrawObjectInViews(window, current, 2);
       // Without its step the object is not touched: a failure could not take it back.
       // (The journal that failed was started afresh: no steps of this deletion are left in it.)
-      if (journal && !RecordUndoStep(window, kStepObjectChanged, e.object)) {
+      if (journal && !JournalStep(window, kStepObjectChanged, e.object)) {
         gUndoStepCount = 0;
         break;
       }

@@ -35,7 +35,7 @@ bool SegmentBeginChange(std::int16_t window, std::int32_t object) {
   if (InsertDeclinedForControls(o)) return false;
   // Not cut without its step and its backup (each failure told): neither a failure nor
   // Undo could take the cut back.
-  if (!RecordUndoStep(window, kStepObjectChanged, object)) return false;
+  if (!JournalStep(window, kStepObjectChanged, object)) return false;
   o = &gWindowRecords[window].project.objects[object];
   if (SaveObjectBackup(o) != 1) {
     DiscardLastUndoStep(window);

@@ -552,7 +552,7 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   if (accepted && gMeshMoveSize > 0) {
     o = &w.project.objects[mesh];
     // Without its step the mesh is not moved: a failure could not take it back.
-    if (!RecordUndoStep(window, gDeformTriangulate || HasObjectBlocks(o, kBlockAll) ? kStepObjectChanged : kStepCoordinates,
+    if (!JournalStep(window, gDeformTriangulate || HasObjectBlocks(o, kBlockAll) ? kStepObjectChanged : kStepCoordinates,
                         mesh))
       accepted = false;
   }

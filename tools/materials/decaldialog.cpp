@@ -1564,7 +1564,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
       // Without its step neither a failed OK nor Cancel could put the object back: the
       // dialog ends at once (the journal's alert told why).
-      if (!s.stepRecorded) {
+      if (!s.stepRecorded && JournalTakesSteps(window)) {
         FinishDecalsDialog(d, cancel, 0, false);
         return win32::TRUE;
       }

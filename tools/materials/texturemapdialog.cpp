@@ -1384,7 +1384,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       s.mark = MarkJournal(window);
       // Without its step neither a failed OK nor Cancel could put the object back: the
       // dialog ends at once (the journal's alert told why).
-      if (RecordUndoStep(window, kStepObjectChanged, s.objectIndex) != 1) {
+      if (!JournalStep(window, kStepObjectChanged, s.objectIndex)) {
         FinishTextureDialog(d, cancel, -2);
         return win32::TRUE;
       }

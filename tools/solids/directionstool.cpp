@@ -96,7 +96,7 @@ std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::in
     const std::int16_t backup = SaveObjectBackup(object);
     if (backup == 0) return finish(0);
     // Without its step the object is not touched: a failure could not take it back.
-    if (!RecordUndoStep(window, kStepObjectChanged, entry.object)) {
+    if (!JournalStep(window, kStepObjectChanged, entry.object)) {
       DiscardObjectBackup();
       return finish(0);
     }

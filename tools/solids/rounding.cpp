@@ -315,7 +315,7 @@ std::int16_t DoRoundingTool(std::int16_t window, std::int32_t h, std::int32_t v)
   if (!FacesArePlanar(window, object) && AskKeepDubiousResult(kAskNonPlanar) != 1) return stop();
   // Without its step the object is not rounded (the journal's alert told why); without its
   // backup the step just taken goes again.
-  if (!RecordUndoStep(window, kStepObjectChanged, index)) return stop();
+  if (!JournalStep(window, kStepObjectChanged, index)) return stop();
   if (SaveObjectBackup(object) != 1) {
     DiscardLastUndoStep(window);
     return stop();
@@ -438,7 +438,7 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
     for (std::int32_t s = 0; s <= r->shape->lastSegment; ++s) r->shape->segments[s].ring = -1;
     CopyRoundingOptionsToRecord(r);
     r->options[kRoundTriangulate] = 0;
-  } else if (!RecordUndoStep(window, kStepObjectChanged, index)) {
+  } else if (!JournalStep(window, kStepObjectChanged, index)) {
     // Without its step Cancel could not bring the object back: not edited (the journal's
     // alert told why).
     SpinBusyCursor(2);

@@ -576,7 +576,7 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
   }
   // The step that Cancel and a failure undo: without it (the journal's alert told why) the
   // text is not touched, or Cancel would take back the step before.
-  if (!RecordUndoStep(window, kStepObjectChanged, object)) {
+  if (!JournalStep(window, kStepObjectChanged, object)) {
     clearPicks();
     return 0;
   }

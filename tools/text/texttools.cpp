@@ -301,7 +301,7 @@ std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
   const std::uint8_t smoothing = r->smoothing;
   const double interval = r->smoothingInterval;
   // Without its step the text is not edited: a failure or Cancel could not take it back.
-  if (!RecordUndoStep(window, kStepObjectChanged, object)) return 0;
+  if (!JournalStep(window, kStepObjectChanged, object)) return 0;
   TextCharacterArrays arrays;
   const std::int32_t built = BuildTextObject(window, object, &arrays.advances, &arrays.bearings, &arrays.blank, 1);
   bool ok = built >= 0;
