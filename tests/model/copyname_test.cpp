@@ -110,7 +110,17 @@ TEST_F(CopyAndName, AnInstanceCopyThatFailsForMemoryKeepsNoBlock) {
     ++failed;
     EXPECT_EQ(copy.symbol, nullptr);
     FreeObjectData(&copy);
-    EXPECT_EQ(win32::GlobalBlockCountForTesting(), before) << "blocks of the failed copy kept";
+    // The same failure again: what the first kept for good (the memory alert's own
+    // bookkeeping) is there already, and a copy's blocks would be kept a second time.
+    const win32::SIZE_T once = win32::GlobalBlockCountForTesting();
+    ObjectRecord again;
+    InitObjectRecord(&again);
+    win32::FailGlobalAllocForTesting(n);
+    EXPECT_EQ(CopyObject(&source, &again, false), 0);
+    win32::FailGlobalAllocForTesting(0);
+    FreeObjectData(&again);
+    EXPECT_LE(once, before + 1);
+    EXPECT_EQ(win32::GlobalBlockCountForTesting(), once) << "blocks of the failed copy kept";
   }
   EXPECT_GE(failed, 3) << "the record and each text refused in turn";
   FreeObjectData(&source);
