@@ -613,6 +613,7 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
     w.window = gConeWindow;
     w.drawingRect = rects[q];
     w.displayMode = kDisplayWireFrame;
+    w.hideGhosted = 1;
     w.viewWords[kAxisFlagsWord] = static_cast<std::int16_t>(m.viewWords[kAxisFlagsWord] & ~(4 | 0x100));
     w.recomputeDisplay = 1;
     if (q < 3) {
@@ -1276,6 +1277,9 @@ void EditConeOfVision(std::int16_t model) {
   const double pixel = 1;
   gConeAspect = (gConeFrame.bottom - gConeFrame.top + pixel) / (gConeFrame.right - gConeFrame.left + pixel);
   gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
+  // Until the views are kept for a project with objects, every edit fits hither and yon
+  // to the model anew; the first snapshot holds the fitted camera.
+  if (!m.coneViewsSet) FitHitherYon(model, &gConeCamera);
   ResetConeUndo();
   PushConeUndo();
   gConeShown = 1;

@@ -177,7 +177,9 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
 #include "ui/palettewindows.h"
+#include "views/camera.h"
 #include "views/extcursor.h"
+#include "views/viewcontrol.h"
 
 namespace {
 
@@ -325,6 +327,48 @@ TEST_F(ConeWindow, DraggingTheEyeInTopMovesTheCameraWrittenBack) {
   for (std::int16_t s = 3; s < gWindowSlotCount; ++s) EXPECT_EQ(gWindowRecords[s].slotState, kSlotFree) << s;
   EXPECT_EQ(window().coneViewsSet, 1);
   EXPECT_EQ(window().displayMode, kDisplayWireFrame);
+}
+
+// A project's first edit fits hither and yon to the model, as Reset Hither/Yon does. The
+// quadrants leave ghosted
+// objects out, and a zoom to fit in them takes in all twelve handles.
+TEST_F(ConeWindow, TheFirstEditFitsHitherAndYonAndTheQuadrantsHideGhostsAndFitEveryHandle) {
+  CameraBlock odd = Camera();
+  odd.hither = 1, odd.yon = 2;
+  SetCameraBlock(&window(), &odd);
+  window().coneViewsSet = 0;
+  static bool ghostsHidden;
+  static bool furtherPointFitted;
+  ghostsHidden = false, furtherPointFitted = false;
+  gConeAlso = [] {
+    ghostsHidden = true;
+    for (int q = 0; q < 4; ++q) ghostsHidden = ghostsHidden && gWindowRecords[gConeQuadrants[q]].hideGhosted == 1;
+    // The first further point far out along x: the Top quadrant's fit reaches it.
+    const ModelPoint kept = gConeHandles[11];
+    gConeHandles[11] = {5000, 0, 0};
+    ModelPoint far = gConeHandles[11];
+    ProjectToView(gConeQuadrants[0], &far);
+    double r[4] = {0, 0, 0, 0};
+    std::int16_t first = 1;
+    AddConeHandlesToExtents(gConeQuadrants[0], r, &first);
+    furtherPointFitted = r[2] >= far.x - 1e-6;
+    gConeHandles[11] = kept;
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_TRUE(ghostsHidden);
+  EXPECT_TRUE(furtherPointFitted);
+  const CameraBlock fitted = Camera();
+  EXPECT_NE(fitted.hither, 1);
+  EXPECT_GT(fitted.yon, fitted.hither);
+  CameraBlock again = fitted;
+  FitHitherYon(viewstest::kSlot, &again);
+  EXPECT_DOUBLE_EQ(again.hither, fitted.hither);
+  EXPECT_DOUBLE_EQ(again.yon, fitted.yon);
+  EXPECT_DOUBLE_EQ(gConeSeen.opening.hither, fitted.hither) << "the edit starts from the fitted camera";
+
+  EXPECT_EQ(window().coneViewsSet, 1);
 }
 
 // While the eye is carried the preview is drawn at the mouse's point and stops once the

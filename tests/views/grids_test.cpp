@@ -116,5 +116,25 @@ TEST_F(Grids, TooManyLinesBecomeTwoAndABadSpacingDrawsNothing) {
   EXPECT_FALSE(SetUpGridLines(kSlot, &window().planes[0], 0, 1, &rows));
 }
 
+// On a 1-bit screen every grid line, major or minor, is drawn through the grey pattern:
+// along a line the pixels alternate.
+TEST_F(Grids, OnAOneBitScreenMajorAndMinorLinesAreGrey) {
+  window().screenDepth = 1;
+  Draw(1);
+  const std::vector<std::uint32_t> pixels = WindowPixels();
+  const std::uint32_t paper = pixels[0];
+  for (double x : {0.0, 0.5, 5.0, 5.5}) {  // major, minor, major, minor
+    ModelPoint lo{x, 2, 0}, hi{x, 8, 0};
+    Point a{}, b{};
+    WorldToWindowPoint(kSlot, &lo, &a);
+    WorldToWindowPoint(kSlot, &hi, &b);
+    int inked = 0, blank = 0;
+    for (int v = std::min(a.v, b.v); v < std::max(a.v, b.v); ++v)
+      (pixels[static_cast<std::size_t>(v * kWidth + a.h)] == paper ? blank : inked) += 1;
+    EXPECT_GT(inked, 20) << x;
+    EXPECT_GT(blank, 20) << "the line at " << x << " is grey, not solid";
+  }
+}
+
 }  // namespace
 }  // namespace viewstest
