@@ -1273,7 +1273,7 @@ void EditConeOfVision(std::int16_t model) {
     ReleaseExtendedCursor();
     gExtendedCursorFlags ^= 1;
   }
-  gConeCamera = before;
+  CopyCameraBlock(&before, &gConeCamera);
   const double pixel = 1;
   gConeAspect = (gConeFrame.bottom - gConeFrame.top + pixel) / (gConeFrame.right - gConeFrame.left + pixel);
   gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
@@ -1317,7 +1317,7 @@ void EditConeOfVision(std::int16_t model) {
     const bool scripted = !ScriptedInputs().empty();
     const std::int16_t result = TrackToolInput(slot, carrying ? 0 : 1, 1, 0, &where, &view, &world);
     if (gConeEndRequested) {
-      if (carrying) gConeCamera = pickedUp;
+      if (carrying) CopyCameraBlock(&pickedUp, &gConeCamera);
       ConeEndSpinPlane();
       break;
     }
@@ -1333,7 +1333,7 @@ void EditConeOfVision(std::int16_t model) {
         break;
       }
       // Esc while carrying: only that drag is undone.
-      gConeCamera = pickedUp;
+      CopyCameraBlock(&pickedUp, &gConeCamera);
       carrying = false;
       ConeEndSpinPlane();
       DrawConeOverlay(gConeBufferIndex);
@@ -1365,7 +1365,7 @@ void EditConeOfVision(std::int16_t model) {
       ProjectConeHandles(gConeBufferIndex);
       DrawConeOverlay(gConeBufferIndex);
       BeginConeDrag(kind, corner);
-      pickedUp = gConeCamera;
+      CopyCameraBlock(&gConeCamera, &pickedUp);
       carrying = true;
       last = world;
       continue;
