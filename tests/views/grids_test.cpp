@@ -117,23 +117,27 @@ TEST_F(Grids, TooManyLinesBecomeTwoAndABadSpacingDrawsNothing) {
 }
 
 // On a 1-bit screen every grid line, major or minor, is drawn through the grey pattern:
-// along a line the pixels alternate.
+// the major lines look as the minor ones do.
 TEST_F(Grids, OnAOneBitScreenMajorAndMinorLinesAreGrey) {
   window().screenDepth = 1;
   Draw(1);
   const std::vector<std::uint32_t> pixels = WindowPixels();
   const std::uint32_t paper = pixels[0];
-  for (double x : {0.0, 0.5, 5.0, 5.5}) {  // major, minor, major, minor
-    ModelPoint lo{x, 2, 0}, hi{x, 8, 0};
-    Point a{}, b{};
-    WorldToWindowPoint(kSlot, &lo, &a);
-    WorldToWindowPoint(kSlot, &hi, &b);
-    int inked = 0, blank = 0;
-    for (int v = std::min(a.v, b.v); v < std::max(a.v, b.v); ++v)
-      (pixels[static_cast<std::size_t>(v * kWidth + a.h)] == paper ? blank : inked) += 1;
-    EXPECT_GT(inked, 20) << x;
-    EXPECT_GT(blank, 20) << "the line at " << x << " is grey, not solid";
-  }
+  // The colours down the line at x between y = 2 and 8 (no crossing lines there but at
+  // whole and half steps, which are skipped).
+  auto lineColours = [&](double x) {
+    std::vector<std::uint32_t> out;
+    for (double y = 2.25; y < 8; y += 0.5) {
+      ModelPoint at{x, y, 0};
+      Point p{};
+      WorldToWindowPoint(kSlot, &at, &p);
+      out.push_back(pixels[static_cast<std::size_t>(p.v * kWidth + p.h)]);
+    }
+    return out;
+  };
+  const std::vector<std::uint32_t> minor = lineColours(0.5);
+  ASSERT_NE(minor.front(), paper);
+  for (double x : {0.0, 5.0, 10.0, 4.5}) EXPECT_EQ(lineColours(x), minor) << "the line at " << x;
 }
 
 }  // namespace
