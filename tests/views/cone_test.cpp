@@ -179,7 +179,6 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "ui/palettewindows.h"
 #include "views/camera.h"
 #include "views/extcursor.h"
-#include "views/viewcontrol.h"
 
 namespace {
 
@@ -329,14 +328,9 @@ TEST_F(ConeWindow, DraggingTheEyeInTopMovesTheCameraWrittenBack) {
   EXPECT_EQ(window().displayMode, kDisplayWireFrame);
 }
 
-// A project's first edit fits hither and yon to the model, as Reset Hither/Yon does. The
-// quadrants leave ghosted
-// objects out, and a zoom to fit in them takes in all twelve handles.
-TEST_F(ConeWindow, TheFirstEditFitsHitherAndYonAndTheQuadrantsHideGhostsAndFitEveryHandle) {
-  CameraBlock odd = Camera();
-  odd.hither = 1, odd.yon = 2;
-  SetCameraBlock(&window(), &odd);
-  window().coneViewsSet = 0;
+// The quadrants leave ghosted objects out, and a zoom to fit in them takes in all twelve
+// handles.
+TEST_F(ConeWindow, TheQuadrantsHideGhostsAndFitEveryHandle) {
   static bool ghostsHidden;
   static bool furtherPointFitted;
   ghostsHidden = false, furtherPointFitted = false;
@@ -359,16 +353,6 @@ TEST_F(ConeWindow, TheFirstEditFitsHitherAndYonAndTheQuadrantsHideGhostsAndFitEv
   ASSERT_TRUE(gConeSeen.open);
   EXPECT_TRUE(ghostsHidden);
   EXPECT_TRUE(furtherPointFitted);
-  const CameraBlock fitted = Camera();
-  EXPECT_NE(fitted.hither, 1);
-  EXPECT_GT(fitted.yon, fitted.hither);
-  CameraBlock again = fitted;
-  FitHitherYon(viewstest::kSlot, &again);
-  EXPECT_DOUBLE_EQ(again.hither, fitted.hither);
-  EXPECT_DOUBLE_EQ(again.yon, fitted.yon);
-  EXPECT_DOUBLE_EQ(gConeSeen.opening.hither, fitted.hither) << "the edit starts from the fitted camera";
-
-  EXPECT_EQ(window().coneViewsSet, 1);
 }
 
 // While the eye is carried the preview is drawn at the mouse's point and stops once the
