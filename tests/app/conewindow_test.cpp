@@ -118,6 +118,31 @@ TEST_F(ShellWindowTest, TheConeEditGivesTheModelingToolItsInputStateBack) {
   EXPECT_EQ(gCurrentPickLevel, level);
 }
 
+// Closing the last window keeps the modeling tool's state aside; the next model window
+// takes it back whole, the pick level, point count and arc direction with the tool.
+TEST_F(ShellWindowTest, TheNextWindowAfterTheLastClosedTakesTheToolStateBack) {
+  ASSERT_TRUE(ChooseToolFromPalette(230));
+  Pump();
+  const std::int16_t kind = gToolInputKind, count = gShapePointCount, arc = gArcDirection, level = gCurrentPickLevel;
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 6, 0);  // File > Close
+  Pump();
+  ASSERT_EQ(gCurrentWindow, -1);
+  // What no window is current for may change meanwhile.
+  gCurrentPickLevel = static_cast<std::int16_t>(level + 1);
+  gShapePointCount = static_cast<std::int16_t>(count + 3);
+  gArcDirection = static_cast<std::int16_t>(-arc - 1);
+  gToolInputKind = static_cast<std::int16_t>(kind + 1);
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 1, 0);  // File > New [Model]
+  Pump();
+  ASSERT_GE(gCurrentWindow, 0);
+  slot_ = gCurrentWindow;
+  EXPECT_EQ(gActiveToolId, 230);
+  EXPECT_EQ(gToolInputKind, kind);
+  EXPECT_EQ(gShapePointCount, count);
+  EXPECT_EQ(gArcDirection, arc);
+  EXPECT_EQ(gCurrentPickLevel, level);
+}
+
 // View > Edit Cone Of Vision chosen from the menu: while the cone is edited no title of
 // the menu bar is highlighted, the bar looks as it did before.
 TEST_F(ShellWindowTest, NoMenuTitleStaysHighlightedWhileTheConeIsEdited) {
