@@ -153,6 +153,10 @@ void CheckRecordFields(WindowRecord& w, const Fallback& f) {
 // The first record into the given window, every further one into a window of the same project.
 void AfterRecord(std::int16_t slot, bool first) {
   WindowRecord& w = Win(slot);
+  // Nothing the window projected before holds for the file's objects. The project's
+  // counters were emptied by the opener before the read: reset here they would drop
+  // objects or nodes of a file that lists them before its window set-ups.
+  FreeProjectionCache(slot);
   SpinBusyCursor(0);
   w.displayMode = kDisplayWireFrame;
   if (first && w.colorTable && w.colorTable->palette) LoadBaseColors(w.colorTable);

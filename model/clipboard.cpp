@@ -136,6 +136,8 @@ std::int16_t MapSymbolToProject(std::int16_t sourceWindow, std::int16_t symbolRe
   return 0;
 }
 
+void (*gRemoveUnusedColorsHook)(std::int16_t window) = nullptr;
+
 void ClearClipboardWindow(std::int16_t clip, std::int16_t) {
   if (!ValidSlot(clip)) return;
   WindowRecord& w = gWindowRecords[clip];
@@ -158,6 +160,7 @@ void ClearClipboardWindow(std::int16_t clip, std::int16_t) {
   FreeProjectionCache(clip);
   if (p.lastObject) *p.lastObject = -1;
   if (w.layers) w.layers->lastLayer = -1;
+  if (gRemoveUnusedColorsHook) gRemoveUnusedColorsHook(clip);
   if (w.lights) DisposeNamedList(w.lights);
   if (w.surfaceStyles) DisposeNamedList(w.surfaceStyles);
   if (w.groupAttributes) FreeAttributeStore(w.groupAttributes);

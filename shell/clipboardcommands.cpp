@@ -166,10 +166,9 @@ std::int16_t CopySelectionToClipboard(std::int16_t slot) {
   if (ProjectHasObjects(kClipboardSlot)) {
     WindowColorTable* to = gWindowRecords[kClipboardSlot].colorTable;
     const WindowColorTable* from = gWindowRecords[slot].colorTable;
-    if (to && from) {
-      std::memcpy(to->fixedColors, from->fixedColors, sizeof to->fixedColors);
-      LoadBaseColors(to);
-    }
+    // The whole table, not only the fixed colours: emptying the ClipBoard dropped its extra
+    // colours, and its objects are drawn in the source's.
+    if (to && from) CopyColorTable(from, to);
     clip.modeOptions[0] = gWindowRecords[slot].modeOptions[0];
     clip.modeOptions[1] = gWindowRecords[slot].modeOptions[1];
   }

@@ -1277,6 +1277,9 @@ void EditConeOfVision(std::int16_t model) {
   const double pixel = 1;
   gConeAspect = (gConeFrame.bottom - gConeFrame.top + pixel) / (gConeFrame.right - gConeFrame.left + pixel);
   gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
+  // Until the views are kept for a project with objects, every edit fits hither and yon
+  // to the model anew; the first snapshot holds the fitted camera.
+  if (!m.coneViewsSet) FitHitherYon(model, &gConeCamera);
   ResetConeUndo();
   PushConeUndo();
   gConeShown = 1;

@@ -409,15 +409,15 @@ void SwitchWindowKind(std::int16_t kind) {
   gCurrentWindowKind = kind;
   if (kind == kModelWindowKind) {
     SetMenusForWindowState(1);
-    if (old >= 0) {
-      gCurrentPickLevel = static_cast<std::int16_t>(gSavedModelingToolState[0]);
-      gShapeObjectType = static_cast<std::int16_t>(gSavedModelingToolState[1]);
-      gTransformCopyMode = static_cast<std::int16_t>(gSavedModelingToolState[2]);
-      gActiveToolId = static_cast<std::int16_t>(gSavedModelingToolState[3]);
-      gToolInputKind = static_cast<std::int16_t>(gSavedModelingToolState[4]);
-      gShapePointCount = static_cast<std::int16_t>(gSavedModelingToolState[5]);
-      gArcDirection = static_cast<std::int16_t>(gSavedModelingToolState[6]);
-    }
+    // Also after a time with no window: the start-up's kind is the modeling one, so the
+    // state was saved when its last window went.
+    gCurrentPickLevel = static_cast<std::int16_t>(gSavedModelingToolState[0]);
+    gShapeObjectType = static_cast<std::int16_t>(gSavedModelingToolState[1]);
+    gTransformCopyMode = static_cast<std::int16_t>(gSavedModelingToolState[2]);
+    gActiveToolId = static_cast<std::int16_t>(gSavedModelingToolState[3]);
+    gToolInputKind = static_cast<std::int16_t>(gSavedModelingToolState[4]);
+    gShapePointCount = static_cast<std::int16_t>(gSavedModelingToolState[5]);
+    gArcDirection = static_cast<std::int16_t>(gSavedModelingToolState[6]);
     SetModelingMenuItems();
     ShowActiveToolTitle();
   } else if (kind == -2) {

@@ -2,6 +2,7 @@
 #include "base/stripicons.h"
 #include "base/windowservices.h"
 #include "display/displayhooks.h"
+#include "model/clipboard.h"
 #include "model/grouptools.h"
 #include "model/windowupdates.h"
 #include "platform/checkedcasts.h"
@@ -389,6 +390,7 @@ void InstallHooks() {
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
+  gRemoveUnusedColorsHook = RemoveUnusedColors;
   gUpdateColorsPaletteHook = UpdateColorsPalette;
   gRefreshSurfaceStylePaletteHook = RefreshSurfaceStylePalette;
   gDrawNewObjectHook = DrawNewObjectInViews;

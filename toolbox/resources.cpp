@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/menus.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/restemplates.h"
 #include "platform/win32/user.h"
@@ -95,8 +96,11 @@ win32::HCURSOR LoadCursorResource(win32::WORD id) {
   return win32::LoadCursorA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(id));
 }
 
-// Menus come from the Menu Manager, which loads them its own way.
-win32::HMENU LoadMenuResource(win32::WORD) { return nullptr; }
+// The Menu Manager builds the program's menus its own way; asked by type, a menu is the
+// platform's menu of the template, the caller's to destroy.
+win32::HMENU LoadMenuResource(win32::WORD id) {
+  return win32::LoadMenuA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(id));
+}
 
 // The layer's buffer for 'STR#' answers.
 char gStringBuffer[256];

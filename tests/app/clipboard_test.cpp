@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "display/lights.h"
+#include "model/colors.h"
+#include "model/objectattributes.h"
+#include "model/clipboard.h"
 #include "model/groups.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
@@ -13,6 +16,7 @@
 #include "model/picks.h"
 #include "model/topology.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 
@@ -177,6 +181,54 @@ TEST_F(ClipboardRoad, DuplicateOfTheGroupHoldingTheCurrentGroupCopiesItOnce) {
   // Two groups and the square's node, once each.
   EXPECT_EQ(*p.lastGroupNode, nodesBefore + 3);
   gCurrentPickLevel = kPickObject;
+}
+
+
+// The clipboard dialog's Clear empties the ClipBoard and drops the extra colours its
+// objects brought, leaving the one colour a table cannot be without; a later Copy brings
+// the source's colours again.
+TEST_F(ClipboardRoad, ClearInTheClipboardDialogDropsTheColoursNoLongerUsed) {
+  WindowColorTable* own = W().colorTable;
+  ASSERT_EQ(own->colorMode, kExtendedColorMode);
+  ASSERT_GE(own->colorCount, 6);
+  const std::int16_t ownCount = own->colorCount;
+  const std::int32_t square = Square();
+  SetObjectAttributeShort(&W().project.objects[square], 6, kTagColor);
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  Frame({-5, -5, 0}, {15, 15, 0});
+  ASSERT_GE(W().pickList->last, 0);
+  Command('C');
+  WindowColorTable* clip = gWindowRecords[kClipboardSlot].colorTable;
+  ASSERT_NE(clip, nullptr);
+  ASSERT_NE(clip, own);
+  ASSERT_GT(clip->colorCount, 1);
+  const RGBColor first = clip->colors[0];
+  int step = 0;
+  host::headless::SetIdleHandler([&]() mutable {
+    if (gDialogDepth < 0 || gDialogLevels[gDialogDepth].dialogId != 2930) return false;
+    win32::HWND d = gDialogWindows[gDialogDepth];
+    if (step == 0) dialogtest::ClickItem(d, 5);  // Clear
+    else if (step == 1) dialogtest::ClickItem(d, ok);
+    else return false;
+    ++step;
+    return true;
+  });
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kEditMenuId * 64 + 24, 0);  // Show Clipboard...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_EQ(step, 2);
+  EXPECT_FALSE(ProjectHasObjects(kClipboardSlot));
+  EXPECT_EQ(clip->colorCount, 1);
+  EXPECT_EQ(clip->colors[0].red, first.red);
+  EXPECT_EQ(clip->colors[0].green, first.green);
+  EXPECT_EQ(own->colorCount, ownCount) << "the window keeps its colours";
+
+  // Copied again, the square finds its colour in the ClipBoard's table.
+  Command('C');
+  ASSERT_TRUE(ProjectHasObjects(kClipboardSlot));
+  EXPECT_EQ(clip->colorCount, ownCount);
+  EXPECT_EQ(clip->colors[5].red, own->colors[5].red);
+  EXPECT_EQ(clip->colors[5].blue, own->colors[5].blue);
 }
 
 }  // namespace

@@ -118,6 +118,31 @@ TEST_F(ShellWindowTest, TheConeEditGivesTheModelingToolItsInputStateBack) {
   EXPECT_EQ(gCurrentPickLevel, level);
 }
 
+// Closing the last window keeps the modeling tool's state aside; the next model window
+// takes it back whole, the pick level, point count and arc direction with the tool.
+TEST_F(ShellWindowTest, TheNextWindowAfterTheLastClosedTakesTheToolStateBack) {
+  ASSERT_TRUE(ChooseToolFromPalette(230));
+  Pump();
+  const std::int16_t kind = gToolInputKind, count = gShapePointCount, arc = gArcDirection, level = gCurrentPickLevel;
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 6, 0);  // File > Close
+  Pump();
+  ASSERT_EQ(gCurrentWindow, -1);
+  // What no window is current for may change meanwhile.
+  gCurrentPickLevel = static_cast<std::int16_t>(level + 1);
+  gShapePointCount = static_cast<std::int16_t>(count + 3);
+  gArcDirection = static_cast<std::int16_t>(-arc - 1);
+  gToolInputKind = static_cast<std::int16_t>(kind + 1);
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 1, 0);  // File > New [Model]
+  Pump();
+  ASSERT_GE(gCurrentWindow, 0);
+  slot_ = gCurrentWindow;
+  EXPECT_EQ(gActiveToolId, 230);
+  EXPECT_EQ(gToolInputKind, kind);
+  EXPECT_EQ(gShapePointCount, count);
+  EXPECT_EQ(gArcDirection, arc);
+  EXPECT_EQ(gCurrentPickLevel, level);
+}
+
 // View > Edit Cone Of Vision chosen from the menu: while the cone is edited no title of
 // the menu bar is highlighted, the bar looks as it did before.
 TEST_F(ShellWindowTest, NoMenuTitleStaysHighlightedWhileTheConeIsEdited) {
@@ -374,6 +399,20 @@ void ChooseConeMenuItem(int item) {
 
 class ConeSession : public SessionTest {};
 
+// The nearest and farthest depths of an object along a camera's sight
+// line, and the eye's distance from the target.
+void DepthRange(const ObjectRecord& box, const CameraBlock& camera, double* nearest, double* farthest, double* d) {
+  const ModelPoint e = camera.viewPoint, t = camera.centreOfInterest;
+  *d = std::sqrt((t.x - e.x) * (t.x - e.x) + (t.y - e.y) * (t.y - e.y) + (t.z - e.z) * (t.z - e.z));
+  const ModelPoint u{(t.x - e.x) / *d, (t.y - e.y) / *d, (t.z - e.z) / *d};
+  *nearest = 1e300, *farthest = -1e300;
+  for (std::int32_t k = 0; k <= box.lastPoint; ++k) {
+    const ModelPoint& q = box.points[k];
+    const double depth = (q.x - e.x) * u.x + (q.y - e.y) * u.y + (q.z - e.z) * u.z;
+    *nearest = std::min(*nearest, depth), *farthest = std::max(*farthest, depth);
+  }
+}
+
 // Reset Hither/Yon after the target was carried away in the cone of a parallel model
 // window: the two depths are the model's nearest and farthest along the new sight line.
 TEST_F(ConeSession, ResetHitherYonMeasuresAlongTheSightLineAsCarried) {
@@ -405,20 +444,53 @@ TEST_F(ConeSession, ResetHitherYonMeasuresAlongTheSightLineAsCarried) {
         CtrlKey('E');
       });
   ASSERT_GT(std::fabs(moved.centreOfInterest.x - opening.centreOfInterest.x), 1);
-  const ModelPoint e = moved.viewPoint, t = moved.centreOfInterest;
-  const double d = std::sqrt((t.x - e.x) * (t.x - e.x) + (t.y - e.y) * (t.y - e.y) + (t.z - e.z) * (t.z - e.z));
-  const ModelPoint u{(t.x - e.x) / d, (t.y - e.y) / d, (t.z - e.z) / d};
-  double nearest = 1e300, farthest = -1e300;
-  const ObjectRecord& box = W().project.objects[LiveObjects()[0]];
-  for (std::int32_t k = 0; k <= box.lastPoint; ++k) {
-    const ModelPoint& q = box.points[k];
-    const double depth = (q.x - e.x) * u.x + (q.y - e.y) * u.y + (q.z - e.z) * u.z;
-    nearest = std::min(nearest, depth), farthest = std::max(farthest, depth);
-  }
+  double nearest = 0, farthest = 0, d = 0;
+  DepthRange(W().project.objects[LiveObjects()[0]], moved, &nearest, &farthest, &d);
   ASSERT_GT(nearest, 0);
   EXPECT_EQ(reset.viewPoint.x, moved.viewPoint.x);
   EXPECT_NEAR(reset.hither, 0.9 * nearest, 1e-6 * d);
   EXPECT_NEAR(reset.yon, 1.1 * farthest, 1e-6 * d);
+}
+
+// Until a project with objects has had its cone views set, every cone edit starts from
+// hither and yon fitted to the model, as Reset Hither/Yon makes them; once set, an edit
+// keeps the camera's own.
+TEST_F(ConeSession, TheFirstEditOfAProjectWithObjectsFitsHitherAndYon) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  PerspectiveFrom('3');
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  ASSERT_EQ(W().coneViewsSet, 0);
+  CameraBlock odd{};
+  GetCameraBlock(&W(), &odd);
+  odd.hither = 1, odd.yon = 2;
+  SetCameraBlock(&W(), &odd);
+  CameraBlock opening{};
+  RunStepsWhileToolWaits({[&] {
+                            opening = gConeCamera;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] { CtrlKey('E'); });
+  double nearest = 0, farthest = 0, d = 0;
+  DepthRange(W().project.objects[LiveObjects()[0]], opening, &nearest, &farthest, &d);
+  ASSERT_GT(nearest, 0);
+  EXPECT_NEAR(opening.hither, 0.9 * nearest, 1e-6 * d);
+  EXPECT_NEAR(opening.yon, 1.1 * farthest, 1e-6 * d);
+  EXPECT_NEAR(W().hither, opening.hither, 1e-6 * d) << "written back";
+  EXPECT_EQ(W().coneViewsSet, 1);
+
+  GetCameraBlock(&W(), &odd);
+  odd.hither = 1, odd.yon = 2;
+  SetCameraBlock(&W(), &odd);
+  RunStepsWhileToolWaits({[&] {
+                            opening = gConeCamera;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] { CtrlKey('E'); });
+  EXPECT_EQ(opening.hither, 1);
+  EXPECT_EQ(opening.yon, 2);
 }
 
 
@@ -623,6 +695,7 @@ TEST_F(ConeSession, EdgesTurnedCloseByOneAnotherStayWhole) {
   };
   // Along each cone edge (hither corner to yon corner), a step at a time along its longer
   // extent: the least share of an edge's pixels that show it (inverted, black on white).
+  // Where the edge passes exactly between two pixels either may be the line's.
   const auto leastShown = [](int q) {
     const WindowRecord& w = gWindowRecords[gConeQuadrants[q]];
     const Point* p = gConeProjected[q][gConeBufferIndex];
@@ -632,14 +705,18 @@ TEST_F(ConeSession, EdgesTurnedCloseByOneAnotherStayWhole) {
       const int steps = std::max(std::abs(b.h - a.h), std::abs(b.v - a.v));
       int samples = 0, shown = 0;
       for (int i = steps / 10; i <= steps - steps / 10; ++i) {
-        const int h = static_cast<int>(std::lround(a.h + double(b.h - a.h) * i / steps));
-        const int v = static_cast<int>(std::lround(a.v + double(b.v - a.v) * i / steps));
+        const double x = a.h + double(b.h - a.h) * i / steps, y = a.v + double(b.v - a.v) * i / steps;
+        const int h = static_cast<int>(std::lround(x)), v = static_cast<int>(std::lround(y));
         if (h < w.drawingRect.left + 3 || h >= w.drawingRect.right - 3 || v < w.drawingRect.top + 3 ||
             v >= w.drawingRect.bottom - 3)
           continue;
         ++samples;
-        const win32::POINT at = ScreenPoint(w.window, Point{h, v});
-        shown += (host::headless::Pixel(at.x, at.y) & 0xFFFFFF) == 0;
+        const auto black = [&](int ph, int pv) {
+          const win32::POINT at = ScreenPoint(w.window, Point{static_cast<std::int16_t>(ph), static_cast<std::int16_t>(pv)});
+          return (host::headless::Pixel(at.x, at.y) & 0xFFFFFF) == 0;
+        };
+        const bool tieH = x - std::floor(x) == 0.5, tieV = y - std::floor(y) == 0.5;
+        shown += black(h, v) || (tieH && black(h - 1, v)) || (tieV && black(h, v - 1));
       }
       if (samples > 20) least = std::min(least, double(shown) / samples);
     }

@@ -37,6 +37,7 @@
 #include "files/targa.h"
 #include "input/toolinput.h"
 #include "materials/textures.h"
+#include "model/clipboard.h"
 #include "model/coloruses.h"
 #include "model/copyname.h"
 #include "model/grouptools.h"
@@ -321,6 +322,7 @@ std::vector<Slot> Slots() {
       {KQ_SLOT(gReleaseKernelRenderDataHook)},
       {KQ_SLOT(gReleaseMemoryCushionHook)},
       {KQ_SLOT(gReleaseShadowCacheWindowHook)},
+      {KQ_SLOT(gRemoveUnusedColorsHook)},
       {KQ_SLOT(gReplayEventPass)},
       {KQ_SLOT(gReportRenderMessageHook)},
       {KQ_SLOT(gResetUndoRedoHook)},

@@ -22,17 +22,23 @@ TEST_F(ProgressRoad, ClosedProgressWindowsLeaveNoBlockBehind) {
   }
 }
 
-// A drawing whose progress window would lie over the composed picture closes it at once:
-// that is no long job, however long ago the last one began, and it gives no beep.
+// A drawing whose progress window would lie over two composed pictures closes it at
+// once: that is no long job, however long ago the last one began, and it gives no beep.
 TEST_F(ProgressRoad, AProgressWindowClosedAtOnceGivesNoBeep) {
   ChooseFromPopout(6, 1);
   ChooseFromPopout(7, 0);
   TypeInput({"0,0,0", "20,20,0", "10"});
-  CtrlKey('H');
-  CtrlKey('H');
+  CtrlKey('R');  // Display > Surface Render
+  ASSERT_TRUE(QueueMenuChoice("Windows", {1}));  // New Model Window, over the first
+  Pump();
+  const std::int16_t second = gCurrentWindow;
+  ASSERT_NE(second, slot_);
+  CtrlKey('R');
+  ASSERT_EQ(gWindowRecords[second].displayMode, kDisplaySurfaceRender);
+  ASSERT_EQ(W().displayMode, kDisplaySurfaceRender);
   host::headless::AdvanceClock(10 * 60 * 1000);
   const int beeps = host::headless::BeepCount();
-  CtrlKey('H');
+  CtrlKey('R');
   EXPECT_EQ(host::headless::BeepCount(), beeps);
 }
 

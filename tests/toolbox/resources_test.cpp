@@ -8,6 +8,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/user_internal.h"
 
 namespace {
@@ -89,6 +90,21 @@ TEST(ResourcesTest, CountingAndIndexing) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_GT(GetHandleSize(dialog), 12);
   DisposeHandle(dialog);
+}
+
+// A menu asked for by type is the template's menu, with its items and their texts.
+TEST(ResourcesTest, MenusByType) {
+  auto menu = reinterpret_cast<win32::HMENU>(GetResource(FourCC("MENU"), 129));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(win32::GetMenuItemCount(menu), 1);
+  win32::HMENU file = win32::GetSubMenu(menu, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(win32::GetMenuItemCount(file), 7);
+  char text[64] = {};
+  win32::GetMenuStringA(file, 8260, text, sizeof text, win32::MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Open...\tCtrl+O");
+  win32::DestroyMenu(menu);
+  EXPECT_EQ(GetResource(FourCC("MENU"), 999), nullptr);
 }
 
 TEST(ResourcesTest, StringTableEntries) {

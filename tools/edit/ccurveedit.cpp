@@ -139,7 +139,20 @@ void ProjectControlHandles(std::int16_t window) {
   for (std::int32_t i = 0; i < HandleCount(); ++i) s.controls.push_back(MarkAt(window, HandlePoint(i)));
 }
 
+// The window's feedback pen in XOR: the control polygon and the weight lines in its
+// colour, the curve and the knots with the plain pattern.
+void BeginCurveEditPen(std::int16_t window) {
+  BeginFeedbackDrawing(window);
+  BeginFeedbackPen(&gWindowRecords[window], 0);
+}
+
+void EndCurveEditPen() {
+  EndFeedbackPen();
+  EndFeedbackDrawing();
+}
+
 void DrawCurveEditCurve(std::int16_t window, bool closed, bool project) {
+  PenBlack();
   if (project)
     DrawCurvePolyline(window, closed);
   else
@@ -150,25 +163,29 @@ void DrawCurveEditCurve(std::int16_t window, bool closed, bool project) {
 void DrawCurveEditHandles(bool closed, std::int16_t curveType) {
   const CurveEditHandles& s = gCurveHandlesState;
   const std::int32_t n = static_cast<std::int32_t>(s.controls.size());
+  UseFeedbackPattern();
   if (n > 0) {
     HookMoveTo(s.controls[0].h, s.controls[0].v);
     for (std::int32_t i = 1; i < n; ++i) HookLineTo(s.controls[i].h, s.controls[i].v);
     if (closed && n > 2) HookLineTo(s.controls[0].h, s.controls[0].v);
   }
   const std::int32_t k = static_cast<std::int32_t>(s.knots.size());
+  PenBlack();
   for (std::int32_t i = 0; i < k; ++i) DrawDiamondMarker(s.knots[i].h, s.knots[i].v, i == 0 ? 6 : 4, true);
+  UseFeedbackPattern();
   if (curveType == 1)
     for (std::int32_t i = 0; i < n && i < static_cast<std::int32_t>(s.weights.size()); ++i) {
       HookMoveTo(s.controls[i].h, s.controls[i].v);
       HookLineTo(s.weights[i].h, s.weights[i].v);
     }
+  PenBlack();
 }
 
 void DrawCurveEditFeedback(std::int16_t window, bool closed, std::int16_t curveType, bool project) {
-  BeginFeedbackDrawing(window);
+  BeginCurveEditPen(window);
   DrawCurveEditHandles(closed, curveType);
   DrawCurveEditCurve(window, closed, project);
-  EndFeedbackDrawing();
+  EndCurveEditPen();
 }
 
 std::int16_t CurveEditCursor(std::int16_t state) { return static_cast<std::int16_t>(3001 + state); }
@@ -365,15 +382,15 @@ std::int16_t EditCurveControlPoints(std::int16_t window, std::int32_t object, bo
   };
   auto redraw = [&](bool handlesOnly) -> bool {
     // Erase from the stored positions, place anew, draw.
-    BeginFeedbackDrawing(window);
+    BeginCurveEditPen(window);
     DrawCurveEditHandles(closed, curveType);
     if (!handlesOnly) DrawCurveEditCurve(window, closed, false);
     if (!handlesOnly && !ReevaluateEditedCurve(closed, curveType)) return false;
     PlaceCurveEditHandles(window, closed, curveType);
-    BeginFeedbackDrawing(window);
+    BeginCurveEditPen(window);
     DrawCurveEditHandles(closed, curveType);
     if (!handlesOnly) DrawCurveEditCurve(window, closed, true);
-    EndFeedbackDrawing();
+    EndCurveEditPen();
     return true;
   };
   for (;;) {
@@ -418,15 +435,15 @@ std::int16_t EditCurveControlPoints(std::int16_t window, std::int32_t object, bo
       }
       if (done == 1) {
         // Handles were drawn for the old points: erase them from their stored positions.
-        BeginFeedbackDrawing(window);
+        BeginCurveEditPen(window);
         DrawCurveEditHandles(closed, curveType);
         DrawCurveEditCurve(window, closed, false);
         if (!ReevaluateEditedCurve(closed, curveType)) failed = true;
         PlaceCurveEditHandles(window, closed, curveType);
-        BeginFeedbackDrawing(window);
+        BeginCurveEditPen(window);
         DrawCurveEditHandles(closed, curveType);
         if (!failed) DrawCurveEditCurve(window, closed, true);
-        EndFeedbackDrawing();
+        EndCurveEditPen();
       }
     } else {
       const ModelPoint startWorld = world;
@@ -448,7 +465,7 @@ std::int16_t EditCurveControlPoints(std::int16_t window, std::int32_t object, bo
         if (!Button()) break;
         if (dragLocal.h != cursor.h || dragLocal.v != cursor.v) {
           cursor = dragLocal;
-          BeginFeedbackDrawing(window);
+          BeginCurveEditPen(window);
           DrawCurveEditHandles(closed, curveType);
           const ModelPoint move = HandleMinus(dragWorld, startWorld);
           if (state == 0) {
@@ -483,9 +500,9 @@ std::int16_t EditCurveControlPoints(std::int16_t window, std::int32_t object, bo
             gCurveWeights[dragged] = std::max(0.0, f * length3 / gCurveHandlesState.weightScale);
           }
           PlaceCurveEditHandles(window, closed, curveType);
-          BeginFeedbackDrawing(window);
+          BeginCurveEditPen(window);
           DrawCurveEditHandles(closed, curveType);
-          EndFeedbackDrawing();
+          EndCurveEditPen();
           changed = true;
         }
         if (gClickCount >= 1) break;
