@@ -200,6 +200,26 @@ TEST_F(ModelCurveTools, ClickedLineBecomesABSplineOfFortyPoints) {
   EXPECT_EQ(W().pickList->last, -1);
 }
 
+// A stored curve whose type is damaged (as read from a broken file) is refused with N.4
+// and leaves no undo step behind.
+TEST_F(ModelCurveTools, ADamagedStoredCurveTypeLeavesNoUndoStep) {
+  const std::int32_t line = CurveToolLine(kToolZigzag);
+  gCurveInterface = 1;
+  gCurveType[2] = 2;
+  gCurveDegree[2] = 3;
+  ClickWithTool(343, OnLine(kToolZigzag));
+  ASSERT_NE(W().project.objects[line].controls, nullptr);
+  W().project.objects[line].controls[0].curveType = 42;
+  gCurveAdjustToNewParameters[2] = 0;
+  RecordedErrors().clear();
+  const std::int32_t newest = *W().journalNewest;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, line, -1, nullptr), 1);
+  ClickWithTool(343, OnLine(kToolZigzag));
+  EXPECT_EQ(CurveToolErrors(), std::vector<int>{140004});
+  EXPECT_EQ(*W().journalNewest, newest) << "no step for a curve that was not built";
+  EXPECT_EQ(W().project.objects[line].lastPoint, 39);
+}
+
 TEST_F(ModelCurveTools, DraggedControlPointIsStoredWithNewSamples) {
   const std::int32_t line = CurveToolLine(kToolZigzag);
   gCurveInterface = 0;
@@ -736,6 +756,37 @@ TEST_F(SweepTool, SquareAlongAnLWithAndWithoutPreviewAndAfterReopening) {
   }
   while (gWindowRecords[fresh].nextWindow != fresh) ReleaseReadWindow(gWindowRecords[fresh].nextWindow);
   FreeWindowRecord(fresh);
+}
+
+// A source face whose second outline is an open line: the caps keep that outline open as
+// the source has it, so the sides along the line find no mates and the closed source's
+// result is refused, leaving no object and no copy; a cap that closed the line into a ring
+// made a solid with a face the source does not have.
+TEST_F(SweepTool, AnOpenOutlineOfTheSourceStaysOpenInTheCaps) {
+  const std::int32_t source = SweepSquare(60, 20, 4);
+  const std::int32_t path = CurveToolLine(kSweepL);
+  {
+    ObjectRecord& s = W().project.objects[source];
+    const std::int32_t base = s.lastPoint + 1;
+    for (ModelPoint p : {ModelPoint{61, 21, 0}, ModelPoint{62, 23, 0}, ModelPoint{63, 21, 0}}) AddObjectPoint(&s, &p);
+    const std::int32_t line[] = {base, base + 1, base + 2};
+    ASSERT_EQ(AddOutline(&s, 3, line, 0), 1);
+    const std::int32_t open = s.lastOutline, outer = s.faces[0].firstOutline;
+    s.outlines[open].next = outer;
+    s.outlines[open].previous = outer;
+    s.outlines[outer].next = open;
+    s.outlines[outer].previous = open;
+    const std::int32_t first = s.outlines[open].firstSegment;
+    const std::int32_t last = s.segments[first].previous;
+    s.segments[first].previous = -1;
+    s.segments[last].next = -1;
+  }
+  gSweepOptions.showPreview = 0;
+  const std::int32_t newest = *W().journalNewest;
+  SweepByClicks(source, path);
+  EXPECT_EQ(LiveObjects(), 2) << "no result, no copy";
+  EXPECT_EQ(Newest(), path);
+  EXPECT_EQ(*W().journalNewest, newest);
 }
 
 TEST_F(SweepTool, LargeSweepTurnsAutoOffForGood) {
@@ -1608,5 +1659,44 @@ TEST_F(ShapeInsertTools, StrictPlanarityFromItsDialogDecidesWhichFacesTheTriangu
   EXPECT_GT(triangulate(), 6) << "the faces at the raised corner are cut";
   EXPECT_TRUE(ObjectClosed(W().project.objects[box]));
   triangulationOptions({10});
+}
+
+// A pick list that still names faces an object no longer has (an entry kept from before
+// the object changed): the tool passes them over and cuts the faces that exist.
+TEST_F(ShapeInsertTools, TheTriangulateToolPassesOverFacesItsObjectNoLongerHas) {
+  gShapeGenerationMode = 201;
+  DrawRectangle({0, 0, 0}, {10, 10, 0});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  const std::int32_t box = LiveObjects()[0];
+  {
+    dialogtest::Script script;
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });  // all faces
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, 32}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_TRUE(script.Done());
+  }
+  RecordedErrors().clear();
+  for (std::int32_t face : {0, 1, 40, -3}) {
+    std::int16_t entry = -1;
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, face, &entry), 1);
+  }
+  SelectTool(346);
+  gActiveToolId = 346;
+  ShapeClick(Local({14, 5, 0}));
+  Pump();
+  EXPECT_EQ(LiveFaceCount(W().project.objects[box]), 8) << "faces 0 and 1 cut in two each";
+  EXPECT_TRUE(ObjectClosed(W().project.objects[box]));
+  {
+    dialogtest::Script script;
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, 32}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+  }
 }
 }  // namespace apptest
