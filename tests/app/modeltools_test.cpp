@@ -61,6 +61,7 @@
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
+#include "platform/win32/memory.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
@@ -605,6 +606,33 @@ class LineEditAndUnfold : public ModelTransformTools {
     return LinePoints(&W().project.objects[index], &closed);
   }
 };
+
+// Unfolding with split connectors, each allocation failing in turn: every failure is told
+// by one memory alert, never two for one click.
+TEST_F(LineEditAndUnfold, AFailedConnectorSplitIsToldOnce) {
+  const std::uint8_t connectors = gUnfoldConnectors, split = gUnfoldSplitConnectors;
+  gUnfoldConnectors = 1;
+  gUnfoldSplitConnectors = 1;
+  bool made = false;
+  int failures = 0;
+  for (int n = 1; n < 600 && !made; ++n) {
+    SCOPED_TRACE(n);
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) DeleteObject(slot_, i, 0);
+    ClearPickList(slot_, W().pickList, 0);
+    TransformBox({60, 0, 0});
+    RecordedAlerts().clear();
+    win32::FailGlobalAllocForTesting(n);
+    ClickWithTool(217, Local({65, 0, 0}));
+    made = win32::FailGlobalAllocForTesting(0) != 0;
+    if (!made) ++failures;
+    EXPECT_LE(MemoryAlerts().size(), 1u);
+  }
+  EXPECT_TRUE(made);
+  EXPECT_GT(failures, 0);
+  gUnfoldConnectors = connectors;
+  gUnfoldSplitConnectors = split;
+}
 
 TEST_F(LineEditAndUnfold, DrawnLinesJoinAndABoxUnfoldsAndBothAreSaved) {
   const std::int32_t a = DrawLine({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}});
