@@ -817,6 +817,42 @@ TEST_F(SweepTool, AnOpenOutlineOfTheSourceStaysOpenInTheCaps) {
   EXPECT_EQ(*W().journalNewest, newest);
 }
 
+// A face whose previous links run out of its ring into another face's (a damaged file):
+// the derivative extrusion copies no more points than the ring's forward count has room
+// for, whichever way it walks the face.
+TEST_F(SweepTool, ADerivativeOfAFaceWithDamagedLinksStaysInItsRoom) {
+  const double height = gCurrentHeight;
+  const auto mode = gHeightInputMode;
+  gCurrentHeight = 10;
+  gHeightInputMode = 0;
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    std::vector<ModelPoint> square = {{60, 20, 0}, {60, 24, 0}, {64, 24, 0}, {64, 20, 0}};
+    if (reversed) std::reverse(square.begin(), square.end());
+    const std::int32_t object = SweepFace(square);
+    ObjectRecord& o = W().project.objects[object];
+    const std::int32_t base = o.lastPoint + 1;
+    for (ModelPoint p : {ModelPoint{70, 20, 0}, ModelPoint{70, 24, 0}, ModelPoint{74, 24, 0}, ModelPoint{74, 20, 0}})
+      AddObjectPoint(&o, &p);
+    const std::int32_t other[] = {base, base + 1, base + 2, base + 3};
+    ASSERT_EQ(AddFace(&o, 4, other), 1);
+    // The first face's second segment steps back into the other face's ring.
+    o.segments[1].previous = o.lastSegment;
+    const std::int32_t before = *W().project.lastObject;
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, object, 0, nullptr), 1);
+    ClickWithTool(210, Local({40, 40, 0}));
+    for (std::int32_t i = before + 1; i <= *W().project.lastObject; ++i) {
+      const ObjectRecord& made = W().project.objects[i];
+      if (ObjectSlotInUse(&made)) {
+        EXPECT_LE(made.lastPoint, made.pointCapacity - 1);
+      }
+    }
+    ClearPickList(slot_, W().pickList, 0);
+  }
+  gCurrentHeight = height;
+  gHeightInputMode = mode;
+}
+
 TEST_F(SweepTool, LargeSweepTurnsAutoOffForGood) {
   std::vector<ModelPoint> zigzag;
   for (int i = 0; i < 20; ++i) zigzag.push_back({5.0 * i, (i & 1) ? 5.0 : 0.0, 0});
