@@ -1093,7 +1093,7 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
   const std::vector<ModelPoint> before(w.project.objects[box].points, w.project.objects[box].points + 8);
   const std::int32_t journal = *w.journalNewest;
   ASSERT_EQ(AddToPickList(slot_, w.pickList, 0, 0, 0, 0, kPickObject, box, -1, nullptr), 1);
-  std::string shown;
+  std::string start, shown;
   auto option = [](bool down) {
     return [down] {
       if (down) {
@@ -1110,18 +1110,25 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
                        option(true)();
                        CurveToolClick(line)();
                      },
-                     option(false), CurveToolMove(Local({288, 0, 0})), CurveToolMove(Local({330, 144, 0})),
-                     CurveToolMove(Local({288, 288, 0})),
+                     // The turn is read on a plane at the top of the frame, about its centre: from
+                     // its angle a quarter turn before.
+                     option(false), CurveToolMove(Local({300, 144, 48})),
+                     [&] {
+                       char text[256] = {0};
+                       ReadInputField(text);
+                       start = text;
+                     },
+                     CurveToolMove(Local({254, 254, 48})), CurveToolMove(Local({144, 300, 48})),
                      [&] {
                        char text[256] = {0};
                        ReadInputField(text);
                        shown = text;
-                       CurveToolClick(Local({288, 288, 0}))();
+                       CurveToolClick(Local({144, 300, 48}))();
                      },
                      [] { host::headless::PressKey(win32::VK_ESCAPE); }},
                     [&] { ClickWithTool(342, Local({130, 150, 48})); });
   // A quarter turn counterclockwise: the value that typed gives the same turn.
-  EXPECT_NEAR(std::strtod(shown.c_str(), nullptr), 90, 2) << shown;
+  EXPECT_NEAR(std::strtod(shown.c_str(), nullptr) - std::strtod(start.c_str(), nullptr), 90, 2) << start << " " << shown;
   for (int i = 0; i < 8; ++i) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].y, before[i].y) << i;
