@@ -918,7 +918,10 @@ std::int16_t ComposeHiddenScene(std::int16_t window) {
   NoteScreenDepth(window);
   SpinBusyCursor(0);
   MakeSceneCurrent(window);
-  if (!gScene) return -1;
+  if (!gScene) {
+    if (saved) SetPort(saved);
+    return -1;
+  }
   // Hither and yon fitted to the model, unless the cone of vision's preview holds the
   // camera it shows.
   if ((w.projectionKind & kPerspective) && w.clipHitherYon && window != gConePreviewSlot) {

@@ -204,6 +204,12 @@ std::int16_t TrackAreaSelection(std::int16_t window, Point start, Rect* rect, Rg
     std::vector<win32::POINT> path;
     try {
       path.reserve(256);
+    } catch (const std::bad_alloc&) {
+      SetPenState(&saved);
+      ReportMemoryError(kLassoMemoryPart, 0);
+      return 0;
+    }
+    try {
       path.push_back(win32::POINT{start.h, start.v});
       HookMoveTo(start.h, start.v);
       WhileButtonDown(start, limits, [&](Point m) {
@@ -438,7 +444,8 @@ std::int16_t PickEntitiesInArea(std::int16_t window, std::int16_t level, const P
     }
     SpinBusyCursor(1);
   }
-  SelectLightsInArea(window, &area, region);
+  // An area of no width or height picks nothing, lights included.
+  if (!empty) SelectLightsInArea(window, &area, region);
   if (region) win32::DeleteObject(region);
   if (refused.group >= 1 && refused.group <= 3) ShowError(kObjectMessages, 44);
   if (refused.group == 4) ShowError(kObjectMessages, 70);

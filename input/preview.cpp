@@ -357,13 +357,17 @@ void RedrawPreviewAfterUpdate(std::int16_t window, std::int16_t reproject) {
   SetPort(w.window);
   // The figure on the screen went with the redraw: it is drawn as it stands, its points
   // projected again when the view changed.
-  // A figure that was not on the screen has nothing to put back.
-  if (b.lastCell && *b.lastCell >= 0) {
+  // A figure that was not on the screen has nothing to put back. A bounding box that
+  // stood in for the figure is drawn back and still stands, so that the input's next
+  // draw of this buffer erases it.
+  if (b.lastCell && (*b.lastCell >= 0 || *b.lastCell == -2)) {
+    const bool box = *b.lastCell == -2;
     const std::int16_t keep = b.active ? *b.active : 0;
     if (b.active) *b.active = reproject ? 1 : 0;
     DrawInWindow(window, b, 2, false, nullptr, 0, 0);
     PenNormal();
     if (b.active) *b.active = keep;
+    if (box && !reproject) *b.lastCell = -2;
   }
   if (gPreviewInput.list) DrawPointListInWindow(window, gPreviewInput.list);
   if (saved) SetPort(saved);

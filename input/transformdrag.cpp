@@ -487,7 +487,15 @@ std::int16_t BuildPickListPreview(std::int16_t window, std::int16_t mode, Previe
   const PickList* list = gWindowRecords[window].pickList;
   std::int16_t result = kPreviewBuilt;
   std::int32_t previous = -1;
+  // The selection's weight, over every entry: a small selection is shown whole however
+  // far its preview has come when the mouse moves.
   std::int32_t weight = 1;
+  for (std::int16_t i = 0; list && i <= list->last && weight < 16; ++i) {
+    const PickEntry& e = list->entries[i];
+    if (e.object < 0) continue;
+    const bool whole = e.kind == kPickObject || e.kind == kPickAreaObject;
+    weight += e.kind == 0 ? 1 : e.kind == 1 ? 2 : whole ? 16 : 4;
+  }
   for (std::int16_t i = 0; list && i <= list->last && result == kPreviewBuilt; ++i) {
     const PickEntry& e = list->entries[i];
     if (e.object < 0) continue;
@@ -518,8 +526,6 @@ std::int16_t BuildPickListPreview(std::int16_t window, std::int16_t mode, Previe
       default:
         break;
     }
-    const bool whole = e.kind == kPickObject || e.kind == kPickAreaObject;
-    if (weight < 16) weight += e.kind == 0 ? 1 : e.kind == 1 ? 2 : whole ? 16 : 4;
     if (result == kPreviewBuilt) {
       const bool interrupted =
           (mode != 0 && TransformClickWaits()) || (watchMouse && TransformMouseMoved(start));

@@ -356,6 +356,13 @@ std::int16_t UniteCoplanarFaces(std::int16_t window, ObjectWorkCopy* copy, std::
                                 std::int32_t second) {
   const std::int32_t lastFace = copy->lastFace;
   for (std::int32_t f = 0; f <= lastFace; ++f) copy->faces[f].group = -1;
+  // The groups hold cluster numbers only while this runs: every exit gives them back as -1.
+  struct GroupReset {
+    ObjectWorkCopy* copy;
+    ~GroupReset() {
+      for (std::int32_t f = 0; f <= copy->lastFace; ++f) copy->faces[f].group = -1;
+    }
+  } groupReset{copy};
   PlaneOrder order(1e-6);
   order.Reserve(lastFace + 1);
   for (std::int32_t f = 0; f <= lastFace; ++f)
@@ -388,13 +395,7 @@ std::int16_t UniteCoplanarFaces(std::int16_t window, ObjectWorkCopy* copy, std::
       ++groups;
     }
   }
-  auto resetGroups = [&]() {
-    for (std::int32_t f = 0; f <= copy->lastFace; ++f) copy->faces[f].group = -1;
-  };
-  if (groups == faces || clusters.empty()) {
-    resetGroups();
-    return 1;
-  }
+  if (groups == faces || clusters.empty()) return 1;
   for (std::size_t c = 0; c < clusters.size(); ++c) {
     std::vector<std::int32_t>& cluster = clusters[c];
     const Plane plane = copy->faces[cluster.front()].plane;
@@ -434,6 +435,5 @@ std::int16_t UniteCoplanarFaces(std::int16_t window, ObjectWorkCopy* copy, std::
     if (!ok) return 0;
     SpinBusyCursor(1);
   }
-  resetGroups();
   return 1;
 }

@@ -71,9 +71,6 @@ bool forEachNode(std::int32_t loop, F f) {
 // image, which orders them exactly as for the mirrored contours.
 bool gMirroredJunctions = false;
 
-// Set when a result walk ran away and said so.
-bool gWalkRanAway = false;
-
 double edgeAngle(std::int32_t from, std::int32_t to) {
   const ContourPoint& p = pointOf(from);
   const ContourPoint& q = pointOf(to);
@@ -1210,7 +1207,6 @@ std::int16_t BuildResultContours(std::int32_t key) {
         if (node(p).point > 0) node(p).point = -node(p).point;
       }
       if (++steps > limit) {
-        gWalkRanAway = true;
         ShowError(kBooleanErrorList, 15);
         return 0;
       }
@@ -1376,17 +1372,9 @@ std::int16_t PolygonBoolean(std::int32_t first, std::int32_t second, std::int32_
     gSavedContourLoopLast = gContourLoopLast;
   }
   gContourLists[2] = {-1, -1};
+  // Rings that share a junction point are stitched from their classified edges: the
+  // junction walk pairs their edges wrongly and gives a wrong region as a success.
   if (stitched) return done(StitchResultContours(first, key));
-  // The walk may give up where contacts lie at the edge of the tolerances;
-  // the stitch then builds the result from the same classified edges.
-  static std::vector<ContourNode> kept;
-  kept.assign(gContourNodes, gContourNodes + gContourNodeLast + 1);
-  std::int32_t keptLoopLast = gContourLoopLast;
-  gWalkRanAway = false;
-  if (ResolveBoundaryRuns(first, second, operation, key) && BuildResultContours(key)) return done(1);
-  if (gWalkRanAway) return done(0);
-  std::copy(kept.begin(), kept.end(), gContourNodes);
-  gContourLoopLast = keptLoopLast;
-  gContourLists[2] = {-1, -1};
-  return done(StitchResultContours(first, key));
+  // A walk that fails is the caller's to report.
+  return done(ResolveBoundaryRuns(first, second, operation, key) && BuildResultContours(key) ? 1 : 0);
 }

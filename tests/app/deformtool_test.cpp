@@ -12,6 +12,7 @@
 #include "base/units.h"
 #include "input/picking.h"
 #include "model/picklist.h"
+#include "model/readout.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/topology.h"
@@ -375,6 +376,43 @@ TEST_F(DeformTool, AFrameTurnedForOneObjectLeavesTheNextFrameUnturned) {
   for (std::size_t i = 0; i < after.size(); ++i) {
     const ModelPoint sheared{before[i].x + 24 * before[i].z / 48, before[i].y, before[i].z};
     EXPECT_TRUE(Near(after[i], sheared, 1e-6)) << i << ": " << after[i].x << " " << after[i].y << " " << after[i].z;
+  }
+}
+
+// Twist, the frame's rotation and the limit drags read their value from the drag plane's
+// origin: the readout's origin moves there when the drag starts. The rotation's plane lies
+// at the top of the frame, as a grabbed vertical line is counted with the upper edges.
+TEST_F(DeformTool, AnglesAndLimitsAreReadFromTheDragPlanesOrigin) {
+  struct Case {
+    const char* what;
+    std::int16_t kind;
+    bool option;
+    ModelPoint grab;
+    ModelPoint origin;
+  };
+  const Case cases[] = {
+      {"twist, upper edge", kDeformTwist, false, {96, 48, 48}, {48, 48, 48}},
+      {"rotation, corner line", kDeformShear, true, {96, 0, 24}, {48, 48, 48}},
+      {"lower limit", kDeformShear, true, {96, 48, 0}, {48, 48, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDeformKind = c.kind;
+    ModelPoint origin{-1, -1, -1};
+    std::vector<std::function<void()>> steps;
+    if (c.option) {
+      steps.push_back(OptionClickAt(c.grab));
+      steps.push_back(OptionUp());
+    } else {
+      steps.push_back(ClickAt(c.grab));
+    }
+    steps.push_back(MoveTo({c.grab.x + 6, c.grab.y + 6, c.grab.z}));
+    steps.push_back([&] {
+      origin = gRelativeOrigin;
+      Escape()();
+    });
+    RunTool(steps);
+    EXPECT_TRUE(Near(origin, c.origin, 1e-6)) << origin.x << " " << origin.y << " " << origin.z;
   }
 }
 

@@ -61,6 +61,7 @@
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
+#include "platform/win32/memory.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
@@ -198,6 +199,26 @@ TEST_F(ModelCurveTools, ClickedLineBecomesABSplineOfFortyPoints) {
   EXPECT_EQ(o.controls[0].lastControlPoint, 4);
   EXPECT_EQ(o.lastPoint, 39);
   EXPECT_EQ(W().pickList->last, -1);
+}
+
+// A stored curve whose type is damaged (as read from a broken file) is refused with N.4
+// and leaves no undo step behind.
+TEST_F(ModelCurveTools, ADamagedStoredCurveTypeLeavesNoUndoStep) {
+  const std::int32_t line = CurveToolLine(kToolZigzag);
+  gCurveInterface = 1;
+  gCurveType[2] = 2;
+  gCurveDegree[2] = 3;
+  ClickWithTool(343, OnLine(kToolZigzag));
+  ASSERT_NE(W().project.objects[line].controls, nullptr);
+  W().project.objects[line].controls[0].curveType = 42;
+  gCurveAdjustToNewParameters[2] = 0;
+  RecordedErrors().clear();
+  const std::int32_t newest = *W().journalNewest;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, line, -1, nullptr), 1);
+  ClickWithTool(343, OnLine(kToolZigzag));
+  EXPECT_EQ(CurveToolErrors(), std::vector<int>{140004});
+  EXPECT_EQ(*W().journalNewest, newest) << "no step for a curve that was not built";
+  EXPECT_EQ(W().project.objects[line].lastPoint, 39);
 }
 
 TEST_F(ModelCurveTools, DraggedControlPointIsStoredWithNewSamples) {
@@ -586,6 +607,33 @@ class LineEditAndUnfold : public ModelTransformTools {
   }
 };
 
+// Unfolding with split connectors, each allocation failing in turn: every failure is told
+// by one memory alert, never two for one click.
+TEST_F(LineEditAndUnfold, AFailedConnectorSplitIsToldOnce) {
+  const std::uint8_t connectors = gUnfoldConnectors, split = gUnfoldSplitConnectors;
+  gUnfoldConnectors = 1;
+  gUnfoldSplitConnectors = 1;
+  bool made = false;
+  int failures = 0;
+  for (int n = 1; n < 600 && !made; ++n) {
+    SCOPED_TRACE(n);
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) DeleteObject(slot_, i, 0);
+    ClearPickList(slot_, W().pickList, 0);
+    TransformBox({60, 0, 0});
+    RecordedAlerts().clear();
+    win32::FailGlobalAllocForTesting(n);
+    ClickWithTool(217, Local({65, 0, 0}));
+    made = win32::FailGlobalAllocForTesting(0) != 0;
+    if (!made) ++failures;
+    EXPECT_LE(MemoryAlerts().size(), 1u);
+  }
+  EXPECT_TRUE(made);
+  EXPECT_GT(failures, 0);
+  gUnfoldConnectors = connectors;
+  gUnfoldSplitConnectors = split;
+}
+
 TEST_F(LineEditAndUnfold, DrawnLinesJoinAndABoxUnfoldsAndBothAreSaved) {
   const std::int32_t a = DrawLine({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}});
   const std::int32_t b = DrawLine({{20, 20, 0}, {40, 20, 0}, {40, 40, 0}});
@@ -736,6 +784,73 @@ TEST_F(SweepTool, SquareAlongAnLWithAndWithoutPreviewAndAfterReopening) {
   }
   while (gWindowRecords[fresh].nextWindow != fresh) ReleaseReadWindow(gWindowRecords[fresh].nextWindow);
   FreeWindowRecord(fresh);
+}
+
+// A source face whose second outline is an open line: the caps keep that outline open as
+// the source has it, so the sides along the line find no mates and the closed source's
+// result is refused, leaving no object and no copy; a cap that closed the line into a ring
+// made a solid with a face the source does not have.
+TEST_F(SweepTool, AnOpenOutlineOfTheSourceStaysOpenInTheCaps) {
+  const std::int32_t source = SweepSquare(60, 20, 4);
+  const std::int32_t path = CurveToolLine(kSweepL);
+  {
+    ObjectRecord& s = W().project.objects[source];
+    const std::int32_t base = s.lastPoint + 1;
+    for (ModelPoint p : {ModelPoint{61, 21, 0}, ModelPoint{62, 23, 0}, ModelPoint{63, 21, 0}}) AddObjectPoint(&s, &p);
+    const std::int32_t line[] = {base, base + 1, base + 2};
+    ASSERT_EQ(AddOutline(&s, 3, line, 0), 1);
+    const std::int32_t open = s.lastOutline, outer = s.faces[0].firstOutline;
+    s.outlines[open].next = outer;
+    s.outlines[open].previous = outer;
+    s.outlines[outer].next = open;
+    s.outlines[outer].previous = open;
+    const std::int32_t first = s.outlines[open].firstSegment;
+    const std::int32_t last = s.segments[first].previous;
+    s.segments[first].previous = -1;
+    s.segments[last].next = -1;
+  }
+  gSweepOptions.showPreview = 0;
+  const std::int32_t newest = *W().journalNewest;
+  SweepByClicks(source, path);
+  EXPECT_EQ(LiveObjects(), 2) << "no result, no copy";
+  EXPECT_EQ(Newest(), path);
+  EXPECT_EQ(*W().journalNewest, newest);
+}
+
+// A face whose previous links run out of its ring into another face's (a damaged file):
+// the derivative extrusion copies no more points than the ring's forward count has room
+// for, whichever way it walks the face.
+TEST_F(SweepTool, ADerivativeOfAFaceWithDamagedLinksStaysInItsRoom) {
+  const double height = gCurrentHeight;
+  const auto mode = gHeightInputMode;
+  gCurrentHeight = 10;
+  gHeightInputMode = 0;
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    std::vector<ModelPoint> square = {{60, 20, 0}, {60, 24, 0}, {64, 24, 0}, {64, 20, 0}};
+    if (reversed) std::reverse(square.begin(), square.end());
+    const std::int32_t object = SweepFace(square);
+    ObjectRecord& o = W().project.objects[object];
+    const std::int32_t base = o.lastPoint + 1;
+    for (ModelPoint p : {ModelPoint{70, 20, 0}, ModelPoint{70, 24, 0}, ModelPoint{74, 24, 0}, ModelPoint{74, 20, 0}})
+      AddObjectPoint(&o, &p);
+    const std::int32_t other[] = {base, base + 1, base + 2, base + 3};
+    ASSERT_EQ(AddFace(&o, 4, other), 1);
+    // The first face's second segment steps back into the other face's ring.
+    o.segments[1].previous = o.lastSegment;
+    const std::int32_t before = *W().project.lastObject;
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, object, 0, nullptr), 1);
+    ClickWithTool(210, Local({40, 40, 0}));
+    for (std::int32_t i = before + 1; i <= *W().project.lastObject; ++i) {
+      const ObjectRecord& made = W().project.objects[i];
+      if (ObjectSlotInUse(&made)) {
+        EXPECT_LE(made.lastPoint, made.pointCapacity - 1);
+      }
+    }
+    ClearPickList(slot_, W().pickList, 0);
+  }
+  gCurrentHeight = height;
+  gHeightInputMode = mode;
 }
 
 TEST_F(SweepTool, LargeSweepTurnsAutoOffForGood) {
@@ -978,7 +1093,7 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
   const std::vector<ModelPoint> before(w.project.objects[box].points, w.project.objects[box].points + 8);
   const std::int32_t journal = *w.journalNewest;
   ASSERT_EQ(AddToPickList(slot_, w.pickList, 0, 0, 0, 0, kPickObject, box, -1, nullptr), 1);
-  std::string shown;
+  std::string start, shown;
   auto option = [](bool down) {
     return [down] {
       if (down) {
@@ -995,18 +1110,25 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
                        option(true)();
                        CurveToolClick(line)();
                      },
-                     option(false), CurveToolMove(Local({288, 0, 0})), CurveToolMove(Local({330, 144, 0})),
-                     CurveToolMove(Local({288, 288, 0})),
+                     // The turn is read on a plane at the top of the frame, about its centre: from
+                     // its angle a quarter turn before.
+                     option(false), CurveToolMove(Local({300, 144, 48})),
+                     [&] {
+                       char text[256] = {0};
+                       ReadInputField(text);
+                       start = text;
+                     },
+                     CurveToolMove(Local({254, 254, 48})), CurveToolMove(Local({144, 300, 48})),
                      [&] {
                        char text[256] = {0};
                        ReadInputField(text);
                        shown = text;
-                       CurveToolClick(Local({288, 288, 0}))();
+                       CurveToolClick(Local({144, 300, 48}))();
                      },
                      [] { host::headless::PressKey(win32::VK_ESCAPE); }},
                     [&] { ClickWithTool(342, Local({130, 150, 48})); });
   // A quarter turn counterclockwise: the value that typed gives the same turn.
-  EXPECT_NEAR(std::strtod(shown.c_str(), nullptr), 90, 2) << shown;
+  EXPECT_NEAR(std::strtod(shown.c_str(), nullptr) - std::strtod(start.c_str(), nullptr), 90, 2) << start << " " << shown;
   for (int i = 0; i < 8; ++i) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].y, before[i].y) << i;
@@ -1608,5 +1730,44 @@ TEST_F(ShapeInsertTools, StrictPlanarityFromItsDialogDecidesWhichFacesTheTriangu
   EXPECT_GT(triangulate(), 6) << "the faces at the raised corner are cut";
   EXPECT_TRUE(ObjectClosed(W().project.objects[box]));
   triangulationOptions({10});
+}
+
+// A pick list that still names faces an object no longer has (an entry kept from before
+// the object changed): the tool passes them over and cuts the faces that exist.
+TEST_F(ShapeInsertTools, TheTriangulateToolPassesOverFacesItsObjectNoLongerHas) {
+  gShapeGenerationMode = 201;
+  DrawRectangle({0, 0, 0}, {10, 10, 0});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  const std::int32_t box = LiveObjects()[0];
+  {
+    dialogtest::Script script;
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });  // all faces
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, 32}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_TRUE(script.Done());
+  }
+  RecordedErrors().clear();
+  for (std::int32_t face : {0, 1, 40, -3}) {
+    std::int16_t entry = -1;
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, face, &entry), 1);
+  }
+  SelectTool(346);
+  gActiveToolId = 346;
+  ShapeClick(Local({14, 5, 0}));
+  Pump();
+  EXPECT_EQ(LiveFaceCount(W().project.objects[box]), 8) << "faces 0 and 1 cut in two each";
+  EXPECT_TRUE(ObjectClosed(W().project.objects[box]));
+  {
+    dialogtest::Script script;
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, 32}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+  }
 }
 }  // namespace apptest

@@ -19,6 +19,7 @@
 #include "shell/tooldispatch.h"
 #include "input/toolinput.h"
 #include "tests/app/seam_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "toolbox/sound.h"
 #include "tools/options/modelingdialogs.h"
 #include "views/objectdraw.h"
@@ -66,7 +67,17 @@ TEST_F(SolidTools, DifferenceOfTwoPickedBoxesGhostsThemAndUndoesInOneStep) {
 }
 
 TEST_F(SolidTools, ThreeOperandsChainInPickOrderAndTheIntermediateGoes) {
-  gOperandStatusOption = 2;
+  // Options > Status Of Objects: operands deleted.
+  {
+    dialogtest::Script script;
+    script.Add(5051, [](win32::HWND d) { dialogtest::ClickItem(d, 10); });
+    script.Add(5051, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, 1}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  }
   const std::int32_t a = Box(0), b = Box(5), c = Box(0, 5);
   for (std::int32_t i : {c, a, b}) {
     std::int16_t entry = -1;

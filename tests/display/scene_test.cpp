@@ -311,6 +311,20 @@ TEST_F(SceneTest, InterpenetratingCubesShowTheirIntersectionPreresolvedOrPerView
   ExpectGolden("hiddenline_cubes");
 }
 
+// A window whose scene cannot be had composes nothing and leaves the caller's port current.
+TEST_F(SceneTest, AWindowWithoutASceneGivesThePortBack) {
+  HiddenScene* kept = window().sceneState;
+  const std::uint8_t mode = window().displayMode;
+  window().sceneState = nullptr;
+  window().displayMode = kDisplayHiddenLine;
+  SetPort(gScreenPort);
+  EXPECT_EQ(ComposeHiddenScene(kSlot), -1);
+  EXPECT_EQ(CurrentPort(), gScreenPort);
+  window().sceneState = kept;
+  window().displayMode = mode;
+  SetPort(window().window);
+}
+
 // Per view the entries are projected from world coordinates at every compose: turning
 // the view, zooming and editing draw what a fresh scene draws.
 TEST_F(SceneTest, ResolvePerViewProjectsFromWorldCoordinatesEveryTime) {

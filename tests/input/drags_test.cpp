@@ -435,6 +435,48 @@ TEST_F(DragFeedback, MeshMovesScaleTurnAndMoveWithoutJumps) {
   ClearPickList(slot_, W().pickList, 0);
 }
 
+// The centre follows the cursor's offset from Q whatever the modifiers did meanwhile: a
+// scale with Option held, then let go, puts the centre where the cursor stands from Q.
+TEST_F(DragFeedback, AMeshMoveCentreFollowsTheCursorFromQAfterAModifier) {
+  const std::int32_t mesh = Build({{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}}, {{0, 1, 2, 3}});
+  Pick(0, mesh, 0);
+  gMeshMoveKind = 0;
+  gProfileScale = 1;
+  const ModelPoint p{0, 0, 0};
+  ModelPoint q{5, 0, 0};
+  double angle = 0, scale = 1;
+  const auto moveTo = [&](double x) {
+    const Point g = GlobalOf({x, 0, 0});
+    host::headless::MoveMouse(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
+  };
+  const auto option = [](bool down) {
+    if (down) {
+      host::headless::KeyDown(win32::VK_CONTROL);
+      host::headless::KeyDown(win32::VK_SHIFT);
+    } else {
+      host::headless::KeyUp(win32::VK_SHIFT);
+      host::headless::KeyUp(win32::VK_CONTROL);
+    }
+  };
+  gToolInputActive = 1;
+  RunStepsWhileToolWaits({[&] { moveTo(9); },
+                          [&] { option(true), moveTo(10); },
+                          [&] { moveTo(12); },
+                          [&] { option(false), moveTo(12.5); },
+                          [&] {
+                            const Point g = GlobalOf({12.5, 0, 0});
+                            host::headless::Click(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
+                          }},
+                         [&] { ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1); });
+  gToolInputActive = 0;
+  option(false);
+  DrainDragEvents();
+  EXPECT_NEAR(q.x, 7.5, 0.15) << "P + (cursor - Q)";
+  EXPECT_NEAR(q.y, 0, 0.15);
+  gProfileScale = 1;
+  ClearPickList(slot_, W().pickList, 0);
+}
+
 // ---------------------------------------------------------------- Set View
 
 class SetViewDrag : public DragFeedback {

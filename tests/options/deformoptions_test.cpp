@@ -89,6 +89,19 @@ TEST_F(DeformOptions, WaveNeedsAWidthAndLockSharesTheRanges) {
   EXPECT_DOUBLE_EQ(gDisturbMin[0], -6);
 }
 
+// Lock turned on takes the range typed in the focused axis, not the one stored before.
+TEST_F(DeformOptions, LockTakesTheTypedRange) {
+  gDisturbLock = 0;
+  Run(kDisturbDialog, Steps({Fill(kDisturbDialog, 16, "4"), Fill(kDisturbDialog, 14, "-2"),
+                             {Click(kDisturbDialog, 27), Ok(kDisturbDialog)}}));
+  EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
+  EXPECT_EQ(gDisturbLock, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(gDisturbMin[i], -2) << i;
+    EXPECT_DOUBLE_EQ(gDisturbMax[i], 4) << i;
+  }
+}
+
 // Item 44 shows the kind's picture in Deform Object mode, only its frame otherwise.
 TEST_F(DeformOptions, TheKindPictureFollowsTheModeAndKind) {
   auto darkInside = [](win32::HWND d) {

@@ -115,9 +115,39 @@ TEST_F(DisplayDialogs, SplashPictureByScreenDepth) {
   PicHandle colour = LoadSplashPicture(32);
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ((*colour)->resourceId, 30617);
-  UseSplashPalette(colour, 32);
-  EXPECT_EQ((*colour)->palette, nullptr) << "no palette on a deep screen";
   KillPicture(colour);
+}
+
+// A picture that brings a palette: the open About dialog draws with it on a 2 to 8 bit
+// screen and has its own back once it closes; on a deeper screen the palette goes.
+TEST_F(DisplayDialogs, SplashPaletteByScreenDepth) {
+  win32::HWND splash = nullptr;
+  PaletteHandle own = nullptr;
+  Run(2900, {Do(2900, [&](win32::HWND d) {
+               splash = d;
+               own = GetPalette(d);
+               for (std::int16_t depth : {8, 32}) {
+                 PicHandle picture = LoadSplashPicture(depth);
+                 ASSERT_NE(picture, nullptr);
+                 (*picture)->palette = NewPalette(16, nullptr, 0, 0);
+                 PaletteHandle brought = (*picture)->palette;
+                 UseSplashPalette(d, picture, depth);
+                 if (depth == 8) {
+                   EXPECT_EQ((*picture)->palette, brought) << "kept while the dialog shows it";
+                   EXPECT_EQ(GetPalette(d), brought);
+                   DetachSplashPalette(d);
+                   EXPECT_EQ(GetPalette(d), own);
+                   DisposePalette(brought);
+                   (*picture)->palette = nullptr;
+                 } else {
+                   EXPECT_EQ((*picture)->palette, nullptr) << "no palette on a deep screen";
+                   EXPECT_EQ(GetPalette(d), own);
+                 }
+                 KillPicture(picture);
+               }
+               host::headless::Type("x");
+             })});
+  EXPECT_NE(splash, nullptr);
 }
 
 // Clicks the middle of a wire-frame swatch: 6 pixels right of the wider of items 6 and 7.

@@ -617,6 +617,7 @@ std::int32_t BuildControlledCurve(std::int16_t window, std::int32_t object, std:
   const std::uint8_t family = CurveFamily(curveType);
   if (curveType < 1 || curveType > 10) {
     ShowError(kCurveMessages, 4);
+    if (direction == 2) DiscardLastUndoStep(window);
     return -1;
   }
   gCurveWork.degree = degree;

@@ -74,6 +74,8 @@ void SetFrameDragPlane(std::int16_t window, std::int16_t type, std::int16_t edge
   PlaneToWorld(base, &origin);
   PlaneToWorld(base, &xPoint);
   PlaneToWorld(base, &third);
+  // Angles and limits are read from the drag plane's origin.
+  if (type == 2 || type == 5) SetRelativeOrigin(&origin);
   DefineArbitraryPlane(window, &xPoint, &origin, &third);
   WindowRecord& w = gWindowRecords[window];
   w.activePlane = kPlaneCodeArbitrary;
@@ -620,7 +622,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
         rotationFirst = true;
         rotationTyped = false;
         ShowToolPrompt(6, -1);
-        SetFrameDragPlane(window, 2, 0, box, centre, plane);
+        SetFrameDragPlane(window, 2, hit.edge, box, centre, plane);
         state = kRotateDrag;
         continue;
       }

@@ -117,10 +117,8 @@ std::int16_t GenerateConnectors(ObjectRecord* o, const std::vector<std::int32_t>
       // The tab covers the first half: the midpoint goes into the edge first.
       p2 = {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
       const ModelPoint mid{p2.x, p2.y, 0};
-      if (!SplitEdgeAtPoint(o, e, &mid)) {
-        ReportMemoryError(kPartPoints, 1);
-        return 0;
-      }
+      // The point or segment growth that failed has been reported already.
+      if (!SplitEdgeAtPoint(o, e, &mid)) return 0;
       seg = o->segments[e];
       p2Index = o->segments[seg.next].startPoint;
     }

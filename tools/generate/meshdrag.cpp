@@ -78,9 +78,7 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
   const UnitFormat* units = w.unitFormat;
   const double accuracy = units && units->accuracy > 0 ? units->accuracy : 0.001;
 
-  ModelPoint moved = *P;          // P'
-  ModelPoint movedAtChange = *P;  // P' when the modifiers last changed
-  ModelPoint reference = *Q;      // the cursor when the modifiers last changed
+  ModelPoint moved = *P;  // P'
   double a0 = angle, s0 = scale, remembered = gProfileScale, m0 = 0;
   bool scaling = false, begun = false, pastFirstFrame = false, cancelled = false, first = true;
   std::int16_t lastPlane = -1, lastModifiers = -1, step = 0, shown = 0;
@@ -122,11 +120,10 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
     const bool control = (keys[kMeshControlKey >> 3] >> (kMeshControlKey & 7)) & 1;
     const std::int16_t modifiers = static_cast<std::int16_t>((option ? 1 : 0) | (control ? 2 : 0));
     if (w.activePlane != lastPlane || modifiers != lastModifiers) {
-      // Each change of modifiers starts from where the drag stands, so nothing jumps.
+      // Each change of modifiers starts again from P and Q with the angle and scale reached.
       lastPlane = w.activePlane;
       lastModifiers = modifiers;
-      movedAtChange = moved;
-      reference = cursor;
+      moved = *P;
       a0 = angle;
       s0 = scale;
       scaling = false;
@@ -136,7 +133,7 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
     if (step >= 2 && previewing) {
       const bool heights = w.activePlane >= 4;
       const ModelPoint c = MeshPlanePoint(plane, cursor), pp = MeshPlanePoint(plane, *P),
-                       r = MeshPlanePoint(plane, reference), qq = MeshPlanePoint(plane, *Q);
+                       qq = MeshPlanePoint(plane, *Q);
       const bool radial = gMeshMoveKind == 0;
       if (option && control && radial) {
         const double base = heights ? qq.z - pp.z : std::hypot(qq.x - pp.x, qq.y - pp.y);
@@ -161,11 +158,11 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
         if (heights)
           angle = a0 + (c.z - qq.z) / gProfileScale * 3.141592653589793;
         else
-          angle = a0 + (LineAngle2D(pp.x, pp.y, c.x, c.y) - LineAngle2D(pp.x, pp.y, r.x, r.y));
+          angle = a0 + (LineAngle2D(pp.x, pp.y, c.x, c.y) - LineAngle2D(pp.x, pp.y, qq.x, qq.y));
         RebuildRadialDeformation(&mesh, angle, scale, gProfileScale, w.activePlane);
       } else if (!option && !control) {
-        ModelPoint d = heights ? ModelPoint{0, 0, c.z - r.z} : ModelPoint{c.x - r.x, c.y - r.y, 0};
-        ModelPoint m = MeshPlanePoint(plane, movedAtChange);
+        ModelPoint d = heights ? ModelPoint{0, 0, c.z - qq.z} : ModelPoint{c.x - qq.x, c.y - qq.y, 0};
+        ModelPoint m = pp;
         m = ModelPoint{m.x + d.x, m.y + d.y, m.z + d.z};
         PlaneToWorld(plane, &m);
         moved = m;

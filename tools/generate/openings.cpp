@@ -116,7 +116,11 @@ std::int16_t InsertOpening(std::int16_t window, ObjectRecord* o, const std::vect
     if (pf.a * planeA.a + pf.b * planeA.b + pf.c * planeA.c > -0.15) continue;
     const double nf[3] = {pf.a, pf.b, pf.c};
     const std::int16_t axis = DominantAxis(nf);
-    if (!LoadOutlinesToPolygonBuffer(o, f, axis, 1)) break;
+    // A buffer that cannot grow has been reported: the opening stops there, not at E.33.
+    if (!LoadOutlinesToPolygonBuffer(o, f, axis, 1)) {
+      FreePolygonBuffers();
+      return 0;
+    }
     bool tested = false;
     for (std::size_t i = 0; i < shape.size(); ++i) {
       const ModelPoint& p = shape[i];
@@ -140,8 +144,13 @@ std::int16_t InsertOpening(std::int16_t window, ObjectRecord* o, const std::vect
     }
     bool all = true;
     for (const Hit& h : hits) all = all && h.face == f;
-    if (tested && !all && LoadOutlinesToPolygonBuffer(o, f, d0, 1) && ShapeCrossesPolygonBuffer(shape, d0))
-      hits[0].face = -1;
+    if (tested && !all) {
+      if (!LoadOutlinesToPolygonBuffer(o, f, d0, 1)) {
+        FreePolygonBuffers();
+        return 0;
+      }
+      if (ShapeCrossesPolygonBuffer(shape, d0)) hits[0].face = -1;
+    }
   }
   FreePolygonBuffers();
   bool unique = hits[0].face >= 0;

@@ -151,12 +151,16 @@ void appendReversedCopy(ObjectRecord* o, std::int32_t count) {
   o->lastPoint += count;
 }
 
+// The points of the outline, walked forward or backward, appended to into; -1 when they
+// do not fit the room reserved from the forward count (links that disagree).
 std::int64_t pointsOfOutlineWalk(const ObjectRecord* o, std::int32_t outline, bool forward, ObjectRecord* into) {
   const SegmentRecord* s = o->segments;
   const std::int32_t first = o->outlines[outline].firstSegment;
   std::int64_t count = 0;
   std::int32_t current = first;
   for (std::int32_t steps = 0; current >= 0 && steps <= o->lastSegment; ++steps) {
+    if (into->lastPoint + 1 >= into->pointCapacity || s[current].startPoint < 0 || s[current].startPoint > o->lastPoint)
+      return -1;
     into->points[++into->lastPoint] = o->points[s[current].startPoint];
     ++count;
     current = forward ? s[current].next : s[current].previous;
@@ -448,6 +452,7 @@ std::int32_t BuildSourceShape(std::int16_t window, std::int32_t object, std::int
     for (std::int32_t steps = 0; current >= 0 && steps <= src->lastOutline; ++steps) {
       const std::int32_t before = o->lastPoint;
       std::int32_t m = static_cast<std::int32_t>(pointsOfOutlineWalk(src, current, forward, o));
+      if (m < 0) return failWith(window, index, 0, -1);
       if (clean && !CleanInputLine(window, index, before + 1, 1, &m)) return failWith(window, index, 2, -1);
       const std::int32_t added = AppendOutlineOfPoints(o, newFace, 1, m, before, 1);
       if (added < 0) return failWith(window, index, 0, -2);
@@ -482,6 +487,7 @@ std::int32_t BuildSourceShape(std::int16_t window, std::int32_t object, std::int
       m = 2;
     } else {
       m = static_cast<std::int32_t>(pointsOfOutlineWalk(src, outline, true, o));
+      if (m < 0) return failWith(window, index, 0, -1);
     }
     if (enclosure) {
       if (!CleanInputLine(window, index, 0, 0, &m)) return failWith(window, index, 2, -1);

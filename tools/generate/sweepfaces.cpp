@@ -109,6 +109,10 @@ std::int16_t AddSweepCapFace(std::int16_t window, std::int32_t sourceCopy, std::
   if (face < 0) return 0;
   const std::int32_t firstOutline = o->lastOutline + 1;
   std::int32_t point = base;
+  // The source's outlines in ring order, as the runs were taken: each cap outline is open or
+  // closed as its own source outline is.
+  std::vector<std::int32_t> sourceOutlines;
+  for (std::int32_t k = 0; sourceOutlines.size() < runs.size(); k = source->outlines[k].next) sourceOutlines.push_back(k);
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const std::int32_t outline = AppendOutline(o, o->lastSegment + 1, face, 1);
     if (outline < 0) return 0;
@@ -116,7 +120,7 @@ std::int16_t AddSweepCapFace(std::int16_t window, std::int32_t sourceCopy, std::
     for (std::size_t i = 0; i < runs[r].size(); ++i)
       if (AppendSegment(o, ++point, outline, 1) < 0) return 0;
     const std::int32_t last = o->lastSegment;
-    const bool ring = SweepOutlineClosed(source, 0);
+    const bool ring = SweepOutlineClosed(source, sourceOutlines[r]);
     if (ring)
       closeSegmentRing(o, first, last);
     else

@@ -52,17 +52,25 @@ std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v
         run.segmentShown = true;
         continue;
       case kPickOutline:
+        // An entry no longer naming a part of its object is passed over.
+        if (e.subEntity < 0 || e.subEntity > w.project.objects[e.object].lastOutline) continue;
         face = w.project.objects[e.object].outlines[e.subEntity].face;
+        if (face < 0 || face > w.project.objects[e.object].lastFace) continue;
         break;
       case kPickFace: {
+        const std::int32_t lastFace = w.project.objects[e.object].lastFace;
+        if (e.subEntity < 0 || e.subEntity > lastFace) continue;
         face = e.subEntity;
         std::int16_t j = i;
         while (j < w.pickList->last && w.pickList->entries[j + 1].kind == kPickFace &&
                w.pickList->entries[j + 1].object == e.object)
           ++j;
         if (j > i) {
-          mask.assign(static_cast<std::size_t>(w.project.objects[e.object].lastFace + 1), 0);
-          for (std::int16_t k = i; k <= j; ++k) mask[static_cast<std::size_t>(w.pickList->entries[k].subEntity)] = 1;
+          mask.assign(static_cast<std::size_t>(lastFace + 1), 0);
+          for (std::int16_t k = i; k <= j; ++k) {
+            const std::int32_t f = w.pickList->entries[k].subEntity;
+            if (f >= 0 && f <= lastFace) mask[static_cast<std::size_t>(f)] = 1;
+          }
           face = -1;
           i = j;
         }

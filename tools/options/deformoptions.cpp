@@ -348,15 +348,15 @@ constexpr OptionDialog kDisturb = {
         }
       } else if (item == kLock) {
         if (ToggleOption(d, item, gDisturbLock)) {
-          // The three ranges take the values of the focused axis (x when none).
-          int a = 0;
+          // The focused axis's range as typed (else the first live axis, x when none) is
+          // checked again, now locked, so the three ranges take it.
+          int a = -1;
           for (int k = 0; k < 3; ++k)
             if (FocusedField(d) == kMinFields[k] || FocusedField(d) == kMaxFields[k]) a = k;
-          for (int k = 0; k < 3; ++k) {
-            gDisturbMin[k] = gDisturbMin[a], gDisturbMax[k] = gDisturbMax[a];
-            ShowLength(d, kMinFields[k], gDisturbMin[k]);
-            ShowLength(d, kMaxFields[k], gDisturbMax[k]);
-          }
+          for (int k = 0; k < 3 && a < 0; ++k)
+            if (IsFieldEditable(d, kMinFields[k])) a = k;
+          if (a < 0) a = 0;
+          if (!CheckDisturbField(d, kMinFields[a])) CheckDisturbField(d, kMaxFields[a]);
         }
       } else if (item == kRandom || item == kWave) {
         const std::int16_t wave = item == kWave ? 1 : 0;

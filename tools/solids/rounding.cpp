@@ -409,7 +409,10 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   }
   const bool former = objectAt(picked)->rounding && objectAt(picked)->rounding->shape;
   const ObjectRecord* judged = former ? objectAt(picked)->rounding->shape : objectAt(picked);
-  if (!FacesArePlanar(window, judged) && AskKeepDubiousResult(kAskNonPlanar) != 1) return 0;
+  if (!FacesArePlanar(window, judged) && AskKeepDubiousResult(kAskNonPlanar) != 1) {
+    SpinBusyCursor(2);
+    return 0;
+  }
   std::int32_t index = picked;
   auto dropCopy = [&] {
     ObjectRecord* copy = objectAt(index);
@@ -419,12 +422,16 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   };
   if (!former) {
     index = DuplicateObject(window, picked);
-    if (index < 0) return -1;
+    if (index < 0) {
+      SpinBusyCursor(2);
+      return -1;
+    }
     if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
     ObjectRecord* copy = objectAt(index);
     // A copy that cannot be given its record is not left behind.
     if (NewRoundingRecord(copy, objectAt(picked)->lastPoint + 1)) {
       dropCopy();
+      SpinBusyCursor(2);
       return -1;
     }
     RoundingRecord* r = copy->rounding;
@@ -433,6 +440,7 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
     copy->rounding = r;
     if (!copied) {
       dropCopy();
+      SpinBusyCursor(2);
       return -1;
     }
     for (std::int32_t s = 0; s <= r->shape->lastSegment; ++s) r->shape->segments[s].ring = -1;

@@ -8,6 +8,7 @@
 #include "toolbox/devices.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "toolbox/palettes.h"
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
 #include "toolbox/sound.h"
@@ -24,8 +25,12 @@ constexpr std::int32_t kApplyToAllBit = 0x8000;
 
 // The splash picture while its dialog is open.
 PicHandle gSplashPicture = nullptr;
+// The dialog's own palette while it draws with the picture's.
+PaletteHandle gSplashPriorPalette = nullptr;
+win32::HWND gSplashPaletteDialog = nullptr;
 
 void CloseSplash(win32::HWND dialog) {
+  DetachSplashPalette(dialog);
   if (gSplashPicture) {
     if ((*gSplashPicture)->palette) {
       win32::DeleteObject((*gSplashPicture)->palette);
@@ -54,11 +59,27 @@ PicHandle LoadSplashPicture(std::int16_t depth) {
   return picture;
 }
 
-void UseSplashPalette(PicHandle picture, std::int16_t depth) {
+void UseSplashPalette(DialogPtr dialog, PicHandle picture, std::int16_t depth) {
   if (!picture || !(*picture)->palette) return;
-  if (depth >= 2 && depth <= 8) return;  // the dialog draws with it
+  if (depth >= 2 && depth <= 8 && dialog) {
+    // Kept with the picture until the dialog closes; the dialog's own palette comes back then.
+    if (gSplashPaletteDialog != dialog) {
+      gSplashPriorPalette = GetPalette(dialog);
+      gSplashPaletteDialog = dialog;
+    }
+    SetPalette(dialog, (*picture)->palette, 1);
+    ActivatePalette(dialog);
+    return;
+  }
   win32::DeleteObject((*picture)->palette);
   (*picture)->palette = nullptr;
+}
+
+void DetachSplashPalette(DialogPtr dialog) {
+  if (!dialog || gSplashPaletteDialog != dialog) return;
+  SetPalette(dialog, gSplashPriorPalette, 1);
+  gSplashPaletteDialog = nullptr;
+  gSplashPriorPalette = nullptr;
 }
 
 win32::INT_PTR SplashDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
@@ -71,7 +92,7 @@ win32::INT_PTR SplashDialogProc(win32::HWND dialog, win32::UINT message, win32::
         SizeWindow(dialog, static_cast<std::int16_t>(frame.right - frame.left), static_cast<std::int16_t>(frame.bottom - frame.top), 0);
       }
       PositionDialog(dialog);
-      UseSplashPalette(gSplashPicture, depth);
+      UseSplashPalette(dialog, gSplashPicture, depth);
       SetCursorKind(0);
       // No item takes the keys: the dialog itself does.
       win32::SetFocus(dialog);
@@ -104,6 +125,14 @@ std::int16_t SplashDialogItems(DialogPtr dialog, EventRecord* event, std::int16_
       GrafPtr saved = CurrentPort();
       SetPort(dialog);
       BeginUpdate(dialog);
+      // DrawDialog repaints at once, which brings this update back: the inner round only
+      // draws the picture.
+      static bool drawing = false;
+      if (!drawing) {
+        drawing = true;
+        DrawDialog(dialog);
+        drawing = false;
+      }
       if (gSplashPicture) {
         Rect port{};
         GetPortRect(&port, dialog);

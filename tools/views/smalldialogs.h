@@ -19,4 +19,6 @@ win32::INT_PTR QueryOptionsProc(win32::HWND dialog, win32::UINT message, win32::
 PicHandle LoadSplashPicture(std::int16_t depth);
 // Gives the picture's palette to the dialog on screens of 2 to 8 bits; on any other
 // depth the palette the picture carries is disposed.
-void UseSplashPalette(PicHandle picture, std::int16_t depth);
+void UseSplashPalette(DialogPtr dialog, PicHandle picture, std::int16_t depth);
+// Gives the dialog its own palette back before the picture's is disposed.
+void DetachSplashPalette(DialogPtr dialog);
