@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -511,7 +510,10 @@ int ShownPixels(const std::vector<std::uint32_t>& picture, const std::vector<std
 
 // "Door" made from a rectangle an instance of it replaces, defined again from a wider one with
 // Keep Handle, its instance made the operand of "Frame" (which nests it), "Door" renamed,
-// and the library unloaded and loaded: LumenField shows what Shaded Render shows.
+// and the library unloaded and loaded: after each step LumenField (its default Full Z-Buffer)
+// shows what Shaded Render shows, from its kept scene as from a new one. A flat face whose
+// top lay just above a row was started a row late, and lost the edges above: the far part
+// was left out and a dotted sliver of edge pixels stood for it.
 TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheDefinitionsChanged) {
   const auto empty = [&](std::int16_t item) {
     DoMenuCommand(kDisplayMenu, item);
@@ -543,15 +545,19 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
       return DrawingPixels(W());
     };
     const std::vector<std::uint32_t> kept = render(11, kDisplayLumenField);
-    std::printf("converted %d\n", gLastPreparation.objectsConverted);
-    const int shaded = ShownPixels(render(10, kDisplayShadedRender), emptyShaded);
+    const std::vector<std::uint32_t> shaded = render(10, kDisplayShadedRender);
     // Back from Shaded Render, LumenField builds its scene anew.
     const std::vector<std::uint32_t> fresh = render(11, kDisplayLumenField);
-    const int lumen = ShownPixels(fresh, emptyLumen);
-    EXPECT_GT(shaded, 200);
-    EXPECT_GT(lumen, shaded / 2) << "shaded " << shaded;
     EXPECT_EQ(ShownPixels(kept, fresh), 0) << "the picture from the kept scene differs from a new one";
-    std::printf("%s: lumen %d kept %d shaded %d\n", when, lumen, ShownPixels(kept, emptyLumen), shaded);
+    // Where Shaded Render shows an object, so does LumenField.
+    int shown = 0, missing = 0;
+    for (std::size_t i = 0; i < shaded.size() && i < fresh.size(); ++i) {
+      if (shaded[i] == emptyShaded[i]) continue;
+      ++shown;
+      if (fresh[i] == emptyLumen[i]) ++missing;
+    }
+    EXPECT_GT(shown, 200);
+    EXPECT_LT(missing, shown / 20) << "of " << shown << " pixels shown by Shaded Render";
     DoMenuCommand(kDisplayMenu, 6);  // Wire Frame
     Pump();
   };
