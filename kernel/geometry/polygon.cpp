@@ -80,12 +80,14 @@ bool SameVertices(const LwLinkList* a, const LwLinkList* b) {
 }
 
 // The image row of a clip-space point for a region from row r[2] to r[3]
-// whose top and bottom lie at clip heights `top` and `bottom`.
+// whose top and bottom lie at clip heights `top` and `bottom`. Worked in
+// doubles as the scan conversion finds a vertex's row: a primitive started
+// a row later than its polygons' top would lose the edges above it.
 int StartRow(const float* c, float top, float bottom, const int r[4], int height) {
-    const float y = c[3] != 0 ? c[1] / c[3] : 0;
+    const double y = c[3] != 0 ? double(c[1]) / c[3] : 0;
     return !(y < top)    ? r[2]
            : y <= bottom ? r[3]
-                         : static_cast<int>((1 - y) * 0.5f * height);  // bottom < y < top
+                         : static_cast<int>((1.0 - y) * height / 2.0);  // bottom < y < top
 }
 
 void CannotRender(int type, int severity) {

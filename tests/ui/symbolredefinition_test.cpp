@@ -27,6 +27,10 @@
 #include "toolbox/files.h"
 #include "views/viewstate.h"
 #include "input/toolinput.h"
+#include "platform/host/headless.h"
+#include "render/renderscene.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
 
 namespace {
 
@@ -478,6 +482,154 @@ TEST_F(SymbolRedefinition, ARedefinitionTakesItsClickedOriginAndTheHandleTypedFr
     EXPECT_NEAR(level.scalePoint.y - level.origin.y, 24, 1e-9);
     EXPECT_NEAR(level.scalePoint.z - level.origin.z, 24, 1e-9);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The drawing area's pixels, the strip's rows left out.
+std::vector<std::uint32_t> DrawingPixels(const WindowRecord& w) {
+  win32::POINT origin{w.drawingRect.left, w.drawingRect.top};
+  win32::ClientToScreen(w.window, &origin);
+  const int width = w.drawingRect.right - w.drawingRect.left;
+  const int height = w.drawingRect.bottom - w.drawingRect.top - 20;
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+  return out;
+}
+
+// How many pixels differ from the same renderer's picture of the empty window.
+int ShownPixels(const std::vector<std::uint32_t>& picture, const std::vector<std::uint32_t>& empty) {
+  int shown = 0;
+  for (std::size_t i = 0; i < picture.size() && i < empty.size(); ++i)
+    if (picture[i] != empty[i]) ++shown;
+  return shown;
+}
+
+// "Door" made from a rectangle an instance of it replaces, defined again from a wider one with
+// Keep Handle, its instance made the operand of "Frame" (which nests it), "Door" renamed,
+// and the library unloaded and loaded: after each step LumenField (its default Full Z-Buffer)
+// shows what Shaded Render shows, from its kept scene as from a new one. A flat face whose
+// top lay just above a row was started a row late, and lost the edges above: the far part
+// was left out and a dotted sliver of edge pixels stood for it.
+TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheDefinitionsChanged) {
+  const auto empty = [&](std::int16_t item) {
+    DoMenuCommand(kDisplayMenu, item);
+    Pump();
+    std::vector<std::uint32_t> picture = DrawingPixels(W());
+    DoMenuCommand(kDisplayMenu, 6);
+    Pump();
+    return picture;
+  };
+  const std::vector<std::uint32_t> emptyLumen = empty(11), emptyShaded = empty(10);
+  DefinitionOptions(3);  // "Replace With Symbol Instance"
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // A floor that stays as it is, so that a render takes its scene from the last one.
+  DefinitionOptions(0);
+  DrawRectangle(Point{middle.h - 40, middle.v + 60}, Point{middle.h + 40, middle.v + 120});
+  DefinitionOptions(3);
+  const std::int32_t small = DrawRectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  Define(small, "Door", 0);
+  ASSERT_NE(Instance(), nullptr);
+  // LumenField first, from what its last render keeps, then Shaded Render, then LumenField
+  // again, so that the next change meets a LumenField scene.
+  const auto compare = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const auto render = [&](std::int16_t item, std::uint8_t mode) {
+      DoMenuCommand(kDisplayMenu, item);
+      Pump();
+      EXPECT_EQ(W().displayMode, mode);
+      return DrawingPixels(W());
+    };
+    const std::vector<std::uint32_t> kept = render(11, kDisplayLumenField);
+    const std::vector<std::uint32_t> shaded = render(10, kDisplayShadedRender);
+    // Back from Shaded Render, LumenField builds its scene anew.
+    const std::vector<std::uint32_t> fresh = render(11, kDisplayLumenField);
+    EXPECT_EQ(ShownPixels(kept, fresh), 0) << "the picture from the kept scene differs from a new one";
+    // Where Shaded Render shows an object, so does LumenField.
+    int shown = 0, missing = 0;
+    for (std::size_t i = 0; i < shaded.size() && i < fresh.size(); ++i) {
+      if (shaded[i] == emptyShaded[i]) continue;
+      ++shown;
+      if (fresh[i] == emptyLumen[i]) ++missing;
+    }
+    EXPECT_GT(shown, 200);
+    EXPECT_LT(missing, shown / 20) << "of " << shown << " pixels shown by Shaded Render";
+    DoMenuCommand(kDisplayMenu, 6);  // Wire Frame
+    Pump();
+  };
+  compare("defined");
+
+  DefinitionOptions(2);  // "Delete"
+  const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
+  // Keep Handle leaves the new objects where they were drawn: the instance's edge is the wide one's.
+  const Point edge = EdgePoint(wide);
+  {
+    dialogtest::Script script;
+    script.Fill(kNamePrompt, 4, "Door");
+    script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });
+    script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    SelectTool(kDefinitionTool);
+    gActiveToolId = kDefinitionTool;
+    RunScript(script, [&] { ToolClick(edge); });
+    SelectTool(190);
+    gActiveToolId = 190;
+  }
+  ASSERT_EQ(LiveObjects().size(), 2u);
+  compare("redefined");
+
+  // The instance is the operand of "Frame", which replaces it.
+  DefinitionOptions(3);
+  {
+    dialogtest::Script script;
+    script.Fill(kNamePrompt, 4, "Frame");
+    script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    SelectTool(kDefinitionTool);
+    gActiveToolId = kDefinitionTool;
+    RunScript(script, [&] { ToolClick(edge); });
+    SelectTool(190);
+    gActiveToolId = 190;
+  }
+  std::int16_t frame = -1, doorIndex = -1, has = 0;
+  FindSymbolDefinition(slot_, library_, "Frame", 0, &frame, &has);
+  FindSymbolDefinition(slot_, library_, "Door", 0, &doorIndex, &has);
+  ASSERT_GE(frame, 0);
+  ASSERT_GE(doorIndex, 0);
+
+  compare("nested");
+
+  // "Door" renamed "Leaf" in its Symbol Definition dialog, opened from the Symbols palette.
+  ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {9}));
+  Pump();
+  FloatingPalette* palette = FloatingPaletteAt(kSymbolsPalette);
+  ASSERT_TRUE(palette && palette->window && win32::IsWindowVisible(palette->window));
+  const win32::POINT icon = apptest::ScreenPoint(
+      palette->window, Point{palette->contentRect.left + 4 + 32, palette->contentRect.top + 32 + 32});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(icon.x, icon.y);
+  Pump();
+  ASSERT_EQ(OpenLibrary(slot_, library_)->currentDefinition, doorIndex);
+  {
+    dialogtest::Script script;
+    script.Fill(5082, 23, "Leaf");
+    script.Add(5082, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    RunScript(script, [&] {
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(icon.x, icon.y);
+      host::headless::Click(icon.x, icon.y);
+    });
+  }
+  ASSERT_STREQ(LiveDefinition(slot_, library_, doorIndex)->name, "Leaf");
+  compare("renamed");
+
+  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
+  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  library_ = LibraryTableOf(slot_)->currentLibrary;
+  compare("loaded again");
 }
 
 }  // namespace
