@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "model/groups.h"
+#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/picklist.h"
@@ -244,6 +245,62 @@ TEST_F(EditToolClicks, AThirdCirclePointOnTheLineOfTheFirstTwoIsRefusedAndAskedF
     }
   }
   EXPECT_GE(onBase, 3);
+}
+
+// The cursor passes where a circle through the three points can be drawn, then the third
+// click falls on the line of the first two: the circle last shown is taken, without a
+// message, and the next click gives the height.
+TEST_F(EditToolClicks, AThirdCirclePointClickedOnTheLineKeepsTheCircleLastShown) {
+  ASSERT_TRUE(ChooseToolFromPalette(242));
+  const std::int32_t before = *W().project.lastObject;
+  const Point over = ScreenPointOf(slot_, {10, 10, 0});
+  auto moveOver = [over] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(over.h, over.v);
+  };
+  RunStepsWhileToolWaits({ClickStep({10, 0, 0}), moveOver, ClickStep({20, 0, 0}), ClickStep({30, 20, 0})},
+                         [&] { ClickAt({0, 0, 0}); });
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  ASSERT_GT(*W().project.lastObject, before) << "the circle's object";
+  std::int32_t onBase = 0;
+  for (std::int32_t i = before + 1; i <= *W().project.lastObject; ++i) {
+    const ObjectRecord& o = Object(i);
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      if (std::fabs(o.points[p].z) > 1e-9) continue;
+      ++onBase;
+      EXPECT_NEAR(std::hypot(o.points[p].x - 5, o.points[p].y - 5), std::sqrt(50.0), 0.15) << p;
+    }
+  }
+  EXPECT_GE(onBase, 3);
+}
+
+// A copy of the source for each face of the destination: the copy whose face cannot take
+// it (an open line) stays in the project and is drawn and named as the others are.
+TEST_F(EditToolClicks, ACopyAttachedToAFaceThatRefusesItIsDrawnAsTheOthers) {
+  const std::int32_t source = Loop({{30, 0, 0}, {30, 4, 0}, {34, 4, 0}, {34, 0, 0}}, true);
+  const std::int32_t destination = Loop({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, true);
+  {
+    ObjectRecord& d = Object(destination);
+    std::vector<std::int32_t> ids;
+    for (const ModelPoint& p : {ModelPoint{0, 15, 0}, ModelPoint{5, 20, 0}, ModelPoint{10, 15, 0}})
+      ids.push_back(AddObjectPoint(&d, &p));
+    ASSERT_EQ(AddFace(&d, 3, ids.data()), 1);
+    const std::int32_t first = d.outlines[d.faces[1].firstOutline].firstSegment;
+    d.segments[d.segments[first].previous].next = -1;
+    d.segments[first].previous = -1;
+    DrawNewObjectInViews(slot_, destination);
+  }
+  ASSERT_EQ(gCurrentPickLevel, kPickObject);
+  ASSERT_TRUE(ChooseToolFromPalette(332));
+  const std::int32_t before = *W().project.lastObject;
+  RunStepsWhileToolWaits({ClickStep({0, 5, 0})}, [&] { ClickAt({30, 2, 0}); });
+  EXPECT_FALSE(Errors().empty()) << "the open line is refused";
+  ASSERT_EQ(*W().project.lastObject, before + 2) << "a copy for each face";
+  for (std::int32_t i = before + 1; i <= before + 2; ++i) {
+    char name[64] = {};
+    EXPECT_EQ(GetObjectName(&Object(i), Object(i).ring, kTagName, name), 0) << "copy " << i << " named when drawn";
+  }
+  (void)source;
 }
 
 }  // namespace
