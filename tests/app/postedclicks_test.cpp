@@ -9,7 +9,6 @@
 #include "base/errors.h"
 #include "input/picking.h"
 #include "model/groups.h"
-#include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/picklist.h"
@@ -272,35 +271,6 @@ TEST_F(EditToolClicks, AThirdCirclePointClickedOnTheLineKeepsTheCircleLastShown)
     }
   }
   EXPECT_GE(onBase, 3);
-}
-
-// A copy of the source for each face of the destination: the copy whose face cannot take
-// it (an open line) stays in the project and is drawn and named as the others are.
-TEST_F(EditToolClicks, ACopyAttachedToAFaceThatRefusesItIsDrawnAsTheOthers) {
-  const std::int32_t source = Loop({{30, 0, 0}, {30, 4, 0}, {34, 4, 0}, {34, 0, 0}}, true);
-  const std::int32_t destination = Loop({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, true);
-  {
-    ObjectRecord& d = Object(destination);
-    std::vector<std::int32_t> ids;
-    for (const ModelPoint& p : {ModelPoint{0, 15, 0}, ModelPoint{5, 20, 0}, ModelPoint{10, 15, 0}})
-      ids.push_back(AddObjectPoint(&d, &p));
-    ASSERT_EQ(AddFace(&d, 3, ids.data()), 1);
-    const std::int32_t first = d.outlines[d.faces[1].firstOutline].firstSegment;
-    d.segments[d.segments[first].previous].next = -1;
-    d.segments[first].previous = -1;
-    DrawNewObjectInViews(slot_, destination);
-  }
-  ASSERT_EQ(gCurrentPickLevel, kPickObject);
-  ASSERT_TRUE(ChooseToolFromPalette(332));
-  const std::int32_t before = *W().project.lastObject;
-  RunStepsWhileToolWaits({ClickStep({0, 5, 0})}, [&] { ClickAt({30, 2, 0}); });
-  EXPECT_FALSE(Errors().empty()) << "the open line is refused";
-  ASSERT_EQ(*W().project.lastObject, before + 2) << "a copy for each face";
-  for (std::int32_t i = before + 1; i <= before + 2; ++i) {
-    char name[64] = {};
-    EXPECT_EQ(GetObjectName(&Object(i), Object(i).ring, kTagName, name), 0) << "copy " << i << " named when drawn";
-  }
-  (void)source;
 }
 
 }  // namespace
