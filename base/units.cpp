@@ -512,7 +512,8 @@ void FormatAngle(double radians, char* text, std::int16_t aligned, std::int16_t 
   out.CopyTo(text);
 }
 
-void ParseLength(char* text, double* value) {
+namespace {
+void ReadLengthText(char* text, double* value) {
   const UnitFormat& u = Current();
   TrimBlanks(text);
   *value = 0.0;
@@ -576,7 +577,7 @@ void ParseLength(char* text, double* value) {
   *value = total * sign;
 }
 
-void ParseAngle(char* text, double* value, std::int16_t suppress) {
+void ReadAngleText(char* text, double* value, std::int16_t suppress) {
   const UnitFormat& u = Current();
   TrimBlanks(text);
   *value = 0.0;
@@ -662,4 +663,29 @@ void ParseAngle(char* text, double* value, std::int16_t suppress) {
       v += kTwoPi;
   }
   *value = v;
+}
+}  // namespace
+
+// A value the model cannot hold is refused here, once for every typed length and angle.
+bool ParseLength(char* text, double* value) {
+  ReadLengthText(text, value);
+  if (std::isfinite(*value)) return true;
+  *value = 0.0;
+  return false;
+}
+
+bool ParseAngle(char* text, double* value, std::int16_t suppress) {
+  ReadAngleText(text, value, suppress);
+  if (std::isfinite(*value)) return true;
+  *value = 0.0;
+  return false;
+}
+
+bool ParseNumber(const char* text, double* value) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text) return true;
+  if (!std::isfinite(v)) return false;
+  *value = v;
+  return true;
 }

@@ -63,9 +63,13 @@ constexpr std::int16_t kAngleWindowDms = -2;  // the window's display, bearings 
 void FormatLength(double value, char* text, std::int16_t flags);
 void FormatPlainNumber(double value, char* text, std::int16_t aligned);
 void FormatAngle(double radians, char* text, std::int16_t aligned, std::int16_t kind, std::int16_t suppress);
-// Both trim the text in place first; an empty text reads 0.
-void ParseLength(char* text, double* value);
-void ParseAngle(char* text, double* value, std::int16_t suppress);
+// Both trim the text in place first; an empty text reads 0. A text whose value is not a
+// finite number (too many digits, an overflowing unit) is refused: false, and the value 0.
+bool ParseLength(char* text, double* value);
+bool ParseAngle(char* text, double* value, std::int16_t suppress);
+// A plain number as strtod reads it. A text with no number leaves the value as it was; one
+// whose number is not finite ("inf", "nan", "1e999") is refused: false, the value untouched.
+bool ParseNumber(const char* text, double* value);
 
 void ReduceFraction(std::int32_t* numerator, std::int32_t* denominator);
 // Whole degrees (carrying the sign), minutes and seconds of an angle in degrees.

@@ -248,7 +248,8 @@ namespace {
 
 std::int16_t InsideBoundary(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
                             std::int32_t* object, std::int32_t* face, std::int32_t* outline, std::int16_t outlineFlag,
-                            std::int16_t ghostChoice, const double* lightDistance, bool cycling) {
+                            std::int16_t ghostChoice, const double* lightDistance, bool cycling,
+                            bool (*candidate)(std::int16_t, std::int32_t) = nullptr) {
   if (cycling) gFaceCandidates.last = -1;
   const std::int32_t a =
       lightDistance ? std::min<std::int32_t>(aperture, ClampToInteger<std::int32_t>(*lightDistance)) : aperture;
@@ -270,7 +271,7 @@ std::int16_t InsideBoundary(std::int16_t window, std::int32_t h, std::int32_t v,
     if (r.lastPoint < 0 || !r.points || r.lastPoint != o.lastPoint) continue;
     if (!(h - a < r.bounds.right && h + a > r.bounds.left && v - a < r.bounds.bottom && v + a > r.bounds.top))
       continue;
-    if (!IsObjectPickable(window, i, ghostChoice, nullptr)) continue;
+    if (candidate ? !candidate(window, i) : !IsObjectPickable(window, i, ghostChoice, nullptr)) continue;
     const bool clipped = r.clipState != 0;
     const bool backfaces = BackFacesHidden(window, i);
     auto inside = [&](std::int32_t l, double* depth) {
@@ -349,6 +350,7 @@ std::int16_t PickInsideBoundary(std::int16_t window, std::int32_t h, std::int32_
 }
 
 std::int16_t FaceUnderCursor(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
-                             std::int32_t* object, std::int32_t* face, std::int32_t* outline) {
-  return InsideBoundary(window, h, v, aperture, object, face, outline, 0, 0, nullptr, false);
+                             std::int32_t* object, std::int32_t* face, std::int32_t* outline,
+                             bool (*candidate)(std::int16_t window, std::int32_t object)) {
+  return InsideBoundary(window, h, v, aperture, object, face, outline, 0, 0, nullptr, false, candidate);
 }

@@ -37,9 +37,11 @@ std::int16_t PickInsideBoundary(std::int16_t window, std::int32_t h, std::int32_
                                 std::int32_t* object, std::int32_t* face, std::int32_t* outline,
                                 std::int16_t outlineFlag, std::int16_t ghostChoice, const double* lightDistance);
 // The same without the Shift cycling through the faces under the click, which waits for
-// clicks of its own: for snapping, which runs while the cursor moves.
+// clicks of its own: for snapping, which runs while the cursor moves. candidate says which
+// objects take part (the snap's candidates, not the pickable objects).
 std::int16_t FaceUnderCursor(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
-                             std::int32_t* object, std::int32_t* face, std::int32_t* outline);
+                             std::int32_t* object, std::int32_t* face, std::int32_t* outline,
+                             bool (*candidate)(std::int16_t window, std::int32_t object));
 // Even-odd rule along the click's row on the projected points (window pixels); the
 // walk stops at a missing successor and after the object's segment count.
 std::int16_t PointInProjectedOutline(const ObjectRecord* object, const std::int32_t* projected,

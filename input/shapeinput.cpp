@@ -377,6 +377,8 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
     }
     if (kind != 1 && kind != 2 && clicks - step == 1) BuildShape(st, &Buffer(window, current), &count);
     SetRelativeOrigin(&gLastClickPoint);
+    // Whether a shape was built in this step's buffer, which a refused point falls back to.
+    bool circleShown = false;
     // Tracking.
     for (;;) {
       const std::int16_t r = TrackToolInput(window, 0, 1, kind, nullptr, nullptr, &st.c);
@@ -410,13 +412,19 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
             made = BuildShape(st, &b, &count);
           }
           if (!made) {
-            // Colinear points: the last circle stays. A typed or clicked point is refused
-            // with the message and another is asked for; a move only draws nothing.
+            // Colinear points: the last circle stays, and a move only draws nothing. A
+            // click or a typed point ends the step with that circle (typed points are told
+            // why); with no circle shown in this step there is none to end with, and the
+            // point is refused with the message and another asked for.
             current = previous;
             gPreviewInput.bufferIndex = current;
-            if (r == kInputTyped || gClickCount != 0) ShowError(kShapeMessages, kColinearCircle);
+            if (r == kInputTyped || gClickCount != 0) {
+              if (r == kInputTyped || !circleShown) ShowError(kShapeMessages, kColinearCircle);
+              if (circleShown) break;
+            }
             continue;
           }
+          if (step >= clicks - 1) circleShown = true;
           if (kind == 9 || kind == 10) {
             gMarkerQueue.on = 0;
             if (centreMarker) DrawPointMarker(window, nullptr, &centreShown, 5, 4, 2, 0);

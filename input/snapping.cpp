@@ -546,8 +546,12 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
         continue;
       if (SnapToInstanceFace(slot, i, h, v, view, &insideDepth, &insideCentre, &gSnapShape)) insideObject = i;
     }
-    const bool plain = FaceUnderCursor(slot, h, v, tolerance, &object, &face, &outline) &&
-                       object >= 0 && Snapable(w, object) && face >= 0;
+    // The deepest face among the snap's own candidates: an object that may not snap (the
+    // one being built, a ghost) lets the face behind it through; a locked one snaps.
+    const bool plain =
+        FaceUnderCursor(slot, h, v, tolerance, &object, &face, &outline,
+                        [](std::int16_t s, std::int32_t i) { return Snapable(gWindowRecords[s], i); }) &&
+        object >= 0 && face >= 0;
     if (insideObject >= 0 && plain) {
       const ObjectRecord& o = w.project.objects[object];
       const std::int32_t outer = o.faces[face].firstOutline;

@@ -14,6 +14,7 @@
 #include "model/lines2d.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
+#include "toolbox/sound.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -81,16 +82,18 @@ const ReferencePlane& ActivePlane(const WindowRecord& w) {
 
 // A value typed into a field of the Coordinates palette and left, applied to the last
 // tracked point in the palette's format.
-ModelPoint ApplyCoordinateField(const WindowRecord& w, std::int16_t field) {
+// False, with a beep, when the value is not a finite number or makes no finite point.
+bool ApplyCoordinateField(const WindowRecord& w, std::int16_t field, ModelPoint* applied) {
   char text[kUnitTextSize] = {};
   if (TEHandle handle = gCoordinateFields[field]) TECopyText(handle, text, sizeof text);
   const std::uint8_t format = CoordinatesFormat();
   const bool absolute = (format & 1) != 0, polar = (format & 4) != 0, plane = (format & 6) != 0;
   double value = 0;
-  if (polar && field == 1)
-    ParseAngle(text, &value, 0);
-  else
-    ParseLength(text, &value);
+  const bool finite = polar && field == 1 ? ParseAngle(text, &value, 0) : ParseLength(text, &value);
+  if (!finite) {
+    SysBeep(1);
+    return false;
+  }
   ModelPoint point = gLastTrackedPoint;
   ModelPoint origin = absolute ? ModelPoint{0, 0, 0} : gLastClickPoint;
   const ReferencePlane& reference = ActivePlane(w);
@@ -113,7 +116,12 @@ ModelPoint ApplyCoordinateField(const WindowRecord& w, std::int16_t field) {
     *coordinate = absolute ? value : base + value;
   }
   if (plane) PlaneToWorld(&reference, &point);
-  return point;
+  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+    SysBeep(1);
+    return false;
+  }
+  *applied = point;
+  return true;
 }
 
 // Key watching of input kinds 14 to 16: true when the watched state changed.
@@ -188,9 +196,15 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
     char text[256] = {};
     ReadInputField(text);
     gClickCount = 1;
-    ParseTypedCoordinates(text);
+    const bool taken = ParseTypedCoordinates(text);
     // Taken before the readout, which could fail: a typed point is used once, never again.
     gCoordinatesTyped = 0;
+    if (!taken) {
+      // A value no point can hold is no input: nothing clicks, and the text stays in the
+      // field to be put right.
+      gClickCount = 0;
+      return kCursorRefused;
+    }
     ShowTypedInput(nullptr, 1, &gPreviousClickPoint);
     gCoordinateReadout = 0;
     if (worldPoint) *worldPoint = gLastClickPoint;
@@ -227,10 +241,11 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
   } else {
     if (gSavedCoordinateFieldIndex >= 0 && gSavedCoordinateFieldIndex <= 2) {
       // 3. A field of the Coordinates palette was left after typing.
-      world = ApplyCoordinateField(w, gSavedCoordinateFieldIndex);
+      const bool applied = ApplyCoordinateField(w, gSavedCoordinateFieldIndex, &world);
       gSavedCoordinateFieldIndex = -1;
       // The Return that confirmed the field clicks once, not again as a bare Return.
       gLastEntryKey = -1;
+      if (!applied) return kCursorRefused;
     } else {
       // 4. Return or Enter with no field left: a click at the last tracked point.
       world = gLastTrackedPoint;
@@ -305,6 +320,10 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
     if (tracked == kCursorTyped) {
       gToolInputActive = 0;
       return kInputTyped;
+    }
+    if (tracked == kCursorRefused) {
+      clicked = false;
+      continue;
     }
     if ((kind >= 14 && kind <= 16) && WatchedKeysChanged(kind) && tracked == kCursorUnchanged) return result;
     const bool more = clicksWanted == 1 ? !clicked : (tracked != kCursorMoved && !clicked && wait);

@@ -38,6 +38,7 @@ constexpr std::int16_t kCursorOutside = 0;
 constexpr std::int16_t kCursorUnchanged = 1;
 constexpr std::int16_t kCursorMoved = 2;
 constexpr std::int16_t kCursorTyped = 3;
+constexpr std::int16_t kCursorRefused = 4;  // a typed value no point can hold: no click
 
 // Results of TrackToolInput.
 constexpr std::int16_t kInputPoint = 0;        // a click, or without waiting the current position

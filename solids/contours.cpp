@@ -32,11 +32,14 @@ std::int16_t ContourOrientation(std::int32_t firstNode) {
   std::int32_t n = firstNode;
   for (std::int32_t k = 0; k <= gContourNodeLast; ++k) {
     std::int32_t m = gContourNodes[n].next;
+    // An open ring closes from its last node back to its first.
+    const bool open = m < 0;
+    if (open) m = firstNode;
     const ContourPoint& p = gContourPoints[std::abs(gContourNodes[n].point)];
     const ContourPoint& q = gContourPoints[std::abs(gContourNodes[m].point)];
     s += p.v * q.u - q.v * p.u;
     n = m;
-    if (n == firstNode || n < 0) break;
+    if (open || n == firstNode) break;
   }
   if (std::fabs(s) < 1e-7) return 0;
   return s < 0 ? -1 : 1;

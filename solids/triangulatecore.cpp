@@ -18,6 +18,7 @@
 #include "model/copyname.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/planes.h"
 #include "model/toolsettings.h"
 #include "platform/checkedcasts.h"
 
@@ -2299,6 +2300,12 @@ static std::int16_t TriangulateFacesWithin(std::int16_t window, const ObjectReco
       return planar;
     };
     bool planar = toLocal(frame);
+    // In model use without the strict test a face is planar by its outer outline's plane:
+    // every point within the narrow tolerance of it, whichever three corners start it.
+    if (!display && !(gTriangulateStrictPlanarity && gCurrentUnitFormat) && !isNew) {
+      Plane plane{};
+      planar = OutlinePlaneChecked(&o, o.faces[f].firstOutline, &plane) && FaceWithinPlaneNarrow(&o, f, &plane);
+    }
     if (planar && !display && !allFaces && !(options & kTriangulatePlanarToo)) {
       all.push_back(std::move(rings));
       finish(std::move(res));

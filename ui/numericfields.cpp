@@ -129,14 +129,6 @@ bool ReadLong(const char* text, std::int32_t* out, bool* overflow) {
   return true;
 }
 
-// strtod of the text; false when it holds no number. An overflow comes back infinite.
-bool ReadReal(const char* text, double* out) {
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text) return false;
-  *out = v;
-  return true;
-}
 
 std::int16_t CheckNumericText(DialogPtr dialog, std::int16_t item, char* text, const std::string& allowed,
                               const char*) {
@@ -153,8 +145,7 @@ std::int16_t ReadRealAbove(DialogPtr dialog, std::int16_t item, double* value, c
   char text[256];
   if (std::int16_t r = CheckNumericText(dialog, item, text, allowed, name)) return r;
   double v = 0.0;
-  if (!ReadReal(text, &v)) v = 0.0;
-  if (!std::isfinite(v)) {
+  if (!ParseNumber(text, &v)) {
     AlertValueTooLarge(dialog, name, kLargestFieldValue);
     return OutOfRange(dialog, item);
   }
@@ -320,8 +311,7 @@ std::int16_t GetDialogLengthInRange(DialogPtr dialog, std::int16_t item, double*
   char text[256];
   if (std::int16_t r = CheckNumericText(dialog, item, text, AllowedNumeric(), name)) return r;
   double v = 0.0;
-  ParseLength(text, &v);
-  if (!std::isfinite(v)) {
+  if (!ParseLength(text, &v)) {
     AlertValueTooLarge(dialog, name, kLargestFieldValue);
     return OutOfRange(dialog, item);
   }
@@ -353,8 +343,7 @@ std::int16_t GetDialogAngleAbove(DialogPtr dialog, std::int16_t item, double* va
   std::int16_t bad = FindInvalidAngleChar(text, 0);
   if (bad >= 0) return InvalidCharacters(dialog, item, text, bad);
   double v = 0.0;
-  ParseAngle(text, &v, suppress);
-  if (!std::isfinite(v)) {
+  if (!ParseAngle(text, &v, suppress)) {
     AlertValueTooLarge(dialog, name, kLargestFieldValue);
     return OutOfRange(dialog, item);
   }

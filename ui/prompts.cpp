@@ -23,6 +23,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
+#include "toolbox/sound.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "ui/coordinates.h"
@@ -506,8 +507,8 @@ void ShowReadoutAngle(double angle) {
 }
 
 
-void ParseTypedCoordinates(char* text) {
-  if (!text) return;
+bool ParseTypedCoordinates(char* text) {
+  if (!text) return true;
   gPrompts.endOnly = false;
   const std::size_t length = strnlen(text, 255);
   text[length] = 0;
@@ -553,16 +554,28 @@ void ParseTypedCoordinates(char* text) {
   const std::uint8_t kind = gCoordinateReadout;
   double* out = gPrompts.typedValues;
   char buffer[kUnitTextSize];
+  // A value no coordinate can hold refuses the whole entry.
+  bool refused = false;
   auto parse = [&](const std::string& value, bool angle, bool number) {
     std::snprintf(buffer, sizeof buffer, "%s", value.c_str());
     double v = 0;
     if (angle)
-      ParseAngle(buffer, &v, 0);
+      refused |= !ParseAngle(buffer, &v, 0);
     else if (number)
-      std::sscanf(buffer, "%lf", &v);
+      refused |= !ParseNumber(buffer, &v);
     else
-      ParseLength(buffer, &v);
+      refused |= !ParseLength(buffer, &v);
     return v;
+  };
+  // The text stays in the field, selected, so that what is typed next replaces it.
+  auto refuse = [&] {
+    SysBeep(1);
+    gPrompts.endOnly = false;
+    gPrompts.typedKind = 0;
+    InPalettePort([] {
+      if (gPromptField) TESetSelect(0, 32767, gPromptField);
+    });
+    return false;
   };
   if (kind == 1) {
     const std::uint8_t format = gPromptCoordinateFormat;
@@ -591,6 +604,7 @@ void ParseTypedCoordinates(char* text) {
         if (typed[i]) *coordinates[i] = (absolute ? 0 : starts[i]) + parse(values[i], false, false);
     }
     if (reference) PlaneToWorld(reference, &p);
+    if (refused || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return refuse();
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
@@ -607,7 +621,9 @@ void ParseTypedCoordinates(char* text) {
     const int wanted = kind <= 6 ? kind - 3 : kind - 6;
     for (int i = 0; i < 3; ++i) out[i] = i < wanted && i < count ? parse(values[i], false, kind >= 7) : 0;
   }
+  if (refused) return refuse();
   gPrompts.typedKind = kind;
+  return true;
 }
 
 std::int16_t TakeTypedCoordinates(double* values) {

@@ -23,7 +23,8 @@ struct FloatingPalette;
 
 constexpr std::int16_t kTranscriptLines = 30;
 
-void ParseTypedCoordinates(char* text);
+// False when a typed value is not a finite number: the entry is refused, nothing typed.
+bool ParseTypedCoordinates(char* text);
 // The input field's text (at most 255 characters and the terminator).
 void ReadInputField(char* text);
 void RestoreCoordinateEntryMode();

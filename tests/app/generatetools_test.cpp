@@ -333,6 +333,32 @@ TEST_F(GenerationTools, ObjectsFramedAtTheAreaObjectLevelAreTriangulatedAndCutIn
   EXPECT_EQ(Object(LiveAfter(box)[0]).lastFace, 0) << "one square loop";
 }
 
+// A pentagon with two corners lifted 0.3: within the planarity tolerance (0.25) of the
+// plane its outline fits best, though its last corner lies 0.3 off the plane through its
+// first three. The Triangulate tool, non-planar faces only, leaves it whole.
+TEST_F(GenerationTools, AFaceWithinTheToleranceOfItsOutlinesPlaneIsNotTriangulated) {
+  ASSERT_EQ(gTriangulateAllFaces, 0);
+  EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
+  const std::int32_t index = ++*W().project.lastObject;
+  EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 1, 1, 5, 5), 0);
+  ObjectRecord& o = Object(index);
+  std::vector<std::int32_t> ids;
+  for (const ModelPoint& p : {ModelPoint{0, 0, 0}, ModelPoint{10, 0, 0}, ModelPoint{10, 10, 0.3}, ModelPoint{5, 15, 0.3},
+                              ModelPoint{0, 10, 0}})
+    ids.push_back(AddObjectPoint(&o, &p));
+  ASSERT_EQ(AddFace(&o, 5, ids.data()), 1);
+  EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+  AddNewObjectToGroupTree(slot_);
+  DrawNewObjectInViews(slot_, index);
+  Pump();
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  ClickAt({5, 0, 0});
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_TRUE(ChooseToolFromPalette(346));
+  ClickAt({30, 0, 0});
+  EXPECT_EQ(LiveFaceCount(Object(index)), 1) << "planar by its outline's plane: " << ::testing::PrintToString(Errors());
+}
+
 TEST_F(GenerationTools, TheTerrainToolsSitePickCancelledEndsWithoutAMessage) {
   // A click on an object takes it as the contour; Escape while the tool waits for the
   // site ends the tool quietly. A click on nothing is no pick: "L.1".

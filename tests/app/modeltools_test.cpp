@@ -14,6 +14,7 @@
 
 #include "base/errors.h"
 #include "base/units.h"
+#include "platform/win32/memory.h"
 #include "shell/opendocument.h"
 #include "shell/opendocument.h"
 #include "files/projectfile.h"
@@ -941,6 +942,24 @@ TEST_F(SweepTool, EscapeDuringARegenerationEndsAsCancel) {
       [&] { SweepOnto(path, {square}); });
   EXPECT_EQ(LiveObjects(), before) << "no object or copy is left";
   EXPECT_EQ(gTempPlaneActive, 0);
+}
+
+// The path's copy cannot be had for memory: the source picked beforehand stays picked.
+TEST_F(SweepTool, APathCopyRefusedForMemoryKeepsTheSelectionMadeBefore) {
+  gSweepOptions.showPreview = 0;
+  const std::int32_t square = SweepSquare(60, 20, 4);
+  std::vector<ModelPoint> long_path;
+  for (int k = 0; k < 400; ++k) long_path.push_back({0.25 * k, 10.0 * (k & 1), 0});
+  const std::int32_t path = CurveToolLine(long_path);
+  const std::int32_t before = LiveObjects();
+  // Blocks of 400 points cannot be had; the pick list's small blocks can.
+  win32::SetGlobalAllocLimitForTesting(400 * sizeof(ModelPoint) - 8);
+  SweepOnto(path, {square});
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_EQ(LiveObjects(), before);
+  ASSERT_GE(W().pickList->last, 0) << "the selection made before the click stays";
+  EXPECT_EQ(W().pickList->entries[0].object, square);
+  ClearPickList(slot_, W().pickList, 0);
 }
 
 

@@ -246,5 +246,32 @@ TEST_F(EditToolClicks, AThirdCirclePointOnTheLineOfTheFirstTwoIsRefusedAndAskedF
   EXPECT_GE(onBase, 3);
 }
 
+// The cursor passes where a circle through the three points can be drawn, then the third
+// click falls on the line of the first two: the circle last shown is taken, without a
+// message, and the next click gives the height.
+TEST_F(EditToolClicks, AThirdCirclePointClickedOnTheLineKeepsTheCircleLastShown) {
+  ASSERT_TRUE(ChooseToolFromPalette(242));
+  const std::int32_t before = *W().project.lastObject;
+  const Point over = ScreenPointOf(slot_, {10, 10, 0});
+  auto moveOver = [over] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(over.h, over.v);
+  };
+  RunStepsWhileToolWaits({ClickStep({10, 0, 0}), moveOver, ClickStep({20, 0, 0}), ClickStep({30, 20, 0})},
+                         [&] { ClickAt({0, 0, 0}); });
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  ASSERT_GT(*W().project.lastObject, before) << "the circle's object";
+  std::int32_t onBase = 0;
+  for (std::int32_t i = before + 1; i <= *W().project.lastObject; ++i) {
+    const ObjectRecord& o = Object(i);
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      if (std::fabs(o.points[p].z) > 1e-9) continue;
+      ++onBase;
+      EXPECT_NEAR(std::hypot(o.points[p].x - 5, o.points[p].y - 5), std::sqrt(50.0), 0.15) << p;
+    }
+  }
+  EXPECT_GE(onBase, 3);
+}
+
 }  // namespace
 }  // namespace apptest

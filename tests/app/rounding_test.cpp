@@ -85,6 +85,15 @@ class RoundingTool : public ShellTest {
     for (int i = 0; i < 8; ++i) p.push_back({x0 + a * (i & 1), b * ((i >> 1) & 1), c * ((i >> 2) & 1)});
     return Solid(p, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
   }
+  // The box Box(10) with an unused point first, at its centre.
+  static std::int32_t StrayPointBox() {
+    std::vector<ModelPoint> p = {{5, 5, 5}};
+    for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+    std::vector<std::vector<std::int32_t>> faces = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (auto& f : faces)
+      for (auto& k : f) ++k;
+    return Solid(p, faces);
+  }
   // The L-shaped prism of height 10 over (0,0) (10,0) (10,5) (5,5) (5,10) (0,10): point 3
   // is the inner corner of the bottom face, 9 of the top.
   static std::int32_t LPrism() {
@@ -613,10 +622,12 @@ TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
       {"a radius too large for the faces", [](std::int32_t) { gRoundingRadiusOption = 6; }, 138024},
       {"adjusting never fits", [](std::int32_t) { gRoundingRadiusOption = 50; gRoundingAdjustOption = 1; }, 138025},
       {"a group", [](std::int32_t) { gRoundingRadiusOption = 1; }, 138008},
+      // The corner pass meets a point no segment starts at before any corner.
+      {"a stray point", [](std::int32_t) { gRoundingRadiusOption = 1; }, 138001},
   };
   for (const Case& c : cases) {
     RecordedErrors().clear();
-    const std::int32_t box = Box(10);
+    const std::int32_t box = c.error == 138001 ? StrayPointBox() : Box(10);
     c.setUp(box);
     if (c.error == 138008) {
       std::int16_t entry = -1;
@@ -628,7 +639,7 @@ TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
     EXPECT_EQ(RoundNow(), 0) << c.what;
     EXPECT_EQ(Errors(), std::vector<int>{c.error}) << c.what;
     EXPECT_NEAR(Volume(box), 1000, 1e-9) << c.what;
-    EXPECT_EQ(O(box).lastPoint, 7) << c.what;
+    EXPECT_EQ(O(box).lastPoint, c.error == 138001 ? 8 : 7) << c.what;
     EXPECT_EQ(*W().journalNewest, steps) << c.what;
     EXPECT_EQ(O(box).rounding, nullptr) << c.what;
     ClearPickList(kRoundSlot, W().pickList, 0);

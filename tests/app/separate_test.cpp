@@ -267,6 +267,28 @@ TEST_F(DerivedSurfaceTool, AMemoryFailureWhileCopyingFacesLeavesNothing) {
   EXPECT_EQ(O(disc).lastPoint, 199);
 }
 
+// From Selected Segments, the closing point of an open line picked first among good
+// segments: it is no segment to chain, so nothing at all is made.
+TEST_F(DerivedSurfaceTool, SelectedSegmentsWithAnOpenEndPickedFirstMakeNothing) {
+  gDerivativeSurfaceSource = 3;
+  gNewObjectsStatus = 0;
+  const std::int32_t wire = Build({{0, 0, 0}, {10, 0, 0}, {20, 5, 0}, {30, 0, 0}}, Faces({{0, 1, 2, 3}}));
+  ObjectRecord& w = O(wire);
+  const std::int32_t first = w.outlines[w.faces[0].firstOutline].firstSegment;
+  const std::int32_t end = w.segments[first].previous;
+  w.segments[end].next = -1;
+  w.segments[first].previous = -1;
+  const std::int32_t plate = Plate(0, 40, 50);
+  Prepick(kPickSegment, wire, end);
+  for (std::int32_t s = 0; s <= O(plate).lastSegment; ++s) Prepick(kPickSegment, plate, s);
+  const std::int32_t before = Last();
+  const std::int32_t journal = Newest();
+  ClickOn({{-40, -40, 0}});
+  EXPECT_EQ(Errors(), std::vector<int>{133047});
+  EXPECT_TRUE(LiveAbove(before).empty()) << "no surface from the segments after it";
+  EXPECT_EQ(Newest(), journal);
+}
+
 // Labels come out numbered by their lowest face, whatever the number of parts.
 TEST(SeparateLabels, ManyPartsAreLabelledInFaceOrder) {
   ObjectRecord o;

@@ -261,16 +261,29 @@ TEST_F(ToolFeedback, APickedObjectMovesByATypedDistanceWithoutAClick) {
   EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
 }
 
-// A tool whose input would change nothing records no step and says why: a Uniform Scale by
-// a typed factor of 0 (taken as 1), and a hole whose depth points out of the object.
-TEST_F(ToolFeedback, AToolThatWouldChangeNothingRecordsNoStepAndSaysWhy) {
+// A Uniform Scale by a typed factor of 0 (taken as 1) is applied as any other, with its
+// step and no message; a hole whose depth points out of the object records no step and
+// says why.
+TEST_F(ToolFeedback, AScaleThatMovesNothingIsAppliedAndAHoleOutOfTheObjectSaysWhy) {
   ChooseFromPopout(6, 1);
   ChooseFromPopout(7, 0);
   TypeInput({"0,0,0", "20,20,0", "10"});
   const std::int32_t box = LiveObjects().back();
   const std::string undo = EditItem(kEditUndo);
-  const std::int32_t newest = *W().journalNewest;
+  std::int32_t newest = *W().journalNewest;
   ASSERT_EQ(undo.rfind("Undo Extruded Object", 0), 0u) << undo;
+
+  ChooseFromPopout(16, 3);  // Uniform Scale
+  Run({At({0, 10, 0}), Typed("0,0,0"), Typed("0")});
+  EXPECT_TRUE(RecordedErrors().empty());
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Uniform Scale", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_NE(*W().journalNewest, newest) << "a step of its own";
+  EXPECT_NEAR(Volume(W().project.objects[box]), 4000, 1e-6);
+  CtrlKey('Z');
+  ASSERT_EQ(EditItem(kEditUndo), undo);
+  newest = *W().journalNewest;
+  RecordedErrors().clear();
+
   auto unchanged = [&](const char* what, std::int16_t message) {
     EXPECT_EQ(EditItem(kEditUndo), undo) << what;
     EXPECT_EQ(*W().journalNewest, newest) << what << ": no step";
@@ -281,10 +294,6 @@ TEST_F(ToolFeedback, AToolThatWouldChangeNothingRecordsNoStepAndSaysWhy) {
     EXPECT_EQ(LiveObjects(), std::vector<std::int32_t>{box}) << what;
     RecordedErrors().clear();
   };
-
-  ChooseFromPopout(16, 3);  // Uniform Scale
-  Run({At({0, 10, 0}), Typed("0,0,0"), Typed("0")});
-  unchanged("a scale factor of 0", 64);
 
   // The top face picked by two of its edges, then a rectangle hole drawn on it with a
   // height out of the box.

@@ -241,6 +241,32 @@ TEST_F(TrimStitch, APreselectedGroupIsAnInappropriateEntity) {
   (void)b;
 }
 
+// An open line picked first, then a box, before the tool: the tool refuses the combination
+// (M.22) and the selection made before stays for another try.
+TEST_F(TrimStitch, AnInappropriateCombinationKeepsTheSelectionMadeBefore) {
+  const std::int32_t box = Box(0, 0, 0);
+  const std::int32_t line = Build({{-6, 5, 0}, {-2, 5, 0}, {15, 5, 0}}, Faces({{0, 1, 2}}));
+  ObjectRecord& l = O(line);
+  const std::int32_t first = l.outlines[0].firstSegment;
+  l.segments[l.segments[first].previous].next = -1;
+  l.segments[first].previous = -1;
+  // Each entry as the Pick tool's click on an edge leaves it: the edge and the click.
+  for (std::int32_t o : {line, box}) {
+    std::int16_t at = -1;
+    ASSERT_EQ(AddToPickList(kSeamSlot, W().pickList, 10, 10, 0, 0, kPickObject, o, 0, &at), 1);
+  }
+  ASSERT_EQ(W().pickList->last, 1);
+  gActiveToolId = 349;
+  const std::int32_t last = Last(), journal = Newest();
+  ClickOn({{-30, -30, 0}});
+  EXPECT_EQ(Errors(), std::vector<int>{139022});
+  EXPECT_EQ(Last(), last);
+  EXPECT_EQ(Newest(), journal);
+  ASSERT_EQ(W().pickList->last, 1) << "the selection stays";
+  EXPECT_EQ(W().pickList->entries[0].object + W().pickList->entries[1].object, box + line);
+  ClearPickList(kSeamSlot, W().pickList, 0);
+}
+
 TEST_F(TrimStitch, OpenShellsAreStitchedAlongTheirRims) {
   gTrimSplitStitchMode = 10;
   struct Case {

@@ -259,5 +259,35 @@ TEST_F(TypedShapes, AZeroHeightIsRefused) {
   EXPECT_NE(gCurrentHeight, 0);
 }
 
+// Scale factors typed at the Prompts palette that no point can take ("1e999", beyond a
+// double) are no input: the tool waits on with the text selected, and the factors typed
+// next scale the box.
+TEST_F(TypedShapes, ScaleFactorsThatAreNotFiniteAreRefused) {
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  ASSERT_TRUE(ChooseTool(292));  // Scale
+  MoveIntoWindow();
+  std::vector<std::function<void()>> steps;
+  for (const char* line : {"0,0,0", "1e999,1,1", "2,2,2"}) steps.push_back([this, line] { Give(Typed(line)); });
+  RunStepsWhileToolWaits(steps, [this] {
+    Give(At({0, 10, 0}));
+    Pump();
+  });
+  Pump();
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  const ObjectRecord& box = Newest();
+  double high[3] = {-1e9, -1e9, -1e9};
+  for (std::int32_t p = 0; p <= box.lastPoint; ++p) {
+    const ModelPoint& q = box.points[p];
+    ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << "point " << p << Transcript();
+    high[0] = std::max(high[0], q.x), high[1] = std::max(high[1], q.y), high[2] = std::max(high[2], q.z);
+  }
+  EXPECT_NEAR(high[0], 40, 1e-9) << Transcript();
+  EXPECT_NEAR(high[1], 40, 1e-9);
+  EXPECT_NEAR(high[2], 20, 1e-9);
+}
+
 }  // namespace
 }  // namespace apptest

@@ -518,6 +518,46 @@ TEST_F(InstanceDrag, PickOriginOnAFaceSnapStandsTheInstanceOnTheFace) {
   EXPECT_EQ(W().objectSnap, 8);
 }
 
+// "On Face" snaps search the faces of the objects that may snap: a plate that may not
+// (marked unsnapable) lets the floor's face behind it through, and a locked floor, which
+// cannot be picked, still snaps.
+TEST_F(InstanceDrag, OnFaceSnapsTakeTheDeepestFaceOfTheObjectsThatMaySnap) {
+  auto plate = [this](double z) {
+    const std::int32_t o = BuildWindowTestObject(slot_, {{0, 0, z}, {0, 10, z}, {10, 10, z}, {10, 0, z}}, {{0, 1, 2, 3}});
+    DrawNewObjectInViews(slot_, o);
+    return o;
+  };
+  const std::int32_t floor = plate(0);
+  const std::int32_t cover = plate(5);
+  Pump();
+  const Point corner = Local({0, 0, 0});
+  DoWindowStripIcon(Screen(corner).x - gGlobalOrigin.x, Screen(corner).y - gGlobalOrigin.y, 'd' + 8, 0);
+  ASSERT_EQ(W().objectSnap, 8);
+  SelectTool(kPlaceInstanceTool);
+  struct Case {
+    const char* what;
+    std::int16_t floorFlags, coverFlags;
+  };
+  const Case cases[] = {
+      {"an unsnapable plate over the floor", 0, kObjectNotSnapable},
+      {"a locked floor under a ghosted plate", kObjectLocked, kObjectGhosted},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetObjectAttributeShort(&Obj(floor), c.floorFlags, kTagObjectFlags);
+    SetObjectAttributeShort(&Obj(cover), c.coverFlags, kTagObjectFlags);
+    gCurrentSnap.snapped = 0;
+    MoveTo(Local({4.0 + k, 5, 0}))();
+    Pump();
+    EXPECT_EQ(gCurrentSnap.snapped, 1);
+    EXPECT_EQ(gCurrentSnap.object, floor);
+    ++k;
+  }
+  SetObjectAttributeShort(&Obj(floor), 0, kTagObjectFlags);
+  SetObjectAttributeShort(&Obj(cover), 0, kTagObjectFlags);
+}
+
 // Four points (Options > Symbols > Placement Options..., the third method), clicked in a
 // turned view: the instance is placed as the last preview showed it, its x axis from the
 // first point to the second, its y side through the third, its height up to the fourth.

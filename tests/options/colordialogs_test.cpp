@@ -104,7 +104,7 @@ TEST_F(ColorDialogTest, ExtendedOnALowDepthScreenWarnsAndTakesTheModeCancelKeeps
   EXPECT_EQ(table.colorMode, kExtendedColorMode);
 }
 
-TEST_F(ColorDialogTest, SystemColorsCancelRestoresEditsAndThePasteChoice) {
+TEST_F(ColorDialogTest, SystemColorsCancelRestoresEditsAndKeepsThePasteChoice) {
   WindowColorTable& table = *window().colorTable;
   gPasteColorChoice = 0;
   const RGBColor highlightEntry = GetEntryColor(table.palette, 5);
@@ -142,7 +142,8 @@ TEST_F(ColorDialogTest, SystemColorsCancelRestoresEditsAndThePasteChoice) {
   EXPECT_EQ(table.fixedColors[4].red, savedTable_.fixedColors[4].red);
   const RGBColor entry = GetEntryColor(table.palette, 5);
   EXPECT_EQ(entry.red, highlightEntry.red) << "the palette's fixed colours are loaded again";
-  EXPECT_EQ(gPasteColorChoice, 0) << "Cancel puts the paste choice back";
+  EXPECT_EQ(gPasteColorChoice, 1) << "the paste choice is no part of the table Cancel puts back";
+  gPasteColorChoice = 0;
   // OK keeps an edit, in the table and its palette, and the paste choice.
   Run(3021, optionstest::Steps({{Click(3021, 13)}, PickColor("10\t20\t30"), choosePaste, {Ok(3021)}}));
   EXPECT_EQ(table.fixedColors[8].green >> 8, 20);

@@ -1,7 +1,9 @@
 // The macro dialogs, the name prompt and the clipboard dialog, run headless: Macro Transformations (2927) with
 // its buttons, slots, renaming and Cancel; the definition of a macro's steps (5056) with
 // Tab, the type pop-up, dragging and Cancel; the name prompt (2919).
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "model/objects.h"
 #include "platform/win32/controls.h"
@@ -229,6 +231,24 @@ TEST_F(MacroDialogs, DefinitionOkStoresATypedValueAndRecomposes) {
   ASSERT_EQ(m.lastStep, 1) << "New appended a copy of the selected step";
   EXPECT_DOUBLE_EQ(m.steps[0].point.x, 10);
   EXPECT_DOUBLE_EQ(m.matrix.m[3][0], 10) << "recomposed: the new step moves by nothing";
+}
+
+// Scale factors typed as values no step can apply are refused; the factors stay and the
+// macro stays finite.
+TEST_F(MacroDialogs, DefinitionRefusesTypedValuesThatAreNotFinite) {
+  Add("M", {S(kStepScale, {0, 0, 0}, 1, 1, 1)});
+  gMacroTable.current = 0;
+  auto tab = [] { return Do(kDefinition, [](win32::HWND) { host::headless::PressKey(0x09); }); };
+  auto type = [](std::string text) { return Do(kDefinition, [text](win32::HWND) { host::headless::Type(text.c_str()); }); };
+  Run(kDefinition, {tab(), tab(), tab(), tab(), type("inf"), tab(), type("nan"), tab(), type("1e999"), tab(),
+                    Ok(kDefinition)});
+  const TransformationMacro& m = gMacroTable.macros[0];
+  ASSERT_EQ(m.lastStep, 0);
+  EXPECT_DOUBLE_EQ(m.steps[0].values[0], 1);
+  EXPECT_DOUBLE_EQ(m.steps[0].values[1], 1);
+  EXPECT_DOUBLE_EQ(m.steps[0].values[2], 1);
+  for (const auto& row : m.matrix.m)
+    for (double v : row) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST_F(MacroDialogs, TheNamePromptTrimsTheProposalAndCancelEmptiesIt) {

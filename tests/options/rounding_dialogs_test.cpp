@@ -144,6 +144,18 @@ int RoundingFrameGray(win32::HWND d, int item) {
 
 // The method and stitch pictures and the group frames of Rounding Options are drawn, the
 // type radios under the frames still take clicks, and Rounding Preview shows its picture.
+// A radius below the least length the unit format tells apart (1/16" here) is refused
+// with the field's message and the radius stays.
+TEST_F(RoundingDialogs, ARadiusBelowTheUnitsLeastLengthIsRefused) {
+  gRoundingTypeOption = 0;
+  const double radius = gRoundingRadiusOption;
+  Run(kRoundingOptions, Steps({Fill(kRoundingOptions, 14, "0.01"), {Ok(kRoundingOptions), Cancel(kRoundingOptions)}}));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("Invalid Value.", 0), 0u) << messages_[0];
+  EXPECT_EQ(gRoundingRadiusOption, radius);
+  gRoundingTypeOption = 1;
+}
+
 TEST_F(RoundingDialogs, TheDialogsDrawTheirPicturesAndGroupFrames) {
   gRoundingTypeOption = 1;
   std::vector<int> ink;

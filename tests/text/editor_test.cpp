@@ -1439,6 +1439,64 @@ TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
 }
 
 
+// While the curve editor has one smoothed path of a text, the window is updated: the text's
+// other control line is drawn again over the new picture, as the edited one is.
+TEST_F(ControlsDrag, AWindowUpdateDuringTheCurveEditKeepsTheOtherLinesShown) {
+  const std::uint8_t savedBezier = gTextBezierLine;
+  const double savedInterval = gTextSmoothInterval;
+  gTextBezierLine = 1;
+  gTextSmoothInterval = 4.0;
+  gTextPlacement = 6;
+  MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
+  MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
+  const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
+  gTextBezierLine = savedBezier;
+  gTextSmoothInterval = savedInterval;
+  ASSERT_GE(o, 0);
+  ClearPickList(2, window().pickList, 1);
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  const Point origin = ScreenOrigin();
+  Point probe{0, 0};
+  std::uint32_t shown = 0, afterUpdate = 0, wiped = 0;
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    switch (step++) {
+      case 0: {
+        if (!gTextControlLines || gTextControlLines[0].last < 3) return false;
+        const Point onCurve = gTextControlLines[0].pixels[gTextControlLines[0].last / 2];
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + onCurve.h, origin.v + onCurve.v);
+        return true;
+      }
+      case 1: {
+        // The second line's middle, between two of its vertices.
+        const TextControlLine& l = gTextControlLines[1];
+        const Point a = l.pixels[l.last / 2], b = l.pixels[l.last / 2 + 1];
+        probe = Point{(a.h + b.h) / 2, (a.v + b.v) / 2};
+        shown = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
+        win32::InvalidateRect(window().window, nullptr, 1);
+        return true;
+      }
+      case 2:
+        afterUpdate = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
+        host::headless::PressKey(win32::VK_ESCAPE);
+        return true;
+      case 3:
+        host::headless::PressKey(win32::VK_ESCAPE);
+        return true;
+      default:
+        return false;
+    }
+  });
+  RunTool();
+  Pump();
+  wiped = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
+  EXPECT_GE(step, 3);
+  EXPECT_NE(shown, wiped) << "the line was on the screen while the editor ran";
+  EXPECT_EQ(afterUpdate, shown) << "and stayed after the update";
+}
+
 // Between Lines along two smoothed paths: while the curve editor has the first, a click on
 // the second hands the edit over to it; its middle control point is then moved, and the
 // first path stays as it was.

@@ -440,12 +440,12 @@ std::int16_t AttachObjectToFaces(std::int16_t window, std::int32_t source, std::
     SetObjectAttributeShort(o, colors ? colors->currentColor : 1, kTagColor);
     RecordUndoStep(window, kStepCreated, copy);
     ++gUndoStepCount;
-    if (o->lastFace < 0) return -1;
+    // A copy made stays, journalled: it is drawn whether or not its face took it.
     const ObjectRecord& d = gWindowRecords[window].project.objects[destination];
-    if (AttachLoops(window, copy, o->faces[0].firstOutline, destination, d.faces[f].firstOutline, nullptr, nullptr,
-                    type) < 0)
-      return -1;
+    const bool attached = o->lastFace >= 0 && AttachLoops(window, copy, o->faces[0].firstOutline, destination,
+                                                          d.faces[f].firstOutline, nullptr, nullptr, type) >= 0;
     DrawNewObjectInViews(window, copy);
+    if (!attached) return -1;
   }
   return 0;
 }

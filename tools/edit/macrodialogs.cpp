@@ -487,13 +487,14 @@ void FinishStepField(DialogPtr d) {
   ValueKind kind = kPlainValue;
   double* value = ValueAt(m->steps[f.step], f.row, f.column, &kind);
   double v = *value;
-  if (kind == kLengthValue)
-    ParseLength(text, &v);
-  else if (kind == kAngleValue)
-    ParseAngle(text, &v, 0);
-  else if (std::sscanf(text, "%lf", &v) != 1)
-    v = *value;
-  *value = v;
+  const bool finite = kind == kLengthValue  ? ParseLength(text, &v)
+                      : kind == kAngleValue ? ParseAngle(text, &v, 0)
+                                            : ParseNumber(text, &v);
+  // A value no step can apply keeps the one it had.
+  if (finite)
+    *value = v;
+  else
+    SysBeep(1);
   InvalidateList(d);
 }
 

@@ -36,15 +36,6 @@ namespace {
 
 constexpr double kTransformTwoPi = 6.283185307179586;
 constexpr double kTransformPi = 3.141592653589793;
-constexpr std::int16_t kTransformToolMessages = 130;
-constexpr std::int16_t kNothingTransformed = 64;
-
-bool MovesNothing(const Matrix4& m) {
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      if (std::fabs(m.m[i][j] - (i == j ? 1.0 : 0.0)) > 1e-12) return false;
-  return true;
-}
 
 bool TransformCopyModeOn() { return gTransformCopyMode >= 1 && gTransformCopyMode <= 3; }
 
@@ -277,17 +268,6 @@ std::int16_t DoTransformTool(std::int16_t window, std::int16_t kind, std::int32_
         return 0;
       }
       gInputTransform = gDragMatrix;
-      // A transformation that moves nothing (a typed factor of 0 counts as 1) records no
-      // step: the user is told why nothing changed.
-      if (gTransformCopyMode == 0 && kind <= 3 && MovesNothing(gDragMatrix)) {
-        ShowError(kTransformToolMessages, kNothingTransformed);
-        if (!prepicked) {
-          DeselectAllLights(window, 1);
-          ClearPickList(window, gWindowRecords[window].pickList, 1);
-        }
-        restorePlane();
-        return 0;
-      }
       if (gTransformCopyMode == 1 && gClickCount > 1) break;
       if (kind == 4) KeepDynamicMirror(window, &base);
       if (gTransformCopyMode == 3 && gMultiCopyDivide == 1 && kind <= 3)

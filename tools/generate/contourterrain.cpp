@@ -189,19 +189,22 @@ std::int16_t ContourLevelRange(std::int32_t a, std::int32_t b, std::int32_t* low
     const double h0 = gContourList[from].height;
     const bool down = step < 0;
     auto beyond = [&](double x, double ref) { return down ? x < ref : x > ref; };
+    // A scan that reaches the end of the list stops there, uncompared: the entry at
+    // the end (the site's own, at height 0) stays in the range.
+    auto atEnd = [&](std::int32_t p) { return down ? p <= 0 : p >= gContourListLast; };
     std::int32_t p = from;
     // The first level past the contour's, then the one past that.
-    for (;;) {
-      if (p + step < 0 || p + step > gContourListLast) return p;
+    do {
+      if (atEnd(p)) return p;
       p += step;
-      if (beyond(gContourList[p].height, h0)) break;
-    }
+      if (atEnd(p)) return p;
+    } while (!beyond(gContourList[p].height, h0));
     const double h1 = gContourList[p].height;
-    for (;;) {
-      if (p + step < 0 || p + step > gContourListLast) return p;
+    do {
       p += step;
-      if (beyond(gContourList[p].height, h1)) return p - step;
-    }
+      if (atEnd(p)) return p;
+    } while (!beyond(gContourList[p].height, h1));
+    return p - step;
   };
   *low = scan(pa, -1);
   *high = scan(pa, 1);
@@ -309,7 +312,7 @@ std::int32_t FindTerrainFaceForPiece(std::int16_t window, std::int32_t block, co
 namespace {
 
 // The face's segment whose start point is within 1e-5 of p in plan; of
-// several, the first whose corner holds the neighbour. -1 none.
+// several, the first whose corner holds the neighbour. -1 none, or none of several.
 std::int32_t findFaceVertexNear(const ObjectRecord& o, std::int32_t face, const ModelPoint& p,
                                 const ModelPoint& neighbour) {
   std::vector<std::int32_t> near;
@@ -334,7 +337,8 @@ std::int32_t findFaceVertexNear(const ObjectRecord& o, std::int32_t face, const 
     const double c2 = (next.x - v.x) * (neighbour.y - v.y) - (next.y - v.y) * (neighbour.x - v.x);
     if (c1 <= 0 && c2 <= 0) return s;
   }
-  return near[0];
+  // No corner holds the neighbour: the piece cannot be told where it enters.
+  return -1;
 }
 
 // The first edge of the face that p lies on (1e-5), with its foot; -1 none.
@@ -490,10 +494,12 @@ void SetStepHeights(std::int16_t window, std::int32_t block) {
       }
     });
     if (!haveB) continue;
+    // A face between two levels keeps the lower one and no mark: a collapsed neighbour
+    // moves only the faces that stand on one level.
     double height = b;
     std::int32_t mark = 1;
     if (haveC)
-      height = std::fabs(b) < std::fabs(c) ? b : c;
+      height = std::fabs(b) < std::fabs(c) ? b : c, mark = 0;
     else if (zero)
       height = HeightBelow(b), mark = -1;
     o.faces[f].faceWord = mark;

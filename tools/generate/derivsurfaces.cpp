@@ -438,7 +438,8 @@ std::int32_t DeriveSurfaceObjects(std::int16_t window) {
     std::int16_t message = 0;
     if (source == 1 && !(segment && o.segments[e.subEntity].mate < 0)) message = 45;
     if (source == 2 && !(segment && o.segments[e.subEntity].mate >= 0)) message = 46;
-    if (source == 3 && !segment) message = 47;
+    // A segment with no next segment ends an open outline: it has no end point to chain.
+    if (source == 3 && !(segment && o.segments[e.subEntity].next >= 0)) message = 47;
     if (source == 4 && !(e.kind == 3 && e.subEntity >= 0 && e.subEntity <= o.lastFace)) message = 48;
     if (message) {
       ShowError(kGenerationMessages, message);
@@ -484,7 +485,8 @@ std::int32_t DeriveSurfaceObjects(std::int16_t window) {
       }
       case 3:
         result = ChainSelectedSegments(window, e.object, e.subEntity, i, count, 0);
-        if (result < -1 || (result == -1 && i >= SurfaceLastEntry(window))) return -1;
+        // A chain given up before the last pick has failed: nothing more is made.
+        if (result < -1 || (result == -1 && (i >= SurfaceLastEntry(window) || !gSurfaceChainStarted))) return -1;
         break;
       default:
         result = CopySelectedFaces(window, e.object, e.subEntity, i, count, &faceCopy);

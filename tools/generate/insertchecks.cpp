@@ -232,7 +232,9 @@ std::int16_t HolesMisplaced(const ObjectRecord* o, std::int32_t face, std::int16
     *b = InsertPlanePoint(axis, o->points[o->segments[n].startPoint]);
     return true;
   };
-  for (std::int32_t k = o->outlines[first].next; k >= 0 && k != first; k = o->outlines[k].next)
+  // The ring of outlines is walked at most once round, whatever its links say.
+  for (std::int32_t k = o->outlines[first].next, g = 0; k >= 0 && k <= o->lastOutline && k != first && g <= o->lastOutline;
+       k = o->outlines[k].next, ++g)
     for (std::int32_t s : CheckOutlineRing(o, k)) {
       InsertUv a, b;
       if (!segmentUv(s, &a, &b)) continue;
@@ -247,7 +249,8 @@ std::int16_t HolesMisplaced(const ObjectRecord* o, std::int32_t face, std::int16
     const InsertUv p = InsertPlanePoint(axis, o->points[o->segments[outer[i % outer.size()]].startPoint]);
     gPolygonVertices[++gPolygonVertexLast] = {p.u, p.v, i ? 1 : 0};
   }
-  for (std::int32_t k = o->outlines[first].next; k >= 0 && k != first; k = o->outlines[k].next) {
+  for (std::int32_t k = o->outlines[first].next, g = 0; k >= 0 && k <= o->lastOutline && k != first && g <= o->lastOutline;
+       k = o->outlines[k].next, ++g) {
     const InsertUv p = InsertPlanePoint(axis, o->points[o->segments[o->outlines[k].firstSegment].startPoint]);
     if (PointInPolygonBuffer(p.u, p.v) == 0) return 1;
   }

@@ -216,7 +216,8 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
   std::int16_t pathClosed = 0;
   std::int32_t pathCopy = PrepareSweepPath(window, path.object, path.sub, path.kind, &pathPoints, &pathOutline, &pathClosed);
   if (pathCopy < 0) {
-    ClearPickList(window, gWindowRecords[window].pickList, 1);
+    // Until the path copy exists a selection made beforehand stays.
+    if (prepickedLast < 0) ClearPickList(window, gWindowRecords[window].pickList, 1);
     return -1;
   }
   previewColour(pathCopy, path.object);

@@ -160,12 +160,8 @@ void DrawSwatchesAndPopup(DialogPtr d, std::int16_t) {
   DrawDialogPopup(d, 1, static_cast<std::int16_t>(gPasteColorChoice + 1), 1);
 }
 
-// The paste choice as the dialog found it, for Cancel.
-std::int16_t gPasteChoiceAtOpening = 0;
-
 void Open(DialogPtr d, std::int32_t) {
   if (!TakeColorTable(d)) return;
-  gPasteChoiceAtOpening = gPasteColorChoice;
   if (InstallDialogPopup(d, kPasteMenu, kPasteTitle, 1) == 0) FitDialogPopupWidth(d, 1);
   SetDialogUserItem(d, kSwatches, DrawSwatchesAndPopup);
 }
@@ -181,8 +177,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     ApplyColorsToPaletteWindows(window);
     RedrawColorWindows(window);
   } else if (table) {
+    // The paste choice is no part of the table: Cancel leaves it as chosen.
     PutColorTableBack(table, gColorTableAtOpening);
-    gPasteColorChoice = gPasteChoiceAtOpening;
   }
   return AnswerOptionDialog(d, accepted);
 }

@@ -4,6 +4,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/strings.h"
+#include "base/units.h"
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "toolbox/dialogs.h"
@@ -337,7 +338,10 @@ constexpr std::int16_t kRoundPointsName = 114;
 std::int16_t CheckRoundingFields(DialogPtr d, std::int16_t field, std::int16_t valueField, std::int16_t* pointCount,
                                  double* value) {
   if (field == valueField) {
-    if (ReadLengthField(d, field, value, FieldName(kRoundValueName), true)) return 1;
+    // Nothing below the least length the unit format tells apart can round.
+    const UnitFormat& units = gCurrentUnitFormat ? *gCurrentUnitFormat : gDefaultUnitFormat;
+    const double least = units.accuracy > 0 ? units.accuracy : 0.0;
+    if (ReadLengthFieldAbove(d, field, value, FieldName(kRoundValueName), least)) return 1;
     ShowLength(d, field, *value);
     return 0;
   }

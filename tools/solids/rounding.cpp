@@ -37,6 +37,7 @@ constexpr std::int16_t kRoundOpenSurface = 5;
 constexpr std::int16_t kRoundGroupPicked = 8;
 constexpr std::int16_t kRoundHolePicked = 9;
 constexpr std::int16_t kRoundPointsFailed = 23;
+constexpr std::int16_t kRoundingIncomplete = 1;
 constexpr std::int16_t kRoundImproperEntity = 33;
 constexpr std::int32_t kRoundingPreviewDialog = 2983;
 
@@ -246,7 +247,12 @@ std::int16_t BuildRoundedObject(std::int16_t window, ObjectRecord* object, std::
       RoundingRestoreFailed(window, object, mode);
       return 0;
     }
-    BuildRoundedCorners(build, &flagged);
+    // A corner pass that stopped leaves corners open: that is no rounding to keep.
+    if (!BuildRoundedCorners(build, &flagged)) {
+      ShowError(kRoundingErrors, kRoundingIncomplete);
+      RoundingRestoreFailed(window, object, mode);
+      return 0;
+    }
     for (std::int32_t s = 0; s <= object->lastSegment; ++s) object->segments[s].mate = -1;
     LinkMateSegments(object);
     if (gRoundingFlags.bevel) CloseFreeEdgesWithFace(object);

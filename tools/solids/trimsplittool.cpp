@@ -73,9 +73,10 @@ std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int
   QuickSortRange(0, list->last, PartitionPickListByOrder);
   list = gWindowRecords[window].pickList;
   const std::int32_t first = list->entries[0].object, second = list->entries[1].object;
+  // A check message keeps a selection made beforehand.
   if (trimIsOpenLine(trimObject(window, first))) {
     ShowError(kTrimErrors, kTrimBadCombination);
-    return done(-1, true);
+    return done(-1, !preselected);
   }
   const std::int16_t kind = trimObjectClass(trimObject(window, second));
   const std::int16_t mode = gTrimSplitStitchMode;
@@ -89,7 +90,7 @@ std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int
     result = StitchObjects(window, first, second);
   } else {
     ShowError(kTrimErrors, kTrimBadCombination);
-    return done(-1, true);
+    return done(-1, !preselected);
   }
   if (result >= 0) {
     ApplyOperandStatus(window, first);

@@ -10,6 +10,7 @@
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
+#include "base/units.h"
 #include "base/windowservices.h"
 #include "model/colors.h"
 #include "model/windows.h"
@@ -96,8 +97,8 @@ bool ReadInterval(DialogPtr dialog, double* seconds) {
     return false;
   }
   double value = 0;
-  if (std::sscanf(text, "%lf", &value) != 1) value = 0;
-  if (!(value > 0 && value < kLongestInterval)) {
+  const bool finite = ParseNumber(text, &value);
+  if (!finite || !(value > 0 && value < kLongestInterval)) {
     unsigned char label[256];
     char name[256];
     GetIndString(label, 1041, 88);

@@ -824,10 +824,10 @@ std::int16_t ValidateCityField(DialogPtr dialog, std::int16_t item) {
     return 1;
   }
   double v = 0;
-  ParseAngle(text, &v, -1);
+  const bool finite = ParseAngle(text, &v, -1);
   const bool latitude = item == kCityLatitude;
   const double high = latitude ? M_PI / 2 : M_PI;
-  if (!(v >= 0 && v <= high)) {
+  if (!finite || !(v >= 0 && v <= high)) {
     AlertValueOutOfRange(dialog, latitude ? "Latitude" : "Longitude", 0, high, kValueAngle,
                          kHasLowerBound | kLowerBoundAllowed | kHasUpperBound | kUpperBoundAllowed);
     SelIText(dialog, item, 0, 32767);
