@@ -160,8 +160,9 @@ TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCance
 
 // "Door" defined with its origin picked on the rectangle's edge, the rectangle replaced by
 // an instance, then defined again from a wider rectangle elsewhere with "Keep Handle From
-// Existing Definition" ticked in the override question: the placed instance stays where it
-// stands, its origin where it was, and shows the new level from there.
+// Existing Definition" ticked in the override question: the new level's origin is the point
+// picked on the wide rectangle, its handle keeps the old offset from the origin, and the
+// placed instance stays where it stands, showing the new level from there.
 TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   DefinitionOptions(3);  // "Replace With Symbol Instance"
   const Rect& r = W().drawingRect;
@@ -170,6 +171,14 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   Define(small, "Door", 0);
   ASSERT_NE(Instance(), nullptr);
   const SymbolInstanceRecord placed = *Instance();
+  ModelPoint handle{};
+  {
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, "Door", 0, &index, &has);
+    ASSERT_GE(index, 0);
+    const SymbolLevel& l = LiveDefinition(slot_, library_, index)->levels[0];
+    handle = {l.scalePoint.x - l.origin.x, l.scalePoint.y - l.origin.y, l.scalePoint.z - l.origin.z};
+  }
 
   DefinitionOptions(0);  // "Keep"
   const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
@@ -189,10 +198,18 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   ASSERT_NE(Instance(), nullptr);
   EXPECT_NEAR(Instance()->offset.x, placed.offset.x, 1e-9) << "the instance is not moved";
   EXPECT_NEAR(Instance()->offset.y, placed.offset.y, 1e-9);
-  // The wide rectangle's objects, seen through the instance, lie where they were drawn.
   std::int16_t index = -1, has = 0;
   FindSymbolDefinition(slot_, library_, "Door", 0, &index, &has);
   const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+  // The origin picked on the wide rectangle's edge, the old handle kept from it.
+  const ObjectRecord& w = W().project.objects[wide];
+  const double pixel = W().viewWidth / (r.right - r.left);
+  EXPECT_NEAR(level.origin.x, (w.points[0].x + w.points[1].x) / 2, 2 * pixel) << "the origin picked";
+  EXPECT_NEAR(level.origin.y, (w.points[0].y + w.points[1].y) / 2, 2 * pixel);
+  EXPECT_GT(std::abs(level.origin.x - placed.offset.x), 10 * pixel) << "not the old origin";
+  EXPECT_NEAR(level.scalePoint.x - level.origin.x, handle.x, 1e-9) << "the handle's offset kept";
+  EXPECT_NEAR(level.scalePoint.y - level.origin.y, handle.y, 1e-9);
+  EXPECT_NEAR(level.scalePoint.z - level.origin.z, handle.z, 1e-9);
   ASSERT_GT(level.objectCount, 0);
   ASSERT_TRUE(level.objects);
   const auto range = [](const ObjectRecord& o, ModelPoint by) {
@@ -203,8 +220,11 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
     }
     return std::vector<double>{low[0], low[1], high[0], high[1]};
   };
+  // The wide rectangle's objects, seen through the instance, lie as they lay about the
+  // origin picked, now about the instance's place.
   const std::vector<double> shown = range(level.objects[0], Instance()->offset);
-  const std::vector<double> drawn = range(W().project.objects[wide], {0, 0, 0});
+  const std::vector<double> drawn =
+      range(W().project.objects[wide], {placed.offset.x - level.origin.x, placed.offset.y - level.origin.y, 0});
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(shown[k], drawn[k], 1e-6) << k;
 }
 
