@@ -223,6 +223,42 @@ TEST_F(InstanceViews, UnavailableOrMirroredInstancesDrawTheirBox) {
   }
 }
 
+// "Loop" holds a unit cube and an instance of itself two units along x, as a library
+// written elsewhere may: its instance draws the cubes of as many levels as the nesting
+// limit allows, then the box of the instance standing there; the user is told once, not
+// again at the next redraw.
+TEST_F(InstanceViews, NestingPastTheLimitDrawsTheBoxAndTellsTheUser) {
+  const std::int16_t lib = NewLibrary("Loop.qlb");
+  ScratchCube();
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, "Loop.qlb", "Loop", &ref), 0);
+  const std::int32_t nested = AddInstance(kScratchProjectSlot, ref, 0);
+  SymbolInstanceRecord* n = object(nested, kScratchProjectSlot).symbol;
+  n->offset = {2, 0, 0};
+  n->boxMinimum = {0, 0, 0};
+  n->boxMaximum = {1, 1, 1};
+  WriteLevel(lib, -1, 0, "Loop");
+  ClearWindowModel(kScratchProjectSlot);
+  const std::int32_t i = Place("Loop.qlb", "Loop");
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  FitWindow(-1, -1, 2 * kSymbolNestingLimit + 2, 2);
+  Redraw();
+  SetAlertScript(false);
+  std::int32_t spans = 0;
+  ASSERT_NE(InstanceProjectionSpans(kSlot, i, &spans), nullptr);
+  EXPECT_EQ(spans, kSymbolNestingLimit + 1) << "a cube a level, then the box";
+  EXPECT_EQ(window().projections[i].lastPoint, 8 * (kSymbolNestingLimit + 1) - 1);
+  int alerts = 0;
+  for (const AlertCall& a : RecordedAlerts()) alerts += a.texts[0].find("1606") != std::string::npos;
+  EXPECT_EQ(alerts, 1) << "told once";
+  RecordedAlerts().clear();
+  SetAlertScript(true);
+  Redraw();
+  SetAlertScript(false);
+  EXPECT_TRUE(RecordedAlerts().empty()) << "not again at the next redraw";
+}
+
 // The perspective extents that the deformation tools fit count an instance by its box.
 TEST_F(InstanceViews, PerspectiveExtentsCountAnInstanceByItsBox) {
   Place("Gone.qlb", "Cube", {0, 0, 0});
