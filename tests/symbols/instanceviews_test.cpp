@@ -683,6 +683,52 @@ TEST_F(InstanceViews, ANestingUpdateDrawsNewThumbnails) {
   EXPECT_EQ(std::vector<std::uint8_t>(read.thumbnail, read.thumbnail + read.thumbnailSize), drawn);
 }
 
+// "Cube" nested in "Nest": renamed, and then without its level, "Cube" has "Nest" drawn
+// again each time, and the file holds the new picture.
+TEST_F(InstanceViews, ARenameOrALostLevelDrawsTheNestingLevelAgain) {
+  const std::int16_t lib = BuildNest();
+  std::int16_t cube = -1, nest = -1, has = 0;
+  FindSymbolDefinition(kSlot, lib, "Cube", 0, &cube, &has);
+  FindSymbolDefinition(kSlot, lib, "Nest", 0, &nest, &has);
+  ASSERT_GE(nest, 0);
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, nest, 0, 0, false, false), 0);
+  const auto picture = [&] {
+    const SymbolLevel& v = LiveDefinition(kSlot, lib, nest)->levels[0];
+    return std::vector<std::uint8_t>(v.thumbnail, v.thumbnail + v.thumbnailSize);
+  };
+  const auto inFile = [&] {
+    const std::int16_t other = 3;
+    EXPECT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
+    EXPECT_EQ(LoadSymbolLibrary(other, folder_, "Views.qlb", false, false), 0);
+    const std::int16_t again = LibraryTableOf(other)->currentLibrary;
+    std::int16_t index = -1, found = 0;
+    FindSymbolDefinition(other, again, "Nest", 0, &index, &found);
+    const SymbolLevel& v = LiveDefinition(other, again, index)->levels[0];
+    std::vector<std::uint8_t> bytes(v.thumbnail, v.thumbnail + v.thumbnailSize);
+    CloseAllSymbolLibraries(other, -1);
+    return bytes;
+  };
+  const std::vector<std::uint8_t> sample = picture();
+  ASSERT_NE(sample.size(), 6152u) << "the sample the tests write";
+
+  // Renamed: the nesting level's picture is drawn (and its instance follows the name).
+  ASSERT_EQ(UpdateNestingDefinitions(kSlot, lib, cube, 0, 2, "Crate"), 0);
+  const std::vector<std::uint8_t> renamed = picture();
+  EXPECT_EQ(renamed.size(), 6152u) << "a picture rendered";
+  EXPECT_EQ(inFile(), renamed);
+
+  // Without its level the nested cube is not drawn: another picture.
+  SymbolDefinition* d = LiveDefinition(kSlot, lib, cube);
+  const std::int32_t flags = d->flags;
+  d->flags &= ~1;
+  ASSERT_EQ(UpdateNestingDefinitions(kSlot, lib, cube, 0, 1, nullptr), 0);
+  LiveDefinition(kSlot, lib, cube)->flags = flags;
+  const std::vector<std::uint8_t> lost = picture();
+  EXPECT_EQ(lost.size(), 6152u);
+  EXPECT_NE(lost, renamed) << "the nested cube is gone from the picture";
+  EXPECT_EQ(inFile(), lost);
+}
+
 TEST_F(InstanceViews, ALevelRendersIntoAThumbnailThatDrawsAtTwoSizes) {
   const std::int16_t lib = BuildNest();
   std::int16_t nest = -1, has = 0;
