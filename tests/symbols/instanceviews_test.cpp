@@ -696,9 +696,9 @@ TEST_F(InstanceViews, ARenameOrALostLevelDrawsTheNestingLevelAgain) {
     const SymbolLevel& v = LiveDefinition(kSlot, lib, nest)->levels[0];
     return std::vector<std::uint8_t>(v.thumbnail, v.thumbnail + v.thumbnailSize);
   };
+  const std::int16_t other = 3;
+  ASSERT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
   const auto inFile = [&] {
-    const std::int16_t other = 3;
-    EXPECT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
     EXPECT_EQ(LoadSymbolLibrary(other, folder_, "Views.qlb", false, false), 0);
     const std::int16_t again = LibraryTableOf(other)->currentLibrary;
     std::int16_t index = -1, found = 0;
