@@ -416,6 +416,43 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
   window().modeOptions[2] &= ~1;
 }
 
+// A long cube instance runs from behind the eye of a perspective window to far in front
+// of it: the cursor on the edge's visible part snaps to that edge, its end behind the eye
+// clipped away.
+TEST_F(InstanceViews, SnappingInPerspectiveClipsAnEdgeBehindTheEye) {
+  BuildNest();
+  const std::int32_t i = Place("Views.qlb", "Cube", {0, -20, 0});
+  object(i).symbol->scale = {1, 40, 1};
+  FitWindow(-2, -2, 2, 2);
+  WindowRecord& w = window();
+  SetEyeAndTargetFromView(kSlot);
+  CameraBlock camera;
+  GetCameraBlock(&w, &camera);
+  camera.viewPoint = {0.5, -5, 3};
+  camera.centreOfInterest = {0.5, 10, 0};
+  camera.hither = 0.1;
+  camera.yon = 1000;
+  SetCameraBlock(&w, &camera);
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+  SetViewFromEyeAndTarget(kSlot);
+  BuildViewMatrices(&w);
+  Redraw();
+  // A point of the edge along y at x 0, z 0, well in front of the eye.
+  ModelPoint on{0, 8, 0};
+  Point at{};
+  WorldToWindowPoint(kSlot, &on, &at);
+  const Rect& d = w.drawingRect;
+  ASSERT_TRUE(at.h > d.left && at.h < d.right && at.v > d.top && at.v < d.bottom) << "in the window";
+  double best = 4;
+  InstanceSegmentHit hit{};
+  ASSERT_EQ(SnapToInstanceSegment(kSlot, i, at.h, at.v, false, &best, &hit), 1);
+  EXPECT_LT(best, 1.5);
+  EXPECT_NEAR(hit.start.x, 0, 1e-9) << "the edge at x 0, z 0";
+  EXPECT_NEAR(hit.start.z, 0, 1e-9);
+  EXPECT_NEAR(hit.end.x, 0, 1e-9);
+  EXPECT_NEAR(hit.end.z, 0, 1e-9);
+}
+
 // A 3D text inside a definition has faces as a solid has: the cursor snaps to its corners
 // and edges through the instance, as it does to a 3D text standing in the project.
 TEST_F(InstanceViews, SnappingReachesA3DTextInsideAnInstance) {
