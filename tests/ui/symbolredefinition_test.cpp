@@ -14,6 +14,7 @@
 #include "model/operationsettings.h"
 #include "model/symboltables.h"
 #include "symbols/instanceplacement.h"
+#include "text/plaintext.h"
 #include "symbols/instancetransform.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/instancesettings.h"
@@ -339,38 +340,61 @@ TEST_F(SymbolRedefinition, AChangedDefinitionLoadsOnlyTheLevelsNestingIt) {
 
 namespace {
 
-// A 3D text placed with Place Text and made a definition: its thumbnail shows the text's
-// edges, as the window's wire frame does.
-TEST_F(SymbolRedefinition, AThreeDTextIsDrawnInItsThumbnail) {
-  const Rect& r = W().drawingRect;
-  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  dialogtest::Script text;
-  text.Add(2964, [](win32::HWND d) {
-    win32::SetFocus(win32::GetDlgItem(d, 4));
-    win32::SetDlgItemTextA(d, 4, "H");
-  });
-  text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-  SelectTool(360);
-  gActiveToolId = 360;
-  const std::int32_t before = *W().project.lastObject;
-  RunScript(text, [&] { ToolClick(middle); });
-  SelectTool(190);
-  gActiveToolId = 190;
-  ASSERT_EQ(*W().project.lastObject, before + 1);
-  const std::int32_t placed = *W().project.lastObject;
-  ASSERT_NE(W().project.objects[placed].text, nullptr);
-  UpdateObjectProjection(slot_, placed);
-  Define(placed, "Letter", 0);
-  std::int16_t index = -1, has = 0;
-  FindSymbolDefinition(slot_, library_, "Letter", 0, &index, &has);
-  ASSERT_GE(index, 0);
-  const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
-  ASSERT_EQ(level.thumbnailSize, 6152);
-  const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
-  std::vector<int> frequency(256);
-  for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
-  const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
-  EXPECT_GT(4096 - frequency[background], 64) << "the letter's edges are drawn";
+// A 3D text, and a plain text, placed with Place Text and made a definition: its thumbnail
+// shows the text's letters, as the window's wire frame does.
+TEST_F(SymbolRedefinition, TextsAreDrawnInTheirThumbnails) {
+  for (const int placement : {2, 0}) {
+    SCOPED_TRACE(placement == 2 ? "3D text" : "plain text");
+    // Options > Modeling Options > Text...: "Text As Object" or "Plain Text", at a point.
+    dialogtest::Script options;
+    options.Add(2969, [placement](win32::HWND d) { dialogtest::ClickItem(d, 4 + placement); });
+    options.Add(2969, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    options.Install();
+    EXPECT_TRUE(apptest::QueueMenuChoice("Options", {17, 31}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_TRUE(options.Done());
+    const Rect& r = W().drawingRect;
+    const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    dialogtest::Script text;
+    text.Add(2964, [](win32::HWND d) {
+      win32::SetFocus(win32::GetDlgItem(d, 4));
+      win32::SetDlgItemTextA(d, 4, "H");
+    });
+    text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    SelectTool(360);
+    gActiveToolId = 360;
+    const std::int32_t before = *W().project.lastObject;
+    RunScript(text, [&] { ToolClick(middle); });
+    SelectTool(190);
+    gActiveToolId = 190;
+    ASSERT_EQ(*W().project.lastObject, before + 1);
+    const std::int32_t placed = *W().project.lastObject;
+    ASSERT_NE(W().project.objects[placed].text, nullptr);
+    EXPECT_EQ((W().project.objects[placed].text->kind & 0x3F) <= 1, placement == 0);
+    UpdateObjectProjection(slot_, placed);
+    const std::string name = placement == 2 ? "Letter" : "Plain Letter";
+    if (placement == 2) {
+      Define(placed, name, 0);
+    } else {
+      // A plain text is picked inside its frame.
+      ModelPoint corners[4];
+      ASSERT_EQ(TextFrameCorners(&W().project.objects[placed], corners, 1), 1);
+      DefineAt(Local(ModelPoint{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2,
+                                (corners[0].z + corners[2].z) / 2}),
+               name, 0);
+    }
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, name.c_str(), 0, &index, &has);
+    ASSERT_GE(index, 0);
+    const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+    ASSERT_EQ(level.thumbnailSize, 6152);
+    const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
+    std::vector<int> frequency(256);
+    for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
+    const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
+    EXPECT_GT(4096 - frequency[background], 64) << "the letter's edges are drawn";
+  }
 }
 
 }  // namespace
