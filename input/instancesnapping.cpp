@@ -15,7 +15,9 @@
 #include "model/projection.h"
 #include "model/windows.h"
 #include "symbols/instancewalk.h"
+#include "views/drawhelpers.h"
 #include "views/instanceprojection.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -205,12 +207,29 @@ std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std
                                    bool anyPosition, double* best, InstanceSegmentHit* hit,
                                    InstanceSnapShape* shape) {
   std::int16_t found = 0;
+  const WindowRecord& w = gWindowRecords[window];
+  const bool perspective = (w.projectionKind & kPerspective) != 0;
+  const Rect clip = w.drawingRect;
+  const auto inside = [&](double x, double y) {
+    return x > clip.left && x < clip.right && y > clip.top && y < clip.bottom;
+  };
   const std::int16_t result = VisitInstanceEdges(
       window, object,
       [&](const InstanceWalkItem& item, const ProjectionRecord& part, std::int32_t a, std::int32_t b,
           std::int32_t segment) {
-        const double ax = part.points[2 * a], ay = part.points[2 * a + 1];
-        const double bx = part.points[2 * b], by = part.points[2 * b + 1];
+        double ax = part.points[2 * a], ay = part.points[2 * a + 1];
+        double bx = part.points[2 * b], by = part.points[2 * b + 1];
+        if (perspective && !(inside(ax, ay) && inside(bx, by))) {
+          // An end off the window may lie behind the eye: the edge is clipped in space and
+          // what is left of it is measured.
+          ModelPoint p = WorldPointOf(item, a), q = WorldPointOf(item, b);
+          if (ClipProjectSegment(window, &p, &q, nullptr, nullptr) == 0) return;
+          if (!ClipSegmentToView(window, &p, &q)) return;
+          Point wp{}, wq{};
+          ViewToWindowPoint(window, &p, &wp);
+          ViewToWindowPoint(window, &q, &wq);
+          ax = wp.h, ay = wp.v, bx = wq.h, by = wq.v;
+        }
         if (ax == bx && ay == by) return;
         double fx = 0, fy = 0, dist = 0;
         const std::int16_t near = anyPosition ? ProjectPointOnLine2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist)

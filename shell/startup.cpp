@@ -88,6 +88,7 @@
 #include "shell/windowstrip.h"
 #include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
+#include "symbols/thumbnails.h"
 #include "text/fontlists.h"
 #include "text/fonttable.h"
 #include "text/textbuilder.h"
@@ -134,6 +135,7 @@
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
+#include "views/plaintextdraw.h"
 
 std::int16_t gStartupFolder = 0;
 std::int16_t gQuitting = 0;
@@ -401,6 +403,7 @@ void InstallHooks() {
   gInvalidateLightInViewsHook = InvalidateLightInViews;
   gInvalidateLightsInViewsHook = InvalidateLightsInViews;
   gWorldToWindowPointHook = WorldToWindowPoint;
+  gThumbnailPlainTextHook = PlainTextOutline;
   gFreeUnderlayHook = FreeUnderlay;
   gInvalidateViewRectHook = InvalidateViewRect;
   gRedrawGroupsListNodeHook = RedrawGroupsListNode;

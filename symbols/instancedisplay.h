@@ -60,3 +60,7 @@ void SymbolInstanceCounts(std::int16_t window, std::int32_t object, ObjectCounts
 
 #include "symbols/instancesettings.h"
 #include "symbols/instancesnap.h"
+
+// Set once a walk has told the user that it met the nesting limit; opening a library
+// clears it.
+inline bool gInstanceNestingReported = false;

@@ -40,7 +40,10 @@ struct SceneWalk {
   }
 };
 
-bool SceneObjectHasFaces(const ObjectRecord* o) { return o->lastFace >= 0 && !o->text; }
+// A plain text is drawn from its placement, never composed; a 3D text is faces.
+bool SceneObjectHasFaces(const ObjectRecord* o) {
+  return o->lastFace >= 0 && !(o->text && (o->text->kind & 0x3F) <= 1);
+}
 
 std::int16_t SceneGuard() {
   if (FreeMem() < 128) ReportMemoryError(1606, FreeMem());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/errors.h"
 #include "model/matrix.h"
 #include "model/objectdirection.h"
 #include "model/objects.h"
@@ -72,7 +73,15 @@ std::int16_t WalkInstanceObjects(std::int16_t window, ObjectRecord* instanceObje
                                  std::int32_t parentIndex, Visit& visit) {
   const SymbolInstanceRecord* instance = instanceObject->symbol;
   SymbolLevel* level = nullptr;
-  std::int16_t r = InstanceWalkLevel(window, instance, options, &level);
+  // Nesting deeper than the libraries allow (a library that nests a definition in itself)
+  // is not entered: the instance there stands as its box. The user is told once, not at
+  // every redraw, until a library is opened again.
+  const bool tooDeep = depth >= kSymbolNestingLimit;
+  std::int16_t r = tooDeep ? kInstanceLevelMissing : InstanceWalkLevel(window, instance, options, &level);
+  if (tooDeep && !gInstanceNestingReported) {
+    gInstanceNestingReported = true;
+    ReportMemoryError(1606, depth);
+  }
   const bool mirrored = InstanceIsMirrored(instance);
   Matrix4 m;
   BuildInstanceMatrix(instance, &m);
@@ -106,7 +115,6 @@ std::int16_t WalkInstanceObjects(std::int16_t window, ObjectRecord* instanceObje
     SymbolInstanceRecord saved{};
     ModelPoint* savedPoints = nullptr;
     if (o->symbol) {
-      if (depth + 1 >= kSymbolNestingLimit) continue;
       if (ApplyInstanceToDefinitionObject(o, instance, &m, &saved, &savedPoints) != 0) continue;
       r = WalkInstanceObjects(window, o, static_cast<std::int16_t>(depth + 1), options, level, i, visit);
       RestoreDefinitionObject(o, &saved, nullptr);

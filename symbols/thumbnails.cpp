@@ -21,6 +21,7 @@
 #include "toolbox/shapes.h"
 
 GWorldPtr gThumbnailWorld = nullptr;
+ThumbnailPlainTextHook gThumbnailPlainTextHook = nullptr;
 
 namespace {
 
@@ -34,20 +35,32 @@ struct ThumbnailStroke {
   std::int16_t color;
 };
 
-// The level's edges (nested instances placed) turned by the view angles; a text is drawn
-// by its faces, as the wire frame draws a 3D text. Colour display 0 draws everything in
-// the instance's colour, the window's current one; 1 and 2 in the level's colours.
+// The level's edges (nested instances placed) turned by the view angles; a 3D text is
+// drawn by its faces and a plain text by its letters' outlines, as the wire frame draws
+// them. Colour display 0 draws everything in the instance's colour, the window's current
+// one; 1 and 2 in the level's colours.
 void CollectThumbnailStrokes(std::int16_t window, SymbolLevel* level, const Matrix4* view, std::int16_t colorDisplay,
                              std::vector<ThumbnailStroke>* strokes) {
   const WindowColorTable* table = gWindowRecords[window].colorTable ? gWindowRecords[window].colorTable
                                                                      : gDefaultColorTable;
   const std::int16_t instanceSlot =
       table && table->currentColor > 0 ? ColorSlotOfColor(table, table->currentColor) : kSlotBlack;
-  auto take = [&](const ObjectRecord& o, const SymbolLevel* own) {
-    if (!o.points || !o.segments) return;
+  auto take = [&](ObjectRecord& o, const SymbolLevel* own) {
     const std::int16_t colr = GetObjectAttributeShort(&o, kTagColor);
     const std::int16_t slot =
         MapDefinitionColor(window, instanceSlot, colorDisplay, own, static_cast<std::int16_t>(colr - 1));
+    if (o.text && (o.text->kind & 0x3F) <= 1) {
+      if (!gThumbnailPlainTextHook) return;
+      ModelPoint last{};
+      gThumbnailPlainTextHook(window, &o, [&](const ModelPoint& world, bool stroke) {
+        ModelPoint p = world;
+        TransformPoint(view, &p);
+        if (stroke) strokes->push_back(ThumbnailStroke{last.x, last.y, p.x, p.y, slot});
+        last = p;
+      });
+      return;
+    }
+    if (!o.points || !o.segments) return;
     for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
       const SegmentRecord& g = o.segments[s];
       if (g.next < 0 || g.next > o.lastSegment || g.startPoint < 0 || g.startPoint > o.lastPoint) continue;

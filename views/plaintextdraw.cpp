@@ -84,13 +84,22 @@ struct Projector {
   ModelPoint anchor;
   double angle;
   bool framesOnly;
+  // Given, the outline goes to it in world coordinates and nothing is projected.
+  const PlainTextOutlineSink* sink = nullptr;
   bool any = false;
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+  bool Room(std::int32_t n) const { return sink || ::Room(projection, n); }
 
   void Add(double x, double y, bool stroke) {
     plaintext::Rotate(angle, &x, &y);
     ModelPoint p{x + anchor.x, y + anchor.y, anchor.z};
     PlaneToWorld(plane, &p);
+    if (sink) {
+      (*sink)(p, stroke);
+      any = true;
+      return;
+    }
     Point pixel;
     WorldToWindowPoint(window, &p, &pixel);
     const std::int32_t k = ++projection->lastPoint;
@@ -208,7 +217,7 @@ void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const 
         const double xk = fit ? pen + (f - 1) * advance / 2 : pen;
         if (r->characters[k] != ' ' && FetchGlyph(m, r, k)) {
           const std::int32_t count = gGlyphOutlineTop + 1;
-          if (!framesOnly && !Room(projection, count)) {
+          if (!framesOnly && !out->Room(count)) {
             stopped = true;
             break;
           }
@@ -219,7 +228,7 @@ void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const 
             const double Y = x * M.m[0][1] + y * M.m[1][1] + M.m[3][1] + baseline;
             // A font that scales its glyphs past the doubles leaves the text unprojected.
             if (!std::isfinite(X) || !std::isfinite(Y)) {
-              projection->lastPoint = -1;
+              if (projection) projection->lastPoint = -1;
               out->any = false;
               stopped = unprojected = true;
               break;
@@ -241,7 +250,7 @@ void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const 
     r->placement->points[2] = {minX, minY, 0};
     r->placement->points[3] = {maxX, maxY, 0};
   }
-  if (framesOnly && !unprojected && Room(projection, 9)) {
+  if (framesOnly && !unprojected && out->Room(9)) {
     const ModelPoint& lo = r->placement->points[2];
     const ModelPoint& hi = r->placement->points[3];
     const double cx[4] = {lo.x, lo.x, hi.x, hi.x}, cy[4] = {lo.y, hi.y, hi.y, lo.y};
@@ -252,22 +261,19 @@ void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const 
 
 }  // namespace
 
-void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t color, ProjectionRecord* projection) {
+namespace {
+
+// Lays the text out on its plane and hands its outline to out: projected into out's
+// record, or given to its sink. The resolution is the window's when it overrides the
+// texts' own. False when the text cannot be laid out.
+bool LayOutPlainText(std::int16_t window, TextObjectRecord* r, Projector* out, bool windowResolution) {
   WindowRecord& w = gWindowRecords[window];
-  ObjectRecord* o = &w.project.objects[object];
-  TextObjectRecord* r = o->text;
-  if (!r || (r->kind & 0x3F) > 1 || !r->placement || !r->characters) return;
-  if (Skipped(window, *o, color, object)) return;
-  if (EnsureFontTables(window)) return;
+  if (EnsureFontTables(window)) return false;
   ProjectFontTable* table = ProjectFontTableOf(window);
   gGlyphOutlineTop = -1;
   gCurrentTextRecord = r;
   ReferencePlane plane{};
   TextPlaneOf(r, &plane);
-  projection->lastPoint = -1;
-  projection->lastFaceBit = -1;
-  projection->clipState = 0;
-  projection->bounds = {0, 0, 0, 0};
 
   // Drawing never changes the text: the lines are counted on a copy of the record.
   TextObjectRecord copy = *r;
@@ -275,13 +281,13 @@ void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t col
   const std::int32_t n = copy.characterCount;
   std::vector<double> advances(static_cast<std::size_t>(std::max(n, 0)) + 1);
   Metrics m;
-  m.resolution = w.modeOptions[kPlainTextModeByte] != 0 ? w.displayFloat : r->curveResolution;
+  m.resolution = windowResolution && w.modeOptions[kPlainTextModeByte] != 0 ? w.displayFloat : r->curveResolution;
   m.type1 = r->fontKind == 1;
   if (m.type1) {
     const std::int16_t index = ResolveType1Font(table, r->fontIndex);
-    if (index < 0) return;
+    if (index < 0) return false;
     m.font = &gType1FontTable->fonts[index];
-    if (LoadType1Glyphs(gType1FontTable, index, 0, r->characters, n)) return;
+    if (LoadType1Glyphs(gType1FontTable, index, 0, r->characters, n)) return false;
     const double t = 1.0 / (m.font->fontMatrix[0] * m.resolution);
     gGlyphToleranceSquared = t * t;
     SetIdentityMatrix(&m.base);
@@ -337,14 +343,32 @@ void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t col
   std::int32_t lastLine = -1;
   BuildTextLineRecords(&copy, advances.data(), r->widthPercentage * 0.01, r->kind & 0x3F, nullptr, records.data(),
                        &lastLine);
-  Projector out{window, projection, &plane, plaintext::AnchorOf(r, &plane), plaintext::StringAngleOf(r, &plane),
-                w.modeOptions[kPlainTextModeByte] == 1};
-  ProjectTextLines(r, table, m, advances.data(), bearings.data(), records.data(), lastLine, &out);
+  out->plane = &plane;
+  out->anchor = plaintext::AnchorOf(r, &plane);
+  out->angle = plaintext::StringAngleOf(r, &plane);
+  ProjectTextLines(r, table, m, advances.data(), bearings.data(), records.data(), lastLine, out);
+  out->plane = nullptr;
   if (!m.type1) {
     SetOutlinePreferred(0);
     TextSize(m.savedSize);
   }
-  if (!out.any) return;
+  return true;
+}
+
+}  // namespace
+
+void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t color, ProjectionRecord* projection) {
+  WindowRecord& w = gWindowRecords[window];
+  ObjectRecord* o = &w.project.objects[object];
+  TextObjectRecord* r = o->text;
+  if (!r || (r->kind & 0x3F) > 1 || !r->placement || !r->characters) return;
+  if (Skipped(window, *o, color, object)) return;
+  projection->lastPoint = -1;
+  projection->lastFaceBit = -1;
+  projection->clipState = 0;
+  projection->bounds = {0, 0, 0, 0};
+  Projector out{window, projection, nullptr, {0, 0, 0}, 0, w.modeOptions[kPlainTextModeByte] == 1};
+  if (!LayOutPlainText(window, r, &out, true) || !out.any) return;
   if (out.right != 32767) ++out.right;
   if (out.bottom != 32767) ++out.bottom;
   const std::int32_t far = 16383;
@@ -357,6 +381,14 @@ void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t col
     out.bottom = std::clamp(out.bottom, -16384, 16384);
   }
   projection->bounds = {out.left, out.top, out.right, out.bottom};
+}
+
+void PlainTextOutline(std::int16_t window, ObjectRecord* object, const PlainTextOutlineSink& sink) {
+  TextObjectRecord* r = object ? object->text : nullptr;
+  if (!r || (r->kind & 0x3F) > 1 || !r->placement || !r->characters) return;
+  Projector out{window, nullptr, nullptr, {0, 0, 0}, 0, false};
+  out.sink = &sink;
+  LayOutPlainText(window, r, &out, false);
 }
 
 namespace {

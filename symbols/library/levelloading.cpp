@@ -311,7 +311,8 @@ std::int16_t LoadSymbolLevelObjects(std::int16_t window, std::int16_t library, s
           InitObjectRecord(&o);
           continue;
         }
-        const bool isText = o.text != nullptr;
+        // Plain text keeps its block; a 3D text is faces like any other object.
+        const bool isText = o.text && (o.text->kind & 0x3F) <= 1;
         if (!isText && !o.symbol && !o.controls && o.lastControl <= 0) FreeObjectBlocks(&o, kBlockAll);
         if (o.symbol) {
           SymbolReferenceTable* refs = ReferenceTableOf(scratch);

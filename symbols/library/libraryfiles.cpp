@@ -357,6 +357,7 @@ std::int16_t AddLibrarySlot(std::int16_t window, std::int16_t folder, const char
 std::int16_t WriteSymbolLibraryHeader(std::int16_t window, std::int16_t folder, const char* name) {
   SymbolLibraryTable* t = LibraryTableOf(window);
   if (!t) return -3;
+  gInstanceNestingReported = false;
   const std::string host = LibraryHostPath(folder, name);
   if (host.empty()) return nsvErr;
   if (HostFileExists(host) && unlink(host.c_str()) != 0) {
@@ -402,6 +403,7 @@ std::int16_t LoadSymbolLibrary(std::int16_t window, std::int16_t folder, const c
                                bool progress) {
   SymbolLibraryTable* t = LibraryTableOf(window);
   if (!t) return -3;
+  gInstanceNestingReported = false;
   SpinBusyCursor(0);
   std::int16_t slot = -1;
   bool already = false;

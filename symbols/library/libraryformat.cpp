@@ -183,8 +183,12 @@ namespace {
 
 double LevelHeadReal(const std::uint8_t* p, bool doubles, bool little) {
   if (doubles) return LibraryGetDouble(p, little);
+  // An extended real is stored in the record's order like every other number: a
+  // little-endian record holds its twelve bytes reversed.
+  std::uint8_t extended[12];
+  for (int i = 0; i < 12; ++i) extended[i] = little ? p[11 - i] : p[i];
   std::uint8_t big[8];
-  NarrowExtendedReal(p, big);
+  NarrowExtendedReal(extended, big);
   return LibraryGetDouble(big, false);
 }
 

@@ -422,12 +422,16 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
       if (renamed) {
         err = RewriteLevelNaming(window, library, f, k, oldName, newName);
         l = OpenLibrary(window, library);
-        continue;
+        if (err) continue;
       }
-      if (!concerned || mode != 0) continue;
+      if (!concerned) continue;
       SymbolLevel& v = LiveDefinition(window, library, f)->levels[k];
-      RecomputeLevelBox(window, v);
-      GiveProjectInstancesLevelBox(window, library, f, k);
+      if (mode == 0) {
+        RecomputeLevelBox(window, v);
+        GiveProjectInstancesLevelBox(window, library, f, k);
+      }
+      // Every concerned level shows its nested instance anew (a lost level stands as its
+      // box): a new picture, the header written, and the levels nesting it in turn.
       // A new picture of the level; when none can be made the old one stays.
       std::uint8_t* const old = v.thumbnail;
       const std::int16_t oldSize = v.thumbnailSize;

@@ -55,6 +55,7 @@
 #include "shell/conewindow.h"
 #include "symbols/instancesettings.h"
 #include "symbols/palettehooks.h"
+#include "symbols/thumbnails.h"
 #include "testpaths.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/source_scan.h"
@@ -345,6 +346,7 @@ std::vector<Slot> Slots() {
       {KQ_SLOT(gSymbolsPaletteHooks)},
       {KQ_SLOT(gSyncPaletteWithSurfaceStylesHook)},
       {KQ_SLOT(gTakeMemoryCushionHook)},
+      {KQ_SLOT(gThumbnailPlainTextHook)},
       {KQ_SLOT(gTrackScreenRectangleHook)},
       {KQ_SLOT(gTransformTextureMappingsHook)},
       {KQ_SLOT(gUpdateColorsPaletteHook)},

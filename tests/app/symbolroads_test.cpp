@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/app/session_fixture.h"
+#include "model/symboltables.h"
+#include "symbols/instancetransform.h"
 #include "tools/symbols/overviewdialog.h"
 
 namespace apptest {
@@ -126,6 +128,33 @@ TEST_F(SymbolRoads, TheOverviewsScaleLineSurvivesMetricAndBack) {
   const std::string again = scaleLine();
   std::printf("[%s] [%s]\n", english.c_str(), again.c_str());
   EXPECT_EQ(again, english);
+}
+
+// Pick Origin with coordinates typed into the Prompts palette: the typed point starts the
+// Create Symbol Definition tool on the picked box and is the definition's origin, not the
+// point the mouse rests on.
+TEST_F(SymbolRoads, PickOriginTakesTheCoordinatesTyped) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  NewLibrary(folder.path());
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 6}, {5079, ok}});  // Pick Origin
+  ASSERT_EQ(gDefinitionOriginMode, 2);
+  CtrlKey('A');
+  UseAbsoluteCoordinates();
+  ASSERT_TRUE(ChooseTool(365));
+  MoveIntoWindow();
+  AnswerInTurn([] { TypeLine("5,7,3"); }, {ClickDialogItem(ok)});
+  const SymbolLibraryTable* table = LibraryTableOf(slot_);
+  ASSERT_TRUE(table && table->currentLibrary >= 0);
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(slot_, table->currentLibrary, "Definition 1", 0, &index, &has);
+  ASSERT_GE(index, 0) << "the definition was made";
+  const SymbolLevel& level = LiveDefinition(slot_, table->currentLibrary, index)->levels[0];
+  EXPECT_NEAR(level.origin.x, 5, 1e-9);
+  EXPECT_NEAR(level.origin.y, 7, 1e-9);
+  EXPECT_NEAR(level.origin.z, 3, 1e-9);
 }
 
 }  // namespace

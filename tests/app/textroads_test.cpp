@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "model/optblocks.h"
 #include "model/symboltables.h"
 #include "platform/win32/paths.h"
 #include "tests/app/session_fixture.h"
@@ -209,6 +210,56 @@ TEST_F(TextRoads, PlainTextAfterABoxInASymbolDefinition) {
   const std::int32_t instance = InstanceOfAll(folder.path());
   ASSERT_NE(W().project.objects[instance].symbol, nullptr);
   EXPECT_GT(W().projections[instance].lastPoint, 8 + 30) << "the box's and the letters' points";
+}
+
+// A 3D text made a symbol definition and replaced by its instance, seen from the top: hidden
+// line and surface render draw the instance's letters, as the wire frame does.
+TEST_F(TextRoads, ThreeDTextInASymbolShowsInHiddenLineAndSurfaceRender) {
+  TempFolder folder;
+  ChoosePlacement(2);
+  PlaceText("0,0,0", "HEM", "80");
+  const std::int32_t instance = InstanceOfAll(folder.path());
+  ASSERT_NE(W().project.objects[instance].symbol, nullptr);
+  {
+    // The level holds the text as faces: a 3D text's text block is not loaded with it.
+    const SymbolReferenceTable* refs = ReferenceTableOf(slot_);
+    const SymbolReference& ref = refs->entries[W().project.objects[instance].symbol->reference];
+    const SymbolLevel& level = LiveDefinition(slot_, ref.libraryIndex, ref.definitionIndex)->levels[0];
+    ASSERT_EQ(level.objectCount, 1);
+    EXPECT_EQ(level.objects[0].text, nullptr);
+    EXPECT_GE(level.objects[0].lastFace, 0);
+  }
+  CtrlKey('6');  // View > Top
+  const SymbolInstanceRecord s = *W().project.objects[instance].symbol;
+  ASSERT_GT(s.boxMaximum.x - s.boxMinimum.x, 10);
+  // The instance's box on the screen.
+  int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
+  for (int c = 0; c < 8; ++c) {
+    const ModelPoint p{s.offset.x + ((c & 1) ? s.boxMaximum.x : s.boxMinimum.x),
+                       s.offset.y + ((c & 2) ? s.boxMaximum.y : s.boxMinimum.y),
+                       s.offset.z + ((c & 4) ? s.boxMaximum.z : s.boxMinimum.z)};
+    const win32::POINT at = ScreenPoint(W().window, Local(p));
+    left = std::min(left, static_cast<int>(at.x)), right = std::max(right, static_cast<int>(at.x));
+    top = std::min(top, static_cast<int>(at.y)), bottom = std::max(bottom, static_cast<int>(at.y));
+  }
+  const Rect& d = W().drawingRect;
+  const win32::POINT corner = ScreenPoint(W().window, Point{static_cast<std::int16_t>(d.left + 4), static_cast<std::int16_t>(d.top + 4)});
+  const auto marked = [&] {
+    const std::uint32_t background = host::headless::Pixel(corner.x, corner.y) & 0xFFFFFF;
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) n += (host::headless::Pixel(x, y) & 0xFFFFFF) != background;
+    return n;
+  };
+  const int wire = marked();
+  ASSERT_GT(wire, 50) << "the wire frame draws the letters";
+  for (const auto& [key, mode] : {std::pair{'H', kDisplayHiddenLine}, std::pair{'R', kDisplaySurfaceRender}}) {
+    SCOPED_TRACE(mode == kDisplayHiddenLine ? "hidden line" : "surface render");
+    CtrlKey(key);  // Display > Hidden Line, Surface Render
+    EXPECT_EQ(W().displayMode, mode) << "a scene with nothing in it goes back to the wire frame";
+    EXPECT_GT(marked(), wire / 2) << "the letters are drawn";
+  }
+  host::headless::SavePng(BuildFolder() + "/symbol_text_render.png");
 }
 
 // Type 1 fonts in the user's PSFONTS folder whose /FontMatrix is damaged: not a number, a

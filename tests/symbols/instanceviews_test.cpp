@@ -223,6 +223,42 @@ TEST_F(InstanceViews, UnavailableOrMirroredInstancesDrawTheirBox) {
   }
 }
 
+// "Loop" holds a unit cube and an instance of itself two units along x, as a library
+// written elsewhere may: its instance draws the cubes of as many levels as the nesting
+// limit allows, then the box of the instance standing there; the user is told once, not
+// again at the next redraw.
+TEST_F(InstanceViews, NestingPastTheLimitDrawsTheBoxAndTellsTheUser) {
+  const std::int16_t lib = NewLibrary("Loop.qlb");
+  ScratchCube();
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, "Loop.qlb", "Loop", &ref), 0);
+  const std::int32_t nested = AddInstance(kScratchProjectSlot, ref, 0);
+  SymbolInstanceRecord* n = object(nested, kScratchProjectSlot).symbol;
+  n->offset = {2, 0, 0};
+  n->boxMinimum = {0, 0, 0};
+  n->boxMaximum = {1, 1, 1};
+  WriteLevel(lib, -1, 0, "Loop");
+  ClearWindowModel(kScratchProjectSlot);
+  const std::int32_t i = Place("Loop.qlb", "Loop");
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  FitWindow(-1, -1, 2 * kSymbolNestingLimit + 2, 2);
+  Redraw();
+  SetAlertScript(false);
+  std::int32_t spans = 0;
+  ASSERT_NE(InstanceProjectionSpans(kSlot, i, &spans), nullptr);
+  EXPECT_EQ(spans, kSymbolNestingLimit + 1) << "a cube a level, then the box";
+  EXPECT_EQ(window().projections[i].lastPoint, 8 * (kSymbolNestingLimit + 1) - 1);
+  int alerts = 0;
+  for (const AlertCall& a : RecordedAlerts()) alerts += a.texts[0].find("1606") != std::string::npos;
+  EXPECT_EQ(alerts, 1) << "told once";
+  RecordedAlerts().clear();
+  SetAlertScript(true);
+  Redraw();
+  SetAlertScript(false);
+  EXPECT_TRUE(RecordedAlerts().empty()) << "not again at the next redraw";
+}
+
 // The perspective extents that the deformation tools fit count an instance by its box.
 TEST_F(InstanceViews, PerspectiveExtentsCountAnInstanceByItsBox) {
   Place("Gone.qlb", "Cube", {0, 0, 0});
@@ -378,6 +414,43 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
   EXPECT_GT(hiddenCount, 0);
   EXPECT_LT(hiddenCount, 8);
   window().modeOptions[2] &= ~1;
+}
+
+// A long cube instance runs from behind the eye of a perspective window to far in front
+// of it: the cursor on the edge's visible part snaps to that edge, its end behind the eye
+// clipped away.
+TEST_F(InstanceViews, SnappingInPerspectiveClipsAnEdgeBehindTheEye) {
+  BuildNest();
+  const std::int32_t i = Place("Views.qlb", "Cube", {0, -20, 0});
+  object(i).symbol->scale = {1, 40, 1};
+  FitWindow(-2, -2, 2, 2);
+  WindowRecord& w = window();
+  SetEyeAndTargetFromView(kSlot);
+  CameraBlock camera;
+  GetCameraBlock(&w, &camera);
+  camera.viewPoint = {0.5, -5, 3};
+  camera.centreOfInterest = {0.5, 10, 0};
+  camera.hither = 0.1;
+  camera.yon = 1000;
+  SetCameraBlock(&w, &camera);
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+  SetViewFromEyeAndTarget(kSlot);
+  BuildViewMatrices(&w);
+  Redraw();
+  // A point of the edge along y at x 0, z 0, well in front of the eye.
+  ModelPoint on{0, 8, 0};
+  Point at{};
+  WorldToWindowPoint(kSlot, &on, &at);
+  const Rect& d = w.drawingRect;
+  ASSERT_TRUE(at.h > d.left && at.h < d.right && at.v > d.top && at.v < d.bottom) << "in the window";
+  double best = 4;
+  InstanceSegmentHit hit{};
+  ASSERT_EQ(SnapToInstanceSegment(kSlot, i, at.h, at.v, false, &best, &hit), 1);
+  EXPECT_LT(best, 1.5);
+  EXPECT_NEAR(hit.start.x, 0, 1e-9) << "the edge at x 0, z 0";
+  EXPECT_NEAR(hit.start.z, 0, 1e-9);
+  EXPECT_NEAR(hit.end.x, 0, 1e-9);
+  EXPECT_NEAR(hit.end.z, 0, 1e-9);
 }
 
 // A 3D text inside a definition has faces as a solid has: the cursor snaps to its corners
@@ -645,6 +718,52 @@ TEST_F(InstanceViews, ANestingUpdateDrawsNewThumbnails) {
   FindSymbolDefinition(kSlot, again, "Nest", 0, &nest, &has);
   const SymbolLevel& read = LiveDefinition(kSlot, again, nest)->levels[0];
   EXPECT_EQ(std::vector<std::uint8_t>(read.thumbnail, read.thumbnail + read.thumbnailSize), drawn);
+}
+
+// "Cube" nested in "Nest": renamed, and then without its level, "Cube" has "Nest" drawn
+// again each time, and the file holds the new picture.
+TEST_F(InstanceViews, ARenameOrALostLevelDrawsTheNestingLevelAgain) {
+  const std::int16_t lib = BuildNest();
+  std::int16_t cube = -1, nest = -1, has = 0;
+  FindSymbolDefinition(kSlot, lib, "Cube", 0, &cube, &has);
+  FindSymbolDefinition(kSlot, lib, "Nest", 0, &nest, &has);
+  ASSERT_GE(nest, 0);
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, nest, 0, 0, false, false), 0);
+  const auto picture = [&] {
+    const SymbolLevel& v = LiveDefinition(kSlot, lib, nest)->levels[0];
+    return std::vector<std::uint8_t>(v.thumbnail, v.thumbnail + v.thumbnailSize);
+  };
+  const std::int16_t other = 3;
+  ASSERT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
+  const auto inFile = [&] {
+    EXPECT_EQ(LoadSymbolLibrary(other, folder_, "Views.qlb", false, false), 0);
+    const std::int16_t again = LibraryTableOf(other)->currentLibrary;
+    std::int16_t index = -1, found = 0;
+    FindSymbolDefinition(other, again, "Nest", 0, &index, &found);
+    const SymbolLevel& v = LiveDefinition(other, again, index)->levels[0];
+    std::vector<std::uint8_t> bytes(v.thumbnail, v.thumbnail + v.thumbnailSize);
+    CloseAllSymbolLibraries(other, -1);
+    return bytes;
+  };
+  const std::vector<std::uint8_t> sample = picture();
+  ASSERT_NE(sample.size(), 6152u) << "the sample the tests write";
+
+  // Renamed: the nesting level's picture is drawn (and its instance follows the name).
+  ASSERT_EQ(UpdateNestingDefinitions(kSlot, lib, cube, 0, 2, "Crate"), 0);
+  const std::vector<std::uint8_t> renamed = picture();
+  EXPECT_EQ(renamed.size(), 6152u) << "a picture rendered";
+  EXPECT_EQ(inFile(), renamed);
+
+  // Without its level the nested cube is not drawn: another picture.
+  SymbolDefinition* d = LiveDefinition(kSlot, lib, cube);
+  const std::int32_t flags = d->flags;
+  d->flags &= ~1;
+  ASSERT_EQ(UpdateNestingDefinitions(kSlot, lib, cube, 0, 1, nullptr), 0);
+  LiveDefinition(kSlot, lib, cube)->flags = flags;
+  const std::vector<std::uint8_t> lost = picture();
+  EXPECT_EQ(lost.size(), 6152u);
+  EXPECT_NE(lost, renamed) << "the nested cube is gone from the picture";
+  EXPECT_EQ(inFile(), lost);
 }
 
 TEST_F(InstanceViews, ALevelRendersIntoAThumbnailThatDrawsAtTwoSizes) {

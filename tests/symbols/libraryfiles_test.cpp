@@ -2,6 +2,7 @@
 // compaction and Save As, big-endian files and damaged files.
 
 #include "base/busy.h"
+#include "base/byteorder.h"
 #include "base/progress.h"
 #include "base/unitsystems.h"
 #include "materials/styles.h"
@@ -507,6 +508,66 @@ TEST_F(LibraryFiles, BigEndianLibraryLoadsAndIsPatchedInItsOrder) {
   const std::int16_t again = FreshProject(4);
   ASSERT_EQ(LoadSymbolLibrary(again, folder_, "Big.qlb", false, false), 0);
   EXPECT_EQ(CountLiveDefinitions(again, LibraryTableOf(again)->currentLibrary), 0);
+}
+
+// A library whose level record keeps its reals as 12-byte extended reals (type 2, no
+// real-format word), written whole in one byte order, as older systems write it.
+Bytes ExtendedRealLibrary(bool little, const double reals[12]) {
+  Bytes f(136, 0);
+  LibraryPut32(f.data(), little ? 0x80000003u : 3u, false);
+  std::memcpy(f.data() + 4, kLibraryTitle, std::strlen(kLibraryTitle));
+  LibraryPut32(f.data() + 132, StoredLibraryStamp(1000), little);
+  const std::size_t def = f.size();
+  Bytes record(177, 0);
+  record[0] = little ? 0x81 : 1;
+  std::strcpy(reinterpret_cast<char*>(record.data() + 1), "Old");
+  LibraryPut32(record.data() + 161, kDefinitionModeling | 1, little);
+  LibraryPut32(record.data() + 165, 177 - 169, little);
+  LibraryPut32(record.data() + 169, 0xFFFFFFFF, little);
+  LibraryPut32(record.data() + 173, 0xFFFFFFFF, little);
+  f.insert(f.end(), record.begin(), record.end());
+  Bytes level(1 + 4 + 6352, 0);
+  level[0] = little ? 0x82 : 2;
+  LibraryPut32(level.data() + 1, 6352, little);  // the fixed part and no body
+  for (int i = 0; i < 12; ++i) {
+    std::uint8_t big[8], extended[12];
+    LibraryPutDouble(big, reals[i], false);
+    WidenToExtendedReal(big, extended);
+    std::uint8_t* at = level.data() + 5 + 4 + 2 + 6198 + 12 * i;
+    for (int k = 0; k < 12; ++k) at[k] = little ? extended[11 - k] : extended[k];
+  }
+  LibraryPut32(level.data() + 5 + 4 + 2 + 6198 + 144, kLevelMetric, little);
+  f.insert(f.end(), level.begin(), level.end());
+  Bytes end(12, 0);
+  end[0] = little ? 0x8A : 10;
+  LibraryPut16(end.data() + 1, 1, little);
+  LibraryPut32(end.data() + 5, static_cast<std::uint32_t>(def), little);
+  end[11] = 11;
+  f.insert(f.end(), end.begin(), end.end());
+  return f;
+}
+
+// The level header of a library with extended reals reads the same in either byte order:
+// origin, handle and box as they were written, the unit flag after them.
+TEST_F(LibraryFiles, ExtendedRealsOfALevelReadInTheRecordsOrder) {
+  const double reals[12] = {1.5, -2.25, 3, 4, 0.5, -7, -1, -2, -3, 10, 20, 30};
+  std::int16_t slot = 3;
+  for (const bool little : {false, true}) {
+    SCOPED_TRACE(little ? "little-endian" : "big-endian");
+    const char* name = little ? "Little.qlb" : "Big.qlb";
+    WriteLibraryBytes(PathOf(name), ExtendedRealLibrary(little, reals));
+    const std::int16_t project = FreshProject(slot++, true);
+    ASSERT_EQ(LoadSymbolLibrary(project, folder_, name, false, false), 0);
+    const std::int16_t lib = LibraryTableOf(project)->currentLibrary;
+    ASSERT_EQ(CountLiveDefinitions(project, lib), 1);
+    const SymbolLevel& level = LiveDefinition(project, lib, 0)->levels[0];
+    const ModelPoint points[4] = {level.origin, level.scalePoint, level.boxMinimum, level.boxMaximum};
+    for (int i = 0; i < 12; ++i) {
+      const ModelPoint& p = points[i / 3];
+      EXPECT_EQ(i % 3 == 0 ? p.x : i % 3 == 1 ? p.y : p.z, reals[i]) << i;
+    }
+    EXPECT_TRUE(level.flags & kLevelMetric);
+  }
 }
 
 TEST_F(LibraryFiles, DamagedFilesLoadSoundlyOrAreRefused) {

@@ -317,6 +317,39 @@ TEST_F(SymbolPreviewDialogs, AMissingDefinitionTakesTheNewLibrarysFirstDefinitio
   EXPECT_EQ(DefinitionOf(i), "Bee");
 }
 
+// An instance whose definition is missing: its name is the marked last item of the
+// definition pop-up. A real definition picked, then the marked item again, and OK: the
+// instance still names the missing definition, as the pop-up shows, not the one picked in
+// between. The same for a library that is not open.
+TEST_F(SymbolPreviewDialogs, TheMissingItemPickedAgainKeepsTheMissingEntry) {
+  BuildLibrary("A");
+  struct Case {
+    const char* library;
+    std::int16_t slot;
+  };
+  for (const Case& c : {Case{"A", 3}, Case{"Gone", 2}}) {
+    SCOPED_TRACE(c.library);
+    const std::int32_t i = Instance(c.library, "Lost");
+    gEditObject = i;
+    std::int16_t count = 0, mark = 0;
+    EXPECT_EQ(Run(5083, {Do(5083,
+                            [&](win32::HWND d) {
+                              MenuHandle m = nullptr;
+                              ASSERT_EQ(GetDialogPopup(d, c.slot, &m, nullptr, nullptr, nullptr), 0);
+                              count = CountMItems(m);
+                              GetItemMark(m, count, &mark);
+                              ChooseInstancePopupItem(d, c.slot, 1);
+                            }),
+                         Do(5083, [&](win32::HWND d) { ChooseInstancePopupItem(d, c.slot, count); }),
+                         Do(5083, [&](win32::HWND) { EXPECT_EQ(InstancePopupItem(c.slot), count); }),
+                         Ok(5083)}),
+              1);
+    EXPECT_EQ(mark, 215) << "the missing entry is marked";
+    EXPECT_EQ(LibraryOf(i), c.library);
+    EXPECT_EQ(DefinitionOf(i), "Lost");
+  }
+}
+
 TEST_F(SymbolPreviewDialogs, DecliningTheColourAndLayerWarningsFallsBack) {
   // A level on a layer the project does not have.
   const std::int16_t lib = libs_.NewLibrary("Lib");

@@ -14,6 +14,7 @@
 #include "model/operationsettings.h"
 #include "model/symboltables.h"
 #include "symbols/instanceplacement.h"
+#include "text/plaintext.h"
 #include "symbols/instancetransform.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/instancesettings.h"
@@ -164,8 +165,9 @@ TEST_F(SymbolRedefinition, OkReplacesTheLevelInTheFileAndTheInstanceFollowsCance
 
 // "Door" defined with its origin picked on the rectangle's edge, the rectangle replaced by
 // an instance, then defined again from a wider rectangle elsewhere with "Keep Handle From
-// Existing Definition" ticked in the override question: the placed instance stays where it
-// stands, its origin where it was, and shows the new level from there.
+// Existing Definition" ticked in the override question: the new level's origin is the point
+// picked on the wide rectangle, its handle keeps the old offset from the origin, and the
+// placed instance stays where it stands, showing the new level from there.
 TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   DefinitionOptions(3);  // "Replace With Symbol Instance"
   const Rect& r = W().drawingRect;
@@ -174,6 +176,14 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   Define(small, "Door", 0);
   ASSERT_NE(Instance(), nullptr);
   const SymbolInstanceRecord placed = *Instance();
+  ModelPoint handle{};
+  {
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, "Door", 0, &index, &has);
+    ASSERT_GE(index, 0);
+    const SymbolLevel& l = LiveDefinition(slot_, library_, index)->levels[0];
+    handle = {l.scalePoint.x - l.origin.x, l.scalePoint.y - l.origin.y, l.scalePoint.z - l.origin.z};
+  }
 
   DefinitionOptions(0);  // "Keep"
   const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
@@ -193,10 +203,18 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   ASSERT_NE(Instance(), nullptr);
   EXPECT_NEAR(Instance()->offset.x, placed.offset.x, 1e-9) << "the instance is not moved";
   EXPECT_NEAR(Instance()->offset.y, placed.offset.y, 1e-9);
-  // The wide rectangle's objects, seen through the instance, lie where they were drawn.
   std::int16_t index = -1, has = 0;
   FindSymbolDefinition(slot_, library_, "Door", 0, &index, &has);
   const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+  // The origin picked on the wide rectangle's edge, the old handle kept from it.
+  const ObjectRecord& w = W().project.objects[wide];
+  const double pixel = W().viewWidth / (r.right - r.left);
+  EXPECT_NEAR(level.origin.x, (w.points[0].x + w.points[1].x) / 2, 2 * pixel) << "the origin picked";
+  EXPECT_NEAR(level.origin.y, (w.points[0].y + w.points[1].y) / 2, 2 * pixel);
+  EXPECT_GT(std::abs(level.origin.x - placed.offset.x), 10 * pixel) << "not the old origin";
+  EXPECT_NEAR(level.scalePoint.x - level.origin.x, handle.x, 1e-9) << "the handle's offset kept";
+  EXPECT_NEAR(level.scalePoint.y - level.origin.y, handle.y, 1e-9);
+  EXPECT_NEAR(level.scalePoint.z - level.origin.z, handle.z, 1e-9);
   ASSERT_GT(level.objectCount, 0);
   ASSERT_TRUE(level.objects);
   const auto range = [](const ObjectRecord& o, ModelPoint by) {
@@ -207,8 +225,11 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
     }
     return std::vector<double>{low[0], low[1], high[0], high[1]};
   };
+  // The wide rectangle's objects, seen through the instance, lie as they lay about the
+  // origin picked, now about the instance's place.
   const std::vector<double> shown = range(level.objects[0], Instance()->offset);
-  const std::vector<double> drawn = range(W().project.objects[wide], {0, 0, 0});
+  const std::vector<double> drawn =
+      range(W().project.objects[wide], {placed.offset.x - level.origin.x, placed.offset.y - level.origin.y, 0});
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(shown[k], drawn[k], 1e-6) << k;
 }
 
@@ -323,38 +344,61 @@ TEST_F(SymbolRedefinition, AChangedDefinitionLoadsOnlyTheLevelsNestingIt) {
 
 namespace {
 
-// A 3D text placed with Place Text and made a definition: its thumbnail shows the text's
-// edges, as the window's wire frame does.
-TEST_F(SymbolRedefinition, AThreeDTextIsDrawnInItsThumbnail) {
-  const Rect& r = W().drawingRect;
-  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  dialogtest::Script text;
-  text.Add(2964, [](win32::HWND d) {
-    win32::SetFocus(win32::GetDlgItem(d, 4));
-    win32::SetDlgItemTextA(d, 4, "H");
-  });
-  text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-  SelectTool(360);
-  gActiveToolId = 360;
-  const std::int32_t before = *W().project.lastObject;
-  RunScript(text, [&] { ToolClick(middle); });
-  SelectTool(190);
-  gActiveToolId = 190;
-  ASSERT_EQ(*W().project.lastObject, before + 1);
-  const std::int32_t placed = *W().project.lastObject;
-  ASSERT_NE(W().project.objects[placed].text, nullptr);
-  UpdateObjectProjection(slot_, placed);
-  Define(placed, "Letter", 0);
-  std::int16_t index = -1, has = 0;
-  FindSymbolDefinition(slot_, library_, "Letter", 0, &index, &has);
-  ASSERT_GE(index, 0);
-  const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
-  ASSERT_EQ(level.thumbnailSize, 6152);
-  const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
-  std::vector<int> frequency(256);
-  for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
-  const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
-  EXPECT_GT(4096 - frequency[background], 64) << "the letter's edges are drawn";
+// A 3D text, and a plain text, placed with Place Text and made a definition: its thumbnail
+// shows the text's letters, as the window's wire frame does.
+TEST_F(SymbolRedefinition, TextsAreDrawnInTheirThumbnails) {
+  for (const int placement : {2, 0}) {
+    SCOPED_TRACE(placement == 2 ? "3D text" : "plain text");
+    // Options > Modeling Options > Text...: "Text As Object" or "Plain Text", at a point.
+    dialogtest::Script options;
+    options.Add(2969, [placement](win32::HWND d) { dialogtest::ClickItem(d, 4 + placement); });
+    options.Add(2969, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    options.Install();
+    EXPECT_TRUE(apptest::QueueMenuChoice("Options", {17, 31}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_TRUE(options.Done());
+    const Rect& r = W().drawingRect;
+    const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    dialogtest::Script text;
+    text.Add(2964, [](win32::HWND d) {
+      win32::SetFocus(win32::GetDlgItem(d, 4));
+      win32::SetDlgItemTextA(d, 4, "H");
+    });
+    text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    SelectTool(360);
+    gActiveToolId = 360;
+    const std::int32_t before = *W().project.lastObject;
+    RunScript(text, [&] { ToolClick(middle); });
+    SelectTool(190);
+    gActiveToolId = 190;
+    ASSERT_EQ(*W().project.lastObject, before + 1);
+    const std::int32_t placed = *W().project.lastObject;
+    ASSERT_NE(W().project.objects[placed].text, nullptr);
+    EXPECT_EQ((W().project.objects[placed].text->kind & 0x3F) <= 1, placement == 0);
+    UpdateObjectProjection(slot_, placed);
+    const std::string name = placement == 2 ? "Letter" : "Plain Letter";
+    if (placement == 2) {
+      Define(placed, name, 0);
+    } else {
+      // A plain text is picked inside its frame.
+      ModelPoint corners[4];
+      ASSERT_EQ(TextFrameCorners(&W().project.objects[placed], corners, 1), 1);
+      DefineAt(Local(ModelPoint{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2,
+                                (corners[0].z + corners[2].z) / 2}),
+               name, 0);
+    }
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, name.c_str(), 0, &index, &has);
+    ASSERT_GE(index, 0);
+    const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+    ASSERT_EQ(level.thumbnailSize, 6152);
+    const std::uint8_t* pixels = level.thumbnail + level.thumbnailSize - 4096;
+    std::vector<int> frequency(256);
+    for (int i = 0; i < 4096; ++i) ++frequency[pixels[i]];
+    const int background = static_cast<int>(std::max_element(frequency.begin(), frequency.end()) - frequency.begin());
+    EXPECT_GT(4096 - frequency[background], 64) << "the letter's edges are drawn";
+  }
 }
 
 }  // namespace

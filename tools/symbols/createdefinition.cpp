@@ -86,9 +86,14 @@ std::int16_t GetDefinitionOriginPoint(std::int16_t window, std::int32_t h, std::
       return 0;
     }
     case 2: {
-      // A plane along a normal (codes 4 to 7) gives its own plane, the view rebuilt for it.
+      // Coordinates typed into the prompts palette come first; else the click, on a plane
+      // along a normal (codes 4 to 7) its own plane, the view rebuilt for it.
       ModelPoint p{};
-      TrackCursorPointOnPlane(window, h, v, 1, &p);
+      double typed[3];
+      if (TakeTypedCoordinates(typed))
+        p = {typed[0], typed[1], typed[2]};
+      else
+        TrackCursorPointOnPlane(window, h, v, 1, &p);
       ShowCursorCoordinates(&p, nullptr, 1);
       *origin = *scalePoint = p;
       return 0;
@@ -184,11 +189,10 @@ std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, 
     for (int k = 0; k < 3; ++k) *s[k] = std::abs(mins[k] - *s[k]) > std::abs(maxs[k] - *s[k]) ? mins[k] : maxs[k];
   const SymbolDefinition* old = existing >= 0 ? LiveDefinition(window, library, existing) : nullptr;
   if (replaces && gKeepExistingHandle && old) {
-    // The placed instances hang on the level's origin: keeping the handle keeps origin and
-    // scale point both, so the instances stay where they stand and show the new objects.
+    // The handle keeps its offset from the origin; the origin is the one picked now.
     const SymbolLevel& l = old->levels[level];
-    origin = l.origin;
-    scalePoint = l.scalePoint;
+    scalePoint = {origin.x + l.scalePoint.x - l.origin.x, origin.y + l.scalePoint.y - l.origin.y,
+                  origin.z + l.scalePoint.z - l.origin.z};
   }
   for (int k = 0; k < 3; ++k) box[k] -= *o[k], box[k + 3] -= *o[k];
   char description[kSymbolDescriptionSize];

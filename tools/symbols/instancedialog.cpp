@@ -486,6 +486,14 @@ void Choose(DialogPtr d, std::int16_t slot, std::int16_t item) {
     if (m) GetMenuItemText(m, item, text);
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]).find(kMixed) != std::string::npos;
   }();
+  // The item of a missing library or definition is known by its mark: it stays in the
+  // pop-up after another entry was picked.
+  const bool missingItem = [&] {
+    MenuHandle m = PopupMenu(slot);
+    std::int16_t mark = 0;
+    if (m) GetItemMark(m, item, &mark);
+    return mark == kMissingMark;
+  }();
   s.items[slot] = item;
   bool reference = false;
   if (slot == kColorSlot) {
@@ -496,7 +504,7 @@ void Choose(DialogPtr d, std::int16_t slot, std::int16_t item) {
     s.level = mixedItem ? -1 : static_cast<std::int16_t>(item - 1);
     reference = true;
   } else if (slot == kLibrarySlot) {
-    const bool extra = item == count && (s.library < 0 || mixedItem);
+    const bool extra = item == count && missingItem;
     if (mixedItem) {
       s.library = s.definition = -2;
     } else if (extra) {
@@ -534,7 +542,7 @@ void Choose(DialogPtr d, std::int16_t slot, std::int16_t item) {
     RebuildLevelPopup(d);
     reference = true;
   } else if (slot == kDefinitionSlot) {
-    const bool extra = item == count && (s.definition < 0 || mixedItem);
+    const bool extra = item == count && missingItem;
     s.definition = mixedItem ? -2 : extra ? -1 : static_cast<std::int16_t>(item - 1);
     RebuildLevelPopup(d);
     reference = true;
