@@ -743,6 +743,7 @@ void InitApplication() {
   ShowStartupProgress(6);
   InitWindowTemplate();
   InitTemplateRenderRecords();
+  ResetGlobalUnderlay();
   ShowStartupProgress(7);
   LoadIconsMenuFile();
   // The dimension tools have no handler.
@@ -859,6 +860,12 @@ void InitGlobalDefaults() {
 std::int16_t CreateGlobalUnderlay() {
   if (!gGlobalUnderlay) CreateUnderlayRecord(&gGlobalUnderlay);
   return gGlobalUnderlay ? 0 : memFullErr;
+}
+
+std::int16_t ResetGlobalUnderlay() {
+  if (!gGlobalUnderlay) return CreateGlobalUnderlay();
+  UnloadUnderlayImage(WindowUnderlay(gGlobalUnderlay));
+  return InitUnderlay(&gGlobalUnderlay) ? 0 : memFullErr;
 }
 
 void AllocateHeightLists() {
