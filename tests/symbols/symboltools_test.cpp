@@ -78,6 +78,9 @@ class SymbolTools : public SymbolLibraryTest {
     }
     SymbolLibraryTest::TearDown();
     gScratchFolder = -1;
+    // The screen the test started goes with it: the next test starts its own.
+    fixturehelp::DisposeDefaultColorTable();
+    fixturehelp::StopToolbox();
   }
 
   // A unit cube at the point with its group node, in the project.
