@@ -10,6 +10,7 @@
 #include "base/busy.h"
 #include "base/drawstate.h"
 #include "base/filetypes.h"
+#include "base/streams.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/system.h"
 #include "toolbox/dialogs.h"
@@ -216,13 +217,14 @@ void ReportMemoryError(std::int32_t a, std::int32_t b) {
   if (gTakeMemoryCushionHook) gTakeMemoryCushionHook();
 }
 
-void ReportFileError(std::int16_t operation, std::int32_t code) {
+void ReportFileError(std::int16_t operation, std::int32_t code, const char* folder) {
   std::int32_t n = (code < 0 ? -code : code) - 32;
   std::string cause = " ";
   if (n >= 1 && n <= 30)
     cause = ListText(131, static_cast<std::int16_t>(n));
   else if (n > 30)
     cause = ListText(1040, 132);
+  if (code == -61 && folder && *folder) cause += " (folder \"" + std::string(folder) + "\").";
   ShowFileErrorAlert(ListText(134, operation), cause, code, code == -41);
 }
 
@@ -246,6 +248,19 @@ void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t 
     cause = ListText(1040, 132);
   if (code == -61 && folder && *folder) cause += " (folder \"" + std::string(folder) + "\").";
   ShowFileErrorAlert(text, cause, shown, shown == -41);
+}
+
+void ReportUnreadableFile(std::int16_t fileType, const char* fileName, std::int32_t code, std::int16_t cause) {
+  const FileTypeRow* row = GetFileTypeRow(-1, fileType);
+  std::string kind = row ? row->label : "";
+  if (fileName && *fileName) kind = "\"" + std::string(fileName) + "\" " + kind;
+  if (!cause) {
+    ReportFileErrorNamed(fileType, kind.c_str(), 0, code);
+    return;
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, ListText(134, 38).c_str(), kind.c_str());
+  ShowFileErrorAlert(text, ListText(134, cause), code, false);
 }
 
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes) {
@@ -330,6 +345,7 @@ std::int16_t SaveMessageLog(std::int16_t folder, const unsigned char* name) {
   errno = 0;
   std::FILE* f = std::fopen(temporary.c_str(), "w");
   if (!f) return -1;  // could not be created
+  KeepReplacedFileMode(fileno(f), target.c_str());
   bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
   int error = errno;
   if (std::fclose(f) != 0 && written) {

@@ -76,8 +76,9 @@ std::vector<ErrorReport>& RecordedErrors();
 [[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
 // a = -100: too many windows (alert 138); otherwise the memory alert with "ID = a : b".
 void ReportMemoryError(std::int32_t a, std::int32_t b);
-// Alert 134 with STR# 134 item `operation` and the cause of the code.
-void ReportFileError(std::int16_t operation, std::int32_t code);
+// Alert 134 with STR# 134 item `operation` and the cause of the code; a folder, when
+// given, is named with a write permission error (-61), as below.
+void ReportFileError(std::int16_t operation, std::int32_t code, const char* folder = nullptr);
 // Alert 134 naming the file kind of the file-type row; operation 0 open, 1 save;
 // a code of -1 stands for -41.
 void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::int32_t code);
@@ -86,6 +87,10 @@ void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::
 // the user may not write.
 void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t operation, std::int32_t code,
                           const char* folder = nullptr);
+// Alert 134 saying the named file of the file-type row cannot be opened ("Unable to open
+// "name" kind file."), whatever part of it failed; the cause is STR# 134 item `cause` when
+// given (a format the reader does not know), else the code's.
+void ReportUnreadableFile(std::int16_t fileType, const char* fileName, std::int32_t code, std::int16_t cause = 0);
 // Alert 140 when the folder's volume runs low; the next warning comes at half the space.
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 // Alert 146 at most once in 3 ticks, then the window being drawn is redrawn whole.

@@ -157,5 +157,8 @@ struct ListPaletteHooks {
   std::int16_t (*dropListPaletteRow)(std::int16_t palette, std::int16_t slot, std::int32_t item, std::int32_t row,
                                      std::int32_t newRow, WindowPtr window, const Rect* list,
                                      std::int32_t* moved) = nullptr;
+  // DrawListPaletteRows (shell/listpalettes.h): the palette scrolled to its current item.
+  std::int16_t (*drawListPaletteRows)(std::int16_t palette, const Rect* list, WindowPtr window,
+                                      ControlHandle scrollBar) = nullptr;
 };
 extern ListPaletteHooks gListPaletteHooks;

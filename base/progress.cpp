@@ -286,6 +286,9 @@ void OpenProgressWindow(std::int16_t phases, std::int16_t, std::int16_t watch) {
   Rect stop{kWidth - 96, height - 28, kWidth - 16, height - 8};
   gProgress.stop = NewControl(window, &stop, title, true, 0, 0, 1, pushButProc, 0);
   if (saved && saved != window) SetPort(saved);
+  // The job starts now, also when the window is closed again at once: its end times this job.
+  gProgress.lastPollTick = Now();
+  gProgress.jobStartTick = gProgress.lastPollTick;
   if (gCoversComposedWindowsHook && gCoversComposedWindowsHook(bounds)) {
     CloseProgressWindow(0);
     return;
@@ -300,8 +303,6 @@ void OpenProgressWindow(std::int16_t phases, std::int16_t, std::int16_t watch) {
   gProgress.fill2Edge = gProgress.fill2.left;
   gProgress.countRect = Rect{124, height - 26, 213, height - 10};
   gProgress.labelRect = Rect{16, height - 26, 122, height - 10};
-  gProgress.lastPollTick = Now();
-  gProgress.jobStartTick = gProgress.lastPollTick;
   gProgress.stopState = 0;
   gProgress.phaseCount = count;
   gProgress.currentPhase = 0;

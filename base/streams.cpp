@@ -129,3 +129,23 @@ std::int16_t CreateDataFile(const char* name, std::int16_t journal) {
   }
   return 0;
 }
+
+namespace {
+
+mode_t ReplacedFileMode(const char* target) {
+  struct stat old;
+  if (target && ::stat(target, &old) == 0) return old.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void KeepReplacedFileMode(int fd, const char* target) {
+  if (fd >= 0) (void)::fchmod(fd, ReplacedFileMode(target));
+}
+
+void KeepReplacedFileMode(const char* scratch, const char* target) {
+  if (scratch && *scratch) (void)::chmod(scratch, ReplacedFileMode(target));
+}

@@ -50,6 +50,12 @@ std::int16_t OpenFileStream(FileStreamRecord* record, const char* mode, std::int
 // 0 for a closed record; else closes it and answers the library's error number (9 counts as 0).
 std::int16_t CloseFileStream(FileStreamRecord* record);
 void FlushStreamKeepPosition(std::FILE* stream);
+// A file rewritten through a scratch file renamed over it keeps the old file's permission
+// bits; a new file takes the ordinary ones (0666 less the umask). `fd` is the scratch
+// file's, `target` the host path it replaces.
+void KeepReplacedFileMode(int fd, const char* target);
+// The same for a scratch file known by its host path.
+void KeepReplacedFileMode(const char* scratch, const char* target);
 // Deletes then creates the named file in the current folder (in the application's
 // folder when it cannot be created here). 0 or an error code.
 std::int16_t CreateDataFile(const char* name, std::int16_t journal);

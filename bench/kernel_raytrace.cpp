@@ -20,6 +20,7 @@
 #include "kernel/kernel.h"
 #include "kernel/render/raytrace.h"
 #include "bench/kernel_hooks.h"
+#include "bench/machine.h"
 
 namespace {
 
@@ -171,9 +172,9 @@ void BM_RayTrace(benchmark::State& state) {
     if (povray_runs > 0) {
         state.counters["povray ms/frame"] = povray_ns / povray_runs / 1e6;
         state.counters["time/povray"] = (ns / n) / (povray_ns / povray_runs);
-        state.SetLabel("octree against levels 0; time against povray");
+        state.SetLabel("octree against levels 0; time against povray; " + BenchMachine());
     } else {
-        state.SetLabel("octree against levels 0 (no povray)");
+        state.SetLabel("octree against levels 0 (no povray); " + BenchMachine());
     }
 }
 

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "kernel/kernel.h"
 #include "bench/kernel_hooks.h"
+#include "bench/machine.h"
 
 #ifdef KELVQ_HAS_OSMESA
 #define GL_GLEXT_PROTOTYPES
@@ -178,10 +180,11 @@ void BM_Render(benchmark::State& state) {
     state.counters["baseline ms/frame"] = baseline_ns / n / 1e6;
     state.counters["ratio"] = kernel_ns / baseline_ns;
 #ifdef KELVQ_HAS_OSMESA
-    state.SetLabel(mode == 3 || mode == 4 ? "against mode 3" : "against OSMesa");
+    const std::string against = mode == 3 || mode == 4 ? "against mode 3" : "against OSMesa";
 #else
-    state.SetLabel("against mode 3 (no OSMesa)");
+    const std::string against = "against mode 3 (no OSMesa)";
 #endif
+    state.SetLabel(against + "; " + BenchMachine());
 }
 
 BENCHMARK(BM_Render)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond);

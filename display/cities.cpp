@@ -227,7 +227,7 @@ std::int16_t ReadCityDatabase(DialogPtr) {
   FreeCityDatabase();
   std::FILE* stream = nullptr;
   std::int16_t folder = -1;
-  const std::int16_t code = OpenSupportFile(0, kCityDatabaseNameIndex, gSupportFolder, 1041, 21, &stream, "rb",
+  const std::int16_t code = OpenSupportFile(kCityDatabaseRow, kCityDatabaseNameIndex, gSupportFolder, 1041, 21, &stream, "rb",
                                             &folder, nullptr, 1);
   if (code || !stream) return code == -43 || code == ENOENT ? 0 : code;
   gCityDatabaseFolder = folder;
@@ -273,6 +273,7 @@ std::int16_t WriteCityDatabaseAt(const char* path) {
   if (!file) {
     error = CodeOfErrno(errno);
   } else {
+    KeepReplacedFileMode(fileno(file), database.c_str());
     const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {

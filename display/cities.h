@@ -46,6 +46,8 @@ struct CurrentCity {
 extern CurrentCity gCurrentCity;
 
 constexpr std::int16_t kCityDatabaseNameIndex = 3;
+// Its row in the file-type table: the type a located file must have.
+constexpr std::int16_t kCityDatabaseRow = -2;
 constexpr char kCityScratchName[] = "$$$kvq$$.qsr";
 
 // 0 or an error; with no file found (and none located) 0 with both lists empty.

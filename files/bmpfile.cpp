@@ -88,14 +88,18 @@ std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* heig
     w = Le16(b + 4);
     h = Le16(b + 6);
     bits = Le16(b + 10);
-  } else if (headerSize == 40) {
+  } else if (headerSize >= 40) {
+    // Every later header begins with the 40-byte one: its first 40 bytes are read, and
+    // the pixels are found where the file header puts them.
     if (!ReadBytes(stream, b + 4, 36)) return kBadFile;
     w = Le32(b + 4);
     h = std::llabs(static_cast<long long>(Le32(b + 8)));
     bits = Le16(b + 14);
     compression = Le32(b + 16);
+    // Pixels packed as a JPEG or PNG image, or with an alpha mask, are not read.
+    if (compression < 0 || compression > 3) return kBmpFormatUnsupported;
   } else {
-    return headerSize > 40 && headerSize <= 124 ? kBmpFormatUnsupported : kBadFile;
+    return kBadFile;
   }
   if (w <= 0 || h == 0 || w > kLargestSide || h > kLargestSide) return kBadFile;
   if (width) *width = static_cast<std::int16_t>(w);

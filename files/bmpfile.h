@@ -7,9 +7,9 @@
 
 #include "toolbox/quickdraw.h"
 
-// A BMP file whose information header is of a later kind than the two the reader takes
-// (such as the 108- and 124-byte headers most programs write today): its format is not
-// supported, which is told apart from a file that cannot be read.
+// A BMP file whose pixels are packed in a way the reader does not take (a JPEG or PNG
+// image inside, or alpha bit fields): its format is not supported, which is told apart
+// from a file that cannot be read.
 constexpr std::int16_t kBmpFormatUnsupported = -3;
 // A file that does not start as a BMP file does ("BM"): not an unreadable one.
 constexpr std::int16_t kNotBmpFile = -4;
@@ -18,7 +18,7 @@ constexpr std::int16_t kNotBmpFile = -4;
 // is opened. 0; -43 cannot be opened; -52 position unreadable; kNotBmpFile without
 // the BMP signature; -36 a BMP file whose size cannot be taken (a side of 0, below 0
 // or above 32767);
-// kBmpFormatUnsupported for a header of another kind. missing, when
+// kBmpFormatUnsupported for pixels packed in a way not read. missing, when
 // given, gets how many bytes the file lacks for the uncompressed pixels its headers
 // describe (0 when it holds them, for packed pixels, or when that cannot be told).
 // held, when given, gets the bytes the reader holds the pixels in while it draws them

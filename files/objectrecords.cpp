@@ -727,6 +727,8 @@ void DecodeTextImage(const Byte* image, TextObjectRecord* r) {
   r->stringAngle = GetF64(image + 42);
   r->leadingPercentage = GetF64(image + 50);
   r->curveResolution = GetF32(image + 58);
+  // The editor gives 4 to 32; anything else is a damaged record and takes the default.
+  if (!(r->curveResolution >= 4 && r->curveResolution <= 32)) r->curveResolution = 12.0f;
   r->characterCount = Get16(image + 62);
   r->objectType = image[64];
   r->standing = image[65];

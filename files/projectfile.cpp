@@ -426,6 +426,19 @@ std::int16_t WriteProjectModel(std::int16_t window, std::FILE* stream, std::int1
   return 1;
 }
 
+namespace {
+
+// A project that cannot be read is named, with the cause, wherever the reading failed.
+void ReportUnreadableProject(const FileStreamRecord* record, std::int16_t code, std::int16_t cause = 0) {
+  const char* path = record ? record->path : "";
+  const char* leaf = path;
+  for (const char* c = path; *c; ++c)
+    if (*c == '/' || *c == '\\' || *c == ':') leaf = c + 1;
+  ReportUnreadableFile(kProjectRow, leaf, code, cause);
+}
+
+}  // namespace
+
 std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std::int16_t windowsMode,
                               std::int16_t merge) {
   std::FILE* stream = record->stream;
@@ -439,19 +452,19 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
   long fileSize = -1;
   if (start >= 0 && std::fseek(stream, 0, SEEK_END) == 0) fileSize = std::ftell(stream);
   if (start < 0 || fileSize < 0 || std::fseek(stream, start, SEEK_SET) != 0) {
-    ReportFileError(kReadWriteError, StreamErrorCode(stream));
+    ReportUnreadableProject(record, StreamErrorCode(stream));
     return 0;
   }
   Byte block[kVersionBlockSize];
   char text[17];
   if ((err = t.Bytes(block, sizeof block))) {
-    ReportFileError(kReadWriteError, err);
+    ReportUnreadableProject(record, err);
     return 0;
   }
   const bool decoded = DecodeText(block, text);
   const std::int16_t version = decoded ? ProjectVersionNumber(text) : 0;
   if (!decoded || win32::lstrcmpA(kProgramVersionText, text) < 0 || version > gProjectFileVersion) {
-    ReportFileError(kUnknownFormat, -1);
+    ReportUnreadableProject(record, -1, kUnknownFormat);
     return 0;
   }
   const bool withVersion = win32::lstrcmpA(text, kRecordVersionText) >= 0;
@@ -471,7 +484,7 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
   std::vector<ProjectDirectoryEntry> directory(n);
   if (!err) err = TransferDirectory(t, directory.data(), n);
   if (err) {
-    ReportFileError(kReadWriteError, err);
+    ReportUnreadableProject(record, err);
     return 0;
   }
 
@@ -521,9 +534,9 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
     gProjectReadAborted = aborted || err == kUserAbortCode;
     if (err && err != kUserAbortCode) {
       if (err == -2)
-        ReportFileError(kUnrecognisableFormat, -2);
+        ReportUnreadableProject(record, -2, kUnrecognisableFormat);
       else
-        ReportFileError(kReadWriteError, err);
+        ReportUnreadableProject(record, err);
     }
     RollBack(window, before, merge, made);
     return 0;
@@ -600,14 +613,7 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
     ReportFileErrorNamed(kProjectRow, nullptr, 1, code, folderPath);
     return code;
   }
-  struct stat old;
-  if (::stat(target.c_str(), &old) == 0) {
-    fchmod(fd, old.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
+  KeepReplacedFileMode(fd, target.c_str());
   std::FILE* stream = fdopen(fd, "wb+");
   if (!stream) {
     const std::int16_t code = ProjectCodeOfErrno(errno);

@@ -53,6 +53,8 @@ void DrawRgbRow(const std::uint8_t* pixels, std::int16_t bytesPerPixel, std::int
                 std::int32_t x, std::int32_t y, std::int16_t channel) {
   if (!pixels || width <= 0 || bytesPerPixel < 3) return;
   if (bytesPerPixel == 3) channel = 0;
+  // The three colour bytes must lie inside the pixel: a row read past its pixels is not drawn.
+  if (channel < 0 || channel + 3 > bytesPerPixel) return;
   const int v = y + row;
   // Where copying the row lands as the lines would, it is copied: one call, not one per run.
   if (RowCopiesMatchLines()) {
@@ -97,6 +99,7 @@ void DrawGreyRow(const std::uint8_t* pixels, std::int16_t bytesPerPixel, std::in
                  std::int32_t x, std::int32_t y, std::int16_t channel) {
   if (!pixels || width <= 0) return;
   const int v = y + row;
+  if (bytesPerPixel >= 4 && (channel < 0 || channel >= bytesPerPixel)) return;  // the grey byte lies in the pixel
   if (bytesPerPixel < 4) {
     SetGreyForeground(0);
     MoveTo(x, v);

@@ -1,6 +1,7 @@
 #include "files/supportfiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -46,10 +47,47 @@ std::FILE* OpenHere(const std::string& name, const char* mode) {
   return std::fopen(win32::HostPath(name).c_str(), mode);
 }
 
+std::array<unsigned char, 256> Pascal(const std::string& text) {
+  std::array<unsigned char, 256> out{};
+  const std::size_t n = std::min<std::size_t>(text.size(), 255);
+  out[0] = static_cast<unsigned char>(n);
+  std::memcpy(out.data() + 1, text.data(), n);
+  return out;
+}
+
 std::string UpperCase(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
+
+// The open dialog that locates a missing support file. The file is taken when its
+// extension gives the row's type, or when it bears the program's own name for it: the
+// long names carry no extension, so the file the alert names would otherwise never be
+// shown nor taken.
+bool LocateSupportFile(std::int16_t rowId, const std::string* names, int count, SFReply* reply) {
+  SetFileDialogTypes(0, 0, 0, 0, rowId);
+  const FileTypeRow* row = GetFileTypeRow(-1, rowId);
+  std::string patterns = row && row->extension[0] ? std::string("*.") + row->extension : std::string();
+  for (int i = 0; i < count; i += 2)
+    if (!names[i].empty() && !(row && FindFileTypeByExtension(Pascal(names[i]).data(), 0, FindRowById(rowId), 0, 1) >= 0))
+      patterns += (patterns.empty() ? "" : ";") + names[i];
+  const std::string filter = names[0] + " (" + patterns + ")|" + patterns + "|All Files (*.*)|*.*|";
+  SetFileDialogFilter(filter.c_str());
+  SetFileDialogName(names[0].c_str());
+  unsigned char prompt[256];
+  GetIndString(prompt, 2048, 57);
+  Point where{80, 80};
+  SFGetFile(where, prompt, nullptr, -1, nullptr, nullptr, reply);
+  if (!reply->good) return false;
+  const std::string chosen(reinterpret_cast<const char*>(reply->fName + 1), reply->fName[0]);
+  for (int i = 0; i < count; ++i)
+    if (!names[i].empty() && SameName(chosen, names[i])) return true;
+  OSType type = 0, creator = 0;
+  return GetFileTypeAndCreator(chosen.c_str(), reply->vRefNum, &creator, &type, 0) == noErr && row &&
+         type == row->type;
 }
 
 }  // namespace
@@ -82,23 +120,15 @@ std::int16_t OpenSupportFile(std::int16_t rowId, std::int16_t nameIndex, std::in
     SetAlertText(message);
     ShowAlert(kMessageAlert, 2);
     SFReply reply{};
-    SetFileDialogTypes(0, 0, 0, 0, rowId);
-    unsigned char prompt[256];
-    GetIndString(prompt, 2048, 57);
-    SFPGetFile(Point{80, 80}, prompt, nullptr, -1, nullptr, nullptr, &reply, -4000, nullptr);
-    if (reply.good) {
+    if (LocateSupportFile(rowId, candidates, count, &reply)) {
       const std::string chosen(reinterpret_cast<const char*>(reply.fName + 1), reply.fName[0]);
-      OSType type = 0, creator = 0;
-      if (GetFileTypeAndCreator(chosen.c_str(), reply.vRefNum, &creator, &type, 0) == noErr &&
-          type == GetRowType(FindRowById(rowId))) {
-        SetCurrentFolder(reply.vRefNum);
-        errno = 0;
-        if ((file = OpenHere(chosen, mode))) {
-          found = chosen;
-          if (folderOut) *folderOut = reply.vRefNum;
-        } else {
-          error = errno;
-        }
+      SetCurrentFolder(reply.vRefNum);
+      errno = 0;
+      if ((file = OpenHere(chosen, mode))) {
+        found = chosen;
+        if (folderOut) *folderOut = reply.vRefNum;
+      } else {
+        error = errno;
       }
     }
   }
@@ -500,11 +530,12 @@ std::int16_t WriteExtensionsFileNamed(const char* name) {
   const std::string temporary = final + ".tmp";
   errno = 0;
   std::FILE* stream = std::fopen(temporary.c_str(), "wb");
-  if (!stream) return static_cast<std::int16_t>(errno ? errno : -43);
+  if (!stream) return errno ? CodeOfErrno(errno) : kNotFoundCode;
+  KeepReplacedFileMode(fileno(stream), final.c_str());
   std::int16_t err = WriteExtensionsFileStream(stream);
   if (std::fflush(stream) != 0 || std::ferror(stream)) err = -36;
   if (std::fclose(stream) != 0 && !err) err = -36;
-  if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = -36;
+  if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = CodeOfErrno(errno);
   if (err) std::remove(temporary.c_str());
   return err;
 }
@@ -622,8 +653,10 @@ std::int16_t AskReadHeightsFile() {
 std::int16_t WriteHeightsFileNamed(const char* name) {
   const std::string final = win32::HostPath(name);
   const std::string temporary = final + ".tmp";
+  errno = 0;
   std::FILE* stream = std::fopen(temporary.c_str(), "wb");
-  if (!stream) return static_cast<std::int16_t>(errno ? errno : -43);
+  if (!stream) return errno ? CodeOfErrno(errno) : kNotFoundCode;
+  KeepReplacedFileMode(fileno(stream), final.c_str());
   const std::uint8_t header[9] = {0, 0, 0, kHeightsVersion, kLittleEndianFile, kRealFormatDouble, 0, 0, 0};
   bool ok = std::fwrite(header, 1, sizeof header, stream) == sizeof header;
   for (int i = 0; i < 2 && ok; ++i) {
@@ -636,10 +669,11 @@ std::int16_t WriteHeightsFileNamed(const char* name) {
   }
   ok = std::fflush(stream) == 0 && !std::ferror(stream) && ok;
   ok = std::fclose(stream) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), final.c_str()) == 0;
+  std::int16_t denied = 0;
+  if (ok && std::rename(temporary.c_str(), final.c_str()) != 0) ok = false, denied = CodeOfErrno(errno);
   if (!ok) {
     std::remove(temporary.c_str());
-    return -36;
+    return denied ? denied : -36;
   }
   return 0;
 }

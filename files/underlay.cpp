@@ -82,7 +82,9 @@ void ComputeUnderlayExtent(const WindowRecord* window, UnderlayRecord* u) {
 
 bool UnderlayValuesSound(const UnderlayRecord* u) {
   if (!u || !std::isfinite(u->scale) || !(u->scale > 0) || u->scale > kUnderlayValueLimit) return false;
-  for (double v : {u->originH, u->originV, u->extent[0], u->extent[1], u->extent[2], u->extent[3]})
+  for (double v : {u->originH, u->originV})
     if (!std::isfinite(v) || std::fabs(v) > kUnderlayValueLimit) return false;
+  for (double v : u->extent)
+    if (!std::isfinite(v) || std::fabs(v) > kUnderlayExtentLimit) return false;
   return true;
 }

@@ -52,8 +52,10 @@ void FreeUnderlay(std::int16_t slot);
 // resolution and the scale (each truncated to a whole number), placed by the origin.
 void ComputeUnderlayExtent(const WindowRecord* window, UnderlayRecord* record);
 
-// The largest scale, origin or extent a stored record may hold, in model units.
+// The largest scale or origin a stored record may hold, in model units.
 constexpr double kUnderlayValueLimit = 1e15;
+// An extent reaches past an origin at the limit by the widest image, whole units in 32 bits.
+constexpr double kUnderlayExtentLimit = kUnderlayValueLimit + 4294967296.0;
 // Whether a record read from a file holds a finite, positive scale and origins and an
 // extent within the limit; one that does not is damage.
 bool UnderlayValuesSound(const UnderlayRecord* record);

@@ -20,7 +20,7 @@ std::int16_t CountOperands(std::int16_t window, std::int16_t kind) {
   PickList* list = gWindowRecords[window].pickList;
   std::int16_t counted = 0;
   for (std::int16_t i = 0; list && i <= list->last; ++i) {
-    const std::int16_t k = list->entries[i].kind;
+    const std::int16_t k = OperandKind(list->entries[i].kind);
     if (k == kind)
       ++counted;
     else if (!(kind == kPickGroup && k == kPickObject)) {

@@ -786,7 +786,9 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
     if (first) {
       first = false;
       const bool typedFirst = gCoordinatesTyped != 0 || HasTypedInput() != 0;
-      const ModelPoint previousInput = gLastClickPoint;
+      // A relative entry is a distance from the origin it was read against: the last click
+      // point has already become the typed point, and objects picked beforehand have no click.
+      const ModelPoint previousInput = gRelativeOrigin;
       cursor = FirstInputPoint(window, clickX, clickY);
       clicked = true;
       if (typedFirst && mode == kDragMove && !(gPromptCoordinateFormat & 1)) {

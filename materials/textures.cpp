@@ -35,6 +35,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/memory.h"
+#include "toolbox/pixels.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/stdfile.h"
 
@@ -50,6 +51,8 @@ bool (*gFindFileInLibraryFoldersHook)(const char* name, std::uint32_t type, std:
 namespace {
 
 constexpr std::int16_t kTextureCacheChunk = 10;
+// The rows of an image's world read at a time into a texture's pixels.
+constexpr std::int64_t kTextureBandBytes = 1 << 20;
 constexpr int kSearchDepth = 8;
 constexpr std::int16_t kMessages = 8042;
 constexpr std::int16_t kMapNames = 8040;
@@ -310,23 +313,6 @@ void FillEntry(TextureCacheEntry* e, const ImageMapReference& r, const char* nam
   e->average[0] = e->average[1] = e->average[2] = 0.5f;
 }
 
-// The pixels of a 24- or 32-bit world row as red, green, blue (16-bit rows widened).
-void WorldRow(const std::uint8_t* row, std::int16_t depth, std::int32_t width, std::uint8_t* out) {
-  for (std::int32_t x = 0; x < width; ++x, out += 3) {
-    if (depth == 32) {
-      out[0] = row[4 * x + 2], out[1] = row[4 * x + 1], out[2] = row[4 * x];
-    } else if (depth == 24) {
-      out[0] = row[3 * x + 2], out[1] = row[3 * x + 1], out[2] = row[3 * x];
-    } else {
-      std::uint16_t v;
-      std::memcpy(&v, row + 2 * x, 2);
-      out[0] = static_cast<std::uint8_t>((v >> 10 & 31) << 3);
-      out[1] = static_cast<std::uint8_t>((v >> 5 & 31) << 3);
-      out[2] = static_cast<std::uint8_t>((v & 31) << 3);
-    }
-  }
-}
-
 // The default image's pixels read from its file (or the placeholder).
 void* MakeDefaultPixels(bool raw, std::int16_t bytes) {
   std::uint8_t stored[kImageMapReferenceSize];
@@ -537,26 +523,29 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
     }
     const std::int64_t size = static_cast<std::int64_t>(cropWidth) * cropHeight * bytes;
     block = static_cast<std::uint8_t*>(AllocateRenderMemory(static_cast<long>(size)));
-    std::vector<std::uint8_t> row;
-    row.resize(static_cast<std::size_t>(width) * 4);
-    std::uint8_t* base = nullptr;
-    std::int32_t rowBytes = 0;
+    // The world's rows are read a band at a time as red, green, blue: a copy of the
+    // whole world would take as much again as the world, past what was counted.
+    const std::int32_t bandRows = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(kTextureBandBytes / (std::int64_t{width} * 3), 1, std::max(cropHeight, 1)));
+    std::vector<std::uint8_t> band;
     if (!block) {
       code = kTextureMemory;
-    } else if (!(base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(GetGWorldPixMap(world), world)))) {
-      code = unreadable(0);
     } else {
-      rowBytes = GetPixRowBytes(GetGWorldPixMap(world));
-      const std::int16_t depth = GetPixDepth(GetGWorldPixMap(world));
+      band.resize(static_cast<std::size_t>(bandRows) * static_cast<std::size_t>(width) * 3);
       std::uint32_t last = win32::GetTickCount();
-      for (std::int32_t y = 0; y < cropHeight; ++y) {
+      for (std::int32_t y = 0; y < cropHeight && !code; ++y) {
         if (win32::GetTickCount() - last >= 1000) {
           SpinBusyCursor(1);
           last = win32::GetTickCount();
         }
-        WorldRow(base + static_cast<std::int64_t>(top + y) * rowBytes, depth, width, row.data());
+        const std::int32_t inBand = y % bandRows;
+        if (inBand == 0 && FetchWorldRowsRGB(top + y, std::min(bandRows, cropHeight - y), band.data(), 0, width * 3,
+                                             width, 24, world) != 0) {
+          code = unreadable(0);
+          break;
+        }
         std::uint8_t* out = block + static_cast<std::int64_t>(y) * cropWidth * bytes;
-        const std::uint8_t* in = row.data() + static_cast<std::int64_t>(left) * 3;
+        const std::uint8_t* in = band.data() + (static_cast<std::int64_t>(inBand) * width + left) * 3;
         for (std::int32_t x = 0; x < cropWidth; ++x, in += 3) {
           if (alpha) {
             *out++ = in[0];

@@ -41,7 +41,7 @@ std::int16_t CopyPickedEntries(std::int16_t source, std::int16_t target, std::in
   for (std::int16_t i = 0; list && i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
     std::int32_t node = -1;
-    if (e.kind == kPickObject) {
+    if (IsObjectPick(e.kind)) {
       if (e.object < 0 || e.object > *w.project.lastObject || !ObjectSlotInUse(&w.project.objects[e.object]))
         continue;
       if (PickedGroupEntryOfObject(source, e.object) >= 0) continue;

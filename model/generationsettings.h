@@ -112,6 +112,13 @@ extern SpiralStairOptions gSpiralStairOptions;
 extern ScrewBoltOptions gScrewBoltOptions;
 extern ParallelOptions gParallelOptions;
 
+// The angle each step of a helix turns: the angle itself By Steps, the angle shared
+// among the steps By Angle, the cycles' turns shared among their steps By Cycles.
+double HelixAnglePerStep(const HelixOptions& h);
+// True when that angle is a whole number of turns, none among them: every point of
+// the helix would stand at one angle and the helix be a straight line.
+bool HelixStepIsWholeTurns(const HelixOptions& h);
+
 // The records' values at load; a settings file's value out of range falls back to them.
 inline constexpr double kFullTurn = 6.283185307179586;
 inline constexpr RevolutionOptions kDefaultRevolutionOptions = {{0, 0}, 0, 0, 16, kFullTurn};

@@ -76,6 +76,9 @@ void InsertGroupNode(std::int16_t slot, GroupNode* nodes, std::int32_t index, st
   GroupNode& n = nodes[index];
   n.kind = kind;
   n.flags = 0;
+  // A reused slot may still hold the ring of the node it held before, whose attributes
+  // an undo has taken away: a new node starts without attributes.
+  n.ring = 0;
   n.parent = parent;
   n.item = item;
   if (parent < 0) {

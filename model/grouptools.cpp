@@ -128,7 +128,7 @@ void MarkPickEntryInGroupsList(std::int16_t slot, std::int16_t entry) {
   if (!list || entry < 0 || entry > list->last) return;
   const PickEntry& e = list->entries[entry];
   const ProjectModel& p = gWindowRecords[slot].project;
-  if (e.kind == kPickObject && e.object >= 0 && e.object <= *p.lastObject) {
+  if (IsObjectPick(e.kind) && e.object >= 0 && e.object <= *p.lastObject) {
     SetGroupNodeMark(slot, p.objects[e.object].groupNode, 1);
   } else if (e.kind == kPickGroup && grouptree::ValidNode(slot, e.subEntity)) {
     std::vector<std::int32_t> stack{e.subEntity};
@@ -213,16 +213,15 @@ std::int32_t PurgeEmptyGroups(std::int16_t slot) {
   std::int32_t current = p.currentGroup ? *p.currentGroup : 0;
   std::int32_t working = p.workingGroup ? *p.workingGroup : 0;
   std::int32_t removed = 0;
-  // A group left empty by the purge goes in a later pass.
-  for (bool again = true; again;) {
-    again = false;
-    for (std::int32_t i = 0; i <= grouptree::LastNode(slot); ++i) {
-      GroupNode* nodes = grouptree::Nodes(slot);
-      if (!grouptree::IsGroup(nodes[i]) || nodes[i].parent < 0 || nodes[i].item >= 0 || i == current || i == working) continue;
-      UnlinkGroupNode(nodes, i);
-      ++removed;
-      again = true;
-    }
+  // One pass: a group that the purge leaves empty stays, for a further Purge.
+  std::vector<std::int32_t> empty;
+  for (std::int32_t i = 0; i <= grouptree::LastNode(slot); ++i) {
+    const GroupNode& n = grouptree::Nodes(slot)[i];
+    if (grouptree::IsGroup(n) && n.parent >= 0 && n.item < 0 && i != current && i != working) empty.push_back(i);
+  }
+  for (std::int32_t i : empty) {
+    UnlinkGroupNode(grouptree::Nodes(slot), i);
+    ++removed;
   }
   if (removed) SetProjectModified(&gWindowRecords[slot]);
   return removed;

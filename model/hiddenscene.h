@@ -143,6 +143,7 @@ struct HiddenScene {
   std::uint8_t twoSided = 2;
   std::int16_t capBuilds = 0;
   std::int32_t sequenceCounter = 0;
+  std::int64_t createdAt = 0;  // calendar seconds when its window was made
 
   std::int16_t objectCapacity() const { return static_cast<std::int16_t>(objects.size()); }
   SceneObject* object(std::int32_t i) const { return objects[static_cast<std::size_t>(i)].get(); }

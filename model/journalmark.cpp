@@ -25,12 +25,8 @@ JournalMark MarkJournal(std::int16_t window) {
   m.newest = *w.journalNewest;
   m.redoWrite = gRedoWritePosition, m.redoLast = gRedoLastStep;
   std::memcpy(m.names, w.undoNames, sizeof m.names);
-  m.undoShown = gUndoMenuShown, m.redoShown = gRedoMenuShown;
   MenuHandle edit = GetMenuHandle(kEditMenu);
-  for (int i = 0; i < 4 && edit; ++i) {
-    GetMenuItemText(edit, kMarkedItems[i], m.texts[i]);
-    m.enabled[i] = IsMenuItemEnabled(edit, kMarkedItems[i]);
-  }
+  for (int i = 0; i < 4 && edit; ++i) m.enabled[i] = IsMenuItemEnabled(edit, kMarkedItems[i]);
   return m;
 }
 
@@ -53,18 +49,24 @@ int ReturnToJournalMark(const JournalMark& m, bool undo, std::int16_t redraw) {
   // unless a failure restarted it meanwhile.
   const bool redoKept = !undo || count == 0 || gRedoWritePosition > m.redoWrite;
   if (redoKept) gRedoWritePosition = m.redoWrite, gRedoLastStep = m.redoLast;
-  std::memcpy(gWindowRecords[m.window].undoNames, m.names, sizeof m.names);
+  std::uint8_t* names = gWindowRecords[m.window].undoNames;
+  std::memcpy(names, m.names, sizeof m.names);
+  // Undo and Redo name the steps the journals end with again, written as they always are
+  // (with their keys): a proposal pending at the mark is not a step.
+  gUndoMenuShown = -1;
+  SetUndoMenuText(m.window, names[kNamePending] ? names[kSavedUndoName] : names[kUndoName]);
+  if (redoKept) {
+    gRedoMenuShown = -1;
+    SetRedoMenuText(m.window, names[kRedoName]);
+  }
   MenuHandle edit = GetMenuHandle(kEditMenu);
   for (int i = 0; i < 4 && edit; ++i) {
     const bool redoItem = kMarkedItems[i] == kEditRedo || kMarkedItems[i] == kEditRedoAll;
     if (redoItem && !redoKept) continue;
-    SetMenuItemText(edit, kMarkedItems[i], m.texts[i]);
     if (m.enabled[i])
       EnableItem(edit, kMarkedItems[i]);
     else
       DisableItem(edit, kMarkedItems[i]);
   }
-  gUndoMenuShown = m.undoShown;
-  if (redoKept) gRedoMenuShown = m.redoShown;
   return count;
 }

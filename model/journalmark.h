@@ -13,14 +13,13 @@ struct JournalMark {
   std::int32_t newest = -1;
   std::int32_t redoWrite = 0, redoLast = -1;
   std::uint8_t names[kUndoNameByteCount] = {};
-  std::int16_t undoShown = -1, redoShown = -1;
-  unsigned char texts[4][256] = {};
   bool enabled[4] = {};
 };
 
 JournalMark MarkJournal(std::int16_t window);
 // Every step newer than the mark is undone (undo) or dropped; then the operation names,
 // the redo journal's positions and the four Edit items are put back as they were at the
-// mark. Answers how many steps went. A mark of a window without a journal does nothing.
-// `redraw` is the undo's redraw flag.
+// mark, Undo and Redo naming the steps the journals end with. Answers how many steps
+// went. A mark of a window without a journal does nothing. `redraw` is the undo's redraw
+// flag.
 int ReturnToJournalMark(const JournalMark& mark, bool undo, std::int16_t redraw = 1);

@@ -235,6 +235,21 @@ void DropEmptyGroupEntries(std::int16_t window, PickList* list) {
   }
 }
 
+void DropRemovedFromPickList(std::int16_t window, PickList* list) {
+  if (!list || !ValidSlot(window)) return;
+  const ProjectModel& p = gWindowRecords[window].project;
+  const std::int16_t before = list->last;
+  for (std::int16_t i = list->last; i >= 0; --i) {
+    if (i > list->last) continue;
+    const std::int32_t object = list->entries[i].object;
+    if (object < 0) continue;
+    if (!p.objects || !p.lastObject || object > *p.lastObject || !ObjectSlotInUse(&p.objects[object]))
+      RemoveFromPickList(window, list, i);
+  }
+  DropEmptyGroupEntries(window, list);
+  if (list->last != before && gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+}
+
 void DropGhostedFromPickList(std::int16_t window, PickList* list) {
   if (!list || !ValidSlot(window)) return;
   for (std::int16_t i = list->last; i >= 0; --i) {

@@ -40,5 +40,8 @@ void NormalizePickList(PickList* list);
 void SortAndNormalizePickList(PickList* list);
 // Removes group entries that no object entry links to.
 void DropEmptyGroupEntries(std::int16_t window, PickList* list);
+// Removes the entries of objects that no longer exist (an undo took them away); the
+// selection's menu items follow.
+void DropRemovedFromPickList(std::int16_t window, PickList* list);
 // Removes entries of ghosted or locked objects, redrawn in their own colours.
 void DropGhostedFromPickList(std::int16_t window, PickList* list);

@@ -18,7 +18,10 @@ constexpr std::int16_t kPickGroup = 5;
 constexpr std::int16_t kPickHole = 6;
 // An area pick at this level stores this kind and otherwise acts as kind 4.
 constexpr std::int16_t kPickAreaObject = 14;
-inline bool IsObjectPick(std::int16_t kind) { return kind == kPickObject || kind == kPickAreaObject; }
+// The kind an entry is taken as by whatever reads the list for its operands: an object
+// framed at the area level is an object like one clicked.
+inline std::int16_t OperandKind(std::int16_t kind) { return kind == kPickAreaObject ? kPickObject : kind; }
+inline bool IsObjectPick(std::int16_t kind) { return OperandKind(kind) == kPickObject; }
 
 struct PickEntry {
   std::int16_t kind;

@@ -134,7 +134,11 @@ void CopyReferencePlane(const ReferencePlane* source, ReferencePlane* destinatio
 
 std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize, bool report) {
   std::int32_t growth = SixteenBitGrowth(list->lastIndex, list->capacity, n, kNamedPlaneChunk);
-  if (growth < 0) return 1;
+  if (growth < 0) {
+    // A count at its 16-bit limit is told as memory is ("Internal Limit Exceeded").
+    if (report) ReportMemoryError(-11, 2);
+    return 1;
+  }
   if (growth == 0) return 0;
   const std::int32_t capacity = list->capacity + growth;
   auto* items = static_cast<std::uint8_t*>(static_cast<void*>(NewPtrClear(static_cast<std::uint32_t>(capacity * itemSize))));

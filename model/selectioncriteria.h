@@ -48,6 +48,12 @@ constexpr std::int32_t kSymbolLibrary = 1 << 3;
 constexpr std::int32_t kSymbolDefinition = 1 << 4;
 constexpr std::int32_t kWantedDefinitionLayers = 1 << 6;
 
+// Every bit the symbol criteria and their wanted choices can hold; a stored value with any
+// other is damage.
+constexpr std::int32_t kSymbolCriteriaBits = 0x1F;
+constexpr std::int32_t kSymbolWantedBits = 0x7F;
+constexpr std::int32_t kDefaultSymbolWanted = 9;  // detail level 1, the object's colour
+
 struct SymbolInstanceCriteria {
   std::int32_t criteriaOn;
   // Bits 0-2 detail levels 1-3; 3 object colour, 4 best matching, 5 definition colours;

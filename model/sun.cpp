@@ -31,7 +31,9 @@ double EquationOfTime(std::int16_t n) {
 
 double SolarTimeMinutes(std::int16_t dayOfYear, std::int16_t hour, std::int16_t minute, std::int16_t daylightSaving,
                         double timeZone, double longitude) {
-  return EquationOfTime(dayOfYear) + 4.0 * (15.0 * timeZone - longitude) + 60.0 * (hour - daylightSaving) + minute;
+  // Longitudes are east positive and zones hours ahead of Greenwich: a site east of its zone's
+  // meridian sees the sun earlier than the clock says, so its solar time runs ahead.
+  return EquationOfTime(dayOfYear) + 4.0 * (longitude - 15.0 * timeZone) + 60.0 * (hour - daylightSaving) + minute;
 }
 
 double SunDeclination(std::int16_t dayOfYear) {

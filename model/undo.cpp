@@ -125,6 +125,8 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
     case kStepLights:
     case kStepLightsDeleted:
       h.argument = w.lights ? w.lights->lastIndex + 1 : 0;
+      // The sun is an index into the list: the list put back takes its sun back too.
+      h.second = w.lightSettings ? w.lightSettings->sunLight : -1;
       break;
     case kStepLightChanged:
       h.second = NamedItemAt(w.lights, static_cast<std::int16_t>(argument))->previous;
@@ -210,8 +212,15 @@ std::int16_t TransferGroupTree(std::int16_t window, std::int32_t nodeCount, std:
 
 void RecordSelectionIntoLastStep(std::int16_t window) {
   if (!ValidWindow(window) || gWindowRecords[window].kind != kModelWindowKind) return;
+  // The selection joins the last step under that step's name, not under the name of a tool
+  // chosen since, which stays waiting for its own step.
+  std::uint8_t* names = gWindowRecords[window].undoNames;
+  const bool pending = names && names[kNamePending];
+  const std::uint8_t toolName = pending ? names[kUndoName] : 0;
+  if (pending) names[kUndoName] = names[kSavedUndoName], names[kNamePending] = 0;
   RecordUndoStep(window, kStepSelection, 0);
   RecordUndoStep(window, kStepCompound, 2);
+  if (pending) names[kUndoName] = toolName, names[kNamePending] = 1;
 }
 
 void RecordSelectionStep(std::int16_t window) {

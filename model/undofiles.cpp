@@ -246,6 +246,10 @@ void ClearRedoJournal() {
   }
   gRedoWritePosition = 0;
   gRedoLastStep = -1;
+  // No window has a step to redo now: a name kept would come back with the next undo's
+  // redo step and name a step that is gone.
+  for (std::int16_t s = 0; gWindowRecords && s < gWindowSlotCount; ++s)
+    if (std::uint8_t* names = gWindowRecords[s].undoNames) names[kRedoName] = names[kPreviousRedoName] = 0;
   SetRedoMenuText(-1, 0);
   EnableRedoItems(false);
 }
@@ -387,8 +391,9 @@ void DiscardLastUndoStep(std::int16_t window) {
   std::uint8_t* names = w.undoNames;
   names[kPreviousUndoName] = names[kUndoName];
   names[kUndoName] = h.previousUndoName;
-  names[kPreviousRedoName] = names[kRedoName];
-  names[kRedoName] = h.undoName;
+  // A discarded step is not redone: the redo names are those from before it was recorded.
+  names[kPreviousRedoName] = h.previousRedoName;
+  names[kRedoName] = h.redoName;
   SetUndoMenuText(window, names[kUndoName]);
   SetRedoMenuText(window, names[kRedoName]);
   SetUndoNameForTool(window, gActiveToolId);

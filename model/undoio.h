@@ -111,8 +111,10 @@ std::int16_t PlacePickEntries(std::int16_t window, const std::vector<PickEntry>&
 [[nodiscard]] std::int16_t WriteLights(std::FILE* stream, NamedList* lights);
 // Reads count lights into a scratch list of the same item size.
 std::int16_t ReadLights(std::FILE* stream, std::int32_t count, const NamedList* lights, NamedList* scratch);
-// Empties the window's lights list (no item disposed) and takes the scratch list's items.
-std::int16_t PlaceLights(std::int16_t window, NamedList* scratch);
+// Empties the window's lights list (no item disposed) and takes the scratch list's items;
+// the sun becomes the light it was when the list was saved (sun), or when that is no
+// distant light of the list, the first distant light.
+std::int16_t PlaceLights(std::int16_t window, NamedList* scratch, std::int32_t sun);
 [[nodiscard]] std::int16_t WriteLight(std::FILE* stream, void* light);
 // One light record read over a copy of the live item.
 std::int16_t ReadLight(std::FILE* stream, const NamedList* lights, std::int16_t index, std::vector<std::uint8_t>* out);

@@ -162,6 +162,8 @@ void SetOperationItemText(std::int16_t window, std::int16_t nameIndex, std::int1
   std::string text = ListString(kMenuTexts, wordIndex);
   if (nameIndex != 0)
     text += ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex);
+  else if (!text.empty() && text.back() == ' ')
+    text.pop_back();  // the word alone reads as the menu's own "Redo"
   SetEditItemText(item, text + shortcut);
   *shown = nameIndex;
 }

@@ -14,6 +14,7 @@
 #include "model/layers.h"
 #include "model/lightlist.h"
 #include "model/objectattributes.h"
+#include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undoio.h"
 #include "model/undonames.h"
@@ -151,9 +152,9 @@ void RefreshLights(std::int16_t window) {
 }
 
 // Restores the lights list from a scratch list read from a journal.
-std::int16_t RestoreLights(std::int16_t window, NamedList* scratch) {
+std::int16_t RestoreLights(std::int16_t window, NamedList* scratch, std::int32_t sun) {
   if (gInvalidateLightsInViewsHook) gInvalidateLightsInViewsHook(window);
-  std::int16_t err = PlaceLights(window, scratch);
+  std::int16_t err = PlaceLights(window, scratch, sun);
   RefreshLights(window);
   return err;
 }
@@ -229,7 +230,7 @@ StepOutcome RestoreSavedState(std::int16_t W, std::FILE* in, const UndoStepHeade
         DisposeNamedList(&scratch);
         return WriteFailure();
       }
-      if (!err) err = RestoreLights(W, &scratch);
+      if (!err) err = RestoreLights(W, &scratch, H.second);
       DisposeNamedList(&scratch);
       if (err) return ReadFailure(err);
       return {};
@@ -364,6 +365,9 @@ std::int16_t UndoStep(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std:
   names[kUndoName] = H.previousUndoName;
   names[kPreviousRedoName] = names[kRedoName];
   names[kRedoName] = H.undoName;
+  // The name now is the journal's: a tool's name chosen before the undo is no longer
+  // waiting for its step, and the name it saved then was the undone step's.
+  names[kNamePending] = 0;
   UndoStepHeader redo{H.type, names[kUndoName], names[kPreviousUndoName], names[kRedoName], names[kPreviousRedoName],
                       0, 0, 0, -1};
   EnableRedoItems(true);
@@ -514,6 +518,7 @@ std::int16_t RedoStep(std::int16_t W, int depth) {
   names[kUndoName] = H.redoName;
   names[kPreviousRedoName] = names[kRedoName];
   names[kRedoName] = H.previousRedoName;
+  names[kNamePending] = 0;
 
   StepOutcome outcome = RedoByType(W, H, depth);
   if (outcome.result == Result::kDone && H.type == kStepCompound) {
@@ -558,12 +563,20 @@ bool StillReplaying(std::int16_t window, const FileStreamRecord* journal) {
 
 }  // namespace
 
+// A step restores the selection it was recorded with before the objects it took away or
+// brought: picks of objects that are gone go with them.
 std::int16_t UndoLastStep(std::int16_t window, FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                           std::int16_t redraw) {
-  return UndoStep(window, journal, end, newest, redraw, 0);
+  const std::int16_t result = UndoStep(window, journal, end, newest, redraw, 0);
+  if (ValidWindow(window)) DropRemovedFromPickList(window, gWindowRecords[window].pickList);
+  return result;
 }
 
-std::int16_t RedoLastStep(std::int16_t window) { return RedoStep(window, 0); }
+std::int16_t RedoLastStep(std::int16_t window) {
+  const std::int16_t result = RedoStep(window, 0);
+  if (ValidWindow(window)) DropRemovedFromPickList(window, gWindowRecords[window].pickList);
+  return result;
+}
 
 void RedoAllSteps(std::int16_t window) {
   while (gRedoLastStep != -1 && RedoLastStep(window)) {

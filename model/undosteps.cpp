@@ -9,6 +9,7 @@
 #include "base/byteorder.h"
 #include "model/grouptools.h"
 #include "model/journalrecords.h"
+#include "model/lightlist.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/undoio.h"
@@ -253,7 +254,10 @@ std::int16_t ReadGroupTree(std::int16_t window, std::int32_t nodeCount, std::FIL
 void PlaceGroupTree(std::int16_t window, SavedTree* tree) {
   WindowRecord& w = Win(window);
   std::memcpy(w.project.groupNodes, tree->nodes.data(), tree->nodes.size() * sizeof(GroupNode));
-  *w.project.lastGroupNode = static_cast<std::int32_t>(tree->nodes.size()) - 1;
+  // The nodes past the restored tree are free: none keeps a ring into the store replaced below.
+  const std::int32_t last = static_cast<std::int32_t>(tree->nodes.size()) - 1;
+  for (std::int32_t i = last + 1; i <= *w.project.lastGroupNode; ++i) FreeGroupNode(&w.project.groupNodes[i]);
+  *w.project.lastGroupNode = last;
   *w.groupNameCounter = tree->nameCounter;
   FreeAttributeStore(w.groupAttributes);
   *w.groupAttributes = tree->store;
@@ -435,7 +439,7 @@ std::int16_t ReadLights(std::FILE* stream, std::int32_t count, const NamedList* 
                                        gJournalRecordHooks.transferLightRecord);
 }
 
-std::int16_t PlaceLights(std::int16_t window, NamedList* scratch) {
+std::int16_t PlaceLights(std::int16_t window, NamedList* scratch, std::int32_t sun) {
   NamedList* lights = Win(window).lights;
   lights->lastIndex = -1;
   lights->firstItem = -1;
@@ -448,6 +452,10 @@ std::int16_t PlaceLights(std::int16_t window, NamedList* scratch) {
   lights->firstItem = scratch->firstItem;
   lights->lastItem = scratch->lastItem;
   lights->currentItem = scratch->currentItem;
+  if (LightListSettings* settings = Win(window).lightSettings) {
+    settings->sunLight = sun >= 0 && sun <= lights->lastIndex ? static_cast<std::int16_t>(sun) : std::int16_t{-1};
+    ValidateSunLight(lights, settings);
+  }
   return 0;
 }
 

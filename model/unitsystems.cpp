@@ -184,8 +184,8 @@ void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t 
     });
 
   // A whole model converted: each window's arbitrary plane and the plane it keeps aside
-  // stand where they stood on the model. (A paste or an import leaves them alone.)
-  if (firstObject == 0)
+  // stand where they stood on the model.
+  if (flags & kConvertWholeModel)
     ForEachWindowOfRing(window, [&](std::int16_t, WindowRecord& x) {
       ScaleReferencePlane(&x.planes[kPlaneCodeArbitrary], factor);
       ScaleReferencePlane(&x.savedArbitraryPlane, factor);

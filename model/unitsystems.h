@@ -37,6 +37,10 @@ void ScaleObjectBlocks(ObjectRecord* object, double factor);
 constexpr std::int16_t kConvertAccuracyAndScale = 1;
 constexpr std::int16_t kConvertWindowViews = 2;
 constexpr std::int16_t kConvertAxisPlanes = 4;
+// The project's whole model is converted (a change of its units, or a file read in whole):
+// each window's arbitrary plane and the plane it keeps aside go with it. A paste or an
+// import into the project leaves them where they are.
+constexpr std::int16_t kConvertWholeModel = 8;
 // A first index with this bit skips the styles or lights.
 constexpr std::int16_t kConvertSkipList = static_cast<std::int16_t>(0x8000);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "base/errors.h"
 #include "base/units.h"
@@ -38,6 +39,7 @@ std::int16_t gHighestWindowSlot = -1;
 std::int16_t gCurrentWindow = -1;
 WindowRecord* gWindowTemplate = nullptr;
 void (*gWindowRecordReleaseHook)(std::int16_t slot) = nullptr;
+void (*gFreeUnderlayHook)(std::int16_t slot) = nullptr;
 
 NamedListCallbacks gSurfaceStyleListCallbacks{};
 
@@ -244,7 +246,10 @@ bool BuildProject(std::int16_t slot) {
     // Selections and the point markers.
     if (!(w.pickList = NewPickList()) || !(w.previousPickList = NewPickList())) return false;
     if (!AllocPickMarkerBuffers(w)) return false;
-    if (slot != kClipboardSlot && !(w.sceneState = NewHiddenScene(gWindowTemplate->sceneState))) return false;
+    if (slot != kClipboardSlot) {
+      if (!(w.sceneState = NewHiddenScene(gWindowTemplate->sceneState))) return false;
+      w.sceneState->createdAt = static_cast<std::int64_t>(std::time(nullptr));
+    }
     if (!(w.fontTable = Allocate<std::uint8_t>(kFontTableSize))) return false;
     if (!(w.colorTable = NewColorTable())) return false;
     if (w.colorTable->colorMode == 240)
@@ -647,6 +652,8 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
   w.objectNameCounter = w.groupNameCounter = nullptr;
   w.groupAttributes = nullptr;
   Release(w.pickMarkers);
+  // The underlay's image goes with it.
+  if (gFreeUnderlayHook) gFreeUnderlayHook(slot);
   Release(w.underlay);
   FreePreviewBuffer(&w.cursorPreview);
   DisposeRedrawBuffer(&w.redrawBuffer);
@@ -704,6 +711,7 @@ void FreeWindowRecord(std::int16_t slot) {
   Release(w.symbolLibraries);
   Release(w.symbolReferences);
   Release(w.pixelsPerInch);
+  if (gFreeUnderlayHook) gFreeUnderlayHook(slot);
   Release(w.underlay);
   DisposeSelectionCriteria(&w.selectionCriteria);
   DisposeRedrawBuffer(&w.redrawBuffer);

@@ -368,5 +368,7 @@ void FreeWindowRecord(std::int16_t slot);
 void UpdateViewScale(WindowRecord* window);
 // Called with a slot whose window ends (the render set-up frees its kernel objects).
 extern void (*gWindowRecordReleaseHook)(std::int16_t slot);
+// FreeUnderlay (files/underlay.h): unloads the window's underlay image and frees its record.
+extern void (*gFreeUnderlayHook)(std::int16_t slot);
 // The callbacks every surface-style list of a window gets; the style records fill them in.
 extern NamedListCallbacks gSurfaceStyleListCallbacks;

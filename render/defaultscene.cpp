@@ -31,6 +31,7 @@ LiEnvironmentMap* gPreviewEnvironmentMap = nullptr;
 LiBackground* gWindowBackground = nullptr;
 LiBackground* gEnvironmentBackground = nullptr;
 LiBackground* gPlainBackground = nullptr;
+LiShaderInstance* gPreviewBackground = nullptr;
 LiForeground* gWindowForeground = nullptr;
 LiForeground* gEmptyForeground = nullptr;
 
@@ -289,6 +290,8 @@ std::int16_t TearDownRenderKernel() {
   for (LiTransform* t : gPreviewTransforms) LiDeleteTransform(t);
   LiDeleteEnvironmentMap(gPreviewEnvironmentMap);
   for (LiBackground* b : {gWindowBackground, gEnvironmentBackground, gPlainBackground}) LiDeleteBackground(b);
+  LiDeleteBackground(gPreviewBackground);
+  gPreviewBackground = nullptr;
   for (LiForeground* f : {gWindowForeground, gEmptyForeground}) LiDeleteForeground(f);
   for (LiLight* l : gPreviewLights) LiDeleteLight(l);
   LiDeleteLight(gPreviewLight);

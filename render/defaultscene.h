@@ -32,6 +32,8 @@ extern LiEnvironmentMap* gPreviewEnvironmentMap;
 extern LiBackground* gWindowBackground;
 extern LiBackground* gEnvironmentBackground;
 extern LiBackground* gPlainBackground;
+// The background a background shader's options preview shows; it goes with the kernel.
+extern LiShaderInstance* gPreviewBackground;
 extern LiForeground* gWindowForeground;
 extern LiForeground* gEmptyForeground;
 

@@ -362,14 +362,7 @@ bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height, c
     eye[2] = static_cast<float>(w.viewPoint.z);
     target[0] = static_cast<float>(w.centreOfInterest.x), target[1] = static_cast<float>(w.centreOfInterest.y);
     target[2] = static_cast<float>(w.centreOfInterest.z);
-    // The window draws a perspective view from its eye, target and spin alone: the view
-    // angles are not kept in step with them (View Parameters sets only the two points).
-    // The picture's up is the window's, the world direction of its view's y axis.
-    Matrix4 look{};
-    SetIdentityMatrix(&look);
-    if (MakeViewOrientationMatrix(&look, &w.centreOfInterest, &w.viewPoint, w.spin)) {
-      for (int i = 0; i < 3; ++i) up[i] = static_cast<float>(look.m[i][1]);
-    } else if (std::fabs(eye[0] - target[0]) <= 1e-6 && std::fabs(eye[1] - target[1]) <= 1e-6) {
+    if (std::fabs(eye[0] - target[0]) <= 1e-6 && std::fabs(eye[1] - target[1]) <= 1e-6) {
       double turn = w.spin + 2 * kPi;
       if (target[2] > eye[2]) turn = -turn;
       Matrix4 m{};
@@ -637,7 +630,10 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
       firstComputed = false;
       ++gLastPreparation.shadowMapsComputed;
       if (RenderErrorLatch(kLatchQuery, 0, 0) == kRenderNoMemory) return 1;
-      if (failed) break;
+      // A stopped render ends the maps; a light that sees the scene edge-on makes none
+      // of its own, and the lights after it still make theirs.
+      if (failed && RenderErrorLatch(kLatchQuery, 0, 0) == kRenderStopped) break;
+      if (failed) continue;
     }
     l->flags |= kLightShadowValid | kLightShadowComputed;
   }

@@ -628,7 +628,8 @@ int ConeFlareScreenAngles(const float apex[3], float base[3], float radius1, flo
   double pixelAspect = 1, scale = 1;
   LiGetImageSize(&width, &height, &pixelAspect, &scale);
   const float aspect = width > 0 ? static_cast<float>(height) / static_cast<float>(width) : 1.0f;
-  float b[3] = {base[0], base[1], base[2]};
+  // The caller's end point is moved in place: its reflection rays must see the cone that is drawn.
+  float* b = base;
   if (perspective) {
     float n[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
     if (!Normalise3(n)) return 0;

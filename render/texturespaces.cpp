@@ -357,7 +357,12 @@ void FindTextureSpace(std::int16_t window, std::int32_t index, std::int32_t face
     if (decals && e.decalBlocks) {
       std::int32_t mask = -1;
       if (decalFace >= 0) mask = DecalSetOfFace(object, decalFace, list.count);
-      if (const DecalBlock* b = FindDecalBlock(e, mask)) *out = b->space;
+      const DecalBlock* b = FindDecalBlock(e, mask);
+      // An object drawn as one curved surface carries on it the decals its faces
+      // carry (all of them the same set).
+      if (!b && decalFace < 0 && object->lastFace >= 0 && IsUniformControlledMesh(object))
+        b = FindDecalBlock(e, DecalSetOfFace(object, 0, list.count));
+      if (b) *out = b->space;
     }
     return;
   }

@@ -27,6 +27,7 @@
 #include "model/windowupdates.h"
 #include "shell/docwindows.h"
 #include "shell/menubar.h"
+#include "toolbox/menus.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
@@ -72,7 +73,7 @@ void AfterSteps(std::int16_t slot, std::int32_t steps, std::int32_t endBefore) {
 
 bool PickHasObjects(const PickList* list) {
   for (std::int16_t i = 0; list && i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject || list->entries[i].kind == kPickGroup) return true;
+    if (IsObjectPick(list->entries[i].kind) || list->entries[i].kind == kPickGroup) return true;
   return false;
 }
 
@@ -318,7 +319,7 @@ void DuplicateSelection(std::int16_t slot) {
         std::int32_t node = -1;
         if (e.kind == kPickGroup)
           node = e.subEntity;
-        else if (e.kind == kPickObject && e.link < 0 && e.object >= 0 && e.object <= *w.project.lastObject &&
+        else if (IsObjectPick(e.kind) && e.link < 0 && e.object >= 0 && e.object <= *w.project.lastObject &&
                  ObjectSlotInUse(&w.project.objects[e.object]))
           node = w.project.objects[e.object].groupNode;
         if (node >= 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
@@ -347,6 +348,8 @@ void DuplicateSelection(std::int16_t slot) {
 
 void GrabWindowImage(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
+  // The rectangle is dragged in the window: the Edit title goes back before it.
+  HiliteMenu(0);
   Rect rect{};
   RubberBandImageInput(slot, &rect, 0);
 }

@@ -48,6 +48,7 @@
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "views/camera.h"
 #include "views/cone.h"
 #include "views/drawhelpers.h"
 #include "views/extcursor.h"
@@ -1405,7 +1406,8 @@ void EditConeOfVision(std::int16_t model) {
   m.inputPlane = savedInputPlane;
   SetProjectModified(&m);
   // The projection is the model window's own unless Perspective in the menu changed it.
-  if (!(m.projectionKind & kPerspective)) SetViewFromEyeAndTarget(model);
+  // A perspective view keeps its camera and takes the angles and rectangle that go with it.
+  SetViewFromEyeAndTarget(model);
   std::uint8_t side = m.negativeSide;
   const std::int16_t standard = m.projectionKind == savedKind
                                     ? ConeStandardViewAfter(savedStandard, &before, &gConeCamera, &side)

@@ -1,6 +1,9 @@
 #include "shell/defaultsfile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -374,8 +377,15 @@ std::int16_t SaveStartupDefaults() {
   if (std::int16_t err = DataFolder(&folder)) return err;
   const std::string name = SupportName(kSupportDefaultsFile);
   if (gDefaultsFileUnreadable) {
+    // The file that could not be read is kept aside; when it cannot be, it is not written over.
     const std::string path = SettingsFilePath(folder, name.c_str());
-    if (!path.empty()) std::rename(path.c_str(), (path + ".bak").c_str());
+    std::error_code ignored;
+    const bool there = std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+    if (!path.empty() && there && std::rename(path.c_str(), (path + ".bak").c_str()) != 0) {
+      const std::int16_t err = CodeOfErrno(errno);
+      ReportFileErrorNamed(kDefaultsFileRow, name.c_str(), 1, err);
+      return err;
+    }
     gDefaultsFileUnreadable = false;
   }
   const std::int16_t err = WriteDefaultsFile(record, gSavedScratchFolderSpec, name.c_str(), folder);

@@ -18,6 +18,8 @@
 #include "files/underlay.h"
 #include "input/snapping.h"
 #include "input/toolinput.h"
+#include "model/activetool.h"
+#include "model/picks.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/layers.h"
@@ -386,10 +388,13 @@ void SwitchWindowKind(std::int16_t kind) {
   if (kind == gCurrentWindowKind) return;
   std::int16_t old = gCurrentWindowKind;
   if (old == kModelWindowKind) {
-    gSavedModelingToolState[3] = gActiveToolId;
+    gSavedModelingToolState[0] = gCurrentPickLevel;
     gSavedModelingToolState[1] = gShapeObjectType;
     gSavedModelingToolState[2] = gTransformCopyMode;
+    gSavedModelingToolState[3] = gActiveToolId;
     gSavedModelingToolState[4] = gToolInputKind;
+    gSavedModelingToolState[5] = gShapePointCount;
+    gSavedModelingToolState[6] = gArcDirection;
   }
   ClearRedoJournal();
   gMainToolPaletteIndex = kind == kModelWindowKind || kind == kDraftingToolSet ? kind : static_cast<std::int16_t>(-1);
@@ -403,9 +408,13 @@ void SwitchWindowKind(std::int16_t kind) {
   if (kind == kModelWindowKind) {
     SetMenusForWindowState(1);
     if (old >= 0) {
-      gActiveToolId = static_cast<std::int16_t>(gSavedModelingToolState[3]);
+      gCurrentPickLevel = static_cast<std::int16_t>(gSavedModelingToolState[0]);
       gShapeObjectType = static_cast<std::int16_t>(gSavedModelingToolState[1]);
       gTransformCopyMode = static_cast<std::int16_t>(gSavedModelingToolState[2]);
+      gActiveToolId = static_cast<std::int16_t>(gSavedModelingToolState[3]);
+      gToolInputKind = static_cast<std::int16_t>(gSavedModelingToolState[4]);
+      gShapePointCount = static_cast<std::int16_t>(gSavedModelingToolState[5]);
+      gArcDirection = static_cast<std::int16_t>(gSavedModelingToolState[6]);
     }
     SetModelingMenuItems();
     ShowActiveToolTitle();

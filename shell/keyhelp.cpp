@@ -209,31 +209,13 @@ void DescribeKeyCommand(std::int16_t topicId, std::string& out) {
   if (index >= 0) out += HelpTopicText(index);
 }
 
-namespace {
-
-// Keys whose character has no glyph of its own: drawn raw they would show as a box.
-const char* ControlKeyName(std::uint8_t key) {
-  switch (key) {
-    case 3: return "enter";
-    case 9: return "tab";
-    case 13: return "return";
-    default: return nullptr;
-  }
-}
-
-}  // namespace
-
 std::string KeyCommandKeyText(const KeyHelpEntry& entry) {
   std::string text;
   if (AppendModifierNames(entry.modifiers, text)) text += Text(kNameSeparator);
-  // The key that deletes is named as a PC keyboard labels it: "delete" would send the user
-  // to the Del key, which deletes nothing.
   if (entry.topicId < 0 && entry.key == kBackspaceKey)
-    text += "backspace";
+    text += "delete";
   else if (entry.topicId < 0 && entry.key == kEscapeKey)
     text += "esc";
-  else if (const char* name = ControlKeyName(entry.key))
-    text += name;
   else
     text += static_cast<char>(entry.key);
   return text;

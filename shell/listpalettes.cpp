@@ -62,6 +62,11 @@ std::int16_t NameFieldEditKey(std::int16_t character) {
     case 24:
       TECut(field);
       return 1;
+    case 'a':
+    case 'A':
+    case 1:
+      TESetSelect(0, 32767, field);
+      return 1;
     default:
       return 0;
   }

@@ -10,7 +10,7 @@
 
 // Return and Enter commit; other keys go to the field. 1 when a field took the key.
 std::int16_t HandleListNameFieldKey(std::int16_t character);
-// Ctrl+C, V, X in the open name field, else in the layers' or the planes' field; 1 when done.
+// Ctrl+C, V, X, A in the open name field, else in the layers' or the planes' field; 1 when done.
 std::int16_t NameFieldEditKey(std::int16_t character);
 // Ctrl+Backspace: deletes the item whose name is being edited.
 void DeletePaletteEditItem(std::int16_t slot);

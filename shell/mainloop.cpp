@@ -1,5 +1,7 @@
 #include "shell/mainloop.h"
 
+#include <utility>
+
 #include "base/busy.h"
 #include "base/listpalettes.h"
 #include "base/units.h"
@@ -10,6 +12,8 @@
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/layers.h"
+#include "model/undo.h"
+#include "model/undonames.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "shell/docwindows.h"
@@ -60,6 +64,27 @@ bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot <
 
 WindowRecord* CurrentRecord() { return ValidSlot(gCurrentWindow) ? &gWindowRecords[gCurrentWindow] : nullptr; }
 
+// A change made from a palette (a name typed, Query Object, a row's flag) is a step as a
+// tool's is: the Edit menu names it, and the redo journal, stale from then on, goes.
+template <class Change>
+void AsPaletteStep(Change&& change) {
+  const std::int16_t window = gCurrentWindow;
+  const auto position = [window] {
+    const WindowRecord* w = ValidSlot(window) ? &gWindowRecords[window] : nullptr;
+    return std::pair<std::int32_t, std::int32_t>{w && w->journalNewest ? *w->journalNewest : -1,
+                                                 w && w->journalEnd ? *w->journalEnd : -1};
+  };
+  const auto before = position();
+  change();
+  if (position() == before) return;
+  WindowRecord& w = gWindowRecords[window];
+  if (w.undoNames) {
+    SetUndoMenuText(window, w.undoNames[kUndoName]);
+    w.undoNames[kRedoName] = 0;
+  }
+  ClearRedoJournal();
+}
+
 bool InRect(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
 Point ToLocal(WindowPtr window, Point global) {
@@ -82,6 +107,7 @@ void IdleActiveField() {
     GrafPtr saved = CurrentPort();
     WindowPtr palette = gFloatingPalettes[2].window;
     SetPort(palette);
+    ClipToPromptsText();
     TEIdle(gPromptField);
     Rect port{};
     GetPortRect(&port, palette);
@@ -113,7 +139,7 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
       ClickProfilesPalette(&e);
       return;
     }
-    DoPaletteClick(static_cast<std::int16_t>(r - kPaletteRefBase), &e);
+    AsPaletteStep([&] { DoPaletteClick(palette, &e); });
     return;
   }
   std::int16_t slot = SlotOfWindow(window);
@@ -151,6 +177,9 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
   if (!gToolInputActive && inside) {
     SetPort(window);
     NoteEntryClick();
+    // The click is the tool's first point: a point typed for an earlier tool and not taken
+    // by it must not stand in for the click.
+    TakeTypedCoordinates(nullptr);
     DispatchToolClick(e.where);
     return;
   }
@@ -283,6 +312,18 @@ void CoordinateFieldKey(const EventRecord& e, std::int16_t ch) {
   }
 }
 
+bool CoordinateFieldTyped() { return gKeyFocus == 1 && gCurrentCoordinateField && *gCurrentCoordinateField; }
+
+// Ctrl+A, C, V, X in a name field of a palette; Ctrl+A in the Coordinates field typed into.
+std::int16_t FocusedFieldEditKey(std::int16_t ch) {
+  if (NameFieldEditKey(ch)) return 1;
+  if ((ch == 'a' || ch == 'A' || ch == 1) && CoordinateFieldTyped()) {
+    TESetSelect(0, TEGetTextLength(*gCurrentCoordinateField), *gCurrentCoordinateField);
+    return 1;
+  }
+  return 0;
+}
+
 void PromptFieldKey(std::int16_t ch) {
   if (ch == 13 || ch == 3) {
     gCoordinatesTyped = 1;
@@ -292,6 +333,7 @@ void PromptFieldKey(std::int16_t ch) {
   GrafPtr saved = CurrentPort();
   WindowPtr palette = gFloatingPalettes[2].window;
   SetPort(palette);
+  ClipToPromptsText();
   if (ch == 9)
     SelectNextEntryField(gPromptField);
   else
@@ -316,13 +358,14 @@ void Keys(const EventRecord& e) {
     }
   }
   if (e.modifiers & cmdKey) {
+    // A text field being typed into takes its editing keys before the menus do.
+    if (!gShiftDown && FocusedFieldEditKey(ch)) return;
     if (!gShiftDown) {
       if (std::int32_t command = MenuKey(ch)) {
         DoMenuCommand(static_cast<std::int16_t>(command >> 16), static_cast<std::int16_t>(command & 0xFFFF));
         return;
       }
     }
-    if (NameFieldEditKey(ch)) return;
     if (ch == 8) {
       DeletePaletteEditItem(gCurrentWindow);
       return;
@@ -346,7 +389,9 @@ void Keys(const EventRecord& e) {
     }
   }
   if (DoToolShortcut(gCurrentWindow, static_cast<std::int16_t>((e.message >> 8) & 0xFF), e.modifiers)) return;
-  if (HandleListNameFieldKey(ch)) return;
+  std::int16_t taken = 0;
+  AsPaletteStep([&] { taken = HandleListNameFieldKey(ch); });
+  if (taken) return;
   switch (gKeyFocus) {
     case -1:
       if (gPromptFieldEnabled) PromptFieldKey(ch);
@@ -374,7 +419,7 @@ void Keys(const EventRecord& e) {
       }
       break;
     default:
-      HandleListNameFieldKey(ch);
+      AsPaletteStep([&] { HandleListNameFieldKey(ch); });
       break;
   }
 }
@@ -557,4 +602,12 @@ void RunMainLoop() {
   for (;;) {
     if (!MainLoopPass()) IdleWait();
   }
+}
+
+bool TextFieldKeepsKey(std::uint8_t character) {
+  const bool select = character == 'a' || character == 'A';
+  const bool clipboard = character == 'c' || character == 'C' || character == 'v' || character == 'V' ||
+                         character == 'x' || character == 'X';
+  if (gPaletteNameField || gLayerNameField || gPlaneNameField) return select || clipboard;
+  return select && CoordinateFieldTyped();
 }

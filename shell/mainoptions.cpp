@@ -404,7 +404,7 @@ const SettingRow kMainOptionRows[] = {
     {kObjectPrefixAt, kObjectPrefixSize, 13, GetObjectPrefix, SetObjectPrefix},
     {kGroupPrefixAt, kGroupPrefixSize, 13, GetGroupPrefix, SetGroupPrefix},
     {kDisplayOptionAt, 1, 13, GetSetting<&gBlockDisplayOption, Byte>, SetDisplayOption},
-    {2386, 1, 13, GetSetting<&gQueryMode, Byte>, SetSetting<&gQueryMode, Byte>},
+    ByteRow<&gQueryMode, 0, 6, 0>(2386, 13),
     // Version 14: the spherical solid's choices in the sphere places the block names, and
     // the pick, delete, extended cursor, query and attribute options after the last row
     // (bytes from 2387, words from 2142, 32-bit words from 3038, the crease angle at 1964).

@@ -207,9 +207,18 @@ std::int16_t NewWindowOnProject() {
 void TileQuadrants(Rect quadrants[4]) {
   Rect screen{};
   std::int16_t isMain = 1;
-  if (gCurrentWindow >= 0) {
+  if (gCurrentWindow >= 0 && gWindowRecords[gCurrentWindow].window) {
+    // The screen is found by the drawing area in global coordinates.
     const WindowRecord& w = gWindowRecords[gCurrentWindow];
-    FindScreenForRect(&w.drawingRect, &screen, &isMain);
+    Point topLeft{static_cast<std::int16_t>(w.drawingRect.left), static_cast<std::int16_t>(w.drawingRect.top)};
+    Point bottomRight{static_cast<std::int16_t>(w.drawingRect.right), static_cast<std::int16_t>(w.drawingRect.bottom)};
+    GrafPtr saved = CurrentPort();
+    SetPort(w.window);
+    LocalToGlobal(&topLeft);
+    LocalToGlobal(&bottomRight);
+    SetPort(saved);
+    const Rect global{topLeft.h, topLeft.v, bottomRight.h, bottomRight.v};
+    FindScreenForRect(&global, &screen, &isMain);
   } else {
     GetMainScreenRect(&screen);
   }
@@ -429,6 +438,12 @@ void DoEditMenu(std::int16_t item) {
   std::int16_t window = gCurrentWindow;
   if (gToolInputActive && gToolInputKind >= 4 && gToolInputKind <= 7 && item == kEditUndo) {
     gToolInputInterrupt = 6;
+    return;
+  }
+  // A tool that waits on a step it has journalled (a shape at its height prompt) is left
+  // first, as Escape leaves it, taking its own step: the undo and redo steps stay whole.
+  if (item >= kEditUndo && item <= 4 && ToolWaitsOnItsOwnStep(gCurrentWindow)) {
+    gToolInputInterrupt = 1;
     return;
   }
   WindowRecord* w = ValidSlot(window) ? &gWindowRecords[window] : nullptr;

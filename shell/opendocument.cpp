@@ -48,8 +48,6 @@ std::int32_t gProgressStartOffset = 0;
 
 namespace {
 
-constexpr std::int16_t kOpenFileOperation = 3;
-constexpr std::int16_t kReadWriteOperation = 9;
 constexpr std::int16_t kProgressTexts = 1070;
 constexpr std::int16_t kImportingText = 45;
 constexpr std::int16_t kOpeningText = 46;
@@ -134,7 +132,7 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
   if (buffer < 512) buffer = 512;
   std::int16_t read = 0;
   if (std::int16_t err = OpenFileStream(&record, "rb", buffer)) {
-    ReportFileError(kOpenFileOperation, err);
+    ReportUnreadableFile(kProjectRowId, name.c_str(), err);
   } else {
     size = FileSize(record.stream);
     char label[512];
@@ -195,7 +193,7 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
     FinishProgressPhase();
     SetProgressCountLabel("", nullptr, nullptr);
     if (std::int16_t err = CloseFileStream(&record)) {
-      ReportFileError(kReadWriteOperation, err);
+      if (read) ReportUnreadableFile(kProjectRowId, name.c_str(), err);
       read = 0;
     }
     gCountedStream = nullptr;
@@ -264,7 +262,7 @@ std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name) 
   OSType creator = 0, type = 0;
   if (OSErr err = GetFileTypeAndCreator(text.c_str(), folder, &creator, &type, 0)) {
     // Said as opening the project itself would say it.
-    ReportFileError(kOpenFileOperation, err);
+    ReportUnreadableFile(kProjectRowId, text.c_str(), err);
     return err;
   }
   std::int16_t rowId = 0;

@@ -8,6 +8,7 @@
 #include "base/busy.h"
 #include "base/byteorder.h"
 #include "base/errors.h"
+#include "base/streams.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
 #include "files/fieldtransfer.h"
@@ -303,13 +304,14 @@ std::int16_t SaveSettingsFile(std::int16_t folder, const char* name, SettingsWri
   const std::string temporary = target + ".saving";
   errno = 0;
   std::FILE* stream = std::fopen(temporary.c_str(), "wb+");
-  if (!stream) return errno == ENOENT ? nsvErr : (errno == EACCES || errno == EROFS ? wPrErr : ioErr);
+  if (!stream) return errno == ENOENT ? nsvErr : CodeOfErrno(errno);
+  KeepReplacedFileMode(fileno(stream), target.c_str());
   std::setvbuf(stream, nullptr, _IOFBF, 32768);
   std::int16_t err = write(stream, context);
-  if (std::fflush(stream) != 0 && !err) err = ioErr;
+  if (std::fflush(stream) != 0 && !err) err = CodeOfErrno(errno);
   if (std::ferror(stream) && !err) err = ioErr;
-  if (std::fclose(stream) != 0 && !err) err = ioErr;
-  if (!err && std::rename(temporary.c_str(), target.c_str()) != 0) err = ioErr;
+  if (std::fclose(stream) != 0 && !err) err = CodeOfErrno(errno);
+  if (!err && std::rename(temporary.c_str(), target.c_str()) != 0) err = CodeOfErrno(errno);
   if (err) std::remove(temporary.c_str());
   return err;
 }
@@ -336,7 +338,12 @@ std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record) {
     WriteContext context{slot};
     err = SaveSettingsFile(record->preferencesFolder, name, WritePreferences, &context);
   }
-  if (err) ReportFileError(kSavePreferencesFailed, err);
+  if (err) {
+    // A folder the user may not write is named: it is what the user has to change.
+    char folder[kFullPathLimit + 1] = {};
+    if (GetWorkingDirPath(folder, record->preferencesFolder) != noErr) folder[0] = 0;
+    ReportFileError(kSavePreferencesFailed, err, folder);
+  }
   SpinBusyCursor(2);
   return err;
 }

@@ -380,6 +380,7 @@ void InstallHooks() {
   // The dialog runner's table and the dialog kit's part of running a dialog.
   SetDialogDispatchHook(GetDialogProcs);
   SetDialogKitHooks(DefaultDialogFilter, ReleaseDialogPosition);
+  SetTextFieldKeyHook(TextFieldKeepsKey);
   InstallDisplayHooks();
   InstallSymbolsPaletteHooks();
   gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;
@@ -398,6 +399,7 @@ void InstallHooks() {
   gInvalidateLightInViewsHook = InvalidateLightInViews;
   gInvalidateLightsInViewsHook = InvalidateLightsInViews;
   gWorldToWindowPointHook = WorldToWindowPoint;
+  gFreeUnderlayHook = FreeUnderlay;
   gInvalidateViewRectHook = InvalidateViewRect;
   gRedrawGroupsListNodeHook = RedrawGroupsListNode;
   gDrawObjectInViewsHook = DrawObjectInViews;
@@ -473,6 +475,7 @@ void InstallHooks() {
   gListPaletteHooks.commitGroupNodeName = CommitGroupNodeName;
   gListPaletteHooks.storeViewFromPalette = StoreViewFromPalette;
   gListPaletteHooks.updateViewsPaletteScrollBar = UpdateViewsPaletteScrollBar;
+  gListPaletteHooks.drawListPaletteRows = DrawListPaletteRows;
   gListPaletteHooks.listDragRows = ListDragRows;
   gListPaletteHooks.groupDropTarget = GroupDropTarget;
   gListPaletteHooks.dropListPaletteRow = DropListPaletteRow;
@@ -858,7 +861,9 @@ void InitGlobalDefaults() {
 }
 
 std::int16_t CreateGlobalUnderlay() {
-  if (!gGlobalUnderlay) CreateUnderlayRecord(&gGlobalUnderlay);
+  // Made anew: a record already there takes its initial values again.
+  if (gGlobalUnderlay) UnloadUnderlayImage(WindowUnderlay(gGlobalUnderlay));
+  InitUnderlay(&gGlobalUnderlay);
   return gGlobalUnderlay ? 0 : memFullErr;
 }
 

@@ -322,6 +322,18 @@ void ReleaseToolIcon(std::int16_t id) { SelectToolsPaletteTool(gCurrentWindowKin
 
 }  // namespace
 
+namespace {
+
+// The tool the dispatcher runs, and where its window's journal stood when it began.
+struct ToolRun {
+  bool running = false;
+  std::int16_t window = -1;
+  std::int32_t journal = -1;
+};
+ToolRun gToolRunning;
+
+}  // namespace
+
 StepMark MarkStep(std::int16_t window) {
   if (!ValidSlot(window)) return StepMark{-1, -1};
   const WindowRecord& w = gWindowRecords[window];
@@ -351,6 +363,12 @@ void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_
   ReportMemoryError(id, 0);
 }
 
+bool ToolWaitsOnItsOwnStep(std::int16_t window) {
+  if (!gToolInputActive || !gToolRunning.running || gToolRunning.window != window || !ValidSlot(window)) return false;
+  const WindowRecord& w = gWindowRecords[window];
+  return w.journalNewest && *w.journalNewest != gToolRunning.journal;
+}
+
 void DispatchToolClick(Point where) {
   const std::int16_t window = gCurrentWindow;
   if (!ValidSlot(window) || gReplayRunning) return;
@@ -359,7 +377,10 @@ void DispatchToolClick(Point where) {
   SetUndoNameForTool(window, gActiveToolId);
   const std::int32_t* end = gWindowRecords[window].journalEnd;
   const std::int32_t endBefore = end ? *end : 0;
+  const ToolRun outer = gToolRunning;
+  gToolRunning = ToolRun{true, window, MarkStep(window).journal};
   RunStepWithinMemory(window, gActiveToolId, [&] { RunTool(window, where); });
+  gToolRunning = outer;
   // Handlers may grow the window records: the record is read again.
   WindowRecord& w = gWindowRecords[window];
   if (w.journalEnd && *w.journalEnd != endBefore && w.undoNames) {
@@ -491,7 +512,7 @@ std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t
   if (list->last < 0) return 0;
   bool anyObject = false;
   for (std::int16_t i = 0; i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject) anyObject = true;
+    if (IsObjectPick(list->entries[i].kind)) anyObject = true;
   if (!anyObject) {
     if (pickedByClick) ClearPickList(window, list, 1);
     return 0;
@@ -503,7 +524,7 @@ std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t
   const std::int32_t count = w.project.lastObject ? *w.project.lastObject + 1 : 0;
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
-    if (e.kind != kPickObject || e.object < 0 || e.object >= count) continue;
+    if (!IsObjectPick(e.kind) || e.object < 0 || e.object >= count) continue;
     gWindowRecords[window].project.objects[e.object].layer = active;
     RedrawObjectInViews(window, e.object, 2);
   }

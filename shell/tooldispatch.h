@@ -33,6 +33,9 @@ struct StepMark {
 };
 StepMark MarkStep(std::int16_t window);
 void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id);
+// True while a tool that has journalled a step of its own still waits for input (a
+// shape at its height prompt): Undo or Redo then would take that step from under it.
+bool ToolWaitsOnItsOwnStep(std::int16_t window);
 // The Change Layer tool: 1 when objects went to the active layer.
 std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t v);
 

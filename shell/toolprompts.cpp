@@ -52,7 +52,7 @@ std::int16_t ObjectEntries() {
   const PickList* list = Picks();
   std::int16_t n = 0;
   for (std::int16_t i = 0; list && i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject && list->entries[i].object >= 0) ++n;
+    if (IsObjectPick(list->entries[i].kind) && list->entries[i].object >= 0) ++n;
   return n;
 }
 

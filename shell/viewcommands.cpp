@@ -17,6 +17,7 @@
 #include "input/toolinput.h"
 #include "materials/styles.h"
 #include "model/grouptools.h"
+#include "model/instancegeometry.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/picklist.h"
@@ -32,6 +33,7 @@
 #include "shell/menubar.h"
 #include "shell/windowstrip.h"
 #include "symbols/libraries.h"
+#include "text/plaintext.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
@@ -137,11 +139,15 @@ void CommonViewTail(std::int16_t slot) {
   InvalidateRulers(slot, 0);
 }
 
-// Items 1-5, and 6 in isometric and oblique windows. A tool placing on a plane of the
-// other orientation (the plane locked meanwhile) is interrupted instead.
+// A window is busy while a tool takes input in it (a shape being drawn, points being
+// placed), and while a tool holds its plane.
+bool WindowBusy(const WindowRecord& w) { return w.planeLock != 0 || gToolInputActive != 0; }
+
+// Items 1-5, and 6 in isometric and oblique windows. A tool taking input on a plane of the
+// other orientation is interrupted instead.
 void ApplyPresetAngles(std::int16_t slot, std::int16_t item) {
   WindowRecord& w = gWindowRecords[slot];
-  if (w.planeLock && w.activePlane > 3 && InterruptWaitingTool()) return;
+  if (WindowBusy(w) && w.activePlane > 3 && InterruptWaitingTool()) return;
   RestorePlaneAfterStandardView(slot);
   const int i = item - 1;
   if (w.projectionKind & 1) {
@@ -189,12 +195,15 @@ bool ChangeProjectionKind(std::int16_t slot, std::int16_t kind) {
 
 void EditConeOfVisionCommand(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
+  // The cone is edited in the windows, not in the menu: no title stays highlighted while
+  // the bar is blocked.
+  HiliteMenu(0);
   ClearPickList(slot, w.pickList, 1);
   const std::int16_t savedKind = gToolInputKind;
   gToolInputKind = 0;
   if (w.window) HiliteWindow(w.window, false);
   if (w.standardView >= 0) RestorePlaneAfterStandardView(slot);
-  SetMenuBarState(0, 5);
+  SetMenuBarState(0, 0);
   SetCaptionDragEnabled(0);
   EnableMenuKeys(0);
   // Palettes take nothing out of the cone windows and nothing is torn off meanwhile.
@@ -203,7 +212,7 @@ void EditConeOfVisionCommand(std::int16_t slot) {
   gConeModeActive = 0;
   EnableMenuKeys(1);
   SetCaptionDragEnabled(1);
-  SetMenuBarState(1, 5);
+  SetMenuBarState(1, 0);
   if (w.window) HiliteWindow(w.window, true);
   MarkWindowRedraw(slot);
   RefreshViewsPalette(slot);
@@ -227,6 +236,27 @@ void AddPoint(std::int16_t slot, const ObjectRecord& o, std::int32_t point, doub
   ModelPoint p = o.points[point];
   ProjectToView(slot, &p);
   AddToBox(box, p);
+}
+
+void AddWorldPoint(std::int16_t slot, ModelPoint p, double box[4]) {
+  ProjectToView(slot, &p);
+  AddToBox(box, p);
+}
+
+// An object by its points; a text by its frame's four corners, a symbol instance by its
+// box's eight.
+void AddObject(std::int16_t slot, const ObjectRecord& o, double box[4]) {
+  ModelPoint corners[8];
+  if (o.text && TextFrameCorners(&o, corners, 1)) {
+    for (int k = 0; k < 4; ++k) AddWorldPoint(slot, corners[k], box);
+    return;
+  }
+  if (o.symbol) {
+    InstanceBoxCorners(slot, o.symbol, corners);
+    for (const ModelPoint& c : corners) AddWorldPoint(slot, c, box);
+    return;
+  }
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) AddPoint(slot, o, p, box);
 }
 
 void AddSegmentLoop(std::int16_t slot, const ObjectRecord& o, std::int32_t first, double box[4]) {
@@ -376,13 +406,16 @@ double HeightForMenuItem(std::int16_t* index) {
   if (k >= 0 && k <= n && list.values) return list.values[k];
   if (k == n + 2) {
     const double before = gCurrentHeight;
-    RunDialog(2981);
+    if (RunDialog(2981) != ok) {
+      if (index) *index = kHeightChoiceCancelled;
+      return gCurrentHeight;
+    }
     if (std::fabs(gCurrentHeight - before) > 1.1754944e-38 && index) *index = -1;
     return gCustomHeight;
   }
   if (k == n + 3) {
-    RunDialog(2923);
-    if (index) *index = -1;
+    const std::int16_t result = RunDialog(2923);
+    if (index) *index = result == ok ? std::int16_t{-1} : kHeightChoiceCancelled;
     return gCurrentHeight;
   }
   return gCurrentHeight;
@@ -405,9 +438,17 @@ void DoHeightsMenu(std::int16_t item) {
     checkOnly(1);
     return;
   }
+  // The dialogs of Custom... and Edit Menu... see the height mode they would leave;
+  // Cancel in them leaves the mode, the height and the checks as they were.
+  const std::int16_t mode = gHeightInputMode;
   gHeightInputMode = 0;
   std::int16_t k = static_cast<std::int16_t>(item - 3);
-  gCurrentHeight = HeightForMenuItem(&k);
+  const double height = HeightForMenuItem(&k);
+  if (k == kHeightChoiceCancelled) {
+    gHeightInputMode = mode;
+    return;
+  }
+  gCurrentHeight = height;
   if (k != -1) checkOnly(static_cast<std::int16_t>(k + 3));
 }
 
@@ -460,7 +501,9 @@ void DoViewMenu(std::int16_t item) {
       // A perspective view has its own eye and target: only a parallel view derives them.
       if (!IsometricOrOblique(w) && !Perspective(w)) SetEyeAndTargetFromView(slot);
       if (!ViewParametersDialog(w.projectionKind, 0)) return;
-      if (!IsometricOrOblique(w) && !Perspective(w)) SetViewFromEyeAndTarget(slot);
+      // A perspective view keeps the camera as given: its angles follow it, which a scroll
+      // or zoom rebuilds it from, and so does the view's rectangle, which sets their steps.
+      if (!IsometricOrOblique(w)) SetViewFromEyeAndTarget(slot);
       break;
     case 22:
       if (PrepareSunDialog(slot)) RunDialog(2950);
@@ -479,8 +522,8 @@ void SetStandardProjection(std::int16_t n) {
   if (!current || n < 1 || n > 6) return;
   const std::int16_t slot = gCurrentWindow;
   WindowRecord& w = *current;
-  // While a tool holds the plane, its input is interrupted rather than its plane taken.
-  if (w.planeLock) {
+  // While a tool takes input, its input is interrupted rather than its plane taken.
+  if (WindowBusy(w)) {
     if (!InterruptWaitingTool()) SysBeep(2);
     return;
   }
@@ -563,7 +606,7 @@ void CenterViewOnSelection(std::int16_t window) {
     if (e.object < 0 || e.object > *w.project.lastObject) continue;
     const ObjectRecord& o = w.project.objects[e.object];
     const std::int32_t sub = e.subEntity;
-    switch (e.kind) {
+    switch (OperandKind(e.kind)) {
       case 0:
         AddPoint(window, o, sub, box);
         break;
@@ -580,7 +623,7 @@ void CenterViewOnSelection(std::int16_t window) {
         AddOutlines(window, o, sub, box);
         break;
       case kPickObject:
-        for (std::int32_t p = 0; p <= o.lastPoint; ++p) AddPoint(window, o, p, box);
+        AddObject(window, o, box);
         break;
       default:
         break;
@@ -840,11 +883,14 @@ std::int16_t DoWindowsToggleItem(std::int16_t window, std::int16_t menu, std::in
         break;
     }
   } else if (offset == 1) {
-    if (gExtendedCursorFlags & 1)
+    // The cursor is let go while still on, and taken up once on.
+    if (gExtendedCursorFlags & 1) {
       ReleaseExtendedCursor();
-    else
+      gExtendedCursorFlags &= ~1;
+    } else {
+      gExtendedCursorFlags |= 1;
       AttachExtendedCursor(window);
-    gExtendedCursorFlags ^= 1;
+    }
   } else if (offset == 2) {
     result = -2;
   } else {

@@ -30,5 +30,7 @@ void CenterViewOnSelection(std::int16_t window);
 // The Palettes menu's palette items follow gPalettesHidden, and so does its last item's text.
 void UpdatePalettesMenuEnable();
 // The height of a Heights menu item index (item - 3) of the unit system in force;
-// index becomes -1 when a dialog has set the menu itself.
+// index becomes -1 when a dialog has set the menu itself, kHeightChoiceCancelled when
+// the item's dialog was cancelled (the current height is answered).
 double HeightForMenuItem(std::int16_t* index);
+constexpr std::int16_t kHeightChoiceCancelled = -2;

@@ -7,6 +7,7 @@
 #include "files/objectrecords.h"
 #include "files/windowsetup.h"
 #include "input/selectcriteria.h"
+#include "model/selectioncriteria.h"
 #include "model/hiddenscene.h"
 #include "model/redrawbuffer.h"
 #include "model/windows.h"
@@ -134,6 +135,9 @@ struct Transfer {
       STEP(Zeros(2));                                       // 39
       STEP(t.I16s(d.selectionShorts, 2));                   // 40
       STEP(t.I32s(d.selectionTail, 2));
+      // A damaged file's symbol criteria would leave a choice no dialog can show.
+      if (t.reading && (d.selectionTail[0] & ~kSymbolCriteriaBits)) d.selectionTail[0] = 0;
+      if (t.reading && (d.selectionTail[1] & ~kSymbolWantedBits)) d.selectionTail[1] = kDefaultSymbolWanted;
       STEP(Zeros(1 + 16));                                  // 41
     }
     if (r < 16) return 0;

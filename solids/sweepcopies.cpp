@@ -281,7 +281,7 @@ std::int32_t PrepareSweepPath(std::int16_t window, std::int32_t object, std::int
   const ObjectRecord* o = sweepObject(window, object);
   std::int32_t n = 0;
   std::int16_t ring = 0;
-  switch (kind) {
+  switch (OperandKind(kind)) {
     case kPickSegment:
       copy = CopySegmentAsLine(window, object, sub);
       break;
@@ -343,7 +343,7 @@ std::int32_t PrepareSweepSource(std::int16_t window, std::int32_t object, std::i
   std::int32_t copy = -1, n = 0, outlines = 1;
   std::int16_t ring = 0;
   bool known = true;
-  switch (kind) {
+  switch (OperandKind(kind)) {
     case kPickSegment:
       copy = CopySegmentAsLine(window, object, sub);
       n = 2;
@@ -413,7 +413,7 @@ std::int32_t PrepareSweepSource(std::int16_t window, std::int32_t object, std::i
 
 std::int16_t CheckSweepOperandPair(std::int16_t window, std::int32_t firstCopy, std::int16_t firstKind,
                                    std::int32_t second, std::int16_t secondKind, std::int16_t sources) {
-  if (firstKind != secondKind) {
+  if (OperandKind(firstKind) != OperandKind(secondKind)) {
     ShowError(kSweepMessages, sources ? 54 : 53);
     return 0;
   }

@@ -55,10 +55,9 @@ bool VisitStyleUses(std::int16_t window, const ObjectRecord* object, const std::
 }  // namespace
 
 std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* object, const std::int16_t* levelTable,
-                                    std::int16_t index) {
-  // The caller's table is a level's whole colour map.
-  const std::int16_t count = levelTable ? kMaxColors : 0;
-  return VisitStyleUses(window, object, levelTable, count, 0,
+                                    std::int16_t levelCount, std::int16_t index) {
+  // A colour past the table's own entries maps to no style.
+  return VisitStyleUses(window, object, levelTable, levelTable ? levelCount : 0, 0,
                         [index](std::int16_t style) { return style == index; })
              ? 1
              : 0;

@@ -7,8 +7,10 @@
 
 struct ObjectRecord;
 
+// 1 when the object reaches the style; its colour numbers go through a level's table of
+// levelCount entries when one is given.
 std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* object, const std::int16_t* levelTable,
-                                    std::int16_t index);
+                                    std::int16_t levelCount, std::int16_t index);
 // 1 when a style the object reaches through its colours, decals or symbol definition
 // is transparent or displaced (a change of it then needs a new render), else 0.
 std::int16_t ObjectUsesSpecialStyles(std::int16_t window, std::int32_t object);

@@ -692,6 +692,12 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
       gGlyphOutlineTop = -1;
     }
     for (std::int32_t q = firstPoint; q <= o->lastPoint; ++q) TransformPoint2D(&m, &o->points[q].x, &o->points[q].y);
+    // A font's numbers may each be finite and still scale a glyph past the doubles: such
+    // points and advances never reach the model.
+    for (std::int32_t q = firstPoint; q <= o->lastPoint; ++q)
+      if (!std::isfinite(o->points[q].x) || !std::isfinite(o->points[q].y)) return fail();
+    for (std::int32_t i = run.first; i < run.end; ++i)
+      if (!std::isfinite((*advances)[i]) || !std::isfinite((*bearings)[i])) return fail();
   }
 
   o = &p.objects[object];

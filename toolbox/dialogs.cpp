@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/checkedcasts.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/rect.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/strings.h"
@@ -453,6 +454,13 @@ void DlgCopy(DialogPtr) {
 }
 void DlgPaste(DialogPtr) {
   if (HWND focus = GetFocus()) SendMessageA(focus, WM_PASTE, 0, 0);
+}
+std::int16_t DlgSelectAll(DialogPtr dialog) {
+  HWND focus = GetFocus();
+  if (!focus || !dialog || !IsChild(dialog, focus) || !(SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    return 0;
+  SendMessageA(focus, EM_SETSEL, 0, -1);
+  return 1;
 }
 
 void DrawDialog(DialogPtr dialog) {

@@ -92,6 +92,8 @@ void SelIText(DialogPtr dialog, std::int16_t item, std::int16_t start, std::int1
 void DlgCut(DialogPtr dialog);
 void DlgCopy(DialogPtr dialog);
 void DlgPaste(DialogPtr dialog);
+// The whole text of the dialog's focused field selected; 0 when no field has the focus.
+std::int16_t DlgSelectAll(DialogPtr dialog);
 void DrawDialog(DialogPtr dialog);
 // Returns when the queue is empty (item unchanged), on a command of the top dialog, or
 // when the filter took an event.

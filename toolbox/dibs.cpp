@@ -19,6 +19,8 @@ namespace {
 constexpr std::int64_t kMaxImageBytes = std::int64_t{256} << 20;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kCoreHeaderSize = 12;
+// The longest header of a later kind taken: far past the 124 bytes of the latest.
+constexpr std::uint32_t kLongestHeader = 1024;
 
 // Whether rows of rowBytes fit under the cap, computed without overflow.
 bool ImageFits(std::int64_t rowBytes, std::int64_t rows) {
@@ -194,6 +196,7 @@ struct DibFile {
   std::uint32_t pixelOffset = 0;
   std::int32_t colors = 0;
   std::uint32_t masks[3] = {};
+  bool headerMasks = false;  // the masks came within a later header
   std::int64_t end = -1;  // stream end, -1 when unknown
 };
 
@@ -240,7 +243,9 @@ bool ReadHeaders(std::FILE* f, DibFile& d) {
     info.biPlanes = Le16(h + 8);
     info.biBitCount = Le16(h + 10);
     info.biCompression = win32::BI_RGB;
-  } else if (size == kInfoHeaderSize) {
+  } else if (size >= kInfoHeaderSize && size <= kLongestHeader) {
+    // Later headers (52, 56, 64, 108, 124 bytes) begin with the 40-byte one; what they
+    // add (masks, colour space, profile) is read for the masks alone.
     if (!ReadExactly(f, h + 4, kInfoHeaderSize - 4)) return false;
     info.biWidth = static_cast<std::int32_t>(Le32(h + 4));
     info.biHeight = static_cast<std::int32_t>(Le32(h + 8));
@@ -252,6 +257,12 @@ bool ReadHeaders(std::FILE* f, DibFile& d) {
     info.biYPelsPerMeter = static_cast<std::int32_t>(Le32(h + 28));
     info.biClrUsed = Le32(h + 32);
     info.biClrImportant = Le32(h + 36);
+    if (size > kInfoHeaderSize) {
+      std::uint8_t more[kLongestHeader - kInfoHeaderSize];
+      if (!ReadExactly(f, more, size - kInfoHeaderSize)) return false;
+      d.headerMasks = size >= kInfoHeaderSize + 12;
+      for (int i = 0; d.headerMasks && i < 3; ++i) d.masks[i] = Le32(more + 4 * i);
+    }
   } else {
     return false;
   }
@@ -284,7 +295,7 @@ bool ReadHeaders(std::FILE* f, DibFile& d) {
   }
   if (info.biClrUsed == 0) info.biClrUsed = static_cast<win32::DWORD>(d.colors);
 
-  if (info.biCompression == win32::BI_BITFIELDS) {
+  if (info.biCompression == win32::BI_BITFIELDS && !d.headerMasks) {
     std::uint8_t m[12];
     if (!ReadExactly(f, m, sizeof m)) return false;
     for (int i = 0; i < 3; ++i) d.masks[i] = Le32(m + 4 * i);

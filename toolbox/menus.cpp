@@ -530,12 +530,12 @@ void AppendMenu(MenuHandle menu, ConstStr255Param text) {
     const char* end = std::strchr(piece, ';');
     std::string item(piece, end ? static_cast<std::size_t>(end - piece) : std::strlen(piece));
     std::int32_t count = ItemCount(list);
-    // Beyond 63 items the 6-bit item of a command id would name another menu's item.
-    if (count >= kMaxMenuItems) break;
     if (!item.empty() && item[0] == '-') {
       w::AppendMenuA(list, w::MF_SEPARATOR, 0, nullptr);
     } else {
-      w::UINT command = static_cast<w::UINT>(((id << 6) | ((count + 1) & 0xFF)) & 0xFFFF);
+      // Past the 63rd item the 6-bit item of a command id would name another menu's item:
+      // such an item has no command of its own, and a pop-up finds it by its place.
+      w::UINT command = count < kMaxMenuItems ? static_cast<w::UINT>(((id << 6) | (count + 1)) & 0xFFFF) : 0;
       w::AppendMenuA(list, w::MF_STRING, command, item.c_str());
     }
     if (!end) break;
@@ -607,15 +607,13 @@ namespace {
 
 // The menu id and the item of a pop-up's choice. The item is the chosen entry's place in the
 // pop-up itself: items after a deleted one move up and keep their command ids.
-std::int32_t PopUpChoice(MenuHandle menu, w::HMENU list, std::uint32_t command) {
+// While a pop-up is tracked its items answer their places (1-based) as their commands.
+std::int32_t PopUpChoice(MenuHandle menu, w::HMENU list, std::uint32_t place, const std::vector<w::UINT>& commands) {
   const int count = ItemCount(list);
-  for (int i = 0; i < count; ++i) {
-    if (IsSeparator(list, i) || w::GetMenuItemID(list, i) != command) continue;
-    std::int32_t id = GetMenuIDOfHandle(menu);
-    if (id == 0) id = static_cast<std::int32_t>(command / 64);
-    return (id << 16) | (i + 1);
-  }
-  return static_cast<std::int32_t>(((command / 64) << 16) | (command & 63));
+  if (place < 1 || static_cast<int>(place) > count || IsSeparator(list, static_cast<int>(place) - 1)) return 0;
+  std::int32_t id = GetMenuIDOfHandle(menu);
+  if (id == 0) id = static_cast<std::int32_t>(commands[place - 1] / 64);
+  return (id << 16) | static_cast<std::int32_t>(place);
 }
 
 }  // namespace
@@ -670,12 +668,18 @@ std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t lef
   }
   if (oldFont) w::SelectObject(measure, oldFont);
   if (measure) w::ReleaseDC(gFrameWindow, measure);
+  // Command ids may repeat (an item past the 63rd has none): the items carry their places
+  // while the menu is up, and get their ids back afterwards.
+  std::vector<w::UINT> commands(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
+    commands[static_cast<std::size_t>(i)] = w::GetMenuItemID(list, i);
     if (IsSeparator(list, i)) continue;
-    gPopUpDrawTable[static_cast<std::size_t>(i)].tabStop = tabStop;
+    PopUpDrawEntry& e = gPopUpDrawTable[static_cast<std::size_t>(i)];
+    e.tabStop = tabStop;
+    GetItemMark(menu, static_cast<std::int16_t>(i + 1), &e.mark);
     w::UINT state = ItemState(list, i) & (w::MF_CHECKED | w::MF_GRAYED | w::MF_DISABLED);
-    w::ModifyMenuA(list, static_cast<w::UINT>(i), w::MF_BYPOSITION | w::MF_OWNERDRAW | state, w::GetMenuItemID(list, i),
-                   reinterpret_cast<w::LPCSTR>(&gPopUpDrawTable[static_cast<std::size_t>(i)]));
+    w::ModifyMenuA(list, static_cast<w::UINT>(i), w::MF_BYPOSITION | w::MF_OWNERDRAW | state,
+                   static_cast<w::UINT>(i + 1), reinterpret_cast<w::LPCSTR>(&e));
   }
 
   w::TrackPopupMenu(list, w::TPM_LEFTBUTTON, left + gGlobalOrigin.x, top - offset + gGlobalOrigin.y, 0, gFrameWindow,
@@ -685,7 +689,7 @@ std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t lef
   w::MSG msg;
   while (w::PeekMessageA(&msg, nullptr, 0, 0, w::PM_REMOVE)) {
     if (msg.message == w::WM_COMMAND && msg.hwnd == gFrameWindow && w::HIWORD(msg.wParam) == 0 && msg.lParam == 0) {
-      result = PopUpChoice(menu, list, w::LOWORD(msg.wParam));
+      result = PopUpChoice(menu, list, w::LOWORD(msg.wParam), commands);
       break;
     }
     w::TranslateMessage(&msg);
@@ -695,8 +699,8 @@ std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t lef
   for (int i = 0; i < count; ++i) {
     if (IsSeparator(list, i)) continue;
     w::UINT state = ItemState(list, i) & (w::MF_CHECKED | w::MF_GRAYED | w::MF_DISABLED);
-    w::ModifyMenuA(list, static_cast<w::UINT>(i), w::MF_BYPOSITION | w::MF_STRING | state, w::GetMenuItemID(list, i),
-                   texts[static_cast<std::size_t>(i)].c_str());
+    w::ModifyMenuA(list, static_cast<w::UINT>(i), w::MF_BYPOSITION | w::MF_STRING | state,
+                   commands[static_cast<std::size_t>(i)], texts[static_cast<std::size_t>(i)].c_str());
   }
   gPopUpDrawTable.clear();
   if (font) w::DeleteObject(font);
@@ -823,21 +827,7 @@ void DeleteMenuItem(MenuHandle menu, std::int16_t item) {
   }
 }
 
-std::vector<MenuTextCall>& RecordedMenuTexts() {
-  static std::vector<MenuTextCall> calls;
-  return calls;
-}
-
-std::string RecordedMenuItemText(std::int16_t menuId, std::int16_t item) {
-  const auto& calls = RecordedMenuTexts();
-  for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-    if (it->menuId == menuId && it->item == item) return it->text;
-  return {};
-}
-
 void SetMenuItemText(MenuHandle menu, std::int16_t item, ConstStr255Param text) {
-  if (menu && text)
-    RecordedMenuTexts().push_back({GetMenuIDOfHandle(menu), item, std::string(reinterpret_cast<const char*>(text + 1), text[0])});
   w::HMENU list = MenuItemList(menu);
   if (!list || !text || item < 1 || item > ItemCount(list)) return;
   char raw[256];
@@ -915,6 +905,13 @@ std::int16_t GetMenuBarState() { return gMenuBarState; }
 
 void EnableMenuKeys(std::int16_t enabled) { gMenuKeysEnabled = enabled ? 1 : 0; }
 
+namespace {
+bool (*gTextFieldKeepsKey)(std::uint8_t character) = nullptr;
+}  // namespace
+
+void SetTextFieldKeyHook(bool (*keepsKey)(std::uint8_t character)) { gTextFieldKeepsKey = keepsKey; }
+bool (*GetTextFieldKeyHook())(std::uint8_t character) { return gTextFieldKeepsKey; }
+
 // ---------------------------------------------------------------------------------------------
 // Key equivalents
 
@@ -934,6 +931,7 @@ bool TranslateMenuKey(const w::MSG* msg) {
   std::int32_t fire = -1;
   if (msg->message == w::WM_KEYDOWN) {
     std::uint8_t key = static_cast<std::uint8_t>(w::MapVirtualKeyA(static_cast<w::UINT>(msg->wParam), w::MAPVK_VK_TO_CHAR));
+    if (ctrl && !shift && !alt && key && gTextFieldKeepsKey && gTextFieldKeepsKey(key)) key = 0;
     for (int i = 0; key && i < count; ++i) {
       const std::uint8_t* e = p + 2 + 4 * i;
       std::uint16_t command = 0;
@@ -972,19 +970,6 @@ bool TranslateMenuKey(const w::MSG* msg) {
 
 // ---------------------------------------------------------------------------------------------
 // Marks
-
-std::int16_t GetItemMarkByCommand(w::UINT command) {
-  for (InstalledMenu* m = InstalledHead(); m; m = m->next) {
-    int n = ItemCount(m->items);
-    for (int i = 0; i < n; ++i) {
-      if (IsSeparator(m->items, i) || w::GetMenuItemID(m->items, i) != command) continue;
-      std::int16_t mark = 0;
-      GetItemMark(m->menu, static_cast<std::int16_t>(i + 1), &mark);
-      return mark;
-    }
-  }
-  return 0;
-}
 
 void DrawItemMark(std::int16_t mark) {
   GrafPtr port = CurrentPort();

@@ -38,15 +38,18 @@ bool TranslateMenuKey(const win32::MSG* msg);
 void SetMenuBarState(std::int16_t state, std::int16_t title);
 std::int16_t GetMenuBarState();
 void EnableMenuKeys(std::int16_t enabled);
+// Asked with the character of a Ctrl key: true when a text field being typed into takes
+// the key itself (Ctrl+A, C, V, X), so that no menu command is made of it.
+void SetTextFieldKeyHook(bool (*keepsKey)(std::uint8_t character));
+bool (*GetTextFieldKeyHook())(std::uint8_t character);
 
 // One item of a pop-up menu that the frame window draws.
 struct PopUpDrawEntry {
   win32::HFONT font;
   std::int32_t tabStop;
   char text[51];
+  std::int16_t mark;  // as GetItemMark gives it, taken when the menu comes up
 };
-// The mark of the first item with that command id, as GetItemMark gives it.
-std::int16_t GetItemMarkByCommand(win32::UINT command);
 // The bitmap of a mark: 19 the filled diamond, 215 the hollow one, any other the check mark.
 win32::HBITMAP GetMarkBitmap(std::int16_t mark);
 
@@ -87,13 +90,4 @@ void DrawItemMark(std::int16_t mark);
 // The menu's item list (its pop-up), none for no menu.
 win32::HMENU MenuItemList(MenuHandle menu);
 
-// Every item text set, key suffix included, for tests that read what a menu was told
-// (the menu itself shows the text converted and with its mnemonic).
-struct MenuTextCall {
-  std::int16_t menuId;
-  std::int16_t item;
-  std::string text;
-};
-std::vector<MenuTextCall>& RecordedMenuTexts();
-// The text last set for the item, "" when none.
-std::string RecordedMenuItemText(std::int16_t menuId, std::int16_t item);
+

@@ -27,6 +27,7 @@ struct FileDialogState {
   char title[256] = {};
   char initialFolder[MAX_PATH + 1] = {};
   char defaultExtension[256] = {};
+  char openName[256] = {};
   UINT fileNameOkMessage = 0;
 };
 FileDialogState gState;
@@ -67,7 +68,10 @@ void RunFileDialog(Kind kind, ConstStr255Param prompt, ConstStr255Param defaultN
     std::strncpy(gState.file, name.c_str(), sizeof gState.file - 1);
   } else if (kind == Kind::folder) {
     std::strcpy(gState.file, "x.y");
+  } else {
+    std::memcpy(gState.file, gState.openName, sizeof gState.file);
   }
+  std::memset(gState.openName, 0, sizeof gState.openName);
 
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -170,6 +174,12 @@ void SetFileDialogFolder(std::int16_t folder) {
   if (GetWorkingDirPath(path, folder) != noErr || !path[0]) return;
   std::memset(gState.initialFolder, 0, sizeof gState.initialFolder);
   std::memcpy(gState.initialFolder, path, strnlen(path, sizeof gState.initialFolder - 1));
+}
+
+void SetFileDialogName(const char* name) {
+  Ready();
+  std::memset(gState.openName, 0, sizeof gState.openName);
+  if (name) std::strncpy(gState.openName, name, sizeof gState.openName - 1);
 }
 
 const char* FileDialogDefaultExtension() {

@@ -37,6 +37,9 @@ void SetFileDialogFilter(const char* filter);
 // The folder (a working-directory number) the next file dialog starts in; nothing
 // when the number names no folder.
 void SetFileDialogFolder(std::int16_t folder);
+// The name the next open dialog proposes in its file-name field (the filter's pattern
+// when none); that dialog uses it up.
+void SetFileDialogName(const char* name);
 void SFPPutFile(Point where, ConstStr255Param prompt, ConstStr255Param defaultName, SFHookProc hook,
                 SFReply* reply);
 void SFGetFile(Point where, ConstStr255Param prompt, FileFilterProc fileFilter, std::int16_t typeCount,

@@ -110,9 +110,14 @@ LRESULT TEFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
-      return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
+      // The second press of a double click goes to the owner as a press too: it counts
+      // the clicks (a double click on a name being edited opens what the name names).
+      if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK) {
+        if (gClickPhase != 0) return 0;
+        message = message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+      }
       if (gClickPhase == 0) {
         gClickPhase = 1;
         {

@@ -212,7 +212,7 @@ void DrawPopUpItem(DRAWITEMSTRUCT* item) {
   SetBkMode(dc, oldMode);
   if (oldFont) SelectObject(dc, oldFont);
   if (item->itemState & ODS_CHECKED) {
-    HBITMAP mark = GetMarkBitmap(GetItemMarkByCommand(item->itemID));
+    HBITMAP mark = GetMarkBitmap(entry->mark);
     if (mark) {
       BITMAP info{};
       GetObjectA(mark, sizeof info, &info);

@@ -347,6 +347,9 @@ std::int16_t DialogClipboardKey(DialogPtr dialog, EventRecord*, std::int16_t cha
     case 'x':
       DlgCut(dialog);
       return 1;
+    case 'A':
+    case 'a':
+      return DlgSelectAll(dialog);
     default:
       return 0;
   }
@@ -599,6 +602,12 @@ void RecordMouseUp(const EventRecord* event) {
 
 void RecordMouseDown(const EventRecord* event) {
   if (!event) return;
+  // A release a text field took (it holds the mouse while it selects, as a name being
+  // edited in a palette does) never came here: the press stands in for it.
+  if (gLastDownTime > gLastUpTime) {
+    gPreviousUpTime = gLastUpTime, gPreviousUpPoint = gLastUpPoint;
+    gLastUpTime = gLastDownTime, gLastUpPoint = gLastDownPoint;
+  }
   gPreviousDownTime = gLastDownTime;
   gPreviousDownPoint = gLastDownPoint;
   gLastDownTime = event->when;

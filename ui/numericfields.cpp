@@ -36,7 +36,6 @@ constexpr std::int16_t kWordAtMost = 63;
 constexpr std::int16_t kWordBelow = 64;
 constexpr std::int16_t kOneBound = 65;
 constexpr std::int16_t kTwoBounds = 66;
-constexpr std::int16_t kEmptyField = 67;
 constexpr std::int16_t kZeroValue = 68;
 constexpr std::int16_t kMessageAlert = 2000;
 constexpr std::int16_t kCharacterAlert = 2922;
@@ -139,24 +138,14 @@ bool ReadReal(const char* text, double* out) {
   return true;
 }
 
-// A field left empty holds no number: it is refused by name rather than read as 0.
-std::int16_t RefuseEmptyField(DialogPtr dialog, std::int16_t item, const char* text, const char* name) {
-  char trimmed[256];
-  std::strncpy(trimmed, text, sizeof trimmed - 1);
-  trimmed[sizeof trimmed - 1] = 0;
-  TrimBlanks(trimmed);
-  if (trimmed[0]) return kFieldStored;
-  ValueMessage(dialog, FillIn(ListText(kValueMessages, kEmptyField), {name ? name : ""}));
-  return OutOfRange(dialog, item);
-}
-
 std::int16_t CheckNumericText(DialogPtr dialog, std::int16_t item, char* text, const std::string& allowed,
-                              const char* name) {
+                              const char*) {
   GetDialogText(dialog, item, text);
   SetDialogControl(dialog, ok, 0, -1);
   std::int16_t bad = FindInvalidIn(text, allowed);
   if (bad >= 0) return InvalidCharacters(dialog, item, text, bad);
-  return RefuseEmptyField(dialog, item, text, name);
+  // An empty field reads as 0 and is checked against its bounds like any value.
+  return kFieldStored;
 }
 
 std::int16_t ReadRealAbove(DialogPtr dialog, std::int16_t item, double* value, const char* name, double low,
@@ -363,7 +352,6 @@ std::int16_t GetDialogAngleAbove(DialogPtr dialog, std::int16_t item, double* va
   SetDialogControl(dialog, ok, 0, -1);
   std::int16_t bad = FindInvalidAngleChar(text, 0);
   if (bad >= 0) return InvalidCharacters(dialog, item, text, bad);
-  if (std::int16_t r = RefuseEmptyField(dialog, item, text, name)) return r;
   double v = 0.0;
   ParseAngle(text, &v, suppress);
   if (!std::isfinite(v)) {

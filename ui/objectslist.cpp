@@ -203,9 +203,11 @@ void InvalidateLists(std::int16_t slot) {
   if (gObjects.dialog && gObjects.slot == slot) InvalidateIn(gObjects.dialog, gObjects.frame);
 }
 
+// After steps the list recorded: the Undo item names them, and what Redo held is stale.
 void SetUndoText(std::int16_t slot) {
   const std::uint8_t* names = gWindowRecords[slot].undoNames;
   if (names) SetUndoMenuText(slot, names[kUndoName]);
+  ClearRedoJournal();
 }
 
 // Query Object for an object of the list. The operation's name is proposed first; left
@@ -262,6 +264,7 @@ void DialogCommand(DialogPtr dialog, std::int16_t item) {
   const std::int16_t slot = gObjects.slot;
   if (!grouptree::HasTree(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
+  const std::int32_t journalEnd = w.journalEnd ? *w.journalEnd : 0;
   std::int32_t node = SelectedNode();
   std::int32_t current = CurrentGroupOf(slot);
   switch (item) {
@@ -340,6 +343,8 @@ void DialogCommand(DialogPtr dialog, std::int16_t item) {
     default:
       return;
   }
+  // Every change the dialog makes is journalled for its Cancel: the model changed under Redo.
+  if (w.journalEnd && *w.journalEnd != journalEnd) ClearRedoJournal();
   SetPort(dialog);
   AfterObjectsChange();
 }
@@ -358,6 +363,7 @@ void EndObjectsDialog(DialogPtr dialog, std::int16_t item) {
   } else if (grouptree::ValidSlot(slot)) {
     ReturnToJournalMark(gObjects.mark, true);
     MarkPickedGroupNodes(slot);
+    ClearRedoJournal();
   }
   gObjects.dialog = nullptr;
   gObjects.bar = nullptr;

@@ -821,9 +821,10 @@ void SetToolPaletteName(std::int16_t palette, const unsigned char* name) {
   InvalidatePaletteWindow(palette);
 }
 
-void CommitActivePaletteEdit(std::int16_t index) {
-  if (index == kPlanesPalette) CommitPlaneNameEdit();
-  CommitPaletteNameEdit(index, -1);
+// Whichever list palette's name field is open, the palette clicked or closed being any.
+void CommitActivePaletteEdit(std::int16_t) {
+  CommitPlaneNameEdit();
+  CommitPaletteNameEdit(-1);
 }
 
 void ScrollFieldToSelection(TERec** field, const Rect* rect) {

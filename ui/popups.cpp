@@ -30,6 +30,7 @@ struct PopupRecord {
   std::int16_t menuId;
   std::int16_t titleItem;
   Rect box;
+  std::int16_t offered;  // -1 as the box is drawn; else what the dialog that draws it said
 };
 
 std::vector<PopupRecord>& PopupRecords() {
@@ -100,7 +101,7 @@ std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int1
   Rect title{};
   GetDialogItemRect(dialog, titleItem, &title);
   const PopupRecord record{dialog, slot, menu, menuId, titleItem,
-                           Rect{title.right, title.top + 1, title.right + 20, title.bottom - 1}};
+                           Rect{title.right, title.top + 1, title.right + 20, title.bottom - 1}, -1};
   try {
     PopupRecords().push_back(record);
   } catch (const std::bad_alloc&) {
@@ -148,6 +149,15 @@ bool SetDialogPopupBox(DialogPtr dialog, std::int16_t slot, const Rect& box) {
   if (!r) return false;
   r->box = box;
   return true;
+}
+
+void SetDialogPopupOffered(DialogPtr dialog, std::int16_t slot, bool offered) {
+  if (PopupRecord* r = FindPopupRecord(dialog, slot)) r->offered = offered ? 1 : 0;
+}
+
+std::int16_t DialogPopupOffered(DialogPtr dialog, std::int16_t slot) {
+  const PopupRecord* r = FindPopupRecord(dialog, slot);
+  return r ? r->offered : -1;
 }
 
 bool DialogPopupHit(DialogPtr dialog, std::int16_t slot, Point point) {
@@ -220,9 +230,9 @@ void DrawPopupBox(MenuHandle menu, Rect* box, std::int16_t item, std::int16_t mo
   }
   TextFace(style ? style : bold);
   if (mark) {
-    const unsigned char m[2] = {1, static_cast<unsigned char>(mark)};
+    // The mark's picture, as the menu shows it: no font here has the mark characters.
     DrawingHooks.MoveTo(gCurrentPortDC, grown.left + 3, grown.bottom - 5, nullptr);
-    DrawString(m);
+    DrawItemMark(mark);
   }
   unsigned char p[256];
   PopupPascal(PopupItemText(menu, item), p);
@@ -499,6 +509,9 @@ std::int16_t TrackSwatchGrid(SwatchPopup* s) {
   if (saved) {
     CopyBits(GetPortBitMap(saved), GetPortBitMap(port), &local, &g.grid, srcCopy, nullptr);
     DisposeGWorld(saved);
+  } else {
+    // Nothing was kept to put back: what lay under the grid is drawn again.
+    InvalRect(&g.grid);
   }
   win32::InvertRect(gCurrentPortDC, &strip);
   if (index != s->current) {

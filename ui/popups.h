@@ -35,6 +35,11 @@ void AppendPopupItem(MenuHandle menu, const char* text, std::int16_t padBoth);
 // Moves the slot's box to a place of the caller's (a box drawn by the caller, such as
 // a picture of the current item); false when the slot has no pop-up.
 bool SetDialogPopupBox(DialogPtr dialog, std::int16_t slot, const Rect& box);
+// For a box the dialog draws itself: whether it is shown as one to click now (the dialog
+// says so as it draws it). DialogPopupOffered answers 1 or 0 as last said, -1 when the
+// dialog never said (a box the toolkit draws, enabled or greyed) or the slot has none.
+void SetDialogPopupOffered(DialogPtr dialog, std::int16_t slot, bool offered);
+std::int16_t DialogPopupOffered(DialogPtr dialog, std::int16_t slot);
 // Widens the box to the widest item, grows it by 2 and invalidates it.
 void FitDialogPopupWidth(DialogPtr dialog, std::int16_t slot);
 // The right edge a box needs to show an item (the width rule), in the current port.

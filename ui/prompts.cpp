@@ -65,8 +65,6 @@ struct PromptsState {
   std::uint8_t typedKind = 0;
   std::string shownText;  // what ShowCursorCoordinates wrote last
   std::int32_t appended = 0;  // lines written into the transcript so far
-  std::int16_t titleTail = 0;  // lines at its end that are the last title and its first prompt
-  std::string lastTitle;
   bool clicked = false;  // a click answered the open entry
   bool endOnly = false;  // the last typed line was a bare end letter, no point
 };
@@ -128,7 +126,7 @@ std::int16_t PlaneCode() {
 std::int16_t PickKindWord(std::int16_t kind) {
   static constexpr std::int16_t kWordsByKind[7] = {27, 22, 23, 24, 28, 29, 25};
   // The area-object level picks whole objects, and is named so.
-  if (kind == kPickAreaObject) kind = kPickObject;
+  kind = OperandKind(kind);
   return kind >= 0 && kind <= 6 ? kWordsByKind[kind] : 0;
 }
 
@@ -150,10 +148,10 @@ std::string Placeholder(char letter) {
       const WindowRecord* w = PromptWindowRecord();
       const PickList* list = w ? w->pickList : nullptr;
       if (!list || list->last < 0) return {};
-      const std::int16_t kind = list->entries[0].kind;
+      const std::int16_t kind = OperandKind(list->entries[0].kind);
       bool mixed = false;
       for (std::int16_t i = 1; i <= list->last; ++i)
-        if (list->entries[i].kind != kind) mixed = true;
+        if (OperandKind(list->entries[i].kind) != kind) mixed = true;
       if (mixed) return IndText(kWords, 43);
       std::string text = IndText(kWords, PickKindWord(kind));
       if (list->last > 0) text += IndText(kWords, 44);
@@ -375,16 +373,7 @@ void ShowActiveToolTitle() {
   char title[kTitleTextSize] = {};
   if (gActiveToolTitleHook) std::snprintf(title, sizeof title, "%s", gActiveToolTitleHook().c_str());
   ExpandTitlePlaceholders(title);
-  // The same title shown again with nothing written or typed since (a tool chosen while
-  // another waited, whose dispatch then ends; an icon clicked twice for its options) is
-  // written over itself: the transcript keeps one copy, and an open entry holds only the
-  // readout, which is not the user's.
-  bool typing = false;
-  InPalettePort([&] { typing = gCoordinateReadout && FieldHoldsTyping(); });
-  const bool again = gPrompts.titleTail > 0 && gPrompts.titleTail <= gPrompts.lines && !typing &&
-                     gPrompts.lastTitle == title;
-  if (gCoordinateReadout && !again) ShowTypedInput(nullptr, 0, nullptr);
-  if (again && gPromptField) InPalettePort([] { TEDeactivate(gPromptField); });
+  if (gCoordinateReadout) ShowTypedInput(nullptr, 0, nullptr);
   ForgetEntryClick();
   gCoordinateReadout = 0;
   gPromptPointNumber = 1;
@@ -393,11 +382,8 @@ void ShowActiveToolTitle() {
   if (gPromptField) InPalettePort([] { TESetText("", 0, gPromptField); });
   gPrompts.shownText.clear();
   SetRelativeOrigin(&gLastClickPoint);
-  const std::int32_t before = gPrompts.appended;
-  AppendPromptLine(title, 0, 1, 1, again ? gPrompts.titleTail : 0);
+  AppendPromptLine(title, 0, 1, 1);
   ShowToolPrompt(1, 1);
-  gPrompts.lastTitle = title;
-  gPrompts.titleTail = static_cast<std::int16_t>(std::min<std::int32_t>(gPrompts.appended - before, kTranscriptLines));
 }
 
 void ExpandTitlePlaceholders(char* text) {
@@ -421,7 +407,6 @@ void ExpandTitlePlaceholders(char* text) {
 void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, std::int16_t selectLine,
                       std::int16_t replaceLines) {
   if (!gPrompts.transcript || !text) return;
-  gPrompts.titleTail = 0;
   ++gPrompts.appended;
   InPalettePort([&] {
     TEHandle t = gPrompts.transcript;
@@ -670,7 +655,6 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
       const std::int32_t at = gPrompts.lines > 0 ? std::max<std::int32_t>(0, length - 2) : length;
       TESetSelect(at, at, t);
       TEInsert(typed.data(), static_cast<std::int32_t>(typed.size()), t);
-      gPrompts.titleTail = 0;
       PlaceInputField();
     }
   });
@@ -745,7 +729,6 @@ void CreatePromptFields(FloatingPalette* palette) {
   gPrompts.transcript = TENew(&view, &view);
   gPrompts.lines = 0;
   gPrompts.firstVisible = 0;
-  gPrompts.titleTail = 0;
   if (gPrompts.transcript) {
     const std::int16_t height = TEGetLineHeight(gPrompts.transcript);
     if (height > 0) gPrompts.lineHeight = height;
@@ -770,6 +753,16 @@ void LayoutPromptsPalette(FloatingPalette* palette) {
     PlaceInputField();
     SetPromptsScrollRange();
   });
+}
+
+void ClipToPromptsText() {
+  WindowPtr palette = PaletteWindow();
+  if (!palette) return;
+  Rect port{};
+  GetPortRect(&port, palette);
+  const std::int32_t right = gPrompts.column.right > gPrompts.column.left ? gPrompts.column.left : port.right;
+  Rect text{port.left, port.top + gPrompts.topOffset, right, port.bottom};
+  ClipRect(&text);
 }
 
 void DrawPromptSeparators() {
@@ -830,6 +823,7 @@ void TrackPromptsScroll(ControlHandle control, std::int16_t part) {
 void ClickPromptsPalette(const EventRecord* event) {
   FloatingPalette* record = PaletteRecord();
   if (!event || !record || !record->window) return;
+  CommitActivePaletteEdit(kPromptsPalette);
   InPalettePort([&] {
     Point local = event->where;
     GlobalToLocal(&local);

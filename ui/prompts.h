@@ -30,6 +30,9 @@ void RestoreCoordinateEntryMode();
 
 // The palette window's procedures, called by the palette code.
 void DrawPromptSeparators();
+// Clips the current port (the palette's) to what the transcript and the input field may
+// draw on: below the title strip, left of the check-box column.
+void ClipToPromptsText();
 void ScrollPrompts(std::int16_t pixels);
 void TrackPromptsScroll(ControlHandle control, std::int16_t part);
 void ResizePromptsPalette(FloatingPalette* palette);

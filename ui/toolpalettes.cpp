@@ -705,6 +705,7 @@ std::int16_t WriteMenuFile(const unsigned char* name, std::int16_t folder) {
   errno = 0;
   std::FILE* f = std::fopen(temporary.c_str(), "wb");
   if (!f) return CodeOfErrno(errno);
+  KeepReplacedFileMode(fileno(f), target.c_str());
   std::int16_t code = WritePaletteState(f);
   int error = errno;
   if (std::fclose(f) != 0 && !code) {

@@ -175,7 +175,10 @@ void SetCameraBlock(WindowRecord* w, const CameraBlock* b) {
   w->spin = b->spin;
 }
 
-void SetViewFromEyeAndTarget(std::int16_t slot) {
+namespace {
+
+// The angles of the parallel view that looks along the camera's line with its spin.
+void SetViewAnglesFromEyeAndTarget(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   const std::int16_t kind = w.projectionKind;
   w.projectionKind = kAxonometric;
@@ -205,6 +208,13 @@ void SetViewFromEyeAndTarget(std::int16_t slot) {
   if (kind == kIsometric) w.viewRotation = w.viewAngles[2];
   if (kind == kOblique) w.obliqueRotation = w.viewAngles[2];
   BuildViewMatrices(&w);
+}
+
+}  // namespace
+
+void SetViewFromEyeAndTarget(std::int16_t slot) {
+  WindowRecord& w = gWindowRecords[slot];
+  SetViewAnglesFromEyeAndTarget(slot);
   CenterViewOnTarget(slot);
   w.standardView = -1;
   BuildViewMatrices(&w);
@@ -283,7 +293,7 @@ std::int32_t WalkExtentPoints(std::int16_t slot, std::int16_t flags, ExtentPoint
       const PickEntry& p = w.pickList->entries[e];
       if (p.object < 0 || !w.project.lastObject || p.object > *w.project.lastObject || !Exists(w, p.object)) continue;
       const ObjectRecord& o = w.project.objects[p.object];
-      switch (p.kind) {
+      switch (OperandKind(p.kind)) {
         case kPickPoint:
           if (p.subEntity >= 0 && p.subEntity <= o.lastPoint) fn(data, o.points[p.subEntity]), ++n;
           break;

@@ -22,7 +22,9 @@ struct CameraBlock {
 };
 
 // Angles so that the parallel view looks from the eye to the target with the
-// camera's spin, then the view centred on the target.
+// camera's spin, then the view centred on the target. A perspective window takes them
+// whenever its camera is given: scrolls and zooms rebuild the camera from the angles and
+// step by the view's rectangle.
 void SetViewFromEyeAndTarget(std::int16_t slot);
 // Eye, target and spin from the current parallel view.
 void SetEyeAndTargetFromView(std::int16_t slot);

@@ -676,7 +676,7 @@ void DrawPickList(std::int16_t slot, PickList* list, std::int16_t color, std::in
     }
     if (draw) {
       std::int16_t c = color == -1 ? ColorOf(w, e.object) : color;
-      switch (e.kind) {
+      switch (OperandKind(e.kind)) {
         case 0:
           DrawPointInViews(slot, e.object, e.subEntity, c, srcCopy, thisWindowOnly);
           break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "base/errors.h"
@@ -60,19 +61,20 @@ void SetStrokeBit(ProjectionRecord* p, std::int32_t k, bool stroke) {
   byte = stroke ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
 }
 
-// Room for n more points and their bits: false after the display-list alert.
+// Room for n more points after the last and their bits: false after the display-list
+// alert. The growers take the count wanted after the record's last entry, not the
+// shortfall: a record reused for another object keeps its old capacity.
 bool Room(ProjectionRecord* p, std::int32_t n) {
-  const std::int32_t need = p->lastPoint + 1 + n;
-  if (need > p->pointCapacity && GrowProjectedPoints(p, need - p->pointCapacity)) {
-    ReportDisplayListMemory(2);
-    return false;
+  const std::int64_t last = static_cast<std::int64_t>(p->lastPoint) + n;
+  const std::int64_t bytes = last / 8 + 1;
+  bool ok = last < std::numeric_limits<std::int32_t>::max() / 8;
+  if (ok && last >= p->pointCapacity) ok = GrowProjectedPoints(p, n) == 0 && last < p->pointCapacity;
+  if (ok && bytes > p->faceBitCapacity) {
+    const auto more = static_cast<std::int32_t>(bytes - 1 - std::max<std::int32_t>(p->lastFaceBit, -1));
+    ok = GrowProjectedFaceBits(p, std::max(more, 1)) == 0 && bytes <= p->faceBitCapacity;
   }
-  const std::int32_t bytes = need / 8 + 1;
-  if (bytes > p->faceBitCapacity && GrowProjectedFaceBits(p, bytes - p->faceBitCapacity)) {
-    ReportDisplayListMemory(2);
-    return false;
-  }
-  return true;
+  if (!ok) ReportDisplayListMemory(2);
+  return ok;
 }
 
 struct Projector {
@@ -184,7 +186,7 @@ void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const 
   const bool scaleX = std::fabs(r->widthPercentage - 100.0) > 0.00001;
   const double widthFactor = r->widthPercentage * 0.01;
   double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
-  bool stopped = false;
+  bool stopped = false, unprojected = false;
   if (!framesOnly || recompute) {
     for (std::int32_t line = 0; line <= lastLine && !stopped; ++line) {
       const TextLineRecord& lr = records[line];
@@ -215,6 +217,13 @@ void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const 
             if (scaleX) x *= widthFactor;
             const double X = x * M.m[0][0] + y * M.m[1][0] + M.m[3][0] + xk - shift;
             const double Y = x * M.m[0][1] + y * M.m[1][1] + M.m[3][1] + baseline;
+            // A font that scales its glyphs past the doubles leaves the text unprojected.
+            if (!std::isfinite(X) || !std::isfinite(Y)) {
+              projection->lastPoint = -1;
+              out->any = false;
+              stopped = unprojected = true;
+              break;
+            }
             if (recompute) {
               minX = std::min(minX, X), maxX = std::max(maxX, X);
               minY = std::min(minY, Y), maxY = std::max(maxY, Y);
@@ -227,12 +236,12 @@ void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const 
     }
     gGlyphOutlineTop = -1;
   }
-  if (recompute && minX <= maxX) {
+  if (recompute && minX <= maxX && !unprojected) {
     r->displayFlags = static_cast<std::uint8_t>(r->displayFlags & ~kFramePending);
     r->placement->points[2] = {minX, minY, 0};
     r->placement->points[3] = {maxX, maxY, 0};
   }
-  if (framesOnly && Room(projection, 9)) {
+  if (framesOnly && !unprojected && Room(projection, 9)) {
     const ModelPoint& lo = r->placement->points[2];
     const ModelPoint& hi = r->placement->points[3];
     const double cx[4] = {lo.x, lo.x, hi.x, hi.x}, cy[4] = {lo.y, hi.y, hi.y, lo.y};
@@ -267,7 +276,6 @@ void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t col
   std::vector<double> advances(static_cast<std::size_t>(std::max(n, 0)) + 1);
   Metrics m;
   m.resolution = w.modeOptions[kPlainTextModeByte] != 0 ? w.displayFloat : r->curveResolution;
-  m.resolution = std::clamp(m.resolution, 4.0f, 32.0f);
   m.type1 = r->fontKind == 1;
   if (m.type1) {
     const std::int16_t index = ResolveType1Font(table, r->fontIndex);

@@ -95,6 +95,22 @@ void EnterPerspective(WindowRecord& w, std::int16_t slot) {
   CenterViewOnTarget(slot);
 }
 
+// The camera taken from a panned parallel view has its target where the view's plane
+// through the origin meets the line of sight: a scroll moves the camera across that line,
+// so the target goes back to the depth it had and the eye keeps its place behind it.
+void KeepTargetDepth(WindowRecord& w, std::int16_t slot, const ModelPoint& eye, const ModelPoint& target) {
+  const ModelPoint line{eye.x - target.x, eye.y - target.y, eye.z - target.z};
+  const double length = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
+  if (!(length > 0) || !std::isfinite(length)) return;
+  const ModelPoint u{line.x / length, line.y / length, line.z / length};
+  const ModelPoint t = w.centreOfInterest;
+  const double along = (target.x - t.x) * u.x + (target.y - t.y) * u.y + (target.z - t.z) * u.z;
+  if (!std::isfinite(along)) return;
+  w.centreOfInterest = ModelPoint{t.x + along * u.x, t.y + along * u.y, t.z + along * u.z};
+  w.viewPoint = ModelPoint{w.centreOfInterest.x + line.x, w.centreOfInterest.y + line.y, w.centreOfInterest.z + line.z};
+  CenterViewOnTarget(slot);
+}
+
 void PushHistory(WindowRecord& w, std::int16_t slot) {
   if (w.viewHistoryIndex >= kViewHistorySize - 1) DropOldestView(slot);
   if (w.viewHistoryIndex < -1) w.viewHistoryIndex = -1;
@@ -344,7 +360,7 @@ void ZoomToExtents(std::int16_t slot) {
         const PickEntry& p = w.pickList->entries[e];
         if (!ObjectExists(w, p.object)) continue;
         const ObjectRecord& o = w.project.objects[p.object];
-        switch (p.kind) {
+        switch (OperandKind(p.kind)) {
           case kPickPoint:
             if (p.subEntity >= 0 && p.subEntity <= o.lastPoint) ExtendViewExtents(slot, r, 1, &o.points[p.subEntity], &first);
             break;
@@ -481,6 +497,7 @@ void PanView(std::int16_t slot, double dx, double dy) {
   if (!std::isfinite(fx) || !std::isfinite(fy)) return;
   const std::int32_t px = ClampToInteger<std::int32_t>(std::clamp(fx, -32767.0, 32767.0));
   const std::int32_t py = ClampToInteger<std::int32_t>(std::clamp(fy, -32767.0, 32767.0));
+  const ModelPoint eye = w.viewPoint, target = w.centreOfInterest;
   const bool perspective = LeavePerspective(w, slot);
   PushHistory(w, slot);
   const bool planeAxes = (w.viewWords[kAxisFlagsWord] & kShowPlaneAxes) && w.kind != kSecondWindowKind;
@@ -497,7 +514,10 @@ void PanView(std::int16_t slot, double dx, double dy) {
     if (planeAxes) DrawAxesIndicator(slot, 1, 0, 0, w.activePlane & 3);
     if (worldAxes) DrawAxesIndicator(slot, 1, 0, 0, -1);
   }
-  if (perspective) EnterPerspective(w, slot);
+  if (perspective) {
+    EnterPerspective(w, slot);
+    KeepTargetDepth(w, slot, eye, target);
+  }
   UpdateViewScale(&w);
   InvalidateRulers(slot, 0);
   ScrollViewContents(slot, static_cast<std::int16_t>(-px), static_cast<std::int16_t>(py));
@@ -1096,10 +1116,14 @@ void PerspectiveModelExtents(std::int16_t slot, double rect[4]) {
 }
 
 std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named) {
-  std::int32_t id = kind == 1 ? (named ? 3000 : 3022)
-                    : kind == 4 ? (named ? 3001 : 3023)
-                    : (kind & 2) ? (named ? 5046 : 5212)
-                                 : (named ? 5213 : 5214);
+  std::int32_t id = 0;
+  switch (kind) {
+    case 0: id = named ? 5213 : 5214; break;
+    case 1: id = named ? 3000 : 3022; break;
+    case 2: id = named ? 5046 : 5212; break;
+    case 4: id = named ? 3001 : 3023; break;
+    default: return 0;  // a kind with no dialog (a damaged file's)
+  }
   return RunDialog(id) == 1 ? 1 : 0;
 }
 

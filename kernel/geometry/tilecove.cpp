@@ -159,6 +159,7 @@ bool PrepareTrimLoops(LiBound2D* rect, segment_loop_2d** loops, int require_regi
     // The merged loops follow the closed ones' working copies.
     segment_loop_2d* pieces = nullptr;
     segment_loop_2d** pieces_tail = &pieces;
+    segment_loop_2d* merged_region = nullptr;  // the merged loops left after classifying
     if (!classified) {
         *wants_boundary = true;
         for (segment_loop_2d* g = closed; g; g = g->next) {
@@ -232,6 +233,7 @@ bool PrepareTrimLoops(LiBound2D* rect, segment_loop_2d** loops, int require_regi
             w = w_next;
         }
         // Merged loops that came out as points or degenerate go.
+        segment_loop_2d** merged_link = w_link;
         while (*w_link) {
             segment_loop_2d* m = *w_link;
             if (m->flags & (LW_LOOP_POINT | LW_LOOP_REMOVED)) {
@@ -242,10 +244,17 @@ bool PrepareTrimLoops(LiBound2D* rect, segment_loop_2d** loops, int require_regi
                 w_link = &m->next;
             }
         }
+        merged_region = *merged_link;
     }
     // Open pieces: shared copies, or cleaned copies keeping the spikes that
-    // point into the region.
+    // point into the region. An open loop of one point goes, as closed points
+    // do, when it lies on the dropped side of the merged loops.
     for (segment_loop_2d* o = open; o; o = o->next) {
+        if (classified && o->first && o->first == LwLoopLast(o) &&
+            LwPointInRegion(o->first->u, o->first->v, merged_region) == (inverted != 0 ? 1 : 0)) {
+            o->flags |= LW_LOOP_MARKED;
+            continue;
+        }
         if (classified && (o->flags & LW_LOOP_CLEANED)) {
             segment_loop_2d* p = CopyOne(o, true);
             if (!p) continue;

@@ -188,14 +188,16 @@ bool LwClipInside(const float p[4], float margin) {
 int LwClipClass(int count, const float (*points)[4]) {
     // One bit per plane a point is outside of: a plane every point is
     // outside of leaves a bit in `all`; no bit in `any`, every point inside.
+    // A distance that is not a number is not inside: such a point is never
+    // passed on as needing no clipping.
     unsigned all = 0x3F, any = 0;
     for (int i = 0; i < count; ++i) {
         const float* p = points[i];
-        const unsigned outside = (gLimit[0] * p[3] - p[0] <= 0.0f ? 1u : 0u) |
-                                 (p[0] - gLimit[1] * p[3] <= 0.0f ? 2u : 0u) |
-                                 (gLimit[2] * p[3] - p[1] <= 0.0f ? 4u : 0u) |
-                                 (p[1] - gLimit[3] * p[3] <= 0.0f ? 8u : 0u) |
-                                 (p[3] - p[2] <= 0.0f ? 16u : 0u) | (p[2] <= 0.0f ? 32u : 0u);
+        const unsigned outside = (!(gLimit[0] * p[3] - p[0] > 0.0f) ? 1u : 0u) |
+                                 (!(p[0] - gLimit[1] * p[3] > 0.0f) ? 2u : 0u) |
+                                 (!(gLimit[2] * p[3] - p[1] > 0.0f) ? 4u : 0u) |
+                                 (!(p[1] - gLimit[3] * p[3] > 0.0f) ? 8u : 0u) |
+                                 (!(p[3] - p[2] > 0.0f) ? 16u : 0u) | (!(p[2] > 0.0f) ? 32u : 0u);
         all &= outside;
         any |= outside;
     }

@@ -286,11 +286,7 @@ void LwBuildEdges(LwActivePoly* poly) {
         LwVertexHeader* cv = vi->vertex;
         edge->top_vertex = down ? pv : cv;
         edge->bottom_vertex = down ? cv : pv;
-        if (down) {
-            if (h.edge_down) h.edge_down(edge, pv, cv);
-        } else if (h.edge_up) {
-            h.edge_up(edge, pv, cv);
-        }
+        if (auto* shade = down ? h.edge_down : h.edge_up) shade(edge, pv, cv);
         edge->w_diff = edge->bottom_vertex->clip[3] - edge->top_vertex->clip[3];
         const int64_t dx = int64_t(bottom[0]) - top[0];
         const int64_t dy = int64_t(bottom[1]) - top[1];

@@ -633,6 +633,9 @@ void LiInitialise() {
     LwDatabaseInitialise();
     LwClearScratchBuffers();
     LwInitialiseShaderComponents();
+    // No stage is chosen until a render chooses it: what an earlier run chose
+    // points into shaders and lights that went with it.
+    gShadingStages = LwShadingStages{};
     LwLightInitialise();
     LwInitialiseBackgrounds();
     LwInitialiseForegrounds();

@@ -11,8 +11,12 @@ inline void* LwFreeListTake(LwFreeList* list) {
     if (!list) return nullptr;
     void* element = list->free_chain;
     if (!element) return LwFreeListGetFromNewBlock(list);
-    list->free_chain = *static_cast<void**>(element);
+    void* following = *static_cast<void**>(element);
+    list->free_chain = following;
     list->in_use++;
+    // Records come back in any order: the next one taken is fetched while
+    // this one is filled, not when it is asked for.
+    if (following) __builtin_prefetch(following, 1);
     return element;
 }
 

@@ -243,6 +243,7 @@ int LiRenderImage(int lines) {
         break;
     case kRenderWireAndHidden:
         LwDriverBeginImage(e.frame, x0, y0, region_width, region_height, 1.0, lines);
+        LwEndRayTracing();  // the temporary primitives of a ray-traced render go first
         LwDriverSetPen(1);
         LwRenderWireFrame(&gWork);
         LwDriverSetPen(8);

@@ -10,13 +10,14 @@
 #include "kernel/hooks.h"
 #include "kernel/render/lighting.h"
 #include "kernel/render/scan.h"
+#include "kernel/render/vectorunit.h"
 #include "kernel/scene.h"
 #include "kernel/shading.h"
 
 namespace {
 
 void* const kUnbuilt = reinterpret_cast<void*>(~uintptr_t(0));
-LwPolygon** const kEmptyMarker = reinterpret_cast<LwPolygon**>(~uintptr_t(0));
+LwRayPolygon** const kEmptyMarker = reinterpret_cast<LwRayPolygon**>(~uintptr_t(0));
 
 LwFreeList* gOccupancyRecords = nullptr;
 LwFreeList* gNodeRecords = nullptr;
@@ -25,9 +26,12 @@ LwFreeList* gLinkRecords = nullptr;
 // down from the root.
 bool gLinksRefused = false;
 int gLinksGranted = -1;  // link records still granted before one is refused; -1: all
-// The budget counts a node's cell, not its links, so that the links leave
-// the refinement as it was.
-constexpr int64_t kNodeBytes = int64_t(sizeof(void*) * 9);
+// The budget counts records at their stored sizes (four-byte pointers), so
+// that a scene fits it whatever the host's pointers; a node's links are not
+// counted, so that they leave the refinement as it was.
+constexpr int64_t kListBytes = 12;
+constexpr int64_t kNodeBytes = 36;
+constexpr int64_t kEntryBytes = 4;
 LwOccupancy gEmpty = {kEmptyMarker, 0, 0};
 
 int gCellLimit = 8;
@@ -38,6 +42,17 @@ float* gPlanes[3] = {nullptr, nullptr, nullptr};
 void* gRoot = kUnbuilt;
 int gGathered = 0;
 int gBuilds = 0;
+// The gathered polygons' ray-test records and their coordinates, in one
+// block for the build (not counted: what is counted is the stored octree):
+// one record a polygon however often it was gathered, a table from polygon to
+// record, and for each record the number of the walk that found the ray to
+// miss it for good.
+void* gRecords = nullptr;
+LwRayPolygon* gRecordBase = nullptr;
+int gRecordCount = 0;
+LwRayPolygon** gRecordTable = nullptr;
+uint32_t gRecordTableMask = 0;
+uint32_t* gStamps = nullptr;
 // Primitives made for the octree, and those of builds given up during the
 // render: a polygon being shaded may belong to one, so they live until the
 // render ends.
@@ -52,8 +67,12 @@ double gInv[3];
 int gMask = 0;
 float gTmin = 0.0f, gTmax = 0.0f;
 LwPolygon* gNearest = nullptr;
+// The records of the nearest polygon and of the excluded one, so that lists
+// are looked through by address, without reading the records they skip.
+const LwRayPolygon* gNearestRecord = nullptr;
+const LwRayPolygon* gExcludedRecord = nullptr;
 const void* gExcluded = nullptr;
-const LwPolygon* gLastTested = nullptr;
+const LwRayPolygon* gLastTested = nullptr;
 double gTieBreak = 2.0;
 float gHit[3] = {0, 0, 0};
 // A blocking query wants any hit, not the nearest: the walk stops at the first.
@@ -75,7 +94,7 @@ bool Take(int64_t bytes) {
 }
 
 void FreeArray(LwOccupancy* list) {
-    gUsed -= int64_t(list->count) * int64_t(sizeof(LwPolygon*));
+    gUsed -= int64_t(list->count) * kEntryBytes;
     LwFreeRenderMemory(list->polygons);
     list->polygons = nullptr;
 }
@@ -85,7 +104,7 @@ void DropList(LwOccupancy* list) {
     if (list == &gEmpty) return;
     if (--list->references > 0) return;
     FreeArray(list);
-    gUsed -= int64_t(sizeof(LwOccupancy));
+    gUsed -= kListBytes;
     LwFreeListPut(gOccupancyRecords, list);
 }
 
@@ -225,7 +244,7 @@ bool GatherPolygons(LwPolygon*** out, int* count) {
     *count = 0;
     if (total > 0x7fffffff / int64_t(sizeof(LwPolygon*))) return false;
     const int64_t bytes = total * int64_t(sizeof(LwPolygon*));
-    gUsed += int64_t(sizeof(LwOccupancy)) + bytes;
+    gUsed += kListBytes + total * kEntryBytes;
     if (gUsed > kLwOctreeBudget) return false;
     auto* array = static_cast<LwPolygon**>(LwAllocateRenderMemory(bytes > 0 ? bytes : 1));
     if (!array) return false;
@@ -246,30 +265,137 @@ bool GatherPolygons(LwPolygon*** out, int* count) {
     return true;
 }
 
-// The octree bound: a cube round every gathered vertex, at least 2e-6 on a
-// side, widened by half a finest cell on each side.
-void ComputeBound(LwPolygon** array, int count) {
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool any = false;
-    for (int i = 0; i < count; ++i)
-        for (auto* v = static_cast<LwVertexInstance*>(array[i]->vertices.first); v; v = v->next) {
-            const float* p = v->vertex->P;
-            for (int k = 0; k < 3; ++k) {
-                if (!any || p[k] < lo[k]) lo[k] = p[k];
-                if (!any || p[k] > hi[k]) hi[k] = p[k];
-            }
-            any = true;
+int VertexCount(const LwPolygon* polygon) {
+    int n = 0;
+    for (auto* v = static_cast<const LwVertexInstance*>(polygon->vertices.first); v; v = v->next) ++n;
+    return n;
+}
+
+void FreeRecords() {
+    LwFreeRenderMemory(gRecords);
+    gRecords = nullptr;
+    gRecordBase = nullptr;
+    gRecordCount = 0;
+    gRecordTable = nullptr;
+    gRecordTableMask = 0;
+    gStamps = nullptr;
+    gNearestRecord = nullptr;
+    gExcludedRecord = nullptr;
+}
+
+inline uint32_t RecordSlot(const void* polygon) {
+    return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(polygon) >> 4) * 2654435761u) >> 8;
+}
+
+// The record of a gathered polygon; null for any other.
+const LwRayPolygon* RecordOf(const void* polygon) {
+    if (!polygon || !gRecordTable) return nullptr;
+    for (uint32_t at = RecordSlot(polygon) & gRecordTableMask;; at = (at + 1) & gRecordTableMask) {
+        const LwRayPolygon* r = gRecordTable[at];
+        if (!r) return nullptr;
+        if (r->polygon == polygon) return r;
+    }
+}
+
+// The ray-test records of the gathered polygons, in their order; the list
+// of them in `*out`. False when memory is refused.
+bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
+    FreeRecords();
+    *out = nullptr;
+    int64_t vertices = 0;
+    for (int i = 0; i < count; ++i) vertices += VertexCount(polygons[i]);
+    // A vector may read 16 coordinates beyond the last outline.
+    const int64_t records = int64_t(count) * int64_t(sizeof(LwRayPolygon));
+    const int64_t floats = (5 * vertices + 16) * int64_t(sizeof(float));
+    const int64_t list = int64_t(count > 0 ? count : 1) * int64_t(sizeof(LwRayPolygon*));
+    int64_t slots = 16;
+    while (slots < 2 * int64_t(count)) slots *= 2;
+    const int64_t table = slots * int64_t(sizeof(LwRayPolygon*));
+    const int64_t stamps = int64_t(count) * int64_t(sizeof(uint32_t));
+    if (records + table + stamps + floats > 0x7fffffff) return false;
+    gRecords = LwAllocateRenderMemory(records + table + stamps + floats + alignof(LwRayPolygon));
+    auto** array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(list));
+    if (!gRecords || !array) {
+        FreeRecords();
+        LwFreeRenderMemory(array);
+        return false;
+    }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(gRecords);
+    const uintptr_t aligned = (at + alignof(LwRayPolygon) - 1) & ~uintptr_t(alignof(LwRayPolygon) - 1);
+    auto* record = reinterpret_cast<LwRayPolygon*>(aligned);
+    gRecordBase = record;
+    gRecordTable = reinterpret_cast<LwRayPolygon**>(aligned + uintptr_t(records));
+    gRecordTableMask = static_cast<uint32_t>(slots - 1);
+    for (int64_t k = 0; k < slots; ++k) gRecordTable[k] = nullptr;
+    gStamps = reinterpret_cast<uint32_t*>(aligned + uintptr_t(records + table));
+    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records + table + stamps));
+    for (int i = 0; i < count; ++i) {
+        LwPolygon* polygon = polygons[i];
+        // A polygon gathered twice has one record.
+        uint32_t at = RecordSlot(polygon) & gRecordTableMask;
+        while (gRecordTable[at] && gRecordTable[at]->polygon != polygon) at = (at + 1) & gRecordTableMask;
+        if (gRecordTable[at]) {
+            array[i] = gRecordTable[at];
+            continue;
         }
-    // Cells are kept cubic: in a flat scene flat cells would make every ray
-    // cross hundreds of them.
-    double largest = 2e-6;
-    for (int k = 0; k < 3; ++k)
-        if (double(hi[k]) - lo[k] > largest) largest = double(hi[k]) - lo[k];
+        gRecordTable[at] = record;
+        gStamps[record - gRecordBase] = 0;
+        ++gRecordCount;
+        const LiPrimitive* owner = polygon->owner;
+        int A, B;
+        ProjectionAxes(polygon->plane, &A, &B);
+        const int n = VertexCount(polygon);
+        float* a = coordinates;
+        float* b = a + n;
+        float* xyz = b + n;
+        coordinates = xyz + 3 * n;
+        int k = 0;
+        for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v && k < n;
+             v = v->next, ++k) {
+            const float* p = v->vertex->P;
+            a[k] = p[A];
+            b[k] = p[B];
+            for (int j = 0; j < 3; ++j) xyz[3 * k + j] = p[j];
+        }
+        record->polygon = polygon;
+        for (int j = 0; j < 4; ++j) record->plane[j] = polygon->plane[j];
+        record->count = k;
+        record->axis_a = static_cast<int8_t>(A);
+        record->axis_b = static_cast<int8_t>(B);
+        record->two_sided = owner && owner->twoSided ? 1 : 0;
+        record->no_shadow = owner && (owner->flags & kPrimFlagNoShadow) ? 1 : 0;
+        record->coordinates = a;
+        record->lo_a = record->hi_a = k > 0 ? a[0] : 0.0f;
+        record->lo_b = record->hi_b = k > 0 ? b[0] : 0.0f;
+        for (int j = 1; j < k; ++j) {
+            if (a[j] < record->lo_a) record->lo_a = a[j];
+            if (a[j] > record->hi_a) record->hi_a = a[j];
+            if (b[j] < record->lo_b) record->lo_b = b[j];
+            if (b[j] > record->hi_b) record->hi_b = b[j];
+        }
+        array[i] = record;
+        ++record;
+    }
+    for (int j = 0; j < 16; ++j) coordinates[j] = 0.0f;
+    *out = array;
+    return true;
+}
+
+// The octree bound: the scene's bound, at least 2e-6 across on each axis,
+// widened on each axis by half a finest cell of its own extent.
+void ComputeBound() {
+    double box[6];
+    LiGetSceneBounds(&box[0], &box[1], &box[2], &box[3], &box[4], &box[5]);
     const double h = 0.5 / gN;
     for (int k = 0; k < 3; ++k) {
-        const double centre = (double(lo[k]) + hi[k]) / 2;
-        gMin[k] = static_cast<float>(centre - largest / 2 - h * largest);
-        gMax[k] = static_cast<float>(centre + largest / 2 + h * largest);
+        double lo = box[k], hi = box[3 + k];
+        if (hi - lo < 2e-6) {
+            lo -= 1e-6;
+            hi += 1e-6;
+        }
+        const double extent = hi - lo;
+        gMin[k] = static_cast<float>(lo - h * extent);
+        gMax[k] = static_cast<float>(hi + h * extent);
     }
 }
 
@@ -341,48 +467,42 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int size)
 // ---- Queries ----
 
 // Polygons the current walk found the ray to miss whatever it finds later
-// (culled, edge on, before the segment, or its plane point outside), kept by
-// address so that the cells after do not test them again. A slot belongs to
-// the walk whose number it holds.
-struct Missed {
-    const LwPolygon* polygon;
-    uint32_t walk;
-};
-Missed gMissed[256];
+// (culled, edge on, before the segment, or its plane point outside): their
+// records hold the walk's number, so that the cells after do not test them
+// again.
 uint32_t gWalkNumber = 0;
 
-inline Missed& MissedSlot(const LwPolygon* polygon) {
-    return gMissed[(reinterpret_cast<uintptr_t>(polygon) >> 5) & 255];
+inline bool MissedThisWalk(const LwRayPolygon* record) {
+    return gStamps[record - gRecordBase] == gWalkNumber;
 }
 
-inline int MissesForGood(const LwPolygon* polygon) {
-    Missed& slot = MissedSlot(polygon);
-    slot.polygon = polygon;
-    slot.walk = gWalkNumber;
+inline int MissesForGood(const LwRayPolygon* record) {
+    gStamps[record - gRecordBase] = gWalkNumber;
     return 1;
 }
 
 void NextWalk() {
     if (++gWalkNumber == 0) {
-        for (Missed& slot : gMissed) slot = {nullptr, 0};
+        for (int i = 0; i < gRecordCount; ++i) gStamps[i] = 0;
         gWalkNumber = 1;
     }
 }
 
+int PointInRecord(const float point[3], const LwRayPolygon* r);
+int RecordMissesBox(const float box[6], const LwRayPolygon* r);
+
 // 0 on a hit, with its distance and point.
-int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
-    if (polygon == gLastTested || polygon == gExcluded) return 1;
-    gLastTested = polygon;
-    const Missed& missed = MissedSlot(polygon);
-    if (missed.polygon == polygon && missed.walk == gWalkNumber) return 1;
-    const LiPrimitive* owner = polygon->owner;
-    if (gLwShadowRay && owner && (owner->flags & kPrimFlagNoShadow)) return MissesForGood(polygon);
-    const float* n = polygon->plane;
+int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]) {
+    if (record == gLastTested || record == gExcludedRecord) return 1;
+    gLastTested = record;
+    if (MissedThisWalk(record)) return 1;
+    if (gLwShadowRay && record->no_shadow) return MissesForGood(record);
+    const float* n = record->plane;
     const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
-    if (!gLwShadowRay && dn > 0.0 && !(owner && owner->twoSided)) return MissesForGood(polygon);
-    if (std::fabs(dn) <= 1e-6) return MissesForGood(polygon);
+    if (!gLwShadowRay && dn > 0.0 && !record->two_sided) return MissesForGood(record);
+    if (std::fabs(dn) <= 1e-6) return MissesForGood(record);
     const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
-    if (t < gTmin) return MissesForGood(polygon);
+    if (t < gTmin) return MissesForGood(record);
     // Not for good: a hit that wins a tie may lie just beyond the last one.
     if (t > gTmax + 1e-5) return 1;
     if (t > gTmax - 1e-5 && dn > gTieBreak) return 1;
@@ -390,7 +510,14 @@ int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
     for (int k = 0; k < 3; ++k) h[k] = static_cast<float>(gO[k] + t * gD[k]);
     const float s = -(n[0] * h[0] + n[1] * h[1] + n[2] * h[2] + n[3]);
     for (int k = 0; k < 3; ++k) h[k] += s * n[k];
-    if (!LwOctreePointInPolygon(h, polygon)) return MissesForGood(polygon);
+    // Well outside the outline's box, the point is outside the outline; the
+    // margin is wider than any the point test allows for a point on an edge.
+    const float pa = h[record->axis_a], pb = h[record->axis_b];
+    const float margin_a = 1e-5f * (1.0f + std::fabs(pa)), margin_b = 1e-5f * (1.0f + std::fabs(pb));
+    if (pa < record->lo_a - margin_a || pa > record->hi_a + margin_a ||
+        pb < record->lo_b - margin_b || pb > record->hi_b + margin_b ||
+        !PointInRecord(h, record))
+        return MissesForGood(record);
     *t_out = static_cast<float>(t);
     for (int k = 0; k < 3; ++k) point[k] = h[k];
     gTieBreak = dn;
@@ -399,12 +526,13 @@ int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
 
 void IntersectOccupancy(const LwOccupancy* list) {
     for (int i = 0; i < list->count; ++i) {
-        LwPolygon* p = list->polygons[i];
-        if (p == gNearest) continue;
+        const LwRayPolygon* r = list->polygons[i];
+        if (r == gNearestRecord) continue;
         float t, h[3];
-        if (IntersectRayPolygon(p, &t, h) == 0) {
+        if (IntersectRayPolygon(r, &t, h) == 0) {
             gTmax = t;
-            gNearest = p;
+            gNearest = r->polygon;
+            gNearestRecord = r;
             for (int k = 0; k < 3; ++k) gHit[k] = h[k];
             if (gAnyHit) {
                 gStop = true;
@@ -464,7 +592,7 @@ inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int
     for (int k = 0; k < 3; ++k) {
         const double tm = PlaneT(k, gPlanes[k][f.corner[k] + half]);
         f.tm[k] = tm;
-        const bool far = tm < start;
+        const bool far = tm <= start;
         m |= far ? 1 << k : 0;
         f.c0[k] = far ? tm : t0[k];
         f.c1[k] = far ? t1[k] : tm;
@@ -508,12 +636,15 @@ bool Walk(const double root0[3], const double root1[3]) {
         const double* c1 = f.c1;
         // A cell beyond the segment or the nearest hit: every cell after it
         // along the ray lies beyond as well.
-        if (Max3(f.c0) > gTmax) return true;
+        const double enter = Max3(f.c0);
+        if (enter > gTmax) return true;
         int exit_axis = 0;
         if (c1[1] < c1[exit_axis]) exit_axis = 1;
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
         f.exit_axis = exit_axis;
-        if (c1[exit_axis] >= gTmin) {
+        // A cell the ray leaves where it enters it is one it only touches, at
+        // an edge or corner: the ray goes on into the cell diagonally beyond.
+        if (c1[exit_axis] >= gTmin && c1[exit_axis] > enter) {
             const int a = f.m ^ gMask;
             void** child = &f.node->children[a];
             const int half = f.half;
@@ -587,7 +718,7 @@ inline void PickChild(LinkFrame& f) {
     int m = 0;
     for (int k = 0; k < 3; ++k) {
         const double tm = f.tm[k];
-        const bool far = tm < start;
+        const bool far = tm <= start;
         m |= far ? 1 << k : 0;
         f.c0[k] = far ? tm : f.t0[k];
         f.c1[k] = far ? f.t1[k] : tm;
@@ -725,8 +856,8 @@ bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
         const double t_lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][lo]);
         const double t_hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][hi]);
         const double t_near = down ? t_hi : t_lo, t_far = down ? t_lo : t_hi;
-        if ((down ? hi != gN : lo != 0) && !(t_near < start)) return false;
-        if ((down ? lo != 0 : hi != gN) && t_far < start) return false;
+        if ((down ? hi != gN : lo != 0) && !(t_near <= start)) return false;
+        if ((down ? lo != 0 : hi != gN) && t_far <= start) return false;
         f.corner[k] = lo;
         if (kAnyFlat && gFlat[k]) {
             f.t0[k] = -std::numeric_limits<double>::infinity();
@@ -762,12 +893,13 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
         EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
     bool started = false;
     for (;;) {
-        if (Max3(f.c0) > gTmax) return kWalkDone;
+        const double enter = Max3(f.c0);
+        if (enter > gTmax) return kWalkDone;
         const double* c1 = f.c1;
         int exit_axis = 0;
         if (c1[1] < c1[exit_axis]) exit_axis = 1;
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
-        if (c1[exit_axis] >= gTmin) {
+        if (c1[exit_axis] >= gTmin && c1[exit_axis] > enter) {
             const int a = f.m ^ gMask;
             void** child = &f.node->children[a];
             const int half = f.half;
@@ -818,6 +950,7 @@ bool Query(const double root0[3], const double root1[3]) {
         if (end != kWalkWithoutLinks) return end == kWalkDone;
         // Start over: what the linked walk found is found again.
         gNearest = nullptr;
+        gNearestRecord = nullptr;
         gTmax = tmax;
         gTieBreak = 2.0;
         gLastTested = nullptr;
@@ -831,6 +964,7 @@ bool Query(const double root0[3], const double root1[3]) {
 // the render ends.
 void RetireOctree() {
     LwFreeOctreeCells();
+    FreeRecords();
     for (float*& table : gPlanes) {
         LwFreeRenderMemory(table);
         table = nullptr;
@@ -856,14 +990,17 @@ int LwBuildOctree() {
     gN = 1 << levels;
     gCellLimit = LwGetOctreeCellLimit();
     gUsed = 0;
-    LwPolygon** array = nullptr;
+    LwPolygon** gathered = nullptr;
     int count = 0;
-    if (!GatherPolygons(&array, &count)) {
-        LwFreeRenderMemory(array);
+    LwRayPolygon** array = nullptr;
+    const bool made = GatherPolygons(&gathered, &count) && BuildRecords(gathered, count, &array);
+    LwFreeRenderMemory(gathered);
+    if (!made) {
+        FreeRecords();
         gUsed = 0;
         return 0;
     }
-    ComputeBound(array, count);
+    ComputeBound();
     for (float*& table : gPlanes) {
         LwFreeRenderMemory(table);
         table = nullptr;
@@ -880,6 +1017,7 @@ int LwBuildOctree() {
     auto* root = gPlanes[2] ? static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords)) : nullptr;
     if (!root) {
         LwFreeRenderMemory(array);
+        FreeRecords();
         for (float*& table : gPlanes) {
             LwFreeRenderMemory(table);
             table = nullptr;
@@ -923,6 +1061,7 @@ void LwFreeOctreeCells() {
 
 void LwFreeOctree() {
     LwFreeOctreeCells();
+    FreeRecords();
     for (float*& table : gPlanes) {
         LwFreeRenderMemory(table);
         table = nullptr;
@@ -934,6 +1073,7 @@ void LwFreeOctree() {
     gGathered = 0;
     gBuildFailed = false;
     gNearest = nullptr;
+    gNearestRecord = nullptr;
     gLastTested = nullptr;
 }
 
@@ -942,48 +1082,46 @@ LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int siz
     float box[6];
     CellBox(x, y, z, size, box);
     if (parent->count == 1) {
-        if (!LwPolygonMissesBox(box, parent->polygons[0])) return parent;
+        if (!RecordMissesBox(box, parent->polygons[0])) return parent;
         DropList(parent);
         gEmpty.references++;
         return &gEmpty;
     }
-    const int64_t bytes = int64_t(parent->count) * int64_t(sizeof(LwPolygon*));
-    if (!Take(bytes)) {
-        gUsed -= bytes;
+    const int64_t counted = int64_t(parent->count) * kEntryBytes;
+    const int64_t bytes = int64_t(parent->count) * int64_t(sizeof(LwRayPolygon*));
+    if (!Take(counted)) {
+        gUsed -= counted;
         return nullptr;
     }
-    auto* array = static_cast<LwPolygon**>(LwAllocateRenderMemory(bytes));
+    auto* array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(bytes));
     if (!array) {
-        gUsed -= bytes;
+        gUsed -= counted;
         return nullptr;
     }
     int kept = 0;
     for (int i = 0; i < parent->count; ++i)
-        if (!LwPolygonMissesBox(box, parent->polygons[i])) array[kept++] = parent->polygons[i];
+        if (!RecordMissesBox(box, parent->polygons[i])) array[kept++] = parent->polygons[i];
     if (kept == parent->count) {
         LwFreeRenderMemory(array);
-        gUsed -= bytes;
+        gUsed -= counted;
         return parent;
     }
     if (kept == 0) {
         LwFreeRenderMemory(array);
-        gUsed -= bytes;
+        gUsed -= counted;
         DropList(parent);
         gEmpty.references++;
         return &gEmpty;
     }
-    const int64_t kept_bytes = int64_t(kept) * int64_t(sizeof(LwPolygon*));
-    if (void* smaller = LwResizeRenderMemory(array, kept_bytes)) {
-        array = static_cast<LwPolygon**>(smaller);
-        gUsed -= bytes - kept_bytes;
-    } else {
-        gUsed -= bytes - kept_bytes;  // counted at its kept size all the same
-    }
+    // Counted at its kept size whether or not the block could shrink.
+    const int64_t kept_counted = int64_t(kept) * kEntryBytes;
+    gUsed -= counted - kept_counted;
+    if (void* smaller = LwResizeRenderMemory(array, int64_t(kept) * int64_t(sizeof(LwRayPolygon*))))
+        array = static_cast<LwRayPolygon**>(smaller);
     LwOccupancy* list = nullptr;
-    if (Take(int64_t(sizeof(LwOccupancy))))
-        list = static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords));
+    if (Take(kListBytes)) list = static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords));
     if (!list) {
-        gUsed -= kept_bytes + int64_t(sizeof(LwOccupancy));
+        gUsed -= kept_counted + kListBytes;
         LwFreeRenderMemory(array);
         return nullptr;
     }
@@ -1102,10 +1240,111 @@ int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
     return ((below & 1) || (above & 1)) ? 1 : 0;
 }
 
+namespace {
+
+// LwOctreePointInPolygon on a record's packed outline.
+int PointInRecord(const float point[3], const LwRayPolygon* r) {
+    const int n = r->count;
+    if (n <= 0) return 0;
+    const float pa = point[r->axis_a], pb = point[r->axis_b];
+    const float* a = r->A();
+    const float* b = r->B();
+    // Long outlines are classified by the vector unit, all vertices at once.
+    uint8_t classified[64];
+    const bool ahead = n > 4 && n <= 64;
+    if (ahead) LwClassifyVertices(a, b, n, pa, pb - 1e-6f, pb + 1e-6f, classified);
+    auto code_of = [&](int i) {
+        if (ahead) return int(classified[i]);
+        int c = 0;
+        if (a[i] < pa) c |= 4;
+        if (b[i] < pb - 1e-6f) c |= 1;
+        if (b[i] > pb + 1e-6f) c |= 2;
+        return c;
+    };
+    int below = 0, above = 0;
+    int prev = 0, prev_code = code_of(0);
+    for (int i = 1; i <= n; ++i) {
+        const int cur = i == n ? 0 : i;
+        const int code = i == n ? code_of(0) : code_of(i);
+        if ((code ^ prev_code) & 4) {
+            if ((code & 1) && (prev_code & 1)) {
+                ++below;
+            } else if ((code & 2) && (prev_code & 2)) {
+                ++above;
+            } else if (((code ^ prev_code) & 3) == 0 && (code & 3) == 0) {
+                return 1;
+            } else {
+                const double cross = b[prev] + (double(pa) - a[prev]) * (double(b[cur]) - b[prev]) /
+                                                   (double(a[cur]) - a[prev]);
+                if (cross > pb + 1e-6)
+                    ++above;
+                else if (cross < pb - 1e-6)
+                    ++below;
+                else
+                    return 1;
+            }
+        } else if (std::fabs(a[cur] - pa) <= 1e-6f && std::fabs(a[prev] - pa) <= 1e-6f) {
+            const float lo = b[prev] < b[cur] ? b[prev] : b[cur];
+            const float hi = b[prev] < b[cur] ? b[cur] : b[prev];
+            if (pb >= lo - 1e-6f && pb <= hi + 1e-6f) return 1;
+        }
+        prev = cur;
+        prev_code = code;
+    }
+    return ((below & 1) || (above & 1)) ? 1 : 0;
+}
+
+// LwPolygonMissesBox on a record's packed vertices.
+int RecordMissesBox(const float box[6], const LwRayPolygon* r) {
+    const int count = r->count;
+    const float* xyz = r->Xyz();
+    int all = 63;
+    for (int i = 0; i < count; ++i) {
+        const int code = Outcode(xyz + 3 * i, box);
+        if (code == 0) return 0;
+        all &= code;
+    }
+    if (all) return all;
+    const float* n = r->plane;
+    float high[3], low[3];
+    for (int a = 0; a < 3; ++a) {
+        high[a] = n[a] >= 0 ? box[2 * a + 1] : box[2 * a];
+        low[a] = n[a] >= 0 ? box[2 * a] : box[2 * a + 1];
+    }
+    const double vh = double(n[0]) * high[0] + double(n[1]) * high[1] + double(n[2]) * high[2] + n[3];
+    const double vl = double(n[0]) * low[0] + double(n[1]) * low[1] + double(n[2]) * low[2] + n[3];
+    if (vh < -1e-6 || vl > 1e-6) return 1;
+    const double wl = vh != vl ? vh / (vh - vl) : 0.5;
+    const double wh = vh != vl ? -vl / (vh - vl) : 0.5;
+    float pierce[3];
+    for (int a = 0; a < 3; ++a) pierce[a] = static_cast<float>(low[a] * wl + high[a] * wh);
+    if (count == 0) return 1;
+    const float* prev = xyz + 3 * (count - 1);
+    int prev_code = Outcode(prev, box);
+    for (int i = 0; i < count; ++i) {
+        const float* cur = xyz + 3 * i;
+        const int code = Outcode(cur, box);
+        if ((code & prev_code) == 0 && code != prev_code &&
+            !LwEdgePlaneSeparatesBox(box, n, prev, cur))
+            return 0;
+        prev = cur;
+        prev_code = code;
+    }
+    return PointInRecord(pierce, r) ? 0 : 1;
+}
+
+}  // namespace
+
 int64_t LwOctreeMemoryUsed() { return gUsed; }
 int LwOctreeBuilt() { return gRoot != kUnbuilt ? 1 : 0; }
 int LwOctreePolygonCount() { return gRoot != kUnbuilt ? gGathered : 0; }
 int LwOctreeBuildCount() { return gBuilds; }
+void LwGetOctreeBound(float box[6]) {
+    for (int k = 0; k < 3; ++k) {
+        box[k] = gMin[k];
+        box[3 + k] = gMax[k];
+    }
+}
 int LwOctreeLinked() { return gRoot != kUnbuilt && !gLinksRefused ? 1 : 0; }
 void LwRefuseOctreeLinks(int after) { gLinksGranted = after < 0 ? -1 : after; }
 
@@ -1114,6 +1353,7 @@ void LwRefuseOctreeLinks(int after) { gLinksGranted = after < 0 ? -1 : after; }
 LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], double tmin,
                             double tmax, void* excluded) {
     gNearest = nullptr;
+    gNearestRecord = nullptr;
     if (!gOccupancyRecords || gBuildFailed) return nullptr;
     for (int k = 0; k < 3; ++k)
         if (!std::isfinite(origin[k]) || !std::isfinite(direction[k])) return nullptr;
@@ -1131,8 +1371,10 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
             gBuildFailed = true;
             return nullptr;
         }
+        gExcludedRecord = RecordOf(gExcluded);
         // Every attempt starts afresh: a hit of an earlier attempt may be gone.
         gNearest = nullptr;
+        gNearestRecord = nullptr;
         gTmin = static_cast<float>(tmin);
         gTmax = static_cast<float>(tmax);
         gTieBreak = 2.0;
@@ -1156,6 +1398,7 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
         RetireOctree();
     }
     gNearest = nullptr;
+    gNearestRecord = nullptr;
     return nullptr;
 }
 
@@ -1252,6 +1495,7 @@ void LwInitialiseOctree() {
     gUsed = 0;
     gBuildFailed = false;
     gNearest = nullptr;
+    gNearestRecord = nullptr;
 }
 
 // The render driver frees the octree when a render ends; at shut-down the
@@ -1259,6 +1503,7 @@ void LwInitialiseOctree() {
 void LwTerminateOctree() {
     if (gOccupancyRecords) {
         LwFreeOctreeCells();
+        FreeRecords();
         for (float*& table : gPlanes) {
             LwFreeRenderMemory(table);
             table = nullptr;

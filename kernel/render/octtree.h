@@ -7,10 +7,30 @@
 
 #include "kernel/geometry.h"
 
+// What the ray tests read of a polygon, packed when the octree gathers the
+// scene so that they neither walk its vertex chain nor read its primitive:
+// its plane and switches, the two axes it is projected on (the dominant
+// normal axis dropped), its outline on them with that outline's box, and its
+// vertices. Lists hold these in place of the polygons.
+// One cache line each.
+struct alignas(64) LwRayPolygon {
+    LwPolygon* polygon;
+    float plane[4];
+    float lo_a, hi_a, lo_b, hi_b;
+    int32_t count;
+    int8_t axis_a, axis_b;
+    uint8_t two_sided, no_shadow;
+    // count coordinates on axis_a, then count on axis_b, then count vertices
+    const float* coordinates;
+    const float* A() const { return coordinates; }
+    const float* B() const { return coordinates + count; }
+    const float* Xyz() const { return coordinates + 2 * count; }
+};
+
 // The content of a cell that is not subdivided, shared by reference count
 // between the cells that hold the same polygons.
 struct LwOccupancy {
-    LwPolygon** polygons;  // never null; the empty list holds the marker -1
+    LwRayPolygon** polygons;  // never null; the empty list holds the marker -1
     int32_t count;
     int32_t references;
 };
@@ -77,6 +97,8 @@ int64_t LwOctreeMemoryUsed();
 int LwOctreeBuilt();
 int LwOctreePolygonCount();
 int LwOctreeBuildCount();
+// The built octree's bound: xmin, ymin, zmin, xmax, ymax, zmax.
+void LwGetOctreeBound(float box[6]);
 // 1 when the built octree's nodes carry their links (none refused).
 int LwOctreeLinked();
 // For tests: the link records asked for after the next `after` are refused as

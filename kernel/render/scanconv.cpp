@@ -316,6 +316,15 @@ LwActivePoly* LwStartPolygon(int row) {
     while (first >= 0) {
         LwPolygon* polygon = gStarts[first].polygon;
         first = gStarts[first].next;
+        // The polygons of a row lie anywhere in memory: the next one's record
+        // and outline, and the entry after it, are fetched while this one is
+        // converted.
+        if (first >= 0) {
+            const PolygonStart& next = gStarts[first];
+            __builtin_prefetch(next.polygon);
+            __builtin_prefetch(&next.polygon->clipVertices);
+            if (next.next >= 0) __builtin_prefetch(&gStarts[next.next]);
+        }
         auto* poly = static_cast<LwActivePoly*>(LwFreeListTake(gLwActivePolyRecords));
         if (!poly) {
             LwScanMemoryFailure();

@@ -9,6 +9,7 @@
 #include "kernel/render/freelisttake.h"
 #include "kernel/render/listinline.h"
 #include "kernel/render/scan.h"
+#include "kernel/render/vectorunit.h"
 
 namespace {
 
@@ -101,12 +102,10 @@ void GouraudEdge(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur, bool p
                 sizeof before);
 }
 
-void GouraudDown(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur) {
-    GouraudEdge(edge, prev, cur, true);
-}
-
-void GouraudUp(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur) {
-    GouraudEdge(edge, prev, cur, false);
+// Either way down: one routine for both, so that the call's target does not
+// change from edge to edge.
+void GouraudEither(LwEdge* edge, LwVertexHeader* prev, LwVertexHeader* cur) {
+    GouraudEdge(edge, prev, cur, edge->top_vertex == prev);
 }
 
 inline void EdgeColour(const LwEdge* e, float c[3]) {
@@ -222,12 +221,55 @@ void BackgroundRow(int x0, int x1) {
     gLwBackgroundFiller(Out(x0), x1 - x0 + 1);
 }
 
+// Spans this long or longer are depth tested by the vector unit.
+constexpr int kVectorSpan = 8;
+// Room a vector may read and write back beyond the row's depths.
+constexpr int kDepthSlack = 16;
+
+// The depth test of span [xl, xr] by the vector unit, 64 pixels at a time;
+// the runs of pixels won are filled as the plain loop fills them, one call a
+// run however many blocks it crosses.
+void VectorSpan(LwActivePoly* poly, LwEdge* left, LwEdge* right, int32_t* depths, int xl, int xr,
+                int64_t z, int64_t dzdx) {
+    int open = -1;
+    for (int x = xl; x <= xr;) {
+        const int n = xr - x + 1 < 64 ? xr - x + 1 : 64;
+        const uint64_t pass = LwDepthSpanPass(depths + x, n, static_cast<int32_t>(z),
+                                              static_cast<int32_t>(dzdx));
+        const uint64_t within = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+        const uint64_t lost = ~pass & within;
+        int i = 0;
+        while (i < n) {
+            if (open < 0) {
+                const uint64_t won = i < 64 ? pass >> i : 0;
+                if (!won) break;
+                i += __builtin_ctzll(won);
+                open = x + i;
+            }
+            const uint64_t ends = lost >> i;
+            if (!ends) break;
+            i += __builtin_ctzll(ends);
+            poly->left = left;
+            poly->right = right;
+            gSpan(poly, left, right, open, x + i - 1);
+            open = -1;
+        }
+        x += n;
+        z += int64_t(n) * dzdx;
+    }
+    if (open >= 0) {
+        poly->left = left;
+        poly->right = right;
+        gSpan(poly, left, right, open, xr);
+    }
+}
+
 }  // namespace
 
 const LwRenderHandlers kLwFlatHandlers = {nullptr,  FlatBegin, FlatEdge, FlatEdge, FlatFinish,
                                           LwInsertPendingEdge, 0, 0, 0, 0, nullptr, {0, 0, 0}};
-const LwRenderHandlers kLwGouraudHandlers = {nullptr, GouraudBegin, GouraudDown,
-                                             GouraudUp, nullptr,     LwInsertPendingEdge,
+const LwRenderHandlers kLwGouraudHandlers = {nullptr, GouraudBegin, GouraudEither,
+                                             GouraudEither, nullptr, LwInsertPendingEdge,
                                              0,       0,            0,
                                              0,       nullptr,     {0, 0, 0}};
 
@@ -245,8 +287,8 @@ int LwBeginZBuffer() {
     }
     gRow = static_cast<uint8_t*>(
         LwAllocateRenderMemory(static_cast<long>(e.region_width) * gPixelSize));
-    gDepths = static_cast<int32_t*>(
-        LwAllocateRenderMemory(static_cast<long>(e.region_width) * long(sizeof(int32_t))));
+    gDepths = static_cast<int32_t*>(LwAllocateRenderMemory(
+        static_cast<long>(e.region_width + kDepthSlack) * long(sizeof(int32_t))));
     // Without room for them every vertex is shaded where it is used.
     if (gLwRenderType == kRenderGouraudZ) LwBeginVertexColours();
     if (!gRow || !gDepths || !LwBeginScanConversion()) {
@@ -279,6 +321,7 @@ void LwZBufferRow(int) {
     if (gLwActivePolys.count == 0) return;
     for (int i = 0; i < env.region_width; ++i) gDepths[i] = 2147483647;
     int32_t* depths = gDepths - x0;
+    const bool vector = LwVectorUnitInUse() != kLwVectorNone;
     for (auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first)); poly;
          poly = poly->next) {
         const int64_t dzdx = poly->dzdx;
@@ -291,6 +334,15 @@ void LwZBufferRow(int) {
             if (xr < xl) continue;
             // Worked in 64 bits and saturated when stored.
             int64_t z = left->current.z + (int64_t(256) * xl - xl_fixed + 128) * dzdx / 256;
+            if (vector && xr - xl + 1 >= kVectorSpan) {
+                // Depths in range from end to end need no saturating.
+                const int64_t last = z + int64_t(xr - xl) * dzdx;
+                if (z >= 0 && z <= 2147483647 && last >= 0 && last <= 2147483647 &&
+                    dzdx >= -2147483647 && dzdx <= 2147483647) {
+                    VectorSpan(poly, left, right, depths, xl, xr, z, dzdx);
+                    continue;
+                }
+            }
             int x = xl;
             while (x <= xr) {
                 if (depths[x] < LwSaturateDepth(z)) {

@@ -69,6 +69,12 @@ int LwDielectricFresnel(float* F, float reflected[3], float refracted[3], double
         for (int j = 0; j < 3; ++j) reflected[j] = static_cast<float>(I[j] - 2.0 * d * N[j]);
     const bool leaving = d > 0.0f;
     const double c = leaving ? d : -d;
+    // An index of 0 or below (or not a number) has no refracted ray: it is the limit of
+    // a vanishing index, which reflects everything either way, not a division by zero.
+    if (!(index > 0.0) || !std::isfinite(index)) {
+        *F = 1.0f;
+        return 0;
+    }
     const double m = leaving ? 1.0 / index : index;
     const double g2 = c * c + m * m - 1.0;
     if (g2 < 0.0) {

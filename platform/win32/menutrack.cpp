@@ -394,6 +394,7 @@ class Tracker {
   UINT chosen = 0;
   bool chosenSystem = false;
   bool pressed = false;  // a mouse button is held
+  bool byMouse = false;  // the bar was entered by a press on a title
   POINT last{-32768, -32768};  // where the cursor was last seen
   std::vector<std::unique_ptr<Popup>> stack;
 
@@ -607,7 +608,7 @@ class Tracker {
     }
   }
 
-  void ButtonDown(POINT pt) {
+  void ButtonDown(POINT pt, int button) {
     pressed = true;
     auto [level, index] = Hit(pt);
     if (level >= 0) {
@@ -624,6 +625,12 @@ class Tracker {
     }
     if (level == -1) return;
     done = true;  // a click elsewhere cancels
+    // A bar that only waited for keys (no pop-up open) lets the press go on to where it
+    // was made, once the capture is released.
+    if (bar && stack.empty()) {
+      pressed = false;
+      user::ReturnPressToInput(pt, button);
+    }
   }
 
   void ButtonUp(POINT pt, bool right) {
@@ -657,7 +664,9 @@ class Tracker {
   void Key(WPARAM vk, MSG* msg) {
     switch (vk) {
       case VK_ESCAPE:
-        if (stack.size() > 1 || (stack.size() == 1 && bar)) {
+        // A menu the mouse opened closes with its bar: a bar left waiting for keys would
+        // take the next command key or press.
+        if (stack.size() > 1 || (stack.size() == 1 && bar && !byMouse)) {
           CloseFrom(stack.size() - 1);
         } else {
           done = true;
@@ -793,11 +802,13 @@ class Tracker {
           break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+          ButtonDown(msg.pt, 0);
+          break;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
-        case WM_NCLBUTTONDOWN:
         case WM_NCRBUTTONDOWN:
-          ButtonDown(msg.pt);
+          ButtonDown(msg.pt, 1);
           break;
         case WM_LBUTTONUP:
         case WM_NCLBUTTONUP:
@@ -906,6 +917,7 @@ void TrackBar(HWND hwnd, bool byMouse, POINT pt, BYTE ch) {
   t.owner = hwnd;
   t.bar = bar;
   t.pressed = byMouse;
+  t.byMouse = byMouse;
   if (byMouse) {
     Begin(t, bar);
     auto [level, index] = t.Hit(pt);

@@ -201,7 +201,7 @@ std::int16_t ReadSymbolLevel(std::int16_t window, std::int16_t library, std::int
     const bool levelMetric = (head.flags & kLevelMetric) != 0;
     const bool projectMetric = IsMetricProject(window);
     if (!err && levelMetric != projectMetric)
-      ConvertModelUnits(target, projectMetric ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      ConvertModelUnits(target, projectMetric ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, kConvertWholeModel);
   }
   if (gLevelReadStream) {
     LevelReadPosition();

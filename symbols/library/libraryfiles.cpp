@@ -14,6 +14,7 @@
 #include "base/alerts.h"
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/streams.h"
 #include "base/filerefs.h"
 #include "base/filetypes.h"
 #include "base/folders.h"
@@ -87,6 +88,7 @@ std::FILE* CreateScratchBeside(const std::string& host, std::string* scratch) {
   buffer.push_back(0);
   const int fd = mkstemp(buffer.data());
   if (fd < 0) return nullptr;
+  KeepReplacedFileMode(fd, host.c_str());
   std::FILE* f = fdopen(fd, "wb+");
   if (!f) {
     close(fd);
@@ -632,7 +634,7 @@ std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std:
     const std::int16_t closed = FinishScratch(out);
     if (!err) err = closed;
   }
-  if (!err && std::rename(scratch.c_str(), target.c_str()) != 0) err = permErr;
+  if (!err && std::rename(scratch.c_str(), target.c_str()) != 0) err = CodeOfErrno(errno);
   if (err) {
     if (!scratch.empty()) unlink(scratch.c_str());
     ReportLibraryFileError(1, err, name, FolderText(folder).c_str());
@@ -749,7 +751,7 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
     const std::int16_t closed = FinishScratch(out);
     if (!err) err = closed;
   }
-  if (!err && std::rename(scratch.c_str(), host.c_str()) != 0) err = permErr;
+  if (!err && std::rename(scratch.c_str(), host.c_str()) != 0) err = CodeOfErrno(errno);
   if (err) {
     if (!scratch.empty()) unlink(scratch.c_str());
     if (err > 0) ReportLibraryFileError(1, err, l->name);

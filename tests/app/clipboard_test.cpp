@@ -124,6 +124,30 @@ TEST_F(ClipboardRoad, DuplicateAndPasteWithALightSelectedAreTakenBackByOneUndo) 
   }
 }
 
+// Undo of a Duplicate or of a Paste leaves nothing picked, and the Edit menu's items of a
+// pick (Cut, Copy, Duplicate, Deselect) are greyed with it, as for any empty pick.
+TEST_F(ClipboardRoad, UndoOfDuplicateOrPasteGreysTheItemsOfAPick) {
+  constexpr std::int16_t kCut = 7, kCopy = 8, kDuplicate = 10, kDeselect = 19;
+  Square();
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  for (const char* road : {"Duplicate", "Copy, Paste"}) {
+    SCOPED_TRACE(road);
+    Frame({-5, -5, 0}, {15, 15, 0});
+    ASSERT_GE(W().pickList->last, 0);
+    if (road[0] == 'C') {
+      Command('C');
+      Command('V');
+    } else {
+      Command('D');
+    }
+    Command('Z');
+    EXPECT_EQ(W().pickList->last, -1) << "nothing is picked after the Undo";
+    MenuHandle edit = GetMenuHandle(kEditMenuId);
+    for (std::int16_t item : {kCut, kCopy, kDuplicate, kDeselect})
+      EXPECT_EQ(IsMenuItemEnabled(edit, item), W().pickList->last >= 0) << MenuText(kEditMenuId, item);
+  }
+}
+
 // A top-level group whose subgroup is the current group, duplicated at the group pick
 // level: the group is copied once, its copy going under the current group, and the copy
 // is not copied again.

@@ -104,6 +104,48 @@ TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
   EXPECT_EQ(gConeUndoIndex, 1);
 }
 
+// The cone edit is a window of another kind for its time: the modeling tool's input state
+// (what a shape tool takes) is kept aside and comes back whole.
+TEST_F(ShellWindowTest, TheConeEditGivesTheModelingToolItsInputStateBack) {
+  ASSERT_TRUE(ChooseToolFromPalette(230));
+  Pump();
+  const std::int16_t kind = gToolInputKind, count = gShapePointCount, arc = gArcDirection, level = gCurrentPickLevel;
+  EditConeWith({[] { host::headless::PressKey(win32::VK_ESCAPE); }});
+  EXPECT_EQ(gActiveToolId, 230);
+  EXPECT_EQ(gToolInputKind, kind);
+  EXPECT_EQ(gShapePointCount, count);
+  EXPECT_EQ(gArcDirection, arc);
+  EXPECT_EQ(gCurrentPickLevel, level);
+}
+
+// View > Edit Cone Of Vision chosen from the menu: while the cone is edited no title of
+// the menu bar is highlighted, the bar looks as it did before.
+TEST_F(ShellWindowTest, NoMenuTitleStaysHighlightedWhileTheConeIsEdited) {
+  const auto bar = [] {
+    win32::POINT client{0, 0};
+    win32::ClientToScreen(gFrameWindow, &client);
+    std::vector<std::uint32_t> out;
+    const int height = win32::GetSystemMetrics(win32::SM_CYMENU);
+    for (int y = client.y - height + 1; y < client.y - 1; ++y)
+      for (int x = client.x + 2; x < client.x + 400; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  };
+  Pump();
+  const std::vector<std::uint32_t> before = bar();
+  std::vector<std::uint32_t> during;
+  RunStepsWhileToolWaits({[&] {
+                           during = bar();
+                           host::headless::PressKey(win32::VK_ESCAPE);
+                         }},
+                         [] {
+                           ASSERT_TRUE(QueueMenuChoice("View", {23}));
+                           ShellTest::Pump();
+                         });
+  ASSERT_FALSE(during.empty()) << "the cone was edited";
+  EXPECT_EQ(during, before) << "a title is highlighted";
+  EXPECT_EQ(gConeOfVisionList.active, 0);
+}
+
 bool gLightSelectedInCone = true;
 
 void EndConeAtOnce() {

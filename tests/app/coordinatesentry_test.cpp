@@ -193,6 +193,46 @@ TEST_F(CoordinatesEntry, ReturnInAFieldClicksOnce) {
   EXPECT_NEAR(second.y, -6, 1e-9);
 }
 
+// The rectangle's first corner typed into the Coordinates palette and confirmed with
+// Return, then the tool abandoned with Escape: the window shows what a fresh drawing of
+// it shows, with no marks left of the typed point on the axes.
+TEST_F(CoordinatesEntry, ATypedCornerAbandonedWithEscapeLeavesNoMarks) {
+  const auto picture = [this] {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    for (std::int32_t v = r.top; v < r.bottom; ++v)
+      for (std::int32_t h = r.left; h < r.right; ++h) {
+        const win32::POINT p = ScreenPoint(W().window, Point{h, v});
+        out.push_back(host::headless::Pixel(p.x, p.y) & 0xFFFFFF);
+      }
+    return out;
+  };
+  SelectTool(230);
+  gActiveToolId = 230;
+  const Point rest = Screen({20, 10, 0});
+  host::headless::MoveMouse(rest.h, rest.v);
+  Pump();
+  ClickField(0);
+  for (const char* value : {"6", "4", "0"}) {
+    host::headless::Type(value);
+    host::headless::PressKey(win32::VK_TAB);
+    Pump();
+  }
+  RunStepsWhileToolWaits({[] { host::headless::PressKey(win32::VK_ESCAPE); }}, [] {
+    host::headless::PressKey(win32::VK_RETURN);
+    Pump();
+  });
+  Pump();
+  EXPECT_TRUE(LiveObjects().empty());
+  const std::vector<std::uint32_t> shown = picture();
+  InvalidateWindowDrawing(slot_);
+  Pump();
+  const std::vector<std::uint32_t> fresh = picture();
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) left += shown[i] != fresh[i];
+  EXPECT_EQ(left, 0u) << "pixels left that a fresh drawing does not show";
+}
+
 // A click into the field of the Coordinates or the Prompts palette gives that field the
 // keys: both corners of an extruded rectangle typed into the Coordinates palette, then a
 // click into the Prompts palette, and the height typed there is the box's height.

@@ -37,6 +37,7 @@
 #include "tools/generate/sweepplace.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/inputdialogs.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 
@@ -64,6 +65,8 @@ class GenerationRoads : public ShellWindowTest {
     gMeshMoveShape = 0;
     gMeshMoveInterface = 0;
     gTerrainModelType = 2;
+    gTerrainSmoothContours = 0;
+    gTerrainHeights[2] = 48;
     gTriangulateAllFaces = 0;
     win32::FailGlobalAllocForTesting(0);
     ShellWindowTest::TearDown();
@@ -356,6 +359,60 @@ TEST_F(TerrainRoads, ASteppedModelTakesAContourThatEntersAndLeavesThroughOneSite
   double top = -1e9;
   for (std::int32_t p = 0; p <= Object(made[0]).lastPoint; ++p) top = std::max(top, Object(made[0]).points[p].z);
   EXPECT_GT(top, 0) << "the step stands above the site";
+}
+
+// Smoothing cuts each corner of a contour into pieces no longer than its distance.
+// Terrain Model Options refuses a distance of 0 or below with the field's range message
+// and keeps the dialog open; a distance above 0 but too small for the contour's corners
+// ends the click with the memory alert's "Internal Limit Exceeded", and nothing is built;
+// a distance the corners can reach builds the stepped model from the same picks.
+TEST_F(TerrainRoads, ASmoothingDistanceTheCornersCannotReachIsRefused) {
+  std::vector<std::string> messages;
+  auto smoothing = [&](std::vector<std::string> refused, std::string kept) {
+    SetOptions(kTerrainItem, 5012, [&](dialogtest::Script& s) {
+      s.Add(5012, [](win32::HWND d) { dialogtest::ClickItem(d, 9); });  // Stepped Model
+      s.Add(5012, [](win32::HWND d) {
+        if (!dialogtest::ItemChecked(d, 17)) dialogtest::ClickItem(d, 17);  // Smooth Contour Lines
+      });
+      for (const std::string& text : refused) {
+        s.Fill(5012, 16, text);
+        s.Add(5012, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+        // The field's message, read and answered; the options stay open.
+        s.Add(2000, [&](win32::HWND d) {
+          messages.push_back(dialogtest::ItemText(d, 2));
+          dialogtest::ClickItem(d, ok);
+        });
+      }
+      s.Fill(5012, 16, kept);
+    });
+  };
+  smoothing({"0", "-12"}, "0.0001");
+  ASSERT_EQ(messages.size(), 2u);
+  for (const std::string& m : messages)
+    EXPECT_EQ(m.rfind("Invalid Value. Height Must Be Greater Than 0", 0), 0u) << m;
+  ASSERT_EQ(gTerrainSmoothContours, 1);
+  ASSERT_GT(gTerrainHeights[2], 0);
+  ASSERT_LT(gTerrainHeights[2], 0.01);
+
+  Line({{0, -80, 0}, {0, 80, 0}, {200, 80, 0}, {200, -80, 0}}, true);
+  const std::int32_t contour = Line({{60, -40, 20}, {60, 40, 20}, {140, 40, 20}, {140, -40, 20}}, true);
+  const std::int32_t last = *W().project.lastObject;
+  RecordedAlerts().clear();
+  BuildTerrain({contour}, {0, 25, 0});
+  const std::vector<MemoryErrorReport> alerts = MemoryAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(alerts[0].internalLimit);
+  EXPECT_TRUE(LiveAfter(last).empty()) << "no block and no working copy";
+  EXPECT_EQ(W().pickList->last, -1);
+
+  smoothing({}, "12");
+  RecordedAlerts().clear();
+  BuildTerrain({contour}, {0, 25, 0});
+  EXPECT_TRUE(MemoryAlerts().empty());
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  const std::vector<std::int32_t> made = LiveAfter(last);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(AllMated(Object(made[0]))) << "a closed block";
 }
 
 // The Triangulate tool on a box, Triangulate All Faces chosen in its options, with each

@@ -59,6 +59,7 @@
 #include "tests/base/source_scan.h"
 #include "text/textbuilder.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/menus.h"
 #include "toolbox/minimised.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
@@ -354,6 +355,7 @@ std::vector<Slot> Slots() {
       {KQ_SLOT(gUpdateSelectionMenuItemsHook)},
       {KQ_SLOT(gUpdateViewMenuItemsHook)},
       {KQ_SLOT(gUpdatingWindowHook)},
+      {KQ_SLOT(gFreeUnderlayHook)},
       {KQ_SLOT(gWindowEnvironmentHook)},
       {KQ_SLOT(gWindowRecordReleaseHook)},
       {KQ_SLOT(gWorldToWindowPointHook)},
@@ -374,6 +376,7 @@ std::vector<Slot> Slots() {
       {"gAfterDialog", How::startUp, [] { return DialogUpdateHooks().second != nullptr; }, nullptr},
       {"gDefaultFilter", How::startUp, [] { return DialogKitHooks().first != nullptr; }, nullptr},
       {"gReleasePosition", How::startUp, [] { return DialogKitHooks().second != nullptr; }, nullptr},
+      {"gTextFieldKeepsKey", How::startUp, [] { return GetTextFieldKeyHook() != nullptr; }, nullptr},
       {"gIconNameCallback", How::unused, nullptr, nullptr,
        "the document windows' icons come from the minimised-icon callback the start-up sets"},
       // Set by an operation for its own run.

@@ -2,6 +2,7 @@
 // screen gives the model window the image's proportions, and the window's grow box keeps
 // them while the user drags it.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display/imageoptions.h"
@@ -167,6 +168,49 @@ TEST_F(ShellTest, ACustomImageSizeMaximizedGivesTheWindowItsProportions) {
   const Rect& r = gWindowRecords[2].drawingRect;
   EXPECT_EQ(r.right - r.left, 800) << "the image fits the screen: the window takes its size";
   EXPECT_EQ(r.bottom - r.top, 600);
+}
+
+// The picture between the pixel fields is the Image Sizes pop-up. With "Use Custom Size" by
+// number of pixels a click on it opens menu 299 with the present size under the mouse, and
+// the size chosen there goes into the fields and, with OK, into the window's options; by
+// size and resolution the same click opens nothing.
+TEST_F(ShellTest, TheImageSizesPictureOpensItsMenuAndItsChoiceSetsTheSize) {
+  bool openedBySize = false;
+  int under = -1;
+  std::string width, height;
+  dialogtest::Script script;
+  auto click = [&script](int item) { script.Add(6504, [item](win32::HWND d) { dialogtest::ClickItem(d, item); }); };
+  click(5);   // Use Custom Size
+  click(20);  // By Size And Resolution
+  click(13);  // the picture
+  script.Add(6504, [&](win32::HWND) {
+    openedBySize = dialogtest::ShownMenuWindow() != nullptr;
+    if (openedBySize) host::headless::PressKey(win32::VK_ESCAPE);
+  });
+  click(19);  // By Number Of Pixels
+  click(13);
+  script.Add(6504, [&](win32::HWND d) {
+    MenuHandle menu = GetMenuHandle(299);
+    under = dialogtest::MenuItemAt(menu, dialogtest::CenterOf(dialogtest::ItemScreenRect(d, 13)));
+    if (!dialogtest::ClickMenuItem(menu, 7)) script.failures.push_back("the Image Sizes menu is not open");
+  });
+  script.Add(6504, [&](win32::HWND d) {
+    width = dialogtest::ItemText(d, 7), height = dialogtest::ItemText(d, 10);
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Install();
+  DoDisplayMenu(18);
+  host::headless::SetIdleHandler(nullptr);
+  Pump();
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_FALSE(openedBySize);
+  EXPECT_EQ(under, 2) << "640 x 480, the present size, under the mouse";
+  EXPECT_EQ(width, "1024");
+  EXPECT_EQ(height, "768");
+  ImageOptions o;
+  ASSERT_TRUE(LoadImageOptions(2, &o));
+  EXPECT_EQ(o.width, 1024);
+  EXPECT_EQ(o.height, 768);
 }
 
 // A custom size maximized in the screen, then the window size again: the model window's

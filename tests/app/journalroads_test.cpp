@@ -40,7 +40,7 @@ class JournalRoads : public SessionTest {
     EditState s;
     MenuHandle edit = GetMenuHandle(kEditMenu);
     for (std::int16_t item : {kEditUndo, kEditRedo, kEditRedoAll, kEditReplay}) {
-      s.texts.push_back(MenuText(kEditMenu, item));
+      s.texts.push_back(ShownMenuText(kEditMenu, item));
       s.enabled.push_back(IsMenuItemEnabled(edit, item));
     }
     s.newest = *W().journalNewest, s.end = *W().journalEnd;
@@ -109,6 +109,33 @@ TEST_F(JournalRoads, QueryObjectLeftUnchangedKeepsUndoAndRedo) {
   EXPECT_TRUE(LiveObjects().empty());
   EXPECT_EQ(Trimmed(EditItem(1)), "Undo");
   EXPECT_EQ(Trimmed(EditItem(2)), "Redo Extruded Object");
+}
+
+// The Query tool on a symbol instance: its Symbol... dialog cancelled, then Query Object
+// cancelled. Undo and Redo read as before, their keys with them, and Undo takes back the
+// step it names.
+TEST_F(JournalRoads, QueryToolOnAnInstanceCancelledTwiceKeepsTheEditItems) {
+  constexpr std::int32_t kQueryObject = 6005, kInstance = 5083;
+  constexpr int kKindButton = 10;
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  const std::int32_t instance = InstanceOfAll(folder.path());
+  ASSERT_NE(W().project.objects[instance].symbol, nullptr);
+  const EditState before = Edit();
+  ASSERT_NE(before.texts[0].find("\tCtrl+Z"), std::string::npos) << before.texts[0];
+  ASSERT_TRUE(ChooseTool(345));  // Query
+  RunDialogs(
+      [&] {
+        MoveIntoWindow();
+        Give(At({20, 10, 0}));
+      },
+      {{kQueryObject, kKindButton}, {kInstance, cancel}, {kQueryObject, cancel}});
+  EXPECT_EQ(Describe(Edit()), Describe(before));
+  ASSERT_TRUE(ChooseTool(kPickToolId));
+  CtrlKey('Z');
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[instance])) << "Undo took back the instance's step";
 }
 
 // A name edit in the Objects palette that ends without a new name records nothing, and the

@@ -4,6 +4,7 @@
 // set to 0 %. Shaded Render and LumenField are rendered before and after, and the
 // pictures compared.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -276,6 +277,53 @@ TEST_F(LightRoads, PasteTakesTheSelectedSunToo) {
   EXPECT_EQ(LightAt(lights, newSun)->type, kDistantLight);
 }
 
+// The sun copied and pasted over itself, then the paste undone and redone: each time the
+// project has its sun, the light the list had then, and View > Sun Position opens on it;
+// alone among the lights, and beside another distant light.
+TEST_F(LightRoads, UndoAndRedoOfAPastedSunKeepTheSun) {
+  constexpr std::int32_t kSunPosition = 2950;
+  NamedList* lights = W().lights;
+  auto sunDialog = [&](const std::string& road) {
+    SCOPED_TRACE(road);
+    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("View", {22})); }, {{kSunPosition, cancel}});
+  };
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "beside another distant light" : "the only light");
+    if (another) {
+      NewLightFromPalette(1);
+      ASSERT_EQ(LightAt(lights, lights->lastItem)->type, kDistantLight);
+    }
+    const std::int16_t sun = W().lightSettings->sunLight;
+    const std::int16_t count = CountNamedItems(lights);
+    ASSERT_GE(sun, 0);
+    sunDialog("before");
+    PickLight(sun);
+    CtrlKey('C');
+    CtrlKey('V');
+    ASSERT_FALSE(NamedItemIsLive(lights, sun));
+    const std::int16_t pasted = W().lightSettings->sunLight;
+    ASSERT_GE(pasted, 0);
+    ASSERT_TRUE(NamedItemIsLive(lights, pasted));
+    sunDialog("pasted");
+
+    CtrlKey('Z');
+    ASSERT_TRUE(NamedItemIsLive(lights, sun));
+    EXPECT_EQ(CountNamedItems(lights), count);
+    EXPECT_EQ(W().lightSettings->sunLight, sun) << "the sun that was copied";
+    sunDialog("undone");
+
+    CtrlKey('B');
+    EXPECT_FALSE(NamedItemIsLive(lights, sun));
+    EXPECT_EQ(W().lightSettings->sunLight, pasted) << "the sun after the paste";
+    sunDialog("redone");
+    CtrlKey('Z');
+    EXPECT_EQ(W().lightSettings->sunLight, sun);
+    ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+    Pump();
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
 // The preferences saved keep the lights with their ambient light and sun, and a new
 // window takes all three; a project that has no lights opens with those lights.
 TEST_F(LightRoads, NewWindowsAndProjectsWithoutLightsTakeTheSavedLightsAmbientAndSun) {
@@ -465,6 +513,63 @@ TEST_F(LightRoads, ANewConeLightAfterALongDisplaySession) {
   EXPECT_EQ(l->type, kConeLight);
   EXPECT_TRUE(l->flags & kLightGlow);
   EXPECT_GT(Differing(RenderBoth().lumen, first.lumen), 50) << "the cone light shows";
+}
+
+// A new cone light's angles. The outer slider clicked at its left end stops at 1 degree
+// (the inner angle follows it down), as typed angles stop above 0. An outer angle of 100
+// typed is refused for the inner angle once: the field shows the outer angle kept, so
+// that the inner field is reached without the alert again, and OK closes the dialog.
+TEST_F(LightRoads, ConeAnglesStayAboveZeroAndARefusedAngleIsToldOnce) {
+  constexpr int kOuter = 56, kInner = 57, kOuterSlider = 61;
+  const auto angle = [](win32::HWND d, int item) {
+    char text[64] = {};
+    win32::GetDlgItemTextA(d, item, text, sizeof text);
+    return std::atof(text);
+  };
+  const auto told = [] {
+    int n = 0;
+    for (const AlertCall& a : RecordedAlerts()) n += a.texts[0].find("Inner Cone") != std::string::npos;
+    return n;
+  };
+  double leftEnd = -1, kept = -1;
+  int toldAfterTyping = -1, toldAfterLeaving = -1;
+  RecordedAlerts().clear();
+  dialogtest::Script cone;
+  cone.Choose(kLightParameters, 1, 3);  // Type: Cone
+  cone.Add(kLightParameters, [](win32::HWND d) {
+    const win32::RECT r = dialogtest::ItemScreenRect(d, kOuterSlider);
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(r.left + 1, (r.top + r.bottom) / 2);
+  });
+  cone.Add(kLightParameters, [&](win32::HWND d) {
+    leftEnd = angle(d, kOuter);
+    dialogtest::ClickItem(d, kOuter);
+    ReplaceFieldText("100");
+    host::headless::PressKey(win32::VK_TAB);
+  });
+  cone.Add(kLightParameters, [&](win32::HWND d) {
+    toldAfterTyping = told();
+    kept = angle(d, kOuter);
+    dialogtest::ClickItem(d, kInner);
+  });
+  cone.Add(kLightParameters, [&](win32::HWND d) {
+    toldAfterLeaving = told();
+    dialogtest::ClickItem(d, ok);
+  });
+  cone.Install();
+  ClickAt(LightsCell(CountNamedItems(W().lights), 2));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(cone.Done()) << (cone.failures.empty() ? "steps left" : cone.failures[0]);
+  EXPECT_EQ(leftEnd, 1) << "the outer slider's left end";
+  EXPECT_EQ(toldAfterTyping, 1);
+  EXPECT_EQ(kept, leftEnd) << "the field shows the outer angle kept";
+  EXPECT_EQ(toldAfterLeaving, 1) << "leaving the field again says nothing more";
+  EXPECT_EQ(told(), 1);
+  const LightRecord* l = LightAt(W().lights, W().lights->lastItem);
+  EXPECT_EQ(l->type, kConeLight);
+  EXPECT_GT(l->outerAngle, 0);
+  EXPECT_GE(l->outerAngle, l->innerAngle);
 }
 
 // The light preview's kernel lights are gone when Light Parameters closes: a render whose

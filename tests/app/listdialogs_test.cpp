@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/listpalettes.h"
 #include "model/grouptools.h"
 #include "model/objectattributes.h"
 #include "model/groups.h"
@@ -141,12 +142,20 @@ TEST_F(ShellTest, CancelInTheObjectsDialogUndoesItsDeletionsAndNewGroups) {
       case 0:
         Post(4);  // New
         break;
-      case 1:
+      case 1: {
         added = *p.lastGroupNode == lastNode + 1 && p.groupNodes[lastNode + 1].kind == kNodeGroup2;
-        gGroupsListSelection = static_cast<std::int16_t>(RowOfNode(kSlot, root, g));
+        // A click on the group's name selects its row.
+        const win32::RECT list = dialogtest::ItemScreenRect(gDialogWindows[0], 11);
+        const int row = static_cast<int>(RowOfNode(kSlot, root, g));
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(list.left + 26 + 12 * GroupNodeDepth(kSlot, root, g) + 8,
+                              list.top + static_cast<int>(kListHeaderHeight + kListRowHeight * row) + 6);
+        break;
+      }
+      case 2:
         Post(5);  // Delete
         break;
-      case 2:
+      case 3:
         deleted = p.groupNodes[g].kind == kNodeFree && !ObjectSlotInUse(&p.objects[c1]) &&
                   !ObjectSlotInUse(&p.objects[c2]);
         Post(2);  // Cancel
@@ -160,7 +169,7 @@ TEST_F(ShellTest, CancelInTheObjectsDialogUndoesItsDeletionsAndNewGroups) {
   DoOptionsMenu(22);
   host::headless::SetIdleHandler(nullptr);
 
-  ASSERT_EQ(step, 3);
+  ASSERT_EQ(step, 4);
   EXPECT_TRUE(added);
   EXPECT_TRUE(deleted);
   EXPECT_EQ(*gWindowRecords[kSlot].journalEnd, start);

@@ -1,8 +1,9 @@
 // One long session of modeling in one run of the program, as a user works: tools chosen
 // across the Tools palette's groups, shapes and values typed into the Prompts palette,
 // tools left with Escape, a Boolean, undo and redo, Query Object and a rename in the
-// Objects palette left without a change, a perspective view set in View Parameters and
-// rendered, the project saved, closed and opened again and built on. After every step the
+// Objects palette left without a change, a group made, undone and made again, the sun
+// pasted over itself and the paste undone, a perspective view set in View Parameters,
+// scrolled and rendered, the project saved, closed and opened again and built on. After every step the
 // Prompts palette shows the current prompt on its last row, the Edit menu names the steps
 // Undo and Redo take next, a tool left with Escape leaves nothing drawn, the render shows
 // the model where the window's projection puts it, and new objects take new names.
@@ -12,6 +13,11 @@
 #include <vector>
 
 #include "model/attributes.h"
+#include "model/copyname.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
+#include "model/lightlist.h"
+#include "model/namedlists.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
@@ -155,6 +161,52 @@ class LongSession : public SessionTest {
     return name;
   }
 
+  // Edit > Select All, then the Group tool clicked where nothing lies.
+  void GroupEverything() {
+    CtrlKey('A');
+    ASSERT_TRUE(ChooseTool(kGroupToolId));
+    Run({At({-60, -60, 0})});
+  }
+  std::vector<std::string> GroupNames() const {
+    std::vector<std::string> names;
+    for (std::int32_t n = 1; n <= *W().project.lastGroupNode; ++n) {
+      const GroupNode& g = W().project.groupNodes[n];
+      if (g.kind != kNodeGroup && g.kind != kNodeGroup2) continue;
+      char name[64] = {};
+      GetGroupName(slot_, n, kTagName, name);
+      names.push_back(name);
+    }
+    return names;
+  }
+  // The light picked by a click on its position symbol with the pick tool.
+  void PickLight(std::int16_t light) {
+    ASSERT_TRUE(ChooseTool(190));
+    const LightRecord* l = LightAt(W().lights, light);
+    const Point at = Local({l->location[0], l->location[1], l->location[2]});
+    const Rect& d = W().drawingRect;
+    ASSERT_TRUE(at.h > d.left && at.h < d.right && at.v > d.top && at.v < d.bottom) << "the light in view";
+    const win32::POINT p = ScreenPoint(W().window, at);
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(p.x, p.y);
+    host::headless::Click(p.x, p.y);
+    Pump();
+    ASSERT_NE(l->flags & kLightSelectedBits, 0u) << "picked";
+  }
+  // A click on an arrow of a scroll bar.
+  void ScrollArrow(bool vertical, bool far) {
+    Rect bar{};
+    GetControlBounds(vertical ? W().verticalBar : W().horizontalBar, &bar);
+    const Point at = vertical ? Point{static_cast<std::int16_t>((bar.left + bar.right) / 2),
+                                      static_cast<std::int16_t>(far ? bar.bottom - 8 : bar.top + 8)}
+                              : Point{static_cast<std::int16_t>(far ? bar.right - 8 : bar.left + 8),
+                                      static_cast<std::int16_t>((bar.top + bar.bottom) / 2)};
+    const win32::POINT p = ScreenPoint(W().window, at);
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(p.x, p.y);
+    host::headless::Click(p.x, p.y);
+    Pump();
+  }
+
   static constexpr std::int32_t kQueryObject = 6005, kPerspectiveParameters = 5212;
   TempFolder files_;
 };
@@ -229,6 +281,55 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   for (std::int16_t k : {2, 3, 4}) Choose(13, k);                  // pick levels
   EXPECT_GE(choices_, 60);
 
+  // Everything grouped, the group undone and made again, then a later step undone and
+  // redone: the journal reads back every time, and the group has a name of its own.
+  ASSERT_EQ(gCurrentPickLevel, kPickObject);
+  GroupEverything();
+  Recorded("Group");
+  Check("group");
+  Undo();
+  GroupEverything();
+  Recorded("Group");
+  Check("group again");
+  const std::vector<std::string> groups = GroupNames();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].rfind(std::string(gDefaultGroupName) + " ", 0), 0u) << "\"" << groups[0] << "\"";
+  Choose(6, 1);
+  Choose(7, 0);
+  TypeInput({"40,60,0", "50,70,0", "5"});
+  Recorded("Extruded Object");
+  Check("a box after the group");
+  const std::size_t withBox = LiveObjects().size();
+  Undo();
+  Redo();
+  EXPECT_EQ(LiveObjects().size(), withBox) << "the box redone";
+  Undo();
+  Undo();
+  Redo();
+  Redo();
+  EXPECT_EQ(GroupNames(), groups);
+  EXPECT_TRUE(Errors().empty()) << "an alert: " << Errors().front();
+
+  // The sun copied and pasted over itself, the paste undone and redone: a sun all along.
+  {
+    const std::int16_t sun = W().lightSettings->sunLight;
+    ASSERT_GE(sun, 0);
+    PickLight(sun);
+    CtrlKey('C');
+    CtrlKey('V');
+    Recorded("Paste");
+    Check("the sun pasted");
+    const std::int16_t pasted = W().lightSettings->sunLight;
+    ASSERT_TRUE(NamedItemIsLive(W().lights, pasted));
+    Undo();
+    EXPECT_EQ(W().lightSettings->sunLight, sun) << "the sun copied";
+    Redo();
+    EXPECT_EQ(W().lightSettings->sunLight, pasted) << "the sun pasted";
+    ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+    Pump();
+    Check("deselected");
+  }
+
   // A box more, then the project saved, closed and opened again.
   Choose(6, 1);
   Choose(7, 0);
@@ -249,6 +350,19 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
               {kPerspectiveParameters, 34, typed("10")},
               {kPerspectiveParameters, ok, typed("0")}});
   Check("View Parameters");
+  // A scroll in perspective moves the camera across its line of sight: the view angles
+  // and the line stay.
+  for (const bool vertical : {true, false}) {
+    const double angles[3] = {W().viewAngles[0], W().viewAngles[1], W().viewAngles[2]};
+    const ModelPoint line{W().centreOfInterest.x - W().viewPoint.x, W().centreOfInterest.y - W().viewPoint.y,
+                          W().centreOfInterest.z - W().viewPoint.z};
+    ScrollArrow(vertical, true);
+    Check(vertical ? "a scroll down" : "a scroll right");
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(W().viewAngles[i], angles[i], 1e-9) << "view angle " << i;
+    EXPECT_NEAR(W().centreOfInterest.x - W().viewPoint.x, line.x, 1e-6);
+    EXPECT_NEAR(W().centreOfInterest.y - W().viewPoint.y, line.y, 1e-6);
+    EXPECT_NEAR(W().centreOfInterest.z - W().viewPoint.z, line.z, 1e-6);
+  }
   RenderLikeTheWindow("perspective");
   ASSERT_TRUE(QueueMenuChoice("View", {16}));  // Axonometric again
   Pump();

@@ -1,5 +1,6 @@
 // Dialogs the File and Edit menus open in the started program, chosen and answered as a
 // user does: what the palettes show afterwards, and the titles and lists the dialogs show.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/dialogkit.h"
+#include "ui/popups.h"
+#include "toolbox/menus.h"
 #include "ui/palettewindows.h"
 
 namespace apptest {
@@ -239,6 +242,33 @@ TEST_F(MenuDialogs, TheUnderlayDialogFramesItsSettings) {
   EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
   EXPECT_GE(inked, 5) << "the frame's left side";
   EXPECT_TRUE(frameMoved);
+}
+
+// A dialog's pop-up box showing a marked item draws the mark's picture, as the menu does:
+// a diamond (narrow at its top, widest across its middle), not a character of the font.
+TEST_F(MenuDialogs, APopUpBoxDrawsItsItemsMarkAsItsPicture) {
+  MenuHandle months = GetMenu(259);
+  ASSERT_NE(months, nullptr);
+  InsertMenu(months, -1);
+  SetItemMark(months, 2, 19);  // the filled diamond
+  WindowPtr window = gWindowRecords[gCurrentWindow].window;
+  SetPort(window);
+  Rect box{400, 450, 540, 468};  // clear of the palettes
+  DrawPopupBox(months, &box, 2, 0);
+  SetItemMark(months, 2, 0);
+  // The dark pixels between the box's frame and its text, row by row.
+  std::vector<int> rows;
+  for (int v = box.top; v < box.bottom; ++v) {
+    const win32::POINT at = ScreenPoint(window, Point{box.left + 1, static_cast<std::int16_t>(v)});
+    int dark = 0;
+    for (int h = 0; h < 12; ++h) dark += (host::headless::Pixel(at.x + h, at.y) & 0xFF) < 0x80;
+    if (dark || !rows.empty()) rows.push_back(dark);
+  }
+  while (!rows.empty() && rows.back() == 0) rows.pop_back();
+  ASSERT_GE(rows.size(), 5u) << "a mark is drawn" << ::testing::PrintToString(rows);
+  EXPECT_LE(rows.front(), 3) << "pointed at its top";
+  EXPECT_GE(*std::max_element(rows.begin(), rows.end()), 5) << "wide across its middle";
+  EXPECT_LE(rows.back(), 3) << "pointed at its bottom";
 }
 
 }  // namespace

@@ -12,12 +12,18 @@
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/groups.h"
+#include "model/layers.h"
+#include "tools/options/attributedialogs.h"
+#include "toolbox/controls.h"
 #include "model/grouptools.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
+#include "shell/menubar.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "toolbox/menus.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
@@ -163,6 +169,33 @@ TEST_F(ObjectsPalette, TheNameFieldOpensOverTheRowsName) {
   EXPECT_GT(frameTo.v, bottom);
 }
 
+// A click in the Prompts palette ends a name edit of the Objects palette, taking its name,
+// as a click in any other palette does.
+TEST_F(ObjectsPalette, AClickInThePromptsPaletteTakesTheNameBeingEdited) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  host::headless::PressKey(win32::VK_HOME);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  host::headless::PressKey(win32::VK_END);
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::Type("Shed");
+  Pump();
+  FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
+  ASSERT_TRUE(prompts && prompts->window && win32::IsWindowVisible(prompts->window));
+  Rect promptsPort{};
+  GetPortRect(&promptsPort, prompts->window);
+  SetPort(prompts->window);
+  Point inside{static_cast<std::int16_t>(promptsPort.left + 30), static_cast<std::int16_t>(promptsPort.top + 30)};
+  LocalToGlobal(&inside);
+  ClickAt(Point{inside.h + gGlobalOrigin.x, inside.v + gGlobalOrigin.y});
+  EXPECT_EQ(gPaletteNameField, nullptr) << "the edit is ended";
+  char name[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
+  EXPECT_STREQ(name, "Shed");
+}
+
 // Renamed by typing and Return, the object keeps the name and the program its mouse: the
 // next click on the menu bar opens a menu.
 TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
@@ -196,6 +229,125 @@ TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
 }
 
 
+// A double click on a row whose name is being edited ends the edit and opens Query Object,
+// as it does on a row with no field open.
+TEST_F(ObjectsPalette, ADoubleClickOnTheNameBeingEditedOpensQueryObject) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  const Point name = PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6});
+  ClickAt(name);
+  ASSERT_NE(gPaletteNameField, nullptr) << "a click opens the name field";
+  std::int32_t dialog = 0;
+  host::headless::SetIdleHandler([&] {
+    if (dialog || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    dialog = gDialogLevels[gDialogDepth].dialogId;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(name.h, name.v);
+  host::headless::Click(name.h, name.v);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(dialog, 6005) << "Query Object came up";
+  EXPECT_EQ(gPaletteNameField, nullptr) << "the name edit ended";
+  char text[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, text);
+  EXPECT_STREQ(text, "Crate");
+}
+
+// Ctrl+A in the name field selects the field's text, not every object: the name typed
+// next replaces the whole name.
+TEST_F(ObjectsPalette, CtrlAInTheNameFieldSelectsItsText) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  Box("Barrel", 10, 1.5, 4);
+  const Rect port = PalettePort();
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  host::headless::PressKey(win32::VK_END);
+  Pump();
+  ASSERT_EQ(TEGetSelStart(gPaletteNameField), 5) << "the caret after the name";
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('A');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(W().pickList->last, -1) << "no object was picked";
+  ASSERT_NE(gPaletteNameField, nullptr) << "the field stays open";
+  EXPECT_EQ(TEGetSelStart(gPaletteNameField), 0);
+  EXPECT_EQ(TEGetSelEnd(gPaletteNameField), 5);
+  host::headless::Type("Box");
+  host::headless::PressKey(win32::VK_RETURN);
+  Pump();
+  char name[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
+  EXPECT_STREQ(name, "Box");
+}
+
+// Names changed from the palette are steps as a tool's are: after an Undo, a name typed
+// into a row drops the Redo the Undo offered, and the Edit menu names the newest step,
+// also when it is Query Object opened by a double click on a row.
+TEST_F(ObjectsPalette, ANameChangedFromThePaletteEndsTheRedoAndNamesItsStep) {
+  const std::int32_t crate = Box("Crate", 2.5, 1.5, 4);
+  const std::int32_t barrel = Box("Barrel", 10, 1.5, 4);
+  const Rect port = PalettePort();
+  const auto nameOf = [&](std::int32_t row) {
+    return PaletteScreen(Point{port.left + 26 + 5, static_cast<std::int16_t>(port.top + kListHeaderHeight + kListRowHeight * row + 6)});
+  };
+  const auto ctrl = [](char key) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(key);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  };
+  const auto rename = [&](std::int32_t row, const char* text) {
+    ClickAt(nameOf(row));
+    ASSERT_NE(gPaletteNameField, nullptr);
+    ctrl('A');
+    host::headless::Type(text);
+    host::headless::PressKey(win32::VK_RETURN);
+    Pump();
+  };
+  const auto name = [&](std::int32_t object) {
+    char text[64] = {};
+    GetObjectName(&W().project.objects[object], W().project.objects[object].ring, kTagName, text);
+    return std::string(text);
+  };
+  MenuHandle edit = GetMenuHandle(kEditMenuId);
+  rename(0, "Lid");
+  ASSERT_EQ(name(crate), "Lid");
+  const std::string renamed = MenuText(kEditMenuId, 1);
+  ctrl('Z');
+  ASSERT_EQ(name(crate), "Crate");
+  ASSERT_TRUE(IsMenuItemEnabled(edit, 2)) << "the Undo offers the name back";
+  rename(1, "Keg");
+  ASSERT_EQ(name(barrel), "Keg");
+  EXPECT_FALSE(IsMenuItemEnabled(edit, 2)) << MenuText(kEditMenuId, 2);
+  EXPECT_EQ(MenuText(kEditMenuId, 1), renamed);
+  ctrl('B');
+  EXPECT_EQ(name(crate), "Crate") << "nothing is redone";
+  // Query Object from a double click on the row, its name typed over, OK.
+  bool answered = false;
+  host::headless::SetIdleHandler([&] {
+    if (answered || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    answered = true;
+    host::headless::Type("Tub");
+    host::headless::PressKey(win32::VK_RETURN);
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  const Point row = nameOf(1);
+  host::headless::Click(row.h, row.v);
+  host::headless::Click(row.h, row.v);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(name(barrel), "Tub");
+  EXPECT_EQ(MenuText(kEditMenuId, 1).rfind("Undo Query", 0), 0u) << MenuText(kEditMenuId, 1);
+  EXPECT_FALSE(IsMenuItemEnabled(edit, 2)) << MenuText(kEditMenuId, 2);
+  ctrl('Z');
+  EXPECT_EQ(name(barrel), "Keg") << "the Undo takes back the step it named";
+}
+
 // In a LumenField display, Query Object opened from the Objects palette and cancelled, then
 // Edit > Undo: the floating palettes stay in front of the model window all along.
 TEST_F(ObjectsPalette, QueryCancelAndUndoInLumenFieldLeaveThePalettesInFront) {
@@ -228,6 +380,131 @@ TEST_F(ObjectsPalette, QueryCancelAndUndoInLumenFieldLeaveThePalettesInFront) {
   host::headless::KeyUp(win32::VK_CONTROL);
   Pump();
   EXPECT_TRUE(PalettesInFrontOf(W().window)) << "after Undo";
+}
+
+// Changes made from the Objects palette and from the Objects dialog are model changes like
+// a tool's: what Redo held before them is gone, so Redo cannot bring back an object or a
+// step that no longer fits the model.
+TEST_F(ObjectsPalette, PaletteAndDialogChangesLeaveNothingToRedo) {
+  const std::int32_t crate = Box("Crate", 2.5, 1.5, 4);
+  Box("Shed", 12.5, 1.5, 4);
+  auto key = [](char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  };
+  auto redoable = [] { return IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 2); };
+  // A step taken back leaves Redo something to do.
+  ClickAt(LockOf(0));
+  key('Z');
+  ASSERT_TRUE(redoable());
+  ClickAt(LockOf(1));
+  EXPECT_FALSE(redoable()) << "after a flag column of a row";
+  key('Z');
+  ASSERT_TRUE(redoable());
+
+  // Options > Objects...: the crate's row, Delete, OK.
+  dialogtest::Script script;
+  auto row = [](win32::HWND d, int r) {
+    const win32::RECT list = dialogtest::ItemScreenRect(d, 11);
+    return win32::POINT{list.left + 26 + 8, list.top + static_cast<int>(kListHeaderHeight + kListRowHeight * r) + 6};
+  };
+  script.Add(3006, [&](win32::HWND d) { dialogtest::ClickAt(row(d, 0)); });
+  script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });
+  script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {22}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  ASSERT_FALSE(ObjectSlotInUse(&W().project.objects[crate])) << "the crate is deleted";
+  EXPECT_FALSE(redoable()) << "after the Objects dialog";
+  key('B');
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[crate]));
+}
+
+// The Group tool waiting for its second operand, abandoned with Escape: the operand picked
+// is let go and the working group is the current group again, as after any grouping.
+TEST_F(ObjectsPalette, AnAbandonedGroupPickClearsThePicksAndTheWorkingGroup) {
+  const double x = 2.5, y = 1.5, size = 4;
+  Box("Crate", x, y, size);
+  Box("Shed", 12.5, 1.5, 4);
+  ProjectModel& p = W().project;
+  ASSERT_EQ(GrowGroupNodes(slot_, 1), 0);
+  const std::int32_t group = ++*p.lastGroupNode;
+  InsertGroupNode(slot_, p.groupNodes, group, kNodeGroup2, *p.currentGroup, -1, -1, 0);
+  *p.workingGroup = group;  // as a project file may hold it
+  ASSERT_TRUE(ChooseToolFromPalette(300));
+  const Point side = Screen({x + size / 2, y, size});
+  RunStepsWhileToolWaits({[] { host::headless::PressKey(win32::VK_ESCAPE); }}, [&] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(side.h, side.v);
+    host::headless::Click(side.h, side.v);
+    Pump();
+  });
+  Pump();
+  EXPECT_EQ(W().pickList->last, -1) << "the first operand is let go";
+  EXPECT_EQ(*p.workingGroup, *p.currentGroup);
+}
+
+// Purge in the Objects dialog frees the empty groups there are: a group that held only an
+// empty group is left, empty, for the next Purge.
+TEST_F(ObjectsPalette, PurgeFreesTheGroupsThatAreEmptyOnce) {
+  Box("Crate", 2.5, 1.5, 4);
+  ProjectModel& p = W().project;
+  ASSERT_EQ(GrowGroupNodes(slot_, 2), 0);
+  const std::int32_t outer = ++*p.lastGroupNode;
+  InsertGroupNode(slot_, p.groupNodes, outer, kNodeGroup2, *p.currentGroup, -1, -1, 0);
+  const std::int32_t inner = ++*p.lastGroupNode;
+  InsertGroupNode(slot_, p.groupNodes, inner, kNodeGroup2, outer, -1, -1, 0);
+  std::vector<bool> freedAfter;
+  dialogtest::Script script;
+  for (int k = 0; k < 2; ++k) {
+    script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, 12); });
+    script.Add(3006, [&](win32::HWND) {
+      freedAfter.push_back(p.groupNodes[inner].kind == kNodeFree);
+      freedAfter.push_back(p.groupNodes[outer].kind == kNodeFree);
+    });
+  }
+  script.Add(3006, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {22}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_EQ(freedAfter, (std::vector<bool>{true, false, true, true}));
+}
+
+// Get Attributes on an object of a layer scrolled out of the Layers palette makes that layer
+// active and scrolls the palette to show it.
+TEST_F(ObjectsPalette, GetAttributesScrollsTheLayersPaletteToTheLayerItMakesActive) {
+  FloatingPalette* layers = FloatingPaletteAt(kLayersPalette);
+  ASSERT_TRUE(layers && layers->window && win32::IsWindowVisible(layers->window));
+  ASSERT_NE(layers->scrollBar, nullptr);
+  LayerList* list = W().layers;
+  for (int k = 0; k < 20; ++k) AddLayer(list, 0, ("level " + std::to_string(k)).c_str(), kLayerVisible);
+  const double x = 2.5, y = 1.5, size = 4;
+  const std::int32_t box = Box("Crate", x, y, size);
+  std::int16_t far = list->lastLayer;
+  W().project.objects[box].layer = far;
+  list->activeLayer = 0;
+  RefreshAllListPalettes();
+  Pump();
+  ASSERT_EQ(GetControlValue(layers->scrollBar), 0);
+  const std::int32_t savedMask = gGetAttributesMask;
+  gGetAttributesMask = kAttrLayer;
+  ASSERT_TRUE(ChooseToolFromPalette(321));
+  gCurrentPickLevel = 4;
+  ClickAt(Screen({x + size / 2, y, size}));
+  gGetAttributesMask = savedMask;
+  EXPECT_EQ(list->activeLayer, far);
+  Rect port{};
+  GetPortRect(&port, layers->window);
+  const std::int16_t first = GetControlValue(layers->scrollBar);
+  const std::int16_t row = LayerDisplayPosition(list, far);
+  EXPECT_LE(first, row);
+  EXPECT_LT(row, first + VisibleListRows(port)) << "the active layer's row is in view";
 }
 
 // The Lights palette's header, clicked in its visibility column: every light steps on

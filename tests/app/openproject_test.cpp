@@ -3,6 +3,7 @@
 // date, settings and whole projects imported, and dropped files by their type.
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -28,6 +29,8 @@
 #include "shell/opendocument.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
+#include "tests/ui/frame_road.h"
+#include "model/hiddenscene.h"
 #include "text/fontlists.h"
 #include "text/fonttable.h"
 #include "toolbox/files.h"
@@ -765,6 +768,46 @@ TEST_F(OpenProject, DamagedOrUnreadableUnderlaysAreReportedAndTheProjectOpens) {
     }
     DoFileMenu(6);
   }
+}
+
+// A window let go without being closed (a project that could not be opened in full) takes
+// its underlay's image with it, whether it shares its project or is its last window.
+TEST_F(OpenProject, AWindowLetGoTakesItsUnderlayImageWithIt) {
+  dialogtest::WriteBmp(files_.path() + "/plan.bmp");
+  const std::int16_t source = FreshSlot();
+  const std::int16_t other = FindFreeWindowSlot();
+  ASSERT_EQ(InitSharedWindowRecord(source, other), 0);
+  gWindowRecords[other].slotState = kSlotHidden;
+  std::vector<GWorldPtr> images;
+  for (const std::int16_t slot : {other, source}) {
+    CreateUnderlayRecord(&gWindowRecords[slot].underlay);
+    UnderlayRecord* u = WindowUnderlay(gWindowRecords[slot].underlay);
+    ASSERT_NE(u, nullptr);
+    u->show = 1;
+    u->views = kUnderlayInProjection;
+    u->folder = folder_;
+    u->type = FourCC("BMAP");
+    SetFileRefName(&u->file, "plan.bmp");
+    Rect image{};
+    ASSERT_EQ(LoadUnderlay(&gWindowRecords[slot], u, &image), 0);
+    ASSERT_EQ(u->state, kUnderlayLoaded);
+    images.push_back(u->image);
+  }
+  Release(source);
+  for (GWorldPtr image : images) EXPECT_FALSE(win32::IsWindow(image)) << "the image world is freed";
+  EXPECT_EQ(gWindowRecords[other].underlay, nullptr);
+  EXPECT_EQ(gWindowRecords[source].underlay, nullptr);
+}
+
+// A new window's scene state carries the time it was made.
+TEST_F(OpenProject, ANewWindowsSceneStateIsStampedWithItsTime) {
+  const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+  DoFileMenu(1);
+  const std::int16_t slot = gCurrentWindow;
+  ASSERT_GE(slot, kFirstDocumentSlot);
+  ASSERT_NE(gWindowRecords[slot].sceneState, nullptr);
+  EXPECT_GE(gWindowRecords[slot].sceneState->createdAt, before);
+  EXPECT_LE(gWindowRecords[slot].sceneState->createdAt, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 TEST_F(OpenProject, DroppedFilesOpenByTheirType) {

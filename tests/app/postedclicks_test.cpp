@@ -157,6 +157,71 @@ TEST_F(EditToolClicks, LinesFramedAtTheAreaObjectLevelAreSmoothed) {
   ResetCurveMeshSettings();
 }
 
+// The Smooth Curve tool's editor on a line made a Quadratic quick curve: a control point
+// dragged, the drag ended by Escape or by a double click. The window's picture is then
+// the one a fresh drawing of the model gives (Hidden Line, then Wire Frame): the drag's
+// feedback left nothing in it.
+TEST_F(EditToolClicks, ACurveEditorDragEndedByEscapeOrDoubleClickLeavesNoStroke) {
+  struct Case {
+    const char* ending;
+    bool escape;
+  };
+  const auto picture = [this] {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    const win32::POINT origin = ScreenPoint(W().window, Point{0, 0});
+    for (std::int32_t v = r.top; v < r.bottom; ++v)
+      for (std::int32_t h = r.left; h < r.right; ++h) out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
+    return out;
+  };
+  const auto key = [](char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  };
+  for (const Case c : {Case{"Escape", true}, Case{"a double click", false}}) {
+    SCOPED_TRACE(c.ending);
+    const double y = c.escape ? 0 : 14;
+    const std::vector<ModelPoint> zigzag = {{0, y, 0}, {8, y + 12, 0}, {16, y, 0}, {24, y + 12, 0}, {32, y, 0}};
+    ResetCurveMeshSettings();
+    gCurveInterface = 0;  // Edit
+    gCurveType[2] = 7;    // Quadratic
+    Loop(zigzag, false);
+    ASSERT_TRUE(ChooseToolFromPalette(343));
+    const Point handle = ScreenPointOf(slot_, zigzag[2]);
+    std::vector<std::function<void()>> steps = {
+        [handle] { host::headless::MoveMouse(handle.h, handle.v); },
+        [handle] {
+          host::headless::AdvanceClock(2000);
+          host::headless::Click(handle.h, handle.v);
+        },
+        [handle] { host::headless::MoveMouse(handle.h + 12, handle.v - 9); },
+        [handle] { host::headless::MoveMouse(handle.h + 25, handle.v - 20); }};
+    if (c.escape) {
+      steps.push_back([] { host::headless::PressKey(win32::VK_ESCAPE); });
+    } else {
+      steps.push_back([handle] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(handle.h + 25, handle.v - 20);
+        host::headless::Click(handle.h + 25, handle.v - 20);
+      });
+    }
+    RunStepsWhileToolWaits(steps, [&] { ClickAt({4, y + 6, 0}); });
+    key('W');
+    const std::vector<std::uint32_t> shown = picture();
+    key('H');
+    key('W');
+    const std::vector<std::uint32_t> fresh = picture();
+    ASSERT_EQ(shown.size(), fresh.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i];
+    EXPECT_EQ(differing, 0u) << "pixels the drag left in the window's picture";
+    ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  }
+  ResetCurveMeshSettings();
+}
+
 // The 3-point circle tool: a third click on the line through the first two makes no
 // circle; it is refused with S.33 and the tool waits for another third point, through
 // which the circle then passes. A last click gives the height of the extrusion.

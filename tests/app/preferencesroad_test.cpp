@@ -3,6 +3,11 @@
 // whose new windows show in the same dialogs what was saved.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -165,6 +170,38 @@ TEST_F(PreferencesRoad, ShadowIntensityAndRedrawIntervalReachTheNextRunsNewWindo
   Choose(kDisplayMenuId, 17, lookRedraw);
   EXPECT_EQ(std::atof(intensity.c_str()), 35.0) << intensity;
   EXPECT_EQ(std::atof(interval.c_str()), 7.0) << interval;
+}
+
+// Preferences saved into a folder the user may not write: one alert, the denial's own cause
+// (-61) with the folder named, as a project or a library saved there says it.
+TEST_F(PreferencesRoad, ASaveIntoAFolderTheUserMayNotWriteNamesTheFolder) {
+  const std::string leaf = files_.path().substr(files_.path().find_last_of('/') + 1);
+  ASSERT_EQ(chmod(files_.path().c_str(), 0555), 0);
+  // Run as a user who is not the folder's owner: the owner (root here) may write anywhere.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    RecordedAlerts().clear();
+    dialogtest::Script refused;
+    refused.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, kSavePreferences); });
+    refused.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+    Choose(kEditMenuId, 26, refused, {Answer(Typed("Studio.qpf"))});
+    for (const AlertCall& a : RecordedAlerts())
+      std::fprintf(stderr, "alert %d: %s | %s | %s\n", a.id, a.texts[0].c_str(), a.texts[1].c_str(), a.texts[2].c_str());
+    if (RecordedAlerts().size() != 1) _exit(11);
+    const AlertCall& alert = RecordedAlerts()[0];
+    if (alert.texts[2].rfind("-61", 0) != 0) _exit(12);
+    if (alert.texts[1].find("(folder \"") == std::string::npos || alert.texts[1].find(leaf) == std::string::npos)
+      _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(files_.path().c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no other user, 11 not one alert, 12 not -61, 13 no folder named";
+  EXPECT_FALSE(std::filesystem::exists(files_.path() + "/Studio.qpf"));
 }
 
 // The underlay a window was given in the Underlay dialog becomes the defaults the next

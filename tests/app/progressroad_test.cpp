@@ -22,5 +22,19 @@ TEST_F(ProgressRoad, ClosedProgressWindowsLeaveNoBlockBehind) {
   }
 }
 
+// A drawing whose progress window would lie over the composed picture closes it at once:
+// that is no long job, however long ago the last one began, and it gives no beep.
+TEST_F(ProgressRoad, AProgressWindowClosedAtOnceGivesNoBeep) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  CtrlKey('H');
+  CtrlKey('H');
+  host::headless::AdvanceClock(10 * 60 * 1000);
+  const int beeps = host::headless::BeepCount();
+  CtrlKey('H');
+  EXPECT_EQ(host::headless::BeepCount(), beeps);
+}
+
 }  // namespace
 }  // namespace apptest

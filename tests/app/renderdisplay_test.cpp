@@ -13,10 +13,12 @@
 #include "shell/opendocument.h"
 #include "platform/win32/paths.h"
 #include "display/bandcopier.h"
+#include "display/modes.h"
 #include "render/displaydriver.h"
 #include "base/errorlatch.h"
 #include "base/errors.h"
 #include "render/renderscene.h"
+#include "tests/app/session_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "input/screendrag.h"
@@ -326,6 +328,98 @@ TEST_F(RenderDisplay, ClearRenderingMemoryReadsThePicturesAgain) {
   EXPECT_EQ(W().displayMode, kDisplayLumenField);
   EXPECT_GT(blue(), before + 500) << "the picture was read again";
   EXPECT_TRUE(RecordedErrors().empty());
+}
+
+// A box on a floor rendered in LumenField in Untitled-1, with "Alert Before Regeneration"
+// ticked in Options > Display Options....
+class RegenerateAlert : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    ChooseFromPopout(6, 1);  // extruded objects
+    ChooseFromPopout(7, 0);  // the rectangle
+    TypeInput({"-100,-100,-2", "120,120,-2", "2"});
+    TypeInput({"0,0,0", "20,20,0", "10"});
+    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {10})); },
+               *W().project.projectFlags & 1 ? std::vector<DialogClick>{{5021, ok}}
+                                               : std::vector<DialogClick>{{5021, 22}, {5021, ok}});
+    ASSERT_TRUE(*W().project.projectFlags & 1);
+    CtrlKey('K');
+    ASSERT_EQ(W().displayMode, kDisplayLumenField);
+  }
+  // The drawing area less the window's strip, as the screen shows it.
+  std::vector<std::uint32_t> Picture() const {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < Height(); ++y)
+      for (int x = 0; x < Width(); ++x) {
+        const win32::POINT p = ScreenPoint(W().window, Point{W().drawingRect.left + x, W().drawingRect.top + y});
+        out.push_back(host::headless::Pixel(p.x, p.y) & 0xFFFFFF);
+      }
+    return out;
+  }
+  int Width() const { return W().drawingRect.right - W().drawingRect.left; }
+  int Height() const { return W().drawingRect.bottom - W().drawingRect.top - kStripRows; }
+};
+
+// The picture scrolled by one click on the vertical bar's lower arrow: while the "Unable
+// To Use LumenField Display Buffer" alert asks, no part of the picture shows twice: it is
+// the rendered picture, moved up or not yet, and any rows the scroll uncovered are blank.
+TEST_F(RegenerateAlert, BehindTheAlertThePictureIsNotDoubled) {
+  const std::vector<std::uint32_t> rendered = Picture();
+  std::vector<std::uint32_t> asked;
+  win32::RECT alert{};
+  // The alert as the user meets it: on the screen, answered by a click on WireFrame.
+  SetAlertScript(false);
+  host::headless::SetIdleHandler([&] {
+    if (!asked.empty() || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    host::headless::SavePng(BuildFolder() + "/regenerate_alert.png");
+    asked = Picture();
+    win32::GetWindowRect(gDialogWindows[gDialogDepth], &alert);
+    dialogtest::ClickItem(gDialogWindows[gDialogDepth], 2);
+    return true;
+  });
+  win32::RECT frame{};
+  win32::GetWindowRect(W().window, &frame);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(frame.right - 8, frame.bottom - 40);  // the vertical bar's lower arrow
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  SetAlertScript(true);
+  ASSERT_EQ(asked.size(), rendered.size()) << "the alert came";
+  EXPECT_EQ(W().displayMode, kDisplayWireFrame);
+  const int width = Width(), height = Height();
+  // The alert's own pixels say nothing of the picture behind it.
+  constexpr std::uint32_t kUnder = 0x123456;
+  std::vector<std::uint32_t> before = rendered;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const win32::POINT p = ScreenPoint(W().window, Point{W().drawingRect.left + x, W().drawingRect.top + y});
+      if (p.x >= alert.left && p.x < alert.right && p.y >= alert.top && p.y < alert.bottom) {
+        asked[static_cast<std::size_t>(y * width + x)] = kUnder;
+        before[static_cast<std::size_t>(y * width + x)] = kUnder;
+      }
+    }
+  // By how many rows the picture moved up, if it moved yet.
+  int moved = -1;
+  for (int d = 0; d < height / 2 && moved < 0; ++d) {
+    bool same = true;
+    for (int y = 0; y + d < height && same; ++y)
+      for (int x = 0; x < width && same; ++x) {
+        const std::uint32_t a = asked[static_cast<std::size_t>(y * width + x)];
+        const std::uint32_t b = before[static_cast<std::size_t>((y + d) * width + x)];
+        same = a == b || a == kUnder || b == kUnder;
+      }
+    if (same) moved = d;
+  }
+  ASSERT_GE(moved, 0) << "the picture behind the alert is the rendered one, moved or not";
+  const std::uint32_t blank = asked[static_cast<std::size_t>((height - 1) * width + width - 1)];
+  int repeated = 0;
+  for (int y = height - moved; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t a = asked[static_cast<std::size_t>(y * width + x)];
+      repeated += a != blank && a != kUnder;
+    }
+  EXPECT_EQ(repeated, 0) << "pixels of the old picture in the " << moved << " rows the scroll uncovered";
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 #include "model/objects.h"
 #include "platform/host/headless.h"
 #include "platform/win32/commdlg.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/user.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "model/activetool.h"
 #include "model/generationsettings.h"
 #include "model/operationsettings.h"
@@ -121,6 +123,7 @@ class SessionTest : public ShellWindowTest {
     std::int8_t sweep = gSweepOptions.sweepType;
     RevolutionOptions lathe = gRevolutionOptions;
     std::uint8_t justification = gEnclosureJustification, format = gPromptCoordinateFormat;
+    std::uint8_t definitionStatus = gDefinitionObjectsStatus;
     double wall = gEnclosureWallWidth;
     ModelPoint last = gLastClickPoint, previous = gPreviousClickPoint, origin = gRelativeOrigin;
     void PutBack() const {
@@ -129,6 +132,7 @@ class SessionTest : public ShellWindowTest {
       gSweepOptions.sweepType = sweep;
       gRevolutionOptions = lathe;
       gEnclosureJustification = justification, gPromptCoordinateFormat = format;
+      gDefinitionObjectsStatus = definitionStatus;
       gEnclosureWallWidth = wall;
       gLastClickPoint = last, gPreviousClickPoint = previous, gRelativeOrigin = origin;
     }
@@ -258,6 +262,48 @@ class SessionTest : public ShellWindowTest {
     Pump();
     host::headless::SetIdleHandler(nullptr);
     EXPECT_EQ(next, clicks.size()) << "clicks left";
+  }
+  // Runs `start`, then one step each time the loop waits for the user.
+  void AnswerInTurn(const std::function<void()>& start, std::vector<std::function<void()>> steps) {
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (next >= steps.size()) return false;
+      steps[next++]();
+      return true;
+    });
+    start();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(next, steps.size()) << "steps left";
+  }
+  static std::function<void()> ClickDialogItem(int item) {
+    return [item] {
+      ASSERT_GE(gDialogDepth, 0);
+      dialogtest::ClickItem(gDialogWindows[gDialogDepth], item);
+    };
+  }
+  // Options > Symbols > Symbol Libraries..., New... with the file named, OK.
+  void NewLibrary(const std::string& folder, const std::string& name = "Shadows.qlb") {
+    const std::string path = win32::WindowsPath(folder) + "\\" + name;
+    AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+                 {ClickDialogItem(4),
+                  [path] {
+                    const win32::HWND dialog = win32::GetActiveWindow();
+                    win32::SetDlgItemTextA(dialog, win32::edt1, path.c_str());
+                    win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
+                  },
+                  ClickDialogItem(1)});
+  }
+  // Every object becomes a symbol definition of a new library and are replaced by
+  // an instance of it: Options > Symbols > Symbol Definition... sets the objects to be
+  // replaced, the Create Symbol Definition tool takes a click and the name offered.
+  std::int32_t InstanceOfAll(const std::string& folder) {
+    NewLibrary(folder);
+    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 10}, {5086, 7}, {5086, 1}, {5079, 1}});
+    CtrlKey('A');  // Edit > Select All
+    EXPECT_TRUE(ChooseTool(365));
+    AnswerInTurn([&] { Give(At({0, 0, 0})); }, {ClickDialogItem(1)});
+    return *W().project.lastObject;
   }
   // The keys that replace the text of the field that has the keyboard: Home, Shift+End, the text.
   static void ReplaceFieldText(const std::string& text) {

@@ -161,6 +161,97 @@ TEST_F(SessionRoads, ARenderInPerspectiveShowsWhatTheWindowShows) {
   }
 }
 
+// View > Perspective, View Parameters with a typed eye and centre, then clicks on the
+// scroll arrows: each moves the camera across its line of sight, which keeps its
+// direction, length and spin, and the view angles stay those of that line; the box stays
+// in the picture at its size.
+TEST_F(SessionRoads, AScrollAfterViewParametersInPerspectiveKeepsTheCamera) {
+  constexpr std::int32_t kPerspectiveParameters = 5212;
+  constexpr int kEyeX = 11, kEyeY = 12, kEyeZ = 13, kCentreX = 32, kCentreY = 33, kCentreZ = 34;
+  const std::int32_t box = TypedBox();
+  ASSERT_GE(box, 0);
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));  // Perspective
+  Pump();
+  auto typed = [](const char* text) { return [text](win32::HWND) { ReplaceFieldText(text); }; };
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("View", {21})); },  // View Parameters...
+             {{kPerspectiveParameters, kEyeX},
+              {kPerspectiveParameters, kEyeY, typed("4'6\"")},
+              {kPerspectiveParameters, kEyeZ, typed("-12'")},
+              {kPerspectiveParameters, kCentreX, typed("5'6\"")},
+              {kPerspectiveParameters, kCentreY, typed("4'")},
+              {kPerspectiveParameters, kCentreZ, typed("4'")},
+              {kPerspectiveParameters, ok, typed("2'")}});
+  ASSERT_NEAR(W().viewPoint.y, -144, 1e-6);
+  ASSERT_NEAR(W().centreOfInterest.z, 24, 1e-6);
+
+  struct Camera {
+    ModelPoint eye, line;
+    double spin, angles[3];
+    std::vector<ScreenXY> outline;
+  };
+  auto camera = [&] {
+    const WindowRecord& w = W();
+    Camera c{w.viewPoint,
+             {w.centreOfInterest.x - w.viewPoint.x, w.centreOfInterest.y - w.viewPoint.y,
+              w.centreOfInterest.z - w.viewPoint.z},
+             w.spin,
+             {w.viewAngles[0], w.viewAngles[1], w.viewAngles[2]},
+             Hull(ProjectedOutline(box))};
+    return c;
+  };
+  auto area = [](const std::vector<ScreenXY>& hull) {
+    double a = 0;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+      const ScreenXY p = hull[i], q = hull[(i + 1) % hull.size()];
+      a += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(a) / 2;
+  };
+  // The screen point on a scroll bar's arrow.
+  auto arrow = [&](bool vertical, bool far) {
+    Rect bar{};
+    GetControlBounds(vertical ? W().verticalBar : W().horizontalBar, &bar);
+    const Point at = vertical ? Point{static_cast<std::int16_t>((bar.left + bar.right) / 2),
+                                      static_cast<std::int16_t>(far ? bar.bottom - 8 : bar.top + 8)}
+                              : Point{static_cast<std::int16_t>(far ? bar.right - 8 : bar.left + 8),
+                                      static_cast<std::int16_t>((bar.top + bar.bottom) / 2)};
+    return ScreenPoint(W().window, at);
+  };
+  const Camera first = camera();
+  const double length = std::sqrt(first.line.x * first.line.x + first.line.y * first.line.y + first.line.z * first.line.z);
+  struct Click {
+    bool vertical, far;
+  };
+  std::vector<double> steps;
+  for (const Click k : {Click{true, true}, Click{false, true}, Click{true, false}}) {
+    SCOPED_TRACE(std::string(k.vertical ? "vertical" : "horizontal") + (k.far ? " far" : " near") + " arrow");
+    const Camera before = camera();
+    const win32::POINT at = arrow(k.vertical, k.far);
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(at.x, at.y);
+    host::headless::Click(at.x, at.y);
+    Pump();
+    const Camera after = camera();
+    EXPECT_NEAR(after.line.x, first.line.x, 1e-6 * length) << "the line of sight";
+    EXPECT_NEAR(after.line.y, first.line.y, 1e-6 * length);
+    EXPECT_NEAR(after.line.z, first.line.z, 1e-6 * length);
+    EXPECT_NEAR(std::remainder(after.spin - first.spin, 2 * M_PI), 0, 1e-9) << "the spin";
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after.angles[i], before.angles[i], 1e-9) << "view angle " << i;
+    const ModelPoint moved{after.eye.x - before.eye.x, after.eye.y - before.eye.y, after.eye.z - before.eye.z};
+    const double step = std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z);
+    EXPECT_GT(step, 0.01) << "the camera moved";
+    steps.push_back(step);
+    EXPECT_NEAR((moved.x * first.line.x + moved.y * first.line.y + moved.z * first.line.z) / length, 0, 1e-6 * length)
+        << "across the line of sight, not along it";
+    // Seen a little from the side, the box shows a little more or less of itself; a camera
+    // brought nearer or taken farther would show it larger or smaller by far.
+    EXPECT_NEAR(area(after.outline), area(before.outline), 0.1 * area(before.outline)) << "the box keeps its size";
+  }
+  // The first click moves the camera as far as the others: the view fits the camera given.
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_NEAR(steps[0], steps[2], 1e-6 * length) << "the first scroll down and the scroll up";
+}
+
 // A project saved, closed and opened again, and a new window on it: new objects and groups
 // take default names past the highest the project holds.
 TEST_F(SessionRoads, NewNamesAfterReopeningFollowTheProjectsOwn) {
@@ -239,8 +330,10 @@ TEST_F(SessionRoads, AssignColorOnABooleansResultAsksToClearItsFaceColors) {
 }
 
 // Surface Style Parameters opened from the Surface Styles palette: with Image Map chosen for
-// the colour, 4' typed in Wrapped X and Tab, the preview shows the image at the new size.
-TEST_F(SessionRoads, TheStylePreviewFollowsAWrappedSizeTypedForAnImageMap) {
+// the colour, 4' typed in Wrapped X (the sizes linked) and Tab: the field takes it, and the
+// preview, which shows sizes relative to the style's largest, shows the image as before,
+// as the style's swatch will.
+TEST_F(SessionRoads, AWrappedSizeTypedForAnImageMapKeepsThePreviewsProportions) {
   constexpr std::int32_t kStyleParameters = 8010;
   constexpr int kColorSlot = 1, kImageMap = 18, kWrappedX = 7, kPreview = 10;
   auto preview = [](win32::HWND d) {
@@ -282,7 +375,7 @@ TEST_F(SessionRoads, TheStylePreviewFollowsAWrappedSizeTypedForAnImageMap) {
     return n;
   };
   EXPECT_GT(differing(plain, mapped), plain.size() / 10) << "the image map shows";
-  EXPECT_GT(differing(mapped, resized), plain.size() / 20) << "the image shows at the new size";
+  EXPECT_LE(differing(mapped, resized), plain.size() / 50) << "the sizes keep their proportions";
 }
 
 // A Shaded Render scrolled with a click on the horizontal scroll bar's right arrow, and

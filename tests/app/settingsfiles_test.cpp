@@ -578,12 +578,14 @@ TEST_F(PreferencesTest, MainOptionBlockClampsAndGuardsWhatItApplies) {
   std::memset(&block[kObjectPrefixAt], 'A', kObjectPrefixSize);
   std::memset(&block[kGroupPrefixAt], 'B', kGroupPrefixSize);
   block[kDisplayOptionAt] = 7;
+  block[2386] = 9;  // a query mode no Query Options choice stands for
   put16(kToolPaletteCountAt, 200);
   for (int n = 0; n < 30; ++n) put16(kToolPaletteIndexesAt + 2 * n, 99);
   ApplyMainOptionBlock(block.data(), 0);
   EXPECT_EQ(std::string(gDefaultObjectName), std::string(21, 'A'));
   EXPECT_EQ(std::string(gDefaultGroupName), std::string(31, 'B'));
   EXPECT_EQ(gBlockDisplayOption, 1);
+  EXPECT_EQ(gQueryMode, 0) << "out of the dialog's range: the default";
   for (std::int16_t i = kFirstTornOffPalette; i < kFloatingPaletteCount; ++i)
     EXPECT_EQ(FloatingPaletteAt(i)->window, nullptr) << i;
 
@@ -940,7 +942,7 @@ struct LittleWriter {
 };
 
 // A record of version r as the table lays it out, with values the checks recognise.
-void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
+void WriteRecord(std::FILE* f, std::int32_t r, bool more, std::int32_t symbolCriteria = 6, std::int32_t symbolWanted = 7) {
   LittleWriter w{f};
   w.Reals({0.1, 0.2, 0.3, 2.5});
   for (int i = 1; i <= 9; ++i) w.Put(static_cast<double>(i));
@@ -989,7 +991,7 @@ void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
     w.Put(std::int16_t{3}), w.Put(std::int32_t{40});
     w.Bytes({1}), w.Put(std::int32_t{2}), w.Put(std::int32_t{3});
     w.Put(std::int16_t{0});
-    w.Put(std::int16_t{4}), w.Put(std::int16_t{5}), w.Put(std::int32_t{6}), w.Put(std::int32_t{7});
+    w.Put(std::int16_t{4}), w.Put(std::int16_t{5}), w.Put(symbolCriteria), w.Put(symbolWanted);
     w.Bytes({0}), w.Put(0.0f), w.Put(0.0f), w.Put(0.0f), w.Put(0.0f);
   }
   if (r < 16) return;
@@ -1012,6 +1014,27 @@ void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
 }
 
 }  // namespace setup
+
+// Symbol criteria a damaged record holds beyond the choices the criteria dialog offers
+// come back as the defaults; choices it offers are kept.
+TEST_F(PreferencesTest, SymbolCriteriaOutOfTheirChoicesReadAsTheDefaults) {
+  const struct {
+    std::int32_t criteria, wanted, readCriteria, readWanted;
+  } cases[] = {{0x1F, 0x7F, 0x1F, 0x7F}, {0x20, 3, 0, 3}, {-1, 0x80, 0, 9}, {2, -5, 2, 9}};
+  for (const auto& c : cases) {
+    std::FILE* f = std::tmpfile();
+    setup::WriteRecord(f, 22, true, c.criteria, c.wanted);
+    std::rewind(f);
+    InitWindowTemplate();
+    gSetupDefaults = SetupDefaults{};
+    gFileByteOrder = kLittleEndianFile;
+    gFileLongCoordinates = 1;
+    ASSERT_EQ(TransferWindowSetup(-1, ReadStream, f, 24, 22, 73, kRealFormatDouble), 0);
+    std::fclose(f);
+    EXPECT_EQ(gSetupDefaults.selectionTail[0], c.readCriteria) << c.criteria;
+    EXPECT_EQ(gSetupDefaults.selectionTail[1], c.readWanted) << c.wanted;
+  }
+}
 
 TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
   const RedrawSettings redrawDefaults = gRedrawDefaults;

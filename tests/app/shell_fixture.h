@@ -79,6 +79,17 @@ inline std::string MenuText(std::int16_t menuId, std::int16_t item) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
+// An item's text as the menu shows it: the key after a tab, no mnemonic marks.
+inline std::string ShownMenuText(std::int16_t menuId, std::int16_t item) {
+  char text[256] = {};
+  win32::GetMenuStringA(MenuItemList(GetMenuHandle(menuId)), static_cast<win32::UINT>(item - 1), text, sizeof text,
+                        win32::MF_BYPOSITION);
+  std::string shown;
+  for (const char* c = text; *c; ++c)
+    if (*c != '&') shown += *c;
+  return shown;
+}
+
 // The screen pixel of a point of a window's port.
 inline win32::POINT ScreenPoint(WindowPtr window, Point local) {
   GrafPtr saved = CurrentPort();

@@ -31,6 +31,16 @@ constexpr std::int16_t kSlot = 2;
 
 class SolidTools : public SeamShell {
  protected:
+  // The operand status is the program's own setting: a test that changes it gives it back.
+  void SetUp() override {
+    SeamShell::SetUp();
+    savedStatus_ = gOperandStatusOption;
+  }
+  void TearDown() override {
+    gOperandStatusOption = savedStatus_;
+    SeamShell::TearDown();
+  }
+  std::uint8_t savedStatus_ = 0;
   // The box [x0, x0 + 10] x [y0, y0 + 10] x [0, 10], faces clockwise from outside, mates paired.
   static std::int32_t Box(double x0, double y0 = 0) { return SeamShell::Box(x0, y0, 0); }
   static bool Mated(const ObjectRecord& o) { return WellFormed(o); }

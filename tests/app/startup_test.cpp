@@ -31,6 +31,7 @@
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "views/viewstate.h"
+#include "tests/toolbox/menu_text.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "Windows", "Heights", "View", "Display", "Options",
                                               "Palettes"}));
-  EXPECT_EQ(RecordedMenuItemText(kFileMenu, 19), "Exit\tCtrl+Q");
+  EXPECT_EQ(ShownMenuItemText(kFileMenu, 19), "Exit\tCtrl+Q");
   EXPECT_EQ(MenuText(kOptionsMenu, 33), "About kelv\xB7Q LumenField...");
 
   // The update of a window runs the drawing steps through to the after-draw hook.

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/folders.h"
+#include "platform/win32/commdlg.h"
 #include "platform/win32/paths.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
@@ -529,6 +531,130 @@ TEST_F(ExtensionsFileTest, WhatIsWrittenAtQuitReadsBackInTheUsersFolderOnly) {
   EXPECT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_TRUE(fs::is_directory(written));
   EXPECT_FALSE(fs::exists(written.string() + ".tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// The city database gone from where the program keeps it: the Sun dialog's Choose Site...
+// asks for it, and the file the user points at in the open dialog fills the city list.
+class LocateCityDatabaseTest : public apptest::ShellWindowTest {
+ protected:
+  void SetUp() override {
+    apptest::ShellWindowTest::SetUp();
+    saved_ = gSupportFolder;
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(empty_.path()) + "\\").c_str(), &gSupportFolder), noErr);
+  }
+  void TearDown() override {
+    gSupportFolder = saved_;
+    apptest::ShellWindowTest::TearDown();
+  }
+  static std::string Item(win32::HWND dialog, int item, win32::LRESULT row) {
+    char text[512] = "";
+    win32::SendDlgItemMessageA(dialog, item, win32::LB_GETTEXT, static_cast<win32::WPARAM>(row),
+                               reinterpret_cast<win32::LPARAM>(text));
+    return text;
+  }
+  static std::vector<std::string> Rows(win32::HWND dialog, int item) {
+    std::vector<std::string> rows;
+    const win32::LRESULT n = win32::SendDlgItemMessageA(dialog, item, win32::LB_GETCOUNT, 0, 0);
+    for (win32::LRESULT i = 0; i < n; ++i) rows.push_back(Item(dialog, item, i));
+    return rows;
+  }
+  static void ClickItem(win32::HWND dialog, int item) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(dialog, item), &r);
+    host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+
+  apptest::TempFolder empty_, elsewhere_;
+  std::int16_t saved_ = -1;
+};
+
+TEST_F(LocateCityDatabaseTest, TheDatabaseLocatedThroughTheAlertAndFileDialogListsItsCities) {
+  const std::string database = "kelv\xC2\xB7Q Geography";
+  fs::copy_file(fs::path(apptest::BuildFolder()) / "support" / database, fs::path(elsewhere_.path()) / database);
+  std::ofstream(fs::path(elsewhere_.path()) / "notes.txt") << "x";
+  std::vector<std::string> alerts, filters, proposed, files, cities;
+  int step = 0;
+  ScriptedAlertObserver() = [&](const AlertCall& call) { alerts.push_back(call.texts[0]); };
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    win32::HWND top = gDialogWindows[gDialogDepth];
+    const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
+    if (id == 2950 && step == 0) {
+      ++step;
+      ClickItem(top, 7);  // Choose Site...
+      return true;
+    }
+    win32::HWND active = win32::GetActiveWindow();
+    if (active && win32::GetDlgItem(active, win32::edt1) && step == 1) {
+      ++step;
+      char text[256] = "";
+      win32::GetDlgItemTextA(active, win32::edt1, text, sizeof text);
+      proposed.push_back(text);
+      for (win32::LRESULT i = 0; i < win32::SendDlgItemMessageA(active, win32::cmb1, win32::CB_GETCOUNT, 0, 0); ++i) {
+        char entry[256] = "";
+        win32::SendDlgItemMessageA(active, win32::cmb1, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i),
+                                   reinterpret_cast<win32::LPARAM>(entry));
+        filters.push_back(entry);
+      }
+      // Into the folder that holds it, typed.
+      host::headless::PressKey(win32::VK_HOME);
+      host::headless::KeyDown(win32::VK_SHIFT);
+      host::headless::PressKey(win32::VK_END);
+      host::headless::KeyUp(win32::VK_SHIFT);
+      host::headless::Type(elsewhere_.path() + "/");
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    }
+    if (active && win32::GetDlgItem(active, win32::edt1) && step == 2) {
+      ++step;
+      files = Rows(active, win32::lst1);
+      const win32::LRESULT row = std::find(files.begin(), files.end(), "kelv\xB7Q Geography") - files.begin();
+      win32::RECT r{};
+      win32::SendDlgItemMessageA(active, win32::lst1, win32::LB_GETITEMRECT, static_cast<win32::WPARAM>(row),
+                                 reinterpret_cast<win32::LPARAM>(&r));
+      win32::MapWindowPoints(win32::GetDlgItem(active, win32::lst1), nullptr, reinterpret_cast<win32::POINT*>(&r), 2);
+      host::headless::AdvanceClock(2000);
+      host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      return true;
+    }
+    if (active && win32::GetDlgItem(active, win32::edt1) && step == 3) {
+      ++step;
+      ClickItem(active, win32::IDOK);
+      return true;
+    }
+    if (id == 2949 && step >= 1 && step <= 4) {
+      step = 5;
+      cities = Rows(top, 23);
+      ClickItem(top, win32::IDCANCEL);
+      return true;
+    }
+    if (id == 2950 && step == 5) {
+      ++step;
+      ClickItem(top, win32::IDCANCEL);
+      return true;
+    }
+    ADD_FAILURE() << "dialog " << id << " at step " << step;
+    win32::PostMessageA(top, win32::WM_COMMAND, win32::IDCANCEL, 0);
+    return true;
+  });
+  ASSERT_TRUE(apptest::QueueMenuChoice("View", {22}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ScriptedAlertObserver() = nullptr;
+  EXPECT_EQ(step, 6);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Unable To Locate Geography Data File \"kelv\xB7Q Geography\".  Please Locate Geography Data File.");
+  ASSERT_EQ(proposed.size(), 1u);
+  EXPECT_EQ(proposed[0], "kelv\xB7Q Geography") << "the name the alert gives";
+  ASSERT_FALSE(filters.empty());
+  EXPECT_NE(filters[0].find("*.qge"), std::string::npos) << filters[0];
+  EXPECT_EQ(files, std::vector<std::string>{"kelv\xB7Q Geography"}) << "the database shows, the text file does not";
+  EXPECT_GT(cities.size(), 100u);
+  EXPECT_NE(std::find(cities.begin(), cities.end(), "Paris, France"), cities.end());
 }
 
 }  // namespace

@@ -22,25 +22,6 @@ namespace {
 
 class SurfaceShadows : public SessionTest {
  protected:
-  // Runs `start`, then one step each time the loop waits for the user.
-  void AnswerInTurn(const std::function<void()>& start, std::vector<std::function<void()>> steps) {
-    std::size_t next = 0;
-    host::headless::SetIdleHandler([&] {
-      if (next >= steps.size()) return false;
-      steps[next++]();
-      return true;
-    });
-    start();
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_EQ(next, steps.size()) << "steps left";
-  }
-  static std::function<void()> ClickDialogItem(int item) {
-    return [item] {
-      ASSERT_GE(gDialogDepth, 0);
-      dialogtest::ClickItem(gDialogWindows[gDialogDepth], item);
-    };
-  }
   // An extruded rectangle from corner to corner, its height typed after it.
   std::int32_t Box(const std::string& from, const std::string& to, const std::string& height) {
     ChooseFromPopout(6, 1);  // extruded objects
@@ -71,17 +52,6 @@ class SurfaceShadows : public SessionTest {
           }}});
     return *W().project.lastObject;
   }
-  // Every object becomes a symbol definition of a new library and are replaced by
-  // an instance of it: Options > Symbols > Symbol Definition... sets the objects to be
-  // replaced, the Create Symbol Definition tool takes a click and the name offered.
-  std::int32_t InstanceOfAll(const std::string& folder) {
-    NewLibrary(folder);
-    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 10}, {5086, 7}, {5086, 1}, {5079, 1}});
-    CtrlKey('A');  // Edit > Select All
-    EXPECT_TRUE(ChooseTool(365));
-    AnswerInTurn([&] { Give(At({0, 0, 0})); }, {ClickDialogItem(1)});
-    return *W().project.lastObject;
-  }
   // The direction towards the window's sun.
   ModelPoint SunDirection() const {
     const LightRecord* sun = LightAt(W().lights, W().lightSettings->sunLight);
@@ -108,24 +78,6 @@ class SurfaceShadows : public SessionTest {
     ASSERT_TRUE(QueueMenuChoice("Display", {9}));
     Pump();
     ASSERT_EQ(W().displayMode, kDisplaySurfaceRender);
-  }
-  void TearDown() override {
-    gDefinitionObjectsStatus = definitionStatus_;
-    SessionTest::TearDown();
-  }
-  const std::uint8_t definitionStatus_ = gDefinitionObjectsStatus;
-
-  // Options > Symbols > Symbol Libraries..., New... with the file named, OK.
-  void NewLibrary(const std::string& folder) {
-    const std::string path = win32::WindowsPath(folder) + "\\Shadows.qlb";
-    AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
-                 {ClickDialogItem(4),
-                  [path] {
-                    const win32::HWND dialog = win32::GetActiveWindow();
-                    win32::SetDlgItemTextA(dialog, win32::edt1, path.c_str());
-                    win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
-                  },
-                  ClickDialogItem(1)});
   }
 };
 

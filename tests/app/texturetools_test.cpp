@@ -1,5 +1,6 @@
 // The Texture Map and Decals tools in the started program: objects framed with the pick tool at the
 // area-object level are taken by the tools as objects, each opening the tool's dialog.
+#include <cstring>
 #include <vector>
 
 #include "input/picking.h"
@@ -114,6 +115,47 @@ TEST_F(TextureMapToolShell, AreaPickedObjectsOpenTheDecalsDialog) {
   host::headless::SetIdleHandler(nullptr);
   EXPECT_TRUE(RecordedErrors().empty()) << "no refusal of the area picks";
   EXPECT_EQ(decalDialogs, 2);
+}
+
+// "Adjust To New Parameters" and "Edit" on, a cube with an object mapping and a face group
+// clicked: Cancel in Texture Map Controls leaves both mappings as they were, and no step.
+TEST_F(TextureMapToolShell, CancelInTheControlsKeepsTheMappingsAdjustWouldReplace) {
+  const std::int32_t a = Cube(0, 10);
+  ObjectRecord* o = &W().project.objects[a];
+  TextureMapping own{};
+  InitTextureMapping(&own);
+  own.kind = kMappingFlat;
+  own.uSize = 3;
+  ASSERT_EQ(SetTextureMapping(o, &o->ring, &own, 0), 0);
+  TextureMapping group = own;
+  std::strcpy(group.name, "Group A");
+  group.uSize = 7;
+  ASSERT_EQ(SetTextureMapping(o, &o->faces[0].ring, &group, 0), 0);
+  gTextureMapToolFlags = kTextureToolAdjust | kTextureToolEdit;
+  const std::int32_t before = *W().journalNewest;
+  SelectTool(kTextureMapToolId);
+  int dialogs = 0;
+  dialogtest::Script script;
+  script.Add(8008, [&](win32::HWND d) {
+    ++dialogs;
+    dialogtest::ClickItem(d, 2);
+  });
+  script.Install();
+  const win32::POINT at = Screen(Local({0, 5, 0}));  // on the cube's left edge
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(at.x, at.y);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(dialogs, 1);
+  o = &W().project.objects[a];
+  TextureMapping m{};
+  ASSERT_EQ(GetTextureMapping(o, o->ring, &m), 0) << "the object mapping is back";
+  EXPECT_EQ(m.kind, kMappingFlat);
+  EXPECT_EQ(m.uSize, 3);
+  ASSERT_EQ(GetTextureMapping(o, o->faces[0].ring, &m), 0) << "the face group is back";
+  EXPECT_STREQ(m.name, "Group A");
+  EXPECT_EQ(m.uSize, 7);
+  EXPECT_EQ(*W().journalNewest, before) << "Cancel leaves no step";
 }
 
 }  // namespace

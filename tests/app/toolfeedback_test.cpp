@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/generationsettings.h"
 #include "model/objects.h"
 #include "model/undonames.h"
 #include "model/windows.h"
@@ -20,8 +21,9 @@ namespace {
 class ToolFeedback : public SessionTest {};
 
 // An icon double-clicked for its options, left as they were, and a tool chosen while
-// another waits for a point: the new tool's title and first prompt stand once at the end.
-TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
+// another waits for a point: each showing of the title adds it and its first prompt to
+// the transcript, as a console does; none is written over another.
+TEST_F(ToolFeedback, ATitleShownAgainIsAddedToTheTranscript) {
   const std::int16_t query = EntryOf(345, false);
   ASSERT_GE(query, 0);
   const win32::POINT cell = EntryCentre(query);
@@ -33,7 +35,7 @@ TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
       },
       {{5215, cancel}});
   EXPECT_EQ(PromptLine(1), "Query");
-  EXPECT_NE(PromptLine(3), "Query") << Transcript();
+  EXPECT_EQ(PromptLine(3), "Query") << Transcript();
 
   // The rectangle takes its first corner; the Query icon is clicked while it waits for the second.
   ASSERT_TRUE(ChooseTool(230));
@@ -49,8 +51,45 @@ TEST_F(ToolFeedback, ATitleShowsOnceWhenAToolIsChosenTwiceOrMidInput) {
   Pump();
   EXPECT_EQ(gActiveToolId, 345);
   EXPECT_EQ(PromptLine(1), "Query");
-  EXPECT_NE(PromptLine(3), "Query") << Transcript();
-  EXPECT_NE(PromptLine(2).find("Second Corner"), std::string::npos) << Transcript();
+  EXPECT_NE(Transcript().find("Second Corner"), std::string::npos) << Transcript();
+}
+
+// Keys typed into the Prompts palette's field, and its caret blinking, draw inside the
+// palette's text area: the check-box column beside it stays as it was.
+TEST_F(ToolFeedback, TypedCoordinatesStayOutOfThePromptsCheckBoxColumn) {
+  FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
+  ASSERT_TRUE(prompts && prompts->window);
+  Rect box{};
+  GetControlBounds(PromptCheckBoxes()[0], &box);
+  Rect port{};
+  GetPortRect(&port, prompts->window);
+  auto column = [&] {
+    std::vector<std::uint32_t> pixels;
+    const win32::POINT a = ScreenPoint(prompts->window, Point{box.left - 2, port.top + 14});
+    const win32::POINT b = ScreenPoint(prompts->window, Point{port.right - 15, port.bottom});
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x) pixels.push_back(host::headless::Pixel(x, y));
+    return pixels;
+  };
+  ASSERT_TRUE(ChooseTool(230));
+  MoveIntoWindow();
+  std::vector<std::uint32_t> before, during;
+  RunStepsWhileToolWaits({[&] {
+                            before = column();
+                            host::headless::Type(std::string(60, '7'));
+                            for (int k = 0; k < 8; ++k) {
+                              host::headless::AdvanceClock(600);  // the caret blinks
+                              Pump();
+                            }
+                            during = column();
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] {
+                           TypeLine("0,0,0");
+                           Pump();
+                         });
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(during, before);
 }
 
 // The Revolution and Sweep tools' titles follow the type chosen in their options dialogs,
@@ -192,6 +231,36 @@ TEST_F(ToolFeedback, ATypedValueIsEchoedAlone) {
   EXPECT_NEAR(Volume(box), 8 * 4000, 1e-6) << "scaled by 2";
 }
 
+// An object picked before the Move tool is chosen moves by a distance typed in relative
+// coordinates, with no click in the window: Return gives the tool its input.
+TEST_F(ToolFeedback, APickedObjectMovesByATypedDistanceWithoutAClick) {
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  const std::int32_t box = LiveObjects().back();
+  ASSERT_TRUE(ChooseTool(190));  // Pick
+  Run({At({10, 0, 10})});        // the box's top edge
+  ASSERT_EQ(W().pickList->last, 0);
+  ChooseFromPopout(16, 0);  // Move
+  // The Prompts palette's "A" box: relative coordinates from now on.
+  Rect check{};
+  GetControlBounds(PromptCheckBoxes()[0], &check);
+  const win32::POINT at = ScreenPoint(FloatingPaletteAt(kPromptsPalette)->window,
+                                      Point{(check.left + check.right) / 2, (check.top + check.bottom) / 2});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(at.x, at.y);
+  Pump();
+  ASSERT_EQ(gPromptCoordinateFormat & 1, 0) << "relative";
+  Run({Typed("-24,6,0")});
+  EXPECT_TRUE(RecordedErrors().empty()) << RecordedErrors()[0].list << "/" << RecordedErrors()[0].index;
+  const ObjectRecord& o = W().project.objects[box];
+  double lowX = 1e9, lowY = 1e9;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) lowX = std::min(lowX, o.points[p].x), lowY = std::min(lowY, o.points[p].y);
+  EXPECT_NEAR(lowX, -24, 1e-9) << Transcript();
+  EXPECT_NEAR(lowY, 6, 1e-9) << Transcript();
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+}
+
 // A tool whose input would change nothing records no step and says why: a Uniform Scale by
 // a typed factor of 0 (taken as 1), and a hole whose depth points out of the object.
 TEST_F(ToolFeedback, AToolThatWouldChangeNothingRecordsNoStepAndSaysWhy) {
@@ -297,6 +366,63 @@ TEST_F(ToolFeedback, HiddenLineNamesTheFaceLimitALatheOfManyStepsMeets) {
   ASSERT_EQ(RecordedErrors().size(), 1u);
   EXPECT_EQ(RecordedErrors()[0].list, 128);
   EXPECT_EQ(RecordedErrors()[0].index, 49);
+}
+
+// A wire helix of three turns asked for By Steps: the angle of 1080 degrees meant as the
+// whole is refused for a step (each step would turn whole turns: a straight line), with
+// Total ticked in the group that sets what the length is; 15 degrees a step makes the
+// helix, which goes round the axis.
+TEST_F(ToolFeedback, AWireHelixStepOfWholeTurnsIsRefusedInItsOptions) {
+  struct KeptHelix {
+    HelixOptions options = gHelixOptions;
+    ~KeptHelix() { gHelixOptions = options; }
+  } kept;
+  ChooseFromPopout(10, 2);  // Revolution
+  ASSERT_EQ(gActiveToolId, 212);
+  const win32::POINT cell = EntryCentre(EntryOf(10, true));
+  auto typed = [](const char* text) { return [text](win32::HWND) { ReplaceFieldText(text); }; };
+  std::string groupLabel, refusal;
+  auto text = [](std::string* out, int item) {
+    return [out, item](win32::HWND d) {
+      char t[512] = {};
+      win32::GetDlgItemTextA(d, item, t, sizeof t);
+      *out = t;
+    };
+  };
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(cell.x, cell.y);
+        host::headless::Click(cell.x, cell.y);
+      },
+      {{5004, 6},   // Wire Helix About Axis
+       {5004, 20},  // Helix Options...
+       {5117, 4, text(&groupLabel, 20)},  // By Steps
+       {5117, 11},                         // # Of Steps
+       {5117, 16, typed("72")},            // Revolution Angle
+       {5117, 21, typed("1080")},          // Total
+       {5117, ok},                         // refused
+       {2000, ok, text(&refusal, 2)},      // the message
+       {5117, ok, typed("15")},            // the angle field has the keyboard again
+       {5004, ok}});
+  EXPECT_NE(groupLabel.find("Length"), std::string::npos) << "the group is labelled \"" << groupLabel << "\"";
+  EXPECT_NE(refusal.find("Whole Number Of Turns"), std::string::npos) << refusal;
+  EXPECT_EQ(gHelixOptions.method, 0);
+  EXPECT_EQ(gHelixOptions.angleMode, 0);
+  EXPECT_NEAR(gHelixOptions.angle * 72, 6 * M_PI, 1e-9);
+
+  // The tool on the y axis: 73 points round it, three turns.
+  Run({At({0, 25, 0})});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  const ObjectRecord& helix = W().project.objects[LiveObjects()[0]];
+  ASSERT_EQ(helix.lastPoint, 72);
+  double turned = 0;
+  for (std::int32_t i = 1; i <= helix.lastPoint; ++i) {
+    const ModelPoint a = helix.points[i - 1], b = helix.points[i];
+    turned += std::remainder(std::atan2(b.z, b.x) - std::atan2(a.z, a.x), 2 * M_PI);
+    EXPECT_NEAR(std::hypot(b.x, b.z), gHelixOptions.radius, 1e-6) << i;
+  }
+  EXPECT_NEAR(std::fabs(turned), 6 * M_PI, 1e-6) << "three turns about the y axis";
 }
 
 // A torus lathed from a circle, in Hidden Line: every line pixel lies on the exact line

@@ -27,6 +27,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/windowstrip.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/model/project_fixture.h"
 #include "text/fontlists.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -59,8 +60,14 @@ void ViewKeyHandler(const EventRecord* e) {
   gProgramHandler(e);
 }
 
+struct Cubes : ProjectTest {
+  using ProjectTest::BuildUnitCube;
+  using ProjectTest::NewNode;
+};
+
 class ToolShell : public ShellTest {
  protected:
+  std::int32_t picked_ = -1;
   void SetUp() override {
     ShellTest::SetUp();
     slot_ = gCurrentWindow;
@@ -308,11 +315,16 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
       {"Backspace deletes what is picked",
        [this] {
          *W().modified = 0;
+         picked_ = Cubes::BuildUnitCube(slot_);
+         Cubes::NewNode(kNodeObject, 0, picked_, slot_);
+         std::int16_t entry = 0;
+         ASSERT_EQ(AddToPickList(slot_, W().pickList, 10, 10, 10, 10, kPickObject, picked_, 0, &entry), 1);
          host::headless::PressKey(win32::VK_BACK);
          Pump();
        },
        [this] {
-         // Nothing is picked: the key deletes nothing, and the project counts as changed.
+         EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[picked_])) << "the picked cube is deleted";
+         EXPECT_EQ(W().pickList->last, -1);
          EXPECT_EQ(*W().modified, 1);
        }},
       {"Escape without a waiting tool is passed on",

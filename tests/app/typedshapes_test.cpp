@@ -3,9 +3,12 @@
 // corner, and the height that follows a shape.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "model/objects.h"
 #include "model/heights.h"
 #include "model/operationsettings.h"
@@ -125,6 +128,71 @@ TEST_F(TypedShapes, ATypedCornerPlacesTheSphericalSolidAsAClickThere) {
     EXPECT_NEAR(hi[1], c.box[3], 1e-6);
     EXPECT_NEAR(hi[2] - lo[2], 60, 1e-6) << "the typed height each way";
   }
+}
+
+// The Coordinates palette while a height is dragged up from the second corner: the
+// spherical solid's (corner to corner) shows the corner raised, as the extruded box's does.
+TEST_F(TypedShapes, TheCoordinatesPaletteFollowsAHeightDrag) {
+  constexpr int kCornerToCorner = 6, kHexahedron = 10;
+  const auto fields = [] {
+    std::vector<double> out;
+    for (int i = 0; i < 3; ++i) {
+      Handle text = nullptr;
+      TEGetText(gCoordinateFields[i], &text);
+      char copy[kUnitTextSize] = {};
+      std::snprintf(copy, sizeof copy, "%s", text ? *text : "");
+      TEReleaseText(&text);
+      double value = NAN;
+      ParseLength(copy, &value);
+      out.push_back(value);
+    }
+    return out;
+  };
+  const auto heightDrag = [&](const std::function<void()>& choose, std::vector<Input> corners) {
+    choose();
+    std::vector<double> read;
+    MoveIntoWindow();
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < corners.size(); ++i) steps.push_back([this, &corners, i] { Give(corners[i]); });
+    const win32::POINT up = ScreenPoint(W().window, Local({50, 30, 0}));
+    steps.push_back([up] { host::headless::MoveMouse(up.x, up.y - 40); });
+    steps.push_back([&] {
+      read = fields();
+      host::headless::PressKey(win32::VK_ESCAPE);
+    });
+    RunStepsWhileToolWaits(steps, [&] {
+      Give(corners[0]);
+      Pump();
+    });
+    return read;
+  };
+  const std::vector<double> box = heightDrag(
+      [this] {
+        ChooseFromPopout(6, 1);  // Extruded objects
+        ChooseFromPopout(7, 0);  // the rectangle
+      },
+      {At({10, 10, 0}), At({50, 30, 0})});
+  const win32::POINT cell = EntryCentre(EntryOf(10, true));
+  const std::vector<double> sphere = heightDrag(
+      [&] {
+        ChooseFromPopout(10, 9);  // Derivative Objects: the spherical solids
+        RunDialogs(
+            [&] {
+              host::headless::AdvanceClock(2000);
+              host::headless::Click(cell.x, cell.y);
+              host::headless::Click(cell.x, cell.y);
+            },
+            {{5114, kCornerToCorner}, {5114, kHexahedron}, {5114, ok}});
+      },
+      {At({10, 10, 0}), At({50, 30, 0})});
+  ASSERT_EQ(box.size(), 3u);
+  ASSERT_EQ(sphere.size(), 3u);
+  // The box's height runs up from its second corner: x and y are that corner's.
+  EXPECT_NEAR(box[0], 50, 0.5);
+  EXPECT_NEAR(box[1], 30, 0.5);
+  EXPECT_NEAR(sphere[0], box[0], 1e-6);
+  EXPECT_NEAR(sphere[1], box[1], 1e-6);
+  EXPECT_GT(sphere[2], 10) << "the height dragged";
 }
 
 // A height of zero, typed or given as letters at the Prompts palette's "Height :" or in

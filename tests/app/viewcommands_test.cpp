@@ -25,6 +25,7 @@
 #include "tools/options/viewdialogs.h"
 #include "views/extcursor.h"
 #include "views/viewstate.h"
+#include "tests/toolbox/menu_text.h"
 
 namespace apptest {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(ViewCommands, PresetAndStandardViewsSetAnglesAndChecks) {
   EXPECT_NEAR(w().viewAngles[2], 30 * kDegree, 1e-12);
   EXPECT_EQ(w().standardView, -1);
   EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{1});
-  EXPECT_EQ(RecordedMenuItemText(kViewMenu, 1), "z= 30\xB0    x= 60\xB0\tCtrl+1");
+  EXPECT_EQ(ShownMenuItemText(kViewMenu, 1), "z= 30\xB0    x= 60\xB0\tCtrl+1");
   EXPECT_TRUE(Checked(kViewMenuIndex, 16));
 
   // Front with the XY plane active: the ZX plane becomes active.
@@ -176,7 +177,7 @@ TEST_F(ViewCommands, IsometricAndObliqueUseTheirOwnPresets) {
   EXPECT_EQ(w().projectionKind, 4);
   DoViewMenu(4);
   EXPECT_NEAR(w().obliqueInclination, 120 * kDegree, 1e-12);
-  EXPECT_EQ(RecordedMenuItemText(kViewMenu, 4), "Inclination = 120\xB0\tCtrl+4");
+  EXPECT_EQ(ShownMenuItemText(kViewMenu, 4), "Inclination = 120\xB0\tCtrl+4");
   EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{4});
 
   DoViewMenu(16);
@@ -220,12 +221,77 @@ TEST_F(ViewCommands, WindowsTogglesFlipTheirFlagsAndChecks) {
     EXPECT_NE(Checked(kWindowsMenuIndex, c.item), checked) << c.item;
     EXPECT_EQ(Checked(kWindowsMenuIndex, c.item), (w().viewWords[kAxisFlagsWord] & c.flag) != 0) << c.item;
   }
-  const std::int16_t cursor = gExtendedCursorFlags;
-  EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, 10), 0);
-  EXPECT_EQ(gExtendedCursorFlags, cursor ^ 1);
   EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, 11), -2);
   EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, 16), -2);
   EXPECT_EQ(DoWindowsToggleItem(-1, kWindowsMenu, 9, 14), -3);
+}
+
+// Windows > Extended Cursor with the only window open: the cross shows through the pointer
+// as soon as it moves in the window, and goes with the next choice of the item.
+TEST_F(ViewCommands, TheExtendedCursorCrossShowsInTheOnlyWindow) {
+  ASSERT_EQ(gExtendedCursorFlags & 1, 0);
+  SizeWindow(w().window, 700, 500, 1);
+  Pump();
+  const Rect& r = w().drawingRect;
+  const win32::POINT at = ScreenPoint(w().window, Point{(r.left + r.right) / 2 + 7, (r.top + r.bottom) / 2 + 3});
+  auto moveThere = [&] {
+    host::headless::MoveMouse(at.x + 9, at.y + 5);
+    Pump();
+    host::headless::MoveMouse(at.x, at.y);
+    Pump();
+  };
+  auto area = [&] {
+    std::vector<std::uint32_t> pixels;
+    const win32::POINT a = ScreenPoint(w().window, Point{r.left, r.top});
+    for (int y = a.y; y < a.y + (r.bottom - r.top); ++y)
+      for (int x = a.x; x < a.x + (r.right - r.left); ++x) pixels.push_back(host::headless::Pixel(x, y));
+    return pixels;
+  };
+  // The pixels far from the pointer that differ between two pictures of the area.
+  auto farChanges = [&](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    const win32::POINT corner = ScreenPoint(w().window, Point{r.left, r.top});
+    const int width = r.right - r.left;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const int x = corner.x + static_cast<int>(i) % width, y = corner.y + static_cast<int>(i) / width;
+      if (std::abs(x - at.x) > 20 || std::abs(y - at.y) > 20) n += a[i] != b[i];
+    }
+    return n;
+  };
+  moveThere();
+  const std::vector<std::uint32_t> plain = area();
+  ASSERT_TRUE(QueueMenuChoice("Windows", {10}));
+  Pump();
+  ASSERT_EQ(gExtendedCursorFlags & 1, 1);
+  moveThere();
+  const std::vector<std::uint32_t> crossed = area();
+  EXPECT_GT(farChanges(plain, crossed), 200) << "the cross's lines run across the window";
+  ASSERT_TRUE(QueueMenuChoice("Windows", {10}));
+  Pump();
+  EXPECT_EQ(gExtendedCursorFlags & 1, 0);
+  moveThere();
+  EXPECT_EQ(farChanges(plain, area()), 0) << "the cross is gone";
+}
+
+// The view parameters dialog of each projection kind; a kind none belongs to (a damaged
+// file's named view) opens none, not the axonometric one.
+TEST_F(ViewCommands, EachProjectionKindOpensItsOwnParametersDialog) {
+  const struct {
+    std::int16_t kind, named;
+    std::int16_t dialog;  // -1 none
+  } cases[] = {{0, 1, 5213}, {0, 0, 5214}, {1, 1, 3000}, {2, 0, 5212}, {4, 1, 3001}, {3, 1, -1}, {8, 0, -1}, {-1, 1, -1}};
+  for (const auto& c : cases) {
+    RecordedDialogs().clear();
+    ScriptedDialogResults().push_back(2);
+    ViewParametersDialog(c.kind, c.named);
+    ScriptedDialogResults().clear();
+    if (c.dialog < 0) {
+      EXPECT_TRUE(RecordedDialogs().empty()) << c.kind;
+    } else {
+      ASSERT_EQ(RecordedDialogs().size(), 1u) << c.kind;
+      EXPECT_EQ(RecordedDialogs()[0], c.dialog) << c.kind;
+    }
+  }
 }
 
 TEST_F(ViewCommands, HeightsCheckOneItemUnlessADialogDid) {

@@ -7,6 +7,7 @@
 
 #include "tests/app/session_fixture.h"
 #include "tools/options/sphereoptions.h"
+#include "tools/generate/shapegeneration.h"
 
 namespace apptest {
 namespace {
@@ -55,6 +56,35 @@ TEST_F(ViewWhilePlacing, AStandardViewOrAPresetInterruptsThePlacingAndKeepsTheVi
     for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(W().viewAngles[i], angles[i]) << i;
     EXPECT_EQ(W().planeLock, 0) << "the plane is free again";
   }
+}
+
+// Any tool taking points, not the spherical solid alone: a standard view chosen while a
+// rectangle waits for its second corner interrupts it, and the view and plane stay.
+TEST_F(ViewWhilePlacing, AStandardViewInterruptsAnyToolTakingPoints) {
+  const std::int16_t savedMode = gShapeGenerationMode;
+  gShapeGenerationMode = 200;
+  ASSERT_TRUE(ChooseTool(230));
+  ASSERT_EQ(gActiveToolId, 230);
+  const std::int32_t objects = *W().project.lastObject;
+  double angles[3];
+  std::memcpy(angles, W().viewAngles, sizeof angles);
+  const std::int16_t standard = W().standardView, plane = W().activePlane;
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[] {
+                           host::headless::KeyDown(win32::VK_CONTROL);
+                           host::headless::PressKey('6');
+                           host::headless::KeyUp(win32::VK_CONTROL);
+                         }},
+                         [&] {
+                           Give(At({0, 0, 0}));
+                           Pump();
+                         });
+  Pump();
+  gShapeGenerationMode = savedMode;
+  EXPECT_EQ(*W().project.lastObject, objects) << "no rectangle";
+  EXPECT_EQ(W().standardView, standard);
+  EXPECT_EQ(W().activePlane, plane);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(W().viewAngles[i], angles[i]) << i;
 }
 
 }  // namespace

@@ -278,7 +278,8 @@ TEST(SunPositionTest, ReferenceEquatorAndZenith) {
   EXPECT_NEAR(r.azimuth, std::asin(std::sin(h) * std::cos(d) / std::cos(r.altitude)), 1e-12);
   // A sun straight overhead: finite angles, azimuth 0.
   r = SunAt(static_cast<float>(SunDeclination(DayOfYear(6, 21)) * 180 / M_PI), 6, 21, 12);
-  r.longitude = static_cast<float>(EquationOfTime(DayOfYear(6, 21)) / 4.0);
+  // Solar noon at 12:00 GMT: the longitude makes up the equation of time.
+  r.longitude = static_cast<float>(-EquationOfTime(DayOfYear(6, 21)) / 4.0);
   ComputeSunPosition(&r);
   EXPECT_TRUE(std::isfinite(r.altitude));
   EXPECT_TRUE(std::isfinite(r.azimuth));

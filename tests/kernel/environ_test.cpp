@@ -48,6 +48,40 @@ TEST(KernelStartUp, InitialiseTerminateAndAgainLeaksNothing) {
     EXPECT_TRUE(h.MessagesOf(-1).empty());
 }
 
+// A ray cast straight after a restart, before any render chose the stages,
+// is shaded without the foreground, lights and shaders the last run chose:
+// those went with it.
+TEST(KernelStartUp, ARestartForgetsTheShadingStagesOfTheLastRun) {
+    KernelHarness& h = KernelHarness::Get();
+    h.Reset();
+    h.Install();
+    LiInitialise();
+    LiCreateStandardSurfaceShaders();
+    LiCreateStandardLights();
+    RegisterMock(LiRegisterForegroundShader, "fog");
+    LiForeground* fog = LiCreateForeground("fog");
+    LiSetForeground(fog);
+    LiLight* light = LiCreateLight("distant");
+    LiSetLights(1, &light);
+    const float ambient[3] = {0.1f, 0.1f, 0.1f};
+    LwSetShadingContext(light, ambient, 0, 0);
+    LiState* state = LiCreateState();
+    LiSetReflectanceShader(state, "plastic");
+    LwSelectShaders(state, 0, 0);
+    ASSERT_NE(gShadingStages.foreground, nullptr);
+    LiSetForeground(nullptr);
+    LiDeleteForeground(fog);
+    LiDeleteState(state);
+    LiTerminate();
+    LiInitialise();
+    EXPECT_EQ(gShadingStages.foreground, nullptr);
+    EXPECT_EQ(gShadingStages.lights, nullptr);
+    EXPECT_EQ(gShadingStages.reflectance, nullptr);
+    EXPECT_EQ(gShadingStages.reflectance_block, nullptr);
+    LiTerminate();
+    EXPECT_EQ(h.live_blocks, 0);
+}
+
 TEST_F(EnvironmentTest, StartUpValues) {
     int w, ht, mode, type, pen, perspective;
     double aspect, scale, hither, yon, angle;

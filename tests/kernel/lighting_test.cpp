@@ -774,6 +774,23 @@ TEST(Fresnel, ConductorIndicesAgree) {
     }
 }
 
+// An index of 0, below 0 or not a number reflects everything, entering or leaving, at
+// any angle: a finite answer and no refracted ray.
+TEST(Fresnel, AnIndexOfZeroOrBelowReflectsEverything) {
+    const float N[3] = {0, 0, 1};
+    const float head_on[3] = {0, 0, -1}, out[3] = {0, 0, 1}, slant[3] = {0.6f, 0, -0.8f};
+    for (const double index : {0.0, -0.0, -1.5, std::nan("")}) {
+        for (const float* I : {head_on, out, slant}) {
+            SCOPED_TRACE(::testing::Message() << "index " << index << " I.z " << I[2]);
+            float F = -1, reflected[3], refracted[3] = {9, 9, 9};
+            EXPECT_EQ(LwDielectricFresnel(&F, reflected, refracted, index, I, N), 0);
+            EXPECT_EQ(F, 1.0f);
+            EXPECT_EQ(refracted[0], 9.0f);
+            for (float r : reflected) EXPECT_TRUE(std::isfinite(r));
+        }
+    }
+}
+
 TEST(Fresnel, DielectricAndConductorReflectance) {
     const float N[3] = {0, 0, 1}, I[3] = {0, 0, -1};
     float F, reflected[3], refracted[3] = {9, 9, 9};

@@ -392,6 +392,133 @@ TEST_F(RayTraceTest, UnknownTypesAreReportedAndLeftOut) {
     EXPECT_EQ(LwOctreePolygonCount(), 1);
 }
 
+// The octree spans the scene's bound on each axis on its own, widened by half
+// a finest cell, and counts its records at their stored sizes: 12 bytes a
+// list, 36 a node, 4 a polygon entry, 4 a split plane.
+TEST_F(RayTraceTest, OctreeBoundIsTheSceneBoundAndCountsStoredSizes) {
+    const float up[3] = {0, 0, 1};
+    const float a[9] = {-1.0f, -1.0f, -0.25f, -0.8f, -1.0f, -0.25f, -1.0f, -0.8f, -0.25f};
+    const float b[9] = {1.0f, 1.0f, 0.25f, 0.8f, 1.0f, 0.25f, 1.0f, 0.8f, 0.25f};
+    Add(Face(3, a, up));
+    Add(Face(3, b, up));
+    const float wide[3] = {0, 0, -0.25f};
+    Square(wide, 0, 1, 4, up);  // -4..4 across, flat in z
+    Use();
+    const float away[3] = {0, 0, 1}, far_off[3] = {50, 50, 50};
+    struct Case {
+        int levels, limit;
+        int64_t built;       // after the build alone
+        int64_t subdivided;  // after a ray enters the root (-1: not looked at)
+    } cases[] = {
+        // Three tables of N + 1 planes, the root list and its three entries.
+        {8, 8, 3 * 4 * 257 + 12 + 3 * 4, -1},
+        // N = 2, one polygon a cell at most: a node and its eight children,
+        // refined at once. The four cells the square crosses (one with a small
+        // triangle too) and the other small triangle's keep lists of their
+        // own; the root's list is gone.
+        {1, 1, 3 * 4 * 3 + 12 + 3 * 4, 3 * 4 * 3 + 36 + (12 + 2 * 4) + 4 * (12 + 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("levels " + std::to_string(c.levels));
+        SetLevels(c.levels, c.limit);
+        LwEndRayTracing();
+        EXPECT_EQ(LwIntersectScene(far_off, away, 0.001, 10, nullptr), nullptr);
+        ASSERT_TRUE(LwOctreeBuilt());
+        EXPECT_EQ(LwOctreeMemoryUsed(), c.built);
+        float box[6];
+        LwGetOctreeBound(box);
+        // Scene bound (-4, -4, -0.25) to (4, 4, 0.25), each axis widened by
+        // half a finest cell of its own extent.
+        const double half = 0.5 / (1 << c.levels);
+        const double lo[3] = {-4, -4, -0.25}, hi[3] = {4, 4, 0.25};
+        for (int k = 0; k < 3; ++k) {
+            const double extent = hi[k] - lo[k];
+            EXPECT_NEAR(box[k], lo[k] - half * extent, 1e-6) << "axis " << k;
+            EXPECT_NEAR(box[3 + k], hi[k] + half * extent, 1e-6) << "axis " << k;
+        }
+        if (c.subdivided < 0) continue;
+        const float over[3] = {-1.9f, -1.9f, 1}, down[3] = {0, 0, -1};
+        EXPECT_NE(LwIntersectScene(over, down, 0.001, 10, nullptr), nullptr);
+        EXPECT_EQ(LwOctreeMemoryUsed(), c.subdivided);
+    }
+    // A scene flat on one axis: at least 2e-6 across it before the widening.
+    LiSetRenderPrimitives(&primitives_.back(), 1);
+    SetLevels(4, 8);
+    LwEndRayTracing();
+    EXPECT_EQ(LwIntersectScene(far_off, away, 0.001, 10, nullptr), nullptr);
+    float box[6];
+    LwGetOctreeBound(box);
+    const double extent = 2e-6, half = 0.5 / 16;
+    EXPECT_NEAR(box[2], -0.25 - 1e-6 - half * extent, 1e-7);
+    EXPECT_NEAR(box[5], -0.25 + 1e-6 + half * extent, 1e-7);
+    EXPECT_NEAR(box[0], -4 - half * 8, 1e-6);
+    LwEndRayTracing();
+}
+
+// A ray through the point where cells meet goes on into the cell diagonally
+// beyond and leaves alone the cells it only touches there: entering a cell
+// refines it, so the octree grows by the cells of the two halves of the ray
+// and no more. Eight clusters of triangles, one round each octant's corner
+// and mirrored, none on the rays: each of the root's children needs
+// subdividing once entered.
+TEST_F(RayTraceTest, RaysThroughCellCornersSkipTheCellsTheyTouch) {
+    Random r{23};
+    std::vector<float> cluster;
+    for (int k = 0; k < 10; ++k)
+        for (int v = 0; v < 3; ++v) {
+            cluster.push_back(2.0f + r.In(-0.3f, 0.3f));
+            cluster.push_back(0.8f + r.In(-0.2f, 0.2f));
+            cluster.push_back(1.6f + r.In(-0.2f, 0.2f));
+        }
+    for (int octant = 0; octant < 8; ++octant)
+        for (int k = 0; k < 10; ++k) {
+            float t[9];
+            for (int i = 0; i < 9; ++i) {
+                const int axis = i % 3;
+                t[i] = cluster[9 * k + i] * ((octant >> axis) & 1 ? -1.0f : 1.0f);
+            }
+            const float front[3] = {0.3f, -0.4f, 1};
+            LiSetPrimitiveTwoSided(Add(Face(3, t, front)), 1);
+        }
+    Use();
+    SetLevels(2, 8);
+    struct Ray {
+        float o[3], d[3];
+        const char* what;
+    } corner_rays[] = {
+        {{-3, -3, -3}, {1, 1, 1}, "through the point where all eight meet"},
+        {{3, -3, 3}, {-1, 1, -1}, "the same, another octant"},
+        {{-3, -3, -1}, {1, 1, 0}, "through the line where four meet"},
+        {{-1, 3, -3}, {0, -1, 1}, "the same, along x"},
+    };
+    for (int refuse : {-1, 0}) {
+        for (const Ray& ray : corner_rays) {
+            SCOPED_TRACE(std::string(ray.what) + (refuse < 0 ? "" : ", links refused"));
+            // The two halves of the ray on their own: each enters the cells on
+            // its side of the crossing point, 3 along the ray.
+            LwEndRayTracing();
+            LwRefuseOctreeLinks(refuse);
+            const float back[3] = {-ray.d[0], -ray.d[1], -ray.d[2]};
+            float end[3];
+            for (int k = 0; k < 3; ++k) end[k] = ray.o[k] + 6 * ray.d[k];
+            EXPECT_EQ(LwIntersectScene(ray.o, ray.d, 0.001, 2.9, nullptr), nullptr);
+            EXPECT_EQ(LwIntersectScene(end, back, 0.001, 2.9, nullptr), nullptr);
+            const int64_t halves = LwOctreeMemoryUsed();
+            LwEndRayTracing();
+            LwRefuseOctreeLinks(refuse);
+            EXPECT_EQ(LwIntersectScene(ray.o, ray.d, 0.001, 10, nullptr), nullptr);
+            EXPECT_EQ(LwOctreeMemoryUsed(), halves);
+            // Starting on the crossing point is the same as passing it.
+            LwEndRayTracing();
+            LwRefuseOctreeLinks(refuse);
+            EXPECT_EQ(LwIntersectScene(ray.o, ray.d, 0.001, 2.9, nullptr), nullptr);
+            EXPECT_EQ(LwIntersectScene(ray.o, ray.d, 3.0, 10, nullptr), nullptr);
+            EXPECT_EQ(LwOctreeMemoryUsed(), halves);
+        }
+    }
+    LwEndRayTracing();
+}
+
 // A dense cluster of small triangles beside sparse quads: leaves of very
 // unequal depth side by side. Rays cross from the sparse part through the
 // cluster in every octant, some along the dividing planes, some starting
@@ -564,7 +691,7 @@ TEST_F(RayTraceTest, ScenesChangedBetweenRendersRenderAsAlone) {
 }
 
 TEST_F(RayTraceTest, BudgetOverrunRebuildsAndTheImageCompletes) {
-    Haystack(2500, 5);
+    Haystack(6000, 5);
     const float eye[3] = {0, -7, 3}, target[3] = {0, 0, 0};
     Camera(eye, target, 45.0, 256, 192);
     LiLight* point = Light("point");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <string>
 #include <array>
@@ -454,6 +455,30 @@ TEST_F(RenderTest, RegionSidesNearTheImageBorderKeepThePlainPlanes) {
         EXPECT_EQ(LwClipClass(1, p), c.inside ? 0 : 1);
     }
     LwResetClipPlanes();
+}
+
+// A point that is not a number is never inside: with inside points it asks for
+// clipping, alone it is outside.
+TEST_F(RenderTest, APointThatIsNotANumberIsNotInside) {
+    LwResetClipPlanes();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        float points[2][4];
+        int count;
+        int expected;
+    } cases[] = {
+        {"two inside", {{0, 0, 1, 2}, {0.5f, 0.5f, 1, 2}}, 2, 0},
+        {"x not a number", {{0, 0, 1, 2}, {nan, 0, 1, 2}}, 2, 2},
+        {"w not a number", {{0, 0, 1, 2}, {0, 0, 1, nan}}, 2, 2},
+        {"z not a number", {{0, 0, nan, 2}, {0, 0, 1, 2}}, 2, 2},
+        {"alone", {{nan, nan, nan, nan}, {0, 0, 0, 0}}, 1, 1},
+        {"none", {{0, 0, 1, 2}, {0, 0, 1, 2}}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LwClipClass(c.count, c.points), c.expected);
+    }
 }
 
 // The polygon's clip outline set to the given clip-space points.

@@ -328,6 +328,45 @@ TEST_F(TrimCellsTest, OpenCurveIsClosedAlongTheDomainBorder) {
     LwFreeSegmentLoops(&loops, 1, nullptr);
 }
 
+// Open trim loops of a single point: one on the side the curve trims away is dropped
+// (marked, no piece); one on the kept side is not. The kept area is the curve's.
+TEST_F(TrimCellsTest, AnOpenPointOnTheTrimmedSideIsDropped) {
+    segment_loop_2d* loops = Loop({{0.6, 0}, {0.4, 0.5}, {0.6, 1}}, kLwLoopOpenPiece);
+    // The chain builder makes every one-point chain a point; a caller's own loop need not be.
+    for (const float u : {0.8f, 0.2f}) {
+        const float uv[2] = {u, 0.5f};
+        segment_2d* point = LwMakeSegment2D(uv, NewVertex(u, 0.5), nullptr);
+        ASSERT_NE(point, nullptr);
+        loops = LwMakeSegmentLoop2D(LW_LOOP_UNCLASSIFIED, point, loops);
+        ASSERT_NE(loops, nullptr);
+        loops->last = point;
+    }
+    quad* root = UnitDomainTree(&loops, 1);
+    ASSERT_NE(root, nullptr);
+    auto* record = static_cast<LwTrimRecord*>(LwGetQuadTreeData(root));
+    int marked = 0, points = 0;
+    for (segment_loop_2d* l = loops; l; l = l->next)
+        if (l->first && l->first == LwLoopLast(l)) {
+            const bool right = l->first->u > 0.5f;
+            EXPECT_EQ((l->flags & LW_LOOP_MARKED) != 0, right) << l->first->u;
+            marked += (l->flags & LW_LOOP_MARKED) != 0;
+        }
+    for (segment_loop_2d* p = record->pieces; p; p = p->next)
+        if (p->first && p->first == LwLoopLast(p)) {
+            ++points;
+            EXPECT_LT(p->first->u, 0.5f) << "only the point on the kept side is a piece";
+        }
+    EXPECT_EQ(marked, 1);
+    EXPECT_LE(points, 1);
+    gLevels = 2;
+    ASSERT_EQ(LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr), 1);
+    Out() = {};
+    LwEmitTrimmedTree(root, 0, nullptr, 0, Polygon);
+    EXPECT_NEAR(TotalArea(true), 0.5, 1e-5);
+    LwFreeTrimmedTree(root, nullptr);
+    LwFreeSegmentLoops(&loops, 1, nullptr);
+}
+
 TEST_F(TrimCellsTest, CircularHoleWithSpikeTessellatesToItsArea) {
     // A polygonal circle hole (clockwise) with a spike, and an island
     // inside it; the tessellation covers the domain less the ring.

@@ -2,12 +2,14 @@
 // mappings, decals and face masks, the change word, the colour words of old files
 // and names.
 #include <cstring>
+#include <vector>
 
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials_fixture.h"
 #include "render/rendersettings.h"
+#include "symbols/instancestyles.h"
 
 namespace {
 
@@ -195,6 +197,24 @@ TEST_F(AttributesTest, ColourWordsOfOldFiles) {
   EXPECT_EQ(GetFaceAttributeShort(&o, 0, kTagColor, 0), 0);
   EXPECT_EQ(GetFaceAttributeShort(&o, 0, kTagColor, 1), 9);
   EXPECT_EQ(GetFaceAttributeShort(&o, 1, kTagColor, 0), 4);
+}
+
+// A style used through a level's table: colour numbers within the table map through it;
+// one past its entries uses no style, however the memory beyond the table reads.
+TEST_F(AttributesTest, StylesUsedThroughALevelsTableStopAtItsEnd) {
+  const std::int32_t i = NewObject(1);
+  ObjectRecord& o = O(i);
+  const std::vector<std::int16_t> table = {5, 6, 7};  // colours 1..3 -> styles 4..6
+  struct Case {
+    std::int16_t colour, style, uses;
+  };
+  for (const Case& c : {Case{2, 5, 1}, Case{2, 1, 0}, Case{3, 6, 1}, Case{4, 3, 0}, Case{200, 199, 0}}) {
+    ASSERT_EQ(SetObjectAttributeShort(&o, c.colour, kTagColor), 0);
+    std::vector<std::int16_t> heap(table);  // exactly its entries, for the sanitizer to watch
+    EXPECT_EQ(ObjectUsesSurfaceStyle(kSlot, &o, heap.data(), static_cast<std::int16_t>(heap.size()), c.style), c.uses)
+        << c.colour << " " << c.style;
+    EXPECT_EQ(ObjectUsesSurfaceStyle(kSlot, &o, nullptr, 0, static_cast<std::int16_t>(c.colour - 1)), 1) << c.colour;
+  }
 }
 
 TEST_F(AttributesTest, NamesAndShortsAndFlags) {

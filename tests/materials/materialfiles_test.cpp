@@ -13,6 +13,7 @@
 
 #include "base/blocks.h"
 #include "base/byteorder.h"
+#include "base/errors.h"
 #include "base/units.h"
 #include "materials/shaderfamily.h"
 #include "materials/stylecolors.h"
@@ -318,6 +319,28 @@ TEST_F(MaterialFilesTest, AMissingFolderIsLocatedOnce) {
     EXPECT_TRUE(RecordedAlerts().empty()) << c.typed;
     EXPECT_EQ(gMaterialCategoryLast + 1, c.categories) << c.typed;
   }
+}
+
+// A materials folder found once and listed no more (its path now too long to list under):
+// the listing's own code comes back, with the missing-folder report.
+TEST_F(MaterialFilesTest, AFolderThatCannotBeListedAnswersTheListingsCode) {
+  // "*.*" after the folder's path and its separator passes the limit by one.
+  const std::size_t want = kFullPathLimit - 3;
+  std::string deep = folder_;
+  while (win32::WindowsPath(deep).size() < want) {
+    const std::size_t left = want - win32::WindowsPath(deep).size();
+    deep += "/" + std::string(left > 41 ? 30 : left - 1, 'd');
+  }
+  fs::create_directories(deep);
+  const std::string path = win32::WindowsPath(deep) + "\\";
+  ASSERT_EQ(path.size() + 3, static_cast<std::size_t>(kFullPathLimit) + 1) << path;
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber(path.c_str(), &number), noErr);
+  gMaterialsFolder = number;
+  RecordedErrors().clear();
+  EXPECT_EQ(FindMaterialsFolder(0), bdNamErr);
+  EXPECT_EQ(RecordedErrors().size(), 1u) << "the folder is reported missing";
+  EXPECT_EQ(gMaterialCategoryLast, -1);
 }
 
 // The predefined materials shipped beside the program, as the build made them from

@@ -319,4 +319,45 @@ TEST_F(MapPlacement, MappingLiesOnTheFaceAlongItsEdge) {
   ExpectNear(FrameOf(m, {1, 0, 0}), {6, 5, 0}, "picked x");
 }
 
+// Two edges picked with Option held, as the dialogs' pane clicks do: the face they share
+// takes the mapping along the first edge, though that edge was found as the other face's
+// segment, with its y towards the second edge.
+TEST_F(MapPlacement, TwoEdgesPickedWithOptionOrientTheMappingByBoth) {
+  // Face 0 [0,10]², face 1 [0,10]x[10,20] sharing the edge y = 10 (segments 1 and 7).
+  PlacementSquares s({{0, 0, 10, 10, 0}, {0, 10, 10, 20, 0}}, {{1, 7}});
+  static PlacementSquares* shape = nullptr;
+  shape = &s;
+  const PreviewFaceTaker taker = [](void* mapping, std::int32_t face) {
+    return ApplyPreviewFacePick(kSlot, &shape->object, face, static_cast<TextureMapping*>(mapping)) >= 0;
+  };
+  const std::uint8_t savedMethod = gPickFaceMethod;
+  gPickFaceMethod = 0;  // by two edges
+  struct Case {
+    Point first, second;
+    std::int32_t face;
+    ModelPoint origin;
+    int along;     // the axis of the first edge
+    ModelPoint y;  // the mapping's y: towards the second edge
+  };
+  const Case cases[] = {
+      {{40, 141}, {40, 179}, 0, {5, 5, 0}, 0, {0, -1, 0}},   // shared edge, then face 0's bottom
+      {{40, 141}, {40, 101}, 1, {5, 15, 0}, 0, {0, 1, 0}},   // shared edge, then face 1's top
+      {{21, 160}, {40, 141}, 0, {5, 5, 0}, 1, {1, 0, 0}},    // face 0's left, then the shared edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first.h << "," << c.first.v << " then " << c.second.h << "," << c.second.v);
+    ResetPreviewPlacement();
+    gFaceGroupTable = {-1, -1};
+    TextureMapping m = mapping_;
+    EXPECT_EQ(ClickPreviewFaces(kSlot, &s.object, c.first, optionKey, taker, &m), PreviewFaceClick::kFirstEdge);
+    EXPECT_EQ(ClickPreviewFaces(kSlot, &s.object, c.second, optionKey, taker, &m), PreviewFaceClick::kFace);
+    EXPECT_EQ(gFaceGroupTable[std::size_t(c.face)], 0);
+    const ModelPoint o = FrameOf(m, {0, 0, 0}), x = FrameOf(m, {1, 0, 0}), y = FrameOf(m, {0, 1, 0});
+    ExpectNear(o, c.origin, "origin");
+    EXPECT_NEAR(std::fabs(c.along == 0 ? x.x - o.x : x.y - o.y), 1, 1e-9) << "x along the first edge";
+    ExpectNear({y.x - o.x, y.y - o.y, y.z - o.z}, c.y, "y");
+  }
+  gPickFaceMethod = savedMethod;
+}
+
 }  // namespace

@@ -76,6 +76,34 @@ TEST_F(PreviewsFollow, ATextureSizeTypedAndLeftRendersTheStylePreviewAgain) {
   EXPECT_GT(Differing(before, after), before.size() / 20) << "the preview shows the smaller checks";
 }
 
+// Sizes are shown relative to the style's largest one as it stands: both linked sizes
+// doubled past every other size show the checks as they were, as the style's swatch
+// would show them.
+TEST_F(PreviewsFollow, ASizeTypedToTheLargestShowsTheChecksRelativeToIt) {
+  SurfaceStyle* s = Style();
+  SetLayer(&s->colour, kShaderColour, 12);  // "Checker"
+  s->textureSizeS = s->textureSizeT = 12;
+  s->solidTextureSize = 6;
+  s->flags |= kStyleSizesLinked;
+  constexpr int kPreview = 10, kSizeS = 7;
+  std::vector<std::uint32_t> before, after;
+  MaterialDialogUser user;
+  user.Add(8010, [&](win32::HWND d) {
+    before = ItemPixels(d, kPreview);
+    dialogtest::ClickItem(d, kSizeS);
+    dialogtest::TypeOverField("24\"");
+    host::headless::PressKey(win32::VK_TAB);
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    EXPECT_DOUBLE_EQ(s->textureSizeT, 24) << "linked";
+    after = ItemPixels(d, kPreview);
+    dialogtest::ClickItem(d, cancel);
+  });
+  EXPECT_EQ(RunDialogWithUser(user, 8010), 2);
+  ASSERT_FALSE(before.empty());
+  EXPECT_LE(Differing(before, after), before.size() / 50) << "the same checks";
+}
+
 TEST_F(PreviewsFollow, TheSkyDetailSliderAndFieldRenderTheBackgroundPreviewAgain) {
   EnvironmentSettings* env = WindowEnvironment(kSlot);
   ASSERT_NE(env, nullptr);

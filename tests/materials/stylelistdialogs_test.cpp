@@ -93,6 +93,27 @@ TEST_F(StyleListDialogsTest, AClickBelowTheLastStyleAddsOne) {
   EXPECT_EQ(CountNamedItems(Styles()), 4);
 }
 
+// A style added and then Cancel: the window's list is the one the dialog opened on, item
+// for item, and the list the dialog edited is freed with it.
+TEST_F(StyleListDialogsTest, CancelGivesBackTheListAsItWas) {
+  AddStyles(3);
+  const std::int16_t last = Styles()->lastIndex, current = Styles()->currentItem;
+  std::vector<std::string> names;
+  for (std::int16_t i = 0; i <= last; ++i) names.push_back(NamedItemAt(Styles(), i)->name);
+  MaterialDialogUser user;
+  user.Add(8003, [](win32::HWND d) { ClickAt(RowPoint(d, kStylesGridItem, 5)); });
+  user.Add(8010, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
+  user.Add(8003, [](win32::HWND d) {
+    EXPECT_EQ(CountNamedItems(Styles()), 4);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(user, 8003), 0);
+  ASSERT_EQ(Styles()->lastIndex, last);
+  EXPECT_EQ(Styles()->currentItem, current);
+  EXPECT_EQ(CountNamedItems(Styles()), 3);
+  for (std::int16_t i = 0; i <= last; ++i) EXPECT_EQ(NamedItemAt(Styles(), i)->name, names[std::size_t(i)]);
+}
+
 TEST_F(StyleListDialogsTest, ADoubleClickPicksInSelectSurfaceStyle) {
   const std::vector<std::int16_t> styles = AddStyles(3);
   Styles()->currentItem = styles[0];

@@ -21,6 +21,7 @@
 #include "scratch_fixture.h"
 #include "shell/tooldispatch.h"
 #include "toolbox/sound.h"
+#include "tests/toolbox/menu_text.h"
 
 namespace {
 
@@ -264,12 +265,12 @@ TEST_F(Undo, NameBytesTravelWithTheSteps) {
   EXPECT_EQ(names()[kUndoName], 27);
   EXPECT_EQ(names()[kRedoName], 3);
   SetRedoMenuText(kSlot, names()[kRedoName]);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditRedo), "Redo Extruded Object\tCtrl+B");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditRedo), "Redo Extruded Object\tCtrl+B");
   ASSERT_EQ(RedoLastStep(kSlot), 1);
   EXPECT_EQ(names()[kUndoName], 3);
   EXPECT_EQ(names()[kPreviousUndoName], 27);
   SetUndoMenuText(kSlot, names()[kUndoName]);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
   EXPECT_TRUE(ObjectSlotInUse(&object(o)));
 }
 
@@ -579,7 +580,7 @@ TEST_F(Undo, ResetAsksFirstAndEmptiesBothJournals) {
   EXPECT_EQ(*newest(), -1);
   EXPECT_EQ(*end(), 0);
   EXPECT_EQ(names()[kUndoName], 0);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z");
 }
 
 TEST_F(Undo, PreviousSelectionIsRememberedAndTakenBack) {

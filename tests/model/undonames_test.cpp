@@ -8,6 +8,7 @@
 #include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "tools/symbols/instancedialogs.h"
+#include "tests/toolbox/menu_text.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ class UndoNames : public ScratchProject {
   void SetUp() override {
     ScratchProject::SetUp();
     gUndoMenuShown = gRedoMenuShown = -1;
-    RecordedMenuTexts().clear();
   }
   std::uint8_t* names() { return window().undoNames; }
 };
@@ -104,24 +104,26 @@ TEST_F(UndoNames, ChoosingToolsProposesNamesAndKeepsTheOneBefore) {
 
 TEST_F(UndoNames, EditMenuTextsAreRebuiltOnlyWhenTheNameChanges) {
   SetUndoMenuText(kSlot, 3);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
   unsigned char shown[256];
   GetMenuItemText(GetMenuHandle(kEditMenu), kEditUndo, shown);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(shown + 1), shown[0]), "Undo Extruded Object");
-  std::size_t calls = RecordedMenuTexts().size();
+  // The index already shown does not touch the menu: a text put there stays.
+  const unsigned char marker[] = "\x06marker";
+  SetMenuItemText(GetMenuHandle(kEditMenu), kEditUndo, marker);
   SetUndoMenuText(kSlot, 3);
-  EXPECT_EQ(RecordedMenuTexts().size(), calls) << "the index already shown does not touch the menu";
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "marker") << "the index already shown does not touch the menu";
   SetUndoMenuTextForLine(kSlot, 4);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Arc\tCtrl+Z");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo Arc\tCtrl+Z");
   SetUndoMenuText(kSlot, 3);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z") << "always rebuilt after a line";
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z") << "always rebuilt after a line";
   SetRedoMenuText(kSlot, 42);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditRedo), "Redo Rotate \tCtrl+B");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditRedo), "Redo Rotate \tCtrl+B");
   SetRedoMenuText(-1, 0);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditRedo), "Redo \tCtrl+B");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditRedo), "Redo \tCtrl+B");
   window().kind = kSecondWindowKind;
   SetUndoMenuText(kSlot, 5);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z") << "other kinds carry no name";
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z") << "other kinds carry no name";
   window().kind = kModelWindowKind;
 }
 
@@ -130,7 +132,7 @@ TEST_F(UndoNames, RefreshShowsTheUndoNameAndProposesAgain) {
   names()[kRedoName] = 7;
   gActiveToolId = 301;
   RefreshUndoMenuText(kSlot);
-  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Group\tCtrl+Z");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo Group\tCtrl+Z");
   EXPECT_EQ(names()[kRedoName], 0);
   EXPECT_EQ(names()[kUndoName], 32);
   EXPECT_EQ(names()[kSavedUndoName], 31);

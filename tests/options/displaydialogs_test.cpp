@@ -1,5 +1,6 @@
 // The About splash, the rename prompt for a file without its extension and Query
 // Options, run in the started program with scripted input.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "ui/popups.h"
 #include "tools/views/smalldialogs.h"
 #include "tests/options/options_fixture.h"
+#include "platform/win32/memory.h"
+#include "tools/options/attributedialogs.h"
 #include "toolbox/resources.h"
 #include "tools/options/toolstate.h"
 
@@ -124,6 +127,49 @@ void ClickWireFrameSwatch(win32::HWND d, int item) {
   win32::GetWindowRect(win32::GetDlgItem(d, 7), &b);
   win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
   host::headless::Click(std::max(a.right, b.right) + 6 + 24, (r.top + r.bottom) / 2);
+}
+
+// The colour grid of a swatch box opened when what lies under it cannot be kept off screen:
+// once the button is up the dialog shows what it showed before, not the grid.
+TEST_F(DisplayDialogs, AColourGridWhoseBackgroundCouldNotBeKeptIsDrawnOver) {
+  const std::int32_t savedMask = gSetAttributesMask;
+  gSetAttributesMask |= kAttrColor;
+  std::vector<std::uint32_t> before, after;
+  win32::RECT area{};
+  win32::POINT strip{};
+  auto pixels = [&] {
+    std::vector<std::uint32_t> out;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) out.push_back(host::headless::Pixel(x, y));
+    return out;
+  };
+  Run(5206, {Do(5206,
+                [&](win32::HWND d) {
+                  const win32::RECT box = dialogtest::ItemScreenRect(d, 9);
+                  // Where the grid opens: from the box's right edge at its top, right and down.
+                  win32::RECT client{};
+                  win32::GetClientRect(d, &client);
+                  win32::POINT corner{client.right, client.bottom};
+                  win32::ClientToScreen(d, &corner);
+                  area = win32::RECT{box.right, box.bottom + 2, std::min<int>(box.right + 150, corner.x - 2),
+                                     std::min<int>(box.top + 80, corner.y - 2)};
+                  before = pixels();
+                  strip = win32::POINT{box.right - 5, (box.top + box.bottom) / 2};
+                  host::headless::MoveMouse(strip.x, strip.y);
+                  win32::FailGlobalAllocForTesting(1);  // the world that would keep the background
+                  host::headless::PressButton();
+                }),
+             Do(5206, [&](win32::HWND) { host::headless::MoveMouse(strip.x + 3, strip.y + 30); }),
+             Do(5206, [&](win32::HWND) {
+               win32::FailGlobalAllocForTesting(0);
+               host::headless::MoveMouse(strip.x, strip.y);
+               host::headless::ReleaseButton();
+             }),
+             Do(5206, [&](win32::HWND) { after = pixels(); }), Cancel(5206)});
+  win32::FailGlobalAllocForTesting(0);
+  gSetAttributesMask = savedMask;
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(DisplayDialogs, WireFrameCancelRestoresTheSwatchColoursAndTheBytes) {

@@ -547,14 +547,28 @@ TEST_F(QueryControls, AlwaysRenderSmoothOfferedForControlledMeshesOnly) {
   EXPECT_FALSE(offered);
 }
 
-// OK in 5063 rebuilds the mesh; its stored parameters take the depth smoothing chosen
-// there, and one Undo takes the whole change back.
+// OK in 5063 rebuilds the mesh with the smoothing its 5064 records hold: the mesh is the one
+// a new mesh made with that smoothing is, and its stored parameters take the depth smoothing
+// it was built with; one Undo takes the whole change back. A row's own smoothing (a length
+// record) reaches that row's part of the mesh and no other.
 TEST_F(QueryControls, MeshOptionsOkRebuildsTheMeshAndStoresItsDepthSmoothing) {
   gCMeshLengthMethod = 1, gCMeshLengthSegments = 6, gCMeshDepthMethod = 1, gCMeshDepthSegments = 4;
   gCurveType[0] = gCurveType[1] = 2, gCurveDegree[0] = gCurveDegree[1] = 2;
-  const std::int32_t a = Zigzag(5, 0), b = Zigzag(5, 30), c = Zigzag(5, 60);
-  for (std::int32_t l : {a, b, c}) Pick(l);
-  const std::int32_t mesh = CreateCMeshTool(kQuerySlot, 0, 0, 0);
+  // Four rows, so that a depth degree of 3 has a curve to make.
+  const std::vector<std::int32_t> lines = {Zigzag(5, 0), Zigzag(5, 30), Zigzag(5, 60), Zigzag(5, 90)};
+  auto makeMesh = [&] {
+    for (std::int32_t l : lines) Pick(l);
+    return CreateCMeshTool(kQuerySlot, 0, 0, 0);
+  };
+  auto points = [](std::int32_t i) { return std::vector<ModelPoint>(O(i).points, O(i).points + O(i).lastPoint + 1); };
+  auto same = [](const std::vector<ModelPoint>& x, const std::vector<ModelPoint>& y, std::size_t from, std::size_t n) {
+    if (x.size() < from + n || y.size() < from + n) return false;
+    for (std::size_t i = from; i < from + n; ++i)
+      if (std::fabs(x[i].x - y[i].x) > 1e-9 || std::fabs(x[i].y - y[i].y) > 1e-9 || std::fabs(x[i].z - y[i].z) > 1e-9)
+        return false;
+    return true;
+  };
+  const std::int32_t mesh = makeMesh();
   ASSERT_GE(mesh, 0) << ::testing::PrintToString(Errors());
   ASSERT_NE(O(mesh).controlParameters, nullptr);
   const ControlParameters kept = *O(mesh).controlParameters;
@@ -574,9 +588,29 @@ TEST_F(QueryControls, MeshOptionsOkRebuildsTheMeshAndStoresItsDepthSmoothing) {
   EXPECT_NE(O(mesh).lastFace, faces) << "six rows of depth segments";
   EXPECT_EQ(gCurveDegree[1], 2);
   EXPECT_GT(Newest(), before);
+  const std::vector<ModelPoint> rebuilt = points(mesh);
   UndoOnce();
   EXPECT_EQ(O(mesh).lastFace, faces);
   EXPECT_EQ(O(mesh).controlParameters->curveOption3, 2);
+  // A new mesh with depth degree 3 and six depth segments is the rebuilt one.
+  gCurveDegree[1] = 3, gCMeshDepthSegments = 6;
+  const std::int32_t fresh = makeMesh();
+  ASSERT_GT(fresh, mesh);
+  EXPECT_TRUE(same(points(fresh), rebuilt, 0, rebuilt.size())) << "built with the depth smoothing it stores";
+
+  // Row 0's own degree 3 (length record 1): the mesh's first row is a degree 3 row's, its
+  // last row stays as the fourth line's.
+  const std::size_t width = 7;  // six length segments
+  const std::vector<ModelPoint> withRows = points(fresh);
+  gQueryObject = fresh;
+  Run(6005, optionstest::Steps({{Click(6005, 10)}, {Click(5063, 16)}, Fill(5064, 29, "3"), {Ok(5064), Ok(5063), Ok(6005)}}));
+  const std::vector<ModelPoint> rowChanged = points(fresh);
+  gCurveDegree[0] = 3;
+  const std::int32_t third = makeMesh();
+  ASSERT_GT(third, fresh);
+  EXPECT_TRUE(same(rowChanged, points(third), 0, width)) << "row 0 smoothed with its own degree 3";
+  EXPECT_FALSE(same(rowChanged, withRows, 0, width));
+  EXPECT_TRUE(same(rowChanged, withRows, withRows.size() - width, width)) << "the last row as it was";
 }
 
 

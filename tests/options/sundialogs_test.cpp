@@ -1,4 +1,5 @@
 // The Sun dialog and its site dialogs, run in the started program with scripted clicks.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -65,6 +66,31 @@ TEST_F(SunDialogsTest, TypedTimesFollowTheAmPmButtons) {
     EXPECT_EQ(Record().dateTime[3], c.storedHour) << c.typed;
     EXPECT_EQ(Record().dateTime[4], c.storedMinute) << c.typed;
   }
+}
+
+// A time typed and left by Tab is read at once: the altitude and azimuth shown follow it,
+// as they do when the time is left by a click in another field.
+TEST_F(SunDialogsTest, TabFromTheTimeShowsTheSunOfThatTime) {
+  constexpr int kTime = 10, kAltitude = 16, kAzimuth = 17, kNorth = 25;
+  WithSite(40, 9);
+  struct Shown {
+    std::string altitude, azimuth;
+  };
+  const auto leaveBy = [&](const Step& leave) {
+    Shown s;
+    RunWith([] { ASSERT_TRUE(apptest::QueueMenuChoice("View", {22})); Pump(); },
+            optionstest::Steps({Fill(2950, kTime, "11:00"),
+                                {leave, Read(2950, kAltitude, &s.altitude), Read(2950, kAzimuth, &s.azimuth), Cancel(2950)}}));
+    return s;
+  };
+  std::string altitude;
+  RunWith([] { ASSERT_TRUE(apptest::QueueMenuChoice("View", {22})); Pump(); },
+          {Read(2950, kAltitude, &altitude), Cancel(2950)});
+  const Shown tabbed = leaveBy(Do(2950, [](win32::HWND) { host::headless::PressKey(win32::VK_TAB); }));
+  const Shown clicked = leaveBy(Click(2950, kNorth));
+  EXPECT_NE(clicked.altitude, altitude) << "11:00 is not 9:05";
+  EXPECT_EQ(tabbed.altitude, clicked.altitude);
+  EXPECT_EQ(tabbed.azimuth, clicked.azimuth);
 }
 
 TEST_F(SunDialogsTest, SeasonsTurnAroundInTheSouth) {
@@ -145,6 +171,90 @@ TEST_F(SunDialogsTest, ChoosingParisSetsTheSite) {
   EXPECT_FLOAT_EQ(Record().timeZone, 1.0f);
   EXPECT_NE(LightPosition(Sun()).z, before.z);
   EXPECT_EQ(gCities.last, -1);  // freed when the dialog closed
+}
+
+// The sun's direction by the NOAA solar calculator's formulas (Julian century, apparent longitude,
+// corrected obliquity, its own equation of time), which share nothing with the program's
+// day-of-year approximations: x east, y north, z up, for a UT moment and an east-positive site.
+std::array<double, 3> NoaaSunDirection(int year, int month, int day, double utHours, double latitude,
+                                       double longitude) {
+  const double rad = M_PI / 180;
+  const int a = (14 - month) / 12, y = year + 4800 - a, m = month + 12 * a - 3;
+  const double jdn = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+  const double jc = (jdn - 0.5 + utHours / 24 - 2451545.0) / 36525;
+  const double l0 = std::fmod(280.46646 + jc * (36000.76983 + jc * 0.0003032), 360);
+  const double anomaly = 357.52911 + jc * (35999.05029 - 0.0001537 * jc);
+  const double e = 0.016708634 - jc * (0.000042037 + 0.0000001267 * jc);
+  const double centre = std::sin(anomaly * rad) * (1.914602 - jc * (0.004817 + 0.000014 * jc)) +
+                        std::sin(2 * anomaly * rad) * (0.019993 - 0.000101 * jc) +
+                        std::sin(3 * anomaly * rad) * 0.000289;
+  const double omega = (125.04 - 1934.136 * jc) * rad;
+  const double lambda = (l0 + centre - 0.00569 - 0.00478 * std::sin(omega)) * rad;
+  const double eps0 = 23 + (26 + (21.448 - jc * (46.815 + jc * (0.00059 - jc * 0.001813))) / 60) / 60;
+  const double eps = (eps0 + 0.00256 * std::cos(omega)) * rad;
+  const double decl = std::asin(std::sin(eps) * std::sin(lambda));
+  const double v = std::tan(eps / 2) * std::tan(eps / 2), l = l0 * rad, mr = anomaly * rad;
+  const double eot = 4 / rad *
+                     (v * std::sin(2 * l) - 2 * e * std::sin(mr) + 4 * e * v * std::sin(mr) * std::cos(2 * l) -
+                      0.5 * v * v * std::sin(4 * l) - 1.25 * e * e * std::sin(2 * mr));
+  const double solarMinutes = utHours * 60 + eot + 4 * longitude;
+  const double hourAngle = (solarMinutes / 4 - 180) * rad;  // positive after noon
+  const double phi = latitude * rad;
+  // East, north and up parts of the unit vector toward the sun.
+  return {-std::cos(decl) * std::sin(hourAngle),
+          std::cos(phi) * std::sin(decl) - std::sin(phi) * std::cos(decl) * std::cos(hourAngle),
+          std::sin(phi) * std::sin(decl) + std::cos(phi) * std::cos(decl) * std::cos(hourAngle)};
+}
+
+// Sites well off their zone's meridian, chosen from the list, with the time typed: the light
+// stands where the almanac puts the sun, within a degree.
+TEST_F(SunDialogsTest, ASiteOffItsZoneMeridianHasTheAlmanacsSun) {
+  const std::string path = apptest::BuildFolder() + "/support/kelv\xC2\xB7Q Geography";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ReadCityDatabaseStream(f), 0);
+  std::fclose(f);
+  struct Case {
+    const char* city;
+    std::int16_t hour;
+    const char* typed;
+  } cases[] = {{"Amsterdam", 15, "3:00"}, {"Madrid", 9, "9:30"}, {"Detroit", 15, "4:00"}, {"Buenos Aires", 9, "11:00"}};
+  struct Site {
+    std::int16_t id;
+    float latitude, longitude, zone;
+  };
+  std::vector<Site> sites;
+  for (const Case& c : cases)
+    for (std::int16_t i = 0; i <= gCities.last; ++i)
+      if (std::strcmp(gCities.items[i].name, c.city) == 0)
+        sites.push_back({gCities.items[i].id, gCities.items[i].latitude, gCities.items[i].longitude,
+                         gCities.items[i].timeZone});
+  FreeCityDatabase();
+  ASSERT_EQ(sites.size(), std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    // At least half an hour of sun time between the site and its zone's meridian.
+    ASSERT_GT(std::fabs(sites[k].longitude - 15 * sites[k].zone), 7.5f) << c.city;
+    WithSite(40, c.hour);
+    SunRecord r = Record();
+    r.location = sites[k].id, r.daylightSaving = 0;
+    SetRecord(r);
+    RunSun(optionstest::Steps({{Click(2950, 7), Ok(2949)}, Fill(2950, 10, c.typed), {Ok(2950)}}));
+    const SunRecord taken = Record();
+    ASSERT_EQ(taken.location, sites[k].id) << c.city;
+    const double ut = taken.dateTime[3] + taken.dateTime[4] / 60.0 - taken.timeZone;
+    const auto sun = NoaaSunDirection(taken.dateTime[0], taken.dateTime[1], taken.dateTime[2], ut, taken.latitude,
+                                      taken.longitude);
+    ASSERT_GT(sun[2], 0.2) << c.city << ": the sun is up";
+    // The model's north is siteNorth from +x, counter-clockwise; east is a quarter turn clockwise of it.
+    const double n[2] = {std::cos(taken.siteNorth), std::sin(taken.siteNorth)}, east[2] = {n[1], -n[0]};
+    const ModelPoint p = LightPosition(Sun()), t = LightTarget(Sun());
+    const double d[3] = {p.x - t.x, p.y - t.y, p.z - t.z};
+    const double want[3] = {sun[0] * east[0] + sun[1] * n[0], sun[0] * east[1] + sun[1] * n[1], sun[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double dot = (d[0] * want[0] + d[1] * want[1] + d[2] * want[2]) / len;
+    EXPECT_LT(std::acos(std::min(1.0, dot)) * 180 / M_PI, 1.0) << c.city << " at " << c.typed;
+  }
 }
 
 TEST_F(SunDialogsTest, LatitudesNeedTheirLetterAndARange) {

@@ -267,6 +267,25 @@ TEST_F(DriversTest, RowPaintersDrawRunsOfEqualColour) {
   EXPECT_EQ(w.At(5, 0), 0xFFFFFFu);
 }
 
+// A channel offset that puts a pixel's colour bytes outside the pixel draws nothing, and
+// reads nothing past the row (the rows are exactly their pixels, for the sanitizer).
+TEST_F(DriversTest, RowPaintersRefuseAChannelOffsetOutsideThePixel) {
+  DrawingWorld w(8, 4);
+  struct Case {
+    std::int16_t bytes, channel;
+    bool grey;
+  };
+  for (const Case& c : {Case{4, 2, false}, Case{4, 3, false}, Case{4, -1, false}, Case{5, 3, false},
+                        Case{4, 4, true}, Case{4, -1, true}}) {
+    const std::vector<std::uint8_t> row(static_cast<std::size_t>(3 * c.bytes), 0x40);
+    if (c.grey)
+      DrawGreyRow(row.data(), c.bytes, 3, 1, 0, 0, c.channel);
+    else
+      DrawRgbRow(row.data(), c.bytes, 3, 1, 0, 0, c.channel);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(w.At(x, 1), 0xFFFFFFu) << c.bytes << " " << c.channel << " " << x;
+  }
+}
+
 namespace {
 
 // Hooks that draw as the drawing routines do but are not them: rows go out as lines.

@@ -382,8 +382,10 @@ TEST_F(BmpTest, TheProbeChecksTheHeadersAndAnswersTheSize) {
       {"under 54 bytes", [] { Bytes b = Bmp(3, 2); b.resize(40); return b; }(), -36, 0, 0},
       {"empty", Bytes{}, -4, 0, 0},  // not a BMP file
       {"not BM", [] { Bytes b = Bmp(3, 2); b[1] = 'A'; return b; }(), -4, 0, 0},
-      {"header 56, a later kind", [] { Bytes b = Bmp(3, 2); b[14] = 56; return b; }(), -3, 0, 0},
-      {"header 200", [] { Bytes b = Bmp(3, 2); b[14] = 200; return b; }(), -36, 0, 0},
+      {"header 56, a later kind: its first 40 bytes", [] { Bytes b = Bmp(3, 2); b[14] = 56; return b; }(), 0, 3, 2},
+      {"header 124", [] { Bytes b = Bmp(3, 2); b[14] = 124; return b; }(), 0, 3, 2},
+      {"header 30", [] { Bytes b = Bmp(3, 2); b[14] = 30; return b; }(), -36, 0, 0},
+      {"pixels packed as a PNG image", [] { Bytes b = Bmp(3, 2); b[14 + 16] = 5; return b; }(), -3, 0, 0},
       {"width 0", Bmp(0, 2), -36, 0, 0},
       {"negative width", Bmp(-3, 2), -36, 0, 0},
       {"height 0", Bmp(3, 0), -36, 0, 0},

@@ -723,7 +723,7 @@ TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
   EXPECT_GT(first.second, 8) << "a lit object and its shadow, not a uniform pane";
   EXPECT_GT(sphere.second, 8);
   EXPECT_EQ(light->flags & kLightGlow, 0u) << "Cancel restores the light";
-  EXPECT_EQ(gWindowRecords[kSlot].renderSettings.renderMode, mode);
+  EXPECT_EQ(gWindowRecords[kSlot].renderSettings.renderMode, 5) << "was " << mode << "; left at 5 for the light's type";
 }
 
 TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
@@ -1726,6 +1726,52 @@ TEST_F(RenderOptionsDialogTest, TheBackgroundImageShowsItsFilesInformation) {
     script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
     Run(8052, script);
   }
+  e->background = background;
+}
+
+// A scale typed out of range and then "Keep Image Size" clicked: the placement is refused
+// with the field's message, and the field keeps what was typed for the user to mend.
+TEST_F(RenderOptionsDialogTest, ARefusedPlacementClickKeepsTheTypedScale) {
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("placement", &folder));
+  ASSERT_TRUE(WriteOptionsTestBmp(folder, "sky.bmp", 64, 48, 24));
+  const ShaderLayer background = e->background;
+  std::int16_t version = 0;
+  GetShaderParameterVersion(kShaderBackground, 3, &version);
+  ASSERT_EQ(InitShaderLayer(&e->background, kShaderBackground, 3, version), 0);
+  WriteImageMapReference(OptionsTestReference(folder, "sky.bmp", 64, 48), e->background.parameters);
+  const std::uint32_t scaled = 2;  // "Scale Image"
+  std::memcpy(e->background.parameters + 550, &scaled, 4);
+  gWindowRecords[kSlot].renderSettings.lumenFieldType = 4;
+  std::string shown;
+  bool scaleChecked = false, keepChecked = true;
+  int alerts = 0;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
+  script.Add(8069, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemFocused(d, 39));
+    dialogtest::TypeOverField("-5");
+    dialogtest::ClickItem(d, 26);  // "Keep Image Size"
+  });
+  script.Add(dialogtest::kAnyDialog, [&](win32::HWND) {
+    ++alerts;
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8069, [&](win32::HWND d) {
+    shown = dialogtest::ItemText(d, 39);
+    scaleChecked = dialogtest::ItemChecked(d, 32);
+    keepChecked = dialogtest::ItemChecked(d, 26);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
+  EXPECT_EQ(Run(8052, script), 0);
+  EXPECT_EQ(alerts, 1) << "the scale is told";
+  EXPECT_EQ(shown, "-5") << "the typed scale stays";
+  EXPECT_TRUE(scaleChecked);
+  EXPECT_FALSE(keepChecked);
   e->background = background;
 }
 

@@ -186,8 +186,8 @@ TEST_F(OptionsRoad, TheLightsListScrollsToEveryLight) {
 
 // Light Parameters' fields follow what the light can use: the map resolution is editable
 // with soft shadows only. Use Sun Settings clicked from a location field takes the field
-// as typed first: a refused one holds the click back with its message; a good one is kept
-// and the light turns distant.
+// as typed first: a refused one holds the click back with its message; a changed one is
+// kept and holds the click back too; the next click turns the light distant.
 TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   LightRecord* l = Lamp();
   l->type = kConeLight;
@@ -200,7 +200,8 @@ TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   constexpr int kShadowSlot = 2;
   std::vector<std::string> messages;
   std::vector<bool> mapEditable;
-  bool sunAfterRefusal = true;
+  bool sunAfterRefusal = true, sunAfterChange = true, checkedAfterChange = true;
+  W().renderSettings.renderMode = 3;
   dialogtest::Script script;
   script.Add(3005, [&](win32::HWND d) { mapEditable.push_back(editable(d, 27)); });
   script.Choose(3005, kShadowSlot, 2);  // "Hard (Raytraced)"
@@ -224,6 +225,12 @@ TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
     dialogtest::TypeOverField("5'");
     dialogtest::ClickItem(d, 47);
   });
+  script.Add(3005, [&](win32::HWND d) {
+    sunAfterChange = (l->flags & kLightUseSun) != 0;
+    checkedAfterChange = dialogtest::ItemChecked(d, 47);
+    EXPECT_TRUE(dialogtest::ItemFocused(d, 6)) << "the changed location keeps the focus";
+    dialogtest::ClickItem(d, 47);
+  });
   script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
   script.Install();
   EXPECT_EQ(RunDialog(3005), 1);
@@ -233,6 +240,9 @@ TEST_F(OptionsRoad, LightParametersFieldsFollowTheShadowTypeAndTheSun) {
   EXPECT_EQ(mapEditable, (std::vector<bool>{true, false, true})) << "soft, hard, soft";
   EXPECT_EQ(messages.size(), 1u) << "the refused location is told";
   EXPECT_FALSE(sunAfterRefusal);
+  EXPECT_FALSE(sunAfterChange) << "a changed location holds the click back";
+  EXPECT_FALSE(checkedAfterChange);
+  EXPECT_EQ(W().renderSettings.renderMode, 5) << "the kernel lights follow their types from now on";
   EXPECT_DOUBLE_EQ(l->location[0], 60);
   EXPECT_NE(l->flags & kLightUseSun, 0u);
   EXPECT_EQ(l->type, kDistantLight);
@@ -269,8 +279,9 @@ TEST_F(OptionsRoad, UseLightsDistanceKeepsATypedDistance) {
   EXPECT_EQ(l->flags & kLightGlowRadius, 0u);
 }
 
-// LumenField Options opens with "Show Estimated Memory Requirements" disabled and showing
-// the setting; switching Set Image Size on and off again lets it be changed.
+// LumenField Options opens with "Show Estimated Memory Requirements" disabled and
+// unchecked, the setting with it; switching Set Image Size on and off again lets it be
+// changed. Cancel gives the setting back.
 TEST_F(OptionsRoad, ShowEstimatedMemoryWaitsForSetImageSize) {
   RenderSettings& r = W().renderSettings;
   EnvironmentSettings* e = WindowEnvironment(kSlot);
@@ -312,8 +323,64 @@ TEST_F(OptionsRoad, ShowEstimatedMemoryWaitsForSetImageSize) {
   EXPECT_EQ(RunDialog(8052), 0);
   host::headless::SetIdleHandler(nullptr);
   for (const std::string& f : again.failures) ADD_FAILURE() << f;
-  EXPECT_TRUE(checked) << "the box shows the setting it changes";
+  EXPECT_FALSE(checked) << "the box starts unchecked";
   EXPECT_EQ(enabled.back(), 0);
+  EXPECT_NE(e->flags & kEnvironmentShowEstimate, 0) << "Cancel gives the setting back";
+
+  dialogtest::Script third;
+  third.Add(8052, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  third.Install();
+  EXPECT_EQ(RunDialog(8052), 1);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : third.failures) ADD_FAILURE() << f;
+  EXPECT_EQ(e->flags & kEnvironmentShowEstimate, 0) << "OK keeps what the box showed";
+}
+
+// A rendering type refused because the environment resolution typed is out of range: the
+// type stays, and its pop-up shows it as it did before the choice.
+TEST_F(OptionsRoad, ARefusedRenderingTypeLeavesItsPopupShowingTheTypeKept) {
+  RenderSettings& r = W().renderSettings;
+  r.lumenFieldType = 4;
+  r.flags |= kRenderReflections;
+  r.reflectionMode = 2;
+  constexpr int kTypeSlot = 1, kResolution = 16;
+  auto boxPixels = [](win32::HWND d) {
+    std::vector<std::uint32_t> px;
+    win32::RECT box{};
+    if (!dialogtest::PopupScreenRect(d, kTypeSlot, &box)) return px;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) px.push_back(host::headless::Pixel(x, y));
+    return px;
+  };
+  std::vector<std::uint32_t> opened, after;
+  bool focused = false;
+  int alerts = 0;
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    opened = boxPixels(d);
+    EXPECT_TRUE(dialogtest::ItemFocused(d, kResolution));
+    dialogtest::TypeOverField("3");
+  });
+  script.Choose(8052, kTypeSlot, 1);  // "Flat"
+  script.Add(dialogtest::kAnyDialog, [&](win32::HWND) {
+    ++alerts;
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    after = boxPixels(d);
+    focused = dialogtest::ItemFocused(d, kResolution);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  EXPECT_EQ(RunDialog(8052), 0);
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(alerts, 1) << "the resolution is told";
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(r.lumenFieldType, 4);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_TRUE(after == opened) << "the pop-up shows the type kept";
 }
 
 // An image background whose picture was moved: its Options... asks for the file, and
@@ -740,9 +807,10 @@ TEST_F(OptionsRoad, PopupLabelsStayClearOfTheirArrows) {
   EXPECT_TRUE(inFrame) << "the reflections box inside its group's frame";
 }
 
-// A number field the user empties is refused by name, not taken as 0: OK shows the message
-// and the dialog stays with the setting as it was; a number typed then is taken.
-TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
+// A number field the user empties reads as 0 and is checked against its bounds like any
+// value: below them OK shows the range and the dialog stays with the setting as it was (a
+// number typed then is taken); within them 0 is taken.
+TEST_F(OptionsRoad, AnEmptiedNumberFieldReadsAsZero) {
   RenderSettings& r = W().renderSettings;
   r.maxRecursiveRays = 5;
   Lamp()->intensity = 0.5f;
@@ -750,13 +818,15 @@ TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
     const char* name;
     std::int32_t dialog;
     int field;
+    const char* message;  // "" when 0 is taken
     const char* typed;
     std::function<double()> setting;
     double before, after;
   };
   const Case cases[] = {
-      {"Raytrace Options", 8045, 4, "7", [&r] { return r.maxRecursiveRays; }, 5, 7},
-      {"Light Parameters", 3005, 5, "0.25", [] { return Lamp()->intensity; }, 0.5, 0.25},
+      {"Raytrace Options", 8045, 4, "Invalid Value. Value Must Be Between 1 And 64.", "7",
+       [&r] { return r.maxRecursiveRays; }, 5, 7},
+      {"Light Parameters", 3005, 5, "", "", [] { return Lamp()->intensity; }, 0.5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -769,23 +839,25 @@ TEST_F(OptionsRoad, AnEmptiedNumberFieldIsRefused) {
       host::headless::PressKey(win32::VK_DELETE);
       dialogtest::ClickItem(d, ok);
     });
-    script.Add(2000, [&](win32::HWND alert) {
-      message = dialogtest::ItemText(alert, 2);
-      host::headless::PressKey(win32::VK_RETURN);
-    });
-    script.Add(c.dialog, [&](win32::HWND d) {
-      during = c.setting();
-      EXPECT_TRUE(dialogtest::ItemFocused(d, c.field)) << "the emptied field keeps the focus";
-      dialogtest::TypeOverField(c.typed);
-      dialogtest::ClickItem(d, ok);
-    });
+    if (c.message[0]) {
+      script.Add(2000, [&](win32::HWND alert) {
+        message = dialogtest::ItemText(alert, 2);
+        host::headless::PressKey(win32::VK_RETURN);
+      });
+      script.Add(c.dialog, [&](win32::HWND d) {
+        during = c.setting();
+        EXPECT_TRUE(dialogtest::ItemFocused(d, c.field)) << "the emptied field keeps the focus";
+        dialogtest::TypeOverField(c.typed);
+        dialogtest::ClickItem(d, ok);
+      });
+    }
     script.Install();
     EXPECT_EQ(RunDialog(c.dialog), 1);
     host::headless::SetIdleHandler(nullptr);
     for (const std::string& f : script.failures) ADD_FAILURE() << f;
     EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
-    EXPECT_EQ(message, "Invalid Value. Value Can Not Be Empty.");
-    EXPECT_DOUBLE_EQ(during, c.before);
+    EXPECT_EQ(message, c.message);
+    if (c.message[0]) { EXPECT_DOUBLE_EQ(during, c.before); }
     EXPECT_DOUBLE_EQ(c.setting(), c.after);
   }
 }
@@ -842,9 +914,9 @@ TEST_F(OptionsRoad, TheBumpMapPreviewKeepsTheStylesSampling) {
   EmptyTextureCache();
 }
 
-// A style's image texture that cannot be read is named in the message; a BMP file with a
-// header of a later kind (as most programs write today) is told as a format not supported,
-// not as an input-output error.
+// A style's image texture that cannot be read is named in the message; a BMP file whose
+// pixels are packed as a PNG image is told as a format not supported, not as an
+// input-output error.
 TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
   if (gLastFileTypeRow < 0) RegisterFileTypes();
   std::string folder;
@@ -853,14 +925,14 @@ TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
   // A 2 x 2 24-bit picture with a header of headerSize bytes; truncated, the pixels end early.
-  auto bmp = [&](std::uint32_t headerSize, bool truncated) {
+  auto bmp = [&](std::uint32_t headerSize, bool truncated, std::uint32_t compression = 0) {
     std::vector<std::uint8_t> b{'B', 'M'};
     const std::uint32_t pixels = 2 * 8;
     le(b, 14 + headerSize + pixels, 4);
     le(b, 0, 4);
     le(b, 14 + headerSize, 4);
     le(b, headerSize, 4);
-    le(b, 2, 4), le(b, 2, 4), le(b, 1, 2), le(b, 24, 2), le(b, 0, 4), le(b, pixels, 4);
+    le(b, 2, 4), le(b, 2, 4), le(b, 1, 2), le(b, 24, 2), le(b, compression, 4), le(b, pixels, 4);
     while (b.size() < 14 + headerSize) b.push_back(0);
     if (!truncated) b.resize(b.size() + pixels, 0x80);
     return b;
@@ -872,7 +944,7 @@ TEST_F(OptionsRoad, AnImageThatCannotBeReadIsNamed) {
     const char* id;
   };
   const Case cases[] = {
-      {"newer.bmp", bmp(124, false), "This type of BMP format is not supported \"newer.bmp\".", "RW.16"},
+      {"packed.bmp", bmp(124, false, 5), "This type of BMP format is not supported \"packed.bmp\".", "RW.16"},
       {"short.bmp", bmp(40, true), "An error occurred reading the image file \"short.bmp\".", "RW.1"},
   };
   SurfaceStyle* style = AppendStyleRecord(W().surfaceStyles, "Picture");

@@ -1667,6 +1667,76 @@ TEST_F(RenderSceneTest, ACurvedMeshRendersWithItsParametricMapping) {
   EXPECT_GT(PixelsThatDiffer(whole, tiled), 200u);
 }
 
+// A ball made as a controlled mesh is rendered as one curved surface; a red decal laid
+// flat on its top shows in every LumenField renderer that draws textures (Preview and
+// Full Z-Buffer, Preview and Full Raytrace), as the Decals dialog's preview shows it.
+// Flat, Gouraud and Phong draw each style in its one colour, decals and images alike.
+TEST_F(RenderSceneTest, ADecalOnABallRenderedAsOneCurvedSurfaceShowsInEveryRenderer) {
+  OpenScene();
+  const std::int32_t i = NewObject(1, 1, 4, 4);
+  ObjectRecord& o = W().project.objects[i];
+  const double cx = -10, cy = -90, cz = 35, radius = 30;
+  AddPoint(o, cx - radius, cy - radius, cz), AddPoint(o, cx - radius, cy + radius, cz),
+      AddPoint(o, cx + radius, cy + radius, cz), AddPoint(o, cx + radius, cy - radius, cz);
+  AddOutline(o, {0, 1, 2, 3});
+  MateSegments(o);
+  // Rows of latitude from pole to pole, each a ring of points around the axis.
+  constexpr int kRows = 7, kAround = 9;
+  ASSERT_EQ(GrowControlRecords(&o, kRows), 0);
+  for (std::int32_t row = 0; row < kRows; ++row) {
+    ControlRecord& r = o.controls[row];
+    ASSERT_EQ(GrowControlPoints(&r, kAround), 0);
+    r.curveType = 2;
+    r.degree = 3;
+    const double phi = -kPi / 2 + kPi * (row + 0.5) / kRows;
+    for (int k = 0; k < kAround; ++k) {
+      const double a = 2 * kPi * k / (kAround - 1);
+      r.controlPoints[++r.lastControlPoint] = ModelPoint{cx + radius * std::cos(phi) * std::cos(a),
+                                                         cy + radius * std::cos(phi) * std::sin(a),
+                                                         cz + radius * std::sin(phi)};
+    }
+  }
+  o.lastControl = kRows - 1;
+  ASSERT_EQ(NewControlParameters(&o), 0);
+  o.controlParameters->curveOption2 = 2;
+  o.controlParameters->curveOption3 = 3;
+  o.controlParameters->packedMeshOptions = 0;
+  fixturehelp::SetColor(o, 1);  // "Plain"
+  TextureMapping m;
+  InitTextureMapping(&m);
+  m.kind = kMappingFlat;
+  m.uSize = m.vSize = 12;
+  ASSERT_EQ(SetTextureMapping(&o, &o.ring, &m, 0), 0);
+  ASSERT_TRUE(IsUniformControlledMesh(&o));
+  DecalList decals{};
+  decals.count = 1;
+  DecalRecord& d = decals.decals[0];
+  InitDecalRecord(&d);
+  d.kind = kMappingFlat;
+  d.origin[0] = cx, d.origin[1] = cy, d.origin[2] = cz + radius;
+  d.uSize = d.vSize = 30;
+  d.style = 4;  // "Red"
+  auto render = [&](std::int16_t type, bool decal) {
+    EXPECT_EQ(SetObjectDecals(&o, &o.ring, decal ? &decals : nullptr), 0);
+    MarkObjectChanged(&o.changeWord, 1, static_cast<std::int16_t>(0xFF00));
+    RenderLumenField(type);
+    return WindowPixels();
+  };
+  auto red = [](std::uint32_t p) {
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r > 90 && r > 2 * g && r > 2 * b;
+  };
+  for (std::int16_t type = 3; type <= 6; ++type) {
+    SCOPED_TRACE("LumenField type " + std::to_string(type));
+    const std::vector<std::uint32_t> plain = render(type, false);
+    const std::vector<std::uint32_t> marked = render(type, true);
+    ASSERT_EQ(CachedPrimitives(i).size(), 1u) << "one curved surface";
+    std::size_t turnedRed = 0;
+    for (std::size_t k = 0; k < plain.size(); ++k) turnedRed += !red(plain[k]) && red(marked[k]);
+    EXPECT_GT(turnedRed, 100u) << "the decal shows";
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -1865,6 +1935,39 @@ TEST_F(RenderSceneTest, ADistantLightLimitedToWhatIsSeenWholeMapsOnlyThat) {
     EXPECT_TRUE(sun->flags & kLightShadowValid);
     ExpectNothingReported();
   }
+}
+
+// A flat scene seen edge-on by one distant light gives that light no map; the light
+// after it still makes its own, and the render goes on.
+TEST_F(RenderSceneTest, ALightSeeingTheSceneEdgeOnLeavesTheOtherLightsTheirMaps) {
+  AddStyle("Plain");
+  Colour(Floor(), 1);
+  MarkObjectChanged(&W().project.objects[0].changeWord, 1, static_cast<std::int16_t>(0xFF00));
+  NamedList* lights = W().lights;
+  const std::int16_t edge = AddLightRecord(lights, "Edge");
+  const std::int16_t sun = AddLightRecord(lights, "Sun");
+  const double level[3] = {-500, 0, 0}, above[3] = {-300, -200, 600}, at[3] = {0, 0, 0};
+  LightAt(lights, edge)->flags |= kLightShadows;
+  std::memcpy(LightAt(lights, edge)->location, level, sizeof level);
+  std::memcpy(LightAt(lights, edge)->centreOfInterest, at, sizeof at);
+  LightAt(lights, sun)->flags |= kLightShadows;
+  std::memcpy(LightAt(lights, sun)->location, above, sizeof above);
+  std::memcpy(LightAt(lights, sun)->centreOfInterest, at, sizeof at);
+  ASSERT_EQ(LightAt(lights, edge)->type, kDistantLight);
+  ASSERT_EQ(LightAt(lights, sun)->type, kDistantLight);
+  W().renderSettings.flags |= kRenderShadows;
+  W().renderSettings.lumenFieldType = 4;
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+  EXPECT_EQ(gLastPreparation.shadowMapsComputed, 2);
+  EXPECT_FALSE(LightAt(lights, edge)->flags & kLightShadowValid) << "no map: made again next time";
+  EXPECT_TRUE(LightAt(lights, sun)->flags & kLightShadowValid);
+  const RenderSceneCache* c = W().renderScene;
+  ASSERT_NE(c, nullptr);
+  ASSERT_GE(c->lightsLast, sun);
+  ASSERT_NE(c->lights[sun], nullptr);
+  EXPECT_EQ(c->lights[sun]->shadow_valid, 1);
+  ExpectNothingReported();
 }
 
 }  // namespace

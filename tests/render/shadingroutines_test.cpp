@@ -11,6 +11,7 @@
 #include "kernel/shading.h"
 #include "materials/decals.h"
 #include "render/decalblocks.h"
+#include "render/hooks.h"
 #include "render/shadingroutines.h"
 
 namespace {
@@ -450,6 +451,37 @@ TEST_F(ShadingRoutines, AConeBehindTheEyeHasNoGlow) {
   const float apex3[3] = {0, 5, 0};
   float base3[3] = {0, 8, 0};
   EXPECT_EQ(ConeFlareScreenAngles(apex3, base3, 2, 1, &half1, &half2, &axis, &ax, &ay), 0);
+}
+
+// The glow shader with the program's own projection: a cone whose end lies behind the
+// eye has that end moved in the shader's block, where its reflection rays read it.
+TEST_F(ShadingRoutines, AConeEndBehindTheEyeIsMovedInTheGlowShadersBlock) {
+  InstallRenderHooks();
+  const float eye[3] = {0, -10, 0}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+  LiSetCamera(eye, target, up, 1, 40);
+  LiSetImageSize(200, 100, 1, 1);
+  LiState* cone = LiCreateState();
+  ASSERT_NE(cone, nullptr);
+  LiSetTransparencyShader(cone, "cone flare");
+  const float origin[3] = {2, 0, 0}, end[3] = {2, -20, 0};
+  ASSERT_EQ(LiSetTransparencyParameter(cone, "origin", origin), 1);
+  ASSERT_EQ(LiSetTransparencyParameter(cone, "coi", end), 1);
+  LwPrepareShaderParameters(cone->transparency_shader, cone->transparency_parameters);
+  const char* name = nullptr;
+  int count = 0;
+  const char** names = nullptr;
+  int* types = nullptr;
+  void** values = nullptr;
+  LiGetTransparencyParameterTable(cone, &name, &count, &names, &types, &values);
+  const float* coi = nullptr;
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(names[i], "coi") == 0) coi = static_cast<const float*>(values[i]);
+  ASSERT_NE(coi, nullptr);
+  // Half-way from the origin to where the axis crosses the eye plane (y = -10).
+  EXPECT_NEAR(coi[0], 2.0f, 1e-5f);
+  EXPECT_NEAR(coi[1], -5.0f, 1e-5f);
+  EXPECT_NEAR(coi[2], 0.0f, 1e-5f);
+  LiDeleteState(cone);
 }
 
 }  // namespace

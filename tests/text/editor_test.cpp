@@ -562,6 +562,34 @@ TEST_F(Editor, PathsPastTheRecordsLimitAreRefusedWithTheirStep) {
   gTextSmoothInterval = savedInterval;
 }
 
+// A smoothed path whose memory runs out at each allocation in turn: every growth of the
+// curve machinery's buffers and of the record's placement says which one failed.
+TEST_F(Editor, EachRefusedGrowthOfASmoothedPathIsNamed) {
+  ControlRecord c{};
+  c.lastControlPoint = c.lastCurvePoint = -1;
+  ASSERT_EQ(GrowControlPoints(&c, 3), 0);
+  for (const ModelPoint& p : {ModelPoint{-60, -20, 0}, ModelPoint{0, 40, 0}, ModelPoint{60, -20, 0}})
+    c.controlPoints[++c.lastControlPoint] = p;
+  std::set<std::string> named;
+  bool finished = false;
+  for (int k = 1; k <= 80 && !finished; ++k) {
+    RecordedAlerts().clear();
+    win32::FailGlobalAllocForTesting(k);
+    const std::int16_t built = BuildTextPlacementPolyline(2, &c, 1, 4.0);
+    const int left = win32::FailGlobalAllocForTesting(0);
+    finished = left > 0;
+    EXPECT_EQ(built == 1, finished) << k;
+    for (const AlertCall& a : RecordedAlerts()) {
+      const std::size_t at = a.texts[0].find("2222 : ");
+      if (a.id == kMemoryAlert && at != std::string::npos) named.insert(a.texts[0].substr(at + 7, 2));
+    }
+  }
+  EXPECT_TRUE(finished) << "the last try had memory enough";
+  EXPECT_EQ(named, (std::set<std::string>{"13", "14", "15", "16"}));
+  FreeControlPoints(&c);
+  FreeControlAuxPoints(&c);
+}
+
 // One character Between Parallel Lines on a path of three points stands between the
 // chord of the path and its parallel, not drawn towards the origin.
 TEST_F(Editor, OneCharacterBetweenParallelLinesFillsItsBand) {
@@ -793,6 +821,49 @@ TEST_F(Editor, EveryPickMustBeAPathOfTheKindsShape) {
     EXPECT_TRUE(ObjectSlotInUse(&window().project.objects[other])) << "the other pick is not deleted";
     EXPECT_EQ(window().pickList->last, -1);
   }
+}
+
+// Between Lines: a click with Place Text on a path picks it, and Escape at the prompt for
+// the second path ends the picking with one path, fewer than the kind needs; that path stays
+// picked for the next try.
+TEST_F(Editor, BetweenLinesWithOnePathKeepsItPicked) {
+  Run(2969, Steps({{Click(2969, 10), Ok(2969)}}));
+  ClearPickList(2, window().pickList, 1);
+  const std::int32_t path = MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false, false);
+  window().project.objects[path].outlines[0].previous = window().project.objects[path].outlines[0].next = 0;
+  ASSERT_EQ(GrowGroupNodes(2, 1), 0);
+  AddNewObjectToGroupTree(2);
+  DrawNewObjectInViews(2, path);
+  Pump();
+  Point on{0, 0};
+  ModelPoint p = window().project.objects[path].points[1];
+  WorldToWindowPoint(2, &p, &on);
+  SetPort(window().window);
+  LocalToGlobal(&on);
+  RecordedErrors().clear();
+  const std::int32_t last = LastObject();
+  bool escaped = false;
+  host::headless::SetIdleHandler([&] {
+    if (escaped || !gToolInputActive) return false;
+    escaped = true;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  SelectTool(360);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(on.h + gGlobalOrigin.x, on.v + gGlobalOrigin.y);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  host::headless::SetIdleHandler(nullptr);
+  SelectTool(kPickToolId);
+  EXPECT_TRUE(escaped) << "the second path was asked for";
+  for (const ErrorReport& e : RecordedErrors()) EXPECT_EQ(e.index, 2) << "error " << e.list << "/" << e.index;
+  EXPECT_TRUE(ErrorReported(2));
+  EXPECT_EQ(LastObject(), last) << "no text";
+  ASSERT_EQ(window().pickList->last, 0);
+  EXPECT_EQ(window().pickList->entries[0].object, path);
 }
 
 // A solid "O" rounded at the front through Type Of Solid: a radius wider than the letter's
@@ -1233,6 +1304,82 @@ TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
   EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
 }
 
+
+// A smoothed path of a fine interval whose control point is dragged far away: the curve
+// smoothed again would hold more points than a control record can index. The edit is
+// refused with its step, and the path and its placement stay as they were.
+TEST_F(ControlsDrag, ASmoothedPathEditedPastTheRecordsLimitIsRefused) {
+  const std::uint8_t savedBezier = gTextBezierLine;
+  const double savedInterval = gTextSmoothInterval;
+  gTextBezierLine = 1;
+  gTextSmoothInterval = 0.008;
+  const std::int32_t o = MakeLineText();
+  gTextBezierLine = savedBezier;
+  gTextSmoothInterval = savedInterval;
+  ASSERT_GE(o, 0);
+  const ControlRecord& c0 = window().project.objects[o].controls[0];
+  ASSERT_EQ(c0.curveType, 6);
+  ASSERT_GT(c0.lastCurvePoint, 5000) << "a fine placement";
+  const PathState before = Take(o);
+  const std::vector<ModelPoint> controls(c0.controlPoints, c0.controlPoints + c0.lastControlPoint + 1);
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  const Point origin = ScreenOrigin();
+  Point onCurve{0, 0}, control{0, 0}, far{0, 0};
+  RecordedAlerts().clear();
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    switch (step++) {
+      case 0: {
+        if (!gTextControlLines || gTextControlLines[0].last < 3) return false;
+        onCurve = gTextControlLines[0].pixels[gTextControlLines[0].last / 2];
+        WorldToWindowPoint(2, &window().project.objects[o].controls[0].controlPoints[1], &control);
+        // The far point: straight down at the drawing area's bottom.
+        far = Point{control.h, static_cast<std::int16_t>(window().drawingRect.bottom - 30)};
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + onCurve.h, origin.v + onCurve.v);
+        return true;
+      }
+      case 1:
+        host::headless::MoveMouse(origin.h + control.h, origin.v + control.v);
+        return true;
+      case 2:
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + control.h, origin.v + control.v);
+        return true;
+      case 3:
+        host::headless::MoveMouse(origin.h + far.h, origin.v + far.v);
+        return true;
+      case 4:
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + far.h, origin.v + far.v);
+        return true;
+      case 5:
+        host::headless::AdvanceClock(2000);
+        for (int k = 0; k < 2; ++k) host::headless::Click(origin.h + far.h + 20, origin.v + far.v + 10);
+        return true;
+      case 6:
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      default:
+        return false;
+    }
+  });
+  RunTool();
+  bool shown = false;
+  for (const AlertCall& a : RecordedAlerts())
+    shown = shown || (a.id == kMemoryAlert && a.texts[0].find("2222 : 19") != std::string::npos);
+  EXPECT_TRUE(shown) << "the record's limit is told with its step";
+  const ControlRecord& c = window().project.objects[o].controls[0];
+  ASSERT_EQ(c.lastControlPoint + 1, static_cast<std::int32_t>(controls.size()));
+  for (std::size_t k = 0; k < controls.size(); ++k) {
+    EXPECT_EQ(c.controlPoints[k].x, controls[k].x) << k;
+    EXPECT_EQ(c.controlPoints[k].y, controls[k].y) << k;
+  }
+  const PathState after = Take(o);
+  ASSERT_EQ(after.path.size(), before.path.size()) << "the placement stays";
+  EXPECT_EQ(after.points.size(), before.points.size()) << "the characters stay";
+}
 
 // Between Lines along two smoothed paths: while the curve editor edits the first, the
 // second stays on the screen.

@@ -2,6 +2,7 @@
 // the clipped flag, and drawing that never changes the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,8 @@
 #include "text/plaintext.h"
 #include "views/plaintextdraw.h"
 #include "views/viewstate.h"
+#include "shell/viewcommands.h"
+#include "model/picklist.h"
 
 namespace texttest {
 namespace {
@@ -102,6 +105,28 @@ TEST_F(PlainText, ProjectionMeasuresTheFrameAndNeverChangesTheText) {
   ASSERT_EQ(TextFrameCorners(&object(o), corners, 1), 1);
   EXPECT_NEAR(corners[1].y, 0, 1e-6);
   EXPECT_NEAR(corners[0].x, t->placement->points[2].x, 1e-9);
+}
+
+// A picked plain text centres the view on its frame's corners when the view is set again.
+TEST_F(PlainText, AViewCentredOnAPickedTextCentresOnItsFrame) {
+  const std::int32_t o = MakePlain("Text\r", {300, 200, 0});
+  ProjectPlainText(kSlot, o, -1, &projection_);  // the frame is measured
+  ModelPoint corners[4];
+  ASSERT_EQ(TextFrameCorners(&object(o), corners, 1), 1);
+  std::int16_t entry = 0;
+  ASSERT_EQ(AddToPickList(kSlot, window().pickList, 0, 0, 0, 0, kPickObject, o, -1, &entry), 1);
+  WindowRecord& w = window();
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  BuildViewMatrices(&w);
+  CenterViewOnSelection(kSlot);
+  double low[2] = {1e14, 1e14}, high[2] = {-1e14, -1e14};
+  for (ModelPoint c : corners) {
+    ProjectToView(kSlot, &c);
+    low[0] = std::min(low[0], c.x), high[0] = std::max(high[0], c.x);
+    low[1] = std::min(low[1], c.y), high[1] = std::max(high[1], c.y);
+  }
+  EXPECT_NEAR((w.viewRect[0] + w.viewRect[2]) / 2, (low[0] + high[0]) / 2, 1e-6);
+  EXPECT_NEAR((w.viewRect[1] + w.viewRect[3]) / 2, (low[1] + high[1]) / 2, 1e-6);
 }
 
 // Fit between two points starts the line its first glyph's bearing back (stretched with

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/errors.h"
+#include "platform/win32/memory.h"
 #include "tests/text/placement_fixture.h"
 
 namespace texttest {
@@ -98,6 +99,39 @@ TEST_F(Solid, PlainObjectsWholeOrPerCharacter) {
       DeleteObject(kSlot, i, 0);
     }
     *window().project.lastObject = -1;
+  }
+}
+
+// One object per character, memory running out at each allocation of the finishing in
+// turn: a failed finish leaves no character object behind, only the text it started from.
+TEST_F(Solid, PerCharacterObjectsRefusedPartWayLeaveNoneBehind) {
+  for (std::uint8_t type : {0, 1, 2}) {
+    bool finished = false;
+    for (int k = 1; k <= 400 && !finished; ++k) {
+      const std::int32_t o = MakeText("abc", 2, type);
+      Build(o);
+      const std::int32_t before = ObjectsInUse(), lastBefore = *window().project.lastObject;
+      gCurrentTextRecord = object(o).text;
+      double width = 0;
+      ASSERT_EQ(PrepareTextLayout(kSlot, o, advances_, &width), 1);
+      gTextPlainObject = gTextPerCharacter = 1;
+      win32::FailGlobalAllocForTesting(k);
+      ModelPoint first{0, 0, 0}, second{0, 0, 0};
+      const std::int32_t result = PlaceTextGeometry(kSlot, o, advances_, bearings_, blank_, width, &first, &second, 0);
+      finished = win32::FailGlobalAllocForTesting(0) > 0;
+      gTextPlainObject = gTextPerCharacter = 0;
+      if (finished) {
+        EXPECT_EQ(result, 1) << int(type);
+        EXPECT_EQ(ObjectsInUse() - before, 2) << "three characters for the text";
+      } else if (result < 0) {
+        EXPECT_EQ(ObjectsInUse(), before) << int(type) << " failing allocation " << k;
+        EXPECT_EQ(*window().project.lastObject, lastBefore) << int(type) << " failing allocation " << k;
+      }
+      for (std::int32_t i = 0; i <= *window().project.lastObject; ++i)
+        if (ObjectSlotInUse(&window().project.objects[i])) DeleteObject(kSlot, i, 0);
+      *window().project.lastObject = -1;
+    }
+    EXPECT_TRUE(finished) << int(type);
   }
 }
 

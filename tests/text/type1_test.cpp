@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -336,6 +337,20 @@ TEST_F(Type1, EncodingsAndRandomBytes) {
   EXPECT_EQ(font().fontMatrix[3], 0.0005);
 }
 
+// A damaged /FontMatrix whose scale is no number, or whose inverse is none, keeps the
+// default matrix: the glyphs the font gives stay finite.
+TEST_F(Type1, AFontMatrixOfNoNumberKeepsTheDefault) {
+  for (const char* matrix : {"[nan 0 0 0.002 0 0]", "[0.002 0 0 inf 0 0]", "[1e999 0 0 0.002 0 0]",
+                             "[0.002 0 0 -1e999 0 0]", "[1e-320 0 0 0.002 0 0]", "[0.002 0 0 NaN 0 0]"}) {
+    FontSpec spec = SeacFont();
+    spec.matrix = matrix;
+    ASSERT_EQ(LoadMade(Pfb(spec), "A"), 0) << matrix;
+    EXPECT_EQ(font().fontMatrix[0], 0.001) << matrix;
+    EXPECT_EQ(font().fontMatrix[3], 0.001) << matrix;
+    for (double v : font().fontMatrix) EXPECT_TRUE(std::isfinite(v)) << matrix;
+  }
+}
+
 TEST_F(Type1, DamagedFilesAreRefused) {
   const FontSpec good = SeacFont();
   const std::string clear = ClearText(good);
@@ -643,6 +658,16 @@ TEST_F(Type1, TheTableScansTheFirstFolderThenTheListedOnes) {
   EXPECT_EQ(FontMapChanged(), 0);
   gFontFolders.entries = nullptr;
   gFontFolders.lastIndex = -1;
+}
+
+// Escape pressed while a folder of files that only look like fonts by their name is scanned:
+// the scan stops after the first of them, though none is a font.
+TEST_F(Type1, EscapeStopsTheScanAfterAFileThatIsNoFont) {
+  for (int i = 0; i < 12; ++i) WriteFile(psfonts_, "junk" + std::to_string(i) + ".pfb", "not a font at all\n");
+  ASSERT_NE(Scan(), nullptr) << "nothing pressed: the scan runs to its end";
+  EXPECT_EQ(table_->fontCount, 0);
+  host::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_EQ(Scan(), nullptr) << "the scan stopped";
 }
 
 }  // namespace

@@ -296,7 +296,8 @@ TEST(BmpReader, MalformedFilesAreRefused) {
     return s;
   };
   cases.push_back({"one byte short", with([](BmpSpec& s) { s.pixels.pop_back(); })});
-  cases.push_back({"108-byte header", with([](BmpSpec& s) { s.headerSize = 108; })});
+  cases.push_back({"20-byte header", with([](BmpSpec& s) { s.headerSize = 20; })});
+  cases.push_back({"2000-byte header", with([](BmpSpec& s) { s.headerSize = 2000; })});
   for (std::uint16_t bits : {0, 2, 3, 7, 12, 15, 31, 64})
     cases.push_back({"bit count", with([bits](BmpSpec& s) { s.bits = bits; })});
   cases.push_back({"zero width", with([](BmpSpec& s) { s.width = 0; })});

@@ -94,20 +94,37 @@ TEST_F(MenuTest, AppendingToThePlaceholderMenuNumbersItemsFromTheMenuId) {
   EXPECT_EQ(win32::GetMenuItemID(list, 4), 8581u);
 }
 
-TEST_F(MenuTest, AMenuStopsAtSixtyThreeItemsSoEveryCommandIdStaysItsOwn) {
+// A long list (the fonts of a Font pop-up) keeps every item. Past the 63rd an item has no
+// command id of its own (it would name another menu's item); a pop-up choice of it answers
+// its place all the same.
+TEST_F(MenuTest, EveryAppendedItemIsKeptAndAPopUpAnswersItsPlace) {
   MenuHandle heights = GetMenu(134);
-  InsertMenu(heights, 0);
-  for (int i = 0; i < 70; ++i) AppendMenu(heights, P("h"));
-  ASSERT_EQ(CountMItems(heights), kMaxMenuItems);
+  InsertMenu(heights, -1);
+  for (int i = 1; i <= 70; ++i) AppendMenu(heights, P(("h" + std::to_string(i)).c_str()));
+  ASSERT_EQ(CountMItems(heights), 70);
+  EXPECT_EQ(Text(heights, 70), "h70");
   win32::HMENU list = MenuItemList(heights);
   EXPECT_EQ(win32::GetMenuItemID(list, 62), static_cast<win32::UINT>((134 << 6) | 63));
-  // Every item of a menu maps back to the menu: no id of the next menu's range.
-  for (int i = 0; i < kMaxMenuItems; ++i) EXPECT_EQ(win32::GetMenuItemID(list, i) >> 6, 134u);
+  // No item answers for another menu's command.
+  for (int i = 0; i < 70; ++i) {
+    const win32::UINT id = win32::GetMenuItemID(list, i);
+    EXPECT_TRUE(id == 0 || id >> 6 == 134u) << i;
+  }
   // Marks are kept for the appended items too.
   SetItemMark(heights, 63, diamondMark);
   std::int16_t mark = 0;
   GetItemMark(heights, 63, &mark);
   EXPECT_EQ(mark, diamondMark);
+  for (const int item : {70, 65, 2}) {
+    // From no highlight Up goes to the last item.
+    std::vector<win32::UINT> keys(static_cast<std::size_t>(70 - item + 1), win32::VK_UP);
+    PressKeysWhileWaiting({keys, {win32::VK_RETURN}});
+    const std::int32_t chosen = PopUpMenuSelect(heights, 100, 120, 1);
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(chosen >> 16, 134) << item;
+    EXPECT_EQ(chosen & 0xFFFF, item);
+  }
+  EXPECT_EQ(win32::GetMenuItemID(list, 62), static_cast<win32::UINT>((134 << 6) | 63)) << "the ids come back";
 }
 
 TEST_F(MenuTest, AmpersandsAreShownAndReadBackSingle) {
@@ -131,7 +148,6 @@ TEST_F(MenuTest, MarksSurviveUncheckingAndChecking) {
   CheckItem(file, 4, true);
   GetItemMark(file, 4, &mark);
   EXPECT_EQ(mark, diamondMark);
-  EXPECT_EQ(GetItemMarkByCommand(8260), diamondMark);
   // A checked item without a stored mark shows the check mark.
   CheckItem(file, 5, true);
   GetItemMark(file, 5, &mark);

@@ -352,7 +352,10 @@ inline bool PopupClickPoint(win32::HWND dialog, int slot, win32::POINT* out) {
 }
 
 // Whether a pop-up box is drawn enabled: its frame is a solid black line, not a grey pattern.
+// A box the dialog draws itself (a picture) says so as it draws it.
 inline bool PopupDrawnEnabled(win32::HWND dialog, int slot) {
+  const std::int16_t offered = DialogPopupOffered(dialog, static_cast<std::int16_t>(slot));
+  if (offered >= 0) return offered == 1;
   win32::RECT box{};
   if (!PopupScreenRect(dialog, slot, &box) || box.right - box.left < 12) return false;
   for (int x = box.left + 2; x < box.right - 4; ++x)

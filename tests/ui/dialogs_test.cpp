@@ -239,8 +239,11 @@ TEST_F(DialogKitTest, NumericFieldsTellWhatIsWrongAndSelectIt) {
        "Invalid Character(s) In Numeric Field"},
       {"decimal point in an integer", "3.5", integerIn(0, 100), kFieldInvalidCharacters, 1, 2, 2922,
        "Invalid Decimal Point In Integer Field"},
-      {"empty integer is refused by name", "", integerIn(0, 100), kFieldOutOfRange, 0, 0, 2000,
-       "Invalid Value. Count Can Not Be Empty."},
+      {"empty integer reads as 0", "", integerIn(0, 100), kFieldStored, 0, 0, 0, ""},
+      {"empty integer below its range", "", integerIn(1, 100), kFieldOutOfRange, 0, 0, 2000,
+       "Invalid Value. Count Must Be Between 1 And 100."},
+      {"empty length below its bound", "", lengthIn(0, 0, kHasLowerBound), kFieldOutOfRange, 0, 0, 2000,
+       "Invalid Value. Width Must Be Greater Than 0'-0\"."},
       {"integer above its range", "170", integerIn(0, 100), kFieldOutOfRange, 0, 3, 2000,
        "Invalid Value. Count Must Be Between 0 And 100."},
       {"integer beyond 32 bits", "99999999999999999999", integerIn(0, 100), kFieldOutOfRange, 0, 20, 2000,
@@ -292,7 +295,7 @@ TEST_F(DialogKitTest, NumericFieldsTellWhatIsWrongAndSelectIt) {
     EXPECT_TRUE(script.Done()) << c.what << ": " << (script.failures.empty() ? "steps left" : script.failures[0]);
   }
   // The values of the last readers that stored; the failures after them left them alone.
-  EXPECT_EQ(integer, -1);  // every integer case is refused
+  EXPECT_EQ(integer, 0);  // the empty field read as 0; every later integer case is refused
   EXPECT_EQ(hours, 7);
   EXPECT_EQ(minutes, 0);
   EXPECT_EQ(length, 0);

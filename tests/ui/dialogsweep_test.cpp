@@ -2,6 +2,9 @@
 // user clicks it: each item that takes input once, each pop-up box opened and a choice made
 // in it, then Cancel; and once more with OK. An item answers when its click reaches the
 // dialog's procedure or filter, opens a dialog or a menu, ends the dialog or takes the focus.
+// A pop-up box shown as one to click must open its menu: a filter that takes the click and
+// opens nothing does not answer it. Pop-ups are clicked in item order, after their titles,
+// so that what the items before chose (a custom size, a unit) may offer them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "shell/dialogtable.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
+#include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/road_fixture.h"
@@ -38,6 +42,7 @@ struct Target {
   int item = 0;   // a dialog item, or 0 for a pop-up box
   int slot = -1;  // the pop-up's slot
   ItemKind kind = ItemKind::other;
+  int after = 0;  // the item it is clicked after: its own number, or the pop-up's title
 };
 
 // What RunDialog answered for the swept dialog in each run: the level's result as the dialog
@@ -88,6 +93,7 @@ struct Outcome {
   int items = 0;
   std::vector<std::string> silent;    // items whose click nothing answered
   std::vector<std::string> untaken;   // pop-ups whose choice did not stay
+  std::vector<std::string> menuless;  // pop-ups shown to be clicked that opened no menu
   int popups = 0;
   bool cancelEnds = true, okEnds = true;
   Answers answers;
@@ -151,9 +157,14 @@ class Sweeper {
     AnswerLog::Watch(top, okRun_ ? &out_->answers.ofOkRun : &out_->answers.ofCancelRun);
     if (okRun_) return;
     for (const dialogtest::ClickableItem& c : dialogtest::ClickableItems(top))
-      if (c.item != ok && c.item != cancel) targets_.push_back({c.item, -1, c.kind});
-    for (int slot : dialogtest::PopupSlots(top))
-      if (dialogtest::PopupDrawnEnabled(top, slot)) targets_.push_back({0, slot, ItemKind::other});
+      if (c.item != ok && c.item != cancel) targets_.push_back({c.item, -1, c.kind, c.item});
+    // Every pop-up, whether offered now or not: whether it is is judged when its turn comes.
+    for (int slot : dialogtest::PopupSlots(top)) {
+      std::int16_t title = 0;
+      GetDialogPopup(top, static_cast<std::int16_t>(slot), nullptr, nullptr, &title, nullptr);
+      targets_.push_back({0, slot, ItemKind::other, title});
+    }
+    std::stable_sort(targets_.begin(), targets_.end(), [](const Target& a, const Target& b) { return a.after < b.after; });
   }
 
   // A dialog or alert opened over the one swept: the click answered; it goes with Cancel,
@@ -212,6 +223,12 @@ class Sweeper {
   }
 
   void Judge() {
+    if (stage_ == Stage::chooseFromPopup) {
+      // Clicked where it is shown to be clicked, and no menu came up.
+      pending_ = false;
+      out_->menuless.push_back(Describe(current_));
+      return;
+    }
     if (stage_ == Stage::reopenPopup) {
       // The choice closed the menu (and perhaps opened a dialog): open the pop-up again,
       // once; a pop-up its own choice greyed stays shut.
@@ -295,7 +312,7 @@ class Sweeper {
       pending_ = false;
       return true;
     }
-    // When the click opens no menu, the next wait judges it as a plain click.
+    // When the click opens no menu, the next wait finds it still choosing.
     stage_ = Stage::chooseFromPopup;
     return true;
   }
@@ -593,6 +610,7 @@ TEST_F(DialogSweep, EveryServedDialogAnswersEachClick) {
     items += o.items;
     popups += o.popups;
     for (const std::string& s : o.silent) ADD_FAILURE() << "dialog " << id << ": nothing answered the click on the " << s;
+    for (const std::string& s : o.menuless) ADD_FAILURE() << "dialog " << id << ": no menu opened from its " << s;
     for (const std::string& s : o.untaken) {
       bool action = false;
       for (auto [dialog, slot] : kActionPopups)
@@ -605,6 +623,37 @@ TEST_F(DialogSweep, EveryServedDialogAnswersEachClick) {
   }
   std::printf("Swept %d of the %zu dialogs the table serves: %d items clicked, %d of them pop-ups. Not reached:\n%s",
               opened, ids.size(), items, popups, notDriven.str().c_str());
+}
+
+// The background a background shader's options preview shows belongs to the kernel:
+// Display > Clear Rendering Memory starts the kernel again, and the next such preview makes
+// a background of its own rather than reading the one that went with the old kernel.
+TEST_F(DialogSweep, ABackgroundPreviewAfterClearRenderingMemoryMakesItsOwn) {
+  const ShaderTableEntry* entry = nullptr;
+  for (std::int16_t i = 0; gShaderTable && i < gShaderEntryCount && !entry; ++i)
+    if (gShaderTable[i].layers[0].component == 5 && FindDialogTemplate(gShaderTable[i].dialogId))
+      entry = &gShaderTable[i];
+  ASSERT_NE(entry, nullptr);
+  auto preview = [&] {
+    int waits = 0;
+    host::headless::SetIdleHandler([&] {
+      if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+      // The dialog has drawn its preview by the time it waits: it is cancelled.
+      if (++waits < 3)
+        dialogtest::ClickItem(gDialogWindows[gDialogDepth], cancel);
+      else
+        win32::PostMessageA(gDialogWindows[gDialogDepth], win32::WM_COMMAND, cancel, 0);
+      return true;
+    });
+    RunShaderOptions(entry->layers[0].component, entry->layers[0].kind);
+    host::headless::SetIdleHandler(nullptr);
+    Pump();
+    return waits;
+  };
+  ASSERT_GT(preview(), 0);
+  DoDisplayMenu(13);  // Clear Rendering Memory...
+  Pump();
+  EXPECT_GT(preview(), 0);
 }
 
 // Cancel gives back every setting: what the program writes of its settings is the same after
@@ -644,7 +693,9 @@ TEST_F(DialogSweep, CancelLeavesEverySettingAsItWas) {
     }
     ++cancelled;
     std::vector<std::string> skip;
-    if (opener.byTool) skip.push_back(settingstest::kRedoSide);
+    // The Objects dialog changes the model as it is clicked (each change journalled for its
+    // Cancel), and a model change leaves nothing to redo: its Cancel clears the journal.
+    if (opener.byTool || id == 3006) skip.push_back(settingstest::kRedoSide);
     for (const std::string& d : settingstest::Differences(before, snapshots.Take(slot_), skip))
       ADD_FAILURE() << "Cancel in dialog " << id << ": " << d;
   }

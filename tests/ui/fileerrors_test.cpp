@@ -122,9 +122,53 @@ TEST_F(FileErrors, AFileOfRandomBytesOpenedAsAProjectGetsAMessageWithoutAnEmptyL
   RunScript(script, [] {});
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   const AlertCall& a = RecordedAlerts()[0];
-  EXPECT_NE(a.texts[0].find("unknown format"), std::string::npos) << a.texts[0];
+  EXPECT_EQ(a.texts[0].rfind("Unable to open \"Noise.kvq\"", 0), 0u) << a.texts[0];
+  EXPECT_NE(a.texts[1].find("unknown format"), std::string::npos) << a.texts[1];
   // A cause line is shown only with a cause in it.
   EXPECT_TRUE(a.id == kFileMessageAlert || !Blank(a.texts[1])) << "alert " << a.id << " with an empty cause line";
+}
+
+// A project damaged in its header, its directory or its body, opened with File > Open...:
+// each time one message that names the file, with the cause under it.
+TEST_F(FileErrors, ADamagedProjectIsNamedWithItsCauseWhereverTheDamageIs) {
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder_.path()) + "\\").c_str(), &number), noErr);
+  WindowTitleRecord* title = TitleRecordOf(W());
+  title->folder = number;
+  const unsigned char name[] = "\x08Good.kvq";
+  std::memcpy(title->name, name, sizeof name);
+  *W().hasFile = 1;
+  SetProjectModified(&W());
+  RecordedAlerts().clear();
+  DoMenuCommand(kFileMenu, 7);  // Save
+  ASSERT_TRUE(RecordedAlerts().empty());
+  const std::string good = FileText(folder_.path() + "/Good.kvq");
+  ASSERT_GT(good.size(), 200u);
+  // The directory's count follows two version blocks, the flags, the real format and the index width.
+  constexpr std::size_t kCountAt = 2 * 32 + 2 + 4 + 4;
+  std::string countless = good;
+  countless[kCountAt] = countless[kCountAt + 1] = '\xFF';
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"Cut.kvq", good.substr(0, 40)},
+               {"Counted.kvq", countless},
+               {"Short.kvq", good.substr(0, good.size() * 3 / 4)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.path() + "/" + c.name;
+    WriteText(path, c.bytes);
+    RecordedAlerts().clear();
+    dialogtest::Script script;
+    script.ChooseFromMenuBar(kFileMenu, 4);
+    AnswerOpen(script, path);
+    RunScript(script, [] {});
+    ASSERT_EQ(RecordedAlerts().size(), 1u);
+    const AlertCall& a = RecordedAlerts()[0];
+    EXPECT_EQ(a.id, kFileErrorAlert);
+    EXPECT_EQ(a.texts[0].rfind(std::string("Unable to open \"") + c.name + "\"", 0), 0u) << a.texts[0];
+    EXPECT_FALSE(Blank(a.texts[1])) << "a cause";
+  }
 }
 
 // File > View Image File... on a file that only has the BMP extension: the file is named

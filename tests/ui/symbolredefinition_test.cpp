@@ -425,3 +425,59 @@ TEST_F(SymbolRedefinition, AClickedOriginAndATypedHandleMakeTheDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pick Origin and Handle, "Crate" defined with the handle typed 2',2',2' from the clicked
+// origin, then defined again by a click elsewhere and the same typed handle: the new level's
+// origin is the point clicked, not the handle typed before, and its handle lies 2',2',2'
+// from it.
+TEST_F(SymbolRedefinition, ARedefinitionTakesItsClickedOriginAndTheHandleTypedFromIt) {
+  dialogtest::Script options;
+  options.Add(5079, [](win32::HWND d) { dialogtest::ClickItem(d, 7); });  // "Pick Origin and Handle"
+  options.Add(5079, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  options.Install();
+  EXPECT_TRUE(apptest::QueueMenuChoice("Options", {14, 2}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(options.Done());
+  const Rect& r = W().drawingRect;
+  const Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const std::int32_t first = DrawRectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  const std::int32_t second = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
+  for (const std::int32_t object : {first, second, first}) {
+    SCOPED_TRACE(object == first ? "at the first rectangle" : "at the second rectangle");
+    const ObjectRecord& o = W().project.objects[object];
+    const ModelPoint edge{(o.points[0].x + o.points[1].x) / 2, (o.points[0].y + o.points[1].y) / 2,
+                          (o.points[0].z + o.points[1].z) / 2};
+    // A click lands within a pixel or so of the edge's middle.
+    const double pixel = W().viewWidth / (r.right - r.left);
+    std::int16_t index = -1, has = 0;
+    FindSymbolDefinition(slot_, library_, "Crate", 0, &index, &has);
+    dialogtest::Script script;
+    script.Add(dialogtest::kAnyWait, [](win32::HWND) {
+      host::headless::Type("2',2',2'");  // from the origin
+      host::headless::PressKey(win32::VK_RETURN);
+    });
+    script.Fill(kNamePrompt, 4, "Crate");
+    script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    if (index >= 0) script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    SelectTool(kDefinitionTool);
+    gActiveToolId = kDefinitionTool;
+    RunScript(script, [&] { ToolClick(EdgePoint(object)); });
+    SelectTool(190);
+    gActiveToolId = 190;
+    ASSERT_TRUE(script.Done());
+    FindSymbolDefinition(slot_, library_, "Crate", 0, &index, &has);
+    ASSERT_GE(index, 0);
+    const SymbolLevel& level = LiveDefinition(slot_, library_, index)->levels[0];
+    EXPECT_NEAR(level.origin.x, edge.x, 2 * pixel) << "the origin where the click was";
+    EXPECT_NEAR(level.origin.y, edge.y, 2 * pixel);
+    EXPECT_NEAR(level.origin.z, edge.z, 1e-6);
+    EXPECT_NEAR(level.scalePoint.x - level.origin.x, 24, 1e-9) << "the handle typed from the origin";
+    EXPECT_NEAR(level.scalePoint.y - level.origin.y, 24, 1e-9);
+    EXPECT_NEAR(level.scalePoint.z - level.origin.z, 24, 1e-9);
+  }
+}
+
+}  // namespace

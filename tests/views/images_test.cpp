@@ -35,6 +35,7 @@ extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
 #include "platform/win32/dialogs.h"
 #include "render/rendersettings.h"
 #include "tests/mutation.h"
+#include "tests/views/program_images.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
@@ -231,6 +232,35 @@ TEST_F(Images, EveryKindOfBmpAndTargaLoadsToTheSamePixels) {
   ASSERT_NE(world, nullptr);
   EXPECT_EQ(WorldPixel(world, 5, 3), PixelAt(5, 3));
   DisposeGWorld(world);
+}
+
+// What image programs write by default today (ImageMagick's 124- and 108-byte headers,
+// bit fields, run-length pixels) and the older 40-byte kinds, at every depth the reader
+// takes, and TARGA files with an image ID, a colour map or rows from the top: each loads
+// to the picture it holds.
+TEST_F(Images, FilesOtherProgramsWroteLoadToTheirPictures) {
+  std::int16_t images = 0;
+  ASSERT_EQ(GetWorkingDirNumber(programimages::Folder().c_str(), &images), 0);
+  for (const programimages::File& f : programimages::Files()) {
+    SCOPED_TRACE(f.name);
+    const OSType type = f.targa ? kTargaImageType : kBmpImageType;
+    std::int32_t w = 0, h = 0;
+    ASSERT_EQ(ProbeImageFile(nullptr, f.name, images, type, &w, &h), 0);
+    EXPECT_EQ(w, programimages::kWidth);
+    EXPECT_EQ(h, programimages::kHeight);
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(LoadImageFile(&world, nullptr, f.name, images, type, 0), 0);
+    ASSERT_NE(world, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < programimages::kHeight; ++y)
+      for (int x = 0; x < programimages::kWidth; ++x) {
+        const std::uint32_t got = WorldPixel(world, x, y) & f.kept,
+                            want = programimages::PixelAt(f.picture, x, y) & f.kept;
+        if (got != want && ++wrong <= 3) ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << got << " not " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+    DisposeGWorld(world);
+  }
 }
 
 TEST_F(Images, SizesTheProgramWillNotHoldAreRefusedBeforeAWorldIsMade) {
@@ -461,6 +491,54 @@ TEST_F(Images, ZoomLimitsTitlesAndTheBoldSize) {
     bool bold;
   } sizes[] = {{256, 512, true}, {250, 512, false}, {0, 0, true}, {1, 2, false}, {2, 2, true}, {512, 3, false}};
   for (const auto& s : sizes) EXPECT_EQ(ViewerSizeInBold(s.w, s.h), s.bold) << s.w << " x " << s.h;
+}
+
+// The crop frame dragged by its right side with Shift held keeps its aspect, and neither
+// side goes below the least size: at a wide aspect the width stops where the height would.
+TEST_F(Images, AShiftDragOfTheCropFrameKeepsTheLeastSizeOnBothSides) {
+  GWorldPtr image = nullptr;
+  const Rect bounds{0, 0, 400, 300};
+  ASSERT_EQ(NewGWorld(&image, 32, &bounds, nullptr, nullptr, 0), 0);
+  Rect frame{50, 100, 350, 130};
+  const std::int16_t aspect[2] = {10, 1};
+  ASSERT_EQ(NewImageViewer(image, "Crop", 0, &frame, aspect, -1), 0);
+  win32::POINT handle{};
+  auto screen = [](win32::HWND d, std::int32_t h, std::int32_t v) {
+    win32::POINT p{h, v};
+    win32::ClientToScreen(d, &p);
+    return p;
+  };
+  double zoom = 0;
+  const std::int32_t result = RunScripted(
+      6501, {[&](win32::HWND d) {
+               const Rect strip = gImageViewer->toolStrip;
+               const win32::POINT tool = screen(d, strip.left + 9, strip.top + 9);
+               host::headless::Click(tool.x, tool.y);  // the frame tool
+             },
+             [&](win32::HWND d) {
+               zoom = gImageViewer->zoom;
+               const Rect& r = gImageViewer->imageRect;
+               handle = screen(d, r.left + static_cast<std::int32_t>(frame.right * zoom) - 3,
+                               r.top + static_cast<std::int32_t>((frame.top + frame.bottom) / 2 * zoom));
+               host::headless::KeyDown(win32::VK_SHIFT);
+               host::headless::MoveMouse(handle.x, handle.y);
+               host::headless::PressButton();
+             },
+             [&](win32::HWND) { host::headless::MoveMouse(handle.x - 100, handle.y); },
+             [&](win32::HWND) { host::headless::MoveMouse(handle.x - 250, handle.y); },
+             [&](win32::HWND) {
+               host::headless::ReleaseButton();
+               host::headless::KeyUp(win32::VK_SHIFT);
+             },
+             [&](win32::HWND d) { Press(d, cancel); }});
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(zoom, 1);
+  const std::int32_t w = frame.right - frame.left, h = frame.bottom - frame.top;
+  EXPECT_LT(w, 300) << "the drag narrowed the frame";
+  EXPECT_GE(h, 24);
+  EXPECT_GE(w, 24);
+  EXPECT_NEAR(double(w) / h, 10, 0.5) << w << " x " << h;
+  DisposeGWorld(image);
 }
 
 TEST_F(Images, TheViewerRefusesAFileThatIsNotAnImage) {
@@ -734,19 +812,22 @@ class AllocationPeak {
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(Taken, Given) != 0;
     (void)installed;
 #endif
-    held_ = peak_ = 0;
+    held_ = peak_ = total_ = 0;
     std::ofstream("/proc/self/clear_refs") << "5";
     resident_ = Status("VmRSS:");
     counting_ = true;
   }
   ~AllocationPeak() { counting_ = false; }
   static std::int64_t Peak() { return peak_; }
+  // Every byte asked for since the count began.
+  static std::int64_t Total() { return total_; }
   // The process's resident memory at its highest since the count began, above where it stood.
   std::int64_t ResidentPeak() const { return (Status("VmHWM:") - resident_) * 1024; }
 
  private:
   static void Taken(const volatile void*, std::size_t n) {
     if (!counting_) return;
+    total_ += static_cast<std::int64_t>(n);
     const std::int64_t now = held_ += static_cast<std::int64_t>(n);
     for (std::int64_t p = peak_; now > p && !peak_.compare_exchange_weak(p, now);) {
     }
@@ -765,7 +846,7 @@ class AllocationPeak {
     return 0;
   }
   std::int64_t resident_ = 0;
-  static inline std::atomic<std::int64_t> held_{0}, peak_{0};
+  static inline std::atomic<std::int64_t> held_{0}, peak_{0}, total_{0};
   static inline std::atomic<bool> counting_{false};
 };
 
@@ -861,6 +942,62 @@ TEST_F(Underlays, EveryImageRoadHoldsTheImageToOneCap) {
               << " kB at the peak\n";
     EXPECT_NE(taken, 0);
   }
+}
+
+
+// The texture road holds no more than it counts against the cap: the image's world, the
+// reader's packed pixels and the texture's block, with no copy of the whole world beside
+// them. Six environment faces that show one picture read its file once.
+TEST_F(Underlays, ATextureReadsItsWorldWithoutACopyAndFacesShareOnePicture) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the allocator's hooks are the sanitizer build's";
+#endif
+  constexpr int kW = 2400, kH = 1800;
+  Write("mid.bmp", MakeRle8Bmp(kW, kH, CoveringRuns(kW, kH)));
+  SetAlertScript(true);
+  std::uint8_t stored[kImageMapReferenceSize] = {};
+  ImageMapReference r{};
+  InitFileRef(&r.file);
+  ASSERT_EQ(SetFileRefFolder(&r.file, (win32::WindowsPath(dir.string()) + "\\").c_str()), 0);
+  ASSERT_EQ(SetFileRefName(&r.file, "mid.bmp"), 0);
+  r.folder = folder;
+  r.type = kBmpImageType;
+  WriteImageMapReference(r, stored);
+  const std::int64_t world = std::int64_t{kW} * kH * 4, packed = std::int64_t{kW} * kH, block = std::int64_t{kW} * kH * 3;
+  std::int64_t peak = 0, once = 0;
+  {
+    AllocationPeak count;
+    RenderErrorLatch(kLatchClear, 0, 0);
+    float average[3];
+    void* pixels = LoadImagePixels(stored, 1, average, 0, 3);
+    EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+    FreeRenderMemory(pixels);
+    peak = AllocationPeak::Peak();
+  }
+  std::cout << "texture, 2400 x 1800: " << peak / 1000 << " kB at the peak, counted " << (world + packed + block) / 1000
+            << " kB\n";
+  // The world's pixels are the platform's; beside the reader's packed pixels and the
+  // block, what is taken is a band of rows, never a copy as large as the world.
+  EXPECT_LT(peak, packed + block + world / 4);
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  {
+    AllocationPeak count;
+    GWorldPtr image = nullptr;
+    EXPECT_EQ(LoadImageFile(&image, nullptr, "mid.bmp", folder, kBmpImageType, 0), 0);
+    DisposeGWorld(image);
+    once = AllocationPeak::Total();
+  }
+  for (auto& face : e->cubeFaces) std::memcpy(face, stored, sizeof stored);
+  std::int64_t six = 0;
+  {
+    AllocationPeak count;
+    EXPECT_EQ(PreloadCubeFaceThumbnails(kSlot), 0);
+    RunScripted(8007, {[](win32::HWND d) { Press(d, cancel); }});
+    six = AllocationPeak::Total();
+  }
+  std::cout << "six faces of one picture: " << six / 1000 << " kB asked for, one reading " << once / 1000 << " kB\n";
+  EXPECT_LT(six, once * 3 / 2) << "the picture is read once";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "toolbox/dialogs.h"
 #include "ui/dialogkit.h"
 #include "views/namedviews.h"
+#include "base/errors.h"
 
 namespace viewstest {
 namespace {
@@ -77,6 +78,22 @@ class ViewsDialog : public ViewsTest {
     if (twice) host::headless::Click(p.x, p.y);
   }
 };
+
+// A view saved when the list's 16-bit count is at its limit is refused and told.
+TEST_F(ViewsDialog, AViewBeyondTheListsLimitIsToldNotJustDropped) {
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  const std::int16_t last = List()->lastIndex;
+  List()->lastIndex = 32767;
+  EXPECT_LT(WriteNamedView(kSlot, List(), -1, "d"), 0);
+  List()->lastIndex = last;
+  gInternalLimitFlag = 0;
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  bool limit = false;
+  for (const std::string& t : RecordedAlerts()[0].texts) limit = limit || t.find("Internal Limit Exceeded") != std::string::npos;
+  EXPECT_TRUE(limit) << RecordedAlerts()[0].texts[0];
+  SetAlertScript(false);
+}
 
 TEST_F(ViewsDialog, TheCheckColumnMovesTheMarkAndOnlyOkChangesTheView) {
   struct Case {

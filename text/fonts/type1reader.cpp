@@ -1,6 +1,7 @@
 #include "text/fonts/type1reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +180,8 @@ struct Cursor {
     buffer[t.length] = 0;
     char* stop = nullptr;
     const double v = std::strtod(buffer, &stop);
-    if (stop == buffer) return false;
+    // "nan", "inf" or a number past the doubles' range is no number of a font.
+    if (stop == buffer || !std::isfinite(v)) return false;
     *value = v;
     return true;
   }
@@ -326,8 +328,10 @@ std::int16_t ParseType1FontDict(Type1FontRecord* font, Cursor& c) {
         if (!c.Next(&n)) return kType1Malformed;
         if (!c.Real(n, &v)) v = 0;
       }
-      // A zero scale would flatten every glyph: such a matrix keeps the default.
-      if (m[0] != 0 && m[3] != 0) std::memcpy(font->fontMatrix, m, sizeof m);
+      // A zero scale would flatten every glyph, and a scale whose inverse is no number
+      // would give glyphs of no size: such a matrix keeps the default.
+      if (m[0] != 0 && m[3] != 0 && std::isfinite(1 / m[0]) && std::isfinite(1 / m[3]))
+        std::memcpy(font->fontMatrix, m, sizeof m);
       matrix = true;
     }
   }

@@ -69,6 +69,30 @@ void EndProgress(std::int16_t full) {
     CloseProgressWindow(0);
 }
 
+// One marked file of the second pass: listed when its header is a Type 1 header; in a full
+// scan named, and dropped again when the name cannot be read or an earlier font has it.
+void AddType1TableFile(Type1FontTable* table, std::int32_t counted, std::int16_t folder, const char* name, bool full) {
+  if (table->fontCount >= counted || !CheckType1FontFile(name, folder)) return;
+  Type1FontRecord& r = table->fonts[table->fontCount];
+  std::memset(&r, 0, sizeof r);
+  r.folderNumber = folder;
+  r.glyphCount = -1;
+  r.lastPath = -1;
+  r.dictEnd = -1;
+  InitFileRef(&r.file);
+  if (SetFileRefStandardFolder(folder, &r.file) != 0 || SetFileRefName(&r.file, name) != 0) return;
+  ++table->fontCount;
+  ++table->fileCount;
+  if (!full) return;
+  bool keep = LoadType1Glyphs(table, static_cast<std::int16_t>(table->fontCount - 1), 1, nullptr, 0) == 0;
+  for (std::int16_t k = 0; keep && k < table->fontCount - 1; ++k)
+    if (std::strcmp(table->fonts[k].fontName, r.fontName) == 0) keep = false;
+  if (!keep)
+    --table->fontCount;
+  else
+    ++gType1FontsRead;
+}
+
 }  // namespace
 
 Type1FontTable* BuildType1FontTable(std::int16_t full) {
@@ -134,33 +158,12 @@ Type1FontTable* BuildType1FontTable(std::int16_t full) {
     for (const std::string& file : marks[f]) {
       if (++seen % kBusyEvery == 0) SpinBusyCursor(1);
       if (full) ++gType1ScanCount;
-      const std::int16_t folder = folders[f].folder;
-      const char* name = file.c_str();
-      if (table->fontCount >= counted || !CheckType1FontFile(name, folder)) continue;
-      Type1FontRecord& r = table->fonts[table->fontCount];
-      std::memset(&r, 0, sizeof r);
-      r.folderNumber = folder;
-      r.glyphCount = -1;
-      r.lastPath = -1;
-      r.dictEnd = -1;
-      InitFileRef(&r.file);
-      if (SetFileRefStandardFolder(folder, &r.file) != 0 || SetFileRefName(&r.file, name) != 0) continue;
-      ++table->fontCount;
-      ++table->fileCount;
-      if (full) {
-        bool keep = LoadType1Glyphs(table, static_cast<std::int16_t>(table->fontCount - 1), 1, nullptr, 0) == 0;
-        for (std::int16_t k = 0; keep && k < table->fontCount - 1; ++k)
-          if (std::strcmp(table->fonts[k].fontName, r.fontName) == 0) keep = false;
-        if (!keep) {
-          --table->fontCount;
-        } else {
-          ++gType1FontsRead;
-        }
-        if (UserAborted()) {
-          FreeType1FontTable(&table);
-          EndProgress(full);
-          return nullptr;
-        }
+      AddType1TableFile(table, counted, folders[f].folder, file.c_str(), full);
+      // The user may stop after every file, whether or not it was a font.
+      if (full && UserAborted()) {
+        FreeType1FontTable(&table);
+        EndProgress(full);
+        return nullptr;
       }
     }
   }

@@ -464,8 +464,8 @@ std::int16_t DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, s
   for (std::int16_t i = 0; i <= list->last; ++i)
     if (list->entries[i].kind == kPickGroup) return AttachReport(window, kAttachGroupLevel);
   if (list->last != 1) return AttachReport(window, kAttachNeedsTwo);
-  const auto level = [](std::int16_t kind) { return kind == kPickAreaObject ? kPickObject : kind; };
-  if (level(list->entries[0].kind) != level(list->entries[1].kind)) return AttachReport(window, kAttachLevelsDiffer);
+  if (OperandKind(list->entries[0].kind) != OperandKind(list->entries[1].kind))
+    return AttachReport(window, kAttachLevelsDiffer);
 
   gUndoStepCount = 0;
   PickList* savedPartition = gPartitionPickList;
@@ -473,7 +473,7 @@ std::int16_t DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, s
   QuickSortRange(0, 1, PartitionPickListByOrder);
   gPartitionPickList = savedPartition;
   const PickEntry src = list->entries[0], dst = list->entries[1];
-  const std::int16_t kind = level(src.kind);
+  const std::int16_t kind = OperandKind(src.kind);
   if (kind == kPickHole) return AttachReport(window, kAttachBadOperand);
   {
     const ObjectRecord& so = gWindowRecords[window].project.objects[src.object];

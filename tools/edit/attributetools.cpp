@@ -81,12 +81,19 @@ bool FacesHideAssignedColor(const ObjectRecord& o, std::int16_t assigned) {
 }
 
 // Makes a colour the window's current one and shows it in the palettes.
+// The palette's rows brought to its current item; the whole palette drawn again when that
+// moved nothing.
+void ShowCurrentRow(std::int16_t palette, void (*refresh)()) {
+  if (!gListPaletteHooks.drawListPaletteRows || !gListPaletteHooks.drawListPaletteRows(palette, nullptr, nullptr, nullptr))
+    refresh();
+}
+
 void MakeColorCurrent(WindowRecord& w, std::int16_t color) {
   if (!w.colorTable || color < 1 || w.colorTable->currentColor == color) return;
   w.colorTable->currentColor = color;
   InvalidatePaletteWindow(kColorsPalette);
   if (w.surfaceStyles) w.surfaceStyles->currentItem = static_cast<std::int16_t>(color - 1);
-  RefreshSurfaceStylePalette();
+  ShowCurrentRow(kStylesListPalette, RefreshSurfaceStylePalette);
 }
 
 std::int16_t ApplyAttributes(std::int16_t window, std::int32_t mask, bool recordStep) {
@@ -333,7 +340,7 @@ void RunGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     if (mask & kAttrColor) MakeColorCurrent(w, ObjectOwnColor(o));
     if ((mask & kAttrLayer) && w.layers && w.layers->activeLayer != o.layer) {
       w.layers->activeLayer = o.layer;
-      RedrawLayersPalette();
+      ShowCurrentRow(kLayersListPalette, RedrawLayersPalette);
     }
     if (mask & kAttrSmoothing) {
       if (GetObjectSmoothing(&o, o.ring, &gSmoothingOption) != 0) gSmoothingOption.flags &= ~kSmoothShadeFlag;

@@ -318,7 +318,7 @@ std::int32_t CreateCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
     std::int32_t largest = 0, reference = 0;
     for (std::int32_t i = 0; i <= list->last && !message; ++i) {
       const PickEntry& e = list->entries[i];
-      if (e.kind != kPickObject || e.object < 0 || e.object > *w.project.lastObject) {
+      if (!IsObjectPick(e.kind) || e.object < 0 || e.object > *w.project.lastObject) {
         message = 8;
         break;
       }

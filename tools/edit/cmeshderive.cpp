@@ -28,6 +28,48 @@ ObjectRecord* MeshObjectAt(std::int16_t window, std::int32_t index) {
   return &gWindowRecords[window].project.objects[index];
 }
 
+// The smoothing options of the two mesh directions, put back when the derivation ends:
+// the derivation smooths with what the options hold while it runs.
+class SmoothingOptionsKept {
+ public:
+  SmoothingOptionsKept() {
+    for (int d = 0; d < 2; ++d)
+      type_[d] = gCurveType[d], degree_[d] = gCurveDegree[d], points_[d] = gCurvePointCount[d],
+      interval_[d] = gCurveSmoothInterval[d];
+  }
+  ~SmoothingOptionsKept() {
+    for (int d = 0; d < 2; ++d)
+      gCurveType[d] = type_[d], gCurveDegree[d] = degree_[d], gCurvePointCount[d] = points_[d],
+      gCurveSmoothInterval[d] = interval_[d];
+  }
+  SmoothingOptionsKept(const SmoothingOptionsKept&) = delete;
+  SmoothingOptionsKept& operator=(const SmoothingOptionsKept&) = delete;
+
+ private:
+  std::uint8_t type_[2];
+  std::int16_t degree_[2], points_[2];
+  double interval_[2];
+};
+
+void UseSmoothing(int direction, std::uint8_t type, std::int16_t degree, std::int16_t points, double interval) {
+  gCurveType[direction] = type, gCurveDegree[direction] = degree, gCurvePointCount[direction] = points;
+  gCurveSmoothInterval[direction] = interval;
+}
+
+// The depth smoothing the derivation uses, into the depth options: the Query's record 0,
+// or what the mesh stored when a rebuild keeps its own depth parameters.
+void ChooseDepthSmoothing(const ObjectRecord* o, bool rebuild, bool query) {
+  if (query) {
+    const MeshSmoothing& m = gMeshSmoothings[0];
+    UseSmoothing(1, m.type, m.degree, m.pointCount, m.interval);
+    return;
+  }
+  const ControlParameters* stored = o->controlParameters;
+  if (!rebuild || gCurveAdjustToNewParameters[1] || !stored || stored->curveOption2 > 10) return;
+  UseSmoothing(1, stored->curveOption2, stored->curveOption3, stored->curveOption1,
+               stored->curveValue > 0 ? stored->curveValue : gCurveSmoothInterval[1]);
+}
+
 double MeshDistance(const ModelPoint& a, const ModelPoint& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
@@ -147,12 +189,9 @@ std::int16_t DeriveDepthDirection(std::int16_t window, std::int32_t object, std:
                                   bool ring, bool closedRows, bool rebuild, std::int32_t lengthSegments) {
   WindowRecord& w = gWindowRecords[window];
   const std::int32_t keepLast = *w.project.lastObject;
-  const ControlParameters* stored = MeshObjectAt(window, object)->controlParameters;
-  const bool adjustDepth = gCurveAdjustToNewParameters[1] != 0;
-  const std::int16_t depthType =
-      rebuild && !adjustDepth && stored && stored->curveOption2 <= 10 ? stored->curveOption2 : gCurveType[1];
-  const double interval = rebuild && !adjustDepth && stored && stored->curveValue > 0 ? stored->curveValue
-                                                                                     : gCurveSmoothInterval[1];
+  // The depth options hold the depth smoothing of this derivation (ChooseDepthSmoothing).
+  const std::int16_t depthType = gCurveType[1];
+  const double interval = gCurveSmoothInterval[1];
   if (!(interval >= 1e-6)) {
     ShowError(kMeshMessages, 27);
     return 0;
@@ -354,8 +393,9 @@ std::int16_t BuildMeshFaces(ObjectRecord* o, std::int32_t lastColumn, bool close
 
 std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t lastRow, bool ring,
                          std::int32_t lastControl, bool closed, std::int32_t lengthSegments, bool rebuild,
-                         std::int32_t firstRow, std::int32_t lastRowToSmooth, bool edit, bool) {
+                         std::int32_t firstRow, std::int32_t lastRowToSmooth, bool edit, bool queryOverrides) {
   WindowRecord& w = gWindowRecords[window];
+  const SmoothingOptionsKept kept;
   // A rebuild keeps the mesh as it was until the new one is whole.
   if (rebuild && SaveObjectBackup(MeshObjectAt(window, object)) != 1) {
     ReportMemoryError(1090, 113);
@@ -374,6 +414,9 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
   };
   ObjectRecord* o = MeshObjectAt(window, object);
   if (!o->controls || lastRow < 1 || lastRow > o->lastControl) return fail(12);
+  // The Query's records are this mesh's when there is one for each of its rows.
+  const bool query = queryOverrides && gMeshSmoothingLast == o->lastControl + 1;
+  ChooseDepthSmoothing(o, rebuild, query);
   const std::uint8_t e = gCMeshParameters.objectType < 3 ? gCMeshParameters.roundedEnds : 0;
   const bool roundFront = e == 1 || e == 2, roundBack = e == 2 || e == 3;
   const std::int32_t previousPoints = o->lastPoint;
@@ -396,7 +439,11 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
   } else {
     for (std::int32_t r = std::max<std::int32_t>(firstRow, 0); r <= std::min(lastRowToSmooth, lastRow); ++r) {
       const ControlRecord& record = MeshObjectAt(window, object)->controls[r];
-      const bool fromOptions = record.curveType == -1 || gCurveAdjustToNewParameters[0];
+      if (query) {
+        const MeshSmoothing& m = gMeshSmoothings[r + 1];
+        UseSmoothing(0, m.type, m.degree, m.pointCount, m.interval);
+      }
+      const bool fromOptions = record.curveType == -1 || gCurveAdjustToNewParameters[0] || query;
       const std::int16_t type = fromOptions ? gCurveType[0] : record.curveType;
       const double interval = fromOptions ? gCurveSmoothInterval[0] : record.smoothInterval;
       if (!(interval >= 1e-6)) return fail(27);
@@ -432,10 +479,7 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
     // A single net row rounded at both ends gets its back row after the front row.
   }
   o = MeshObjectAt(window, object);
-  const ControlParameters* stored = o->controlParameters;
-  const std::int16_t depthType = rebuild && !gCurveAdjustToNewParameters[1] && stored && stored->curveOption2 <= 10
-                                     ? stored->curveOption2
-                                     : gCurveType[1];
+  const std::int16_t depthType = gCurveType[1];
   const bool atControlLines = gCMeshParameters.depthMethod == 2 || gCMeshInterpolatedRows;
   if (depthType != 0 || !atControlLines) {
     if (!DeriveDepthDirection(window, object, W, rows, ring, closed, rebuild, lengthSegments)) return fail(0);

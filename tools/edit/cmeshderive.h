@@ -33,7 +33,10 @@ extern CMeshParameters gCMeshParameters;
 extern std::uint8_t gCMeshRowsAtControlLines;
 
 // 1, or 0 after the failure was shown. A rebuild that fails puts the mesh back as it
-// was (from the object backup); a new mesh that fails is deleted.
+// was (from the object backup); a new mesh that fails is deleted. With query overrides the
+// rows and the depth are smoothed as the Query's smoothing records say (record 0 the depth,
+// record r + 1 row r); else the depth as the options say, or as the mesh stored it when a
+// rebuild does not adjust the depth to new parameters. The options are as before afterwards.
 std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t lastRow, bool ring,
                          std::int32_t lastControl, bool closed, std::int32_t lengthSegments, bool rebuild,
                          std::int32_t firstRow, std::int32_t lastRowToSmooth, bool edit, bool queryOverrides);

@@ -17,7 +17,9 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/projection.h"
 #include "model/readout.h"
+#include "model/snapsettings.h"
 #include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -158,6 +160,39 @@ double NetSegmentDistance(std::int32_t h, std::int32_t v, const Point& a, const 
   return d;
 }
 
+// With the controls hidden: a point of the mesh under the cursor (state 7, the first one
+// found), else the nearest segment along a mesh row (state 8); `point` gets the mesh point
+// (the segment's first). The rows are laid out as the derivation lays them: each has the
+// length segment count + 1 points, one fewer when the rows are closed (the closing segment
+// runs back to the first).
+std::int16_t HitTestMeshItself(std::int16_t window, std::int32_t object, bool closed, std::int32_t h, std::int32_t v,
+                               std::int32_t* point) {
+  const ObjectRecord* o = EditObjectAt(window, object);
+  const ProjectionRecord* projection = CachedProjection(window, object);
+  if (!projection || !projection->points || !o->controls || o->lastControl < 0) return -1;
+  const std::int32_t last = std::min(o->lastPoint, projection->lastPoint);
+  auto at = [&](std::int32_t p) { return Point{static_cast<std::int16_t>(projection->points[2 * p]),
+                                               static_cast<std::int16_t>(projection->points[2 * p + 1])}; };
+  for (std::int32_t p = 0; p <= last; ++p) {
+    const Point q = at(p);
+    if (std::abs(h - q.h) < kNetAperture && std::abs(v - q.v) < kNetAperture) {
+      *point = p;
+      return 7;
+    }
+  }
+  const std::int32_t width = o->controls[0].meshWord + (closed ? 0 : 1);
+  if (width < 2) return -1;
+  double best = kNetAperture;
+  std::int16_t state = -1;
+  for (std::int32_t first = 0; first + width - 1 <= last; first += width)
+    for (std::int32_t c = 0; c < (closed ? width : width - 1); ++c) {
+      const std::int32_t a = first + c, b = first + (c + 1) % width;
+      const double d = NetSegmentDistance(h, v, at(a), at(b));
+      if (d < best) best = d, state = 8, *point = a;
+    }
+  return state;
+}
+
 }  // namespace
 
 std::int16_t ProjectControlNet(std::int16_t window, std::int32_t object) {
@@ -194,7 +229,12 @@ std::int16_t HitTestControlNet(std::int16_t window, std::int32_t object, std::in
     if (previous != -1) SetCursorKind(kArrowCursorKind);
     return -1;
   }
-  (void)object;
+  if (gMeshHideControls) {
+    // The net is not shown: the mesh's own points, then its row segments, are the handles.
+    state = HitTestMeshItself(window, object, closed, h, v, column);
+    if (state != previous) ShowEditActionState(state, state >= 0 ? NetCursor(state) : 0);
+    return state;
+  }
   const std::int32_t rows = std::min<std::int32_t>(lastRow + 1, static_cast<std::int32_t>(gNetScreenGrid.size()));
   for (std::int32_t r = 0; r < rows; ++r)
     for (std::int32_t c = 0; c < static_cast<std::int32_t>(gNetScreenGrid[r].size()); ++c) {
@@ -255,7 +295,7 @@ std::int16_t SnapToNeighbourControlPoint(ModelPoint* point, std::int16_t window,
                                          std::int32_t row, std::int32_t column, bool ring, bool closed) {
   const ObjectRecord* o = EditObjectAt(window, object);
   const std::int32_t rows = o->lastControl + 1;
-  const double tolerance = gWindowRecords[window].objectSnap > 0 ? gWindowRecords[window].objectSnap : kNetAperture;
+  const double tolerance = ObjectSnapTolerance(gWindowRecords[window]);
   const Point at = NetProject(window, *point);
   auto tryPoint = [&](std::int32_t r, std::int32_t c) {
     if (r < 0 || r >= rows) return false;
@@ -488,7 +528,9 @@ std::int32_t RebuildCMesh(std::int16_t window, std::int32_t object, bool fromQue
       o->faces[f].ring = 0;
       if (allSmooth) SetFaceAttributeByte(o, f, 1, kTagFaceSmoothing);
     }
-  if (adjust) StoreControlParameters(o, false);
+  // The parts whose Adjust To New Parameters is on, the mesh's and the depth smoothing's
+  // each by its own: a part the rebuild took from the mesh stays as stored.
+  StoreControlParameters(o, true);
   if (o->controlParameters) o->controlParameters->meshOption1 = gCMeshParameters.depthSegments;
   SetControlRecordsWord(o, static_cast<std::int16_t>(std::min<std::int32_t>(lengthSegments, 32767)));
   RedrawObjectInViews(window, object, 2);
@@ -521,7 +563,7 @@ std::int32_t EditCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) 
   std::int32_t result = -1;
   if (list->last != 0) {
     message = 24;
-  } else if (list->entries[0].kind != kPickObject || list->entries[0].object < 0 ||
+  } else if (!IsObjectPick(list->entries[0].kind) || list->entries[0].object < 0 ||
              list->entries[0].object > *w.project.lastObject) {
     message = 25;
   } else {

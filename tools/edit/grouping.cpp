@@ -58,14 +58,14 @@ void FinishTool(std::int16_t slot) {
 
 bool PickHasKind(const PickList* list, std::int16_t kind) {
   for (std::int16_t i = 0; list && i <= list->last; ++i)
-    if (list->entries[i].kind == kind) return true;
+    if (OperandKind(list->entries[i].kind) == kind) return true;
   return false;
 }
 
 std::int16_t CountObjectsAndGroups(const PickList* list) {
   std::int16_t n = 0;
   for (std::int16_t i = 0; list && i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject || list->entries[i].kind == kPickGroup) ++n;
+    if (IsObjectPick(list->entries[i].kind) || list->entries[i].kind == kPickGroup) ++n;
   return n;
 }
 
@@ -79,7 +79,7 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
   WindowRecord& w = gWindowRecords[slot];
   PickList* list = w.pickList;
   for (std::int16_t i = 0; list && i <= list->last; ++i) {
-    std::int16_t kind = list->entries[i].kind;
+    const std::int16_t kind = OperandKind(list->entries[i].kind);
     if (kind != kPickObject && kind != kPickGroup) {
       ClearPickList(slot, list, 1);
       ShowError(kToolMessages, 24);
@@ -88,7 +88,10 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
   }
   if (CountObjectsAndGroups(list) < 2) {
     std::int16_t picked = PickTwoOperands(slot, x, y, kPickGroup);
-    if (picked < 0) return 0;
+    if (picked < 0) {
+      FinishTool(slot);
+      return 0;
+    }
     if (picked == 0) {
       ShowError(kToolMessages, 24);
       FinishTool(slot);
@@ -107,7 +110,7 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
     std::int32_t node = -1;
     if (e.kind == kPickGroup)
       node = e.subEntity;
-    else if (e.kind == kPickObject && e.link < 0 && e.object >= 0 && e.object <= *w.project.lastObject)
+    else if (IsObjectPick(e.kind) && e.link < 0 && e.object >= 0 && e.object <= *w.project.lastObject)
       node = w.project.objects[e.object].groupNode;
     if (!grouptree::ValidNode(slot, node) || grouptree::Nodes(slot)[node].parent < 0) continue;
     if (std::find(members.begin(), members.end(), node) == members.end()) members.push_back(node);
@@ -216,7 +219,7 @@ std::int16_t ExtractFromGroups(std::int16_t slot, std::int16_t kind, std::int32_
   const std::int32_t current = CurrentGroupOf(slot);
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry e = list->entries[i];
-    if (e.kind != kPickObject || e.object < 0 || e.object > *gWindowRecords[slot].project.lastObject) continue;
+    if (!IsObjectPick(e.kind) || e.object < 0 || e.object > *gWindowRecords[slot].project.lastObject) continue;
     std::int32_t node = gWindowRecords[slot].project.objects[e.object].groupNode;
     if (!grouptree::ValidNode(slot, node) || grouptree::Nodes(slot)[node].parent == current) continue;
     if (GrowGroupNodes(slot, 1)) {

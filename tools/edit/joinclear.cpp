@@ -46,7 +46,7 @@ std::int16_t JoinTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   bool acceptable = w.pickList->last >= 1;
   for (std::int16_t i = 0; acceptable && i <= w.pickList->last; ++i) {
     const PickEntry& e = w.pickList->entries[i];
-    acceptable = e.kind == kPickObject || e.kind == kPickGroup;
+    acceptable = IsObjectPick(e.kind) || e.kind == kPickGroup;
   }
   if (!acceptable) {
     ShowError(kGenerationErrors, kNothingToJoin);
@@ -55,7 +55,7 @@ std::int16_t JoinTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   const std::vector<PickEntry> entries(w.pickList->entries, w.pickList->entries + w.pickList->last + 1);
   bool asked = false;
   for (const PickEntry& e : entries) {
-    if (e.kind != kPickObject || e.object < 0 || !Controlled(w.project.objects[e.object])) continue;
+    if (!IsObjectPick(e.kind) || e.object < 0 || !Controlled(w.project.objects[e.object])) continue;
     if (AskKeepDubiousResult(kControlledJoinQuestion) != 1) return 0;
     asked = true;
     break;
@@ -66,7 +66,7 @@ std::int16_t JoinTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   std::int16_t joined = 1;
   bool first = true;
   for (const PickEntry& e : entries) {
-    if (e.kind != kPickObject || e.object < 0) continue;
+    if (!IsObjectPick(e.kind) || e.object < 0) continue;
     if (first) {
       result = DuplicateObject(window, e.object);
       if (result < 0) {

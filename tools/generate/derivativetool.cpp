@@ -369,7 +369,7 @@ std::int16_t GenerateDerivativeObjects(std::int16_t window, Point click, std::in
           ShowError(kGenerationMessages, 18);
         else
           made = true;
-      } else if (entry.kind == kPickObject) {
+      } else if (IsObjectPick(entry.kind)) {
         bool someNone = false, madeHere = false;
         const std::int32_t lastFace = o->lastFace;
         for (std::int32_t f = 0; f <= lastFace && !stop; ++f) {

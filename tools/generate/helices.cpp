@@ -86,7 +86,8 @@ std::int16_t HelixStepCount(std::int32_t* steps, double* totalAngle) {
       total = n * h.angle;
       break;
   }
-  if (!(n >= 1) || n > 1e8 || !(std::fabs(total) > 0)) return 0;
+  // A step of whole turns puts every point at one angle: a straight line, no helix.
+  if (!(n >= 1) || n > 1e8 || !(std::fabs(total) > 0) || HelixStepIsWholeTurns(h)) return 0;
   *steps = ClampToInteger<std::int32_t>(n);
   *totalAngle = total;
   return 1;

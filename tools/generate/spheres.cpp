@@ -474,7 +474,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
   bool cancelled = false;
   double phaseStart = 0, rotationStart = 0, uniform = 0;
   bool uniformTyped = false;
-  ModelPoint cursor = first;
+  ModelPoint cursor = first, corner = first;
   while (phase < clicksNeeded) {
     if (placeMode != 0) w.activePlane = static_cast<std::int16_t>(phase == 1 ? code + 4 : code);
     // What a typed value means in this phase: a length (uniform) or the corner point,
@@ -530,6 +530,13 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
         scale[2] = values[0];
       else
         scale[2] = cursor.z - phaseStart;
+      // The cursor runs up the plane's normal through its origin: the palette shows the
+      // corner being raised, as for any height drag.
+      if (CoordinatesPaletteLive()) {
+        ModelPoint raised{corner.x, corner.y, corner.z + scale[2]};
+        PlaneToWorld(&plane, &raised);
+        ShowCoordinatesPalettePoint(&gLastClickPoint, &raised);
+      }
     } else {
       if (typedNow)
         *rotation = -values[0];
@@ -563,7 +570,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
     } else if (gClickCount >= 1 || typedNow) {
       ++phase;
       if (phase < clicksNeeded) ShowToolPrompt(-1, -1);
-      if (phase == 1) phaseStart = cursor.z;
+      if (phase == 1) phaseStart = cursor.z, corner = cursor;
       if (phase == 2) rotationStart = LineAngle2D(first.x, first.y, cursor.x, cursor.y);
     }
   }

@@ -52,9 +52,9 @@ struct SweepOperand {
 };
 
 SweepOperand sweepOperandOf(std::int16_t window, const PickEntry& e) {
-  SweepOperand op{e.kind, e.object, e.subEntity};
+  SweepOperand op{OperandKind(e.kind), e.object, e.subEntity};
   const ObjectRecord* o = sweepDriverObject(window, e.object);
-  if (e.kind == kPickObject && o->lastOutline == 0 && o->lastSegment == 1 && o->segments[0].previous < 0)
+  if (op.kind == kPickObject && o->lastOutline == 0 && o->lastSegment == 1 && o->segments[0].previous < 0)
     op.kind = kPickSegment, op.sub = 0;
   return op;
 }
@@ -202,7 +202,7 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
   }
   for (std::int16_t i = 0; i <= lastSource; ++i) sources.push_back(sweepOperandOf(window, list->entries[i]));
   const bool pathPickedAsObjectSegment =
-      list->entries[type == 2 ? list->last - 1 : list->last].kind == kPickObject && path.kind == kPickSegment;
+      IsObjectPick(list->entries[type == 2 ? list->last - 1 : list->last].kind) && path.kind == kPickSegment;
 
   // With the preview shown, a copy draws in the colour of the object it was copied from.
   auto previewColour = [&](std::int32_t copy, std::int32_t picked) {

@@ -151,6 +151,8 @@ double HeightAbove(double h) {
 
 std::int16_t AppendSmoothedCorner(std::vector<ModelPoint>* out, const ModelPoint& p, const ModelPoint& v,
                                   const ModelPoint& n, double distance) {
+  // A distance too small for the curve (or none at all, from a settings file) would halve
+  // it without end: an outline stops at the most points a count of the model can hold.
   const ModelPoint s{(p.x + v.x) / 2, (p.y + v.y) / 2, (p.z + v.z) / 2};
   const ModelPoint e{(v.x + n.x) / 2, (v.y + n.y) / 2, (v.z + n.z) / 2};
   auto at = [&](double t) {
@@ -170,6 +172,7 @@ std::int16_t AppendSmoothedCorner(std::vector<ModelPoint>* out, const ModelPoint
       pending.push_back({mid, t1});
       t1 = mid;
     }
+    if (out->size() >= static_cast<std::size_t>(kMostSmoothedPoints)) return 0;
     out->push_back(at(t1));
     if (pending.empty()) break;
     t0 = pending.back().first, t1 = pending.back().second;
@@ -191,14 +194,21 @@ std::int16_t SmoothContourOutlines(std::int16_t window, std::int32_t source, std
     closedRings[k] = closed;
     const std::size_t n = points.size();
     std::vector<ModelPoint>& out = rings[k];
+    bool whole = true;
     if (closed) {
-      for (std::size_t i = 0; i < n && n >= 3; ++i)
-        AppendSmoothedCorner(&out, points[(i + n - 1) % n], points[i], points[(i + 1) % n], distance);
+      for (std::size_t i = 0; i < n && n >= 3 && whole; ++i)
+        whole = AppendSmoothedCorner(&out, points[(i + n - 1) % n], points[i], points[(i + 1) % n], distance) != 0;
       if (n < 3) out = points;
     } else {
       out.push_back(points.front());
-      for (std::size_t i = 1; i + 1 < n; ++i) AppendSmoothedCorner(&out, points[i - 1], points[i], points[i + 1], distance);
+      for (std::size_t i = 1; i + 1 < n && whole; ++i)
+        whole = AppendSmoothedCorner(&out, points[i - 1], points[i], points[i + 1], distance) != 0;
       if (n >= 2) out.push_back(points.back());
+    }
+    if (!whole || out.size() > static_cast<std::size_t>(kMostSmoothedPoints)) {
+      gInternalLimitFlag = 1;
+      ReportMemoryError(kPartPoints, static_cast<std::int32_t>(out.size()));
+      return 0;
     }
   }
   ObjectRecord& o = terrainObject(window, copy);

@@ -29,9 +29,12 @@ void FreeTerrainContours(std::int16_t window);
 
 // Rebuilds the copy's segments and points from the source's outlines with
 // every corner replaced by a quadratic curve cut to pieces no longer than the
-// distance. 1, or 0 on memory failure.
+// distance. 1, or 0 on memory failure or when an outline would pass the most points
+// (the memory alert, "Internal Limit Exceeded").
 std::int16_t SmoothContourOutlines(std::int16_t window, std::int32_t source, std::int32_t copy, double distance);
-// Appends the curve from (p + v) / 2 to (v + n) / 2 around corner v (its start left out).
+constexpr std::int32_t kMostSmoothedPoints = 32767;
+// Appends the curve from (p + v) / 2 to (v + n) / 2 around corner v (its start left out);
+// 0 when the list would pass the most points.
 std::int16_t AppendSmoothedCorner(std::vector<ModelPoint>* out, const ModelPoint& p, const ModelPoint& v,
                                   const ModelPoint& n, double distance);
 

@@ -801,7 +801,11 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
         case kImageScaleImage: {
           if (s.mode != kImageBackground) return win32::TRUE;
           if (CheckImageDialogField(dialog, s.currentField) != 0) {
-            FillImageItems(dialog, false);
+            // The placement stays, and the scale as typed for the user to mend.
+            const std::uint32_t kept = ImageFlags() & 3;
+            ImageCheck(dialog, kImageKeepSize, kept == 1);
+            ImageCheck(dialog, kImageFit, kept == 0);
+            ImageCheck(dialog, kImageScaleImage, kept == 2);
             SelIText(dialog, kImageScale, 0, 32767);
             return win32::TRUE;
           }

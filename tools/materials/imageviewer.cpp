@@ -363,11 +363,15 @@ void DragFrame(ImageViewerRecord* v, Point start, std::int16_t handle) {
       const bool right = handle >= 2 && handle <= 4;
       const bool top = handle <= 2;
       const bool bottom = handle >= 4 && handle <= 6;
-      if (left) n.left = std::clamp(xi, b.left, n.right - least);
-      if (right) n.right = std::clamp(xi, n.left + least, b.right);
-      if (top) n.top = std::clamp(yi, b.top, n.bottom - least);
-      if (bottom) n.bottom = std::clamp(yi, n.top + least, b.bottom);
-      if (shift && v->aspect > 0) {
+      // Keeping the aspect, the side that follows must reach the least size too.
+      const bool keep = shift && v->aspect > 0;
+      const std::int32_t leastW = keep ? std::max(least, ClampToInteger<std::int32_t>(std::ceil(least * v->aspect))) : least;
+      const std::int32_t leastH = keep ? std::max(least, ClampToInteger<std::int32_t>(std::ceil(least / v->aspect))) : least;
+      if (left) n.left = std::clamp(xi, b.left, std::max(b.left, n.right - leastW));
+      if (right) n.right = std::clamp(xi, std::min(b.right, n.left + leastW), b.right);
+      if (top) n.top = std::clamp(yi, b.top, std::max(b.top, n.bottom - leastH));
+      if (bottom) n.bottom = std::clamp(yi, std::min(b.bottom, n.top + leastH), b.bottom);
+      if (keep) {
         const bool horizontalMoved = left || right;
         const bool middle = handle % 2 == 1;
         if (horizontalMoved) {
@@ -395,6 +399,8 @@ void DragFrame(ImageViewerRecord* v, Point start, std::int16_t handle) {
           if (top) n.top = n.bottom - h;
           else n.bottom = n.top + h;
         }
+        // Against the image's edges the ratio may not leave the least size: the frame stays.
+        if (Width(n) < least || Height(n) < least) n = f;
       }
     }
     if (std::memcmp(&n, &f, sizeof n) != 0) {

@@ -666,7 +666,9 @@ std::int32_t PickPreviewFace(std::int16_t window, const ObjectRecord* o, Point p
           best = s, bestDistance = d;
       }
     }
+    // A face picked alone has no second edge.
     if (best >= 0) gPreviewEdgePick.first = best;
+    gPreviewEdgePick.second = -1;
   }
   if (!shift) return found;
   FaceCandidateList& list = gFaceCandidates;
@@ -741,8 +743,17 @@ std::int16_t ApplyPreviewFacePick(std::int16_t window, ObjectRecord* o, std::int
   DrawPreviewFace(window, o, face, GroupColour(window));
   if (mapping && (gMapPreviewModifiers() & kMapOption)) {
     const Plane plane = PlacementFacePlane(o, face);
-    const std::int32_t edge = SegmentFace(o, gPreviewEdgePick.first) == face ? gPreviewEdgePick.first : -1;
-    AlignMappingToFace(mapping, o, &plane, face, edge, -1);
+    // The edges picked, each as the segment that lies on this face: the first orients the
+    // mapping, the second tells on which side of it the mapping's y runs.
+    const auto onFace = [&](std::int32_t s) -> std::int32_t {
+      if (!SegmentValid(o, s)) return -1;
+      if (SegmentFace(o, s) == face) return s;
+      const std::int32_t mate = o->segments[s].mate;
+      return SegmentValid(o, mate) && SegmentFace(o, mate) == face ? mate : -1;
+    };
+    const std::int32_t edge = onFace(gPreviewEdgePick.first);
+    const std::int32_t second = edge >= 0 ? onFace(gPreviewEdgePick.second) : -1;
+    AlignMappingToFace(mapping, o, &plane, face, edge, second);
   }
   return 1;
 }

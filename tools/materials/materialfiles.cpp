@@ -149,16 +149,17 @@ std::int16_t FindMaterialsFolder(std::int16_t start) {
     }
     gMaterialsFolder = folder;
   }
+  // A listing that fails answers its own code, for the caller to tell what happened.
   std::int16_t count = 0;
-  if (CountFilesInFolder(gMaterialsFolder, &count) != 0) {
+  if (const OSErr err = CountFilesInFolder(gMaterialsFolder, &count); err != noErr) {
     ShowError(kRenderErrors, kMissingMaterialsFolder);
-    return -43;
+    return err;
   }
   for (std::int16_t n = 1; n <= count; ++n) {
     char name[256] = {};
-    if (GetIndexedFileName(gMaterialsFolder, n, name) != 0) {
+    if (const OSErr err = GetIndexedFileName(gMaterialsFolder, n, name); err != noErr) {
       ShowError(kRenderErrors, kMissingMaterialsFolder);
-      return -43;
+      return err;
     }
     // A name that does not fit the entry is not listed.
     if (!HasMaterialExtension(name) || std::strlen(name) >= kMaterialNameSize) continue;
@@ -266,15 +267,17 @@ std::int16_t WriteMaterialFile(MaterialCategory* category) {
   const std::string final = PathIn(gMaterialsFolder, category->fileName);
   const std::string temporary = final + ".tmp";
   std::int16_t err = 0;
+  errno = 0;
   std::FILE* stream = std::fopen(temporary.c_str(), "wb");
   if (!stream) {
-    err = -43;
+    err = errno ? CodeOfErrno(errno) : -43;
   } else {
+    KeepReplacedFileMode(fileno(stream), final.c_str());
     err = WriteMaterialStream(stream, &category->materials, CurrentUnits());
     if (std::fflush(stream) != 0 || std::ferror(stream)) err = err ? err : -36;
     if (std::fclose(stream) != 0 && !err) err = -36;
     // The old file stays whole until the new one is complete.
-    if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = -36;
+    if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = CodeOfErrno(errno);
     if (err) std::remove(temporary.c_str());
   }
   SpinBusyCursor(2);

@@ -436,7 +436,9 @@ void ChooseLumenFieldPopup(DialogPtr dialog, std::int16_t slot, std::int16_t ite
       const std::int16_t old = r.lumenFieldType;
       r.lumenFieldType = static_cast<std::int16_t>(item - 1);
       if (EnableLumenFieldOptions(dialog) != 0) {
+        // The pop-up shows the type that stays, not the one refused.
         r.lumenFieldType = old;
+        DrawLumenPopups(dialog);
         return;
       }
       break;
@@ -487,8 +489,11 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
       for (std::int16_t s : {kTypeSlot, kDepthSlot, kBackgroundSlot, kReflectionSlot, kEnvironmentSlot})
         FitDialogPopupWidth(dialog, s);
       SetDialogNumber(dialog, kLumenResolution, &LumenEnvironment().resolution, kValueShort);
+      // The memory estimate is asked for afresh each time: its box starts unchecked, and
+      // the setting with it so that box and setting agree; it waits for Set Image Size
+      // to be switched off. Cancel brings the setting back.
+      LumenEnvironment().flags &= ~kEnvironmentShowEstimate;
       ShowLumenChecks(dialog);
-      // The memory estimate's box waits for Set Image Size to be switched off.
       LumenEnable(dialog, kLumenShowEstimate, false);
       const RenderSettings& r = LumenRender();
       if (r.reflectionMode == 2 && r.lumenFieldType >= 3 && (r.flags & kRenderReflections)) {
@@ -964,6 +969,21 @@ GWorldPtr MakeCubeThumbnail(const std::uint8_t* reference) {
   return thumbnail;
 }
 
+// The face's thumbnail: a copy of another face's made from the same reference (faces often
+// share one picture, and a large one takes long to read), else made from its file.
+GWorldPtr CubeThumbnailFor(const std::uint8_t* reference, const CubeThumbnail* others, std::int16_t count) {
+  for (std::int16_t i = 0; i < count; ++i) {
+    const CubeThumbnail& o = others[i];
+    if (!o.made || !o.world || std::memcmp(o.key, reference, kCubeThumbnailKey) != 0) continue;
+    GWorldPtr copy = nullptr;
+    const Rect bounds{0, 0, kCubeThumbnailSide, kCubeThumbnailSide};
+    if (NewGWorld(&copy, 24, &bounds, nullptr, nullptr, 0) != 0 || !copy) return nullptr;
+    CopyBits(GetPortBitMap(o.world), GetPortBitMap(copy), &bounds, &bounds, srcCopy, nullptr);
+    return copy;
+  }
+  return MakeCubeThumbnail(reference);
+}
+
 }  // namespace
 
 std::int16_t PreloadCubeFaceThumbnails(std::int16_t slot) {
@@ -979,7 +999,7 @@ std::int16_t PreloadCubeFaceThumbnails(std::int16_t slot) {
     }
     CubeThumbnail& t = gPreloadedCubeFaces[face];
     std::memcpy(t.key, e->cubeFaces[face], kCubeThumbnailKey);
-    t.world = MakeCubeThumbnail(e->cubeFaces[face]);
+    t.world = CubeThumbnailFor(e->cubeFaces[face], gPreloadedCubeFaces, face);
     t.made = true;
   }
   SpinBusyCursor(2);
@@ -1005,7 +1025,7 @@ void DrawCubeFace(DialogPtr d, std::int16_t item) {
   if (!t.made || std::memcmp(t.key, e->cubeFaces[face], kCubeThumbnailKey) != 0) {
     DisposeCubeThumbnail(&t);
     std::memcpy(t.key, e->cubeFaces[face], kCubeThumbnailKey);
-    t.world = MakeCubeThumbnail(e->cubeFaces[face]);
+    t.world = CubeThumbnailFor(e->cubeFaces[face], gCubeEdit.thumbnails, 6);
     t.made = true;
   }
   GrafPtr saved = nullptr;

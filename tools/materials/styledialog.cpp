@@ -131,7 +131,6 @@ void FinishStyleDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   InstallRenderDialogHooks(nullptr, nullptr);
   RemoveDialogPopups(d);
   if (s.open) PopPreviewWorld(0);
-  gPreviewSizeMeasure = 0;
   gPreviewBlockSize = 1;
   s.open = false;
   gEditedSurfaceStyle = nullptr;
@@ -199,7 +198,7 @@ bool StyleDialogOk(DialogPtr d) {
   const bool equal = SurfaceStylesEqual(&s.opening, style) != 0;
   const bool objectChanged = (s.opening.flags & 0xFF) != (style->flags & 0xFF);
   if (!(style->flags & kStylePreviewValid) || !equal || objectChanged) {
-    const bool upToDate = !(gPreviewPass.stale & 1) && gPreviewStopRow == -2 && PreviewMeasuredAsSwatch(style);
+    const bool upToDate = !(gPreviewPass.stale & 1) && gPreviewStopRow == -2;
     GWorldPtr source = upToDate && gPreviewWorldTop >= 0 && gPreviewWorldTop < kPreviewLevels
                            ? gPreviewWorlds[gPreviewWorldTop]
                            : nullptr;
@@ -223,7 +222,7 @@ bool StyleDialogOk(DialogPtr d) {
                            s.opening.reflectance.kind != 6 && s.opening.reflectance.kind != 7;
   if ((gainedTransparency || becameGlass) && w.project.lastObject)
     for (std::int32_t o = 0; o <= *w.project.lastObject; ++o)
-      if (ObjectUsesSurfaceStyle(s.slot, &w.project.objects[o], nullptr, s.index))
+      if (ObjectUsesSurfaceStyle(s.slot, &w.project.objects[o], nullptr, 0, s.index))
         MarkObjectChanged(&w.project.objects[o].changeWord, 2, static_cast<std::int16_t>(0xFF00));
   return true;
 }
@@ -495,7 +494,6 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       s.style = reinterpret_cast<SurfaceStyle*>(NamedItemAt(list, s.index));
       std::memcpy(&s.opening, s.style, sizeof s.opening);
       gEditedSurfaceStyle = s.style;
-      gPreviewSizeMeasure = std::max({s.opening.textureSizeS, s.opening.textureSizeT, s.opening.solidTextureSize});
       s.preview = ResizeShaderDialogItem(dialog, kStylePreviewItem, 96, 96);
       ResizeShaderDialogItem(dialog, kStyleLinkPicture, 7, 10);
       gPreviewPass.rebuild = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 #include <string>
 
@@ -280,7 +281,9 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
           FinishSurfaceStyles(dialog, ok, 1);
           return win32::TRUE;
         case cancel:
-          CopyNamedList(gStylesEdit.backup, list);
+          // The backup itself becomes the window's list, and the edited one goes with the
+          // backup at the end: taking it back needs no memory, so it cannot fail half-way.
+          if (gStylesEdit.backup) std::swap(*gStylesEdit.backup, *list);
           if (w.colorTable) RestoreStyleDialogColours(w.colorTable, gStylesEdit.colours);
           if (gStylesEdit.coloursChanged) {
             if (w.colorTable) {
@@ -1065,8 +1068,7 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
           std::memcpy(m->header.name, name.c_str(), name.size());
           // The material's swatch: the parameters dialog's picture when it is up to
           // date, else rendered; the edited style's flags stay as they were.
-          const bool upToDate = !(gPreviewPass.stale & 1) && gPreviewStopRow == -2 && gPreviewWorldTop >= 0 &&
-                                (!gEditedSurfaceStyle || PreviewMeasuredAsSwatch(gEditedSurfaceStyle));
+          const bool upToDate = !(gPreviewPass.stale & 1) && gPreviewStopRow == -2 && gPreviewWorldTop >= 0;
           RenderStylePreview(m, m->preview, upToDate ? gPreviewWorlds[0] : nullptr);
           SetPort(dialog);
           c->flags |= 1;

@@ -126,8 +126,6 @@ void SetUpPreviewScene(std::int16_t size, std::int16_t left, std::int16_t top, s
   (void)kDegrees;
 }
 
-double gPreviewSizeMeasure = 0;
-
 namespace {
 
 double LargestTextureSize(const SurfaceStyle* style) {
@@ -135,10 +133,6 @@ double LargestTextureSize(const SurfaceStyle* style) {
 }
 
 }  // namespace
-
-bool PreviewMeasuredAsSwatch(const SurfaceStyle* style) {
-  return !(gPreviewSizeMeasure > 0) || std::fabs(gPreviewSizeMeasure - LargestTextureSize(style)) <= 1e-9;
-}
 
 void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
   struct Layer {
@@ -177,7 +171,8 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
     }
   }
   const double s = style->textureSizeS, t = style->textureSizeT, solid = style->solidTextureSize;
-  double m = gPreviewSizeMeasure > 0 ? gPreviewSizeMeasure : LargestTextureSize(style);
+  // Sizes are shown relative to the style's largest one as it stands.
+  double m = LargestTextureSize(style);
   // A vanishing size would divide by nothing: it counts as 1.
   if (m < 1e-9) m = 1;
   const double sSafe = s < 1e-9 ? 1 : s;
@@ -408,7 +403,9 @@ void RenderBackgroundPreview(std::int16_t beginMode) {
   }
   if (p.backgroundGuard) return;
   p.backgroundGuard = 1;
-  static LiShaderInstance* instance = nullptr;
+  // The render set-up's slot: a restart of the kernel (Clear Rendering Memory) deletes it
+  // with everything else the kernel holds.
+  LiShaderInstance*& instance = gPreviewBackground;
   if (gEditedShaderLayer) SetKernelLayerInstance(gEditedShaderLayer, &instance);
   if (instance) {
     auto* background = reinterpret_cast<LiBackground*>(instance);
@@ -451,9 +448,6 @@ bool RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
   SetGWorld(world, nullptr);
   const PreviewPassState kept = gPreviewPass;
   const std::int16_t stopRow = gPreviewStopRow;
-  // A swatch measures the style by its own sizes, whatever dialog is open.
-  const double measure = gPreviewSizeMeasure;
-  gPreviewSizeMeasure = 0;
   LiDisplayDriver* driver = gDisplayDriver;
   SetUpPreviewScene(64, 0, 0, 0);
   // A swatch is made whole at once: a click waits for it rather than stopping it part way.
@@ -468,7 +462,6 @@ bool RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world) {
   gDisplayDriver = driver;
   gPreviewPass = kept;
   gPreviewStopRow = stopRow;
-  gPreviewSizeMeasure = measure;
   SetGWorld(port, nullptr);
   if (level < kPreviewLevels) gPreviewWorlds[level] = saved;
   --gPreviewWorldTop;

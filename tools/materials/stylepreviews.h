@@ -32,13 +32,8 @@ extern ShaderLayer* gEditedShaderLayer;
 
 // Mode 0 or 3 the style scene, other modes the flat layer scene. Image size x size.
 void SetUpPreviewScene(std::int16_t size, std::int16_t left, std::int16_t top, std::int16_t mode);
-// Texture sizes are shown relative to a measure: the style's largest size, or while Surface
-// Style Parameters is open the largest size of the style as the dialog opened it, so that
-// a size typed there changes the preview even when it becomes the largest. 0: none.
-extern double gPreviewSizeMeasure;
+// Texture sizes are shown relative to the style's largest size.
 void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state);
-// The preview of the style shows it as its swatch would: measured by its own sizes.
-bool PreviewMeasuredAsSwatch(const SurfaceStyle* style);
 void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle* style, std::int16_t useCache,
                               std::int16_t beginMode, std::int16_t rebuild, std::int16_t size);
 void RenderLayerPreview(std::int16_t component, std::int16_t beginMode);

@@ -20,6 +20,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
+#include "model/undonames.h"
 #include "model/windows.h"
 #include "base/errorlatch.h"
 #include "render/modelgeometry.h"
@@ -124,6 +125,7 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     RecordUndoStep(window, kStepObjectChanged, e.object);
     ++steps;
     const bool has = GetTextureMapping(o, o->ring, &work) == 0;
+    const bool removed = has && adjust;
     if (!has || adjust) {
       if (has) {
         for (std::int32_t f = 0; f <= o->lastFace; ++f) SetTextureMapping(o, &o->faces[f].ring, nullptr, 0);
@@ -166,7 +168,16 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
       gCurrentWindow = savedWindow;
       gTextureDialogObject = nullptr;
       if (answer != 1) {
-        DiscardLastUndoStep(window);
+        // Cancel leaves the object as it was: mappings taken away for the new
+        // parameters come back from the object's step, which then counts no more.
+        if (removed) {
+          WindowRecord& w = gWindowRecords[window];
+          UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 1);
+          ClearRedoJournal();
+          RefreshUndoMenuText(window);
+        } else {
+          DiscardLastUndoStep(window);
+        }
         --steps;
         break;
       }

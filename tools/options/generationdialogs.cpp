@@ -131,6 +131,7 @@ constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 // Helix Options
 
 namespace helix {
+constexpr std::int16_t kWholeTurnsPerStep = 97;
 constexpr std::int16_t kMethodFirst = 4;
 constexpr std::int16_t kRadius = 8;
 constexpr std::int16_t kSteps = 11;
@@ -326,7 +327,15 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+// A step that turns a whole number of turns leaves every point at one angle: refused on OK.
+std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  if (!accepted || !HelixStepIsWholeTurns(gHelixOptions)) return 0;
+  ShowMessageAlert(d, kValueMessages, kWholeTurnsPerStep);
+  FocusField(d, gHelixOptions.method == 1 ? kCycles : kAngle);
+  return 1;
+}
+
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
 }  // namespace helix
 
 // ---------------------------------------------------------------------------------------------

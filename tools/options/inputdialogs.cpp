@@ -702,7 +702,9 @@ void Open(DialogPtr d, std::int32_t) {
 std::int16_t Check(DialogPtr d, std::int16_t field) {
   const std::int16_t i = field == kSite ? 0 : field == kInterval ? 1 : field == kSmoothDistance ? 2 : -1;
   if (i < 0) return 0;
-  return ReadLengthField(d, field, &gTerrainHeights[i], FieldName(1), false);
+  // Smoothing cuts each contour corner into pieces no longer than the distance: it must be
+  // above 0, or the cutting never ends.
+  return ReadLengthField(d, field, &gTerrainHeights[i], FieldName(1), field == kSmoothDistance);
 }
 
 void Click(DialogPtr d, std::int16_t item) {

@@ -310,10 +310,7 @@ void SwitchType(DialogPtr d, UnitFormat& f, std::uint8_t type) {
     return;
   }
   const bool metric = type == kMetricUnits;
-  if (gConvertAllValues)
-    f.accuracy = metric ? ConvertAccuracyToMetric(f.accuracy) : ConvertAccuracyToEnglish(f.accuracy);
-  else if (const UnitDefaults* record = metric ? gMetricUnitDefaults : gEnglishUnitDefaults)
-    f.accuracy = record->field[12];
+  ResetWindowAccuracy(gCurrentWindow);
   f.lengthDisplay = metric ? 3 : 0;
   ShowUnitType(d, f);
   ShowAccuracy(d, f);

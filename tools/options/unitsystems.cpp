@@ -236,6 +236,13 @@ void ApplyUnitDefaultsToProject(std::int16_t window, std::int16_t system) {
     MarkForFullRedraw(x);
     ApplyUnitDefaultsToWindow(&x, system);
     for (std::int16_t plane = 0; plane < 3; ++plane) SetPlaneGridExtents(&x, plane, plane);
+    // Each world axis runs along itself over the first plane's extent.
+    for (int axis = 0; axis < 3; ++axis) {
+      AxisLineRecord& line = x.worldAxes[axis];
+      line.worldStart = line.worldEnd = ModelPoint{0, 0, 0};
+      (&line.worldStart.x)[axis] = x.planes[0].gridExtents[0];
+      (&line.worldEnd.x)[axis] = x.planes[0].gridExtents[3];
+    }
     x.recomputeDisplay = 1;
     InvalidateDrawingArea(x);
   });
@@ -291,7 +298,8 @@ void ChangeProjectUnitType(std::int16_t window, std::int16_t system) {
     gWarningPreferences = warnings;
   }
   ConvertModelUnits(window, system, 0, 0, 0, 0, 0, 0, 0,
-                    gConvertAllValues ? static_cast<std::int16_t>(kConvertWindowViews | kConvertAxisPlanes) : 0);
+                    static_cast<std::int16_t>(kConvertWholeModel |
+                                              (gConvertAllValues ? kConvertWindowViews | kConvertAxisPlanes : 0)));
   ConvertSymbolUnits(window, system == kMetricUnits ? 1 : 0);
 }
 

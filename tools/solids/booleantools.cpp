@@ -24,11 +24,11 @@ constexpr std::int16_t kNotAnObject = 2;
 constexpr std::int16_t kMixedOperands = 3;
 constexpr std::int16_t kNullResult = 10;
 
-// The pick list's kind-4 check; a foreign entry clears the list.
+// The pick list holds objects only (clicked or framed); a foreign entry clears the list.
 bool OnlyObjectsPicked(std::int16_t window) {
   PickList* list = gWindowRecords[window].pickList;
   for (std::int16_t i = 0; i <= list->last; ++i)
-    if (list->entries[i].kind != kPickObject || list->entries[i].object < 0) return false;
+    if (!IsObjectPick(list->entries[i].kind) || list->entries[i].object < 0) return false;
   return true;
 }
 
@@ -97,8 +97,8 @@ std::int16_t DoBooleanTool(std::int16_t window, std::int32_t h, std::int32_t v, 
     }
     const std::int32_t first = haveCarried ? carried : a.object;
     const std::int32_t second = b.object;
-    const std::int16_t kind1 = a.kind == kPickObject ? ClassifyBooleanOperand(window, first) : 0;
-    const std::int16_t kind2 = b.kind == kPickObject ? ClassifyBooleanOperand(window, second) : 0;
+    const std::int16_t kind1 = IsObjectPick(a.kind) ? ClassifyBooleanOperand(window, first) : 0;
+    const std::int16_t kind2 = IsObjectPick(b.kind) ? ClassifyBooleanOperand(window, second) : 0;
     if (!kind1 || !kind2) {
       ShowError(kBooleanErrors, kNotAnObject);
       answer = -1;

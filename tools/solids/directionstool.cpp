@@ -88,7 +88,7 @@ std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::in
   const std::int16_t count = mode == 0 ? 1 : static_cast<std::int16_t>(w.pickList->last + 1);
   for (std::int16_t i = 0; i < count; ++i) {
     const PickEntry entry = w.pickList->entries[i];
-    if (entry.kind != kPickObject || entry.object < 0) {
+    if (!IsObjectPick(entry.kind) || entry.object < 0) {
       ShowError(kDirectionErrors, kNotAnObjectLevel);
       return finish(0);
     }

@@ -65,7 +65,7 @@ std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int
   }
   if (!error && list->last != 1) error = kTrimBadCount;
   for (std::int16_t i = 0; i <= list->last && !error; ++i)
-    if (list->entries[i].kind != kPickObject || list->entries[i].object < 0) error = kTrimBadEntity;
+    if (!IsObjectPick(list->entries[i].kind) || list->entries[i].object < 0) error = kTrimBadEntity;
   if (error) {
     ShowError(kTrimErrors, error);
     return done(-1, !preselected && !group);

@@ -117,7 +117,7 @@ std::int16_t CheckInstancesForDefinition(std::int16_t window, std::int16_t libra
   const SymbolReferenceTable* refs = ReferenceTableOf(window);
   for (std::int16_t i = 0; list && i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
-    if (e.kind != kPickObject || e.object < 0 || e.object > *p.lastObject) continue;
+    if (!IsObjectPick(e.kind) || e.object < 0 || e.object > *p.lastObject) continue;
     const SymbolInstanceRecord* s = p.objects[e.object].symbol;
     if (!s) continue;
     if (!refs || s->reference < 0 || s->reference > refs->lastEntry ||
@@ -299,7 +299,7 @@ std::int16_t CreateSymbolDefinition(std::int16_t window, std::int32_t h, std::in
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
     bool ok = e.kind == kPickGroup;
-    if (e.kind == kPickObject && e.object >= 0 && e.object <= *p.lastObject)
+    if (IsObjectPick(e.kind) && e.object >= 0 && e.object <= *p.lastObject)
       ok = !(GetObjectAttributeShort(&p.objects[e.object], kTagObjectFlags) & 1);
     if (!ok) {
       ShowError(kDefinitionMessages, 2);
@@ -352,7 +352,7 @@ std::int16_t CreateSymbolDefinition(std::int16_t window, std::int32_t h, std::in
     gOperandStatusOption = gDefinitionObjectsStatus > 2 ? 2 : gDefinitionObjectsStatus;
     std::vector<std::int32_t> objects;
     for (std::int16_t i = 0; i <= list->last; ++i)
-      if (list->entries[i].kind == kPickObject) objects.push_back(list->entries[i].object);
+      if (IsObjectPick(list->entries[i].kind)) objects.push_back(list->entries[i].object);
     std::int32_t steps = 0;
     for (std::int32_t object : objects) {
       ApplyOperandStatus(window, object);

@@ -98,7 +98,7 @@ std::int16_t SymbolToolCheckOperands(std::int16_t window, std::int16_t notInstan
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
     if (e.kind == kPickGroup) continue;
-    if (e.kind != kPickObject) return 11;
+    if (!IsObjectPick(e.kind)) return 11;
     const ObjectRecord* o = SymbolToolObject(window, e.object);
     if (!o || !o->symbol) return notInstance;
   }
@@ -496,7 +496,7 @@ static std::int16_t SymbolToolPickedInstances(std::int16_t window, std::int32_t 
   }
   BeginDeferredUpdates(window);
   for (std::int16_t i = 0; i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject) instances->push_back(list->entries[i].object);
+    if (IsObjectPick(list->entries[i].kind)) instances->push_back(list->entries[i].object);
   return 0;
 }
 

@@ -59,8 +59,18 @@ std::int16_t BuildTextPlacementPolyline(std::int16_t window, ControlRecord* c, s
   if (c->lastControlPoint <= 1 || !smoothing) return CopyToPlacement(c) ? 1 : 0;
   CurveWorkArea area;
   const std::int32_t n = c->lastControlPoint + 1;
-  if (!GrowCurveArray(gCurveControlPoints, -1, n, false)) {
+  // The machinery's buffers in turn: its control points, its generated points and its
+  // per-point values; each failure says which after the machinery's own alert.
+  if (!GrowCurveArray(gCurveControlPoints, -1, n)) {
     ReportMemoryError(kTextPlacementMemory, 13);
+    return 0;
+  }
+  if (!GrowCurveArray(gCurvePolyline, -1, n)) {
+    ReportMemoryError(kTextPlacementMemory, 14);
+    return 0;
+  }
+  if (!GrowCurveArray(gCurveKnots, -1, n + 5)) {
+    ReportMemoryError(kTextPlacementMemory, 15);
     return 0;
   }
   for (std::int32_t i = 0; i < n; ++i) gCurveControlPoints[i] = c->controlPoints[i];

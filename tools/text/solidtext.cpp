@@ -579,15 +579,28 @@ std::int32_t FinishTextObject(std::int16_t window, std::int32_t object, std::int
   return object;
 }
 
+namespace {
+
+// A split that ran out of memory part way leaves no half of it: the objects made for
+// the characters so far go again, the last first, and the text object stands.
+std::int32_t RemoveMadeObjects(std::int16_t window, const std::vector<std::int32_t>& made, std::int32_t result) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveObject(window, *it);
+  return result;
+}
+
+}  // namespace
+
 std::int32_t SplitTextPerCharacter(std::int16_t window, std::int32_t object, std::int16_t surfaceType) {
   std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
   Characters(ObjectAt(window, object), &ranges);
   const std::int32_t t = surfaceType == 1 ? 1 : 0;
+  std::vector<std::int32_t> made;
   for (const auto& [first, last] : ranges) {
     const FaceCounts c = CountFaces(ObjectAt(window, object), first, last);
     const std::int32_t n = NewPartObject(window, c.faces * (t + 1), (t + 1) * c.outlines, (t + 1) * c.segments,
                                          c.segments);
-    if (n < 0) return -2;
+    if (n < 0) return RemoveMadeObjects(window, made, -2);
+    made.push_back(n);
     for (std::int32_t f = first; f <= last; ++f) {
       ObjectRecord* src = ObjectAt(window, object);
       ObjectRecord* dst = ObjectAt(window, n);
@@ -596,7 +609,7 @@ std::int32_t SplitTextPerCharacter(std::int16_t window, std::int32_t object, std
       CapFace(src, f, dst, before, 0);
     }
     ObjectRecord* dst = ObjectAt(window, n);
-    if (t == 1 && AddReversedFaces(dst) < 0) return -1;
+    if (t == 1 && AddReversedFaces(dst) < 0) return RemoveMadeObjects(window, made, -1);
     for (std::int32_t f = 0; f <= dst->lastFace; ++f) dst->faces[f].faceWord = f;
     if (gDrawNewObjectHook) gDrawNewObjectHook(window, n);
   }
@@ -650,15 +663,17 @@ std::int32_t BuildSolidTextPerCharacter(std::int16_t window, std::int32_t object
   DepthOffsets(true, &d1, &d2);
   std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
   Characters(ObjectAt(window, object), &ranges);
+  std::vector<std::int32_t> made;
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     const FaceCounts c = CountFaces(ObjectAt(window, object), ranges[k].first, ranges[k].second);
     const std::int32_t n =
         NewPartObject(window, c.segments + 2 * c.faces, c.segments + 2 * c.outlines, 6 * c.segments, 6 * c.segments);
-    if (n < 0) return -2;
+    if (n < 0) return RemoveMadeObjects(window, made, -2);
+    made.push_back(n);
     std::vector<std::int32_t> copies;
     if (!ExtrudeCharacter(window, object, n, ranges[k].first, ranges[k].second, d1, d2,
                           CharacterOfRange(static_cast<std::int32_t>(k)), &copies))
-      return -2;
+      return RemoveMadeObjects(window, made, -2);
     LinkMateSegments(ObjectAt(window, n));
     if (plan.asked && plan.planar && plan.usable) {
       for (std::int32_t face : copies)

@@ -225,9 +225,9 @@ std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) 
       ShowError(kTextMessages, 1);
       return -1;
     }
+    // The path picked so far stays picked for the second pick.
     if (picks->last + 1 < wanted) {
       ShowError(kTextMessages, 2);
-      ClearPickList(window, picks, 1);
       return -1;
     }
     gPartitionPickList = picks;

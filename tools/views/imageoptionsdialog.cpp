@@ -64,6 +64,7 @@ constexpr std::int16_t kResolutionMenu = 294;
 constexpr std::int16_t kImageSizesMenu = 299;
 constexpr std::int16_t kDepthSlot = 0;
 constexpr std::int16_t kResolutionSlot = 1;
+constexpr std::int16_t kSizesSlot = 2;  // the picture between the pixel fields
 constexpr std::int16_t kPixelsPicture = 6504;
 constexpr std::int16_t kOtherPicture = 6505;
 constexpr std::int16_t kNamesList = 1041;
@@ -91,6 +92,8 @@ const char* Name(std::int16_t index) {
 
 bool Custom(const ImageOptions& o) { return (o.flags & kImageUseCustomSize) != 0; }
 bool BySize(const ImageOptions& o) { return (o.flags & kImageBySize) != 0; }
+// The picture offers the Image Sizes menu while the size is given in pixels.
+bool SizesOffered(const ImageOptions& o) { return Custom(o) && !BySize(o); }
 
 void SetCheck(DialogPtr dialog, std::int16_t item, bool on) { SetDialogControl(dialog, item, on ? 1 : 0, -1); }
 
@@ -165,7 +168,8 @@ void Decorate(DialogPtr dialog) {
 // Between the pixel fields: one picture while the size is set in pixels, another else.
 void DrawSizesPicture(DialogPtr dialog, std::int16_t item) {
   const ImageOptions& o = gState.work;
-  PicHandle picture = GetPicture(Custom(o) && !BySize(o) ? kPixelsPicture : kOtherPicture);
+  SetDialogPopupOffered(dialog, kSizesSlot, SizesOffered(o));
+  PicHandle picture = GetPicture(SizesOffered(o) ? kPixelsPicture : kOtherPicture);
   if (!picture) return;
   Rect box{};
   GetDialogItemRect(dialog, item, &box);
@@ -198,23 +202,36 @@ std::int16_t LeaveField(DialogPtr dialog) {
   return r;
 }
 
-void ChoosePresetSize(DialogPtr dialog) {
+// The item of the Image Sizes menu that reads as the size, 0 for none.
+std::int16_t PresetItemOf(MenuHandle menu, std::int16_t width, std::int16_t height) {
+  for (std::int16_t item = 1; menu && item <= CountMItems(menu); ++item) {
+    unsigned char text[256] = {};
+    GetMenuItemText(menu, item, text);
+    char c[256];
+    std::memcpy(c, text + 1, text[0]);
+    c[text[0]] = 0;
+    short w = 0, h = 0;
+    char by[4] = {};
+    if (std::sscanf(c, "%hd%3s%hd", &w, by, &h) == 3 && w == width && h == height) return item;
+  }
+  return 0;
+}
+
+// The Image Sizes menu at the click (dialog coordinates), the present size under the
+// mouse; the size chosen is read from its text.
+void ChoosePresetSize(DialogPtr dialog, Point click) {
   ImageOptions& o = gState.work;
-  if (!Custom(o) || BySize(o)) return;
-  MenuHandle menu = GetMenuHandle(kImageSizesMenu);
-  if (!menu) menu = GetMenu(kImageSizesMenu);
-  if (!menu) return;
-  InsertMenu(menu, -1);
+  MenuHandle menu = nullptr;
   Rect box{};
-  GetDialogItemRect(dialog, kItemSizesPicture, &box);
+  if (!SizesOffered(o) || GetDialogPopup(dialog, kSizesSlot, &menu, &box, nullptr, nullptr) != 0 || !menu) return;
+  const std::int16_t current = PresetItemOf(menu, o.width, o.height);
   GrafPtr saved = CurrentPort();
   SetPort(dialog);
-  Point corner{box.left, box.top};
+  Point corner{box.left, static_cast<std::int16_t>(click.v - 4)};
   LocalToGlobal(&corner);
-  SetPort(saved);
   const std::int32_t chosen = PopUpMenuSelect(menu, static_cast<std::int16_t>(corner.v),
-                                              static_cast<std::int16_t>(corner.h), 0);
-  DeleteMenu(kImageSizesMenu);
+                                              static_cast<std::int16_t>(corner.h), current);
+  SetPort(saved);
   if (!(chosen >> 16)) return;
   unsigned char text[256] = {};
   GetMenuItemText(menu, static_cast<std::int16_t>(chosen & 0xFFFF), text);
@@ -440,6 +457,10 @@ std::int16_t ImageOptionsDialogFilter(DialogPtr dialog, EventRecord* event, std:
     const std::int16_t current = (o.flags & kImagePerCentimetre) ? 2 : 1;
     if (TrackDialogPopup(dialog, kResolutionSlot, current, p, 0, 1, &chosen) && chosen)
       SwitchResolutionUnit(dialog, chosen);
+  } else if (DialogPopupHit(dialog, kSizesSlot, p)) {
+    // The picture only draws: its clicks come here, past it.
+    if (!SizesOffered(o) || LeaveField(dialog) != 0) return 1;
+    ChoosePresetSize(dialog, p);
   } else {
     return 0;
   }
@@ -460,6 +481,13 @@ win32::INT_PTR ImageOptionsDialogProc(win32::HWND dialog, win32::UINT message, w
       FitDialogPopupWidth(dialog, kDepthSlot);
       InstallDialogPopup(dialog, kResolutionMenu, kItemResolutionTitle, kResolutionSlot);
       FitDialogPopupWidth(dialog, kResolutionSlot);
+      // The Image Sizes menu opens from the whole picture, which draws its own box.
+      if (InstallDialogPopup(dialog, kImageSizesMenu, kItemSizesPicture, kSizesSlot) == 0) {
+        Rect picture{};
+        GetDialogItemRect(dialog, kItemSizesPicture, &picture);
+        SetDialogPopupBox(dialog, kSizesSlot, picture);
+        SetDialogPopupOffered(dialog, kSizesSlot, SizesOffered(gState.work));
+      }
       ShowWindowSize(dialog);
       SetDialogUserItem(dialog, kItemSizesPicture, DrawSizesPicture);
       ShowDerivedImageFields(dialog, &gState.work);
@@ -518,10 +546,22 @@ win32::INT_PTR ImageOptionsDialogProc(win32::HWND dialog, win32::UINT message, w
           break;
         case kItemScreenSize: {
           if (!Custom(o) || LeaveField(dialog) != 0) return win32::TRUE;
-          Rect screen{};
+          // The screen that shows most of the window's drawing area, found in global
+          // coordinates.
+          Rect screen{}, where{};
           std::int16_t isMain = 1;
-          const Rect* where = ValidSlot(gState.slot) ? &gWindowRecords[gState.slot].drawingRect : nullptr;
-          FindScreenForRect(where, &screen, &isMain);
+          if (ValidSlot(gState.slot) && gWindowRecords[gState.slot].window) {
+            const Rect& d = gWindowRecords[gState.slot].drawingRect;
+            Point topLeft{static_cast<std::int16_t>(d.left), static_cast<std::int16_t>(d.top)};
+            Point bottomRight{static_cast<std::int16_t>(d.right), static_cast<std::int16_t>(d.bottom)};
+            GrafPtr saved = CurrentPort();
+            SetPort(gWindowRecords[gState.slot].window);
+            LocalToGlobal(&topLeft);
+            LocalToGlobal(&bottomRight);
+            SetPort(saved);
+            where = Rect{topLeft.h, topLeft.v, bottomRight.h, bottomRight.v};
+          }
+          FindScreenForRect(&where, &screen, &isMain);
           UseSize(dialog, screen.right - screen.left, screen.bottom - screen.top);
           break;
         }
@@ -531,10 +571,6 @@ win32::INT_PTR ImageOptionsDialogProc(win32::HWND dialog, win32::UINT message, w
             const Rect& d = gWindowRecords[gState.slot].drawingRect;
             UseSize(dialog, d.right - d.left, d.bottom - d.top);
           }
-          break;
-        case kItemSizesPicture:
-          if (LeaveField(dialog) != 0) return win32::TRUE;
-          ChoosePresetSize(dialog);
           break;
         default:
           break;

@@ -539,6 +539,9 @@ struct LightParametersEdit {
   bool rendering = false;
   std::int16_t deferredItem = -1;
   ShownFieldTexts shown;  // what the fields were given, so untouched ones stand as they are
+  // The field the focus just left and what its check answered, for a click that took the focus.
+  std::int16_t leftField = -1;
+  std::int16_t leftResult = 0;
 };
 LightParametersEdit gLpEdit;
 
@@ -670,6 +673,19 @@ void ShowLightAngles(DialogPtr d) {
   SetLpSliderValue(d, gLpEdit.inner, inner / kLpDegree);
 }
 
+void ShowLightFieldValue(DialogPtr d, std::int16_t item) {
+  const LightRecord* l = gEditedLight;
+  if ((item >= kLpLocation && item <= kLpLocation + 2) || (item >= kLpInterest && item <= kLpInterest + 2)) {
+    ShowLightPositions(d);
+  } else if (item == kLpOuter || item == kLpInner) {
+    ShowLightAngles(d);
+  } else if (item == kLpIntensity || item == kLpRadius || item == kLpMapResolution) {
+    const double value = item == kLpIntensity ? l->intensity : item == kLpRadius ? l->radius : l->mapResolution;
+    SetDialogNumber(d, item, &value, item == kLpRadius ? kValueLength : kValueReal);
+    RememberFieldText(d, item, &gLpEdit.shown);
+  }
+}
+
 void ShowLightFields(DialogPtr d) {
   const LightRecord* l = gEditedLight;
   SetDialogText(d, kLpName, l->header.name);
@@ -737,6 +753,9 @@ std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16
   if (FieldTextAsShown(dialog, item, gLpEdit.shown)) return 0;
   const std::int16_t result = CheckLightFieldValue(dialog, light, item);
   if (result >= 0) RememberFieldText(dialog, item, &gLpEdit.shown);
+  // A refused value gives way to the light's own: leaving the field again passes, and the
+  // other field of a pair can be changed first.
+  if (result < 0 && light == gEditedLight && item != kLpName) ShowLightFieldValue(dialog, item);
   // Names and positions leave the preview alone: it uses fixed positions.
   const bool shown = item == kLpIntensity || item == kLpRadius || item == kLpMapResolution || item == kLpOuter ||
                      item == kLpInner;
@@ -867,17 +886,11 @@ void RenderLightPreview(LightRecord* light, std::int16_t redisplayOnly, std::int
   gLpEdit.rendering = true;
   const std::int16_t size = static_cast<std::int16_t>(gLpEdit.preview.right - gLpEdit.preview.left);
   SetUpLightPreview(size, gLpEdit.preview.left, gLpEdit.preview.top);
-  // The kernel light follows the light's own type only in render mode 5; the
-  // window's own setting is left as it was.
-  WindowRecord* w = gLpEdit.slot >= 0 ? &gWindowRecords[gLpEdit.slot] : nullptr;
-  const std::int16_t mode = w ? w->renderSettings.renderMode : 0;
-  if (w) w->renderSettings.renderMode = 5;
   // The shadow bits speak of the window's kernel light and its map, not of the
   // preview's own light: making that one must not send the window's map to be made again.
   const std::uint32_t shadowBits = light->flags & (kLightShadowValid | kLightShadowComputed);
   UpdateKernelLight(light, &gLpEdit.kernelLight, &gLpEdit.glowPrimitive, &gLpEdit.glowState, 1);
   light->flags = (light->flags & ~(kLightShadowValid | kLightShadowComputed)) | shadowBits;
-  if (w) w->renderSettings.renderMode = mode;
   const std::int16_t object = std::clamp<std::int16_t>(static_cast<std::int16_t>(gLpEdit.previewObject - 1), 0, 3);
   LiPrimitive* shown = gPreviewObjects[object];
   LiPrimitive* floor = gPreviewObjects[4];
@@ -1018,7 +1031,8 @@ void LpInnerMoved(DialogPtr d, SliderControl* s) { LightSliderChanged(d, kLpInne
 
 bool MakeLightSliders(DialogPtr d) {
   const LightRecord* l = gEditedLight;
-  const std::int32_t least = 1, most = 10, none = 0, half = 180;
+  // A cone needs an angle: the angle sliders stop at 1 degree, as typed angles stop above 0.
+  const std::int32_t least = 1, most = 10, half = 180;
   const auto softness = static_cast<std::int32_t>(std::clamp(RoundToInteger<long>(l->shadowSoftness), 1L, 10L));
   const auto outer = static_cast<std::int32_t>(RoundToInteger<long>(l->outerAngle / kLpDegree));
   const auto inner = static_cast<std::int32_t>(RoundToInteger<long>(l->innerAngle / kLpDegree));
@@ -1027,9 +1041,9 @@ bool MakeLightSliders(DialogPtr d) {
   gLpEdit.softness = NewSliderControl(d, kLpSoftness, kSliderInteger | kSliderLabel1 | kSliderLabel2 | kSliderLabel3,
                                       &least, &most, &softness, label[0], label[1], label[2], LpSoftnessMoved,
                                       LpSoftShadows(l));
-  gLpEdit.outer = NewSliderControl(d, kLpOuterSlider, kSliderInteger, &none, &half, &outer, nullptr, nullptr, nullptr,
+  gLpEdit.outer = NewSliderControl(d, kLpOuterSlider, kSliderInteger, &least, &half, &outer, nullptr, nullptr, nullptr,
                                    LpOuterMoved, LpAnglesActive(l));
-  gLpEdit.inner = NewSliderControl(d, kLpInnerSlider, kSliderInteger, &none, &half, &inner, nullptr, nullptr, nullptr,
+  gLpEdit.inner = NewSliderControl(d, kLpInnerSlider, kSliderInteger, &least, &half, &inner, nullptr, nullptr, nullptr,
                                    LpInnerMoved, LpAnglesActive(l));
   return gLpEdit.softness && gLpEdit.outer && gLpEdit.inner;
 }
@@ -1097,6 +1111,8 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
       gLpEdit = LightParametersEdit{};
       gLpEdit.slot = slot;
       gLpEdit.index = list->currentItem;
+      // The kernel light, the preview's among them, follows the light's own type in render mode 5.
+      gWindowRecords[slot].renderSettings.renderMode = 5;
       gEditedLight = LightAt(list, list->currentItem);
       gLpEdit.saved = *gEditedLight;
       if (gWindowRecords[slot].lightSettings) gLpEdit.savedSun = gWindowRecords[slot].lightSettings->sunLight;
@@ -1119,6 +1135,9 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
       const auto code = win32::HIWORD(wParam);
       LightRecord* l = gEditedLight;
+      // The field left stays known only up to the click that took the focus from it.
+      const std::int16_t leftField = gLpEdit.leftField, leftResult = gLpEdit.leftResult;
+      if (code != win32::EN_KILLFOCUS && code != win32::EN_SETFOCUS) gLpEdit.leftField = -1;
       switch (item) {
         case ok: {
           for (std::int16_t field = kLpName; field <= kLpInner; ++field)
@@ -1177,6 +1196,17 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           break;
         case kLpUseSun:
           if (!(l->flags & kLightUseSun)) {
+            // A position, angle or radius the click took the focus from must stand as it
+            // was: one refused or changed holds the click back, and keeps the focus.
+            const std::int16_t left = leftField;
+            const bool sunTurns = (left >= kLpLocation && left <= kLpLocation + 2) ||
+                                  (left >= kLpInterest && left <= kLpInterest + 2) || left == kLpRadius ||
+                                  left == kLpOuter || left == kLpInner;
+            if (sunTurns && leftResult != 0) {
+              LpCheck(dialog, kLpUseSun, false);
+              SelIText(dialog, left, 0, 32767);
+              return win32::TRUE;
+            }
             l->flags &= ~kLightGlow;
             l->type = kDistantLight;
             DrawDialogPopup(dialog, kLpTypeSlot, 1, 0);
@@ -1196,8 +1226,11 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           InstallRenderDialogHooks(LightParametersFilter, LightParametersItemHit);
           break;
         default:
-          if (code == win32::EN_KILLFOCUS && LpEditable(item) && ValidateLightField(dialog, l, item) < 0)
-            SelIText(dialog, item, 0, 32767);
+          if (code == win32::EN_KILLFOCUS && LpEditable(item)) {
+            gLpEdit.leftField = item;
+            gLpEdit.leftResult = ValidateLightField(dialog, l, item);
+            if (gLpEdit.leftResult < 0) SelIText(dialog, item, 0, 32767);
+          }
           return win32::TRUE;
       }
       ShowLightStates(dialog);

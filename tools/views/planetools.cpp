@@ -136,7 +136,7 @@ std::int16_t DecideRule(const Collected& c, bool option) {
 
 bool Unusable(const WindowRecord& w, const PickEntry& e) {
   if (e.kind == kPickGroup) return true;
-  if (e.kind != kPickObject || e.object < 0) return false;
+  if (!IsObjectPick(e.kind) || e.object < 0) return false;
   const ObjectRecord& o = w.project.objects[e.object];
   return o.lastFace > 0 || o.lastSegment < 3 || o.lastPoint < 3;
 }
@@ -338,9 +338,10 @@ void DefineArbitraryPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v)
     for (std::int16_t i = 0; i <= list->last && rule < 0; ++i) {
       const PickEntry& e = list->entries[i];
       if (e.object < 0) continue;
-      if (e.kind == 0 && c.pointCount < 3) c.points[c.pointCount++] = &e;
-      if (e.kind == 1 && c.segmentCount < 2) c.segments[c.segmentCount++] = &e;
-      if (e.kind >= 2 && e.kind <= 4 && c.surfaceCount < 1) c.surface = &e, ++c.surfaceCount;
+      const std::int16_t kind = OperandKind(e.kind);
+      if (kind == 0 && c.pointCount < 3) c.points[c.pointCount++] = &e;
+      if (kind == 1 && c.segmentCount < 2) c.segments[c.segmentCount++] = &e;
+      if (kind >= 2 && kind <= 4 && c.surfaceCount < 1) c.surface = &e, ++c.surfaceCount;
       rule = DecideRule(c, option);
     }
     if (rule >= 0) break;

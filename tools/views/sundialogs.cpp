@@ -385,6 +385,14 @@ win32::INT_PTR SunDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
           if (gSun.field && LeaveSunField(dialog) != 0) return win32::TRUE;
           gSun.field = item;
         }
+        // Tab or a click taking the focus to a button or a box reads the field left, as
+        // moving to another field does; Cancel reads nothing, and an alert's focus is its own.
+        if (note == win32::EN_KILLFOCUS && item == gSun.field && !gSun.validating) {
+          const win32::HWND to = win32::GetFocus();
+          const int id = to && win32::IsChild(dialog, to) ? win32::GetDlgCtrlID(to) : 0;
+          if (id && id != cancel && id != kSunTime && id != kSunAltitude && id != kSunAzimuth && id != kSunNorth)
+            LeaveSunField(dialog);
+        }
         return win32::TRUE;
       }
       switch (item) {

@@ -225,7 +225,7 @@ void Confirm(DialogPtr dialog) {
     Rect image{};
     const std::int16_t err = LoadUnderlay(w, u, &image);
     if (err == 0 && u->state == kUnderlayLoaded) {
-      if (u->views == kUnderlayIn3D && u->match && in3D) MatchImageSize(slot, image);
+      if (u->views == kUnderlayIn3D && u->match) MatchImageSize(slot, image);
       whole = true;
     } else {
       ReportUnderlayLoadError(u, err);
@@ -248,6 +248,19 @@ void Confirm(DialogPtr dialog) {
   gHaveCopy = false;
   SetDialogResult(GetDialogLevel(dialog), 1);
     EndDialogOnItem(dialog, ok);
+}
+
+// A project file holds no scale or origin beyond the limit either way: such an underlay
+// would be refused as damage when the project is read back.
+std::int16_t RefuseBeyondFileLimit(DialogPtr dialog, std::int16_t item, double value, const char* name) {
+  if (std::fabs(value) <= kUnderlayValueLimit) return kFieldStored;
+  if (value > 0)
+    AlertValueTooLarge(dialog, name, kUnderlayValueLimit);
+  else
+    AlertRealTooSmall(dialog, name, -kUnderlayValueLimit);
+  SelIText(dialog, item, 0, 32767);
+  SetDialogControl(dialog, ok, -1, 0);
+  return kFieldOutOfRange;
 }
 
 }  // namespace
@@ -275,6 +288,7 @@ std::int16_t ValidateUnderlayField(DialogPtr dialog, std::int16_t item, Underlay
     if (MetricWindow()) {
       double scale = u->scale;
       r = GetDialogRealAbove(dialog, item, &scale, "Scale", 1e-11);
+      if (r == 0) r = RefuseBeyondFileLimit(dialog, item, scale, "Scale");
       if (r == 0) u->scale = scale;
     } else {
       double length = 0;
@@ -291,8 +305,9 @@ std::int16_t ValidateUnderlayField(DialogPtr dialog, std::int16_t item, Underlay
   } else if (item == kItemOriginH || item == kItemOriginV) {
     double* value = item == kItemOriginH ? &u->originH : &u->originV;
     double v = *value;
-    r = GetDialogLengthInRange(dialog, item, &v, item == kItemOriginH ? "Horizontal Origin" : "Vertical Origin", 0,
-                               0, kValueLength, 0);
+    const char* label = item == kItemOriginH ? "Horizontal Origin" : "Vertical Origin";
+    r = GetDialogLengthInRange(dialog, item, &v, label, 0, 0, kValueLength, 0);
+    if (r == 0) r = RefuseBeyondFileLimit(dialog, item, v, label);
     if (r == 0) {
       *value = v;
       SetDialogNumber(dialog, item, value, kValueLength);

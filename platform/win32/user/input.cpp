@@ -382,6 +382,20 @@ bool HasRawInput() { return !I().raw.empty(); }
 
 bool InputPending() { return !I().raw.empty() || !I().converted.empty(); }
 
+void ReturnPressToInput(POINT at, int button) {
+  InputState& in = I();
+  RawEvent e{RawKind::Button};
+  e.pt = at;
+  e.button = button;
+  e.down = true;
+  e.time = GetTickCount();
+  e.keys = LogicalKeys();
+  in.raw.push_front(e);
+  // The press is a new one where it lands, never the second of a double click.
+  in.last.button = -1;
+  WakeQueue();
+}
+
 bool ConvertNextInput() {
   InputState& in = I();
   if (in.raw.empty()) return false;

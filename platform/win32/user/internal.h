@@ -239,6 +239,9 @@ bool ConvertNextInput();
 bool HasRawInput();
 // Input not yet taken from the queue (raw or converted).
 bool InputPending();
+// Puts a press taken from the queue back in front of the input, unrouted: it goes to the
+// window under the point when it is taken again (0 left, 1 right button).
+void ReturnPressToInput(POINT at, int button);
 void UpdateSyncKeyState(const MSG& msg);
 WPARAM MouseKeyFlags();
 bool PrimaryButtonDown();  // physical state of the button that makes WM_LBUTTONDOWN
