@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "base/busy.h"
+#include "base/errors.h"
 #include "platform/checkedcasts.h"
 #include "platform/win32/resources.h"
 #include "toolbox/events.h"
@@ -145,12 +147,42 @@ void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after) {
 
 std::int16_t PushDialogLevel(std::int32_t id) { return Push(id) == PushResult::pushed ? 1 : 0; }
 
+namespace {
+
+// The level whose dialog a message is for: the one showing that window, else the newest
+// (a dialog being made has no window of its level yet).
+std::int16_t LevelOf(win32::HWND dialog) {
+  for (std::int16_t l = gDialogDepth; l >= 0; --l)
+    if (gDialogWindows[l] == dialog) return l;
+  return gDialogDepth;
+}
+
+// Every dialog procedure runs through here: work that finds no memory is told and the
+// dialog goes on (one that could not even be made ends as cancelled), never unwinding
+// through the system's modal loop, which would leave the dialog half gone.
+win32::INT_PTR GuardedDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+  const std::int16_t level = LevelOf(dialog);
+  if (!ValidLevel(level) || !gDialogLevels[level].dialogProc) return win32::FALSE;
+  try {
+    return gDialogLevels[level].dialogProc(dialog, message, wParam, lParam);
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(gDialogLevels[level].dialogId, 0);
+    if (message == win32::WM_INITDIALOG) {
+      gDialogLevels[level].result = cancel;
+      win32::EndDialog(dialog, cancel);
+    }
+    return win32::TRUE;
+  }
+}
+
+}  // namespace
+
 std::int32_t DoDialogBox(WindowPtr parent) {
   if (!ValidLevel(gDialogDepth)) return 0;
   DialogLevel& level = gDialogLevels[gDialogDepth];
   win32::WORD name = level.dialogId == 0 ? 65001 : MapResourceId(static_cast<std::int16_t>(level.dialogId));
   const win32::INT_PTR ended = win32::DialogBoxParamA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(name),
-                                                     parent, level.dialogProc, static_cast<win32::LPARAM>(level.dialogId));
+                                                     parent, GuardedDialogProc, static_cast<win32::LPARAM>(level.dialogId));
   if (level.result != kNoResult) return level.result;
   return ended >= 0 ? static_cast<std::int32_t>(ended) : -1;
 }

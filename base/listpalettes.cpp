@@ -171,16 +171,12 @@ void SetFieldTextStyle(TEHandle field, std::int16_t font, std::int16_t face, std
 
 void GetFieldText(TEHandle field, char* buffer, std::int32_t maximum, std::int32_t* length) {
   std::int32_t n = 0;
-  Handle text = nullptr;
-  if (field) TEGetText(field, &text);
-  if (text && *text) {
-    const char* s = *text;
-    std::int32_t total = static_cast<std::int32_t>(std::strlen(s));
-    std::int32_t limit = std::min(maximum, total);
-    for (std::int32_t i = 0; i < limit; ++i)
-      if (s[i] != '\n') buffer[n++] = s[i];
-  }
-  if (text) TEReleaseText(&text);
+  // Read into a buffer of the call's own: a name being typed is never lost for memory.
+  char s[1024] = {};
+  const std::int32_t total = field ? TECopyText(field, s, sizeof s) : 0;
+  const std::int32_t limit = std::min(maximum, total);
+  for (std::int32_t i = 0; i < limit; ++i)
+    if (s[i] != '\n') buffer[n++] = s[i];
   if (length)
     *length = n;
   else

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "base/errors.h"
 #include "files/projectfile.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
@@ -105,12 +106,17 @@ bool NodeIsSound(const GroupNode* nodes, std::int32_t i, std::int32_t last, std:
   return true;
 }
 
-void RebuildGroupTree(std::int16_t slot) {
+// False when the nodes cannot be had: the tree is left as it was read.
+bool RebuildGroupTree(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   ProjectModel& p = w.project;
   const std::int32_t lastObject = *p.lastObject;
+  const std::int32_t lastNode = *p.lastGroupNode;
   *p.lastGroupNode = -1;
-  if (GrowGroupNodes(slot, lastObject + 2) != 0) return;
+  if (GrowGroupNodes(slot, lastObject + 2) != 0) {
+    *p.lastGroupNode = lastNode;
+    return false;
+  }
   *p.lastGroupNode = 0;
   *p.currentGroup = *p.workingGroup = 0;
   InsertGroupNode(slot, p.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
@@ -126,6 +132,7 @@ void RebuildGroupTree(std::int16_t slot) {
     p.groupNodes[node].ring = 0;
   }
   if (w.modified) *w.modified = 1;
+  return true;
 }
 
 // Whether every index of the object lies where its arrays reach.
@@ -345,7 +352,7 @@ void ValidateWindowViewSettings(WindowRecord* w) {
   if (w->objectSnap < 0 || w->objectSnap > 8) w->objectSnap = 0;
 }
 
-void ValidateGroupTree(std::int32_t lastNodeBefore, std::int16_t slot) {
+bool ValidateGroupTree(std::int32_t lastNodeBefore, std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   ProjectModel& p = w.project;
   const std::int32_t last = *p.lastGroupNode;
@@ -360,7 +367,12 @@ void ValidateGroupTree(std::int32_t lastNodeBefore, std::int16_t slot) {
       id[5] = 0;
       ReportDamage(w, GetIndCString(kMessages, kUngroupedText), id);
     }
-    RebuildGroupTree(slot);
+    // Without memory for the new tree every object would be left pointing into the
+    // damaged one and be taken for damaged in turn: the read fails, and says why.
+    if (!RebuildGroupTree(slot)) {
+      ReportMemoryError(-1, lastNodeBefore < 0 ? 0 : lastNodeBefore);
+      return false;
+    }
   }
   // Group rings beyond the store go; groups without a name get one (a rebuilt tree
   // is named from its root).
@@ -372,6 +384,7 @@ void ValidateGroupTree(std::int32_t lastNodeBefore, std::int16_t slot) {
     if (n.ring == 0) NameGroupNode(slot, i, nullptr, 0);
   }
   if (Within(*p.currentGroup, 0, *p.lastGroupNode)) p.groupNodes[*p.currentGroup].parent = -1;
+  return true;
 }
 
 void ValidateReadObjects(std::int32_t lastObjectBefore, std::int16_t slot) {

@@ -26,8 +26,9 @@ void ValidateWindowViewSettings(WindowRecord* window);
 // The nodes after lastNodeBefore: a bad one (kind, indices out of range, a child
 // ring that does not close, a parent chain that reaches no root) rebuilds the
 // whole tree with every object under one root, after alert 134 when the project
-// has objects. Groups read without a name get one.
-void ValidateGroupTree(std::int32_t lastNodeBefore, std::int16_t slot);
+// has objects. Groups read without a name get one. False when the tree had to be rebuilt
+// and memory for it was refused (after the memory alert): the read fails.
+[[nodiscard]] bool ValidateGroupTree(std::int32_t lastNodeBefore, std::int16_t slot);
 // The objects after lastObjectBefore: corrupt ones are deleted, unsound texture
 // mappings and shared face rings cleared, each kind of damage reported once.
 void ValidateReadObjects(std::int32_t lastObjectBefore, std::int16_t slot);

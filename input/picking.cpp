@@ -349,7 +349,12 @@ std::int16_t PickSegmentHit(std::int16_t window, std::int32_t h, std::int32_t v,
       } else {
         result = ScanObjectEdges(scan, i, o, *r, BackFacesHidden(window, i), &found, &shown);
       }
-      if (result < 0) return 1;
+      // The scratch buffer could not be had (and the alert said so): no hit, and an answer
+      // no caller takes for one.
+      if (result < 0) {
+        *object = *face = *outline = *segment = -1;
+        return -1;
+      }
       if (result == 1) {
         *object = found.object, *face = found.face, *outline = found.outline, *segment = found.segment;
         return 1;

@@ -46,7 +46,8 @@ std::int16_t PickPointHit(std::int16_t window, std::int32_t h, std::int32_t v, s
                           std::int32_t* object, std::int32_t* point, std::int16_t ghostChoice,
                           const double* lightDistance);
 // onlyObject -1: any object. With faceless set, objects without faces (text objects,
-// symbol instances) take part. 1 hit, 0 none, or the scratch buffer's failure code.
+// symbol instances) take part. 1 hit, 0 none, -1 when the scratch buffer cannot be had
+// (told by the memory alert; the outputs -1).
 std::int16_t PickSegmentHit(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t aperture,
                             std::int32_t* object, std::int32_t* face, std::int32_t* outline, std::int32_t* segment,
                             std::int16_t ghostChoice, std::int32_t onlyObject, std::int16_t faceless,

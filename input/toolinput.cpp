@@ -83,14 +83,7 @@ const ReferencePlane& ActivePlane(const WindowRecord& w) {
 // tracked point in the palette's format.
 ModelPoint ApplyCoordinateField(const WindowRecord& w, std::int16_t field) {
   char text[kUnitTextSize] = {};
-  if (TEHandle handle = gCoordinateFields[field]) {
-    Handle h = nullptr;
-    TEGetText(handle, &h);
-    if (h) {
-      std::snprintf(text, sizeof text, "%s", reinterpret_cast<const char*>(*h));
-      TEReleaseText(&h);
-    }
-  }
+  if (TEHandle handle = gCoordinateFields[field]) TECopyText(handle, text, sizeof text);
   const std::uint8_t format = CoordinatesFormat();
   const bool absolute = (format & 1) != 0, polar = (format & 4) != 0, plane = (format & 6) != 0;
   double value = 0;
@@ -196,8 +189,9 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
     ReadInputField(text);
     gClickCount = 1;
     ParseTypedCoordinates(text);
-    ShowTypedInput(nullptr, 1, &gPreviousClickPoint);
+    // Taken before the readout, which could fail: a typed point is used once, never again.
     gCoordinatesTyped = 0;
+    ShowTypedInput(nullptr, 1, &gPreviousClickPoint);
     gCoordinateReadout = 0;
     if (worldPoint) *worldPoint = gLastClickPoint;
     return kCursorTyped;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/blocks.h"
 #include "base/errors.h"
 #include "model/picks.h"
 #include "model/windows.h"
@@ -204,6 +205,8 @@ void ReleaseMemoryCushion() {
   if (gMemoryCushion) DisposePtr(gMemoryCushion);
   gMemoryCushion = nullptr;
   gMemoryCushionSize = 0;
+  // The compressed-block reader's scratch is memory too, and it is made again when needed.
+  FreeBlockScratch();
 }
 
 void FormatMemorySize(std::int32_t bytes, char* text) {

@@ -45,21 +45,21 @@ bool countsSane(const AttributeStore* s) {
          sane(s->lastData, s->dataCapacity);
 }
 
-// The links of a ring in order: at most as many as the store holds, stopping
-// at a next link out of range.
-std::vector<std::int32_t> ringLinks(AttributeRing ring, const AttributeStore* s) {
-  std::vector<std::int32_t> out;
-  std::int32_t start = ring - 1;
-  if (ring < 1 || !validLink(s, start)) return out;
-  std::int32_t limit = linkCount(s);
-  std::int32_t i = start;
+// Walks the links of a ring in order: at most as many as the store holds, stopping at a
+// next link out of range; visit answers false to stop. Reading an attribute needs no
+// memory, so that it can never fail for want of it.
+template <class F>
+void walkRing(AttributeRing ring, const AttributeStore* s, F visit) {
+  const std::int32_t start = ring - 1;
+  if (ring < 1 || !validLink(s, start)) return;
+  const std::int32_t limit = linkCount(s);
+  std::int32_t i = start, visited = 0;
   do {
-    out.push_back(i);
-    std::int32_t next = s->links[i].next;
-    if (!validLink(s, next)) break;
+    if (!visit(i)) return;
+    const std::int32_t next = s->links[i].next;
+    if (!validLink(s, next)) return;
     i = next;
-  } while (i != start && static_cast<std::int32_t>(out.size()) < limit);
-  return out;
+  } while (i != start && ++visited < limit);
 }
 
 // The tag code of a link's value and the value's bytes; false when the link
@@ -82,17 +82,18 @@ bool linkValue(const AttributeStore* s, const AttributeTagTable* table, std::int
 // The first link of the ring whose value has the tag; -1 none.
 std::int32_t findLink(AttributeRing ring, std::int32_t tag, const AttributeStore* s, const AttributeTagTable* table,
                       std::int32_t* valueIndex = nullptr, std::int16_t* size = nullptr) {
-  for (std::int32_t link : ringLinks(ring, s)) {
+  std::int32_t found = -1;
+  walkRing(ring, s, [&](std::int32_t link) {
     std::int32_t code;
     std::int16_t sz;
     std::int32_t v;
-    if (linkValue(s, table, link, &code, &sz, &v) && code == tag) {
-      if (valueIndex) *valueIndex = v;
-      if (size) *size = sz;
-      return link;
-    }
-  }
-  return -1;
+    if (!linkValue(s, table, link, &code, &sz, &v) || code != tag) return true;
+    if (valueIndex) *valueIndex = v;
+    if (size) *size = sz;
+    found = link;
+    return false;
+  });
+  return found;
 }
 
 std::int16_t growStore(void* pointer, std::int32_t last, std::int32_t* capacity, std::int32_t elementSize,
@@ -266,13 +267,18 @@ std::int16_t GetAttribute(AttributeRing ring, std::int32_t tag, const AttributeS
 std::int16_t RemoveAttribute(AttributeRing* ring, std::int32_t tag, AttributeStore* store,
                              const AttributeTagTable* tagTable) {
   if (*ring < 1) return attrUnknownTag;
-  std::vector<std::int32_t> matches;
-  for (std::int32_t link : ringLinks(*ring, store)) {
-    std::int32_t code, v;
-    std::int16_t size;
-    if (linkValue(store, tagTable, link, &code, &size, &v) && code == tag) matches.push_back(link);
-  }
-  for (std::int32_t i : matches) {
+  // One matching link unlinked at a time, the ring walked afresh each time: removing
+  // needs no memory either.
+  for (std::int32_t round = linkCount(store); round >= 0; --round) {
+    std::int32_t i = -1;
+    walkRing(*ring, store, [&](std::int32_t link) {
+      std::int32_t code, v;
+      std::int16_t size;
+      if (!linkValue(store, tagTable, link, &code, &size, &v) || code != tag) return true;
+      i = link;
+      return false;
+    });
+    if (i < 0) break;
     AttributeLink& link = store->links[i];
     if (link.next == i && link.previous == i) {
       *ring = 0;
@@ -319,29 +325,32 @@ std::int16_t HoldersShareAttribute(AttributeRing ringA, AttributeRing ringB, std
                                    const AttributeStore* store, const AttributeTagTable* tagTable) {
   std::int32_t v;
   if (findLink(ringA, tag, store, tagTable, &v) < 0) return 0;
-  for (std::int32_t link : ringLinks(ringB, store))
-    if (store->links[link].value == v) return 1;
-  return 0;
+  bool shared = false;
+  walkRing(ringB, store, [&](std::int32_t link) {
+    shared = store->links[link].value == v;
+    return !shared;
+  });
+  return shared ? 1 : 0;
 }
 
 std::int16_t CopyAttributes(AttributeRing sourceRing, const AttributeStore* sourceStore,
                             const AttributeTagTable* sourceTable, AttributeRing* targetRing,
                             AttributeStore* targetStore, const AttributeTagTable* targetTable, std::int32_t tag) {
-  // The links are taken first and each value read into a buffer of its own:
-  // setting may move the arrays when both stores are one.
-  std::vector<std::uint8_t> bytes;
-  for (std::int32_t link : ringLinks(sourceRing, sourceStore)) {
+  // The source's links are walked by index and each value read into a buffer of the
+  // call's own: setting may move the arrays when both stores are one (the source's ring
+  // is not touched), and nothing but the setting itself may need memory.
+  static std::uint8_t bytes[1 << 15];
+  std::int16_t err = 0;
+  walkRing(sourceRing, sourceStore, [&](std::int32_t link) {
     std::int32_t code, v;
     std::int16_t size;
-    if (!validLink(sourceStore, link)) break;
-    if (!linkValue(sourceStore, sourceTable, link, &code, &size, &v)) continue;
-    if (tag != kTagAll && code != tag) continue;
-    const std::uint8_t* from = sourceStore->data + sourceStore->values[v].offset;
-    bytes.assign(from, from + size);
-    std::int16_t err = SetAttribute(targetRing, code, targetStore, targetTable, bytes.data());
-    if (err) return err;
-  }
-  return 0;
+    if (!linkValue(sourceStore, sourceTable, link, &code, &size, &v)) return true;
+    if (tag != kTagAll && code != tag) return true;
+    std::memcpy(bytes, sourceStore->data + sourceStore->values[v].offset, static_cast<std::size_t>(size));
+    err = SetAttribute(targetRing, code, targetStore, targetTable, bytes);
+    return err == 0;
+  });
+  return err;
 }
 
 std::int16_t CompareAttributes(AttributeRing ringA, const AttributeStore* storeA, const AttributeTagTable* tableA,
@@ -349,31 +358,40 @@ std::int16_t CompareAttributes(AttributeRing ringA, const AttributeStore* storeA
                                std::int32_t tag) {
   std::int32_t codeA = 0, valueA = -1;
   std::int16_t sizeA = 0;
-  for (std::int32_t link : ringLinks(ringA, storeA)) {
+  std::int16_t answer = 0;
+  walkRing(ringA, storeA, [&](std::int32_t link) {
     std::int32_t v = storeA->links[link].value;
-    if (v >= 0 && v < valueCount(storeA) && storeA->values[v].tagPosition >= 0 && !tableA) return attrUnknownTag;
-    std::int32_t code;
-    std::int16_t size;
-    if (linkValue(storeA, tableA, link, &code, &size, &v) && (tag == kTagAll || code == tag)) {
-      codeA = code;
-      sizeA = size;
-      valueA = v;
-      break;
+    if (v >= 0 && v < valueCount(storeA) && storeA->values[v].tagPosition >= 0 && !tableA) {
+      answer = attrUnknownTag;
+      return false;
     }
-  }
-  if (valueA < 0) return 0;
-  const std::uint8_t* bytesA = storeA->data + storeA->values[valueA].offset;
-  for (std::int32_t link : ringLinks(ringB, storeB)) {
-    std::int32_t v = storeB->links[link].value;
-    if (v >= 0 && v < valueCount(storeB) && storeB->values[v].tagPosition >= 0 && !tableB) return attrUnknownTag;
     std::int32_t code;
     std::int16_t size;
-    if (!linkValue(storeB, tableB, link, &code, &size, &v)) continue;
-    if (code != codeA || size != sizeA) continue;
-    if (std::memcmp(bytesA, storeB->data + storeB->values[v].offset, static_cast<std::size_t>(size)) != 0)
-      return attrDiffers;
-  }
-  return 0;
+    if (!linkValue(storeA, tableA, link, &code, &size, &v) || (tag != kTagAll && code != tag)) return true;
+    codeA = code;
+    sizeA = size;
+    valueA = v;
+    return false;
+  });
+  if (answer || valueA < 0) return answer;
+  const std::uint8_t* bytesA = storeA->data + storeA->values[valueA].offset;
+  walkRing(ringB, storeB, [&](std::int32_t link) {
+    std::int32_t v = storeB->links[link].value;
+    if (v >= 0 && v < valueCount(storeB) && storeB->values[v].tagPosition >= 0 && !tableB) {
+      answer = attrUnknownTag;
+      return false;
+    }
+    std::int32_t code;
+    std::int16_t size;
+    if (!linkValue(storeB, tableB, link, &code, &size, &v)) return true;
+    if (code != codeA || size != sizeA) return true;
+    if (std::memcmp(bytesA, storeB->data + storeB->values[v].offset, static_cast<std::size_t>(size)) != 0) {
+      answer = attrDiffers;
+      return false;
+    }
+    return true;
+  });
+  return answer;
 }
 
 std::int32_t ClearDuplicateFaceRings(ObjectRecord* object) {

@@ -270,9 +270,7 @@ std::int16_t CopyObject(const ObjectRecord* source, ObjectRecord* target, bool r
     FreeSymbolInstanceEntries(target->symbol);
     *target->symbol = *source->symbol;
     if (CopyInstanceTexts(source->symbol, target->symbol)) {
-      target->symbol->lastText = -1;
-      target->symbol->textCapacity = 0;
-      target->symbol->texts = nullptr;
+      // The texts copied before memory ran out are the copy's own: freed with it.
       FreeSymbolInstanceRecord(target);
       return 0;
     }

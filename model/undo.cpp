@@ -172,6 +172,16 @@ std::int16_t RecordUndoStep(std::int16_t window, std::uint8_t type, std::int32_t
   return RecordInto(window, type, argument, w.journal, w.journalEnd, w.journalNewest, nullptr, 0);
 }
 
+bool JournalTakesSteps(std::int16_t window) {
+  if (!ValidWindow(window)) return false;
+  const WindowRecord& w = gWindowRecords[window];
+  return w.journal && w.journal->stream && w.journalEnd && w.journalNewest;
+}
+
+bool JournalStep(std::int16_t window, std::uint8_t type, std::int32_t argument) {
+  return RecordUndoStep(window, type, argument) != 0 || !JournalTakesSteps(window);
+}
+
 std::int16_t RecordUndoStepInJournal(std::int16_t window, std::uint8_t type, std::int32_t argument,
                                      FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                                      const std::int32_t* objects, std::int32_t count) {

@@ -86,6 +86,12 @@ std::int16_t InitWindowJournal(std::int16_t slot);
 void FreeWindowJournal(std::int16_t slot);
 
 std::int16_t RecordUndoStep(std::int16_t window, std::uint8_t type, std::int32_t argument);
+// Whether the window's journal takes steps (it has its file; one given up takes none).
+bool JournalTakesSteps(std::int16_t window);
+// The step recorded before a change that must be undoable: false only when the journal
+// takes steps and this one could not be written (the journal's alert told why); a window
+// whose journal was given up records nothing and the change goes on.
+bool JournalStep(std::int16_t window, std::uint8_t type, std::int32_t argument);
 std::int16_t RecordUndoStepInJournal(std::int16_t window, std::uint8_t type, std::int32_t argument,
                                      FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                                      const std::int32_t* objects, std::int32_t count);

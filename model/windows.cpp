@@ -487,7 +487,6 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   if (!ok) {
     Release(w.pickMarkers);
     std::memset(&w, 0, sizeof w);
-    ReportMemoryError(-11, 1);
     return -1;
   }
   if (std::int16_t err = NewRedrawBuffer(&w.redrawBuffer); err != 0) {

@@ -357,7 +357,8 @@ std::int16_t FindFreeWindowSlot();
 bool HasFreeWindowSlots(std::int16_t n);
 // A new project in a slot: counters, lists, journal, the group root named "Group Root".
 std::int16_t InitWindowRecord(std::int16_t slot, std::int16_t kind);
-// A further window on the source window's project, linked into its ring.
+// A further window on the source window's project, linked into its ring. A failure is not
+// reported here: each caller tells it once, in its own words.
 std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot);
 // Ends a window that shares its project, leaving the project alone.
 std::int16_t DetachProjectWindow(std::int16_t slot);

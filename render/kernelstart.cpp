@@ -385,6 +385,9 @@ void ResetRenderSetUpState() {
 }  // namespace
 
 std::int16_t BuildShaderTables(LiState* state, const std::uint8_t* const* shaderNames) {
+  // The entries' parameters are read through the state: the kernel could not make one
+  // for want of memory, and entries without parameters are no tables.
+  if (!state) return LatchNoMemory();
   std::int16_t result = 0;
   gShaderTable = reinterpret_cast<ShaderTableEntry*>(
       NewBlock(kShaderTableSlots * static_cast<std::int64_t>(sizeof(ShaderTableEntry))));

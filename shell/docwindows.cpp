@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/busy.h"
@@ -22,6 +23,7 @@
 #include "model/picks.h"
 #include "model/arrays.h"
 #include "model/colors.h"
+#include "model/hiddenscene.h"
 #include "model/layers.h"
 #include "model/picklist.h"
 #include "model/undo.h"
@@ -490,8 +492,38 @@ std::int16_t CloseDocumentWindow(std::int16_t slot) {
   return 1;
 }
 
+namespace {
+
+void DrawUpdate(WindowPtr window);
+
+}  // namespace
+
 void DoUpdateEvent(WindowPtr window) {
   if (!window) return;
+  // Drawing that finds no memory ends the update here, never inside the system's loops
+  // (a dialog's, a file dialog's) it may run under: the display-list alert says so, and
+  // the window is drawn again at its next update.
+  GrafPtr saved = CurrentPort();
+  try {
+    DrawUpdate(window);
+  } catch (const std::bad_alloc&) {
+    EndPendingWindowUpdate();
+    EndUpdate(window);
+    if (saved && win32::IsWindow(saved)) SetPort(saved);
+    // What the drawing had begun to compose is not to be trusted: made afresh next time.
+    const std::int16_t slot = SlotOfWindow(window);
+    if (slot >= kFirstDocumentSlot && slot < gWindowSlotCount) {
+      WindowRecord& w = gWindowRecords[slot];
+      w.recomputeDisplay = 1;
+      if (w.sceneState) FreeHiddenScene(w.sceneState);
+    }
+    ReportDisplayListMemory(-1);
+  }
+}
+
+namespace {
+
+void DrawUpdate(WindowPtr window) {
   GrafPtr saved = CurrentPort();
   std::int32_t ref = GetWRefCon(window);
   std::int16_t slot = SlotOfWindow(window);
@@ -513,6 +545,8 @@ void DoUpdateEvent(WindowPtr window) {
   }
   SetPort(saved);
 }
+
+}  // namespace
 
 void SuspendApplication() {
   SetCursorKind(0);

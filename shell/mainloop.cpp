@@ -586,16 +586,22 @@ std::int16_t PassReplayEvents(std::int16_t, bool waitWhileButtonDown) {
 
 std::int16_t MainLoopPass() {
   if (PollSingleInstance()) BringFrameForward();
-  EventRecord e{};
-  if (GetNextEvent(everyEvent, &e)) {
-    if (gEventHandler)
-      gEventHandler(&e);
-    else
-      DoEvent(&e);
-    return 1;
-  }
-  IdleWork();
-  return 0;
+  // Whatever an event or the idle work finds no memory for is given up with the memory
+  // alert, as a tool step is, and the loop goes on: never out of the program.
+  std::int16_t took = 0;
+  RunStepWithinMemory(gCurrentWindow, -1, [&] {
+    EventRecord e{};
+    if (GetNextEvent(everyEvent, &e)) {
+      took = 1;
+      if (gEventHandler)
+        gEventHandler(&e);
+      else
+        DoEvent(&e);
+      return;
+    }
+    IdleWork();
+  });
+  return took;
 }
 
 void RunMainLoop() {

@@ -644,11 +644,9 @@ void DoTileWindowsMenu(std::int16_t item) {
       for (std::int16_t t = 1; t <= 4; ++t) {
         // Each tile is made from the window the command came from, which this brings forward.
         MakeWindowCurrent(current, 0);
+        // A window that could not be made was told by NewWindowOnProject, once.
         std::int16_t slot = NewWindowOnProject();
-        if (slot < 0) {
-          ReportMemoryError(-11, 4);
-          break;
-        }
+        if (slot < 0) break;
         tiles.push_back(slot);
         WindowRecord& w = gWindowRecords[slot];
         w.tilePosition = t;

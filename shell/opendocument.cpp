@@ -197,9 +197,9 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
       read = 0;
     }
     gCountedStream = nullptr;
+    // An opened file's tree replaced the initial root: every node of it is new.
+    if (read && !ValidateGroupTree(import ? before.lastNode : -1, slot)) read = 0;
     if (read) {
-      // An opened file's tree replaced the initial root: every node of it is new.
-      ValidateGroupTree(import ? before.lastNode : -1, slot);
       SpinBusyCursor(0);
       ValidateReadObjects(before.lastObject, slot);
       SpinBusyCursor(0);

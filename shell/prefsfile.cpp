@@ -89,6 +89,21 @@ void GatherBlocks(Blocks* b) {
   GatherRenderDefaultsBlock(b->render);
 }
 
+void ReplaceList(NamedList* target, NamedList* copy);
+
+// A default list becomes a copy of the window's: made whole beside it first, then put in
+// its place. 0, or the memory code with the default list as it was.
+std::int16_t CopiedInto(const NamedList* source, NamedList* defaults) {
+  NamedList copy;
+  InitNamedList(&copy, defaults->itemSize, &defaults->callbacks);
+  if (CopyNamedList(source, &copy) != 0) {
+    DisposeNamedList(&copy);
+    return kReadMemoryCode;
+  }
+  ReplaceList(defaults, &copy);
+  return 0;
+}
+
 std::int16_t WritePreferences(std::FILE* stream, void* context) {
   const std::int16_t slot = static_cast<WriteContext*>(context)->slot;
   WindowRecord& w = gWindowRecords[slot];
@@ -145,24 +160,23 @@ std::int16_t WritePreferences(std::FILE* stream, void* context) {
   }
   underlay.image = nullptr;
   if ((err = TransferUnderlayRecord(&underlay, WriteStream, stream))) return err;
-  // Lights, then styles, each copied into the defaults first.
+  // Lights, then styles, each copied into the defaults first: copied whole into a new
+  // list before it takes the old one's place, so that memory running out keeps the old.
   NamedList* lights = DefaultLights();
-  DisposeNamedList(lights);
   std::int16_t count = w.lights ? static_cast<std::int16_t>(w.lights->lastIndex + 1) : 0;
   if ((err = t.I16(&count))) return err;
-  if (w.lights && CopyNamedList(w.lights, lights) != 0) return kReadMemoryCode;
+  if (w.lights && (err = CopiedInto(w.lights, lights))) return err;
   if (w.lightSettings) gDefaultLightSettings = *w.lightSettings;
   if ((err = WriteNamedList(lights, kCurrentObjectVersion, 0, stream, TransferLightRecord))) return err;
   if ((err = t.I32s(gDefaultLightSettings.values, 3))) return err;
   if ((err = t.F32(&gDefaultLightSettings.level))) return err;
   NamedList* styles = DefaultStyles();
-  DisposeNamedList(styles);
   count = w.surfaceStyles ? static_cast<std::int16_t>(w.surfaceStyles->lastIndex + 1) : 0;
   if ((err = t.I16(&count))) return err;
   const long lengthAt = std::ftell(stream);
   std::int32_t length = 0;
   if ((err = t.I32(&length))) return err;
-  if (w.surfaceStyles && CopyNamedList(w.surfaceStyles, styles) != 0) return kReadMemoryCode;
+  if (w.surfaceStyles && (err = CopiedInto(w.surfaceStyles, styles))) return err;
   if ((err = WriteNamedList(styles, kCurrentObjectVersion, 0, stream, TransferSurfaceStyle))) return err;
   const long end = std::ftell(stream);
   if (lengthAt < 0 || end < 0) return ioErr;

@@ -1,19 +1,25 @@
 #include "shell/tooldispatch.h"
 
+#include <cstring>
+
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/eventstate.h"
 #include "input/areapick.h"
 #include "input/inputline.h"
 #include "input/picking.h"
 #include "input/pickqueries.h"
 #include "materials/mappingtools.h"
+#include "model/arrays.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
 #include "model/layers.h"
 #include "model/objects.h"
 #include "model/picklist.h"
+#include "model/toolinput.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "shell/docwindows.h"
@@ -41,6 +47,7 @@
 #include "tools/edit/transformtool.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/generationtools.h"
+#include "tools/generate/graphicheight.h"
 #include "tools/materials/texturemaptool.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/querytool.h"
@@ -61,6 +68,7 @@
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -335,18 +343,90 @@ ToolRun gToolRunning;
 }  // namespace
 
 StepMark MarkStep(std::int16_t window) {
-  if (!ValidSlot(window)) return StepMark{-1, -1};
+  StepMark mark;
+  if (!ValidSlot(window)) return mark;
   const WindowRecord& w = gWindowRecords[window];
-  return StepMark{w.journalNewest ? *w.journalNewest : -1, w.project.lastObject ? *w.project.lastObject : -1};
+  mark.journal = MarkJournal(window);
+  mark.lastObject = w.project.lastObject ? *w.project.lastObject : -1;
+  mark.view = true;
+  std::memcpy(mark.planes, w.planes, sizeof mark.planes);
+  mark.activePlane = w.activePlane;
+  mark.inputPlane = w.inputPlane;
+  mark.arbitraryPlaneFlag = w.arbitraryPlaneFlag;
+  std::memcpy(mark.planeDisplay, w.planeDisplay, sizeof mark.planeDisplay);
+  std::memcpy(mark.stripChoices, w.stripChoices, sizeof mark.stripChoices);
+  std::memcpy(mark.stripStates, w.stripStates, sizeof mark.stripStates);
+  if (const PickList* list = w.pickList; list && list->last < StepMark::kKeptPicks) {
+    mark.picksKept = true;
+    mark.pickLast = list->last;
+    if (list->last >= 0) std::memcpy(mark.picks, list->entries, sizeof(PickEntry) * static_cast<std::size_t>(list->last + 1));
+  }
+  return mark;
 }
+
+namespace {
+
+// What a tool changed for its input and puts back at its end, put back when the step
+// was left part-way; the tool no longer waits for input.
+// The selection as it was at the mark, its highlight with it.
+void RestoreMarkedPicks(std::int16_t window, const StepMark& mark) {
+  PickList* list = ValidSlot(window) ? gWindowRecords[window].pickList : nullptr;
+  if (!list || !mark.picksKept) return;
+  const auto count = static_cast<std::size_t>(mark.pickLast + 1);
+  if (list->last == mark.pickLast && (count == 0 || std::memcmp(list->entries, mark.picks, sizeof(PickEntry) * count) == 0))
+    return;
+  ClearPickList(window, list, 1);
+  if (count > 0 && (list->capacity >= static_cast<std::int32_t>(count) || GrowPickList(list, static_cast<std::int16_t>(count)) == 0)) {
+    std::memcpy(list->entries, mark.picks, sizeof(PickEntry) * count);
+    list->last = mark.pickLast;
+  }
+  MarkPickedGroupNodes(window);
+  if (gDrawPickListHook && list->last >= 0) gDrawPickListHook(window, list, kHighlightColor, 0);
+}
+
+void EndAbandonedInput(std::int16_t window, const StepMark& mark) {
+  gToolInputActive = 0;
+  gToolInputInterrupt = 0;
+  gCoordinatesTyped = 0;
+  gTempPlaneActive = 0;
+  gHeightDraggedObject = -1;
+  gHeightDragWindow = -1;
+  if (!ValidSlot(window) || !mark.view) return;
+  WindowRecord& w = gWindowRecords[window];
+  const bool moved = std::memcmp(mark.planes, w.planes, sizeof mark.planes) != 0 || mark.activePlane != w.activePlane ||
+                     mark.inputPlane != w.inputPlane || mark.arbitraryPlaneFlag != w.arbitraryPlaneFlag ||
+                     std::memcmp(mark.planeDisplay, w.planeDisplay, sizeof mark.planeDisplay) != 0 ||
+                     std::memcmp(mark.stripChoices, w.stripChoices, sizeof mark.stripChoices) != 0 ||
+                     std::memcmp(mark.stripStates, w.stripStates, sizeof mark.stripStates) != 0;
+  if (!moved) return;
+  std::memcpy(w.planes, mark.planes, sizeof w.planes);
+  w.activePlane = mark.activePlane;
+  w.inputPlane = mark.inputPlane;
+  w.arbitraryPlaneFlag = mark.arbitraryPlaneFlag;
+  std::memcpy(w.planeDisplay, mark.planeDisplay, sizeof w.planeDisplay);
+  std::memcpy(w.stripChoices, mark.stripChoices, sizeof w.stripChoices);
+  std::memcpy(w.stripStates, mark.stripStates, sizeof w.stripStates);
+  BuildViewMatrices(&w);
+  InvalidateProjectWindows(window, 1, 0, -1);
+}
+
+}  // namespace
 
 void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id) {
   // Undoing reads the journal back; should that too find no memory, the alert still comes.
   try {
     if (ValidSlot(window)) {
       WindowRecord& r = gWindowRecords[window];
-      while (mark.journal >= 0 && r.journalNewest && *r.journalNewest != mark.journal && *r.journalNewest >= 0)
-        if (UndoLastStep(window, r.journal, r.journalEnd, r.journalNewest, 1) != 0) break;
+      // Steps lie at rising positions: those after the mark are the step's own. A failed
+      // Edit > Undo may already stand before the mark, and then nothing more goes.
+      EndAbandonedInput(window, mark);
+      if (mark.journal.window == window) {
+        const int undone = ReturnToJournalMark(mark.journal, true, 1);
+        // Redo steps the undoing wrote are not the user's to redo.
+        if (undone > 0 && (gRedoWritePosition != mark.journal.redoWrite || gRedoLastStep != mark.journal.redoLast))
+          ClearRedoJournal();
+        if (r.journalNewest && *r.journalNewest != mark.journal.newest) RefreshUndoMenuText(window);
+      }
       // Objects the step made without a step of their own (a template, a copy half made).
       ProjectModel& p = r.project;
       for (std::int32_t i = p.lastObject ? *p.lastObject : -1; i > mark.lastObject; --i) {
@@ -355,9 +435,8 @@ void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_
         DeleteObject(window, i, 0);
         if (i == *p.lastObject) --*p.lastObject;
       }
-      RefreshUndoMenuText(window);
+      RestoreMarkedPicks(window, mark);
     }
-    ClearRedoJournal();
   } catch (const std::bad_alloc&) {
   }
   ReportMemoryError(id, 0);

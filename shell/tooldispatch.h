@@ -10,6 +10,9 @@
 #include <new>
 
 #include "model/activetool.h"
+#include "model/journalmark.h"
+#include "model/picks.h"
+#include "model/referenceplanes.h"
 #include "toolbox/types.h"
 #include "tools/options/inputdialogs.h"
 
@@ -24,12 +27,26 @@ std::int16_t IsOpenShapeTool(std::int16_t id);
 // with the id given, and the program goes on with the model as it was.
 template <class F>
 void RunStepWithinMemory(std::int16_t window, std::int32_t id, F step);
-// Where the window's journal and object list stand before a step (-1 without them); and
-// the step abandoned: its journalled steps back to the mark and the objects it made after
-// it gone, followed by the memory alert with "ID = id : 0".
+// Where the window's journal, the Edit menu and the object list stand before a step; and
+// the step abandoned: its journalled steps undone back to the mark (the redo journal and
+// the Edit menu as they were), the objects it made after it gone, the window's planes as
+// they were and no tool left waiting for input, followed by the memory alert with
+// "ID = id : 0".
 struct StepMark {
-  std::int32_t journal;
-  std::int32_t lastObject;
+  JournalMark journal;
+  std::int32_t lastObject = -1;
+  // The window's planes and the strip's states, which a tool changes for its input (the
+  // height taken along the plane's z axis) and puts back at its end.
+  bool view = false;
+  ReferencePlane planes[4];
+  std::int16_t activePlane = 0, inputPlane = 0, arbitraryPlaneFlag = 0;
+  std::int16_t planeDisplay[4] = {};
+  std::int16_t stripChoices[8] = {}, stripStates[8] = {};
+  // The selection, when it is short enough to keep here (a mark never allocates).
+  static constexpr int kKeptPicks = 32;
+  bool picksKept = false;
+  std::int16_t pickLast = -1;
+  PickEntry picks[kKeptPicks];
 };
 StepMark MarkStep(std::int16_t window);
 void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id);

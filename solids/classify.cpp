@@ -147,8 +147,11 @@ std::int16_t ClassifyFaceByTestPoints(ObjectWorkCopy* copy, const ObjectRecord* 
       ModelPoint t;
       std::int16_t found = InteriorPointNearEdge(copy, firstOutline, &p, &q, &t, 1);
       if (!found) return true;
+      // A point that could not be classified for memory is not an undecided one: the
+      // face would be dropped and the result have a hole where it was.
       result = PointInSolid(otherObject, otherPlanes, &t);
-      return result == -1;
+      if (result < 0) result = kClassNoMemory;
+      return false;
     });
     return result == -1;
   });
@@ -176,7 +179,7 @@ std::int16_t ClassifyWorkFaces(ObjectWorkCopy* copy, const ObjectRecord* otherOb
     if (face.firstOutline < 0 || face.group >= 0) continue;
     if (face.faceClass != kClassUnknown && face.faceClass != kClassOwnPoints) continue;
     std::int16_t d = ClassifyFaceByTestPoints(copy, otherObject, otherPlanes, f);
-    if (d == -3) {
+    if (d == -3 || d == kClassNoMemory) {
       FreeHitRecords();
       return 0;
     }

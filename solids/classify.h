@@ -21,7 +21,9 @@ std::int16_t ClassifyWorkFaces(ObjectWorkCopy* copy, const ObjectRecord* otherOb
                                std::int32_t firstNewPoint, std::int32_t firstNewSegment, std::int16_t touching);
 std::int16_t MarkTouchingFaces(ObjectWorkCopy* copy);
 std::int16_t PropagateFaceClass(ObjectWorkCopy* copy, std::int32_t face, std::int32_t faceClass);
-// 0 inside, 1 outside, 2 on the boundary, -1 undecided, -3 a walk ran away.
+// 0 inside, 1 outside, 2 on the boundary, -1 undecided, -3 a walk ran away,
+// kClassNoMemory when a test point could not be classified for memory.
+constexpr std::int16_t kClassNoMemory = -4;
 std::int16_t ClassifyFaceByTestPoints(ObjectWorkCopy* copy, const ObjectRecord* otherObject,
                                       const Plane* otherPlanes, std::int32_t face);
 // A point inside the face of the outline near the edge P-Q: 1 with the point, 0 none found.

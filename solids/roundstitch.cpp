@@ -202,7 +202,9 @@ std::int16_t RoundPickedStitches(std::int16_t window, std::int16_t mode) {
       break;
     }
     const std::vector<std::int32_t> stitch = StitchSegments();
-    RecordUndoStep(window, kStepObjectChanged, e.object);
+    // Without its step in the journal (told by the journal's own alert) the object is
+    // not touched: Undo could not take the seam back.
+    if (!JournalStep(window, kStepObjectChanged, e.object)) break;
     ++gUndoStepCount;
     ObjectRecord& o = w.project.objects[e.object];
     for (std::int32_t s : stitch) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -303,16 +304,26 @@ OSErr GetSystemFolderNumber(std::int16_t* folder) {
   return GetWorkingDirNumber(system, folder);
 }
 
+// Both are called where a folder is put back as a scope ends (destructors, which must not
+// throw): a path that cannot be had for memory answers memFullErr.
 OSErr GetCurrentFolderNumber(std::int16_t* folder) {
-  std::string current = CurrentDirectory();
-  if (current.empty()) return nsvErr;
-  return GetWorkingDirNumber(current.c_str(), folder);
+  try {
+    std::string current = CurrentDirectory();
+    if (current.empty()) return nsvErr;
+    return GetWorkingDirNumber(current.c_str(), folder);
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
 }
 
 OSErr SetCurrentFolder(std::int16_t folder) {
-  std::string path;
-  if (!FolderPath(folder, &path)) return nsvErr;
-  return win32::SetCurrentDirectoryA(WithoutTrailingBackslash(path).c_str()) ? noErr : nsvErr;
+  try {
+    std::string path;
+    if (!FolderPath(folder, &path)) return nsvErr;
+    return win32::SetCurrentDirectoryA(WithoutTrailingBackslash(path).c_str()) ? noErr : nsvErr;
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
 }
 
 OSErr OpenSubfolder(const char* name, std::int16_t folder, std::int16_t* result, std::int16_t create) {

@@ -850,23 +850,23 @@ void GetMenuItemText(MenuHandle menu, std::int16_t item, StringPtr text) {
   text[0] = 0;
   w::HMENU list = MenuItemList(menu);
   if (!list) return;
-  std::string s;
+  // Read into a buffer of its own: the call has no failure to answer, not even for memory.
+  char s[256] = {};
   if (item == 0) {
-    s = MenuTitle(menu);
+    w::GetMenuStringA(menu, 0, s, sizeof s, w::MF_BYPOSITION);
   } else if (item < 1 || item > ItemCount(list)) {
     return;
   } else if (IsSeparator(list, item - 1)) {
-    s = "-";
+    s[0] = '-';
   } else {
-    s = ItemText(list, item - 1);
+    w::GetMenuStringA(list, static_cast<w::UINT>(item - 1), s, sizeof s, w::MF_BYPOSITION);
   }
-  std::size_t tab = s.find('\t');
-  if (tab != std::string::npos) s.resize(tab);
-  std::size_t amp = s.find('&');
-  if (amp != std::string::npos) s.erase(amp, 1);
-  if (s.size() > 254) s.resize(254);
-  text[0] = static_cast<unsigned char>(s.size());
-  std::memcpy(text + 1, s.data(), s.size());
+  if (char* tab = std::strchr(s, '\t')) *tab = 0;
+  if (char* amp = std::strchr(s, '&')) std::memmove(amp, amp + 1, std::strlen(amp + 1) + 1);
+  std::size_t n = std::strlen(s);
+  if (n > 254) n = 254;
+  text[0] = static_cast<unsigned char>(n);
+  std::memcpy(text + 1, s, n);
 }
 
 void GetItemStyle(MenuHandle, std::int16_t, std::int16_t* style) {

@@ -444,6 +444,15 @@ void TEGetText(TEHandle hTE, Handle* text) {
   *text = h;
 }
 
+std::int32_t TECopyText(TEHandle hTE, char* buffer, std::int32_t size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  HWND field = FieldOf(hTE);
+  if (!field) return 0;
+  const int got = GetWindowTextA(field, buffer, size);
+  return got > 0 ? got : 0;
+}
+
 void TEReleaseText(Handle* text) {
   if (!text || !*text) return;
   DisposeHandle(*text);

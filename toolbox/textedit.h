@@ -68,8 +68,12 @@ void TESetSelect(std::int32_t start, std::int32_t end, TEHandle hTE);
 std::int32_t TEGetSelStart(TEHandle hTE);
 std::int32_t TEGetSelEnd(TEHandle hTE);
 std::int32_t TEGetTextLength(TEHandle hTE);
-// A zero-terminated copy in a new block, none for an empty field.
+// A zero-terminated copy in a new block, none for an empty field (or when memory ran out).
 void TEGetText(TEHandle hTE, Handle* text);
+// The text, zero-terminated and cut to size - 1 characters, into the caller's buffer:
+// nothing to allocate, so a field's text is never read as empty for want of memory.
+// Answers the characters copied.
+std::int32_t TECopyText(TEHandle hTE, char* buffer, std::int32_t size);
 void TEReleaseText(Handle* text);
 std::int32_t TEGetLineCount(TEHandle hTE);
 std::int32_t TEGetLineStart(TEHandle hTE, std::int32_t line);

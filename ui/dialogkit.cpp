@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/dialogrunner.h"
@@ -299,7 +300,11 @@ std::int16_t FirstSelectedListRow(ListHandle list) {
 
 std::int16_t InitDialogStore(DialogPtr dialog, std::int32_t id, std::int16_t withStore) {
   if (dialog) SetWRefCon(dialog, id);
-  return InitDialogValueStore(gDialogDepth, withStore);
+  // A dialog without its store cannot work, nor be cancelled: it is not made. The dialog
+  // runner takes the failure where the dialog is being made, says so with the memory
+  // alert, and ends it as cancelled.
+  if (InitDialogValueStore(gDialogDepth, withStore) != 0) throw std::bad_alloc();
+  return 0;
 }
 
 void NoOpDialogHook(DialogPtr, std::int16_t) {}

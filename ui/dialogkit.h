@@ -74,7 +74,9 @@ std::int16_t SelectRadioInGroup(DialogPtr dialog, std::int16_t first, std::int16
 std::int16_t IsDialogButtonEnabled(DialogPtr dialog, std::int16_t item);
 std::int16_t FirstSelectedListRow(ListHandle list);
 // The first call of every dialog procedure's initialisation: the dialog's reference value
-// becomes its id, and the level gets a value store when asked. 0, or -1 without memory.
+// becomes its id, and the level gets a value store when asked. 0; without memory for the
+// store, std::bad_alloc, which the dialog runner turns into the memory alert and a dialog
+// ended as cancelled.
 std::int16_t InitDialogStore(DialogPtr dialog, std::int32_t id, std::int16_t withStore);
 void NoOpDialogHook(DialogPtr dialog, std::int16_t flag);
 

@@ -289,14 +289,18 @@ void ScrollTrack(ControlHandle bar, Point point, LayerList* list, WindowPtr port
 
 // --- the dialog ------------------------------------------------------------------------------
 
-void SaveDialogCopy(LayerList* list) {
+// The copy Cancel puts back; false when it cannot be made (the dialog must not open then:
+// its Cancel would keep every change).
+bool SaveDialogCopy(LayerList* list) {
   gDialog.saved = *list;
   gDialog.savedLayers = nullptr;
   if (list->capacity > 0 && list->layers) {
     std::size_t bytes = sizeof(LayerRecord) * static_cast<std::size_t>(list->capacity);
     gDialog.savedLayers = reinterpret_cast<LayerRecord*>(NewPtr(static_cast<std::uint32_t>(bytes)));
-    if (gDialog.savedLayers) std::memcpy(gDialog.savedLayers, list->layers, bytes);
+    if (!gDialog.savedLayers) return false;
+    std::memcpy(gDialog.savedLayers, list->layers, bytes);
   }
+  return true;
 }
 
 void DropDialogCopy() {
@@ -968,7 +972,12 @@ win32::INT_PTR LayersDialogProc(win32::HWND dialog, win32::UINT message, win32::
     case win32::WM_INITDIALOG: {
       InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
       gDialog.dialog = dialog;
-      if (gLayersDialogList) SaveDialogCopy(gLayersDialogList);
+      if (gLayersDialogList && !SaveDialogCopy(gLayersDialogList)) {
+        ReportMemoryError(-1, 0);
+        gLayersDialogList = nullptr;  // nothing to put back: nothing was changed
+        EndLayersDialog(dialog, cancel);
+        return win32::TRUE;
+      }
       Rect item{};
       GetDialogItemRect(dialog, kItemList, &item);
       gDialog.frame = item;

@@ -16,6 +16,7 @@
 #include "model/picks.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
+#include "platform/win32/user.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
@@ -94,13 +95,17 @@ void InPalettePort(Fn fn) {
   if (saved && saved != palette) SetPort(saved);
 }
 
+// The field's text read straight from its window: a copy memory could refuse would
+// give typed input as empty, read as zeros. A string that cannot be made gives up the
+// step with the memory alert.
 std::string FieldText(TEHandle field) {
-  if (!field) return {};
-  Handle h = nullptr;
-  TEGetText(field, &h);
-  if (!h) return {};
-  std::string text(reinterpret_cast<const char*>(*h));
-  TEReleaseText(&h);
+  win32::HWND window = field ? TEWindow(field) : nullptr;
+  if (!window) return {};
+  const int length = win32::GetWindowTextLengthA(window);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  const int read = win32::GetWindowTextA(window, text.data(), length + 1);
+  text.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
   return text;
 }
 
@@ -634,11 +639,14 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
   gPrompts.clicked = false;
   InPalettePort([&] {
     if (entered && (force || !gPromptTracking) && !(gPrompts.typedKind != 0 && gPrompts.endOnly)) {
-      const std::uint8_t tracking = gPromptTracking;
+      // Put back however the readout ends, a string refused for memory too.
+      struct Tracking {
+        std::uint8_t saved = gPromptTracking;
+        ~Tracking() { gPromptTracking = saved; }
+      } tracking;
       gPromptTracking = 1;
       gPrompts.shownText = FieldText(gPromptField);
       ShowCursorCoordinates(reinterpret_cast<const ModelPoint*>(gPrompts.typedValues), point, 0);
-      gPromptTracking = tracking;
     }
   });
   const std::string typed = entered ? FieldText(gPromptField) : std::string();

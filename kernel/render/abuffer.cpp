@@ -8,6 +8,7 @@
 
 #include <bit>
 
+#include "kernel/base.h"
 #include "kernel/hooks.h"
 
 LwEdge* gLwColumnEdges = nullptr;
@@ -16,6 +17,7 @@ namespace {
 
 int32_t* gCrossings = nullptr;
 int gCrossingCapacity = 0;
+bool gCrossingsRefused = false;  // told once an image
 
 // Deeper resolves than this treat the fragment as the last one: a pixel
 // with that many interpenetrating fragments is rare and the blend would
@@ -86,6 +88,7 @@ inline void Through(float out[3], const LwActivePoly* f, const float b[3], float
 int LwBeginCrossings() {
     gCrossingCapacity = 0;
     gCrossings = nullptr;
+    gCrossingsRefused = false;
     return GrowCrossings(20) ? 1 : 0;
 }
 
@@ -197,7 +200,14 @@ int LwPolygonPixelMask(int x, int r, LwEdge* edge) {
         const int j = RowIndex(y, py);
         mask ^= tl ? Left(0, j) : Left(j, 4);
     } else {
-        if (!GrowCrossings(n + 1)) return 1;
+        if (!GrowCrossings(n + 1)) {
+            // A mask that cannot be closed is no mask: the polygon takes nothing of the
+            // pixel, and the image is told it lacks memory.
+            mask = 0;
+            if (!gCrossingsRefused) LwReport(kLwMsgMemory, kLwError, "Insufficient memory for edge crossings");
+            gCrossingsRefused = true;
+            return 1;
+        }
         int count = LwLeftSideCrossings(px, py, p, n, gCrossings);
         int start = 0;
         if (tl) {

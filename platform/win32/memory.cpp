@@ -29,6 +29,7 @@ struct Heap {
   std::unordered_map<const void*, Block*> byHandle;
   SIZE_T failAtOrAbove = 0;
   int failCountdown = 0;
+  bool (*observer)(SIZE_T) = nullptr;
   SIZE_T records = 0;  // Block records alive, freed only through GlobalFree
 };
 
@@ -60,6 +61,7 @@ Block* find(HGLOBAL mem) {
 
 bool refused(SIZE_T bytes) {
   Heap& h = heap();
+  if (h.observer && h.observer(bytes)) return true;
   if (h.failCountdown > 0 && --h.failCountdown == 0) return true;
   SIZE_T limit = h.failAtOrAbove;
   return limit != 0 && bytes >= limit;
@@ -144,6 +146,16 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  // The bookkeeping's room is had before the block moves: once it has, its records are
+  // moved over without asking for memory, so that the old address never stays behind.
+  auto& h = heap();
+  try {
+    h.byData.reserve(h.byData.size() + 1);
+    h.byHandle.reserve(h.byHandle.size() + 1);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   void* data = std::realloc(b->data, bytes);
   if (!data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -151,13 +163,16 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
   }
   adviseHugePages(data, bytes);
   if (flags & GMEM_ZEROINIT) std::memset(static_cast<char*>(data) + b->size, 0, bytes - b->size);
-  auto& h = heap();
-  h.byData.erase(b->data);
-  if (!b->moveable) h.byHandle.erase(b->data);
+  auto byData = h.byData.extract(b->data);
+  byData.key() = data;
+  h.byData.insert(std::move(byData));
+  if (!b->moveable) {
+    auto byHandle = h.byHandle.extract(b->data);
+    byHandle.key() = data;
+    h.byHandle.insert(std::move(byHandle));
+  }
   b->data = data;
   b->size = bytes;
-  h.byData[data] = b;
-  h.byHandle[handleOf(b)] = b;
   return handleOf(b);
 }
 
@@ -254,6 +269,7 @@ std::int64_t CopyMemoryGuarded(void* destination, const void* source, SIZE_T cou
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
 SIZE_T GlobalBlockCountForTesting() { return heap().records; }
+void SetGlobalAllocObserverForTesting(bool (*observer)(SIZE_T bytes)) { heap().observer = observer; }
 int FailGlobalAllocForTesting(int n) {
   const int left = heap().failCountdown;
   heap().failCountdown = n > 0 ? n : 0;

@@ -54,6 +54,9 @@ void SetGlobalAllocLimitForTesting(SIZE_T bytes);
 // Test hook: the n-th allocation from now fails, once (0 turns it off). Answers how
 // many were still to go (0 when the failure has happened or none was set).
 int FailGlobalAllocForTesting(int n);
+// Test hook: called with the size of every allocation and growth from now on (null
+// turns it off); an answer of true refuses that one.
+void SetGlobalAllocObserverForTesting(bool (*observer)(SIZE_T bytes));
 // Test hook: the block records the heap holds now; a block freed behind its back keeps
 // its record, so that a test sees the leak.
 SIZE_T GlobalBlockCountForTesting();

@@ -344,7 +344,7 @@ TEST_F(OpenProject, TreesAndObjectsThatCannotBeWalkedAreCaught) {
     Cubes::NewNode(kNodeObject, g2, Cubes::BuildUnitCube(slot), slot);
     c.damage(gWindowRecords[slot].project.groupNodes);
     RecordedAlerts().clear();
-    ValidateGroupTree(-1, slot);
+    EXPECT_TRUE(ValidateGroupTree(-1, slot)) << c.what;
     const bool sound = std::strcmp(c.what, "sound") == 0;
     EXPECT_EQ(AlertsOf(kReadDamageAlert).size(), sound ? 0u : 1u) << c.what;
     EXPECT_EQ(*gWindowRecords[slot].project.lastGroupNode, sound ? 4 : 2) << c.what;

@@ -953,6 +953,41 @@ TEST_F(RenderTest, FragmentMasksFromEdgePieces) {
     EXPECT_EQ(right | left, 0xFFFFFFFFu);
 }
 
+// A polygon that crosses a pixel's left side more often than the crossing buffer holds,
+// the buffer's growth refused: the pixel takes nothing of it and the failure is told,
+// rather than a mask left half closed being taken for complete.
+TEST_F(RenderTest, ACrossingBufferThatCannotGrowLeavesThePixelUncoveredAndSaysSo) {
+    constexpr int kPieces = 48;  // more left-side ends than the buffer first holds
+    ASSERT_EQ(LwBeginCrossings(), 1);
+    LwActivePoly poly{};
+    LwFullScanInitPoly(&poly);
+    poly.outside = 1;
+    poly.full_work[kLwEdgesInColumn] = kPieces;
+    LwEdge edges[kPieces]{};
+    const int32_t px = 512, py = 768;
+    for (int i = 0; i < kPieces; ++i) {
+        // Short pieces from the left side into the pixel, each from its own height.
+        const int32_t y = py + 3 + 5 * i;
+        edges[i].poly = &poly;
+        edges[i].current = LwEdgePoint{px, 0, y, 0, 100};
+        edges[i].piece_end = LwEdgePoint{px + 100, 0, y + 3, 0, 100};
+        edges[i].column_next = i + 1 < kPieces ? &edges[i + 1] : nullptr;
+    }
+    gLwColumnEdges = &edges[0];
+    h.messages.clear();
+    const long before = h.refusals;
+    h.fail_after = 0;
+    int complete = 0;
+    for (int i = 0; i < kPieces; ++i) complete = LwPolygonPixelMask(2, 3, &edges[i]);
+    h.fail_after = -1;
+    gLwColumnEdges = nullptr;
+    LwEndCrossings();
+    EXPECT_EQ(h.refusals - before, 1);
+    EXPECT_EQ(complete, 1);
+    EXPECT_EQ(poly.coverage, 0u) << "a mask left unclosed";
+    EXPECT_EQ(h.MessagesOf(kLwMsgMemory).size(), 1u);
+}
+
 TEST_F(RenderTest, FragmentListsResolve) {
     int primitive_a = 0, primitive_b = 0;
     auto fragment = [](LwActivePoly* f, float r, float g, float b, uint32_t mask, int32_t near,

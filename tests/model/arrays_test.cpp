@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "base/blocks.h"
+#include "base/byteorder.h"
 #include "base/errors.h"
 #include "model/picklist.h"
 #include "model/layers.h"
@@ -140,6 +144,29 @@ TEST_F(Arrays, FormatMemorySize) {
     FormatMemorySize(c.bytes, text);
     EXPECT_STREQ(text, c.text) << c.bytes;
   }
+}
+
+// Releasing the cushion before a memory alert gives back the block reader's scratch
+// buffers too: memory the program can do without while the user is told there is too little.
+TEST_F(Arrays, TheMemoryAlertFreesTheBlockReadersScratch) {
+  std::vector<std::uint8_t> data(4000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(WriteCompressedBlock(1, 4, static_cast<std::int32_t>(data.size()), data.data(), f), 0);
+  std::rewind(f);
+  std::int32_t elementSize = 0, length = 0;
+  void* read = nullptr;
+  ASSERT_EQ(ReadCompressedBlock(&elementSize, &length, &read, f, kLittleEndianFile), 0);
+  std::fclose(f);
+  ASSERT_NE(read, nullptr);
+  TakeMemoryCushion();
+  ASSERT_NE(gMemoryCushion, nullptr);
+  const win32::SIZE_T withScratch = win32::GlobalBlockCountForTesting();
+  ReleaseMemoryCushion();
+  EXPECT_LT(win32::GlobalBlockCountForTesting(), withScratch - 1) << "the scratch kept with the cushion gone";
+  TakeMemoryCushion();
+  EXPECT_EQ(gMemoryCushionSize, kMemoryCushionSize);
 }
 
 TEST_F(Arrays, CushionIsTheLargestMultipleOf512ThatCanBeHad) {

@@ -5,6 +5,9 @@
 
 #include "materials/attributes.h"
 #include "model/copyname.h"
+#include "model/optblocks.h"
+#include "platform/win32/memory.h"
+#include "toolbox/memory.h"
 #include "project_fixture.h"
 
 namespace {
@@ -62,6 +65,65 @@ TEST_F(CopyAndName, CopiesIntoAnotherWindowKeepTheName) {
   EXPECT_EQ(plain.ring, 0);
   EXPECT_EQ(plain.groupNode, -1);
   FreeObjectData(&plain);
+}
+
+// A copy of an instance whose texts cannot all be copied fails and keeps nothing of them:
+// with memory refused at each block of the copy in turn, no block outlives the failure.
+TEST_F(CopyAndName, AnInstanceCopyThatFailsForMemoryKeepsNoBlock) {
+  ObjectRecord source;
+  InitObjectRecord(&source);
+  source.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  ASSERT_NE(source.symbol, nullptr);
+  InitSymbolInstanceRecord(source.symbol);
+  source.symbol->texts = reinterpret_cast<InstanceTextEntry*>(NewPtrClear(3 * sizeof(InstanceTextEntry)));
+  source.symbol->textCapacity = 3;
+  source.symbol->lastText = 2;
+  const char* words[3] = {"North", "East", "South"};
+  for (std::int16_t i = 0; i < 3; ++i) {
+    Ptr p = NewPtr(static_cast<std::uint32_t>(std::strlen(words[i]) + 1));
+    std::memcpy(p, words[i], std::strlen(words[i]) + 1);
+    source.symbol->texts[i] = InstanceTextEntry{i, p, static_cast<std::int32_t>(std::strlen(words[i]) + 1)};
+  }
+  {
+    // One whole copy first: what a copy makes once and keeps for the next is not the copy's.
+    ObjectRecord copy;
+    InitObjectRecord(&copy);
+    ASSERT_NE(CopyObject(&source, &copy, false), 0);
+    FreeObjectData(&copy);
+  }
+  int failed = 0;
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    ObjectRecord copy;
+    InitObjectRecord(&copy);
+    const win32::SIZE_T before = win32::GlobalBlockCountForTesting();
+    win32::FailGlobalAllocForTesting(n);
+    const std::int16_t done = CopyObject(&source, &copy, false);
+    const bool fired = win32::FailGlobalAllocForTesting(0) == 0;
+    if (done) {
+      ASSERT_NE(copy.symbol, nullptr);
+      EXPECT_STREQ(copy.symbol->texts[1].text, "East");
+      FreeObjectData(&copy);
+      if (!fired) break;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(copy.symbol, nullptr);
+    FreeObjectData(&copy);
+    // The same failure again: what the first kept for good (the memory alert's own
+    // bookkeeping) is there already, and a copy's blocks would be kept a second time.
+    const win32::SIZE_T once = win32::GlobalBlockCountForTesting();
+    ObjectRecord again;
+    InitObjectRecord(&again);
+    win32::FailGlobalAllocForTesting(n);
+    EXPECT_EQ(CopyObject(&source, &again, false), 0);
+    win32::FailGlobalAllocForTesting(0);
+    FreeObjectData(&again);
+    EXPECT_LE(once, before + 1);
+    EXPECT_EQ(win32::GlobalBlockCountForTesting(), once) << "blocks of the failed copy kept";
+  }
+  EXPECT_GE(failed, 3) << "the record and each text refused in turn";
+  FreeObjectData(&source);
 }
 
 TEST_F(CopyAndName, DefaultNamesTakeTheNextNumberOfTheProject) {

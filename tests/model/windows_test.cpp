@@ -164,8 +164,7 @@ TEST_F(Windows, AFailedSharedWindowNeverJoinsTheRing) {
   win32::SetGlobalAllocLimitForTesting(150);  // the point marker buffers cannot be had
   EXPECT_EQ(InitSharedWindowRecord(kSlot, 3), -1);
   win32::SetGlobalAllocLimitForTesting(0);
-  ASSERT_EQ(MemoryAlerts().size(), 1u);
-  EXPECT_EQ(MemoryAlerts()[0].a, -11);
+  EXPECT_TRUE(MemoryAlerts().empty()) << "the caller tells it, once";
   EXPECT_EQ(window(kSlot).nextWindow, kSlot);
   EXPECT_EQ(window(kSlot).previousWindow, kSlot);
   EXPECT_EQ(window(3).project.objects, nullptr);

@@ -2,7 +2,6 @@
 // one after another while Place makes its copies, started as a click of the tool is.
 // Each failure shows the memory alert, and the model and its journal stay as they were;
 // the program goes on, and the same click then places the copies.
-#include <atomic>
 #include <functional>
 #include <cstdlib>
 #include <new>
@@ -13,48 +12,19 @@
 #include "solids/sectionengine.h"
 #include "solids/triangulatecore.h"
 #include "tests/model/reported_errors.h"
+#include "tests/outofmemory/refusals.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/place.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/toolstate.h"
 
-namespace {
-// The allocation, counted from 1, that fails; 0 none.
-std::atomic<long> gFailAt{0};
-}  // namespace
-
-// The program's allocations pass to the C library, one of them refused while armed. The
-// replacements pair malloc and free themselves, which GCC takes for a mismatch once inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (gFailAt > 0 && --gFailAt == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
 class OutOfMemory : public ToolsTest {
  protected:
   void TearDown() override {
-    gFailAt = 0;
+    refusals::Disarm();
     gTransformCopyMode = 0;
     ToolsTest::TearDown();
   }
@@ -67,10 +37,10 @@ class OutOfMemory : public ToolsTest {
     o.segments[o.lastSegment].next = -1;
     return index;
   }
-  // Undo until the journal stands where it did (or holds nothing more).
+  // Undo until the journal stands where it did (steps lie at rising positions).
   static void UndoBackTo(std::int32_t journal) {
-    while (*window().journalNewest != journal)
-      if (UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1) != 0) break;
+    while (*window().journalNewest > journal)
+      if (UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1) == 0) break;
   }
   // The live objects with the coordinates of their points.
   static std::vector<std::vector<double>> Model() {
@@ -103,10 +73,10 @@ TEST_F(OutOfMemory, AFailedAllocationInAToolStepShowsTheAlertAndKeepsTheModel) {
     RecordedAlerts().clear();
     RecordedErrors().clear();
     Prepick(kPickObject, source, -1);
-    gFailAt = n;
+    refusals::Arm(n, refusals::kNew);
     DispatchToolClick(Pixel({5, 0, 0}));
-    const bool failed = gFailAt == 0;
-    gFailAt = 0;
+    const bool failed = refusals::Fired();
+    refusals::Disarm();
     if (!failed) {
       // Every allocation of the step went through: it placed its copies; they go back.
       ASSERT_GT(Model().size(), before.size());
@@ -134,6 +104,76 @@ TEST_F(OutOfMemory, AFailedAllocationInAToolStepShowsTheAlertAndKeepsTheModel) {
   EXPECT_EQ(Model(), before);
 }
 
+// A step that runs out of memory after journalling several steps of its own goes back to
+// where the journal stood before it, whether the journal held steps then or none; the
+// alert comes once and Undo then takes back what came before the step, not the step.
+TEST_F(OutOfMemory, AnAbandonedStepUndoesEveryStepItJournalled) {
+  struct Case {
+    const char* name;
+    int before;  // shapes journalled before the step
+    int within;  // shapes the step journals before memory runs out
+  };
+  for (const Case& c : {Case{"an empty journal before", 0, 3}, Case{"a journal of two steps", 2, 3},
+                        Case{"one step within", 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (int i = 0; i < c.before; ++i) DrawShape(Square(0, 20.0 * i), true, 1);
+    const std::vector<std::vector<double>> before = Model();
+    const std::int32_t journal = *window().journalNewest;
+    ASSERT_EQ(journal >= 0, c.before > 0);
+    RecordedAlerts().clear();
+    RunStepWithinMemory(kSlot, 336, [&] {
+      for (int i = 0; i < c.within; ++i) DrawShape(Square(5, 100.0 + 20 * i), true, 1);
+      ASSERT_GT(*window().journalNewest, journal);
+      std::vector<int> grown;
+      refusals::Arm(1, refusals::kNew);
+      grown.push_back(1);  // a container of the step finds no memory
+    });
+    refusals::Disarm();
+    EXPECT_EQ(*window().journalNewest, journal);
+    EXPECT_EQ(Model(), before);
+    ASSERT_EQ(MemoryAlerts().size(), 1u);
+    EXPECT_EQ(MemoryAlerts()[0].a, 336);
+    // Undo goes on with the steps from before the failed one.
+    if (c.before > 0) {
+      ASSERT_EQ(UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1), 1);
+      EXPECT_EQ(Model().size(), before.size() - 1);
+    }
+  }
+}
+
+// Memory that runs out within Edit > Undo leaves at most the one step undone: never the
+// step before it too.
+TEST_F(OutOfMemory, AFailedUndoNeverUndoesTheStepBeforeIt) {
+  for (int i = 0; i < 3; ++i) DrawShape(Square(0, 20.0 * i), true, 1);
+  const std::int32_t journal = *window().journalNewest;
+  int refused = 0;
+  for (long n = 1; n <= 400; ++n) {
+    SCOPED_TRACE(n);
+    RecordedAlerts().clear();
+    const std::size_t objects = Model().size();
+    RunStepWithinMemory(kSlot, 101, [&] {
+      refusals::Arm(n);
+      UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1);
+      std::vector<int> after(4);  // what the command does after the undo
+      (void)after;
+    });
+    const bool fired = refusals::Fired();
+    refusals::Disarm();
+    const std::size_t left = Model().size();
+    ASSERT_GE(left + 1, objects) << "more than one step undone";
+    if (!fired) break;
+    ++refused;
+    // Back to three shapes for the next count.
+    while (*window().journalNewest < journal && RedoLastStep(kSlot)) {
+    }
+    ASSERT_EQ(*window().journalNewest, journal);
+    ASSERT_EQ(Model().size(), 3u);
+  }
+  EXPECT_GE(refused, 1);
+}
+
 // The triangulation core and the section engine keep their lists in the standard
 // library's containers: a list that cannot grow is told by the memory alert and the
 // call fails, as a work table's growth is.
@@ -157,10 +197,10 @@ TEST_F(OutOfMemory, TriangulationAndSectionTellAFailedListByTheMemoryAlert) {
     int refused = 0;
     for (long n = 1; n <= 400; ++n) {
       RecordedAlerts().clear();
-      gFailAt = n;
+      refusals::Arm(n, refusals::kNew);
       const bool done = call.run();
-      const bool fired = gFailAt == 0;
-      gFailAt = 0;
+      const bool fired = refusals::Fired();
+      refusals::Disarm();
       if (!fired) {
         EXPECT_TRUE(done);
         break;

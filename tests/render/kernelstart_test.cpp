@@ -442,9 +442,10 @@ std::vector<std::uint8_t> ResourceBytes(const char (&type)[5], std::int16_t id) 
   return bytes;
 }
 
-// The two roads on which the tables cannot be built: a menu naming a shader the SHDR
-// names lack is the fatal 1003 with the tables left; memory refused is -1 with every
-// table freed (the leak check at exit sees nothing of them).
+// The roads on which the tables cannot be built: a menu naming a shader the SHDR names
+// lack is the fatal 1003 with the tables left; memory refused, for the tables or for the
+// kernel state their parameters are read through, is -1 with every table freed (the
+// leak check at exit sees nothing of them).
 TEST_F(KernelStartTest, TablesFailOnAnUnknownMenuNameAndOnRefusedMemory) {
   std::vector<std::vector<std::uint8_t>> shdr(kShaderTypeCount);
   for (std::int16_t t = 0; t < kShaderTypeCount; ++t) shdr[t] = ResourceBytes("SHDR", ShaderResourceId(t));
@@ -465,7 +466,10 @@ TEST_F(KernelStartTest, TablesFailOnAnUnknownMenuNameAndOnRefusedMemory) {
     bool unknownName;
     std::size_t allocationLimit;
     std::int16_t result;
-  } cases[] = {{"a menu name the SHDR names lack", true, 0, 1003}, {"memory refused", false, 1, kRenderNoMemory}};
+    bool noState = false;
+  } cases[] = {{"a menu name the SHDR names lack", true, 0, 1003},
+               {"memory refused", false, 1, kRenderNoMemory},
+               {"no kernel state to be had", false, 0, kRenderNoMemory, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::uint8_t* names[kShaderTypeCount];
@@ -473,11 +477,11 @@ TEST_F(KernelStartTest, TablesFailOnAnUnknownMenuNameAndOnRefusedMemory) {
     if (c.unknownName) names[kShaderColour] = renamed.data();
     RenderErrorLatch(kLatchClear, 0, 0);
     TablesAside aside;
-    LiState* state = LiCreateState();
+    LiState* state = c.noState ? nullptr : LiCreateState();
     win32::SetGlobalAllocLimitForTesting(c.allocationLimit);
     EXPECT_EQ(BuildShaderTables(state, names), c.result);
     win32::SetGlobalAllocLimitForTesting(0);
-    LiDeleteState(state);
+    if (state) LiDeleteState(state);
     EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), c.result);
     if (c.unknownName) {
       EXPECT_NE(gShaderTable, nullptr);

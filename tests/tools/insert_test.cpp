@@ -4,7 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "model/arrays.h"
 #include "model/compaction.h"
+#include "model/undo.h"
+#include "toolbox/memory.h"
 #include "model/matelinks.h"
 #include "model/planes.h"
 #include "platform/win32/memory.h"
@@ -369,6 +372,50 @@ TEST_F(InsertTools, SpliceRefusedMemoryLeavesRecordsAndJournal) {
   EXPECT_EQ(object(box).lastPoint, points);
   EXPECT_TRUE(AllMated(object(box)));
   EXPECT_EQ(Newest(), newest);
+}
+
+// Memory refused at each allocation in turn while a point or a segment goes into the box
+// (the picking scratch buffer made afresh each time): the insert is done whole, or it
+// fails with the box and the journal as they were.
+TEST_F(InsertTools, EachRefusedAllocationLeavesTheBoxWholeOrAsItWas) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  const std::int32_t segments = object(box).lastSegment, points = object(box).lastPoint, newest = Newest();
+  struct Case {
+    const char* name;
+    std::vector<ModelPoint> line;
+  };
+  for (const Case& c : {Case{"a point on an edge", {{5, 0, 10}, {5, 0, 10}}},
+                        Case{"a segment across the top", {{5, 0, 10}, {5, 10, 10}}}}) {
+    SCOPED_TRACE(c.name);
+    int failed = 0;
+    for (int n = 1; n <= 40; ++n) {
+      SCOPED_TRACE(n);
+      if (gScratchBuffer) DisposePtr(reinterpret_cast<Ptr>(gScratchBuffer));
+      gScratchBuffer = nullptr;
+      gScratchBufferSize = 0;
+      std::vector<ModelPoint> at = c.line;
+      win32::FailGlobalAllocForTesting(n);
+      const std::int32_t result = InsertPointOrSegment(kSlot, at.data(), 1, 0);
+      const bool fired = win32::FailGlobalAllocForTesting(0) == 0;
+      DiscardObjectBackup();
+      if (result == box) {
+        EXPECT_GT(object(box).lastSegment, segments);
+        ClearPickList(kSlot, picks(), 1);
+        while (Newest() > newest) UndoOnce();
+        if (!fired) break;
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(object(box).lastSegment, segments);
+      EXPECT_EQ(object(box).lastPoint, points);
+      EXPECT_TRUE(AllMated(object(box)));
+      EXPECT_EQ(Newest(), newest);
+      ClearPickList(kSlot, picks(), 1);
+    }
+    EXPECT_GE(failed, 1);
+  }
 }
 
 // Generation from a drawn line, as the shape tools hand it over.

@@ -312,7 +312,11 @@ std::int16_t DeformObject(std::int16_t window, std::int32_t object, const Refere
           outline >= 0 ? SetMeshFrame(window, object, outline, segment, 201, &previousCode, &closed) : 0;
       if (frame == 0) ShowError(139, 18);
       if (frame == 1) {
-        RecordUndoStep(window, kStepObjectChanged, object);
+        // Not meshed without its step: a failure could not take the change back.
+        if (!JournalStep(window, kStepObjectChanged, object)) {
+          RestoreReferencePlanes(window, previousCode);
+          return -1;
+        }
         ++gUndoStepCount;
         journalled = true;
         FreeObjectBlocks(&w.project.objects[object], kBlockAll);

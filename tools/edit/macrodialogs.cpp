@@ -865,15 +865,14 @@ void Close(DialogPtr d, bool accepted) {
     MakeMacroStepsRelative(m, 1);
     ComposeMacroMatrix(m);
   } else if (m) {
+    // The copy made at the start becomes the steps again: Cancel needs no memory, so it
+    // cannot lose them.
     if (m->steps) DisposePtr(reinterpret_cast<Ptr>(m->steps));
     *m = gState.savedRecord;
-    m->steps = nullptr;
-    m->stepCapacity = 0;
-    m->lastStep = -1;
-    if (gState.savedRecord.lastStep >= 0 && !GrowMacroSteps(m, static_cast<std::int16_t>(gState.savedRecord.lastStep + 1))) {
-      std::memcpy(m->steps, gState.savedSteps, sizeof(MacroStep) * static_cast<std::size_t>(gState.savedRecord.lastStep + 1));
-      m->lastStep = gState.savedRecord.lastStep;
-    }
+    m->steps = gState.savedSteps;
+    m->stepCapacity = gState.savedSteps ? static_cast<std::int16_t>(gState.savedRecord.lastStep + 1) : 0;
+    if (!m->steps) m->lastStep = -1;
+    gState.savedSteps = nullptr;
   }
   if (gState.savedSteps) DisposePtr(reinterpret_cast<Ptr>(gState.savedSteps));
   RemoveDialogPopup(d, kPopupSlot);

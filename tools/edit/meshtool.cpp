@@ -168,7 +168,11 @@ std::int16_t DoMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) {
       ok = 0;
       break;
     }
-    RecordUndoStep(window, kStepObjectChanged, e.object);
+    // Not meshed without its step: a failure could not take the change back.
+    if (!JournalStep(window, kStepObjectChanged, e.object)) {
+      ok = 0;
+      break;
+    }
     ++gUndoStepCount;
     MapObjectToFrame(window, e.object, true);
     double minimum[3], maximum[3], step[3];

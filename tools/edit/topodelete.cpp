@@ -567,10 +567,13 @@ void DeletePickedEntities(std::int16_t window, std::int16_t journal) {
     }
     if (e.object != current) {
       if (current >= 0 && ObjectSlotInUse(&ObjectAt(window, current))) RedrawObjectInViews(window, current, 2);
-      if (journal) {
-        RecordUndoStep(window, kStepObjectChanged, e.object);
-        ++gUndoStepCount;
+      // Without its step the object is not touched: a failure could not take it back.
+      // (The journal that failed was started afresh: no steps of this deletion are left in it.)
+      if (journal && !JournalStep(window, kStepObjectChanged, e.object)) {
+        gUndoStepCount = 0;
+        break;
       }
+      if (journal) ++gUndoStepCount;
       current = e.object;
     }
     sChangedUnrestored = false;

@@ -258,8 +258,9 @@ std::int16_t ApplyTransformToSelection(std::int16_t window, std::int16_t kind, c
         if (TransformPickedOpening(window, current, e.subEntity, kind, &gCurrentTransform) == 0) {
           // Everything this application did goes back.
           WindowRecord& r = gWindowRecords[window];
-          while (r.journalNewest && *r.journalNewest != journalMark && *r.journalNewest >= 0)
-            if (UndoLastStep(window, r.journal, r.journalEnd, r.journalNewest, 1) != 0) break;
+          // Steps lie at rising positions: those after the mark are this application's.
+          while (r.journalNewest && *r.journalNewest > journalMark)
+            if (UndoLastStep(window, r.journal, r.journalEnd, r.journalNewest, 1) == 0) break;
           RefreshUndoMenuText(window);
           ClearRedoJournal();
           ClearPickList(window, r.pickList, 1);

@@ -27,13 +27,20 @@ bool SegmentPointsCoincide(const ModelPoint& a, const ModelPoint& b) {
   return std::fabs(a.x - b.x) < 0.00001 && std::fabs(a.y - b.y) < 0.00001 && std::fabs(a.z - b.z) < 0.00001;
 }
 
-// Journals the object, backs it up and frees its optional blocks; false when the
-// user declined to clear a controlled object's data.
+// Journals the object, backs it up and frees its optional blocks; false when the user
+// declined to clear a controlled object's data, or memory for the step or the backup ran
+// out (told).
 bool SegmentBeginChange(std::int16_t window, std::int32_t object) {
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
   if (InsertDeclinedForControls(o)) return false;
-  RecordUndoStep(window, kStepObjectChanged, object);
-  SaveObjectBackup(o);
+  // Not cut without its step and its backup (each failure told): neither a failure nor
+  // Undo could take the cut back.
+  if (!JournalStep(window, kStepObjectChanged, object)) return false;
+  o = &gWindowRecords[window].project.objects[object];
+  if (SaveObjectBackup(o) != 1) {
+    DiscardLastUndoStep(window);
+    return false;
+  }
   FreeObjectBlocks(o, kBlockAll);
   return true;
 }

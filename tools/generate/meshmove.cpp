@@ -551,7 +551,12 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   std::int16_t result = 0;
   if (accepted && gMeshMoveSize > 0) {
     o = &w.project.objects[mesh];
-    RecordUndoStep(window, gDeformTriangulate || HasObjectBlocks(o, kBlockAll) ? kStepObjectChanged : kStepCoordinates, mesh);
+    // Without its step the mesh is not moved: a failure could not take it back.
+    if (!JournalStep(window, gDeformTriangulate || HasObjectBlocks(o, kBlockAll) ? kStepObjectChanged : kStepCoordinates,
+                        mesh))
+      accepted = false;
+  }
+  if (accepted && gMeshMoveSize > 0) {
     FreeObjectBlocks(&w.project.objects[mesh], kBlockAll);
     o = &w.project.objects[mesh];
     for (std::int32_t p = 0; p <= o->lastPoint; ++p) WorldToPlane(plane, &o->points[p], false);

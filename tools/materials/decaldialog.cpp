@@ -574,11 +574,19 @@ bool StoreEditedDecals() {
     for (std::int32_t f = 0; f <= o->lastFace; ++f) SetFaceAttributeLong(o, f, 0, kTagFaceDecal);
     return true;
   }
-  if (SetObjectDecals(o, &o->ring, &stored) != 0) return false;
+  // A store refused for memory is told; the dialog then ends as Cancel, whose undo of its
+  // own step puts back what was stored before the failure.
+  if (SetObjectDecals(o, &o->ring, &stored) != 0) {
+    ReportMemoryError(-1, 0);
+    return false;
+  }
   const std::uint32_t unused = ~DcAllBits(stored.count);
   for (std::int32_t f = 0; f <= o->lastFace && f < static_cast<std::int32_t>(gDecalFaceMasks.size()); ++f) {
     const std::uint32_t mask = static_cast<std::uint32_t>(gDecalFaceMasks[static_cast<std::size_t>(f)]) | unused;
-    SetFaceAttributeLong(o, f, static_cast<std::int32_t>(~mask), kTagFaceDecal);
+    if (SetFaceAttributeLong(o, f, static_cast<std::int32_t>(~mask), kTagFaceDecal) != 0) {
+      ReportMemoryError(-1, 0);
+      return false;
+    }
   }
   return true;
 }
@@ -1554,6 +1562,12 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       gCurrentDecal = -1;
       s.mark = MarkJournal(window);
       s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
+      // Without its step neither a failed OK nor Cancel could put the object back: the
+      // dialog ends at once (the journal's alert told why).
+      if (!s.stepRecorded && JournalTakesSteps(window)) {
+        FinishDecalsDialog(d, cancel, 0, false);
+        return win32::TRUE;
+      }
       if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
         FinishDecalsDialog(d, cancel, 0, false);
         return win32::TRUE;

@@ -318,9 +318,10 @@ bool StoreTextureMappings(DialogPtr d) {
         failed = true;
         break;
       }
-      for (std::int32_t j = f + 1; j <= o->lastFace; ++j)
+      for (std::int32_t j = f + 1; j <= o->lastFace && !failed; ++j)
         if (gFaceGroupTable[static_cast<std::size_t>(j)] == g) {
-          SetTextureMapping(o, &o->faces[j].ring, nullptr, o->faces[f].ring);
+          // A face whose share is refused would be left unmapped: the store fails.
+          failed = SetTextureMapping(o, &o->faces[j].ring, nullptr, o->faces[f].ring) != 0;
           done[static_cast<std::size_t>(j)] = true;
         }
     }
@@ -409,14 +410,30 @@ std::uint8_t TexAssignStyle(DialogPtr d) {
   if (answer != 1 || chosen < 0) return 0;
   ObjectRecord* o = s.object;
   const auto colour = static_cast<std::int16_t>(chosen + 1);
+  // The colours as they were, put back when a store is refused: each one goes back in
+  // place or is removed, which needs no memory.
+  const std::int16_t objectColour = GetObjectAttributeShort(o, kTagColor);
+  std::vector<std::int16_t> faceColours(static_cast<std::size_t>(o->lastFace + 1));
+  for (std::int32_t f = 0; f <= o->lastFace; ++f)
+    faceColours[static_cast<std::size_t>(f)] = GetFaceAttributeShort(o, f, kTagColor, 0);
+  bool failed = false;
   if (gCurrentGroup < 0) {
-    SetObjectAttributeShort(o, colour, kTagColor);
-    for (std::int32_t f = 0; f <= o->lastFace; ++f)
+    failed = SetObjectAttributeShort(o, colour, kTagColor) != 0;
+    for (std::int32_t f = 0; f <= o->lastFace && !failed; ++f)
       if (gFaceGroupTable.empty() || gFaceGroupTable[static_cast<std::size_t>(f)] < 0)
-        SetFaceAttributeShort(o, f, 0, kTagColor);
+        failed = SetFaceAttributeShort(o, f, 0, kTagColor) != 0;
   } else {
+    for (std::int32_t f = 0; f <= o->lastFace && !failed; ++f)
+      if (gFaceGroupTable[static_cast<std::size_t>(f)] == gCurrentGroup)
+        failed = SetFaceAttributeShort(o, f, colour, kTagColor) != 0;
+  }
+  if (failed) {
     for (std::int32_t f = 0; f <= o->lastFace; ++f)
-      if (gFaceGroupTable[static_cast<std::size_t>(f)] == gCurrentGroup) SetFaceAttributeShort(o, f, colour, kTagColor);
+      if (GetFaceAttributeShort(o, f, kTagColor, 0) != faceColours[static_cast<std::size_t>(f)])
+        SetFaceAttributeShort(o, f, faceColours[static_cast<std::size_t>(f)], kTagColor);
+    if (GetObjectAttributeShort(o, kTagColor) != objectColour) SetObjectAttributeShort(o, objectColour, kTagColor);
+    ReportMemoryError(-1, 0);
+    return 0;
   }
   TexStylesTouched(d, chosen);
   return 1;
@@ -1365,7 +1382,12 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TextureMapping* m = s.objectMapping;
       MappingObjectCentre(window, o, s.centre);
       s.mark = MarkJournal(window);
-      RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
+      // Without its step neither a failed OK nor Cancel could put the object back: the
+      // dialog ends at once (the journal's alert told why).
+      if (!JournalStep(window, kStepObjectChanged, s.objectIndex)) {
+        FinishTextureDialog(d, cancel, -2);
+        return win32::TRUE;
+      }
       if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
         FinishTextureDialog(d, cancel, -2);
         return win32::TRUE;

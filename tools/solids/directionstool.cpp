@@ -95,7 +95,11 @@ std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::in
     ObjectRecord* object = &w.project.objects[entry.object];
     const std::int16_t backup = SaveObjectBackup(object);
     if (backup == 0) return finish(0);
-    RecordUndoStep(window, kStepObjectChanged, entry.object);
+    // Without its step the object is not touched: a failure could not take it back.
+    if (!JournalStep(window, kStepObjectChanged, entry.object)) {
+      DiscardObjectBackup();
+      return finish(0);
+    }
     std::int16_t ok = 1;
     switch (mode) {
       case 0:

@@ -313,10 +313,11 @@ std::int16_t DoRoundingTool(std::int16_t window, std::int32_t h, std::int32_t v)
     return stop();
   }
   if (!FacesArePlanar(window, object) && AskKeepDubiousResult(kAskNonPlanar) != 1) return stop();
-  const std::int32_t before = gUndoStepCount;
-  RecordUndoStep(window, kStepObjectChanged, index);
+  // Without its step the object is not rounded (the journal's alert told why); without its
+  // backup the step just taken goes again.
+  if (!JournalStep(window, kStepObjectChanged, index)) return stop();
   if (SaveObjectBackup(object) != 1) {
-    if (gUndoStepCount > before) DiscardLastUndoStep(window);
+    DiscardLastUndoStep(window);
     return stop();
   }
   object = &w.project.objects[index];
@@ -437,8 +438,11 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
     for (std::int32_t s = 0; s <= r->shape->lastSegment; ++s) r->shape->segments[s].ring = -1;
     CopyRoundingOptionsToRecord(r);
     r->options[kRoundTriangulate] = 0;
-  } else {
-    RecordUndoStep(window, kStepObjectChanged, index);
+  } else if (!JournalStep(window, kStepObjectChanged, index)) {
+    // Without its step Cancel could not bring the object back: not edited (the journal's
+    // alert told why).
+    SpinBusyCursor(2);
+    return -2;
   }
   gRoundingPreviewValid = 0;
   gRoundingObject = index;

@@ -574,8 +574,13 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     LocalToGlobal(&session.origin);
     SetPort(saved);
   }
+  // The step that Cancel and a failure undo: without it (the journal's alert told why) the
+  // text is not touched, or Cancel would take back the step before.
+  if (!JournalStep(window, kStepObjectChanged, object)) {
+    clearPicks();
+    return 0;
+  }
   gSession = &session;
-  RecordUndoStep(window, kStepObjectChanged, object);
   // Every other tool is dimmed while the lines are up; a redraw puts the lines back.
   DimPaletteTool(kMainToolPalette, -1, 1, 1);
   DimPaletteTool(kMainToolPalette, kEditTextControlsToolId, -1, 1);

@@ -300,7 +300,8 @@ std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
   TextObjectRecord* r = p.objects[object].text;
   const std::uint8_t smoothing = r->smoothing;
   const double interval = r->smoothingInterval;
-  RecordUndoStep(window, kStepObjectChanged, object);
+  // Without its step the text is not edited: a failure or Cancel could not take it back.
+  if (!JournalStep(window, kStepObjectChanged, object)) return 0;
   TextCharacterArrays arrays;
   const std::int32_t built = BuildTextObject(window, object, &arrays.advances, &arrays.bearings, &arrays.blank, 1);
   bool ok = built >= 0;

@@ -1,0 +1,50 @@
+// Every allocation the program makes, counted, and one of them refused: the C++
+// allocations (operator new, which the standard containers use) and the global memory
+// blocks under the toolbox's pointers and handles, the program's grown arrays and the
+// render kernel's memory. The test's own work between program steps is paused out.
+#pragma once
+
+#include <string>
+
+namespace refusals {
+
+enum Kinds : unsigned { kNew = 1, kBlocks = 2, kAll = kNew | kBlocks };
+
+// Counting starts from nothing; the allocation numbered refuseAt (from 1) of the kinds
+// given fails, once; 0 refuses none. `paused`: nothing is counted until a Resume.
+void Arm(long refuseAt, unsigned kinds = kAll, bool paused = false);
+// Counting stops; nothing more is refused.
+void Disarm();
+// The allocations counted since Arm.
+long Seen();
+// Whether the refusal happened.
+bool Fired();
+// The calls where the last refusal fell, one a line.
+std::string Where();
+
+// Neither counted nor refused while one lives (the test posting input, reading state).
+class Pause {
+ public:
+  Pause();
+  ~Pause();
+  Pause(const Pause&) = delete;
+  Pause& operator=(const Pause&) = delete;
+
+ private:
+  bool was_;
+};
+
+// Counted while one lives, within a Pause or an Arm that began paused: the program's own
+// work in a test that is otherwise paused.
+class Resume {
+ public:
+  Resume();
+  ~Resume();
+  Resume(const Resume&) = delete;
+  Resume& operator=(const Resume&) = delete;
+
+ private:
+  bool was_;
+};
+
+}  // namespace refusals

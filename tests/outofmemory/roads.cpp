@@ -1,0 +1,626 @@
+// The roads swept with their allocations refused one by one: one row each. A row says
+// the scene (made once), what is ready before each run (picks, the tool chosen), the
+// road a user takes (posted clicks and keys), how to go back after a run when undoing
+// does not, what else a failed road must keep, and the partial result its Part states.
+#include <cctype>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/lightpicking.h"
+#include "files/projectfile.h"
+#include "materials/styles.h"
+#include "model/groups.h"
+#include "model/layers.h"
+#include "model/macrotable.h"
+#include "model/operationsettings.h"
+#include "model/picklist.h"
+#include "model/undo.h"
+#include "model/undonames.h"
+#include "solids/roundrecord.h"
+#include "tests/outofmemory/sweep_fixture.h"
+#include "toolbox/files.h"
+#include "toolbox/windows.h"
+#include "ui/palettewindows.h"
+#include "ui/stylepalettes.h"
+
+namespace sweep {
+namespace {
+
+using Input = Sweep::Input;
+constexpr auto Typed = Sweep::Typed;
+constexpr auto At = Sweep::At;
+
+// ---- scenes
+
+// A box typed as a user types it: an extruded rectangle from corner to corner, its height.
+void TypedBox(Sweep& s, const std::string& from, const std::string& to, const std::string& height) {
+  s.Popout(6, 1);  // extruded objects
+  s.Popout(7, 0);  // the rectangle
+  s.Give({Typed(from), Typed(to), Typed(height)});
+}
+
+// Two boxes side by side in a plan view.
+void TwoBoxes(Sweep& s) {
+  apptest::ShowPlanView(s.Window(), -20, 80, 40);
+  apptest::ShellTest::Pump();
+  TypedBox(s, "0,0,0", "20,20,0", "10");
+  TypedBox(s, "10,10,0", "30,30,0", "10");
+}
+
+// The two boxes made one group, nothing picked after.
+void TwoBoxesGrouped(Sweep& s) {
+  TwoBoxes(s);
+  s.Ctrl('A');
+  Sweep::Tool(300);
+  s.Give({At({-15, 30, 0})});
+  ClearPickList(s.slot(), s.Window().pickList, 1);
+  Sweep::Tool(190);
+}
+
+// Every step undone and the redo journal emptied: the project as the window opened.
+void UndoAll(Sweep& s) {
+  WindowRecord& w = s.Window();
+  while (*w.journalNewest >= 0 && UndoLastStep(s.slot(), w.journal, w.journalEnd, w.journalNewest, 1)) {
+  }
+  ClearRedoJournal();
+  RefreshUndoMenuText(s.slot());
+  ClearPickList(s.slot(), w.pickList, 1);
+}
+
+// The project saved under the name in the test's folder (not a road: the scene's file).
+void SaveAs(Sweep& s, const std::string& name) {
+  s.Dialogs([&] { s.Menu("File", {8}); }, {Sweep::FileAnswer(s.File(name))});
+}
+
+// A macro of three steps, for the macro dialogs.
+void ThreeStepMacro(Sweep&) {
+  if (gMacroTable.last + 1 >= gMacroTable.capacity) GrowMacroTable(&gMacroTable, 1);
+  TransformationMacro& m = gMacroTable.macros[++gMacroTable.last];
+  std::snprintf(m.name, sizeof m.name, "%s", "Turn");
+  GrowMacroSteps(&m, 3);
+  m.steps[++m.lastStep] = MacroStep{kStepMove, {1, 2, 3}, {0, 0, 0}};
+  m.steps[++m.lastStep] = MacroStep{kStepRotateZ, {0, 0, 0}, {0.5, 0, 0}};
+  m.steps[++m.lastStep] = MacroStep{kStepScale, {0, 0, 0}, {2, 2, 2}};
+  ComposeMacroMatrix(&m);
+  gMacroTable.current = gMacroTable.last;
+}
+std::string MacroDigest(Sweep&) {
+  std::string out = std::to_string(gMacroTable.last) + ":";
+  for (std::int16_t i = 0; i <= gMacroTable.last; ++i) {
+    const TransformationMacro& m = gMacroTable.macros[i];
+    out += std::string(m.name) + "/" + std::to_string(m.lastStep) + "/";
+    for (std::int16_t k = 0; k <= m.lastStep && m.steps; ++k)
+      out += std::to_string(m.steps[k].type) + "," + std::to_string(m.steps[k].values[0]) + ";";
+  }
+  return out;
+}
+
+// A click on a row of a list box of a dialog.
+void ClickListRow(win32::HWND dialog, int item, int row) {
+  win32::HWND list = win32::GetDlgItem(dialog, item);
+  win32::RECT r{};
+  win32::SendMessageA(list, win32::LB_GETITEMRECT, static_cast<win32::WPARAM>(row), reinterpret_cast<win32::LPARAM>(&r));
+  win32::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  win32::ClientToScreen(list, &p);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(p.x, p.y);
+}
+
+// A double click on the first swatch of the Surface Styles palette.
+void OpenFirstStyle() {
+  FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+  const Rect& r = styles->contentRect;
+  const win32::POINT swatch =
+      apptest::ScreenPoint(styles->window, Point{static_cast<std::int16_t>(r.left + 4 + 16), static_cast<std::int16_t>(r.top + 16 + 16)});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(swatch.x, swatch.y);
+  host::headless::Click(swatch.x, swatch.y);
+}
+
+
+// The test window small, that a render is quick, with a plan view over the boxes.
+void SmallWindow(Sweep& s) {
+  SizeWindow(s.Window().window, 240, 180, 1);
+  apptest::ShellTest::Pump();
+  apptest::ShowPlanView(s.Window(), -20, 80, 40);
+  apptest::ShellTest::Pump();
+}
+
+// A small scene for the display modes: the boxes, one mapped with a texture, one with a
+// decal, and a sphere, whose surface the kernel trims where its cap closes.
+void SmallScene(Sweep& s) {
+  SmallWindow(s);
+  TypedBox(s, "0,0,0", "20,20,0", "10");
+  TypedBox(s, "30,0,0", "50,20,0", "10");
+  Sweep::Tool(319);
+  s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, ok}});
+  Sweep::Tool(328);
+  s.Give({At({30, 10, 10}), At({30, 10, 10})}, {{8071, 39}, {2919, ok}, {8071, ok}});
+  Sweep::Tool(374);
+  s.Give({At({10, 30, 0}), At({18, 30, 0})});
+  Sweep::Tool(190);
+  ClearPickList(s.slot(), s.Window().pickList, 1);
+}
+
+// The drawing area's pixels as the screen shows them, and the display mode.
+std::string Picture(Sweep& s) {
+  const WindowRecord& w = s.Window();
+  const win32::POINT a = apptest::ScreenPoint(w.window, Point{w.drawingRect.left, w.drawingRect.top});
+  const win32::POINT b = apptest::ScreenPoint(w.window, Point{w.drawingRect.right, w.drawingRect.bottom});
+  std::uint64_t hash = 1469598103934665603ull;
+  for (int y = a.y; y < b.y; ++y)
+    for (int x = a.x; x < b.x; ++x) hash = (hash ^ (host::headless::Pixel(x, y) & 0xFFFFFF)) * 1099511628211ull;
+  return std::to_string(w.displayMode) + ":" + std::to_string(hash);
+}
+
+// Back to wire frame after a display road.
+void WireFrame(Sweep& s) {
+  s.Ctrl('W');
+}
+
+// A display mode may show what it could draw and say that memory ran short: the model,
+// the journal and the selection are as they were, and the failure told once.
+std::string OnlyThePicture(Sweep&, const State& before, const State& after) {
+  if (after.project != before.project) return "the model changed";
+  if (after.newest != before.newest || after.end != before.end) return "the journal changed";
+  if (after.picks != before.picks) return "the selection changed";
+  std::size_t told = MemoryAlerts().size();
+  for (const AlertCall& a : RecordedAlerts()) told += a.id == kDisplayListAlert;
+  if (told != 1) return std::to_string(told) + " memory alerts";
+  return "";
+}
+
+// The Rounding tool on the picked box, in one step.
+void RoundingReady(Sweep& s) {
+  gRoundingTypeOption = 0;
+  gRoundingMethodOption = 1;
+  gRoundingRadiusOption = 2;
+  gRoundingPointsOption = 2;
+  Sweep::Tool(347);
+  s.Ctrl('A');
+}
+
+// The 3D Text Editor of the Place Text tool: a text, its height and its depth, OK.
+std::vector<Sweep::DialogStep> TextEditor(const std::string& text) {
+  auto field = [](int item, std::string value) {
+    return Sweep::DialogStep{2964, 0, [item, value](win32::HWND d) {
+                               Sweep::ClickItem(d, item);
+                               Sweep::ReplaceFieldText(value);
+                               host::headless::PressKey(win32::VK_TAB);
+                             }};
+  };
+  return {field(4, text), field(15, "8"), field(17, "2"), {2964, ok}};
+}
+
+// Options > Symbols > Symbol Libraries..., New... with the file named, OK; then the boxes
+// made a definition by the Create Symbol Definition tool, with the name it offers.
+void SymbolScene(Sweep& s) {
+  TwoBoxes(s);
+  s.Dialogs([&] { s.Menu("Options", {14, 1}); },
+            {{Sweep::kAnyDialog, 4}, Sweep::FileAnswer(s.File("Shapes.qlb")), {Sweep::kAnyDialog, ok}});
+  s.Ctrl('A');
+  Sweep::Tool(365);
+  s.Give({At({0, 0, 0})}, {{Sweep::kAnyDialog, ok}});
+  Sweep::Tool(190);
+  ClearPickList(s.slot(), s.Window().pickList, 1);
+}
+
+// A light picked with the objects and groups, all copied: Paste brings them back.
+void CopyAllWithALight(Sweep& s) {
+  s.Ctrl('A');
+  SetLightSelection(s.slot(), s.Window().lights->firstItem, 1);
+  s.Ctrl('C');
+}
+
+// ---- what the roads keep besides the model
+
+std::string OpenedProject(Sweep& s) { return s.OtherProject(); }
+std::string TheFolder(Sweep& s) { return s.Folder(); }
+std::string Defaults(Sweep& s) {
+  return s.Folder() + "|" + Sweep::ListDigest(gDefaultLightList) + "|" + Sweep::ListDigest(gDefaultSurfaceStyleList);
+}
+std::string Layers(Sweep& s) {
+  const LayerList* l = s.Window().layers;
+  std::string out = std::to_string(l->lastLayer) + "/" + std::to_string(l->activeLayer) + ":";
+  for (std::int16_t i = 0; i <= l->lastLayer; ++i) out += std::string(l->layers[i].name) + "," + std::to_string(l->layers[i].flags) + ";";
+  return out;
+}
+
+// The layer list as it was before a run of a road that changes it (the Layers dialog
+// takes no step of the journal).
+struct KeptLayers {
+  LayerList list{};
+  std::vector<LayerRecord> records;
+} gKeptLayers;
+void KeepLayers(Sweep& s) {
+  const LayerList* l = s.Window().layers;
+  gKeptLayers.list = *l;
+  gKeptLayers.records.assign(l->layers, l->layers + l->lastLayer + 1);
+}
+void PutLayersBack(Sweep& s) {
+  LayerList* l = s.Window().layers;
+  LayerRecord* records = l->layers;
+  const std::int16_t capacity = l->capacity;
+  *l = gKeptLayers.list;
+  l->layers = records;
+  l->capacity = capacity;
+  std::copy(gKeptLayers.records.begin(), gKeptLayers.records.end(), records);
+}
+
+// Tile Windows may make some of its windows before one cannot be made: those stay, and
+// the failure is told once.
+std::string SomeTiles(Sweep&, const State& before, const State& after) {
+  if (after.windows <= before.windows || after.windows >= before.windows + 4) return "not some of the tiles";
+  if (MemoryAlerts().size() != 1) return "not told once";
+  if (after.project != before.project) return "the model changed";
+  return "";
+}
+
+const Road kRoads[] = {
+    // ---- the guard itself: a failure inside Edit > Undo undoes nothing more
+    {.name = "Edit > Undo of a box",
+     .ready = TwoBoxes,
+     .road = [](Sweep& s) { s.Ctrl('Z'); },
+     .back = UndoAll},
+
+    // ---- generation
+    {.name = "Extrude a typed rectangle",
+     .ready = [](Sweep& s) {
+       s.Popout(6, 1);
+       s.Popout(7, 0);
+     },
+     .road = [](Sweep& s) { s.Give({Typed("0,0,0"), Typed("20,20,0"), Typed("10")}); }},
+
+
+    // ---- generation: each object type of the Object Generation palette with the
+    // rectangle, the height typed where one is asked
+    {.name = "Surface object of a typed rectangle",
+     .ready = [](Sweep& s) { s.Popout(6, 0), s.Popout(7, 0); },
+     .road = [](Sweep& s) { s.Give({Typed("0,0,0"), Typed("20,20,0"), Typed("10")}); },
+     .runs = 25},
+    {.name = "Converged object of a typed rectangle",
+     .ready = [](Sweep& s) { s.Popout(6, 2), s.Popout(7, 0); },
+     .road = [](Sweep& s) { s.Give({Typed("0,0,0"), Typed("20,20,0"), Typed("10")}); },
+     .runs = 25},
+    {.name = "2D enclosure of a typed rectangle",
+     .ready = [](Sweep& s) { s.Popout(6, 3), s.Popout(7, 0); },
+     .road = [](Sweep& s) { s.Give({Typed("0,0,0"), Typed("20,20,0"), Typed("10")}); },
+     .runs = 25},
+    {.name = "3D enclosure of a typed rectangle",
+     .ready = [](Sweep& s) { s.Popout(6, 4), s.Popout(7, 0); },
+     .road = [](Sweep& s) { s.Give({Typed("0,0,0"), Typed("20,20,0"), Typed("10")}); },
+     .runs = 25},
+    {.name = "Lathe a circle about an axis",
+     .scene = [](Sweep& s) {
+       apptest::ShowPlanView(s.Window(), -20, 140, 60);
+       s.Popout(6, 0);
+       s.Popout(7, 9);
+       s.Give({Typed("100,0,0"), Typed("8")});
+     },
+     .ready = [](Sweep& s) { s.Popout(10, 2); },
+     .road = [](Sweep& s) { s.Give({At({100, 8, 0}), At({0, 25, 0})}); },
+     .runs = 25,
+     .unmended = "a refusal part-way leaves the model and journal changed, with no alert"},
+    {.name = "Primitive solid by two clicks",
+     .scene = [](Sweep& s) { apptest::ShowPlanView(s.Window(), -20, 80, 40); },
+     .ready = [](Sweep&) { Sweep::Tool(374); },
+     .road = [](Sweep& s) { s.Give({At({10, 10, 0}), At({20, 10, 0})}); },
+     .runs = 25},
+
+    // ---- rounding
+    {.name = "Rounding the edges of a picked box",
+     .scene = [](Sweep& s) {
+       apptest::ShowPlanView(s.Window(), -20, 80, 40);
+       TypedBox(s, "0,0,0", "20,20,0", "10");
+     },
+     .ready = RoundingReady,
+     .road = [](Sweep& s) { s.Give({Typed("60,30,0"), Typed("60,30,0")}, {{Sweep::kAnyDialog, ok}}); },
+     .runs = 25,
+     .unmended = "with the first allocation refused the model, journal and selection are changed, with no alert"},
+
+    // ---- 3D text
+    {.name = "Place Text at a typed point",
+     .scene = [](Sweep& s) { apptest::ShowPlanView(s.Window(), -20, 80, 40); },
+     .ready = [](Sweep&) { Sweep::Tool(360); },
+     .road = [](Sweep& s) { s.Give({Typed("0,0,0")}, TextEditor("AB")); },
+     .runs = 25,
+     .unmended = "a refusal leaves the 3D Text Editor open, or the model changed after the alert"},
+    {.name = "Edit Text of a placed text",
+     .scene = [](Sweep& s) {
+       apptest::ShowPlanView(s.Window(), -20, 80, 40);
+       Sweep::Tool(360);
+       s.Give({Typed("0,0,0")}, TextEditor("AB"));
+       Sweep::Tool(190);
+       ClearPickList(s.slot(), s.Window().pickList, 1);
+     },
+     .ready = [](Sweep&) { Sweep::Tool(361); },
+     .road = [](Sweep& s) { s.Give({At({2, 4, 2})}, {TextEditor("ABC")[0], {2964, ok}}); },
+     .runs = 25,
+     .unmended = "a refusal leaves the 3D Text Editor open, or the journal changed with no alert"},
+
+    // ---- symbols
+    {.name = "Place Symbol Instance by a click",
+     .scene = SymbolScene,
+     .ready = [](Sweep&) { Sweep::Tool(366); },
+     .road = [](Sweep& s) { s.Give({At({50, 10, 0})}); },
+     .runs = 25,
+     .unmended = "the model changed after the alert; going back leaves the instance list changed"},
+    {.name = "Create Symbol Definition again under its name",
+     .scene = SymbolScene,
+     .ready = [](Sweep& s) {
+       s.Ctrl('A');
+       Sweep::Tool(365);
+     },
+     .road = [](Sweep& s) { s.Give({At({0, 0, 0})}, {{Sweep::kAnyDialog, ok}}); },
+     .runs = 25,
+     .unmended = "a refusal leaves the definition dialog open"},
+
+    // ---- paste and duplicate with lights and groups
+    {.name = "Edit > Paste of a group and a light",
+     .scene = TwoBoxesGrouped,
+     .ready = CopyAllWithALight,
+     .road = [](Sweep& s) { s.Dialogs([&] { s.Ctrl('V'); }, {}); },
+     .runs = 30,
+     .unmended = "a refusal part-way keeps part of the paste, with no alert"},
+    {.name = "Edit > Duplicate of a group",
+     .scene = TwoBoxesGrouped,
+     .ready = [](Sweep& s) { s.Ctrl('A'); },
+     .road = [](Sweep& s) { s.Dialogs([&] { s.Ctrl('D'); }, {}); },
+     .runs = 30,
+     .unmended = "a refusal part-way keeps part of the duplicate, with no alert"},
+
+    // ---- the display modes and the LumenField renderers on a small scene
+    {.name = "Display > Quick Paint",
+     .scene = SmallScene, .road = [](Sweep& s) { s.Ctrl('T'); }, .back = WireFrame, .extra = Picture, .partial = OnlyThePicture, .runs = 20,
+     .unmended = "after the rows before it, a refusal late in the drawing leaves a picture cut short, with no alert"},
+    {.name = "Display > Hidden Line",
+     .scene = SmallScene, .road = [](Sweep& s) { s.Ctrl('H'); }, .back = WireFrame, .extra = Picture, .partial = OnlyThePicture, .runs = 20,
+     .unmended = "a refusal late in the drawing leaves a picture cut short, with no alert"},
+    {.name = "Display > Surface Render",
+     .scene = SmallScene, .road = [](Sweep& s) { s.Ctrl('R'); }, .back = WireFrame, .extra = Picture, .partial = OnlyThePicture, .runs = 20,
+     .unmended = "a refusal leaves a picture cut short with no alert, or two alerts"},
+    {.name = "Display > Shaded Render",
+     .scene = SmallScene, .road = [](Sweep& s) { s.Ctrl('L'); }, .back = WireFrame, .extra = Picture, .partial = OnlyThePicture, .runs = 20,
+     .unmended = "a refusal late in the drawing leaves a picture cut short, with no alert"},
+    {.name = "LumenField, Flat",
+     .scene = SmallScene,
+     .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 0; },
+     .road = [](Sweep& s) { s.Ctrl('K'); },
+     .back = WireFrame,
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 12,
+     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+    {.name = "LumenField, Gouraud",
+     .scene = SmallScene,
+     .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 1; },
+     .road = [](Sweep& s) { s.Ctrl('K'); },
+     .back = WireFrame,
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 12,
+     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+    {.name = "LumenField, Phong",
+     .scene = SmallScene,
+     .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 2; },
+     .road = [](Sweep& s) { s.Ctrl('K'); },
+     .back = WireFrame,
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 12,
+     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+    {.name = "LumenField, Preview Z-Buffer",
+     .scene = SmallScene,
+     .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 3; },
+     .road = [](Sweep& s) { s.Ctrl('K'); },
+     .back = WireFrame,
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 12,
+     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+    {.name = "LumenField, Full Z-Buffer",
+     .scene = SmallScene,
+     .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 4; },
+     .road = [](Sweep& s) { s.Ctrl('K'); },
+     .back = WireFrame,
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 12,
+     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+    {.name = "LumenField, Preview Raytrace",
+     .scene = SmallScene,
+     .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 5; },
+     .road = [](Sweep& s) { s.Ctrl('K'); },
+     .back = WireFrame,
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 12,
+     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+    {.name = "LumenField, Full Raytrace",
+     .scene = SmallScene,
+     .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 6; },
+     .road = [](Sweep& s) { s.Ctrl('K'); },
+     .back = WireFrame,
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 12,
+     .unmended = "a refusal leaves the picture changed with no alert"},
+
+    // ---- a Boolean
+    {.name = "Union of two boxes",
+     .scene = TwoBoxes,
+     .ready = [](Sweep& s) { s.Popout(11, 0); },
+     .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({30, 20, 10})}); }},
+
+    // ---- files
+    {.name = "File > Open... a project",
+     .scene = [](Sweep& s) {
+       TwoBoxesGrouped(s);
+       SaveAs(s, "Open.kvq");
+       SaveAs(s, "Current.kvq");  // the window's own file is another than the one opened
+     },
+     .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Open.kvq"))}); },
+     .back = [](Sweep& s) { s.CloseOtherWindows(); },
+     .extra = OpenedProject,
+     .runs = 40,
+     .unmended = "a refusal late in the read leaves a window and the journal changed after the alert"},
+    {.name = "File > Open... a project whose group tree is damaged",
+     .scene = [](Sweep& s) {
+       TwoBoxesGrouped(s);
+       // A node of a kind no tree has: the reader rebuilds the tree.
+       GroupNode* nodes = s.Window().project.groupNodes;
+       const std::uint8_t kind = nodes[1].kind;
+       nodes[1].kind = 3;
+       std::int16_t folder = 0;
+       GetWorkingDirNumber(s.File("").c_str(), &folder);
+       unsigned char name[] = "\x0b" "Damaged.kvq";
+       EXPECT_EQ(SaveProjectToFile(s.slot(), folder, name), 0);
+       nodes[1].kind = kind;
+     },
+     .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Damaged.kvq"))}); },
+     .back = [](Sweep& s) { s.CloseOtherWindows(); },
+     .extra = OpenedProject,
+     .runs = 40,
+     .unmended = "a refusal late in the read leaves a window and the journal changed after the alert"},
+    {.name = "File > Save",
+     .scene = [](Sweep& s) {
+       TwoBoxesGrouped(s);
+       SaveAs(s, "Saved.kvq");
+     },
+     .ready = [](Sweep& s) { *s.Window().modified = 1; },
+     .road = [](Sweep& s) { s.Ctrl('S'); },
+     .back = [](Sweep&) {},
+     .extra = TheFolder,
+     .runs = 40,
+     .changes = true,
+     .unmended = "the row's own check: the save done whole is taken for no change"},
+
+    // ---- windows: one refused request, one alert
+    {.name = "Windows > New Model Window",
+     .scene = TwoBoxes,
+     .road = [](Sweep& s) { s.Menu("Windows", {1}); },
+     .back = [](Sweep& s) { s.CloseOtherWindows(); },
+     .runs = 40,
+     .unmended = "going back after the road leaves the modified flag set"},
+    {.name = "Windows > Tile Windows",
+     .scene = TwoBoxes,
+     .road = [](Sweep& s) { s.Menu("Windows", {3}); },
+     .back = [](Sweep& s) { s.CloseOtherWindows(); },
+     .partial = SomeTiles,
+     .runs = 40,
+     .unmended = "the row's own check: the tiles done whole are taken for no change"},
+
+    // ---- Preferences > Save...
+    {.name = "Edit > Preferences... Save",
+     .scene = TwoBoxes,
+     .road = [](Sweep& s) {
+       s.Dialogs([&] { s.Menu("Edit", {26}); },
+                 {{2940, 4}, Sweep::FileAnswer(s.File("Studio.qpf")), {2940, ok}});
+     },
+     .back = [](Sweep&) {},
+     .extra = Defaults,
+     .runs = 40,
+     .unmended = "a refusal leaves the dialog open; going back does not undo the defaults"},
+
+    // ---- dialogs, OK and Cancel
+    {.name = "Options > Layers... New, OK",
+     .ready = KeepLayers,
+     .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("Options", {11}); }, {{2937, 8}, {2919, ok}, {2937, ok}}); },
+     .back = PutLayersBack,
+     .extra = Layers,
+     .runs = 40,
+     .unmended = "a refusal leaves the Layers dialog open"},
+    {.name = "Options > Layers... New, Cancel",
+     .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("Options", {11}); }, {{2937, 8}, {2919, ok}, {2937, cancel}}); },
+     .back = [](Sweep&) {},
+     .extra = Layers,
+     .runs = 40,
+     .changes = false,
+     .unmended = "a refusal leaves the Layers dialog open"},
+    {.name = "Macro Transformations... Definition: a new step, Cancel",
+     .scene = ThreeStepMacro,
+     .road = [](Sweep& s) {
+       s.Dialogs([&] { s.Menu("Options", {21}); },
+                 {{2927, 0, [](win32::HWND d) { ClickListRow(d, 14, 0); }},
+                  {2927, 12},
+                  {5056, 4},
+                  {5056, cancel},
+                  {2927, cancel}});
+     },
+     .back = [](Sweep&) {},
+     .extra = MacroDigest,
+     .runs = 40,
+     .changes = false,
+     .unmended = "a refusal leaves the dialog open"},
+    {.name = "Surface Style Parameters: a size typed, OK",
+     .road = [](Sweep& s) {
+       s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
+                                    Sweep::ReplaceFieldText("4'");
+                                    host::headless::PressKey(win32::VK_TAB);
+                                  }},
+                                  {8010, ok}});
+     },
+     .runs = 30,
+     .unmended = "a refusal leaves the dialog open; going back leaves the styles changed"},
+    {.name = "Surface Style Parameters: a size typed, Cancel",
+     .road = [](Sweep& s) {
+       s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
+                                    Sweep::ReplaceFieldText("4'");
+                                    host::headless::PressKey(win32::VK_TAB);
+                                  }},
+                                  {8010, cancel}});
+     },
+     .back = [](Sweep&) {},
+     .runs = 30,
+     .changes = false,
+     .unmended = "a refusal leaves the dialog open"},
+    {.name = "Texture Map tool: OK",
+     .scene = TwoBoxes,
+     .ready = [](Sweep&) { Sweep::Tool(319); },
+     .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, ok}}); },
+     .runs = 30,
+     .unmended = "a refusal leaves the dialog open, or reads a mapping from a stack frame gone (a sanitizer report)"},
+    {.name = "Texture Map tool: Cancel",
+     .scene = TwoBoxes,
+     .ready = [](Sweep&) { Sweep::Tool(319); },
+     .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, cancel}}); },
+     .runs = 30,
+     .changes = false,
+     .unmended = "a refusal leaves the dialog open, or the journal changed after the alert"},
+    {.name = "Decal tool: a new decal, OK",
+     .scene = TwoBoxes,
+     .ready = [](Sweep&) { Sweep::Tool(328); },
+     .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8071, 39}, {2919, ok}, {8071, ok}}); },
+     .runs = 30,
+     .unmended = "a refusal reads an object array freed under it (a sanitizer report)"},
+    {.name = "Decal tool: a new decal, Cancel",
+     .scene = TwoBoxes,
+     .ready = [](Sweep&) { Sweep::Tool(328); },
+     .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8071, 39}, {2919, ok}, {8071, cancel}}); },
+     .runs = 30,
+     .changes = false,
+     .unmended = "a refusal reads an object array freed under it (a sanitizer report)"},
+};
+
+class Roads : public Sweep, public ::testing::WithParamInterface<Road> {};
+
+TEST_P(Roads, EachAllocationRefusedInTurn) {
+  if (GetParam().unmended) GTEST_SKIP() << GetParam().name << ": " << GetParam().unmended;
+  const Tally t = SweepRoad(GetParam());
+  EXPECT_GT(t.seen, 0);
+  EXPECT_EQ(t.faults, 0);
+}
+
+std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, Roads, ::testing::ValuesIn(kRoads), RoadName);
+
+}  // namespace
+}  // namespace sweep
