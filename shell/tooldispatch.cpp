@@ -457,7 +457,7 @@ void DispatchToolClick(Point where) {
   const std::int32_t* end = gWindowRecords[window].journalEnd;
   const std::int32_t endBefore = end ? *end : 0;
   const ToolRun outer = gToolRunning;
-  gToolRunning = ToolRun{true, window, MarkStep(window).journal};
+  gToolRunning = ToolRun{true, window, MarkStep(window).journal.newest};
   RunStepWithinMemory(window, gActiveToolId, [&] { RunTool(window, where); });
   gToolRunning = outer;
   // Handlers may grow the window records: the record is read again.
