@@ -580,7 +580,7 @@ TEST_F(Undo, ResetAsksFirstAndEmptiesBothJournals) {
   EXPECT_EQ(*newest(), -1);
   EXPECT_EQ(*end(), 0);
   EXPECT_EQ(names()[kUndoName], 0);
-  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo\tCtrl+Z");
 }
 
 TEST_F(Undo, PreviousSelectionIsRememberedAndTakenBack) {

@@ -120,7 +120,7 @@ TEST_F(UndoNames, EditMenuTextsAreRebuiltOnlyWhenTheNameChanges) {
   SetRedoMenuText(kSlot, 42);
   EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditRedo), "Redo Rotate \tCtrl+B");
   SetRedoMenuText(-1, 0);
-  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditRedo), "Redo \tCtrl+B");
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditRedo), "Redo\tCtrl+B");
   window().kind = kSecondWindowKind;
   SetUndoMenuText(kSlot, 5);
   EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z") << "other kinds carry no name";
