@@ -346,9 +346,8 @@ void BuildFileDialogFilter(std::int16_t mask, std::int16_t row) {
         Append(text, "%s (*.%s)|*.%s|", r.label, r.extension, r.extension);
       }
     } else if (count == 1) {
-      // The type goes by the name Save As gives it too; a row without a label by its extension.
       const FileTypeRow& r = gFileTypeRows[single];
-      Append(text, "%s (%s)|%s|", r.label[0] ? r.label : r.extension, patterns.c_str(), patterns.c_str());
+      Append(text, "%s (%s)|%s|", r.extension, patterns.c_str(), patterns.c_str());
     }
   } else if (ValidRow(row)) {
     const FileTypeRow& r = gFileTypeRows[row];

@@ -472,7 +472,9 @@ std::int16_t ComposeQuickPaint(std::int16_t window) {
   std::int32_t count = 0;
   for (std::int32_t i = 0; i <= lastObject; ++i)
     if (QuickPaintsObject(window, i, transparent)) count += w.project.objects[i].lastFace + 1;
-  if (AllocateFaceDepthRecords(count, (options & kQuickBetter) != 0) != 0) return fail();
+  // Both sorts refine the order: by far depth alone a face inside a closed object
+  // (a floor in a house) is painted over the walls in front of it.
+  if (AllocateFaceDepthRecords(count, true) != 0) return fail();
   if (computeShadows) {
     gShadowSweepCount = 0;
     SetProgressLabel(4, GetIndCString(kQuickPaintStrings, kCalculatingShadowsString));
@@ -499,7 +501,7 @@ void PaintQuickPaintScene(std::int16_t window) {
     SortFaceDepthRecords();
     const std::uint8_t options = w.quickPaintOptions;
     const bool showColor = (options & kQuickShowColor) != 0;
-    if ((options & kQuickBetter) && RefineQuickPaintOrder(window) != 0) {
+    if (RefineQuickPaintOrder(window) != 0) {
       gWindowRecords[window].displayMode = kDisplayWireFrame;
       FreeQuickPaintRecords(window);
       return;

@@ -118,7 +118,9 @@ void AskImageFile(SFReply* reply, const std::int16_t* folder) {
   SetFileDialogTypes(0, 1, 0, 1, 1);
   unsigned char prompt[1] = {0};
   gImageDialogReply = reply;
-  SFPGetFile(Point{80, 80}, prompt, nullptr, -1, nullptr, FileDialogHook, reply, 4000, nullptr);
+  SFPGetFile(Point{80, 80}, prompt, reinterpret_cast<FileFilterProc>(
+                 static_cast<std::int16_t (*)(const unsigned char*, OSType)>(&FileDialogFilter)), -1, nullptr,
+             FileDialogHook, reply, 4000, nullptr);
   gImageDialogReply = nullptr;
   if (reply->good) {
     OSType creator = 0, type = 0;

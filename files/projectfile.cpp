@@ -626,8 +626,9 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   gProjectSectionMask = kOpenProjectMask;
   gFileProgressCount = 0;
   gAbortRequested = 0;
-  const std::int16_t method = gCompressProjectFiles ? static_cast<std::int16_t>(kPackBytePlanes | kPackLZW) : kPackBytePlanes;
-  const std::int16_t written = WriteProjectModel(slot, stream, 1, method);
+  // Blocks are packed by byte planes alone, whatever the Compress preference says; files
+  // whose blocks are also LZW-compressed still read.
+  const std::int16_t written = WriteProjectModel(slot, stream, 1, kPackBytePlanes);
   std::int16_t code = 0;
   if (!written) {
     code = kUserAbortCode;  // a writing failure was reported by the writer

@@ -239,6 +239,18 @@ void ResetUndoJournal(std::int16_t window) {
   SetUndoMenuText(window, 0);
 }
 
+namespace {
+
+// No window has a step to redo now: a name kept would come back with the next undo's
+// redo step and name a step that is gone.
+void ForgetRedoNames() {
+  for (std::int16_t s = 0; gWindowRecords && s < gWindowSlotCount; ++s)
+    if (std::uint8_t* names = gWindowRecords[s].undoNames) names[kRedoName] = names[kPreviousRedoName] = 0;
+  SetRedoMenuText(-1, 0);
+}
+
+}  // namespace
+
 void ClearRedoJournal() {
   if (gRedoJournalFile.stream && std::fseek(gRedoJournalFile.stream, 0, SEEK_SET) != 0) {
     RestartRedoJournal(kRedoFileReset);
@@ -246,11 +258,7 @@ void ClearRedoJournal() {
   }
   gRedoWritePosition = 0;
   gRedoLastStep = -1;
-  // No window has a step to redo now: a name kept would come back with the next undo's
-  // redo step and name a step that is gone.
-  for (std::int16_t s = 0; gWindowRecords && s < gWindowSlotCount; ++s)
-    if (std::uint8_t* names = gWindowRecords[s].undoNames) names[kRedoName] = names[kPreviousRedoName] = 0;
-  SetRedoMenuText(-1, 0);
+  ForgetRedoNames();
   EnableRedoItems(false);
 }
 
@@ -353,6 +361,7 @@ void RestartRedoJournal(std::int16_t operation) {
   CloseQuietly(&gRedoJournalFile);
   gRedoWritePosition = 0;
   gRedoLastStep = -1;
+  ForgetRedoNames();
   if (gRedoJournalFile.path[0] == 0) return;
   DeleteJournalFile(&gRedoJournalFile);
   std::int16_t err = CreateUndoFile(&gRedoJournalFile, 1);

@@ -160,10 +160,11 @@ void SetOperationItemText(std::int16_t window, std::int16_t nameIndex, std::int1
                           const char* shortcut, std::int16_t* shown) {
   if (nameIndex == *shown) return;
   std::string text = ListString(kMenuTexts, wordIndex);
-  if (nameIndex != 0)
-    text += ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex);
-  else if (!text.empty() && text.back() == ' ')
-    text.pop_back();  // the word alone reads as the menu's own "Redo"
+  const std::string name =
+      nameIndex != 0 ? ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex) : "";
+  if (name.empty())
+    while (!text.empty() && text.back() == ' ') text.pop_back();  // the bare word, as the menu has it
+  text += name;
   SetEditItemText(item, text + shortcut);
   *shown = nameIndex;
 }

@@ -81,20 +81,20 @@ void RemoveObject(std::int16_t window, std::int32_t object, std::int16_t erase) 
   DeleteObject(window, object, erase);
 }
 
-// The four names a compound step's own move gave. Its inner steps move the names as
-// they are restored, each as if it stood alone; the compound's names are put back before
+// A window's name bytes, kept to be put back. A compound step's inner steps move the names
+// as they are restored, each as if it stood alone; the compound's names are put back before
 // its reverse step is written, so that the menu and that step name the compound and the
-// steps on either side of it.
-class CompoundNames {
+// steps on either side of it. A step that fails restores nothing and leaves the names too.
+class KeptNames {
  public:
-  explicit CompoundNames(std::int16_t window) : names_(gWindowRecords[window].undoNames) {
+  explicit KeptNames(std::int16_t window) : names_(gWindowRecords[window].undoNames) {
     std::memcpy(saved_, names_, sizeof saved_);
   }
   void PutBack() const { std::memcpy(names_, saved_, sizeof saved_); }
 
  private:
   std::uint8_t* names_;
-  std::uint8_t saved_[4];
+  std::uint8_t saved_[6];
 };
 
 std::int16_t ReadHeader(std::FILE* stream, std::int32_t position, UndoStepHeader* h) {
@@ -304,7 +304,7 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
     case kStepCompound: {
       if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
       *N = H.backLink;
-      const CompoundNames names(W);
+      const KeptNames names(W);
       for (std::int32_t k = 0; k < H.argument; ++k) {
         // A compound of more steps than the journal holds is damage.
         if (*N == -1) return ReadFailure(kDamagedDataCode);
@@ -361,6 +361,7 @@ std::int16_t UndoStep(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std:
   if (!ReadStepHeader(W, J, position, &H)) return 0;
   *E = position;
   std::uint8_t* names = gWindowRecords[W].undoNames;
+  const KeptNames kept(W);
   names[kPreviousUndoName] = names[kUndoName];
   names[kUndoName] = H.previousUndoName;
   names[kPreviousRedoName] = names[kRedoName];
@@ -388,6 +389,10 @@ std::int16_t UndoStep(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std:
   }
   FreeBlockScratch();
   SpinBusyCursor(1);
+  if (depth == 0) {
+    kept.PutBack();
+    EnableRedoItems(gRedoLastStep != -1);
+  }
   if (outcome.result == Result::kReadFailed) {
     ReportJournalError(W, J, outcome.code);
   } else if (H.type != kStepCompound && gWindowRecords[W].journal == J && *N == position) {
@@ -450,7 +455,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
     case kStepCompound: {
       if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
       gRedoLastStep = H.backLink;
-      const CompoundNames names(W);
+      const KeptNames names(W);
       for (std::int32_t k = 0; k < H.argument; ++k) {
         if (gRedoLastStep == -1) return ReadFailure(kDamagedDataCode);
         if (!RedoStep(W, depth + 1)) return {Result::kWriteFailed, 0};
@@ -514,6 +519,7 @@ std::int16_t RedoStep(std::int16_t W, int depth) {
   if (!ReadStepHeader(W, &gRedoJournalFile, position, &H)) return 0;
   gRedoWritePosition = position;
   std::uint8_t* names = gWindowRecords[W].undoNames;
+  const KeptNames kept(W);
   names[kPreviousUndoName] = H.undoName;
   names[kUndoName] = H.redoName;
   names[kPreviousRedoName] = names[kRedoName];
@@ -535,6 +541,8 @@ std::int16_t RedoStep(std::int16_t W, int depth) {
   }
   FreeBlockScratch();
   SpinBusyCursor(1);
+  // Nothing was redone: the Edit menu names the steps it named before.
+  if (depth == 0) kept.PutBack();
   if (outcome.result == Result::kReadFailed) {
     ReportJournalError(W, &gRedoJournalFile, outcome.code);
   } else if (H.type != kStepCompound && gRedoLastStep == position) {

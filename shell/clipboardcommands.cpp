@@ -214,8 +214,10 @@ void PasteClipboard(std::int16_t slot) {
   }
   const std::int32_t endBefore = JournalEnd(slot);
   std::int32_t steps = 0;
+  // Every step of the paste, the selected lights it deletes first among them, carries its
+  // name, not that of a tool chosen before and not used.
+  if (IsModel(slot)) SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
   if (IsModel(slot) && ProjectHasObjects(kClipboardSlot)) {
-    SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
     std::vector<std::int32_t> replaced = PickedObjectList(slot);
     if (!replaced.empty()) {
       if (RecordUndoStep(slot, kStepPickedRemoved, 0)) ++steps;
@@ -270,7 +272,6 @@ void PasteClipboard(std::int16_t slot) {
     }
     NamedList* lights = gWindowRecords[slot].lights;
     if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
-      SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
       if (RecordUndoStep(slot, kStepLights, 0)) ++steps;
       InvalidateLightsInViews(slot);
       const std::int16_t lastLight = lights->lastIndex;

@@ -613,6 +613,7 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
     w.window = gConeWindow;
     w.drawingRect = rects[q];
     w.displayMode = kDisplayWireFrame;
+    w.hideGhosted = 1;
     w.viewWords[kAxisFlagsWord] = static_cast<std::int16_t>(m.viewWords[kAxisFlagsWord] & ~(4 | 0x100));
     w.recomputeDisplay = 1;
     if (q < 3) {
@@ -1272,7 +1273,7 @@ void EditConeOfVision(std::int16_t model) {
     ReleaseExtendedCursor();
     gExtendedCursorFlags ^= 1;
   }
-  gConeCamera = before;
+  CopyCameraBlock(&before, &gConeCamera);
   const double pixel = 1;
   gConeAspect = (gConeFrame.bottom - gConeFrame.top + pixel) / (gConeFrame.right - gConeFrame.left + pixel);
   gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
@@ -1313,7 +1314,7 @@ void EditConeOfVision(std::int16_t model) {
     const bool scripted = !ScriptedInputs().empty();
     const std::int16_t result = TrackToolInput(slot, carrying ? 0 : 1, 1, 0, &where, &view, &world);
     if (gConeEndRequested) {
-      if (carrying) gConeCamera = pickedUp;
+      if (carrying) CopyCameraBlock(&pickedUp, &gConeCamera);
       ConeEndSpinPlane();
       break;
     }
@@ -1329,7 +1330,7 @@ void EditConeOfVision(std::int16_t model) {
         break;
       }
       // Esc while carrying: only that drag is undone.
-      gConeCamera = pickedUp;
+      CopyCameraBlock(&pickedUp, &gConeCamera);
       carrying = false;
       ConeEndSpinPlane();
       DrawConeOverlay(gConeBufferIndex);
@@ -1361,7 +1362,7 @@ void EditConeOfVision(std::int16_t model) {
       ProjectConeHandles(gConeBufferIndex);
       DrawConeOverlay(gConeBufferIndex);
       BeginConeDrag(kind, corner);
-      pickedUp = gConeCamera;
+      CopyCameraBlock(&gConeCamera, &pickedUp);
       carrying = true;
       last = world;
       continue;

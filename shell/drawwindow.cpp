@@ -104,12 +104,13 @@ void DrawFrameParts(std::int16_t slot) {
 }
 
 // Whether the window's picture is there to be drawn again from what is kept: the wire frame
-// from its redraw buffer or its projections, a hidden line or rendered picture from its
-// display image; a picture to compute again is not.
+// from its redraw buffer or its projections, Quick Paint from the projected faces, a hidden
+// line or rendered picture from its display image; a picture to compute again is not.
 bool PictureKept(const WindowRecord& w) {
   if (w.recomputeDisplay) return false;
   switch (w.displayMode) {
     case kDisplayWireFrame:
+    case kDisplayQuickPaint:
       return true;
     case kDisplayHiddenLine:
     case kDisplayShadedRender:

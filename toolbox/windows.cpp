@@ -326,6 +326,7 @@ void ShutdownToolbox() {
   if (gWindowDataAtom) GlobalDeleteAtom(gWindowDataAtom);
   gWindowDataAtom = 0;
   OpenPaints().clear();
+  ShutdownWorkingDirectories();
 }
 
 std::int32_t BringRunningInstanceForward(const char* frameClassName) {

@@ -284,7 +284,7 @@ void AddConeHandlesToExtents(std::int16_t slot, double r[4], std::int16_t* first
   bool quadrant = false;
   for (int q = 0; q < 3; ++q) quadrant = quadrant || gConeQuadrants[q] == slot;
   if (!quadrant) return;
-  for (int k = 0; k < 10; ++k) {
+  for (int k = 0; k < kConeHandleCount; ++k) {
     ModelPoint p = gConeHandles[k];
     ProjectToView(slot, &p);
     if (first && *first) {

@@ -300,12 +300,22 @@ std::int16_t ObjectProjectionFlags(const WindowRecord& w, std::int32_t object) {
   return flags;
 }
 
+std::span<const std::int32_t> CachedScreenPoints(const ProjectionRecord& record) {
+  if (!record.points || record.lastPoint < 0 || record.lastPoint >= record.pointCapacity) return {};
+  return {record.points, 2 * static_cast<std::size_t>(record.lastPoint + 1)};
+}
+
 void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const ObjectRecord& o, std::int32_t segment,
-                     std::int32_t next, std::int16_t flags, const std::int32_t* screenPoints) {
+                     std::int32_t next, std::int16_t flags, std::span<const std::int32_t> screenPoints) {
   if (!window || !o.segments || !o.points) return;
   if (segment < 0 || segment > o.lastSegment || next < 0 || next > o.lastSegment) return;
   const std::int32_t a = o.segments[segment].startPoint, b = o.segments[next].startPoint;
   if (a < 0 || b < 0 || a > o.lastPoint || b > o.lastPoint) return;
+  // A cache older than the object (points added since it was drawn) does not hold every
+  // point: such a segment is projected from its world points instead.
+  const auto cached = [&](std::int32_t p) { return 2 * static_cast<std::size_t>(p) + 1 < screenPoints.size(); };
+  if (!(flags & 3) && !screenPoints.empty() && !(cached(a) && cached(b)))
+    flags = (window->projectionKind & kPerspective) ? 1 : 2;
   if (flags & 3) {
     ModelPoint p0 = o.points[a], p1 = o.points[b];
     if (flags & 1) {
@@ -319,7 +329,7 @@ void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const ObjectRecord
     ViewToWindowPoint(slot, &p0, &q0);
     ViewToWindowPoint(slot, &p1, &q1);
     Line(*window, q0, q1);
-  } else if (screenPoints) {
+  } else if (!screenPoints.empty()) {
     Line(*window, Point{screenPoints[2 * a], screenPoints[2 * a + 1]}, Point{screenPoints[2 * b], screenPoints[2 * b + 1]});
   }
 }
@@ -332,7 +342,7 @@ void DrawSegmentHighlight(std::int16_t slot, std::int32_t object, std::int32_t s
   if (segment < 0 || segment > o.lastSegment) return;
   PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
   DrawSegmentLine(slot, &w, o, segment, o.segments[segment].next, ObjectProjectionFlags(w, object),
-                  w.projections[object].points);
+                  CachedScreenPoints(w.projections[object]));
 }
 
 void DrawFaceHighlight(std::int16_t slot, std::int32_t object, std::int32_t face, std::int16_t color) {
@@ -345,7 +355,7 @@ void DrawFaceHighlight(std::int16_t slot, std::int32_t object, std::int32_t face
   const std::int16_t flags = ObjectProjectionFlags(w, object);
   WalkFaceOutlines(o, face, [&](std::int32_t outline) {
     WalkOutline(o, outline, [&](std::int32_t s, std::int32_t next) {
-      DrawSegmentLine(slot, &w, o, s, next, flags, w.projections[object].points);
+      DrawSegmentLine(slot, &w, o, s, next, flags, CachedScreenPoints(w.projections[object]));
     });
   });
 }
@@ -358,7 +368,7 @@ void DrawShapeSegmentHighlight(std::int16_t slot, const ObjectRecord& o, std::in
   if (segment < 0 || segment > o.lastSegment) return;
   PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
   const std::int16_t flags = (w.projectionKind & kPerspective) ? 1 : 2;
-  DrawSegmentLine(slot, &w, o, segment, o.segments[segment].next, flags, nullptr);
+  DrawSegmentLine(slot, &w, o, segment, o.segments[segment].next, flags, {});
 }
 
 void DrawShapeFaceHighlight(std::int16_t slot, const ObjectRecord& o, std::int32_t face, std::int16_t color) {
@@ -369,7 +379,7 @@ void DrawShapeFaceHighlight(std::int16_t slot, const ObjectRecord& o, std::int32
   const std::int16_t flags = (w.projectionKind & kPerspective) ? 1 : 2;
   WalkFaceOutlines(o, face, [&](std::int32_t outline) {
     WalkOutline(o, outline, [&](std::int32_t s, std::int32_t next) {
-      DrawSegmentLine(slot, &w, o, s, next, flags, nullptr);
+      DrawSegmentLine(slot, &w, o, s, next, flags, {});
     });
   });
 }
@@ -449,7 +459,7 @@ void DrawSegmentInViews(std::int16_t slot, std::int32_t object, std::int32_t seg
     const std::int32_t next = o.segments[segment].next;
     if (next >= 0 && ObjectInCache(w, object))
       DrawSegmentLine(s, &w, o, segment, next, ObjectProjectionFlags(w, object),
-                      w.projections[object].points);
+                      CachedScreenPoints(w.projections[object]));
     PenNormal();
   });
 }
@@ -465,8 +475,8 @@ void DrawOutlineInViews(std::int16_t slot, std::int32_t object, std::int32_t ind
     const std::int16_t flags = ObjectProjectionFlags(w, object);
     const ProjectionRecord& record = w.projections[object];
     auto drawOutline = [&](std::int32_t outline) {
-      if (flags == 0) {
-        if (record.lastPoint != o.lastPoint || !record.points) return;
+      // A cache that does not hold every point of the object goes segment by segment.
+      if (flags == 0 && record.lastPoint == o.lastPoint && !CachedScreenPoints(record).empty()) {
         const std::int32_t first = o.outlines[outline].firstSegment;
         if (first < 0 || first > o.lastSegment) return;
         const std::int32_t* sp = record.points;
@@ -484,7 +494,7 @@ void DrawOutlineInViews(std::int16_t slot, std::int32_t object, std::int32_t ind
         });
       } else {
         WalkOutline(o, outline, [&](std::int32_t seg, std::int32_t next) {
-          DrawSegmentLine(s, &w, o, seg, next, flags, record.points);
+          DrawSegmentLine(s, &w, o, seg, next, flags, CachedScreenPoints(record));
         });
       }
     };

@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "model/points.h"
 #include "toolbox/types.h"
 
 struct WindowRecord;
 struct ObjectRecord;
+struct ProjectionRecord;
 
 // The markers drawn while the queue's switch is on.
 struct QueuedMarker {
@@ -66,9 +68,13 @@ void EraseSnapCross(WindowRecord* window);
 // One segment of the object from its start point to the next segment's start point;
 // nothing when next is -1 or either index lies outside the object. Projection flags: bit
 // 0 the object lies partly behind the eye, bit 1 it reaches beyond the cached pixels;
-// otherwise the screen points (if any, one pair per point of the object) are used.
+// otherwise the screen points (if any, one pair per point of the object) are used; a
+// segment whose points lie beyond them is projected from its world points.
 void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const ObjectRecord& object, std::int32_t segment,
-                     std::int32_t next, std::int16_t projectionFlags, const std::int32_t* screenPoints);
+                     std::int32_t next, std::int16_t projectionFlags, std::span<const std::int32_t> screenPoints);
+// The screen points a projection record holds, one pair per projected point; empty when
+// it holds none.
+std::span<const std::int32_t> CachedScreenPoints(const ProjectionRecord& record);
 // The projection flags of an object's cached record in the window.
 std::int16_t ObjectProjectionFlags(const WindowRecord& window, std::int32_t object);
 

@@ -78,17 +78,14 @@ struct GridProjector {
   }
 };
 
-// The pen colour of grid lines; the grey pattern stands for the minor colour on a
-// 1-bit screen.
+// The pen colour of grid lines; on a 1-bit screen major and minor lines alike are the
+// one colour drawn through the grey pattern.
 void GridColor(const WindowRecord& w, std::int16_t entry, bool monochrome) {
   PenColor(w, monochrome ? kMonochromeColor : entry);
-  if (monochrome && entry == kMinorColor) {
+  if (monochrome) {
     Pattern grey{};
     GetIndPattern(&grey, 0, kGreyPattern);
     PenPat(&grey);
-  } else if (monochrome) {
-    PenNormal();
-    PenColor(w, kMonochromeColor);
   }
 }
 

@@ -1149,15 +1149,22 @@ int LwEdgePlaneSeparatesBox(const float box[6], const float n[3], const float p[
     return high < -1e-6 || low > 1e-6;
 }
 
-int LwPolygonMissesBox(const float box[6], const LwPolygon* polygon) {
+namespace {
+
+// Whether a polygon's points miss the box: all outside one face (the common outcode), or
+// the plane misses it, or no edge crosses it and the plane's pierce point is outside the
+// polygon. `forEach` visits the points in order, stopping when its visitor answers true.
+template <class ForEachPoint, class InPolygon>
+int PointsMissBox(const float box[6], const float* n, const float* last, ForEachPoint forEach, InPolygon inPolygon) {
     int all = 63;
-    for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next) {
-        const int code = Outcode(v->vertex->P, box);
-        if (code == 0) return 0;
+    bool inside = false;
+    forEach([&](const float* p) {
+        const int code = Outcode(p, box);
         all &= code;
-    }
+        return inside = code == 0;
+    });
+    if (inside) return 0;
     if (all) return all;
-    const float* n = polygon->plane;
     float high[3], low[3];
     for (int a = 0; a < 3; ++a) {
         high[a] = n[a] >= 0 ? box[2 * a + 1] : box[2 * a];
@@ -1170,20 +1177,33 @@ int LwPolygonMissesBox(const float box[6], const LwPolygon* polygon) {
     const double wh = vh != vl ? -vl / (vh - vl) : 0.5;
     float pierce[3];
     for (int a = 0; a < 3; ++a) pierce[a] = static_cast<float>(low[a] * wl + high[a] * wh);
-    auto* last = static_cast<LwVertexInstance*>(polygon->vertices.last);
     if (!last) return 1;
-    const float* prev = last->vertex->P;
+    const float* prev = last;
     int prev_code = Outcode(prev, box);
-    for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next) {
-        const float* cur = v->vertex->P;
+    bool crosses = false;
+    forEach([&](const float* cur) {
         const int code = Outcode(cur, box);
-        if ((code & prev_code) == 0 && code != prev_code &&
-            !LwEdgePlaneSeparatesBox(box, n, prev, cur))
-            return 0;
+        if ((code & prev_code) == 0 && code != prev_code && !LwEdgePlaneSeparatesBox(box, n, prev, cur))
+            return crosses = true;
         prev = cur;
         prev_code = code;
-    }
-    return LwOctreePointInPolygon(pierce, polygon) ? 0 : 1;
+        return false;
+    });
+    if (crosses) return 0;
+    return inPolygon(pierce) ? 0 : 1;
+}
+
+}  // namespace
+
+int LwPolygonMissesBox(const float box[6], const LwPolygon* polygon) {
+    auto* last = static_cast<LwVertexInstance*>(polygon->vertices.last);
+    return PointsMissBox(
+        box, polygon->plane, last ? last->vertex->P : nullptr,
+        [&](auto&& visit) {
+            for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next)
+                if (visit(v->vertex->P)) return;
+        },
+        [&](const float* pierce) { return LwOctreePointInPolygon(pierce, polygon) != 0; });
 }
 
 int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
@@ -1298,39 +1318,13 @@ int PointInRecord(const float point[3], const LwRayPolygon* r) {
 int RecordMissesBox(const float box[6], const LwRayPolygon* r) {
     const int count = r->count;
     const float* xyz = r->Xyz();
-    int all = 63;
-    for (int i = 0; i < count; ++i) {
-        const int code = Outcode(xyz + 3 * i, box);
-        if (code == 0) return 0;
-        all &= code;
-    }
-    if (all) return all;
-    const float* n = r->plane;
-    float high[3], low[3];
-    for (int a = 0; a < 3; ++a) {
-        high[a] = n[a] >= 0 ? box[2 * a + 1] : box[2 * a];
-        low[a] = n[a] >= 0 ? box[2 * a] : box[2 * a + 1];
-    }
-    const double vh = double(n[0]) * high[0] + double(n[1]) * high[1] + double(n[2]) * high[2] + n[3];
-    const double vl = double(n[0]) * low[0] + double(n[1]) * low[1] + double(n[2]) * low[2] + n[3];
-    if (vh < -1e-6 || vl > 1e-6) return 1;
-    const double wl = vh != vl ? vh / (vh - vl) : 0.5;
-    const double wh = vh != vl ? -vl / (vh - vl) : 0.5;
-    float pierce[3];
-    for (int a = 0; a < 3; ++a) pierce[a] = static_cast<float>(low[a] * wl + high[a] * wh);
-    if (count == 0) return 1;
-    const float* prev = xyz + 3 * (count - 1);
-    int prev_code = Outcode(prev, box);
-    for (int i = 0; i < count; ++i) {
-        const float* cur = xyz + 3 * i;
-        const int code = Outcode(cur, box);
-        if ((code & prev_code) == 0 && code != prev_code &&
-            !LwEdgePlaneSeparatesBox(box, n, prev, cur))
-            return 0;
-        prev = cur;
-        prev_code = code;
-    }
-    return PointInRecord(pierce, r) ? 0 : 1;
+    return PointsMissBox(
+        box, r->plane, count > 0 ? xyz + 3 * (count - 1) : nullptr,
+        [&](auto&& visit) {
+            for (int i = 0; i < count; ++i)
+                if (visit(xyz + 3 * i)) return;
+        },
+        [&](const float* pierce) { return PointInRecord(pierce, r) != 0; });
 }
 
 }  // namespace

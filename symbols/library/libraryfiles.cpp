@@ -311,10 +311,7 @@ std::int16_t CloseSymbolLibraryStream(std::FILE* stream, std::int16_t, bool flus
 std::int16_t IsLibraryFileLocked(std::int16_t window, std::int16_t library) {
   SymbolLibrary* l = OpenLibrary(window, library);
   if (!l) return 1;
-  std::FILE* f = OpenLibraryHostFile(HostPathOf(*l), "rb+");
-  if (!f) return 1;
-  std::fclose(f);
-  return 0;
+  return TestFileWritable(l->name, l->folder);
 }
 
 std::int16_t AddLibrarySlot(std::int16_t window, std::int16_t folder, const char* name, std::int16_t* index,

@@ -171,67 +171,79 @@ TEST_F(DialogKeys, EscapeFromAMenuLeavesTheKeysAndTheToolsPaletteAnswering) {
 }
 
 // Display > LumenField chosen with the mouse while Ctrl and Shift are held opens LumenField
-// Options; while it is up, the window shows again where the Display menu was.
+// Options; while it is up, the window shows again where the Display menu was, in a wire
+// frame and in Quick Paint.
 TEST_F(DialogKeys, AnOptionsDialogFromAMenuLeavesNoHoleWhereTheMenuWas) {
   constexpr std::int32_t kLumenFieldOptions = 8052;
   constexpr int kLumenField = 11;
-  win32::RECT frame{};
-  win32::GetWindowRect(gFrameWindow, &frame);
-  win32::RECT title{};
-  ASSERT_TRUE(dialogtest::MenuTitleScreenRect(GetMenuHandle(kDisplayMenu), &title));
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"-40,-40,0", "40,40,0", "30"});
   const auto pixels = [](const win32::RECT& r) {
     std::vector<std::uint32_t> out;
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
     return out;
   };
-  Pump();
-  const std::vector<std::uint32_t> screen = pixels(frame);
-  win32::RECT menu{};
-  std::vector<std::uint32_t> under, during;
-  int stage = 0;
-  host::headless::SetIdleHandler([&] {
-    if (stage == 0) {
-      win32::HWND popup = win32::FindWindowA("#32768", nullptr);
-      win32::RECT item{};
-      if (!popup || !dialogtest::MenuItemScreenRect(GetMenuHandle(kDisplayMenu), kLumenField, &item)) return false;
-      win32::GetWindowRect(popup, &menu);
-      host::headless::KeyDown(win32::VK_CONTROL);
-      host::headless::KeyDown(win32::VK_SHIFT);
-      host::headless::MoveMouse((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-      host::headless::Click((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    } else if (stage == 1) {
-      if (gDialogDepth < 0 || gDialogLevels[gDialogDepth].dialogId != kLumenFieldOptions) return false;
-      host::headless::KeyUp(win32::VK_SHIFT);
-      host::headless::KeyUp(win32::VK_CONTROL);
-    } else if (stage == 2) {
-      win32::RECT dialog{};
-      win32::GetWindowRect(gDialogWindows[gDialogDepth], &dialog);
-      // The menu's place less the dialog over it, as the screen showed it before.
-      during = pixels(menu);
-      for (int y = menu.top; y < menu.bottom; ++y)
-        for (int x = menu.left; x < menu.right; ++x) {
-          const bool covered = x >= dialog.left && x < dialog.right && y >= dialog.top && y < dialog.bottom;
-          under.push_back(covered ? during[static_cast<std::size_t>((y - menu.top) * (menu.right - menu.left) + x - menu.left)]
-                                  : screen[static_cast<std::size_t>((y - frame.top) * (frame.right - frame.left) + x - frame.left)]);
-        }
-      host::headless::SavePng(BuildFolder() + "/options_over_menu.png");
-      dialogtest::ClickItem(gDialogWindows[gDialogDepth], cancel);
-    } else {
-      return false;
+  for (const bool quickPaint : {false, true}) {
+    SCOPED_TRACE(quickPaint ? "Quick Paint" : "Wire Frame");
+    if (quickPaint) {
+      CtrlKey('T');  // Display > Quick Paint
+      ASSERT_EQ(W().displayMode, kDisplayQuickPaint);
     }
-    ++stage;
-    return true;
-  });
-  host::headless::AdvanceClock(2000);
-  host::headless::Click((title.left + title.right) / 2, (title.top + title.bottom) / 2);
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  ASSERT_EQ(stage, 3) << "LumenField Options came up";
-  ASSERT_EQ(during.size(), under.size());
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < during.size(); ++i) differing += during[i] != under[i];
-  EXPECT_EQ(differing, 0u) << "pixels where the menu was that the window did not paint again";
+    win32::RECT frame{};
+    win32::GetWindowRect(gFrameWindow, &frame);
+    win32::RECT title{};
+    ASSERT_TRUE(dialogtest::MenuTitleScreenRect(GetMenuHandle(kDisplayMenu), &title));
+    Pump();
+    const std::vector<std::uint32_t> screen = pixels(frame);
+    win32::RECT menu{};
+    std::vector<std::uint32_t> under, during;
+    int stage = 0;
+    host::headless::SetIdleHandler([&] {
+      if (stage == 0) {
+        win32::HWND popup = win32::FindWindowA("#32768", nullptr);
+        win32::RECT item{};
+        if (!popup || !dialogtest::MenuItemScreenRect(GetMenuHandle(kDisplayMenu), kLumenField, &item)) return false;
+        win32::GetWindowRect(popup, &menu);
+        host::headless::KeyDown(win32::VK_CONTROL);
+        host::headless::KeyDown(win32::VK_SHIFT);
+        host::headless::MoveMouse((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        host::headless::Click((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+      } else if (stage == 1) {
+        if (gDialogDepth < 0 || gDialogLevels[gDialogDepth].dialogId != kLumenFieldOptions) return false;
+        host::headless::KeyUp(win32::VK_SHIFT);
+        host::headless::KeyUp(win32::VK_CONTROL);
+      } else if (stage == 2) {
+        win32::RECT dialog{};
+        win32::GetWindowRect(gDialogWindows[gDialogDepth], &dialog);
+        // The menu's place less the dialog over it, as the screen showed it before.
+        during = pixels(menu);
+        for (int y = menu.top; y < menu.bottom; ++y)
+          for (int x = menu.left; x < menu.right; ++x) {
+            const bool covered = x >= dialog.left && x < dialog.right && y >= dialog.top && y < dialog.bottom;
+            under.push_back(
+                covered ? during[static_cast<std::size_t>((y - menu.top) * (menu.right - menu.left) + x - menu.left)]
+                        : screen[static_cast<std::size_t>((y - frame.top) * (frame.right - frame.left) + x - frame.left)]);
+          }
+        host::headless::SavePng(BuildFolder() + (quickPaint ? "/options_over_menu_qp.png" : "/options_over_menu.png"));
+        dialogtest::ClickItem(gDialogWindows[gDialogDepth], cancel);
+      } else {
+        return false;
+      }
+      ++stage;
+      return true;
+    });
+    host::headless::AdvanceClock(2000);
+    host::headless::Click((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_EQ(stage, 3) << "LumenField Options came up";
+    ASSERT_EQ(during.size(), under.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < during.size(); ++i) differing += during[i] != under[i];
+    EXPECT_EQ(differing, 0u) << "pixels where the menu was that the window did not paint again";
+  }
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST_F(FileTypesTest, DialogFiltersListTheRowsOfTheMask) {
   EXPECT_STREQ(FileDialogFilterText(),
                "Automatic (*.bmp;*.tga)|*.bmp;*.tga|BMP (*.bmp)|*.bmp|Targa (*.tga)|*.tga|All Files (*.*)|*.*|");
   BuildFileDialogFilter(kOpenDocumentMask, 0);
-  // One row: named by its label, as Save As names it.
-  EXPECT_STREQ(FileDialogFilterText(), "kelv\xB7Q (*.kvq)|*.kvq|All Files (*.*)|*.*|");
+  // One row: named by its extension.
+  EXPECT_STREQ(FileDialogFilterText(), "kvq (*.kvq)|*.kvq|All Files (*.*)|*.*|");
   BuildFileDialogFilter(0, Row(19));
   EXPECT_STREQ(FileDialogFilterText(), "BMP (*.bmp)|*.bmp|All Files (*.*)|*.*|");
   SetFileDialogTypes(-2, 0x10, 0, 7, 5);

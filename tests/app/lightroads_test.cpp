@@ -324,6 +324,49 @@ TEST_F(LightRoads, UndoAndRedoOfAPastedSunKeepTheSun) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// The Query tool chosen and left for the Pick tool names no step: the sun picked, copied
+// and pasted, a rectangle left by Ctrl+Z at its height prompt, then Ctrl+Z takes back the
+// paste, and the Edit menu names the steps as they are.
+TEST_F(LightRoads, AToolLeftUnusedNamesNoStepAfterAPasteOfTheSun) {
+  auto text = [](std::int16_t item) {
+    std::string s = MenuText(kEditMenuId, item);
+    if (const std::size_t tab = s.find('\t'); tab != std::string::npos) s.resize(tab);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  NamedList* lights = W().lights;
+  const std::int16_t sun = W().lightSettings->sunLight;
+  ASSERT_GE(sun, 0);
+  const std::string before = text(1);
+  const std::size_t objects = LiveObjects().size();
+  ASSERT_TRUE(ChooseTool(345));  // Query, no click
+  PickLight(sun);
+  CtrlKey('C');
+  CtrlKey('V');
+  ASSERT_FALSE(NamedItemIsLive(lights, sun));
+  EXPECT_EQ(text(1), "Undo Paste");
+
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[] { TypeLine("20,20,0"); }, [] { CtrlKey('Z'); }},
+                         [] {
+                           TypeLine("0,0,0");
+                           Pump();
+                         });
+  Pump();
+  EXPECT_EQ(LiveObjects().size(), objects) << "the rectangle left";
+  EXPECT_EQ(text(1), "Undo Paste");
+  CtrlKey('Z');
+  EXPECT_TRUE(NamedItemIsLive(lights, sun)) << "the paste taken back";
+  EXPECT_EQ(text(1), before) << "the step below the paste";
+  EXPECT_EQ(text(2), "Redo Paste");
+  CtrlKey('B');
+  EXPECT_EQ(text(1), "Undo Paste");
+  EXPECT_EQ(text(2), "Redo");
+  EXPECT_TRUE(Errors().empty());
+}
+
 // The preferences saved keep the lights with their ambient light and sun, and a new
 // window takes all three; a project that has no lights opens with those lights.
 TEST_F(LightRoads, NewWindowsAndProjectsWithoutLightsTakeTheSavedLightsAmbientAndSun) {

@@ -3,9 +3,13 @@
 // brings back what it took, no journal alert comes, and the Edit menu names the steps
 // Undo and Redo take next.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "base/streams.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
@@ -13,8 +17,12 @@
 #include "model/objects.h"
 #include "model/picks.h"
 #include "model/activetool.h"
+#include "model/undo.h"
+#include "model/undonames.h"
 #include "model/windows.h"
 #include "tests/app/session_fixture.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/menus.h"
 
 namespace apptest {
 namespace {
@@ -229,6 +237,57 @@ TEST_F(UndoRoads, UndoAtAHeightPromptLeavesTheShapeAndTheStepsBefore) {
   CtrlKey('B');
   EXPECT_EQ(LiveObjects().size(), 2u);
   EXPECT_EQ(UndoText(), "Undo 3D Enclosure");
+  EXPECT_TRUE(Errors().empty());
+}
+
+// A redo step damaged in the redo file: Redo tells so and starts the redo journal again
+// (the steps below it were recorded on top of it and cannot be redone without it), and
+// leaves the model, the undo journal and the Edit menu as they were.
+TEST_F(UndoRoads, ADamagedRedoStepLeavesTheModelAndTheUndoStepsAsTheyWere) {
+  ChooseFromPopout(6, 0);  // Surface objects
+  ChooseFromPopout(7, 9);  // the circle by centre and radius
+  TypeInput({"100,0,0", "8"});
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  Box("0,0,0", "20,20,0");
+  ASSERT_TRUE(ChooseTool(206));  // 3D enclosures: a ring
+  ChooseFromPopout(7, 9);
+  TypeInput({"30,0,0", "8", "10"});
+  ASSERT_EQ(LiveObjects().size(), 3u);
+  CtrlKey('Z');
+  CtrlKey('Z');
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  ASSERT_EQ(UndoText(), "Undo Surface Object");
+  ASSERT_EQ(RedoText(), "Redo Extruded Object");
+
+  // The box's step, the newest in the redo file, cut short after its header.
+  std::FILE* redo = gRedoJournalFile.stream;
+  ASSERT_NE(redo, nullptr);
+  ASSERT_EQ(std::fflush(redo), 0);
+  ASSERT_EQ(ftruncate(fileno(redo), gRedoLastStep + 20), 0);
+
+  const auto redoAlerts = [] {
+    int n = 0;
+    for (const AlertCall& a : RecordedAlerts())
+      for (const std::string& t : a.texts) n += t.find("redo scrap file.  Redo command reset.") != std::string::npos;
+    return n;
+  };
+  RecordedAlerts().clear();
+  CtrlKey('B');
+  EXPECT_EQ(redoAlerts(), 1) << "the file-error alert";
+  EXPECT_EQ(LiveObjects().size(), 1u) << "nothing redone";
+  EXPECT_EQ(UndoText(), "Undo Surface Object") << "the step Undo takes is the circle's";
+  EXPECT_EQ(RedoText(), "Redo");
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenu), kEditRedo));
+
+  CtrlKey('Z');
+  EXPECT_TRUE(LiveObjects().empty()) << "the circle taken back";
+  EXPECT_EQ(UndoText(), "Undo");
+  EXPECT_EQ(RedoText(), "Redo Surface Object");
+  CtrlKey('B');
+  EXPECT_EQ(LiveObjects().size(), 1u) << "and brought back";
+  EXPECT_EQ(UndoText(), "Undo Surface Object");
+  EXPECT_EQ(redoAlerts(), 1);
   EXPECT_TRUE(Errors().empty());
 }
 

@@ -191,7 +191,7 @@ TEST_F(QuickPaintTest, AnOpenSurfaceIsTwoSidedUnlessProjectFlag16) {
   *window().project.projectFlags &= ~kNotDoubleSided;
 }
 
-TEST_F(QuickPaintTest, BetterFixesAPairOrderedWrongByFarDepth) {
+TEST_F(QuickPaintTest, BothSortsFixAPairOrderedWrongByFarDepth) {
   // A steep plane over a small flat square: the plane's far point is deeper, yet above
   // the square it is nearer.
   std::int32_t steep = -1, square = -1;
@@ -199,13 +199,12 @@ TEST_F(QuickPaintTest, BetterFixesAPairOrderedWrongByFarDepth) {
   View(30, 0, 0);
   const Point over = PixelOf({12.5, 0, 1});
   const Point plane = PixelOf({-10, 0, 2.5});
-  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
-  std::vector<std::uint32_t> pixels = Pixels();
-  EXPECT_NE(At(pixels, over.h, over.v), At(pixels, plane.h, plane.v)) << "Normal paints the square last";
-  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickBetter), 0);
-  pixels = Pixels();
-  EXPECT_EQ(At(pixels, over.h, over.v), At(pixels, plane.h, plane.v)) << "Better paints the plane over it";
-  EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+  for (const std::uint8_t sort : {std::uint8_t{0}, kQuickBetter}) {
+    ASSERT_EQ(QuickPaint(kQuickShowColor | sort), 0);
+    const std::vector<std::uint32_t> pixels = Pixels();
+    EXPECT_EQ(At(pixels, over.h, over.v), At(pixels, plane.h, plane.v)) << "the plane painted over it, sort " << int(sort);
+    EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+  }
 }
 
 // In perspective a box far from the eye and one a little farther still: their view

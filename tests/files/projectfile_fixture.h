@@ -49,11 +49,11 @@ class ProjectFileTest : public ProjectTest {
   }
 
   // The project's model data as the writer lays it out.
-  static Bytes Write(std::int16_t slot, std::int16_t windows = 1) {
+  static Bytes Write(std::int16_t slot, std::int16_t windows = 1, std::int16_t method = 1) {
     std::FILE* f = std::tmpfile();
     EXPECT_NE(f, nullptr);
     gProjectSectionMask = kOpenProjectMask;
-    EXPECT_EQ(WriteProjectModel(slot, f, windows, 1), 1);
+    EXPECT_EQ(WriteProjectModel(slot, f, windows, method), 1);
     Bytes bytes(static_cast<std::size_t>(std::ftell(f)));
     std::rewind(f);
     EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());

@@ -57,6 +57,18 @@ TEST_F(ProjectFileTest, ProjectReadsBackAsItWasWritten) {
   EXPECT_TRUE(Write(last) == first);
 }
 
+// Files whose blocks were also LZW-compressed (as earlier versions wrote under the
+// Compress preference) read as the same project.
+TEST_F(ProjectFileTest, BlocksPackedByLzwTooReadBack) {
+  BuildProject();
+  const Bytes plain = Write(kSlot);
+  const Bytes packed = Write(kSlot, 1, 5);
+  EXPECT_NE(packed, plain);
+  const std::int16_t slot = Read(packed, 2);
+  ASSERT_GE(slot, 0);
+  EXPECT_TRUE(Write(gWindowRecords[slot].nextWindow) == plain);
+}
+
 TEST_F(ProjectFileTest, NewerOrDamagedFilesAreRefusedWithNothingKept) {
   BuildProject();
   const Bytes good = Write(kSlot);

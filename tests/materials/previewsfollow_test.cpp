@@ -104,6 +104,49 @@ TEST_F(PreviewsFollow, ASizeTypedToTheLargestShowsTheChecksRelativeToIt) {
   EXPECT_LE(Differing(before, after), before.size() / 50) << "the same checks";
 }
 
+// A pattern's own scale changed in the colour layer's Options... shows in the style's
+// preview, alone or beside another patterned layer.
+TEST_F(PreviewsFollow, APatternScaleChangedInOptionsRendersTheStylePreviewAgain) {
+  constexpr int kPreview = 10, kColourOptions = 16, kScale = 6;
+  for (const bool bumps : {false, true}) {
+    SCOPED_TRACE(bumps ? "with brick bumps" : "alone");
+    SurfaceStyle* s = Style();
+    SetLayer(&s->colour, kShaderColour, 5);  // "Brick, Simple"
+    if (bumps) {
+      std::int16_t brickBumps = -1;
+      for (std::int16_t e = 0; e < gShaderEntryCount; ++e)
+        if (gShaderTable[e].dialogId == 8054 && gShaderTable[e].layers[0].component == kShaderDisplacement)
+          brickBumps = gShaderTable[e].layers[0].kind;
+      ASSERT_GE(brickBumps, 0);
+      SetLayer(&s->displacement, kShaderDisplacement, brickBumps);
+    }
+    s->flags = (s->flags & ~0xFFu) | 2;  // on the cube, whose faces show the courses
+    std::vector<std::uint32_t> before, after;
+    std::string scale;
+    MaterialDialogUser user;
+    // The first idle may come before the preview's first render: look again after it.
+    user.Add(8010, [](win32::HWND d) { win32::InvalidateRect(d, nullptr, win32::TRUE); });
+    user.Add(8010, [&](win32::HWND d) {
+      before = ItemPixels(d, kPreview);
+      dialogtest::ClickItem(d, kColourOptions);
+    });
+    user.Add(8036, [&](win32::HWND d) {
+      scale = dialogtest::ItemText(d, kScale);
+      dialogtest::ClickItem(d, kScale);
+      dialogtest::TypeOverField("25");
+      dialogtest::ClickItem(d, ok);
+    });
+    user.Add(8010, [&](win32::HWND d) {
+      after = ItemPixels(d, kPreview);
+      dialogtest::ClickItem(d, cancel);
+    });
+    EXPECT_EQ(RunDialogWithUser(user, 8010), 2);
+    EXPECT_EQ(scale, "100");
+    ASSERT_FALSE(before.empty());
+    EXPECT_GT(Differing(before, after), before.size() / 20) << "the preview shows the bricks at a quarter";
+  }
+}
+
 TEST_F(PreviewsFollow, TheSkyDetailSliderAndFieldRenderTheBackgroundPreviewAgain) {
   EnvironmentSettings* env = WindowEnvironment(kSlot);
   ASSERT_NE(env, nullptr);

@@ -123,7 +123,7 @@ TEST_F(UndoNames, EditMenuTextsAreRebuiltOnlyWhenTheNameChanges) {
   EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditRedo), "Redo\tCtrl+B");
   window().kind = kSecondWindowKind;
   SetUndoMenuText(kSlot, 5);
-  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z") << "other kinds carry no name";
+  EXPECT_EQ(ShownMenuItemText(kEditMenu, kEditUndo), "Undo\tCtrl+Z") << "other kinds carry no name";
   window().kind = kModelWindowKind;
 }
 

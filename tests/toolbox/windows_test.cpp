@@ -6,6 +6,7 @@
 #include "platform/win32/rect.h"
 #include "platform/win32/user.h"
 #include "tests/toolbox/toolbox_fixture.h"
+#include "toolbox/files.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 
@@ -332,6 +333,7 @@ TEST_F(ToolboxTest, ShutdownDestroysTheLayersWindows) {
   EXPECT_FALSE(IsWindow(w));
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_EQ(gFrameWindow, nullptr);
+  EXPECT_EQ(CountWorkingDirEntries(), 0) << "the folder table goes with the layer";
   InitToolbox(kFrameClass);  // for TearDown
   EXPECT_NE(gFrameWindow, nullptr);
 }

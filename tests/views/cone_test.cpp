@@ -177,6 +177,7 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
 #include "ui/palettewindows.h"
+#include "views/camera.h"
 #include "views/extcursor.h"
 
 namespace {
@@ -325,6 +326,33 @@ TEST_F(ConeWindow, DraggingTheEyeInTopMovesTheCameraWrittenBack) {
   for (std::int16_t s = 3; s < gWindowSlotCount; ++s) EXPECT_EQ(gWindowRecords[s].slotState, kSlotFree) << s;
   EXPECT_EQ(window().coneViewsSet, 1);
   EXPECT_EQ(window().displayMode, kDisplayWireFrame);
+}
+
+// The quadrants leave ghosted objects out, and a zoom to fit in them takes in all twelve
+// handles.
+TEST_F(ConeWindow, TheQuadrantsHideGhostsAndFitEveryHandle) {
+  static bool ghostsHidden;
+  static bool furtherPointFitted;
+  ghostsHidden = false, furtherPointFitted = false;
+  gConeAlso = [] {
+    ghostsHidden = true;
+    for (int q = 0; q < 4; ++q) ghostsHidden = ghostsHidden && gWindowRecords[gConeQuadrants[q]].hideGhosted == 1;
+    // The first further point far out along x: the Top quadrant's fit reaches it.
+    const ModelPoint kept = gConeHandles[11];
+    gConeHandles[11] = {5000, 0, 0};
+    ModelPoint far = gConeHandles[11];
+    ProjectToView(gConeQuadrants[0], &far);
+    double r[4] = {0, 0, 0, 0};
+    std::int16_t first = 1;
+    AddConeHandlesToExtents(gConeQuadrants[0], r, &first);
+    furtherPointFitted = r[2] >= far.x - 1e-6;
+    gConeHandles[11] = kept;
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_TRUE(ghostsHidden);
+  EXPECT_TRUE(furtherPointFitted);
 }
 
 // While the eye is carried the preview is drawn at the mouse's point and stops once the

@@ -84,6 +84,46 @@ TEST_F(Feedback, APointInAnotherColourInvalidatesItsMarkerOnePixelLarger) {
   EXPECT_EQ(update.bottom, expected.bottom);
 }
 
+// A tool that adds points to a drawn object highlights its segments before the window
+// is drawn again: the cached screen points end at the old last point.
+TEST_F(Feedback, ASegmentToAPointAddedSinceTheDrawingIsProjectedNotReadFromTheCache) {
+  ObjectRecord& o = object(cube_);
+  const ProjectionRecord& cache = window().projections[cube_];
+  ASSERT_EQ(cache.lastPoint, 7);
+  // Grow the cube well past what the cache holds and lead an edge to the new last point.
+  constexpr std::int32_t kAdded = 120;
+  ASSERT_EQ(GrowObjectPoints(&o, kAdded - o.lastPoint), 0);
+  for (std::int32_t p = o.lastPoint + 1; p <= kAdded; ++p) o.points[p] = {50, 50, 50};
+  o.lastPoint = kAdded;
+  ASSERT_LT(cache.pointCapacity, kAdded);
+  const std::int32_t next = o.segments[0].next;
+  ASSERT_GE(next, 0);
+  o.segments[next].startPoint = kAdded;
+
+  const std::vector<std::uint32_t> clean = WindowPixels();
+  Point from{}, to{};
+  WorldToWindowPoint(kSlot, &o.points[o.segments[0].startPoint], &from);
+  WorldToWindowPoint(kSlot, &o.points[kAdded], &to);
+  DrawSegmentInViews(kSlot, cube_, 0, kSlotSelection, srcXor, 1);
+  const std::vector<std::uint32_t> drawn = WindowPixels();
+  // The middle of the line from the corner to the cube's centre changed.
+  const int mx = (from.h + to.h) / 2, my = (from.v + to.v) / 2;
+  bool near = false;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const std::size_t i = static_cast<std::size_t>((my + dy) * kWidth + mx + dx);
+      near = near || drawn[i] != clean[i];
+    }
+  EXPECT_TRUE(near) << "the highlight runs from the corner to the added point";
+  // The whole outline too, and each drawing twice leaves nothing.
+  DrawSegmentInViews(kSlot, cube_, 0, kSlotSelection, srcXor, 1);
+  EXPECT_EQ(WindowPixels(), clean);
+  DrawOutlineInViews(kSlot, cube_, o.segments[0].outline, 1, kSlotSelection, srcXor, 1);
+  EXPECT_NE(WindowPixels(), clean);
+  DrawOutlineInViews(kSlot, cube_, o.segments[0].outline, 1, kSlotSelection, srcXor, 1);
+  EXPECT_EQ(WindowPixels(), clean);
+}
+
 TEST_F(Feedback, ASegmentWithoutANextDrawsNothingAndTheSnapCrossPutsItsPixelsBack) {
   // An open chain of three points: its last segment is the end record.
   const std::int32_t chain = NewObject(1, 1, 3, 3);

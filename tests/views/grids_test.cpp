@@ -116,5 +116,29 @@ TEST_F(Grids, TooManyLinesBecomeTwoAndABadSpacingDrawsNothing) {
   EXPECT_FALSE(SetUpGridLines(kSlot, &window().planes[0], 0, 1, &rows));
 }
 
+// On a 1-bit screen every grid line, major or minor, is drawn through the grey pattern:
+// the major lines look as the minor ones do.
+TEST_F(Grids, OnAOneBitScreenMajorAndMinorLinesAreGrey) {
+  window().screenDepth = 1;
+  Draw(1);
+  const std::vector<std::uint32_t> pixels = WindowPixels();
+  const std::uint32_t paper = pixels[0];
+  // The colours down the line at x between y = 2 and 8 (no crossing lines there but at
+  // whole and half steps, which are skipped).
+  auto lineColours = [&](double x) {
+    std::vector<std::uint32_t> out;
+    for (double y = 2.25; y < 8; y += 0.5) {
+      ModelPoint at{x, y, 0};
+      Point p{};
+      WorldToWindowPoint(kSlot, &at, &p);
+      out.push_back(pixels[static_cast<std::size_t>(p.v * kWidth + p.h)]);
+    }
+    return out;
+  };
+  const std::vector<std::uint32_t> minor = lineColours(0.5);
+  ASSERT_NE(minor.front(), paper);
+  for (double x : {0.0, 5.0, 10.0, 4.5}) EXPECT_EQ(lineColours(x), minor) << "the line at " << x;
+}
+
 }  // namespace
 }  // namespace viewstest

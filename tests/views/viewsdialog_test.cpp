@@ -12,6 +12,7 @@
 #include "ui/dialogkit.h"
 #include "views/namedviews.h"
 #include "base/errors.h"
+#include "shell/startup.h"
 
 namespace viewstest {
 namespace {
@@ -20,6 +21,8 @@ class ViewsDialog : public ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
+    // The dialog runs through the start-up's hooks, whichever test of the program comes first.
+    InstallHooks();
     // Three views a, b, c centred at x = 0, 1000, 2000; the window shows none of them.
     const char* names[] = {"c", "a", "b"};
     const double centres[] = {2000, 0, 1000};

@@ -132,6 +132,24 @@ double LargestTextureSize(const SurfaceStyle* style) {
   return std::max({style->textureSizeS, style->textureSizeT, style->solidTextureSize});
 }
 
+// The named real parameter of the layer's shader as the kernel defaults it; 0 when the
+// shader has none.
+float DefaultRealParameter(const ShaderLayer& layer, const char* name) {
+  ShaderTableEntry* entry = nullptr;
+  if (!name || GetShaderEntry(layer.component, layer.kind, &entry) < 0 || !entry) return 0;
+  std::int32_t offset = 0;
+  for (int i = 0; i < entry->count && i < kMaxShaderParameters; ++i) {
+    if (std::strcmp(gShaderParameterNames[entry->nameIndex[i]], name) == 0) {
+      if (entry->sizes[i] != 4 || offset + 4 > kShaderParameterBlockSize) return 0;
+      float v = 0;
+      std::memcpy(&v, entry->layers[0].parameters + offset, 4);
+      return std::isfinite(v) ? v : 0;
+    }
+    offset += entry->sizes[i];
+  }
+  return 0;
+}
+
 }  // namespace
 
 void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
@@ -150,6 +168,7 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
   struct Taking {
     const char* name;
     float value;
+    float standard;  // the shader's default
     const Layer* layer;
     bool image;
   };
@@ -165,9 +184,10 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
     l.table(state, &component, &count, &names, &types, &values);
     if (count <= 0 || !names || !values) continue;
     if (NamedScaleOrSize(names[0]) && values[0]) {
-      taking[n++] = {names[0], *static_cast<const float*>(values[0]), &l, false};
+      taking[n++] = {names[0], *static_cast<const float*>(values[0]), DefaultRealParameter(*l.layer, names[0]), &l, false};
     } else if (l.layer->kind == l.imageKind && count > l.percentAt && values[l.percentAt]) {
-      taking[n++] = {names[l.percentAt], *static_cast<const float*>(values[l.percentAt]), &l, true};
+      taking[n++] = {names[l.percentAt], *static_cast<const float*>(values[l.percentAt]),
+                     DefaultRealParameter(*l.layer, names[l.percentAt]), &l, true};
     }
   }
   const double s = style->textureSizeS, t = style->textureSizeT, solid = style->solidTextureSize;
@@ -198,9 +218,14 @@ void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state) {
         break;
     }
   }
+  // The layers' scales are shown against the largest of their defaults, so that a scale
+  // the user changed shows even on a layer alone; without defaults, against the largest
+  // scale.
   float largest = 0;
-  for (int i = 0; i < n; ++i) largest = std::max(largest, taking[i].value);
-  if (largest <= 0) largest = 1;
+  for (int i = 0; i < n; ++i) largest = std::max(largest, taking[i].standard);
+  if (!(largest > 0))
+    for (int i = 0; i < n; ++i) largest = std::max(largest, taking[i].value);
+  if (!(largest > 0)) largest = 1;
   for (int i = 0; i < n; ++i) {
     const float v = taking[i].value / largest;
     taking[i].layer->set(state, taking[i].name, &v);

@@ -77,6 +77,39 @@ struct State {
   std::uint8_t openedColorPreview = 1;
 };
 State gState;
+
+// The preview pane's view is shared by the dialogs that show one: this dialog, opened over
+// the Overview or another pane, gives back the view it found.
+struct PaneView {
+  Rect pane{};
+  double view[4]{};
+  PreviewMapping mapping{};
+  std::uint8_t type = 0, centerSet = 0;
+  PreviewAngles angles{};
+  ModelPoint center{};
+  std::int8_t tool = 0, button = 0;
+  bool kept = false;
+};
+PaneView gFoundView;
+
+void KeepFoundView() {
+  PaneView& v = gFoundView;
+  v.pane = gPreviewPaneRects[1];
+  std::memcpy(v.view, gPreviewViewRects[1], sizeof v.view);
+  v.mapping = gPreviewMapping, v.type = gPreviewViewType, v.centerSet = gPreviewCenterSet;
+  v.angles = gPreviewAngles, v.center = gPreviewCenter, v.tool = gPreviewTool, v.button = gPreviewViewButton;
+  v.kept = true;
+}
+
+void GiveBackFoundView() {
+  PaneView& v = gFoundView;
+  if (!v.kept) return;
+  gPreviewPaneRects[1] = v.pane;
+  std::memcpy(gPreviewViewRects[1], v.view, sizeof v.view);
+  gPreviewMapping = v.mapping, gPreviewViewType = v.type, gPreviewCenterSet = v.centerSet;
+  gPreviewAngles = v.angles, gPreviewCenter = v.center, gPreviewTool = v.tool, gPreviewViewButton = v.button;
+  v.kept = false;
+}
 ModelPoint gMoveOriginOffset{0, 0, 0};
 
 SymbolDefinition* Definition() { return LiveDefinition(gState.window, gState.library, gState.definition); }
@@ -125,6 +158,7 @@ void Fail(DialogPtr d) {
 void Open(DialogPtr d, std::int32_t id) {
   State& s = gState;
   s = State{};
+  KeepFoundView();
   s.dialog = d;
   s.window = gCurrentWindow;
   s.locked = id == kLockedDialog;
@@ -360,6 +394,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   s.object = -1;
   gLevelOrigins = nullptr;
   FreePreviewGeometry();
+  GiveBackFoundView();
   SetDialogResult(GetDialogLevel(d), accepted ? ok : cancel);
   return 0;
 }
