@@ -43,6 +43,9 @@ class SymbolTools : public SymbolLibraryTest {
   void SetUp() override {
     fixturehelp::StartScreen(640, 480, "kelvQ_SymbolTools");
     SymbolLibraryTest::SetUp();
+    // The journal writes objects and group trees through the formats the start-up hooks in,
+    // whether or not an earlier test in the process started the program.
+    InstallHooks();
     fixturehelp::ShowModelWindow(kSlot, Rect{20, 20, 340, 260}, Rect{0, 0, 320, 240});
     gScratchFolder = folder_;
     DeleteStaleUndoFiles(gScratchFolder);
