@@ -211,6 +211,8 @@ function(kelvq_add_tests)
       endif()
     else()
       kelvq_link_application(${exe})
+      # After each test: nothing it made may be left for the next (tests/leftovers.h).
+      target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/leftovers.cpp)
     endif()
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     if(KELVQ_TEST_OPT)

@@ -5,7 +5,7 @@
 #include "platform/win32/gdi.h"
 #include "toolbox/memory.h"
 
-RedrawSettings gRedrawDefaults = {kRedrawUpdateScreen | kRedrawMatchDepth, 15};
+RedrawSettings gRedrawDefaults = kBuiltInRedrawDefaults;
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "toolbox/types.h"
 
 // What a new project starts with: buffers off; when on, the screen follows every
-// quarter second and the buffer takes the screen's depth.
+// quarter second and the buffer takes the screen's depth. A preferences file may
+// replace them; the project options' Defaults bring back the built-in ones.
+inline constexpr RedrawSettings kBuiltInRedrawDefaults = {kRedrawUpdateScreen | kRedrawMatchDepth, 15};
 extern RedrawSettings gRedrawDefaults;
 
 constexpr std::int16_t kBufferOpen = 1;

@@ -1,10 +1,8 @@
 #include "model/setupdefaults.h"
 
-namespace {
-
 // New windows select unghosted objects, adding them to the pick, faces 4 to 50, level 1
 // instances in their objects' colours, and smoothing of all faces by angle.
-SetupDefaults InitialSetupDefaults() {
+SetupDefaults BuiltInSetupDefaults() {
   SetupDefaults d{};
   d.selectionByte = 1;
   d.selectionShorts[0] = 4;
@@ -15,6 +13,4 @@ SetupDefaults InitialSetupDefaults() {
   return d;
 }
 
-}  // namespace
-
-SetupDefaults gSetupDefaults = InitialSetupDefaults();
+SetupDefaults gSetupDefaults = BuiltInSetupDefaults();

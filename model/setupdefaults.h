@@ -26,3 +26,5 @@ struct SetupDefaults {
 
 // The set-up defaults new windows take from the preferences.
 extern SetupDefaults gSetupDefaults;
+// What they are without a preferences file.
+SetupDefaults BuiltInSetupDefaults();

@@ -22,6 +22,7 @@
 #include "model/projectfonts.h"
 #include "model/redrawbuffer.h"
 #include "model/selectioncriteria.h"
+#include "model/setupdefaults.h"
 #include "model/symboltables.h"
 #include "model/undo.h"
 #include "model/unitsystems.h"
@@ -338,6 +339,13 @@ void InitWindowTemplate() {
   t.sceneState = sceneState;
   t.project.projectFlags = flags;
   t.renderSceneStates[0] = renderState;
+  if (sceneState) {
+    const HiddenScene fresh;
+    sceneState->shadowIntensity = fresh.shadowIntensity;
+    std::memcpy(sceneState->memoryBytes, fresh.memoryBytes, sizeof fresh.memoryBytes);
+  }
+  gRedrawDefaults = kBuiltInRedrawDefaults;
+  gSetupDefaults = BuiltInSetupDefaults();
 
   t.slotState = kSlotFree;
   for (std::int16_t& f : t.viewChanged) f = 1;

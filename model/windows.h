@@ -348,7 +348,9 @@ extern std::int16_t gHighestWindowSlot;
 extern std::int16_t gCurrentWindow;
 extern WindowRecord* gWindowTemplate;
 
-// Builds (or resets) the template every new record is copied from.
+// Builds (or resets) the template every new record is copied from, with the redraw and
+// set-up defaults and the scene options that go with it: all that a preferences file's
+// project options replace comes back to the built-in values.
 void InitWindowTemplate();
 std::int16_t GrowWindowRecords(std::int16_t n);
 std::int16_t FindFreeWindowSlot();

@@ -423,7 +423,7 @@ void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::i
     if (record->projectOptions == kOptionsDefaults) {
       InitWindowTemplate();
       InitTemplateRenderRecords();
-      CreateGlobalUnderlay();
+      ResetGlobalUnderlay();
       if (gDefaultColorTable) LoadDefaultColorPalette(gDefaultColorTable);
       MakeDefaultLights();
       LoadDefaultSurfaceStyles();

@@ -751,6 +751,7 @@ void InitApplication() {
   ShowStartupProgress(6);
   InitWindowTemplate();
   InitTemplateRenderRecords();
+  ResetGlobalUnderlay();
   ShowStartupProgress(7);
   LoadIconsMenuFile();
   // The dimension tools have no handler.
@@ -869,6 +870,12 @@ std::int16_t CreateGlobalUnderlay() {
   if (gGlobalUnderlay) UnloadUnderlayImage(WindowUnderlay(gGlobalUnderlay));
   InitUnderlay(&gGlobalUnderlay);
   return gGlobalUnderlay ? 0 : memFullErr;
+}
+
+std::int16_t ResetGlobalUnderlay() {
+  if (!gGlobalUnderlay) return CreateGlobalUnderlay();
+  UnloadUnderlayImage(WindowUnderlay(gGlobalUnderlay));
+  return InitUnderlay(&gGlobalUnderlay) ? 0 : memFullErr;
 }
 
 void AllocateHeightLists() {

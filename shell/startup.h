@@ -72,6 +72,9 @@ void CloseSplash();
 void InitApplication();
 void InitGlobalDefaults();
 std::int16_t CreateGlobalUnderlay();
+// The underlay new windows start with, back to its built-in values (made when there is
+// none): a start of the program, and the project options' Defaults.
+std::int16_t ResetGlobalUnderlay();
 void AllocateHeightLists();
 void InitScratchObject();
 void FinishStartup();

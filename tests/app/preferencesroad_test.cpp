@@ -257,6 +257,57 @@ TEST_F(PreferencesRoad, TheUnderlaySavedWithThePreferencesIsTheNextRunsDefault) 
   EXPECT_EQ(defaults, given);
 }
 
+// Project options from a preferences file read at start, then back to Defaults in the
+// Preferences dialog: the next new window shows the built-in shadow intensity and redraw buffers
+// again, not those the file gave.
+TEST_F(PreferencesRoad, ProjectOptionsBackToDefaultsGiveNewWindowsTheBuiltInSetUp) {
+  // The shadow intensity, the buffers' check and interval.
+  const auto look = [this] {
+    std::vector<std::string> seen;
+    dialogtest::Script display;
+    display.Add(kDisplayOptionsDialog, [&](win32::HWND d) {
+      seen.push_back(dialogtest::ItemText(d, 15));
+      dialogtest::ClickItem(d, cancel);
+    });
+    Choose(kOptionsMenuId, 10, display);
+    dialogtest::Script redraw;
+    redraw.Add(kRedrawDialog, [&](win32::HWND d) {
+      seen.push_back(dialogtest::ItemChecked(d, 4) ? "buffers" : "no buffers");
+      seen.push_back(dialogtest::ItemText(d, 10));
+      dialogtest::ClickItem(d, cancel);
+    });
+    Choose(kDisplayMenuId, 17, redraw);
+    return seen;
+  };
+  const std::vector<std::string> builtIn = look();
+
+  dialogtest::Script display;
+  display.Add(kDisplayOptionsDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 14); });
+  display.Fill(kDisplayOptionsDialog, 15, "35");
+  display.Add(kDisplayOptionsDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  Choose(kOptionsMenuId, 10, display);
+  dialogtest::Script redraw;
+  redraw.Add(kRedrawDialog, [](win32::HWND d) {
+    if (!dialogtest::ItemChecked(d, 4)) dialogtest::ClickItem(d, 4);
+  });
+  redraw.Fill(kRedrawDialog, 10, "7");
+  redraw.Add(kRedrawDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  Choose(kDisplayMenuId, 17, redraw);
+  SavePreferences(Typed("Studio.qpf"));
+  Restart();
+  NewWindow();
+  const std::vector<std::string> fromFile = look();
+  ASSERT_EQ(fromFile.size(), builtIn.size());
+  for (std::size_t i = 0; i < builtIn.size(); ++i) EXPECT_NE(fromFile[i], builtIn[i]) << i << " from the file";
+
+  dialogtest::Script defaults;
+  defaults.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 21); });
+  defaults.Add(kPreferencesDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  Choose(kEditMenuId, 26, defaults);
+  NewWindow();
+  EXPECT_EQ(look(), builtIn);
+}
+
 // The preferences file the program proposes has its type's extension, and the folder
 // chooser the Fonts dialog opens starts in the folder it is given (the program's own).
 TEST_F(PreferencesRoad, TheDefaultPreferencesFileHasItsExtensionAndTheFolderChooserItsFolder) {

@@ -6,31 +6,40 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/dialogrunner.h"
 #include "base/paletterecords.h"
+#include "files/preferences.h"
 #include "input/toolinput.h"
 #include "model/objects.h"
+#include "model/picks.h"
+#include "model/readout.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/user.h"
 #include "shell/instance.h"
 #include "shell/mainloop.h"
+#include "shell/mainoptions.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
+#include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
+#include "tests/leftovers.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
+#include "tools/options/inputdialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
 #include "ui/toolpalettes.h"
@@ -274,9 +283,66 @@ inline Point ScreenPointOf(std::int16_t slot, ModelPoint p) {
   return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
 }
 
+// What the program keeps in memory from one run to the next when it is started again in
+// one process, where a run on a fresh installation (as each test's is: its folders are
+// empty) starts from the built-in values: the option settings of the main block, the
+// render defaults, which palettes are shown, the pick level and the Prompts palette's
+// coordinate format. Taken as the process starts, before any test has started the
+// program, and put back before each start.
+class FreshSettings {
+ public:
+  static const FreshSettings& Get() {
+    static const FreshSettings taken;
+    return taken;
+  }
+  void PutBack() const {
+    ApplyMainOptionBlock(main_.data(), 0);
+    ApplyRenderDefaultsBlock(render_.data());
+    for (std::int16_t p = 0; p < kFixedPaletteCount; ++p)
+      if (std::int16_t* shown = PaletteShownFlag(p)) *shown = shown_[static_cast<std::size_t>(p)];
+    if (gPaletteVisibility) std::copy(visible_.begin(), visible_.end(), gPaletteVisibility);
+    gPalettesHidden = palettesHidden_;
+    gCurrentPickLevel = pickLevel_;
+    gPromptCoordinateFormat = coordinateFormat_;
+    gEnclosureJustification = justification_;
+    std::copy(std::begin(thickness_), std::end(thickness_), std::begin(gEnclosureThickness));
+  }
+
+ private:
+  FreshSettings() : main_(kMainOptionBlockSize), render_(kRenderDefaultsBlockSize), visible_(kFixedPaletteCount) {
+    GatherMainOptionBlock(main_.data());
+    GatherRenderDefaultsBlock(render_.data());
+    for (std::int16_t p = 0; p < kFixedPaletteCount; ++p) {
+      const std::int16_t* shown = PaletteShownFlag(p);
+      shown_.push_back(shown ? *shown : 0);
+    }
+    if (gPaletteVisibility) std::copy(gPaletteVisibility, gPaletteVisibility + kFixedPaletteCount, visible_.begin());
+    std::copy(std::begin(gEnclosureThickness), std::end(gEnclosureThickness), std::begin(thickness_));
+  }
+  std::vector<std::uint8_t> main_, render_;
+  std::vector<std::int16_t> shown_;
+  std::vector<std::uint8_t> visible_;
+  std::uint8_t palettesHidden_ = gPalettesHidden;
+  std::int16_t pickLevel_ = gCurrentPickLevel;
+  std::uint8_t coordinateFormat_ = gPromptCoordinateFormat;
+  std::uint8_t justification_ = gEnclosureJustification;
+  double thickness_[std::size(gEnclosureThickness)] = {};
+};
+
+// Taken as the test program starts, whatever test comes first.
+struct TakeFreshSettings : ::testing::EmptyTestEventListener {
+  void OnTestProgramStart(const ::testing::UnitTest&) override { FreshSettings::Get(); }
+};
+inline const bool kFreshSettingsTaken = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TakeFreshSettings);
+  return true;
+}();
+
 class ShellTest : public ::testing::Test {
  protected:
   void StartUp() {
+    FreshSettings::Get().PutBack();
+    BeforeStartUp();
     setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
     setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
@@ -302,9 +368,13 @@ class ShellTest : public ::testing::Test {
       FAIL() << "start-up ended with code " << e.code;
     }
     Pump();
+    started_ = leftovers::Take(leftovers::ShownTopWindows());
   }
 
   void ShutDown() {
+    // What a quit would put away must not be left to it: the next run of a user's would
+    // meet it in its first document.
+    if (running_) leftovers::ExpectNothingLeft(started_, leftovers::ShownTopWindows(), "before the program quits");
     if (running_) {
       // Nothing is left to save: the projects are marked unmodified first.
       for (std::int16_t s = 0; gWindowRecords && s < gWindowSlotCount; ++s)
@@ -318,7 +388,12 @@ class ShellTest : public ::testing::Test {
     SetAlertScript(false);
     host::headless::SetIdleHandler(nullptr);
     host::headless::Stop();
+    // The tests after this one that do not start the program see its settings fresh too.
+    FreshSettings::Get().PutBack();
   }
+
+  // What a test changes of the settings its start-up reads, once they are fresh.
+  virtual void BeforeStartUp() {}
 
   void SetUp() override;
   void TearDown() override;
@@ -350,6 +425,7 @@ class ShellTest : public ::testing::Test {
   TempFolder data_;
   TempFolder runtime_;
   bool running_ = false;
+  leftovers::Found started_;  // the windows the program showed once started
 };
 
 inline void ShellTest::SetUp() { StartUp(); }

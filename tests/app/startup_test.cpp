@@ -483,17 +483,10 @@ TEST(WindowBounds, BoundsLargerThanTheDesktopShrinkWithTheirAspectKept) {
 // The user of this installation loads the fonts at launch.
 class NoType1Fonts : public ShellTest {
  protected:
-  void SetUp() override {
+  void BeforeStartUp() override {
     std::filesystem::create_directories(data_.path() + "/kelvq/PSFONTS");
-    saved_ = gPreferenceFlags;
     gPreferenceFlags |= kLoadFontsAtLaunch;
-    StartUp();
   }
-  void TearDown() override {
-    ShellTest::TearDown();
-    gPreferenceFlags = saved_;
-  }
-  std::uint16_t saved_ = 0;
 };
 
 TEST_F(NoType1Fonts, StartUpSaysOnceThatThereAreNone) {

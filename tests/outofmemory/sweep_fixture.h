@@ -56,13 +56,16 @@ struct State {
   std::int16_t modified = 0;
   std::int32_t newest = -1, end = 0;
   std::string journal;  // the journal's bytes up to its end
+  std::string steps;    // its steps from the newest back: kind and names
   std::string edit;     // the Edit menu's Undo and Redo items
   std::string picks;
   std::string extra;
 
   // `journalBytes`: the journal's bytes too, not only its positions (a step written again
   // names the objects by indices that depend on what was undone before).
-  std::string Differences(const State& o, bool journalBytes = true, bool setups = true) const {
+  // `journalSteps`: the journal's steps instead of where they lie (a block whose packing
+  // found no memory is written unpacked: the same steps, longer).
+  std::string Differences(const State& o, bool journalBytes = true, bool setups = true, bool journalSteps = false) const {
     std::string d;
     auto add = [&](bool differs, const char* what) {
       if (differs) d += std::string(d.empty() ? "" : ", ") + what;
@@ -71,7 +74,10 @@ struct State {
     add(setups && setup != o.setup, "window set-up");
     add(windows != o.windows || current != o.current, "windows");
     add(modified != o.modified, "modified flag");
-    add(newest != o.newest || end != o.end || (journalBytes && journal != o.journal), "journal");
+    if (journalSteps)
+      add(steps != o.steps, "journal");
+    else
+      add(newest != o.newest || end != o.end || (journalBytes && journal != o.journal), "journal");
     add(edit != o.edit, "Edit menu");
     add(picks != o.picks, "selection");
     add(extra != o.extra, "road's state");
@@ -395,6 +401,7 @@ class Sweep : public apptest::SessionTest {
       s.newest = w.journalNewest ? *w.journalNewest : -1;
       s.end = w.journalEnd ? *w.journalEnd : 0;
       s.journal = JournalBytes(w);
+      s.steps = JournalSteps(s.journal, s.newest);
       for (std::int16_t i = 0; w.pickList && i <= w.pickList->last; ++i) {
         const PickEntry& e = w.pickList->entries[i];
         s.picks += std::to_string(e.kind) + ":" + std::to_string(e.object) + ":" + std::to_string(e.subEntity) + ":" +
@@ -553,6 +560,23 @@ class Sweep : public apptest::SessionTest {
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
   }
+  static std::string JournalSteps(const std::string& bytes, std::int32_t newest) {
+    std::string out;
+    std::int32_t at = newest;
+    for (std::size_t seen = 0; at >= 0 && seen < bytes.size(); ++seen) {
+      if (static_cast<std::size_t>(at) + kUndoStepHeaderSize > bytes.size()) return out + "past the end";
+      UndoStepHeader h{};
+      DecodeUndoStepHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, &h);
+      // Objects are named by indices that depend on what was undone before: a compound
+      // step's count is kept, not the index a step names.
+      out += std::to_string(h.type) + ":" + std::to_string(h.undoName) + "," + std::to_string(h.previousUndoName) + "," +
+             std::to_string(h.redoName) + "," + std::to_string(h.previousRedoName) +
+             (h.type == kStepCompound ? ":" + std::to_string(h.argument) : std::string()) + " ";
+      if (h.backLink >= at) return out + "a link forward";
+      at = h.backLink;
+    }
+    return out;
+  }
   // A file's bytes, or "none".
   static std::string FileBytes(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -644,7 +668,7 @@ class Sweep : public apptest::SessionTest {
       else if (memory > 1) fault = std::to_string(memory) + " memory alerts";
       if (fired) ++tally.refused;
       if (fault.empty()) {
-        if (after.Differences(done, false).empty()) {
+        if (after.Differences(done, false, true, true).empty()) {
           ++tally.done;
         } else if (after.Differences(before, true, false).empty() && (after.setup == before.setup || after.setup == done.setup)) {
           // As before; the window's planes as before or as the road's tool leaves them.
@@ -674,8 +698,8 @@ class Sweep : public apptest::SessionTest {
         }
         if (std::getenv("SWEEP_SHOW")) {
           for (const auto& [label, st] : {std::pair{"before", &before}, {"after", &after}, {"done", &done}})
-            std::printf("  %-6s edit \"%s\" journal %d/%d picks \"%s\" model %zu bytes\n", label, st->edit.c_str(),
-                        st->newest, st->end, st->picks.c_str(), st->project.size());
+            std::printf("  %-6s edit \"%s\" journal %d/%d steps %s picks \"%s\" model %zu bytes\n", label, st->edit.c_str(),
+                        st->newest, st->end, st->steps.c_str(), st->picks.c_str(), st->project.size());
           for (const AlertCall& a : RecordedAlerts()) std::printf("  alert %d \"%s\"\n", a.id, a.texts[0].c_str());
           for (const ErrorReport& e : RecordedErrors()) std::printf("  message %d/%d\n", e.list, e.index);
           std::printf("  prompts: ...%s\n", Transcript().substr(Transcript().size() > 300 ? Transcript().size() - 300 : 0).c_str());

@@ -84,29 +84,6 @@ TEST_F(KernelStartTest, StartsOnceAndASecondCallRegistersNothing) {
   gCurrentShaderEvaluate = nullptr;
 }
 
-TEST_F(KernelStartTest, EveryMenuPositionHasItsEntry) {
-  ASSERT_NE(gShaderTable, nullptr);
-  EXPECT_EQ(gShaderEntryCount, 103);
-  const int expected[kShaderTypeCount] = {15, 10, 19, 20, 3, 15, 8, 13};
-  for (std::int16_t type = 0; type < kShaderTypeCount; ++type) {
-    int entries = 0;
-    for (std::int16_t kind = 0; kind < ShaderKindCount(type); ++kind) {
-      ShaderTableEntry* e = Entry(type, kind);
-      if (!e) continue;
-      ++entries;
-      SCOPED_TRACE(std::string(e->name));
-      EXPECT_EQ(e->layers[0].component, type);
-      EXPECT_EQ(e->layers[0].kind, kind);
-      EXPECT_EQ(0, std::memcmp(&e->layers[0], &e->layers[1], sizeof(ShaderLayer)));
-      if (type == kShaderTextureSpace) continue;
-      std::int16_t p = gShaderMenuPosition[type][kind];
-      ASSERT_GE(p, 1);
-      EXPECT_EQ(gShaderMenuKind[type][p - 1], kind);
-    }
-    EXPECT_EQ(entries, expected[type]) << "type " << type;
-  }
-}
-
 struct PositionCase {
   std::int16_t type;
   std::int16_t position;
@@ -440,6 +417,43 @@ std::vector<std::uint8_t> ResourceBytes(const char (&type)[5], std::int16_t id) 
   std::vector<std::uint8_t> bytes(*data, *data + size);
   DisposeHandle(data);
   return bytes;
+}
+
+// The tables as the start-up builds them: a session remembers a shader's last parameters
+// in its second layer, so the process's own tables hold what earlier tests edited.
+TEST_F(KernelStartTest, EveryMenuPositionHasItsEntry) {
+  std::vector<std::vector<std::uint8_t>> shdr(kShaderTypeCount);
+  const std::uint8_t* names[kShaderTypeCount];
+  for (std::int16_t t = 0; t < kShaderTypeCount; ++t) {
+    shdr[t] = ResourceBytes("SHDR", ShaderResourceId(t));
+    names[t] = shdr[t].data();
+  }
+  TablesAside aside;
+  LiState* state = LiCreateState();
+  ASSERT_NE(state, nullptr);
+  const std::int16_t built = BuildShaderTables(state, names);
+  LiDeleteState(state);
+  ASSERT_EQ(built, 0);
+  ASSERT_NE(gShaderTable, nullptr);
+  EXPECT_EQ(gShaderEntryCount, 103);
+  const int expected[kShaderTypeCount] = {15, 10, 19, 20, 3, 15, 8, 13};
+  for (std::int16_t type = 0; type < kShaderTypeCount; ++type) {
+    int entries = 0;
+    for (std::int16_t kind = 0; kind < ShaderKindCount(type); ++kind) {
+      ShaderTableEntry* e = Entry(type, kind);
+      if (!e) continue;
+      ++entries;
+      SCOPED_TRACE(std::string(e->name));
+      EXPECT_EQ(e->layers[0].component, type);
+      EXPECT_EQ(e->layers[0].kind, kind);
+      EXPECT_EQ(0, std::memcmp(&e->layers[0], &e->layers[1], sizeof(ShaderLayer)));
+      if (type == kShaderTextureSpace) continue;
+      std::int16_t p = gShaderMenuPosition[type][kind];
+      ASSERT_GE(p, 1);
+      EXPECT_EQ(gShaderMenuKind[type][p - 1], kind);
+    }
+    EXPECT_EQ(entries, expected[type]) << "type " << type;
+  }
 }
 
 // The roads on which the tables cannot be built: a menu naming a shader the SHDR names

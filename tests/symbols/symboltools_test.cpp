@@ -43,6 +43,9 @@ class SymbolTools : public SymbolLibraryTest {
   void SetUp() override {
     fixturehelp::StartScreen(640, 480, "kelvQ_SymbolTools");
     SymbolLibraryTest::SetUp();
+    // The journal writes objects and group trees through the formats the start-up hooks in,
+    // whether or not an earlier test in the process started the program.
+    InstallHooks();
     fixturehelp::ShowModelWindow(kSlot, Rect{20, 20, 340, 260}, Rect{0, 0, 320, 240});
     gScratchFolder = folder_;
     DeleteStaleUndoFiles(gScratchFolder);
@@ -78,6 +81,9 @@ class SymbolTools : public SymbolLibraryTest {
     }
     SymbolLibraryTest::TearDown();
     gScratchFolder = -1;
+    // The screen the test started goes with it: the next test starts its own.
+    fixturehelp::DisposeDefaultColorTable();
+    fixturehelp::StopToolbox();
   }
 
   // A unit cube at the point with its group node, in the project.

@@ -14,6 +14,7 @@
 #include "text/fonts/charstrings.h"
 #include "text/fonts/glyphstore.h"
 #include "text/fonts/ttoutline.h"
+#include "toolbox/memory.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ using namespace type1fixture;
 class Outlines : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each test starts with the store a fresh program has: none yet, so its growth from
+    // nothing is seen whatever ran before.
+    if (gGlyphOutline) DisposePtr(reinterpret_cast<Ptr>(gGlyphOutline));
+    gGlyphOutline = nullptr;
+    gGlyphOutlineCapacity = 0;
     gGlyphOutlineTop = -1;
     gInternalLimitFlag = 0;
     gGlyphToleranceSquared = 0;
@@ -41,10 +47,8 @@ constexpr std::int32_t F(double v) { return static_cast<std::int32_t>(v * 65536)
 // The store
 
 TEST_F(Outlines, TheStoreGrowsInFiftiesAndStopsBelowItsLimit) {
-  if (gGlyphOutlineCapacity == 0) {
-    ASSERT_EQ(ReserveGlyphOutline(1), 0);
-    EXPECT_EQ(gGlyphOutlineCapacity, 50);
-  }
+  ASSERT_EQ(ReserveGlyphOutline(1), 0);
+  EXPECT_EQ(gGlyphOutlineCapacity, 50);
   const std::int32_t capacity = gGlyphOutlineCapacity;
   for (std::int32_t i = 0; i < capacity; ++i) GlyphLineTo(F(i), 0);
   EXPECT_EQ(gGlyphOutlineTop, capacity - 1);

@@ -258,14 +258,15 @@ class ConeWindow : public viewstest::ViewsTest {
     gConeScript.clear();
     gConeAlso = nullptr;
     // When the edit first waits, what it shows is recorded and the script handed over; the
-    // waiting input is told to look again, so that it takes the script.
+    // waiting input is told to look again, so that it takes the script, unless what was done
+    // meanwhile (a Close) already ended the wait.
     static bool recorded;
     recorded = false;
     host::headless::SetIdleHandler([] {
       if (recorded || !gConeOfVisionList.active || !gToolInputActive) return false;
       recorded = true;
       ConeHookRecords();
-      gToolInputInterrupt = 6;
+      if (gToolInputInterrupt != 1) gToolInputInterrupt = 6;
       return true;
     });
     handler_ = gEventHandler;

@@ -658,6 +658,7 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
   DimPaletteTool(kMainToolPalette, kEditTextControlsToolId, 1, 1);
   DimPaletteTool(kMainToolPalette, -1, -1, 1);
   SetCursorKind(kToolCursorKind);
+  gShownControlCursor = -2;  // the tool's own cursor is back: no part's cursor is shown
   if (ok && !cancelled) {
     RePlaceFromSession();
     ok = FinishTextAfterControls(window, object) >= 0;

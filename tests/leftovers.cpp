@@ -1,0 +1,87 @@
+// Linked into every test program of the application: after each test (its fixture torn
+// down) nothing it made may be left for the next. The windows are taken before the test
+// starts and again after it ends.
+#include "tests/leftovers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "model/toolinput.h"
+#include "toolbox/dialogs.h"
+
+namespace leftovers {
+
+namespace {
+
+win32::BOOL Collect(win32::HWND w, win32::LPARAM list) {
+  reinterpret_cast<std::vector<win32::HWND>*>(list)->push_back(w);
+  return win32::TRUE;
+}
+
+std::string Describe(win32::HWND w) {
+  char name[64] = {}, text[64] = {};
+  win32::GetClassNameA(w, name, sizeof name);
+  win32::GetWindowTextA(w, text, sizeof text);
+  return std::string("\"") + text + "\" (" + name + ")";
+}
+
+bool Has(const std::vector<win32::HWND>& list, win32::HWND w) { return std::find(list.begin(), list.end(), w) != list.end(); }
+
+// Fails the test that has just ended (its fixture torn down) for what it left.
+class AfterEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { before_ = Take(AllWindows()); }
+  void OnTestEnd(const ::testing::TestInfo&) override { ExpectNothingLeft(before_, AllWindows(), "after the test"); }
+  Found before_;
+};
+
+const bool kInstalled = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new AfterEachTest);
+  return true;
+}();
+
+}  // namespace
+
+std::vector<win32::HWND> AllWindows() {
+  std::vector<win32::HWND> tops, all;
+  win32::EnumWindows(Collect, reinterpret_cast<win32::LPARAM>(&tops));
+  for (win32::HWND top : tops) {
+    all.push_back(top);
+    win32::EnumChildWindows(top, Collect, reinterpret_cast<win32::LPARAM>(&all));
+  }
+  return all;
+}
+
+std::vector<win32::HWND> ShownTopWindows() {
+  std::vector<win32::HWND> tops, shown;
+  win32::EnumWindows(Collect, reinterpret_cast<win32::LPARAM>(&tops));
+  for (win32::HWND w : tops)
+    if (win32::IsWindowVisible(w)) shown.push_back(w);
+  return shown;
+}
+
+Found Take(const std::vector<win32::HWND>& windows) {
+  Found f{windows, {}};
+  for (win32::HWND w : windows) f.enabled.push_back(win32::IsWindowEnabled(w) != 0);
+  return f;
+}
+
+std::vector<std::string> LeftOver(const Found& before, const std::vector<win32::HWND>& now) {
+  std::vector<std::string> out;
+  if (gToolInputActive) out.push_back("a tool still waits for input");
+  if (gDialogDepth >= 0) out.push_back("a dialog is still open (depth " + std::to_string(gDialogDepth) + ")");
+  if (win32::HWND captured = win32::GetCapture()) out.push_back("the mouse is still captured by " + Describe(captured));
+  for (std::size_t i = 0; i < before.windows.size(); ++i)
+    if (before.enabled[i] && win32::IsWindow(before.windows[i]) && !win32::IsWindowEnabled(before.windows[i]))
+      out.push_back("a window is left disabled: " + Describe(before.windows[i]));
+  for (win32::HWND w : now)
+    if (!Has(before.windows, w)) out.push_back("a window is left: " + Describe(w));
+  return out;
+}
+
+void ExpectNothingLeft(const Found& before, const std::vector<win32::HWND>& now, const char* when) {
+  for (const std::string& line : LeftOver(before, now)) ADD_FAILURE() << when << ", " << line;
+}
+
+}  // namespace leftovers
