@@ -880,10 +880,13 @@ bool Advance(LinkFrame& f, int k) {
         f.c1[k] = f.t1[k];
         return true;
     }
+    const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
+    // Across a face of the bound the ray leaves the octree: every node above
+    // has its far half on that side, and no neighbour there.
+    if ((face & 1) ? f.corner[k] + gEdge[f.depth][k] == gN : f.corner[k] == 0) return false;
     const double out = f.c1[k];
     const bool turns = (k != 0 && f.c0[0] == out) || (k != 1 && f.c0[1] == out) ||
                        (k != 2 && f.c0[2] == out);
-    const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
     for (;;) {
         if (!(f.m & bit)) {
             f.m |= bit;
