@@ -52,10 +52,10 @@ struct LwOctreeLinks {
 
 // An interior cell: `marker` is always null, which tells a node from an
 // occupancy list in a slot. Child index bits: 1 upper half in x, 2 in y, 4 in z.
-// A cell much thinner on one axis than on another is not halved on the thin
-// one until the others come near it: its children then span it on that axis,
-// the slots whose bit for it is set hold what the others held when the node
-// was made, and walks never enter them.
+// A cell less than half as long on one axis as on another is not halved on
+// that axis until the others come near it: its children then span it on that
+// axis, the slots whose bit for it is set hold the empty list, and walks
+// never enter them.
 // `links` is null when memory for them was refused: rays then walk down from
 // the root as before.
 struct LwOctreeNode {
