@@ -8,10 +8,16 @@
 // found at configure time and is still there, it renders
 // bench/scenes/raytrace.pov, the same scene, without and with
 // anti-aliasing, and the time ratios against modes 8 and 9 are reported.
+// Each frame's rows are hashed as they arrive, and the label ends with the
+// hash of the last frame, so that two builds can be checked to draw the same
+// pictures byte for byte.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,24 @@ struct Scene {
 };
 
 Scene* gScene = nullptr;
+
+// The frame being drawn: its row width in bytes and the hash of its rows in
+// order (FNV-1a over 8-byte words).
+size_t gRowBytes = 0;
+uint64_t gFrameHash = 0;
+
+void HashRow(int row, const void* pixels) {
+    uint64_t h = gFrameHash ^ uint64_t(row);
+    const auto* p = static_cast<const unsigned char*>(pixels);
+    size_t i = 0;
+    for (; i + 8 <= gRowBytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0x100000001B3ull;
+    }
+    for (; i < gRowBytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    gFrameHash = h;
+}
 
 LiState* Plastic(float r, float g, float b) {
     LiState* state = LiCreateState();
@@ -68,6 +92,9 @@ void Box(float x0, float y0, float z0, float x1, float y1, float z1, LiState* st
 Scene* Build() {
     if (gScene) return gScene;
     StartKernelOnMallocHooks();
+    LiHooks hooks = MallocHooks();
+    hooks.DriverWriteScanline = HashRow;
+    LiInstallHooks(&hooks);
     gScene = new Scene;
     const float ground[12] = {-20, -20, 0, 20, -20, 0, 20, 20, 0, -20, 20, 0};
     gScene->primitives.push_back(Quad(ground, Plastic(0.7f, 0.7f, 0.7f)));
@@ -114,6 +141,7 @@ Scene* Build() {
 struct Frame {
     double ns;
     double rays;
+    uint64_t hash;
 };
 
 Frame Trace(int mode, int width, int height, int levels) {
@@ -122,10 +150,12 @@ Frame Trace(int mode, int width, int height, int levels) {
     LiSetRenderRegion(0, width - 1, 0, height - 1);
     LiSetRenderOption(0, &levels);
     LiSetRenderMode(mode);
+    gRowBytes = size_t(width) * 3;
+    gFrameHash = 0xCBF29CE484222325ull;
     const auto t0 = Clock::now();
     LiRenderImage(0);
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    return {ns, double(LwCameraRayCount())};
+    return {ns, double(LwCameraRayCount()), gFrameHash};
 }
 
 #if defined(KELVQ_POVRAY) && defined(KELVQ_POVRAY_SCENE)
@@ -151,8 +181,10 @@ void BM_RayTrace(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     double ns = 0, rays = 0, base_ns = 0, base_rays = 0, povray_ns = 0;
     int povray_runs = 0;
+    uint64_t hash = 0;
     for (auto _ : state) {
         const Frame f = Trace(mode, 640, 480, 8);
+        hash = f.hash;
         ns += f.ns;
         rays += f.rays;
         const Frame b = Trace(8, 160, 120, 0);
@@ -169,12 +201,14 @@ void BM_RayTrace(benchmark::State& state) {
     state.counters["rays/s"] = rays / (ns / 1e9);
     state.counters["baseline rays/s"] = base_rays / (base_ns / 1e9);
     state.counters["ratio"] = (rays / ns) / (base_rays / base_ns);
+    char frame[40];
+    std::snprintf(frame, sizeof frame, "; frame %016llx", static_cast<unsigned long long>(hash));
     if (povray_runs > 0) {
         state.counters["povray ms/frame"] = povray_ns / povray_runs / 1e6;
         state.counters["time/povray"] = (ns / n) / (povray_ns / povray_runs);
-        state.SetLabel("octree against levels 0; time against povray; " + BenchMachine());
+        state.SetLabel("octree against levels 0; time against povray; " + BenchMachine() + frame);
     } else {
-        state.SetLabel("octree against levels 0 (no povray); " + BenchMachine());
+        state.SetLabel("octree against levels 0 (no povray); " + BenchMachine() + frame);
     }
 }
 

@@ -37,6 +37,14 @@ LwOccupancy gEmpty = {kEmptyMarker, 0, 0};
 int gCellLimit = 8;
 int64_t gUsed = 0;
 int gN = 1;
+// Cells by depth below the root: their edges in grid units per axis, and the
+// axes on which a cell of that depth is halved (none: it is never subdivided).
+// An axis is halved while its cell edge is at least half the cell's longest,
+// so that the cells of a flat scene are not slabs that rays cross by the
+// hundred; the longest edges are halved down to one grid unit.
+constexpr int kMaxDepth = 48;
+int gEdge[kMaxDepth + 2][3];
+int gSplit[kMaxDepth + 2];
 float gMin[3] = {0, 0, 0}, gMax[3] = {0, 0, 0};
 float* gPlanes[3] = {nullptr, nullptr, nullptr};
 void* gRoot = kUnbuilt;
@@ -108,14 +116,41 @@ void DropList(LwOccupancy* list) {
     LwFreeListPut(gOccupancyRecords, list);
 }
 
-void CellBox(int x, int y, int z, int size, float box[6]) {
+void CellBox(int x, int y, int z, const int edge[3], float box[6]) {
     box[0] = gPlanes[0][x];
-    box[1] = gPlanes[0][x + size];
+    box[1] = gPlanes[0][x + edge[0]];
     box[2] = gPlanes[1][y];
-    box[3] = gPlanes[1][y + size];
+    box[3] = gPlanes[1][y + edge[1]];
     box[4] = gPlanes[2][z];
-    box[5] = gPlanes[2][z + size];
+    box[5] = gPlanes[2][z + edge[2]];
 }
+
+// The edges and halved axes of each depth, from the bound and the grid.
+void ComputeDepths() {
+    double unit[3];
+    for (int k = 0; k < 3; ++k) unit[k] = (double(gMax[k]) - gMin[k]) / gN;
+    int edge[3] = {gN, gN, gN};
+    for (int d = 0;; ++d) {
+        double longest = 0.0;
+        for (int k = 0; k < 3; ++k)
+            if (edge[k] * unit[k] > longest) longest = edge[k] * unit[k];
+        int split = 0;
+        for (int k = 0; k < 3; ++k)
+            if (edge[k] > 1 && 2.0 * edge[k] * unit[k] >= longest) split |= 1 << k;
+        for (int k = 0; k < 3; ++k) gEdge[d][k] = edge[k];
+        if (d == kMaxDepth) split = 0;
+        gSplit[d] = split;
+        if (!split) {
+            gSplit[d + 1] = 0;
+            for (int k = 0; k < 3; ++k) gEdge[d + 1][k] = edge[k];
+            return;
+        }
+        for (int k = 0; k < 3; ++k)
+            if (split & (1 << k)) edge[k] /= 2;
+    }
+}
+
+LwOccupancy* RefineCell(LwOccupancy* parent, int x, int y, int z, const int edge[3]);
 
 void FillPlanes(float* table, int lo, int hi) {
     if (hi - lo < 2) return;
@@ -403,7 +438,7 @@ void ComputeBound() {
 
 // Gives a new node its links and makes it the neighbour of the nodes of its
 // size beside it; those lie in its parent or in the parent's neighbours.
-void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int size) {
+void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int depth) {
     node->links = nullptr;
     if (gLinksRefused) return;
     auto* links = gLinksGranted == 0 ? nullptr : static_cast<LwOctreeLinks*>(LwFreeListGet(gLinkRecords));
@@ -420,15 +455,19 @@ void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int
         links->corner[k] = at[k];
         if (parent && at[k] != parent->links->corner[k]) index |= 1 << k;
     }
-    links->size = size;
+    links->depth = depth;
+    const int halved = parent ? gSplit[depth - 1] : 0;
     for (int face = 0; face < 6; ++face) {
         const int k = face >> 1, bit = 1 << k;
         void* cell = nullptr;
         if (parent) {
-            if (((index >> k) & 1) != (face & 1))
+            // Across an axis the parent does not halve, the neighbour lies
+            // in the parent's neighbour, in the same slot.
+            const int across = (halved & bit) ? index ^ bit : index;
+            if ((halved & bit) && ((index >> k) & 1) != (face & 1))
                 cell = parent->children[index ^ bit];
             else if (LwOctreeNode* beside = parent->links->next[face])
-                cell = beside->children[index ^ bit];
+                cell = beside->children[across];
         }
         LwOctreeNode* neighbour = cell && IsNode(cell) ? static_cast<LwOctreeNode*>(cell) : nullptr;
         links->next[face] = neighbour;
@@ -439,9 +478,9 @@ void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int
 // Subdivides the list in `slot` (a child of `parent`, null for the root)
 // when it holds too many polygons; false on a budget or memory failure (the
 // slot stays consistent).
-bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int size) {
+bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int depth) {
     auto* list = static_cast<LwOccupancy*>(*slot);
-    LwOccupancy* refined = LwRefineOccupancy(list, x, y, z, size);
+    LwOccupancy* refined = RefineCell(list, x, y, z, gEdge[depth]);
     if (!refined) return false;
     *slot = refined;
     if (refined == &gEmpty || refined->count <= gCellLimit) return true;
@@ -452,15 +491,26 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int size)
     for (void*& child : node->children) child = refined;
     refined->references += 7;
     *slot = node;
-    LinkNode(node, parent, x, y, z, size);
-    const int half = size / 2;
-    if (half == 1)
+    LinkNode(node, parent, x, y, z, depth);
+    // Slots a walk never enters (their bit on an axis not halved) hold the
+    // empty list; children that are never subdivided are refined at once.
+    const int halved = gSplit[depth];
+    for (int i = 0; i < 8; ++i)
+        if (i & ~halved) {
+            node->children[i] = &gEmpty;
+            --refined->references;
+            ++gEmpty.references;
+        }
+    if (gSplit[depth + 1] == 0) {
+        const int* edge = gEdge[depth + 1];
         for (int i = 0; i < 8; ++i) {
-            LwOccupancy* child = LwRefineOccupancy(
-                refined, x + ((i & 1) ? 1 : 0), y + ((i & 2) ? 1 : 0), z + ((i & 4) ? 1 : 0), 1);
+            if (i & ~halved) continue;
+            LwOccupancy* child = RefineCell(refined, x + ((i & 1) ? edge[0] : 0),
+                                            y + ((i & 2) ? edge[1] : 0), z + ((i & 4) ? edge[2] : 0), edge);
             if (!child) return false;
             node->children[i] = child;
         }
+    }
     return true;
 }
 
@@ -553,8 +603,10 @@ inline double Max3(const double v[3]) {
     return v[0] > v[1] ? (v[0] > v[2] ? v[0] : v[2]) : (v[1] > v[2] ? v[1] : v[2]);
 }
 
-// One node on the walk's path: its corner and half edge in grid units, the
-// distances at which the ray crosses its mid planes, the child being
+// One node on the walk's path: its corner in grid units and depth, the
+// distances at which the ray crosses its mid planes (on an axis it does not
+// halve, where it enters the node, so that the ray is in the far half from
+// the start and leaves the node across that axis), the child being
 // visited (mirrored index: a set bit is the half farther along the ray) with
 // its entry and exit distances per axis, and the axis the ray leaves it by.
 // The node's own exit distances are those of its parent's child (or the
@@ -563,34 +615,34 @@ struct WalkFrame {
     LwOctreeNode* node;
     const double* t1;
     int corner[3];
-    int half;
+    int depth;
     int m;
     int exit_axis;
     double tm[3];
     double c0[3], c1[3];
 };
 
-// Levels are at most 16, so a path holds at most 16 nodes.
-WalkFrame gPath[17];
+WalkFrame gPath[kMaxDepth + 1];
 
 // Puts a node on the path and picks its first child: the one holding the
 // ray where it enters the node or, when the segment starts inside the node,
 // where the segment starts. Children the ray leaves before the segment
 // starts are never looked at.
-inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int size,
+inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int depth,
                       const double t0[3], const double* t1) {
     f.node = node;
     f.t1 = t1;
     f.corner[0] = x;
     f.corner[1] = y;
     f.corner[2] = z;
-    const int half = size / 2;
-    f.half = half;
+    f.depth = depth;
+    const int halved = gSplit[depth];
+    const int* half = gEdge[depth + 1];
     double start = Max3(t0);
     if (start < gTmin) start = gTmin;
     int m = 0;
     for (int k = 0; k < 3; ++k) {
-        const double tm = PlaneT(k, gPlanes[k][f.corner[k] + half]);
+        const double tm = (halved >> k) & 1 ? PlaneT(k, gPlanes[k][f.corner[k] + half[k]]) : t0[k];
         f.tm[k] = tm;
         const bool far = tm <= start;
         m |= far ? 1 << k : 0;
@@ -609,11 +661,11 @@ WalkEnd StartAtRoot() {
     if (IsNode(gRoot)) return kWalkWithoutLinks;
     auto* list = static_cast<LwOccupancy*>(gRoot);
     if (list == &gEmpty) return kWalkDone;
-    if (list->count <= gCellLimit || gN <= 1) {
+    if (list->count <= gCellLimit || gSplit[0] == 0) {
         IntersectOccupancy(list);
         return kWalkDone;
     }
-    if (!Subdivide(&gRoot, nullptr, 0, 0, 0, gN)) return kWalkFailed;
+    if (!Subdivide(&gRoot, nullptr, 0, 0, 0, 0)) return kWalkFailed;
     if (!IsNode(gRoot)) {
         list = static_cast<LwOccupancy*>(gRoot);
         if (list != &gEmpty) IntersectOccupancy(list);
@@ -630,7 +682,7 @@ bool Walk(const double root0[3], const double root1[3]) {
     const WalkEnd start = StartAtRoot();
     if (start != kWalkWithoutLinks) return start == kWalkDone;
     int depth = 0;
-    EnterNode(gPath[0], static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+    EnterNode(gPath[0], static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, 0, root0, root1);
     for (;;) {
         WalkFrame& f = gPath[depth];
         const double* c1 = f.c1;
@@ -645,21 +697,21 @@ bool Walk(const double root0[3], const double root1[3]) {
         // A cell the ray leaves where it enters it is one it only touches, at
         // an edge or corner: the ray goes on into the cell diagonally beyond.
         if (c1[exit_axis] >= gTmin && c1[exit_axis] > enter) {
-            const int a = f.m ^ gMask;
+            const int a = (f.m ^ gMask) & gSplit[f.depth];
             void** child = &f.node->children[a];
-            const int half = f.half;
+            const int* half = gEdge[f.depth + 1];
             // Most cells a ray crosses are empty or leaves.
             if (*child == &gEmpty) {
             } else if (!IsNode(*child) &&
-                       (half <= 1 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
+                       (gSplit[f.depth + 1] == 0 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
                 IntersectOccupancy(static_cast<LwOccupancy*>(*child));
                 if (gStop) return true;
             } else {
-                const int x = f.corner[0] + ((a & 1) ? half : 0);
-                const int y = f.corner[1] + ((a & 2) ? half : 0);
-                const int z = f.corner[2] + ((a & 4) ? half : 0);
+                const int x = f.corner[0] + ((a & 1) ? half[0] : 0);
+                const int y = f.corner[1] + ((a & 2) ? half[1] : 0);
+                const int z = f.corner[2] + ((a & 4) ? half[2] : 0);
                 if (!IsNode(*child)) {
-                    if (!Subdivide(child, f.node, x, y, z, half)) return false;
+                    if (!Subdivide(child, f.node, x, y, z, f.depth + 1)) return false;
                     if (!IsNode(*child)) {
                         auto* list = static_cast<LwOccupancy*>(*child);
                         if (list != &gEmpty) IntersectOccupancy(list);
@@ -668,7 +720,7 @@ bool Walk(const double root0[3], const double root1[3]) {
                 }
                 if (IsNode(*child)) {
                     ++depth;
-                    EnterNode(gPath[depth], static_cast<LwOctreeNode*>(*child), x, y, z, half,
+                    EnterNode(gPath[depth], static_cast<LwOctreeNode*>(*child), x, y, z, f.depth + 1,
                               f.c0, f.c1);
                     continue;
                 }
@@ -696,7 +748,7 @@ bool Walk(const double root0[3], const double root1[3]) {
 struct LinkFrame {
     LwOctreeNode* node;
     int corner[3];
-    int half;
+    int depth;
     int m;
     double t0[3], t1[3];
     double tm[3];
@@ -709,6 +761,16 @@ template <bool kAnyFlat>
 inline double LinkPlaneT(int k, float at) {
     if constexpr (kAnyFlat) return PlaneT(k, at);
     return (at - gO[k]) * gInv[k];
+}
+
+// The node's mid-plane distances, as EnterNode takes them, from its corner,
+// depth and entry distances.
+template <bool kAnyFlat>
+inline void SetMids(LinkFrame& f) {
+    const int halved = gSplit[f.depth];
+    const int* half = gEdge[f.depth + 1];
+    for (int k = 0; k < 3; ++k)
+        f.tm[k] = (halved >> k) & 1 ? LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + half[k]]) : f.t0[k];
 }
 
 // The first child, as EnterNode picks it.
@@ -727,18 +789,18 @@ inline void PickChild(LinkFrame& f) {
 }
 
 template <bool kAnyFlat>
-inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, int size,
+inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, int depth,
                         const double t0[3], const double t1[3]) {
     f.node = node;
     f.corner[0] = x;
     f.corner[1] = y;
     f.corner[2] = z;
-    f.half = size / 2;
+    f.depth = depth;
     for (int k = 0; k < 3; ++k) {
         f.t0[k] = t0[k];
         f.t1[k] = t1[k];
-        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
     }
+    SetMids<kAnyFlat>(f);
     PickChild(f);
 }
 
@@ -749,12 +811,12 @@ inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
     f.corner[0] = x;
     f.corner[1] = y;
     f.corner[2] = z;
-    f.half /= 2;
+    ++f.depth;
     for (int k = 0; k < 3; ++k) {
         f.t0[k] = f.c0[k];
         f.t1[k] = f.c1[k];
-        f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
     }
+    SetMids<kAnyFlat>(f);
     PickChild(f);
 }
 
@@ -764,12 +826,22 @@ inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
 template <bool kAnyFlat>
 void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
     const LwOctreeLinks* links = node->links;
-    const int size = links->size;
+    const int depth = links->depth;
+    const int halved = gSplit[depth];
     f.node = node;
-    f.half = size / 2;
+    f.depth = depth;
     int m = 0;
     for (int k = 0; k < 3; ++k) {
         const int c = links->corner[k];
+        if (!((halved >> k) & 1)) {
+            // The child spans the parent on this axis.
+            m |= 1 << k;
+            f.tm[k] = f.t0[k];
+            f.c0[k] = f.t0[k];
+            f.c1[k] = f.t1[k];
+            continue;
+        }
+        const int size = gEdge[depth][k], half = gEdge[depth + 1][k];
         const bool upper = f.corner[k] != c;
         const bool far = upper != (((gMask >> k) & 1) != 0);
         f.corner[k] = c;
@@ -778,7 +850,7 @@ void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
         // The parent's side away from the child.
         const float side = gPlanes[k][upper ? c : c + size];
         if (kAnyFlat && gFlat[k]) {
-            f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + f.half]);
+            f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + half]);
         } else if (far) {
             f.tm[k] = t0;
             f.t0[k] = LinkPlaneT<kAnyFlat>(k, side);
@@ -808,10 +880,13 @@ bool Advance(LinkFrame& f, int k) {
         f.c1[k] = f.t1[k];
         return true;
     }
+    const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
+    // Across a face of the bound the ray leaves the octree: every node above
+    // has its far half on that side, and no neighbour there.
+    if ((face & 1) ? f.corner[k] + gEdge[f.depth][k] == gN : f.corner[k] == 0) return false;
     const double out = f.c1[k];
     const bool turns = (k != 0 && f.c0[0] == out) || (k != 1 && f.c0[1] == out) ||
                        (k != 2 && f.c0[2] == out);
-    const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
     for (;;) {
         if (!(f.m & bit)) {
             f.m |= bit;
@@ -821,12 +896,14 @@ bool Advance(LinkFrame& f, int k) {
         }
         const LwOctreeLinks* links = f.node->links;
         if (LwOctreeNode* next = turns ? nullptr : links->next[face]) {
-            const int size = 2 * f.half;
+            const int size = gEdge[f.depth][k];
             f.node = next;
             f.corner[k] += (face & 1) ? size : -size;
             f.t0[k] = f.t1[k];
             f.t1[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][(face & 1) ? f.corner[k] + size : f.corner[k]]);
-            f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
+            f.tm[k] = (gSplit[f.depth] >> k) & 1
+                          ? LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + gEdge[f.depth + 1][k]])
+                          : f.t0[k];
             PickChild(f);
             return true;
         }
@@ -849,9 +926,9 @@ LwOctreeNode* gHitNode = nullptr;
 template <bool kAnyFlat>
 bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
     const LwOctreeLinks* links = node->links;
-    const int size = links->size;
+    const int* edge = gEdge[links->depth];
     for (int k = 0; k < 3; ++k) {
-        const int lo = links->corner[k], hi = lo + size;
+        const int lo = links->corner[k], hi = lo + edge[k];
         const bool down = (gMask >> k) & 1;
         const double t_lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][lo]);
         const double t_hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][hi]);
@@ -868,8 +945,8 @@ bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
         }
     }
     f.node = node;
-    f.half = size / 2;
-    for (int k = 0; k < 3; ++k) f.tm[k] = LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + f.half]);
+    f.depth = links->depth;
+    SetMids<kAnyFlat>(f);
     PickChild(f);
     return true;
 }
@@ -890,7 +967,7 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
     LwOctreeNode*& first = gStartNode[gAnyHit ? 1 : 0];
     if (!(first && EnterOnTheWayDown<kAnyFlat>(f, first, start)) &&
         !(gHitNode && gHitNode != first && EnterOnTheWayDown<kAnyFlat>(f, gHitNode, start)))
-        EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, gN, root0, root1);
+        EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, 0, root0, root1);
     bool started = false;
     for (;;) {
         const double enter = Max3(f.c0);
@@ -900,12 +977,12 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
         if (c1[1] < c1[exit_axis]) exit_axis = 1;
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
         if (c1[exit_axis] >= gTmin && c1[exit_axis] > enter) {
-            const int a = f.m ^ gMask;
+            const int a = (f.m ^ gMask) & gSplit[f.depth];
             void** child = &f.node->children[a];
-            const int half = f.half;
+            const int* half = gEdge[f.depth + 1];
             if (*child == &gEmpty) {
             } else if (!IsNode(*child) &&
-                       (half <= 1 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
+                       (gSplit[f.depth + 1] == 0 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
                 if (!started) {
                     started = true;
                     first = f.node;
@@ -915,11 +992,11 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
                 if (gNearest != nearest) gHitNode = f.node;
                 if (gStop) return kWalkDone;
             } else {
-                const int x = f.corner[0] + ((a & 1) ? half : 0);
-                const int y = f.corner[1] + ((a & 2) ? half : 0);
-                const int z = f.corner[2] + ((a & 4) ? half : 0);
+                const int x = f.corner[0] + ((a & 1) ? half[0] : 0);
+                const int y = f.corner[1] + ((a & 2) ? half[1] : 0);
+                const int z = f.corner[2] + ((a & 4) ? half[2] : 0);
                 if (!IsNode(*child)) {
-                    if (!Subdivide(child, f.node, x, y, z, half)) return kWalkFailed;
+                    if (!Subdivide(child, f.node, x, y, z, f.depth + 1)) return kWalkFailed;
                     if (gLinksRefused) return kWalkWithoutLinks;
                     if (!IsNode(*child)) {
                         auto* list = static_cast<LwOccupancy*>(*child);
@@ -1001,6 +1078,7 @@ int LwBuildOctree() {
         return 0;
     }
     ComputeBound();
+    ComputeDepths();
     for (float*& table : gPlanes) {
         LwFreeRenderMemory(table);
         table = nullptr;
@@ -1078,9 +1156,16 @@ void LwFreeOctree() {
 }
 
 LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int size) {
+    const int edge[3] = {size, size, size};
+    return RefineCell(parent, x, y, z, edge);
+}
+
+namespace {
+
+LwOccupancy* RefineCell(LwOccupancy* parent, int x, int y, int z, const int edge[3]) {
     if (parent->count == 0) return parent;
     float box[6];
-    CellBox(x, y, z, size, box);
+    CellBox(x, y, z, edge, box);
     if (parent->count == 1) {
         if (!RecordMissesBox(box, parent->polygons[0])) return parent;
         DropList(parent);
@@ -1131,6 +1216,8 @@ LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int siz
     DropList(parent);
     return list;
 }
+
+}  // namespace
 
 // ---- Polygon and box ----
 

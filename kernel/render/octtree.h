@@ -38,19 +38,24 @@ struct LwOccupancy {
 struct LwOctreeNode;
 
 // Where a node sits: its parent (null for the root), its corner in grid units
-// and edge, and across each face the neighbouring node of the same edge (null
-// while that cell is not subdivided, or outside the bound). Face 2 * axis is
-// the lower side, 2 * axis + 1 the upper. A ray steps from node to node along
-// these instead of climbing to a common ancestor and down again.
+// and its depth below the root (which gives its edges), and across each face
+// the neighbouring node of the same depth (null while that cell is not
+// subdivided, or outside the bound). Face 2 * axis is the lower side,
+// 2 * axis + 1 the upper. A ray steps from node to node along these instead
+// of climbing to a common ancestor and down again.
 struct LwOctreeLinks {
     LwOctreeNode* parent;
     LwOctreeNode* next[6];
     int32_t corner[3];
-    int32_t size;
+    int32_t depth;
 };
 
 // An interior cell: `marker` is always null, which tells a node from an
 // occupancy list in a slot. Child index bits: 1 upper half in x, 2 in y, 4 in z.
+// A cell less than half as long on one axis as on another is not halved on
+// that axis until the others come near it: its children then span it on that
+// axis, the slots whose bit for it is set hold the empty list, and walks
+// never enter them.
 // `links` is null when memory for them was refused: rays then walk down from
 // the root as before.
 struct LwOctreeNode {

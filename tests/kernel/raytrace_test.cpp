@@ -191,8 +191,13 @@ TEST_F(RayTraceTest, HitWeightsInterpolateTheHitPoint) {
 
 // ---- Queries ----
 
+// On a field as deep as a sixth of its width, and on the same field with a
+// ground eighty wide under it, whose cells are not halved in height until
+// they are about as wide as they are high.
 TEST_F(RayTraceTest, OctreeQueriesFindWhatTestingEveryPolygonFinds) {
     Field(24, 7);
+    const float up[3] = {0, 0, 1}, below[3] = {0, 0, -1.5f};
+    Square(below, 0, 1, 40, up);
     struct Ray {
         float o[3], d[3];
     };
@@ -224,17 +229,21 @@ TEST_F(RayTraceTest, OctreeQueriesFindWhatTestingEveryPolygonFinds) {
         gLwShadowRay = 0;
         return hits;
     };
-    for (bool shadow : {false, true}) {
-        const auto all = run(0, 8, shadow);
-        int hit = 0;
-        for (const auto& x : all) hit += x.first != nullptr;
-        EXPECT_GT(hit, 50);
-        const std::pair<int, int> settings[] = {{8, 8}, {5, 2}, {16, 1}};
-        for (const auto& s : settings) {
-            const auto tree = run(s.first, s.second, shadow);
-            for (size_t i = 0; i < rays.size(); ++i) {
-                EXPECT_EQ(tree[i].first, all[i].first) << "ray " << i << " levels " << s.first;
-                EXPECT_NEAR(tree[i].second, all[i].second, 1e-4) << "ray " << i;
+    for (bool ground : {false, true}) {
+        SCOPED_TRACE(ground ? "with the ground" : "the field alone");
+        LiSetRenderPrimitives(primitives_.data(), static_cast<int>(primitives_.size()) - (ground ? 0 : 1));
+        for (bool shadow : {false, true}) {
+            const auto all = run(0, 8, shadow);
+            int hit = 0;
+            for (const auto& x : all) hit += x.first != nullptr;
+            EXPECT_GT(hit, 50);
+            const std::pair<int, int> settings[] = {{8, 8}, {5, 2}, {16, 1}};
+            for (const auto& s : settings) {
+                const auto tree = run(s.first, s.second, shadow);
+                for (size_t i = 0; i < rays.size(); ++i) {
+                    EXPECT_EQ(tree[i].first, all[i].first) << "ray " << i << " levels " << s.first;
+                    EXPECT_NEAR(tree[i].second, all[i].second, 1e-4) << "ray " << i;
+                }
             }
         }
     }
@@ -412,11 +421,12 @@ TEST_F(RayTraceTest, OctreeBoundIsTheSceneBoundAndCountsStoredSizes) {
     } cases[] = {
         // Three tables of N + 1 planes, the root list and its three entries.
         {8, 8, 3 * 4 * 257 + 12 + 3 * 4, -1},
-        // N = 2, one polygon a cell at most: a node and its eight children,
-        // refined at once. The four cells the square crosses (one with a small
-        // triangle too) and the other small triangle's keep lists of their
-        // own; the root's list is gone.
-        {1, 1, 3 * 4 * 3 + 12 + 3 * 4, 3 * 4 * 3 + 36 + (12 + 2 * 4) + 4 * (12 + 4)},
+        // N = 2, one polygon a cell at most: a node and its children,
+        // refined at once. The scene is eight wide and half high, so the
+        // children span its height: four cells, each crossed by the square,
+        // two of them holding a small triangle too, keep lists of their own;
+        // the root's list is gone.
+        {1, 1, 3 * 4 * 3 + 12 + 3 * 4, 3 * 4 * 3 + 36 + 2 * (12 + 2 * 4) + 2 * (12 + 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("levels " + std::to_string(c.levels));
@@ -526,7 +536,9 @@ TEST_F(RayTraceTest, RaysThroughCellCornersSkipTheCellsTheyTouch) {
 // finds exactly what walking down from the root finds: the same polygon at
 // the same distance, whether its links were there from the start, refused at
 // the first node or refused half-way through a walk (as when memory for them
-// runs out: that route is the same).
+// runs out: that route is the same). Once in a cube, once flat (without the
+// squares that make the cube, and over a wide ground), where cells span
+// their parents' height.
 TEST_F(RayTraceTest, LinkedWalkFindsWhatThePathFinds) {
     // Squares at z = -4 and 4 make the bound a cube centred on the origin
     // with the same dividing planes on every axis.
@@ -599,9 +611,17 @@ TEST_F(RayTraceTest, LinkedWalkFindsWhatThePathFinds) {
         }
         return hits;
     };
-    for (const std::pair<int, int>& setting : {std::pair<int, int>{8, 2}, {16, 1}}) {
-        SCOPED_TRACE("levels " + std::to_string(setting.first));
-        SetLevels(setting.first, setting.second);
+    const float ground_c[3] = {0, 0, -1.2f};
+    Square(ground_c, 0, 1, 40, up);
+    const int count = static_cast<int>(primitives_.size());
+    for (const std::pair<int, int>& setting : {std::pair<int, int>{8, 2}, {16, 1}, {8, -2}}) {
+        const bool flat = setting.second < 0;
+        SCOPED_TRACE("levels " + std::to_string(setting.first) + (flat ? ", flat" : ""));
+        if (flat)
+            LiSetRenderPrimitives(primitives_.data() + 2, count - 2);
+        else
+            LiSetRenderPrimitives(primitives_.data(), count - 1);
+        SetLevels(setting.first, flat ? -setting.second : setting.second);
         for (bool blocking : {false, true}) {
             LwEndRayTracing();
             const auto linked = walk(blocking);
