@@ -576,6 +576,8 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
   DrawRectangle(Point{middle.h - 40, middle.v + 60}, Point{middle.h + 40, middle.v + 120});
   DefinitionOptions(3);
   const std::int32_t small = DrawRectangle(Point{middle.h - 150, middle.v - 20}, Point{middle.h - 110, middle.v + 20});
+  // The origin picked, where the instance stays through the redefinitions below.
+  const Point origin = EdgePoint(small);
   Define(small, "Door", 0);
   ASSERT_NE(Instance(), nullptr);
   // LumenField first, from what its last render keeps, then Shaded Render, then LumenField
@@ -609,7 +611,6 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
 
   DefinitionOptions(2);  // "Delete"
   const std::int32_t wide = DrawRectangle(Point{middle.h + 20, middle.v - 20}, Point{middle.h + 180, middle.v + 20});
-  // Keep Handle leaves the new objects where they were drawn: the instance's edge is the wide one's.
   const Point edge = EdgePoint(wide);
   {
     dialogtest::Script script;
@@ -634,7 +635,8 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
     SelectTool(kDefinitionTool);
     gActiveToolId = kDefinitionTool;
-    RunScript(script, [&] { ToolClick(edge); });
+    // Keep Handle leaves the instance where it stands: its new level's edge lies on the origin.
+    RunScript(script, [&] { ToolClick(origin); });
     SelectTool(190);
     gActiveToolId = 190;
   }
