@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "base/windowservices.h"
 #include "platform/checkedcasts.h"
+#include "platform/win32/user.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
@@ -199,14 +200,43 @@ void AbortFromWindow() {
   if (gProgress.stop) HiliteControl(gProgress.stop, 1);
 }
 
+bool IsModifierKey(win32::WPARAM vk) {
+  switch (vk) {
+    case win32::VK_SHIFT: case win32::VK_CONTROL: case win32::VK_MENU: case win32::VK_CAPITAL:
+    case win32::VK_LSHIFT: case win32::VK_RSHIFT: case win32::VK_LCONTROL: case win32::VK_RCONTROL:
+    case win32::VK_LMENU: case win32::VK_RMENU:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A modifier key pressed or let go ahead of the key it modifies makes no event, and the
+// key state follows only taken messages: the first one queued is taken, so that the key
+// behind it is seen with Ctrl held.
+bool TakeLeadingModifierKey() {
+  win32::MSG m;
+  if (!win32::PeekMessageA(&m, nullptr, win32::WM_KEYFIRST, win32::WM_KEYLAST, win32::PM_NOREMOVE)) return false;
+  const bool key = m.message == win32::WM_KEYDOWN || m.message == win32::WM_KEYUP || m.message == win32::WM_SYSKEYDOWN ||
+                   m.message == win32::WM_SYSKEYUP;
+  if (!key || !IsModifierKey(m.wParam)) return false;
+  if (!win32::PeekMessageA(&m, m.hwnd, m.message, m.message, win32::PM_REMOVE)) return false;
+  win32::TranslateMessage(&m);
+  win32::DispatchMessageA(&m);
+  return true;
+}
+
 // One event of the progress window; 0 when none was waiting. Keys other than
 // Ctrl+'.' stay queued for UserAborted.
 std::int16_t PollProgressEvents() {
   EventRecord e{};
-  if (EventAvail(keyDownMask, &e) && (e.message & 0xFF) == '.' && (e.modifiers & cmdKey)) {
-    GetNextEvent(keyDownMask, &e);
-    if (gProgress.stopState != kProgressStopDisabled) AbortFromWindow();
-    return 1;
+  if (EventAvail(keyDownMask, &e)) {
+    if ((e.message & 0xFF) == '.' && (e.modifiers & cmdKey)) {
+      GetNextEvent(keyDownMask, &e);
+      if (gProgress.stopState != kProgressStopDisabled) AbortFromWindow();
+      return 1;
+    }
+    if (TakeLeadingModifierKey()) return 1;
   }
   if (GetNextEvent(updateActivateMask, &e)) {
     WindowPtr window = EventWindow(e);

@@ -431,31 +431,6 @@ std::int16_t NarrowMask(std::int16_t mask, EventRecord* e) {
 
 bool Peek(MSG* msg, UINT message) { return PeekMessageA(msg, nullptr, message, message, PM_NOREMOVE) != FALSE; }
 
-bool IsModifierKey(WPARAM vk) {
-  switch (vk) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL:
-    case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Modifier keys pressed or let go ahead of the first key message are no events, and the
-// key state follows only taken messages: they are taken (and handled as GetNextEvent
-// would), so that a key event looked at now carries the modifiers held when it was typed.
-void TakeLeadingModifierKeys() {
-  MSG msg;
-  for (int taken = 0; taken < 16; ++taken) {
-    if (!PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_SYSKEYUP, PM_NOREMOVE)) return;
-    const bool keyMessage = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN ||
-                            msg.message == WM_SYSKEYUP;
-    if (!keyMessage || !IsModifierKey(msg.wParam)) return;
-    PeekMessageA(&msg, msg.hwnd, msg.message, msg.message, PM_REMOVE);
-    Dispatch(msg);
-  }
-}
-
 }  // namespace
 
 void PostResume(std::int32_t resumed) {
@@ -525,7 +500,6 @@ std::int16_t EventAvail(std::int16_t mask, EventRecord* event) {
     }
   }
   if (mask & (keyDownMask | autoKeyMask)) {
-    TakeLeadingModifierKeys();
     if (Peek(&msg, WM_CHAR)) {
       event->what = WasDown(msg.lParam) ? autoKey : keyDown;
       event->message = (ScanCode(msg.lParam) << 8) | static_cast<std::int32_t>(msg.wParam & 0xFF);

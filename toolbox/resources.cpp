@@ -303,11 +303,6 @@ namespace {
 // Extends the picture frame by the points a metafile record carries.
 struct FrameWalk {
   Rect frame{0, 0, 0, 0};
-  // The window extent and origin the metafile sets, when it sets them: its own frame,
-  // which the drawing's exclusive right and bottom edges would overstate by a pixel.
-  bool hasExtent = false;
-  bool hasCommentFrame = false;
-  std::int16_t orgX = 0, orgY = 0, extX = 0, extY = 0;
   void Add(std::int16_t x, std::int16_t y) {
     if (x < frame.left) frame.left = x;
     if (x > frame.right) frame.right = x;
@@ -316,8 +311,6 @@ struct FrameWalk {
   }
 };
 
-constexpr win32::WORD kMetaSetWindowOrg = 0x020B;
-constexpr win32::WORD kMetaSetWindowExt = 0x020C;
 constexpr win32::WORD kMetaMoveTo = 0x0214;
 constexpr win32::WORD kMetaLineTo = 0x0213;
 constexpr win32::WORD kMetaPolygon = 0x0324;
@@ -342,12 +335,6 @@ int FrameRecord(win32::HDC, win32::HANDLETABLE*, win32::METARECORD* record, int,
     return static_cast<std::int16_t>(w);
   };
   switch (record->rdFunction) {
-    case kMetaSetWindowOrg:
-      if (n >= 2) walk->orgX = p(1), walk->orgY = p(0);
-      break;
-    case kMetaSetWindowExt:
-      if (n >= 2 && p(1) > 0 && p(0) > 0) walk->hasExtent = true, walk->extX = p(1), walk->extY = p(0);
-      break;
     case kMetaMoveTo:
     case kMetaLineTo:
       if (n >= 2) walk->Add(p(1), p(0));
@@ -400,7 +387,6 @@ int FrameRecord(win32::HDC, win32::HANDLETABLE*, win32::METARECORD* record, int,
         std::int32_t v[4];
         std::memcpy(v, reinterpret_cast<const unsigned char*>(record->rdParm) + 4, sizeof v);
         walk->frame = Rect{v[0], v[1], v[2], v[3]};
-        walk->hasCommentFrame = true;
       }
       return 0;
     }
@@ -470,8 +456,6 @@ PicHandle GetPicture(std::int16_t id) {
     pic.kind = kPictureMetafile;
     pic.data = metafile;
     pic.picFrame = walk.frame;
-    if (walk.hasExtent && !walk.hasCommentFrame)
-      pic.picFrame = Rect{walk.orgX, walk.orgY, walk.orgX + walk.extX, walk.orgY + walk.extY};
   }
   // The frame is kept with its top-left at (0, 0).
   pic.picFrame.right -= pic.picFrame.left;

@@ -828,6 +828,25 @@ TEST_F(Progress, CtrlPeriodAbortsOnceUnlessStopIsDisabled) {
   CloseProgressWindow(0);
 }
 
+TEST_F(Progress, CtrlPeriodTypedDuringAJobIsSeenByTheWindowsPoll) {
+  // Ctrl's key-down lies ahead of the '.': the window's own poll must still see Ctrl+'.'.
+  OpenProgressWindow(1, 0, 1);
+  SetProgressShowDelay(0);
+  std::int32_t counter = 0;
+  BeginProgressPhase(0, 100, &counter, nullptr);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(win32::VK_OEM_PERIOD);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  host::headless::AdvanceClock(500);
+  counter = 1;
+  EXPECT_EQ(gAbortRequested, 0);
+  PollProgress();
+  EXPECT_EQ(gAbortRequested, 1) << "Stop pressed by the key";
+  EXPECT_EQ(UserAborted(), 1);
+  EXPECT_EQ(UserAborted(), 0);
+  CloseProgressWindow(0);
+}
+
 TEST_F(Progress, AWindowNobodyDrawsHasItsUpdateTakenByThePoll) {
   // Without the application's update handler a pending update must still be taken:
   // left queued, the poll would read it again and again.

@@ -92,7 +92,7 @@ TEST_F(DisplayDialogs, SplashTakesThePicturesSizeAndEndsOnAClickOrKey) {
                                        ASSERT_NE(picture, nullptr);
                                        EXPECT_EQ(r.right - r.left, (*picture)->picFrame.right);
                                        EXPECT_EQ(r.bottom - r.top, (*picture)->picFrame.bottom);
-                                       // The metafile's own window extent, not its drawing's edges.
+                                       // The frame its comment carries, not its drawing's exclusive edges.
                                        EXPECT_EQ((*picture)->picFrame.right, 487);
                                        EXPECT_EQ((*picture)->picFrame.bottom, 304);
                                        KillPicture(picture);

@@ -207,7 +207,7 @@ TEST_F(PortTest, MetafilePicturesFrameTheirRecords) {
   struct Case {
     std::int16_t id;
     Rect frame;
-  } cases[] = {{201, Rect{0, 0, 70, 65}}, {202, Rect{0, 0, 29, 38}}};
+  } cases[] = {{201, Rect{0, 0, 70, 65}}, {202, Rect{0, 0, 29, 38}}, {204, Rect{0, 0, 10, 12}}};
   for (const Case& c : cases) {
     PicHandle pic = GetPicture(c.id);
     ASSERT_NE(pic, nullptr) << c.id;
