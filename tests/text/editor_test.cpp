@@ -1084,6 +1084,21 @@ class ControlsDrag : public Controls {
     std::vector<ModelPoint> points, path;
     std::int32_t journalEnd;
   };
+  // Between Lines along two smoothed paths, nothing picked.
+  std::int32_t MakeTextBetweenSmoothedLines() {
+    const std::uint8_t savedBezier = gTextBezierLine;
+    const double savedInterval = gTextSmoothInterval;
+    gTextBezierLine = 1;
+    gTextSmoothInterval = 4.0;
+    gTextPlacement = 6;
+    MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
+    MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
+    const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
+    gTextBezierLine = savedBezier;
+    gTextSmoothInterval = savedInterval;
+    ClearPickList(2, window().pickList, 1);
+    return o;
+  }
   std::int32_t MakeLineText() {
     gTextPlacement = 4;
     MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false);
@@ -1384,18 +1399,8 @@ TEST_F(ControlsDrag, ASmoothedPathEditedPastTheRecordsLimitIsRefused) {
 // Between Lines along two smoothed paths: while the curve editor edits the first, the
 // second stays on the screen.
 TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
-  const std::uint8_t savedBezier = gTextBezierLine;
-  const double savedInterval = gTextSmoothInterval;
-  gTextBezierLine = 1;
-  gTextSmoothInterval = 4.0;
-  gTextPlacement = 6;
-  MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
-  MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
-  const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
-  gTextBezierLine = savedBezier;
-  gTextSmoothInterval = savedInterval;
+  const std::int32_t o = MakeTextBetweenSmoothedLines();
   ASSERT_GE(o, 0);
-  ClearPickList(2, window().pickList, 1);
   const ControlRecord& second = window().project.objects[o].controls[1];
   ASSERT_EQ(second.curveType, 6);
   Point probe{0, 0};
@@ -1442,18 +1447,8 @@ TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
 // While the curve editor has one smoothed path of a text, the window is updated: the text's
 // other control line is drawn again over the new picture, as the edited one is.
 TEST_F(ControlsDrag, AWindowUpdateDuringTheCurveEditKeepsTheOtherLinesShown) {
-  const std::uint8_t savedBezier = gTextBezierLine;
-  const double savedInterval = gTextSmoothInterval;
-  gTextBezierLine = 1;
-  gTextSmoothInterval = 4.0;
-  gTextPlacement = 6;
-  MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
-  MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
-  const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
-  gTextBezierLine = savedBezier;
-  gTextSmoothInterval = savedInterval;
+  const std::int32_t o = MakeTextBetweenSmoothedLines();
   ASSERT_GE(o, 0);
-  ClearPickList(2, window().pickList, 1);
   std::int16_t at = -1;
   AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
   const Point origin = ScreenOrigin();
@@ -1501,18 +1496,8 @@ TEST_F(ControlsDrag, AWindowUpdateDuringTheCurveEditKeepsTheOtherLinesShown) {
 // the second hands the edit over to it; its middle control point is then moved, and the
 // first path stays as it was.
 TEST_F(ControlsDrag, AClickOnAnotherLineHandsTheCurveEditorOver) {
-  const std::uint8_t savedBezier = gTextBezierLine;
-  const double savedInterval = gTextSmoothInterval;
-  gTextBezierLine = 1;
-  gTextSmoothInterval = 4.0;
-  gTextPlacement = 6;
-  MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
-  MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
-  const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
-  gTextBezierLine = savedBezier;
-  gTextSmoothInterval = savedInterval;
+  const std::int32_t o = MakeTextBetweenSmoothedLines();
   ASSERT_GE(o, 0);
-  ClearPickList(2, window().pickList, 1);
   ASSERT_EQ(window().project.objects[o].controls[1].curveType, 6);
   const ModelPoint firstBefore = window().project.objects[o].controls[0].controlPoints[1];
   const ModelPoint secondBefore = window().project.objects[o].controls[1].controlPoints[1];

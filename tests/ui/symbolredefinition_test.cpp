@@ -117,6 +117,30 @@ class SymbolRedefinition : public roadtest::RoadWindowTest {
     return nullptr;
   }
 
+  // Palettes > Symbols; a click on the first large icon, which is `index`, then a double
+  // click opens its Symbol Definition dialog, where `name` is typed.
+  void RenameFirstIcon(std::int16_t index, const char* name) {
+    ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {9}));
+    Pump();
+    FloatingPalette* palette = FloatingPaletteAt(kSymbolsPalette);
+    ASSERT_TRUE(palette && palette->window && win32::IsWindowVisible(palette->window));
+    ASSERT_EQ(gSymbolsPaletteView, 1);
+    const win32::POINT icon = apptest::ScreenPoint(
+        palette->window, Point{palette->contentRect.left + 4 + 32, palette->contentRect.top + 32 + 32});
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(icon.x, icon.y);
+    Pump();
+    ASSERT_EQ(OpenLibrary(slot_, library_)->currentDefinition, index);
+    dialogtest::Script script;
+    script.Fill(5082, 23, name);
+    script.Add(5082, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+    RunScript(script, [&] {
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(icon.x, icon.y);
+      host::headless::Click(icon.x, icon.y);
+    });
+  }
+
   std::string LibraryPath() const { return folder_.path() + "/Doors.qlb"; }
 
   apptest::TempFolder folder_;
@@ -253,25 +277,7 @@ TEST_F(SymbolRedefinition, ARenamedDefinitionIsFoundByTheDefinitionNestingIt) {
   ASSERT_GE(seatIndex, 0);
 
   // Palettes > Symbols; a click on "Seat" (the first large icon), then a double click.
-  ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {9}));
-  Pump();
-  FloatingPalette* palette = FloatingPaletteAt(kSymbolsPalette);
-  ASSERT_TRUE(palette && palette->window && win32::IsWindowVisible(palette->window));
-  ASSERT_EQ(gSymbolsPaletteView, 1);
-  const win32::POINT icon = apptest::ScreenPoint(
-      palette->window, Point{palette->contentRect.left + 4 + 32, palette->contentRect.top + 32 + 32});
-  host::headless::AdvanceClock(2000);
-  host::headless::Click(icon.x, icon.y);
-  Pump();
-  ASSERT_EQ(OpenLibrary(slot_, library_)->currentDefinition, seatIndex);
-  dialogtest::Script script;
-  script.Fill(5082, 23, "Stool");
-  script.Add(5082, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-  RunScript(script, [&] {
-    host::headless::AdvanceClock(2000);
-    host::headless::Click(icon.x, icon.y);
-    host::headless::Click(icon.x, icon.y);
-  });
+  RenameFirstIcon(seatIndex, "Stool");
   ASSERT_STREQ(LiveDefinition(slot_, library_, seatIndex)->name, "Stool");
 
   // The library as its file holds it.
@@ -649,26 +655,7 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
   compare("nested");
 
   // "Door" renamed "Leaf" in its Symbol Definition dialog, opened from the Symbols palette.
-  ASSERT_TRUE(apptest::QueueMenuChoice("Palettes", {9}));
-  Pump();
-  FloatingPalette* palette = FloatingPaletteAt(kSymbolsPalette);
-  ASSERT_TRUE(palette && palette->window && win32::IsWindowVisible(palette->window));
-  const win32::POINT icon = apptest::ScreenPoint(
-      palette->window, Point{palette->contentRect.left + 4 + 32, palette->contentRect.top + 32 + 32});
-  host::headless::AdvanceClock(2000);
-  host::headless::Click(icon.x, icon.y);
-  Pump();
-  ASSERT_EQ(OpenLibrary(slot_, library_)->currentDefinition, doorIndex);
-  {
-    dialogtest::Script script;
-    script.Fill(5082, 23, "Leaf");
-    script.Add(5082, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    RunScript(script, [&] {
-      host::headless::AdvanceClock(2000);
-      host::headless::Click(icon.x, icon.y);
-      host::headless::Click(icon.x, icon.y);
-    });
-  }
+  RenameFirstIcon(doorIndex, "Leaf");
   ASSERT_STREQ(LiveDefinition(slot_, library_, doorIndex)->name, "Leaf");
   compare("renamed");
 
