@@ -57,6 +57,17 @@ void DrainDragEvents() {
   }
 }
 
+// Ctrl+Shift pressed, or released, as the user holds them during a drag.
+void HoldControlShift(bool down) {
+  if (down) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::KeyDown(win32::VK_SHIFT);
+  } else {
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+  }
+}
+
 class DragFeedback : public ShellWindowTest {
  protected:
   void SetUp() override {
@@ -379,15 +390,7 @@ TEST_F(DragFeedback, MeshMovesScaleTurnAndMoveWithoutJumps) {
     const Point g = GlobalOf({x, 0, 0});
     host::headless::MoveMouse(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
   };
-  const auto option = [](bool down) {
-    if (down) {
-      host::headless::KeyDown(win32::VK_CONTROL);
-      host::headless::KeyDown(win32::VK_SHIFT);
-    } else {
-      host::headless::KeyUp(win32::VK_SHIFT);
-      host::headless::KeyUp(win32::VK_CONTROL);
-    }
-  };
+  const auto option = HoldControlShift;
   const auto seen = [&] { scales.push_back(gProfileScale); };
   option(true);
   gToolInputActive = 1;
@@ -449,15 +452,7 @@ TEST_F(DragFeedback, AMeshMoveCentreFollowsTheCursorFromQAfterAModifier) {
     const Point g = GlobalOf({x, 0, 0});
     host::headless::MoveMouse(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
   };
-  const auto option = [](bool down) {
-    if (down) {
-      host::headless::KeyDown(win32::VK_CONTROL);
-      host::headless::KeyDown(win32::VK_SHIFT);
-    } else {
-      host::headless::KeyUp(win32::VK_SHIFT);
-      host::headless::KeyUp(win32::VK_CONTROL);
-    }
-  };
+  const auto option = HoldControlShift;
   gToolInputActive = 1;
   RunStepsWhileToolWaits({[&] { moveTo(9); },
                           [&] { option(true), moveTo(10); },
