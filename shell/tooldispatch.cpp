@@ -342,6 +342,25 @@ ToolRun gToolRunning;
 
 }  // namespace
 
+namespace {
+
+// The planes and strip choices a tool's input may change, between a window and a step's
+// mark, either way: the two records name them alike.
+template <class From, class To>
+void CopyInputPlanes(const From& from, To& to) {
+  static_assert(sizeof from.planes == sizeof to.planes && sizeof from.planeDisplay == sizeof to.planeDisplay &&
+                sizeof from.stripChoices == sizeof to.stripChoices && sizeof from.stripStates == sizeof to.stripStates);
+  std::memcpy(to.planes, from.planes, sizeof to.planes);
+  to.activePlane = from.activePlane;
+  to.inputPlane = from.inputPlane;
+  to.arbitraryPlaneFlag = from.arbitraryPlaneFlag;
+  std::memcpy(to.planeDisplay, from.planeDisplay, sizeof to.planeDisplay);
+  std::memcpy(to.stripChoices, from.stripChoices, sizeof to.stripChoices);
+  std::memcpy(to.stripStates, from.stripStates, sizeof to.stripStates);
+}
+
+}  // namespace
+
 StepMark MarkStep(std::int16_t window) {
   StepMark mark;
   if (!ValidSlot(window)) return mark;
@@ -349,13 +368,7 @@ StepMark MarkStep(std::int16_t window) {
   mark.journal = MarkJournal(window);
   mark.lastObject = w.project.lastObject ? *w.project.lastObject : -1;
   mark.view = true;
-  std::memcpy(mark.planes, w.planes, sizeof mark.planes);
-  mark.activePlane = w.activePlane;
-  mark.inputPlane = w.inputPlane;
-  mark.arbitraryPlaneFlag = w.arbitraryPlaneFlag;
-  std::memcpy(mark.planeDisplay, w.planeDisplay, sizeof mark.planeDisplay);
-  std::memcpy(mark.stripChoices, w.stripChoices, sizeof mark.stripChoices);
-  std::memcpy(mark.stripStates, w.stripStates, sizeof mark.stripStates);
+  CopyInputPlanes(w, mark);
   if (const PickList* list = w.pickList; list && list->last < StepMark::kKeptPicks) {
     mark.picksKept = true;
     mark.pickLast = list->last;
@@ -399,13 +412,7 @@ void EndAbandonedInput(std::int16_t window, const StepMark& mark) {
                      std::memcmp(mark.stripChoices, w.stripChoices, sizeof mark.stripChoices) != 0 ||
                      std::memcmp(mark.stripStates, w.stripStates, sizeof mark.stripStates) != 0;
   if (!moved) return;
-  std::memcpy(w.planes, mark.planes, sizeof w.planes);
-  w.activePlane = mark.activePlane;
-  w.inputPlane = mark.inputPlane;
-  w.arbitraryPlaneFlag = mark.arbitraryPlaneFlag;
-  std::memcpy(w.planeDisplay, mark.planeDisplay, sizeof w.planeDisplay);
-  std::memcpy(w.stripChoices, mark.stripChoices, sizeof w.stripChoices);
-  std::memcpy(w.stripStates, mark.stripStates, sizeof w.stripStates);
+  CopyInputPlanes(mark, w);
   BuildViewMatrices(&w);
   InvalidateProjectWindows(window, 1, 0, -1);
 }
