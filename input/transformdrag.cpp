@@ -863,7 +863,9 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
             d = ModelPoint{d.x - o.x, d.y - o.y, d.z - o.z};
           }
           translation = d;
-          TransformReadout(translation);
+          // The cursor against the base: the distance moved, or in absolute coordinates the
+          // point moved to.
+          ShowCursorCoordinates(&cursor, &base, 1);
           MakeTranslationMatrix(&gDragMatrix, &translation);
         }
         break;

@@ -66,6 +66,10 @@ struct PromptsState {
   double typedValues[3] = {0, 0, 0};
   std::uint8_t typedKind = 0;
   std::string shownText;  // what ShowCursorCoordinates wrote last
+  // The kind and origin the values were read out with: a drag reads out distances and
+  // factors, and its kind and the relative origin change before the entry is echoed.
+  std::uint8_t shownKind = 0;
+  ModelPoint shownOrigin{0, 0, 0};
   std::int32_t appended = 0;  // lines written into the transcript so far
   bool clicked = false;  // a click answered the open entry
   bool endOnly = false;  // the last typed line was a bare end letter, no point
@@ -476,6 +480,8 @@ void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, st
     gPrompts.typedValues[0] = p.x;
     gPrompts.typedValues[1] = p.y;
     gPrompts.typedValues[2] = p.z;
+    gPrompts.shownKind = kind;
+    gPrompts.shownOrigin = o;
   }
   ShowReadoutText(CoordinatesText(kind, p, o), update);
 }
@@ -623,6 +629,7 @@ bool ParseTypedCoordinates(char* text) {
   }
   if (refused) return refuse();
   gPrompts.typedKind = kind;
+  gPrompts.shownKind = 0;  // typed values echo as typed, not as a readout
   return true;
 }
 
@@ -662,7 +669,13 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
       } tracking;
       gPromptTracking = 1;
       gPrompts.shownText = FieldText(gPromptField);
-      ShowCursorCoordinates(reinterpret_cast<const ModelPoint*>(gPrompts.typedValues), point, 0);
+      // Echoed as they were read out, unless typed input brought values of its own.
+      const std::uint8_t kind = gCoordinateReadout;
+      const bool readOut = gPrompts.shownKind != 0 && !force;
+      if (readOut) gCoordinateReadout = gPrompts.shownKind;
+      ShowCursorCoordinates(reinterpret_cast<const ModelPoint*>(gPrompts.typedValues),
+                            point ? point : readOut ? &gPrompts.shownOrigin : nullptr, 0);
+      gCoordinateReadout = kind;
     }
   });
   const std::string typed = entered ? FieldText(gPromptField) : std::string();
@@ -684,6 +697,7 @@ void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
   });
   if (text) std::snprintf(text, 256, "%s", typed.c_str());
   gCoordinateReadout = 0;
+  gPrompts.shownKind = 0;
 }
 
 void RestoreCoordinateEntryMode() { gPromptTracking = gPromptTrackingDefault; }

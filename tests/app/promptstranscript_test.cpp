@@ -1,11 +1,14 @@
 // What the Prompts palette's transcript keeps of a tool's input in the started program:
 // each prompt line ends with what the user entered for it, typed or clicked, once; a
 // readout the user never confirmed (the tool changed, Escape) is not written in.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "model/activetool.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -40,6 +43,22 @@ std::vector<std::string> Answers(const std::string& prompt) {
     std::string rest = line.substr(prompt.size());
     while (!rest.empty() && rest.front() == ' ') rest.erase(rest.begin());
     out.push_back(rest);
+  }
+  return out;
+}
+
+// The comma-separated values of an answer, as lengths or as plain numbers.
+std::vector<double> Values(const std::string& answer, bool numbers) {
+  std::vector<double> out;
+  std::size_t at = 0;
+  while (at <= answer.size()) {
+    const std::size_t end = std::min(answer.find(',', at), answer.size());
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%s", answer.substr(at, end - at).c_str());
+    double v = 0;
+    if (!(numbers ? ParseNumber(text, &v) : ParseLength(text, &v))) return {};
+    out.push_back(v);
+    at = end + 1;
   }
   return out;
 }
@@ -212,6 +231,44 @@ TEST_F(PromptsTranscript, FourPointPlacementAnswersEachPromptOnItsLine) {
   const std::string angle = Answers("Instance Angle :")[1];
   EXPECT_EQ(angle.back(), '\xB0') << Transcript();
   EXPECT_EQ(Answers("Instance Scale :")[1].find(','), 5u) << "three factors: " << Transcript();
+}
+
+// Move and Scale by clicks, coordinates relative: the distance line ends with the distance
+// moved, and the factor line with the factors, not with lengths measured from a click.
+TEST_F(PromptsTranscript, ClickedMoveAndScaleEchoTheDistanceAndTheFactors) {
+  Box();
+  PickBox();
+  if (gPromptCoordinateFormat & 1) {  // the Prompts palette's first box, cleared
+    Rect box{};
+    GetControlBounds(PromptCheckBoxes()[0], &box);
+    const win32::POINT at = ScreenPoint(FloatingPaletteAt(kPromptsPalette)->window,
+                                        Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(at.x, at.y);
+    Pump();
+  }
+  ASSERT_EQ(gPromptCoordinateFormat & 1, 0);
+  ASSERT_TRUE(ChooseTool(290));  // Move
+  Run({At({0, 10, 0}), At({30, -10, 0})});
+  const std::vector<std::string> moves = Answers("Distance To Move Object (dx,dy,dz) :");
+  ASSERT_FALSE(moves.empty()) << Transcript();
+  // Clicks land on pixels: each value within a pixel's length of the click's.
+  const std::vector<double> distance = Values(moves[0], false);
+  ASSERT_EQ(distance.size(), 3u) << moves[0];
+  EXPECT_NEAR(distance[0], 30, 0.5) << moves[0];
+  EXPECT_NEAR(distance[1], -20, 0.5) << moves[0];
+  EXPECT_EQ(distance[2], 0) << moves[0];
+
+  ASSERT_TRUE(ChooseTool(292));  // Scale: base, reference, then the point that scales
+  Run({At({0, 0, 0}), At({100, 100, 0}), At({200, 300, 0})});
+  const std::vector<std::string> factors = Answers("Scale Factor (x,y,z) :");
+  ASSERT_FALSE(factors.empty()) << Transcript();
+  EXPECT_EQ(factors[0].find_first_of("'\""), std::string::npos) << "factors, no lengths: " << factors[0];
+  const std::vector<double> f = Values(factors[0], true);
+  ASSERT_EQ(f.size(), 3u) << factors[0];
+  EXPECT_NEAR(f[0], 2, 0.1) << factors[0];
+  EXPECT_NEAR(f[1], 3, 0.1) << factors[0];
+  EXPECT_EQ(f[2], 1) << factors[0];
 }
 
 }  // namespace
