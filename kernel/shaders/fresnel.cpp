@@ -120,7 +120,10 @@ void LwConductorFresnel(float F[3], float reflected[3], const float n[3], const 
         }
         const double Fs = 0.5 * ((a - c) * (a - c) + b * b) / ((a + c) * (a + c) + b * b);
         const double p = c * (a + c) - 1.0, q = c * (a - c) + 1.0, bc = b * c;
-        F[j] = static_cast<float>(Fs + Fs * (p * p + bc * bc) / (q * q + bc * bc));
+        // Head on with a vanishing index both terms vanish: the ratio's limit, like the
+        // ratio at normal incidence for any index, is 1.
+        const double below = q * q + bc * bc;
+        F[j] = static_cast<float>(Fs + Fs * (below > 0.0 ? (p * p + bc * bc) / below : 1.0));
     }
 }
 

@@ -791,6 +791,19 @@ TEST(Fresnel, AnIndexOfZeroOrBelowReflectsEverything) {
     }
 }
 
+// A conductor of index 0 and extinction 0 reflects everything at every angle, head on too,
+// as the dielectric of index 0 does: never 0/0.
+TEST(Fresnel, AConductorOfVanishingIndexReflectsEverything) {
+    const float N[3] = {0, 0, 1}, zero[3] = {0, 0, 0};
+    const float head_on[3] = {0, 0, -1}, slant[3] = {0.6f, 0, -0.8f}, grazing[3] = {1, 0, 0};
+    for (const float* I : {head_on, slant, grazing}) {
+        SCOPED_TRACE(::testing::Message() << "I.z " << I[2]);
+        float F[3] = {-1, -1, -1};
+        LwConductorFresnel(F, nullptr, zero, zero, I, N);
+        for (float f : F) EXPECT_NEAR(f, 1.0f, 1e-6);
+    }
+}
+
 TEST(Fresnel, DielectricAndConductorReflectance) {
     const float N[3] = {0, 0, 1}, I[3] = {0, 0, -1};
     float F, reflected[3], refracted[3] = {9, 9, 9};
