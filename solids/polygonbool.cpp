@@ -139,7 +139,7 @@ inline bool farFromLine(double u, double v, double au, double av, double bu, dou
 }
 
 // Whether two segments cross at a point inside both, by the signs of the
-// turns: nearly parallel edges that do cross are found too.
+// turns: also edges whose slopes differ by less than any tolerance.
 bool segmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c, const ContourPoint& d,
                    double* u, double* v) {
   double ru = b.u - a.u, rv = b.v - a.v, su = d.u - c.u, sv = d.v - c.v;
@@ -624,10 +624,17 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
     if (std::max(pd.u, pe.u) < std::min(pg.u, pt.u) || std::max(pg.u, pt.u) < std::min(pd.u, pe.u) ||
         std::max(pd.v, pe.v) < std::min(pg.v, pt.v) || std::max(pg.v, pt.v) < std::min(pd.v, pe.v))
       return 0;
-    // Most edges whose boxes meet do not cross: the turn signs, the cheapest
-    // test, go first (every test here is pure, so their order changes no answer).
+    // Most edges whose boxes meet do not cross: that test goes first (every
+    // test here is pure, so their order changes no answer).
     double u, v;
-    if (!segmentsCross(pd, pe, pg, pt, &u, &v)) return 0;
+    if (IntersectSegments2D(pd.u, pd.v, pe.u, pe.v, pg.u, pg.v, pt.u, pt.v, kCrossingTolerance, &u, &v, 1) != 1) {
+      // Slopes closer than the tolerance are taken as parallel; such edges may
+      // still cross at a grazing angle, and a crossing missed gives the edge on
+      // both sides of it one side.
+      if (IntersectSegments2D(pd.u, pd.v, pe.u, pe.v, pg.u, pg.v, pt.u, pt.v, kCrossingTolerance, &u, &v, 2) != 0 ||
+          !segmentsCross(pd, pe, pg, pt, &u, &v))
+        return 0;
+    }
     const ContourNode& nd = node(d);
     const ContourNode& ne = node(e);
     const ContourNode& ng = node(g);
@@ -1080,7 +1087,9 @@ std::int16_t FindRunPartner(std::int32_t n, std::int32_t direction) {
 std::int16_t ResolveBoundaryRuns(std::int32_t first, std::int32_t second, std::int32_t operation,
                                  std::int32_t key) {
   (void)operation;
-  // Set once any run was resolved: the other operand's sides then follow its crossings.
+  // Whether the last boundary edge met began a run that was resolved (a ring lying
+  // whole on the other boundary has none): the other operand's sides then follow
+  // its crossings.
   bool runFound = false;
   auto makeCrossing = [](std::int32_t n) {
     std::int32_t p = node(n).partner;
@@ -1115,6 +1124,7 @@ std::int16_t ResolveBoundaryRuns(std::int32_t first, std::int32_t second, std::i
       std::int32_t o = node(m).side == kSideBoundary ? FindRunEnd(m, -1) : -1;
       std::int32_t b = o >= 0 ? FindRunEnd(m, 1) : -1;
       if (b < 0) {
+        if (node(m).side == kSideBoundary) runFound = false;
         m = node(m).next;
         ++k;
         continue;

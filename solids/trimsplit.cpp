@@ -488,6 +488,19 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
   std::int32_t index = -1;
   std::vector<std::int32_t> made;
   const bool perChain = gNewObjectStatusOption == 1;
+  const bool journal = mode != 11;
+  // The user's lines are drawn, named and listed like every new object, also those made
+  // before a failure, which stay with their steps; the working lines of another tool
+  // (mode 11) are dropped again unseen.
+  auto drawMade = [&] {
+    if (journal && gDrawNewObjectHook)
+      for (std::int32_t m : made) gDrawNewObjectHook(window, m);
+  };
+  auto fail = [&] {
+    drawMade();
+    ShowError(kTrimErrors, kTrimDeriveLineFailed);
+    return -1;
+  };
   for (std::size_t c = 0; c < gStitchSeamLines.size(); ++c) {
     const std::int32_t from = gCutLines[gStitchSeamLines[c]].chainOrder;
     const std::int32_t to = c + 1 < gStitchSeamLines.size() ? gCutLines[gStitchSeamLines[c + 1]].chainOrder
@@ -497,41 +510,52 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
     const ModelPoint end = trimCutPoint(gCutLines[byOrder[to - 1]].end);
     const bool closed = trimSame(end, points.front()) && points.size() >= 3;
     if (!closed) points.push_back(end);
+    bool fresh = false;
     if (index < 0 || perChain) {
-      if (GrowObjectArray(window, 1)) {
-        ShowError(kTrimErrors, kTrimDeriveLineFailed);
-        return -1;
-      }
+      // The node's room first: an object once made is never left outside the tree.
+      if (GrowGroupNodes(window, 2) || GrowObjectArray(window, 1)) return fail();
       index = ++*gWindowRecords[window].project.lastObject;
-      if (mode != 11) {
+      if (journal) {
         RecordUndoStep(window, kStepCreated, index);
         ++gUndoStepCount;
       }
       const std::int32_t n = static_cast<std::int32_t>(points.size()) + 4;
       if (ReserveNewObjectArrays(window, index, 2, 2, n, n)) {
         // The reservation gave the slot back: its step goes too.
-        if (mode != 11) {
+        if (journal) {
           DiscardLastUndoStep(window);
           --gUndoStepCount;
         }
-        ShowError(kTrimErrors, kTrimDeriveLineFailed);
-        return -1;
+        return fail();
       }
       SetToActiveLayer(window, index);
-      SetObjectAttributeShort(&trimObject(window, index), colour, kTagColor);
-      if (GrowGroupNodes(window, 2)) {
-        ShowError(kTrimErrors, kTrimDeriveLineFailed);
-        return -1;
+      if (SetObjectAttributeShort(&trimObject(window, index), colour, kTagColor) == attrNoMemory) {
+        // A line without its colour goes again with its step.
+        trimDropMade(window, {index}, journal ? gUndoStepCount - 1 : gUndoStepCount);
+        return fail();
       }
       AddNewObjectToGroupTree(window);
       made.push_back(index);
+      fresh = true;
     }
     ObjectRecord& o = trimObject(window, index);
+    const std::int32_t kept[4] = {o.lastPoint, o.lastSegment, o.lastOutline, o.lastFace};
     std::vector<std::int32_t> ids;
-    for (const ModelPoint& p : points) ids.push_back(AddObjectPoint(&o, &p));
-    if (!AddFace(&o, static_cast<std::int32_t>(ids.size()), ids.data())) {
-      ShowError(kTrimErrors, kTrimDeriveLineFailed);
-      return -1;
+    bool added = true;
+    for (const ModelPoint& p : points) {
+      ids.push_back(AddObjectPoint(&o, &p));
+      added = added && ids.back() >= 0;
+    }
+    if (!added || !AddFace(&o, static_cast<std::int32_t>(ids.size()), ids.data())) {
+      // A line object that got no line of its own goes again with its step.
+      if (fresh) {
+        made.pop_back();
+        trimDropMade(window, {index}, journal ? gUndoStepCount - 1 : gUndoStepCount);
+      } else {
+        // The lines of the chains before stay as they were.
+        o.lastPoint = kept[0], o.lastSegment = kept[1], o.lastOutline = kept[2], o.lastFace = kept[3];
+      }
+      return fail();
     }
     if (!closed) {
       const std::int32_t outline = o.faces[o.lastFace].firstOutline;
@@ -541,10 +565,7 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
       o.segments[last].next = -1;
     }
   }
-  // The user's lines are drawn, named and listed like every new object; the working
-  // lines of another tool (mode 11) are dropped again unseen.
-  if (mode != 11 && gDrawNewObjectHook)
-    for (std::int32_t m : made) gDrawNewObjectHook(window, m);
+  drawMade();
   return index;
 }
 

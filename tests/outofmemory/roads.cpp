@@ -258,6 +258,32 @@ std::string SomeTiles(Sweep&, const State& before, const State& after) {
   return "";
 }
 
+// A box, and a bar through it from side to side: two loops of intersection.
+void BoxAndBar(Sweep& s) {
+  apptest::ShowPlanView(s.Window(), -20, 80, 40);
+  apptest::ShellTest::Pump();
+  TypedBox(s, "0,0,0", "20,20,0", "10");
+  TypedBox(s, "-10,5,2", "30,15,2", "6");
+  Sweep::Tool(190);
+  ClearPickList(s.slot(), s.Window().pickList, 1);
+}
+
+// Lines of intersection made before memory ran out stay, each drawn and in the group
+// tree with its step; the failure is told.
+std::string LinesMadeStay(Sweep& s, const State& before, const State&) {
+  const WindowRecord& w = s.Window();
+  if (MemoryAlerts().size() + RecordedErrors().size() == 0) return "not told";
+  if (*w.journalNewest <= before.newest) return "no step for the lines made";
+  for (std::int32_t i : s.Live()) {
+    const ObjectRecord& o = w.project.objects[i];
+    const std::string name = "object " + std::to_string(i);
+    if (o.groupNode < 0) return name + " outside the group tree";
+    if (o.lastFace < 0) return name + " without a line";
+    if (i > w.lastProjection || w.projections[i].lastPoint != o.lastPoint) return name + " not drawn";
+  }
+  return "";
+}
+
 const Road kRoads[] = {
     // ---- the guard itself: a failure inside Edit > Undo undoes nothing more
     {.name = "Edit > Undo of a box",
@@ -308,6 +334,18 @@ const Road kRoads[] = {
      .ready = [](Sweep&) { Sweep::Tool(374); },
      .road = [](Sweep& s) { s.Give({At({10, 10, 0}), At({20, 10, 0})}); },
      .runs = 25},
+
+    // ---- trim, split and stitch
+    {.name = "Derive Line Of Intersection of a bar through a box",
+     .scene = BoxAndBar,
+     .ready = [](Sweep&) {
+       gTrimSplitStitchMode = 9;
+       Sweep::Tool(349);
+     },
+     .road = [](Sweep& s) { s.Give({At({0, 2, 10}), At({-10, 10, 8})}); },
+     .partial = LinesMadeStay,
+     .runs = 60,
+     .unmended = "a refused cut table shows the memory alert twice: its growth and the routine that allocates it both report"},
 
     // ---- rounding
     {.name = "Rounding the edges of a picked box",
@@ -611,6 +649,78 @@ TEST_P(Roads, EachAllocationRefusedInTurn) {
   const Tally t = SweepRoad(GetParam());
   EXPECT_GT(t.seen, 0);
   EXPECT_EQ(t.faults, 0);
+}
+
+// The block allocations of Derive Line Of Intersection refused one by one, where it
+// makes its line objects: after the first loop's line or before it.
+class DeriveLines : public Sweep {};
+
+TEST_F(DeriveLines, LinesMadeBeforeMemoryRanOutStayDrawnAndInTheTree) {
+  BoxAndBar(*this);
+  auto ready = [&] {
+    gTrimSplitStitchMode = 9;
+    Sweep::Tool(349);
+    Pump();
+  };
+  auto road = [&] { Give({At({0, 2, 10}), At({-10, 10, 8})}); };
+  WindowRecord& w = Window();
+  const std::int32_t journal = *w.journalNewest;
+  const std::vector<std::int32_t> scene = Live();
+  // Back to the scene: the steps undone, and what a refusal elsewhere left without a
+  // step taken away.
+  auto back = [&] {
+    while (*w.journalNewest > journal && UndoLastStep(slot(), w.journal, w.journalEnd, w.journalNewest, 1)) {
+    }
+    ClearRedoJournal();
+    for (std::int32_t i : Live())
+      if (std::find(scene.begin(), scene.end(), i) == scene.end()) {
+        if (w.project.objects[i].groupNode >= 0) RemoveGroupNode(w.project.groupNodes, w.project.objects[i].groupNode);
+        DeleteObject(slot(), i, 1);
+      }
+    ClearPickList(slot(), w.pickList, 1);
+    Sweep::Tool(190);
+    Pump();
+  };
+  ready();
+  refusals::Arm(0, refusals::kBlocks, true);
+  road();
+  refusals::Disarm();
+  const long seen = refusals::Seen();
+  ASSERT_EQ(Live().size(), scene.size() + 2) << "a line for each loop";
+  back();
+  int within = 0, kept = 0;
+  for (long n = 1; n <= seen; ++n) {
+    SCOPED_TRACE(n);
+    ready();
+    RecordedErrors().clear();
+    RecordedAlerts().clear();
+    refusals::Arm(n, refusals::kBlocks, true);
+    road();
+    refusals::Disarm();
+    // (A view that cannot draw is the drawing's to tell.)
+    const std::string where = refusals::Where();
+    if (refusals::Fired() && where.find("DeriveLineOfIntersection") != std::string::npos &&
+        where.find("DrawNewObjectInViews") == std::string::npos) {
+      ++within;
+      kept += Live().size() == scene.size() + 1;
+      EXPECT_FALSE(RecordedErrors().empty()) << "the failure told\n" << where;
+      for (std::int32_t i : Live()) {
+        const ObjectRecord& o = w.project.objects[i];
+        EXPECT_GE(o.groupNode, 0) << "object " << i << " in the group tree";
+        EXPECT_GE(o.lastFace, 0) << "object " << i << " with a line";
+        EXPECT_TRUE(i <= w.lastProjection && w.projections[i].lastPoint == o.lastPoint) << "object " << i << " drawn";
+      }
+      // The lines made go back with their steps.
+      const std::size_t live = Live().size();
+      if (live > scene.size()) {
+        UndoLastStep(slot(), w.journal, w.journalEnd, w.journalNewest, 1);
+        EXPECT_EQ(Live().size(), scene.size()) << "undone";
+      }
+    }
+    back();
+  }
+  EXPECT_GE(within, 3) << "refusals within the making of the lines";
+  EXPECT_GE(kept, 1) << "a refusal after the first line";
 }
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {

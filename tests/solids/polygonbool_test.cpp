@@ -302,6 +302,47 @@ TEST_F(PolygonBooleanTest, JunctionLimitsStopTheOperation) {
   EXPECT_EQ(RecordedErrors()[0].index, 31);
 }
 
+// Edges that cross at a grazing angle, their slopes closer than a millionth:
+// the crossing must still be found, or the sides on either side of it agree
+// and the result takes the wrong part of the edge.
+TEST_F(PolygonBooleanTest, EdgesCrossingAtAGrazingAngle) {
+  // Slopes of 1e-6 and 1.5e-6: b's top edge enters a through its bottom edge at
+  // (5, 5e-6) and leaves through its right edge at (10, 1.25e-5).
+  const Ring a = {{0, 0}, {10, 1e-5}, {10, 10}, {0, 10}};
+  const Ring b = {{-1, -5}, {11, -5}, {11, 1.4e-5}, {-1, -4e-6}};
+  const double areaA = std::fabs(RingArea(a)), areaB = std::fabs(RingArea(b));
+  const double sliver = 0.5 * 5 * 2.5e-6;
+  const double want[3] = {areaA + areaB - sliver, sliver, areaA - sliver};
+  for (bool clockwise : {false, true}) {
+    for (std::int32_t operation : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "operation " << operation << (clockwise ? " clockwise" : ""));
+      ASSERT_EQ(AllocContourTables(), 1);
+      ASSERT_EQ(Run({clockwise ? Reversed(a) : a}, {clockwise ? Reversed(b) : b}, operation), 1);
+      Result r = ResultLoops();
+      EXPECT_TRUE(r.closed);
+      EXPECT_NEAR(std::fabs(r.area), want[operation], 1e-12);
+    }
+  }
+}
+
+// A ring of the second operand lying whole on the first's boundary keeps the
+// sides it was given: the difference does not fail for want of a side to
+// start from.
+TEST_F(PolygonBooleanTest, RingOnTheOtherBoundaryKeepsItsSides) {
+  const std::vector<Ring> a = {Square(0, 4, 2, 5), {{2, 2}, {3, 2}, {3, 0}, {4, 0}, {4, 2}, {4, 3}, {2, 3}}};
+  const std::vector<Ring> b = {Square(0, 1, 1, 2), Square(0, 4, 2, 5), Square(2, 2, 3, 3), Square(4, 2, 5, 3),
+                               Square(4, 4, 5, 5)};
+  const double want[3] = {9, 3, 3};
+  for (std::int32_t operation : {0, 1, 2}) {
+    SCOPED_TRACE(operation);
+    ASSERT_EQ(AllocContourTables(), 1);
+    ASSERT_EQ(Run(a, b, operation), 1);
+    Result r = ResultLoops();
+    EXPECT_TRUE(r.closed);
+    EXPECT_NEAR(std::fabs(r.area), want[operation], 1e-9);
+  }
+}
+
 TEST_F(PolygonBooleanTest, SaveFlagKeepsTheClassifiedNodes) {
   ASSERT_EQ(AllocSavedContourNodes(), 1);
   Load(0, {Square(0, 0, 2, 2)});

@@ -2,7 +2,8 @@
 // quad intersections of the polygon Boolean, and the sphere Booleans of the
 // solid engine. The digests were taken from the plain quadratic searches; the
 // indexed searches must leave every record, its order and every bit of every
-// coordinate as they were.
+// coordinate as they were. The polygon digests were taken again when the
+// crossing of two edges came to be worked out from their slopes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +27,7 @@ TEST_F(PolygonResultDigest, StarUnionAndQuadIntersections) {
   ASSERT_EQ(PolygonBoolean(0, 1, 0, 0, 0), 1);
   Digest star;
   DigestContourTables(&star);
-  EXPECT_EQ(star.value(), 0x03d12862004aa3dfull) << std::hex << star.value();
+  EXPECT_EQ(star.value(), 0x3a372e493b293db5ull) << std::hex << star.value();
 
   Digest quads;
   for (int i = 0; i < 64; ++i) {
@@ -36,7 +37,7 @@ TEST_F(PolygonResultDigest, StarUnionAndQuadIntersections) {
     ASSERT_EQ(PolygonBoolean(0, 1, 1, 1, 0), 1);
     DigestContourTables(&quads);
   }
-  EXPECT_EQ(quads.value(), 0x0d4340d07829669cull) << std::hex << quads.value();
+  EXPECT_EQ(quads.value(), 0x3f16ec75f0cab582ull) << std::hex << quads.value();
 }
 
 class SolidResultDigest : public SolidProject, public ::testing::WithParamInterface<int> {};
