@@ -452,9 +452,20 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
     if (entry < 0 && level != 1 && level != 2) level = 1;
     if (kind == 1 && entry >= 0 && s->object(entry)->changed) level = 3;
     if (o.symbol && entry >= 0) {
-      // An instance's parts are placed anew when it moved; hidden definition layers
-      // release their parts, shown ones want building.
-      if (level == 3) level = 2;
+      // A moved instance's parts are placed again in their entries; hidden definition
+      // layers release their parts, shown ones want building.
+      if (level == 3) {
+        ClearDepthList();
+        s->sortState = 1;
+        if (RefreshInstanceSceneObjects(window, entry, i, sunDirection) == 0) {
+          *reresolve = *rebuild = 1;
+          gPhaseCounter += 2 * (o.lastFace + 1);
+          if (UserAborted()) return 1;
+          SpinBusyCursor(0);
+          continue;
+        }
+        level = 2;
+      }
       if (level == 0 || level > 4) {
         const std::int16_t layers = UpdateInstanceSceneLayers(window, entry, i);
         if (layers & 2) level = 2;

@@ -20,6 +20,7 @@
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
+#include "symbols/instancescenes.h"
 #include "toolbox/devices.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
@@ -440,6 +441,9 @@ std::int16_t CollectOpenShapeSegments() {
     if (ObjectLayerState(window, index) != 1) continue;
     const std::size_t first = gRun->stack.size();
     if (o.symbol) {
+      // Counted first, without placing anything: most definitions hold none.
+      std::int32_t lines = 0;
+      if (CountInstanceLines(window, index, &lines) != 0 || lines == 0) continue;
       // An instance's open outlines, in their colours (a negative face carries it).
       bool pushed = true;
       EmitInstanceSceneLines(window, index, [&](const ModelPoint& start, const ModelPoint& end, std::int16_t colour) {

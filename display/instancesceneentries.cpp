@@ -182,6 +182,15 @@ std::int16_t BuildInstanceSceneObjects(std::int16_t window, std::int32_t head, s
   return r == 1 || r == -1 ? r : 0;
 }
 
+std::int16_t RefreshInstanceSceneObjects(std::int16_t window, std::int32_t head, std::int32_t object,
+                                         const double sunDirection[3]) {
+  std::int32_t cursor = gScene->object(head)->nextPart;
+  if (cursor < 0) return -1;
+  InstancePartView view = InstancePartViewOf(window, object, sunDirection);
+  InstancePartRoutinesInUse routines;
+  return RefreshInstanceScene(window, object, &cursor, true, &view);
+}
+
 void ShadeInstanceSceneObjects(std::int16_t window, std::int32_t head, std::int32_t object,
                                const double sunDirection[3]) {
   InstancePartView view = InstancePartViewOf(window, object, sunDirection);

@@ -15,6 +15,11 @@ struct SceneObject;
 // memory; an instance whose definition cannot be had contributes nothing.
 std::int16_t BuildInstanceSceneObjects(std::int16_t window, std::int32_t head, std::int32_t object,
                                        const double sunDirection[3]);
+// The parts placed again where the moved instance now puts them, each in its own entry
+// (polygons, colours and shades made anew): 0, or the lookup's result when the parts
+// cannot be followed and must be built anew.
+std::int16_t RefreshInstanceSceneObjects(std::int16_t window, std::int32_t head, std::int32_t object,
+                                         const double sunDirection[3]);
 // The parts' colours and shades again (the instance's colours or the sun changed).
 void ShadeInstanceSceneObjects(std::int16_t window, std::int32_t head, std::int32_t object,
                                const double sunDirection[3]);

@@ -260,25 +260,42 @@ std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::i
   if (!InstanceSnaps(window, o)) return 0;
   const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
   const bool backfaces = SnapBackfacesHidden(window);
+  // A clipped projection (perspective through the instance, or past the pixel range) holds
+  // no true pixels for the points off the window: its faces are tested in space, on the
+  // outline clipped to the view, as a plain object's are.
+  const WindowRecord& w = gWindowRecords[window];
+  const std::int32_t width = std::max<std::int32_t>(1, w.drawingRect.right - w.drawingRect.left);
+  const std::int32_t height = std::max<std::int32_t>(1, w.drawingRect.bottom - w.drawingRect.top);
+  const double widened[4] = {w.viewRect[0] - (w.viewRect[2] - w.viewRect[0]) / width, w.viewRect[1], w.viewRect[2],
+                             w.viewRect[3] + (w.viewRect[3] - w.viewRect[1]) / height};
+  const std::int16_t perspective = (w.projectionKind & kPerspective) ? 1 : 0;
   std::int16_t found = 0;
   VisitInstanceProjection(window, object, true, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
     const ObjectRecord& d = *item.object;
     if (PlainText(d) || d.lastFace < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
     if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    const bool clipped = part.clipState != 0;
+    auto inside = [&](std::int32_t outline, double* at) {
+      if (clipped) return PointInClippedOutline(window, &d, outline, view, at, perspective, widened) == 1;
+      return PointInProjectedOutline(&d, part.points, d.outlines[outline].firstSegment, h, v) != 0;
+    };
     for (std::int32_t f = 0; f <= d.lastFace; ++f) {
       if (backfaces && part.faceBits && FaceBitSet(&part, f)) continue;
       const std::int32_t first = d.faces[f].firstOutline;
       if (first < 0 || first > d.lastOutline) continue;
-      if (!PointInProjectedOutline(&d, part.points, d.outlines[first].firstSegment, h, v)) continue;
+      double at = 0;
+      if (!inside(first, &at)) continue;
       // A hole under the cursor rejects the face.
       bool hole = false;
       for (std::int32_t k = d.outlines[first].next, guard = 0; k != first && k >= 0 && k <= d.lastOutline &&
                                                               guard <= d.lastOutline && !hole;
-           k = d.outlines[k].next, ++guard)
-        hole = PointInProjectedOutline(&d, part.points, d.outlines[k].firstSegment, h, v) != 0;
+           k = d.outlines[k].next, ++guard) {
+        double ignored = 0;
+        hole = inside(k, &ignored);
+      }
       if (hole) continue;
-      double at = 0;
-      if (FaceDepthAtPoint(window, &d, d.outlines[first].firstSegment, view, &at) < 0 || at <= *depth) continue;
+      if (!clipped && FaceDepthAtPoint(window, &d, d.outlines[first].firstSegment, view, &at) < 0) continue;
+      if (at <= *depth) continue;
       // The outline's centre in world coordinates (its points are placed meanwhile).
       ModelPoint sum{0, 0, 0};
       std::int32_t n = 0;

@@ -57,8 +57,9 @@ std::int16_t ComposeInstanceScene(std::int16_t window, std::int32_t object, std:
   SceneWalk walk(window, object);
   if (!walk.Usable()) return SceneGuard();
   const InstanceSceneRoutines* r = walk.r;
+  // Every plain object is numbered and, when entries are made, given one: the other walks
+  // keep in step with the chain by the same count. Only objects with faces are built.
   return walk.Walk(true, true, [&](const InstanceWalkItem& item) -> std::int16_t {
-    if (!SceneObjectHasFaces(item.object)) return 0;
     ++*number;
     std::int32_t target = -1;
     if (newEntries) {
@@ -69,7 +70,7 @@ std::int16_t ComposeInstanceScene(std::int16_t window, std::int32_t object, std:
       target = *entry;
       if (target >= 0) *entry = r->nextEntry(target);
     }
-    if (target < 0 || !walk.Visible(item)) return 0;
+    if (target < 0 || !SceneObjectHasFaces(item.object) || !walk.Visible(item)) return 0;
     // Mirrored placements turn the faces over while they are composed.
     if (item.mirrored && r->flipObject) r->flipObject(item.object);
     const std::int16_t built = r->buildEntry(window, target, item.object, item.level, viewData);
@@ -86,9 +87,9 @@ std::int16_t RefreshInstanceScene(std::int16_t window, std::int32_t object, std:
   const std::int32_t from = r->entryNumber(*cursor);
   std::int32_t number = 0;
   return walk.Walk(true, true, [&](const InstanceWalkItem& item) -> std::int16_t {
-    if (!SceneObjectHasFaces(item.object)) return 0;
     if (++number < from || *cursor < 0) return 0;
-    if (walk.Visible(item)) r->takeEntryData(window, *cursor, item.object, item.level, full, viewData);
+    if (SceneObjectHasFaces(item.object) && walk.Visible(item))
+      r->takeEntryData(window, *cursor, item.object, item.level, full, viewData);
     *cursor = r->nextEntry(*cursor);
     return 0;
   });
@@ -100,25 +101,12 @@ std::int16_t AttributeInstanceScene(std::int16_t window, std::int32_t object, st
   if (!walk.Usable()) return SceneGuard();
   const InstanceSceneRoutines* r = walk.r;
   return walk.Walk(false, true, [&](const InstanceWalkItem& item) -> std::int16_t {
-    if (!SceneObjectHasFaces(item.object) || *cursor < 0) return 0;
-    if (walk.Visible(item)) r->attributeEntry(window, *cursor, item.object, item.level, viewData);
+    if (*cursor < 0) return 0;
+    if (SceneObjectHasFaces(item.object) && walk.Visible(item))
+      r->attributeEntry(window, *cursor, item.object, item.level, viewData);
     *cursor = r->nextEntry(*cursor);
     return 0;
   });
-}
-
-std::int16_t FindInstanceSceneObject(std::int16_t window, std::int32_t object, std::int32_t entry,
-                                     std::int32_t number, void* viewData) {
-  SceneWalk walk(window, object);
-  if (!walk.Usable()) return SceneGuard();
-  const InstanceSceneRoutines* r = walk.r;
-  std::int32_t counter = 0;
-  const std::int16_t found = walk.Walk(true, true, [&](const InstanceWalkItem& item) -> std::int16_t {
-    if (!SceneObjectHasFaces(item.object) || ++counter != number) return 0;
-    r->takeEntryData(window, entry, item.object, item.level, true, viewData);
-    return 2;
-  });
-  return found == 2 ? 1 : 0;
 }
 
 std::int16_t PruneInstanceScene(std::int16_t window, std::int32_t object, std::int32_t* cursor, std::int32_t* shown,
@@ -127,7 +115,7 @@ std::int16_t PruneInstanceScene(std::int16_t window, std::int32_t object, std::i
   if (!walk.Usable()) return SceneGuard();
   const InstanceSceneRoutines* r = walk.r;
   return walk.Walk(false, true, [&](const InstanceWalkItem& item) -> std::int16_t {
-    if (!SceneObjectHasFaces(item.object) || *cursor < 0) return 0;
+    if (*cursor < 0) return 0;
     if (walk.Visible(item)) {
       ++*shown;
     } else {
@@ -145,8 +133,9 @@ std::int16_t CountInstanceSceneWork(std::int16_t window, std::int32_t object, st
   if (!walk.Usable()) return SceneGuard();
   const InstanceSceneRoutines* r = walk.r;
   return walk.Walk(false, true, [&](const InstanceWalkItem& item) -> std::int16_t {
-    if (!SceneObjectHasFaces(item.object) || *cursor < 0) return 0;
-    if (walk.Visible(item) && !r->entryHasPolygons(*cursor)) ++*count;
+    if (*cursor < 0) return 0;
+    // An entry without faces never holds polygons: it is no work.
+    if (SceneObjectHasFaces(item.object) && walk.Visible(item) && !r->entryHasPolygons(*cursor)) ++*count;
     *cursor = r->nextEntry(*cursor);
     return 0;
   });

@@ -46,9 +46,6 @@ std::int16_t RefreshInstanceScene(std::int16_t window, std::int32_t object, std:
                                   void* viewData);
 std::int16_t AttributeInstanceScene(std::int16_t window, std::int32_t object, std::int32_t* cursor,
                                     void* viewData);
-// The entry of the plain object with the running number built: 1 found.
-std::int16_t FindInstanceSceneObject(std::int16_t window, std::int32_t object, std::int32_t entry,
-                                     std::int32_t number, void* viewData);
 // Hidden layers' entries released; shown and hidden counted.
 std::int16_t PruneInstanceScene(std::int16_t window, std::int32_t object, std::int32_t* cursor, std::int32_t* shown,
                                 std::int32_t* hidden);

@@ -462,6 +462,9 @@ OSErr MapFileError() {
       return wrPermErr;
     case win32::ERROR_WRITE_PROTECT:
       return wPrErr;
+    case win32::ERROR_SHARING_VIOLATION:
+    case win32::ERROR_LOCK_VIOLATION:
+      return -49;  // already open by another without sharing: busy, worth a wait
     case 52:  // duplicate name on the network
     case win32::ERROR_FILE_EXISTS:
     case win32::ERROR_ALREADY_EXISTS:

@@ -28,6 +28,7 @@
 #include "symbols/instancedisplay.h"
 #include "symbols/libraries.h"
 #include "symbols/library/libraryformat.h"
+#include "symbols/library/libraryfiles.h"
 #include "symbols/library/levelstyles.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
@@ -140,11 +141,7 @@ std::int16_t ReadSymbolLevel(std::int16_t window, std::int16_t library, std::int
   if (d->position <= 0) return kLibraryTooNew;
   gWindowRecords[target].kind = gWindowRecords[window].kind;
   std::FILE* f = nullptr;
-  {
-    SymbolLibrary* l = OpenLibrary(window, library);
-    f = OpenLibraryHostFile(LibraryHostPath(l->folder, l->name), "rb");
-  }
-  std::int16_t err = f ? 0 : static_cast<std::int16_t>(fnfErr);
+  std::int16_t err = OpenSymbolLibraryStream(window, library, "rb", &f);
   std::uint8_t record[kDefinitionRecordSize];
   DefinitionRecordImage image{};
   static LevelHeadImage head;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
+#include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
 #include "symbols/instancedisplay.h"
@@ -45,6 +47,10 @@ bool gSymbolAlertsSuppressed = false;
 namespace {
 
 constexpr std::uint8_t kEmptyEndRecord[6] = {0x8A, 0, 0, 0, 0, 0x0B};
+
+// The slot a library reloaded after an outside change goes back into: its index is what the
+// palette, the current library and the references hold.
+std::int16_t gReloadSlot = -1;
 
 // The file-type row of symbol libraries, by its id: its label names the kind of file and
 // its error list gives the causes of the library's own codes.
@@ -257,8 +263,8 @@ std::int16_t ReadLibraryRecords(std::int16_t window, std::int16_t slot, std::FIL
   }
   // The file ends without an end record (or inside a record): one goes where that record began.
   if (locked) return 0;
-  std::FILE* w = OpenLibraryHostFile(HostPathOf(*l), "rb+");
-  if (!w) return 0;
+  std::FILE* w = nullptr;
+  if (OpenSymbolLibraryStream(window, slot, "rb+", &w)) return 0;
   std::int16_t err = LibraryWriteAt(w, truncatedAt, kEmptyEndRecord, sizeof kEmptyEndRecord);
   if (!err && truncatedAt + static_cast<std::int64_t>(sizeof kEmptyEndRecord) < size) l->flags |= kLibraryDeadRecords;
   const std::int32_t stamp = LibraryClock();
@@ -290,15 +296,57 @@ void ReportLibraryFileError(std::int16_t operation, std::int16_t code, const cha
   ReportFileErrorNamed(kLibraryFileRowId, kind.c_str(), operation, code, folder);
 }
 
+namespace {
+
+constexpr std::int32_t kBusyRetryTicks = 30, kBusyWaitTicks = 600;
+
+// Codes a wait cannot change: access refused, write permission, permission, a locked volume
+// or file, write protection, a missing file. Any other (a busy file) is tried again.
+bool OpenCodeIsFinal(std::int16_t code) {
+  return code == -5000 || code == wrPermErr || code == -54 || (code >= vLckdErr && code <= fnfErr);
+}
+
+// One attempt: the platform's open tells a file someone holds without sharing (busy) from
+// one that cannot be opened at all; the stream is then the C library's.
+std::int16_t OpenLibraryFileOnce(const std::string& path, const char* mode, std::FILE** stream) {
+  const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  const win32::HANDLE probe =
+      win32::CreateFileA(path.c_str(), win32::GENERIC_READ | (writes ? win32::GENERIC_WRITE : 0u),
+                         win32::FILE_SHARE_READ | win32::FILE_SHARE_WRITE, nullptr, win32::OPEN_EXISTING, 0, nullptr);
+  if (probe == win32::INVALID_HANDLE_VALUE) {
+    const std::int16_t err = MapFileError();
+    if (!(mode[0] == 'w' && err == fnfErr)) return err ? err : static_cast<std::int16_t>(ioErr);
+  } else {
+    win32::CloseHandle(probe);
+  }
+  errno = 0;
+  *stream = OpenLibraryHostFile(win32::HostPath(path), mode);
+  if (*stream) return 0;
+  return errno ? CodeOfErrno(errno) : static_cast<std::int16_t>(permErr);
+}
+
+}  // namespace
+
 std::int16_t OpenSymbolLibraryStream(std::int16_t window, std::int16_t library, const char* mode, std::FILE** stream) {
   *stream = nullptr;
   SymbolLibrary* l = OpenLibrary(window, library);
   if (!l) return nsvErr;
-  const std::string host = HostPathOf(*l);
-  if (host.empty()) return nsvErr;
-  *stream = OpenLibraryHostFile(host, mode);
-  if (*stream) return 0;
-  return HostFileExists(host) ? static_cast<std::int16_t>(permErr) : static_cast<std::int16_t>(fnfErr);
+  std::int16_t previous = 0;
+  const bool kept = GetCurrentFolderNumber(&previous) == noErr;
+  if (const OSErr err = SetCurrentFolder(l->folder)) return err;
+  const std::string path = LibraryWindowsPath(l->folder, l->name);
+  std::int16_t err = nsvErr;
+  if (!path.empty()) {
+    std::int32_t first = 0, now = 0;
+    Delay(0, &first);
+    while ((err = OpenLibraryFileOnce(path, mode, stream)) != 0 && !OpenCodeIsFinal(err)) {
+      Delay(0, &now);
+      if (now - first >= kBusyWaitTicks) break;
+      Delay(kBusyRetryTicks, nullptr);
+    }
+  }
+  if (kept) SetCurrentFolder(previous);
+  return err;
 }
 
 std::int16_t CloseSymbolLibraryStream(std::FILE* stream, std::int16_t, bool flush) {
@@ -333,6 +381,8 @@ std::int16_t AddLibrarySlot(std::int16_t window, std::int16_t folder, const char
       return 0;
     }
   }
+  if (gReloadSlot >= 0 && gReloadSlot <= t->lastLibrary && (t->libraries[gReloadSlot].flags & kLibraryClosed))
+    closed = gReloadSlot;
   if (closed < 0) {
     const std::int32_t need = t->lastLibrary + 1;
     if (GrowSymbolArray(reinterpret_cast<void**>(&t->libraries), &t->capacity, sizeof(SymbolLibrary), need, 10)) {
@@ -422,8 +472,8 @@ std::int16_t LoadSymbolLibrary(std::int16_t window, std::int16_t folder, const c
   SymbolLibrary& l = LibraryTableOf(window)->libraries[slot];
   l.lockedForSession = 0;
   const bool locked = IsLibraryFileLocked(window, slot) != 0;
-  std::FILE* f = OpenLibraryHostFile(HostPathOf(l), "rb");
-  std::int16_t err = f ? 0 : static_cast<std::int16_t>(fnfErr);
+  std::FILE* f = nullptr;
+  std::int16_t err = OpenSymbolLibraryStream(window, slot, "rb", &f);
   if (f) {
     gLibraryBytesRead = 0;
     if (progress)
@@ -453,8 +503,8 @@ std::int16_t CheckLibraryModifiedOutside(std::int16_t window, std::int16_t libra
     l->flags |= kLibraryLocked;
   else
     l->flags &= ~kLibraryLocked;
-  std::FILE* f = OpenLibraryHostFile(HostPathOf(*l), "rb");
-  if (!f) return fnfErr;
+  std::FILE* f = nullptr;
+  if (std::int16_t err = OpenSymbolLibraryStream(window, library, "rb", &f)) return err;
   std::uint8_t word[4], stored[4];
   std::int16_t err = LibraryReadAt(f, 0, word, 4);
   if (!err) err = LibraryReadAt(f, kLibraryStampOffset, stored, 4);
@@ -466,7 +516,9 @@ std::int16_t CheckLibraryModifiedOutside(std::int16_t window, std::int16_t libra
   const std::int16_t folder = l->folder;
   const std::string name = l->name;
   UnloadLibraryDefinitions(window, library, true, -1);
+  gReloadSlot = library;
   err = LoadSymbolLibrary(window, folder, name.c_str(), true, true);
+  gReloadSlot = -1;
   UpdateMarkedInstances(window);
   return err;
 }
@@ -474,8 +526,8 @@ std::int16_t CheckLibraryModifiedOutside(std::int16_t window, std::int16_t libra
 std::int16_t CheckLibraryStampBeforeWrite(std::int16_t window, std::int16_t library) {
   SymbolLibrary* l = OpenLibrary(window, library);
   if (!l) return -3;
-  std::FILE* f = OpenLibraryHostFile(HostPathOf(*l), "rb");
-  if (!f) return fnfErr;
+  std::FILE* f = nullptr;
+  if (std::int16_t err = OpenSymbolLibraryStream(window, library, "rb", &f)) return err;
   std::uint8_t word[4], stored[4];
   std::int16_t err = LibraryReadAt(f, 0, word, 4);
   if (!err) err = LibraryReadAt(f, kLibraryStampOffset, stored, 4);
@@ -601,10 +653,10 @@ std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std:
   if (source == target) return 0;
   if (stat(source.c_str(), &a) == 0 && stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return 0;
-  std::FILE* in = OpenLibraryHostFile(source, "rb");
-  if (!in) {
-    ReportLibraryFileError(1, fnfErr, l->name);
-    return fnfErr;
+  std::FILE* in = nullptr;
+  if (const std::int16_t err = OpenSymbolLibraryStream(window, library, "rb", &in)) {
+    ReportLibraryFileError(1, err, l->name);
+    return err;
   }
   std::string scratch;
   std::FILE* out = CreateScratchBeside(target, &scratch);
@@ -655,7 +707,9 @@ std::int16_t SaveSymbolLibraryAs(std::int16_t window, std::int16_t library, std:
   return 0;
 }
 
-std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std::int32_t* reduction) {
+namespace {
+
+std::int16_t CompactLibraryFile(std::int16_t window, std::int16_t library, std::int32_t* reduction) {
   *reduction = 0;
   SymbolLibrary* l = OpenLibrary(window, library);
   if (!l) return -3;
@@ -753,7 +807,6 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
   if (!err && std::rename(scratch.c_str(), host.c_str()) != 0) err = CodeOfErrno(errno);
   if (err) {
     if (!scratch.empty()) unlink(scratch.c_str());
-    if (err > 0) ReportLibraryFileError(1, err, l->name);
     SpinBusyCursor(2);
     return err;
   }
@@ -775,16 +828,46 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
   return 0;
 }
 
+}  // namespace
+
+std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std::int32_t* reduction) {
+  const std::int16_t err = CompactLibraryFile(window, library, reduction);
+  // Told here, once, for every caller: memory failures were told as they happened, a
+  // cancel needs no word, and a file written elsewhere was told as it was reloaded.
+  if (err && err != -1 && err != -3 && err != kUserAborted && err != kLibraryChangedElsewhere) {
+    const SymbolLibrary* l = OpenLibrary(window, library);
+    ReportLibraryFileError(1, err, l ? l->name : "");
+  }
+  return err;
+}
+
 std::int16_t LocateLibraryFile(std::int16_t window, std::int16_t* folder, char* name, const char* prompt) {
+  // A file of another kind under the name is not the library. Files carry no type codes
+  // here: the library extension tells the type, else the file's first word must be a
+  // library's version word (a library under a wrong extension is offered the right one).
+  auto isLibrary = [](std::int16_t in, const char* candidate) {
+    const std::string host = LibraryHostPath(in, candidate);
+    if (!HostFileExists(host)) return false;
+    OSType creator = 0, type = 0;
+    if (GetFileTypeAndCreator(candidate, in, &creator, &type, 0) != noErr) return false;
+    if (type == FourCC("Qlib")) return true;
+    std::FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return false;
+    std::uint8_t word[4];
+    const bool read = LibraryReadAt(f, 0, word, 4) == 0;
+    std::fclose(f);
+    const std::uint32_t version = LibraryGet32(word, false) & 0x7FFFFFFFu;
+    return read && version >= 1 && version <= 255;
+  };
   auto look = [&](const char* candidate, std::int16_t* found) {
-    if (HostFileExists(LibraryHostPath(*folder, candidate))) {
+    if (isLibrary(*folder, candidate)) {
       *found = *folder;
       return true;
     }
     const WindowRecord& w = gWindowRecords[window];
     if (w.hasFile && *w.hasFile && w.title) {
       const std::int16_t projectFolder = TitleRecordOf(w)->folder;
-      if (HostFileExists(LibraryHostPath(projectFolder, candidate))) {
+      if (isLibrary(projectFolder, candidate)) {
         *found = projectFolder;
         return true;
       }
@@ -842,7 +925,9 @@ void VerifyOpenLibraries(std::int16_t window) {
       changed = true;
       continue;
     }
-    if (located == 1) {
+    // Chosen by the user, or found under the library extension the name lacked: the slot
+    // follows the file, else its checks would read the file it no longer is.
+    if (located == 1 || win32::lstrcmpA(name, l.name) != 0) {
       RenameLibraryReferences(window, l.name, name);
       SetLibraryFileRef(l, folder, name);
       LinkLibraryInNameOrder(window, i, true);
@@ -891,7 +976,8 @@ std::int16_t ReopenProjectLibraries(std::int16_t window) {
     t = LibraryTableOf(window);
     std::int16_t slot = -1;
     for (std::int16_t i = 0; i <= t->lastLibrary; ++i)
-      if (!(t->libraries[i].flags & kLibraryClosed) && win32::lstrcmpA(t->libraries[i].name, located) == 0) slot = i;
+      if (slot < 0 && !(t->libraries[i].flags & kLibraryClosed) && win32::lstrcmpA(t->libraries[i].name, located) == 0)
+        slot = i;
     if (slot < 0) continue;
     RenameLibraryReferences(window, name, located);
     SymbolReferenceTable* refs = ReferenceTableOf(window);
@@ -901,7 +987,8 @@ std::int16_t ReopenProjectLibraries(std::int16_t window) {
       if (win32::lstrcmpA(r.libraryName, located) != 0) continue;
       r.libraryIndex = slot;
       if (r.definitionIndex != -1) continue;
-      for (std::int16_t d = 0; d <= l.lastDefinition; ++d)
+      // The first live definition of the name, as every other binding by name takes.
+      for (std::int16_t d = 0; d <= l.lastDefinition && r.definitionIndex == -1; ++d)
         if (!(l.definitions[d].flags & kDefinitionDeleted) && win32::lstrcmpA(l.definitions[d].name, r.definitionName) == 0)
           r.definitionIndex = d;
     }

@@ -245,13 +245,18 @@ std::int16_t ReadLevelHead(std::FILE* f, std::int64_t position, std::int64_t fil
   return 0;
 }
 
-std::string LibraryHostPath(std::int16_t folder, const char* name) {
+std::string LibraryWindowsPath(std::int16_t folder, const char* name) {
   char path[1024] = {};
   if (GetWorkingDirPath(path, folder) != noErr) return std::string();
   std::string p = path;
   if (!p.empty() && p.back() != '\\' && p.back() != '/') p += '\\';
   p += name;
-  return win32::HostPath(p);
+  return p;
+}
+
+std::string LibraryHostPath(std::int16_t folder, const char* name) {
+  const std::string p = LibraryWindowsPath(folder, name);
+  return p.empty() ? p : win32::HostPath(p);
 }
 
 std::FILE* OpenLibraryHostFile(const std::string& host, const char* mode) {

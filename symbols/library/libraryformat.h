@@ -107,7 +107,9 @@ std::int16_t ReadLevelHead(std::FILE* f, std::int64_t position, std::int64_t fil
 // Whether a thumbnail size agrees with its colour table.
 bool ThumbnailSizeSound(const std::uint8_t* data, std::int32_t size, bool little);
 
-// A library file's host name from its folder and file name.
+// A library file's name as the program names files, and as the host does, from its folder
+// and file name; empty when the folder is unknown.
+std::string LibraryWindowsPath(std::int16_t folder, const char* name);
 std::string LibraryHostPath(std::int16_t folder, const char* name);
 // fopen of the host path; a read-only file is not opened for writing.
 std::FILE* OpenLibraryHostFile(const std::string& host, const char* mode);

@@ -8,6 +8,11 @@
 
 #include "tests/app/session_fixture.h"
 #include "model/symboltables.h"
+#include "tools/symbols/librariesdialog.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "tests/model/reported_errors.h"
+#include "symbols/instances.h"
 #include "symbols/instancetransform.h"
 #include "tools/symbols/overviewdialog.h"
 
@@ -16,9 +21,61 @@ namespace {
 
 constexpr std::int32_t kLibraries = 5081, kDefinition = 5082, kOverview = 5108;
 constexpr int kEditButton = 11, kOverviewButton = 19, kHandleX = 7, kGrid = 7, kPane = 19;
+constexpr int kLoadButton = 6, kUnloadButton = 7, kCompactButton = 8, kDeleteButton = 10, kDuplicateButton = 12;
+constexpr std::int32_t kCompactOptions = 5109, kNamePrompt = 2919;
+constexpr int kCleanFile = 5, kLibraryList = 15;
 
 class SymbolRoads : public SessionTest {
  protected:
+  // Options > Symbols > Symbol Libraries..., Load... with the file's path typed, then OK.
+  void LoadLibrary(const std::string& path) {
+    AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+                 {ClickDialogItem(kLoadButton),
+                  [path] {
+                    const win32::HWND dialog = win32::GetActiveWindow();
+                    win32::SetDlgItemTextA(dialog, win32::edt1, path.c_str());
+                    win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
+                  },
+                  ClickDialogItem(ok)});
+  }
+  // Symbol Libraries..., a click on the library list's row, Unload... (its question
+  // answered OK), then OK.
+  void UnloadLibraryRow(int row) {
+    AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+                 {[row] {
+                    const win32::HWND top = gDialogWindows[gDialogDepth];
+                    Rect list{};
+                    GetDialogItemRect(top, kLibraryList, &list);
+                    dialogtest::ClickLocal(top, Point{static_cast<std::int16_t>(list.left + 10),
+                                                      static_cast<std::int16_t>(list.top + 7 + 12 * row)});
+                  },
+                  ClickDialogItem(kUnloadButton), ClickDialogItem(ok)});
+  }
+  // Symbol Libraries... opened and closed: the open libraries are verified on the way.
+  void OpenAndCloseLibraries() {
+    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); }, {{kLibraries, ok}});
+  }
+  // The slot of the open library of that file name, -1 none.
+  std::int16_t SlotOf(const std::string& name) const {
+    const SymbolLibraryTable* t = LibraryTableOf(slot_);
+    for (std::int16_t i = 0; t && i <= t->lastLibrary; ++i)
+      if (!(t->libraries[i].flags & kLibraryClosed) && name == t->libraries[i].name) return i;
+    return -1;
+  }
+  static std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
+      std::fclose(f);
+    }
+    return bytes;
+  }
+  static void PutFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
   // The grid of the Overview dialog on top, as the screen shows it.
   static std::vector<std::uint32_t> Grid(win32::HWND d) {
     Rect r{};
@@ -155,6 +212,145 @@ TEST_F(SymbolRoads, PickOriginTakesTheCoordinatesTyped) {
   EXPECT_NEAR(level.origin.x, 5, 1e-9);
   EXPECT_NEAR(level.origin.y, 7, 1e-9);
   EXPECT_NEAR(level.origin.z, 3, 1e-9);
+}
+
+// A library file another holder keeps open without sharing is busy: Load... waits for it
+// ten seconds, trying again every half second, then tells the file's error once and
+// leaves no library behind. A holder that shares the file keeps nobody waiting; once the
+// holder lets go the same Load... opens it.
+TEST_F(SymbolRoads, LoadingABusyLibraryWaitsThenTellsTheError) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  InstanceOfAll(folder.path());
+  const std::string path = win32::WindowsPath(folder.path()) + "\\Shadows.qlb";
+  ASSERT_GE(SlotOf("Shadows.qlb"), 0);
+  struct Case {
+    win32::DWORD share;
+    bool busy;
+  };
+  for (const Case c : {Case{0, true}, Case{win32::FILE_SHARE_READ, false}}) {
+    const win32::HANDLE held = win32::CreateFileA(path.c_str(), win32::GENERIC_READ | win32::GENERIC_WRITE, c.share,
+                                                  nullptr, win32::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, win32::INVALID_HANDLE_VALUE);
+    RecordedAlerts().clear();
+    const win32::DWORD before = win32::GetTickCount();
+    LoadLibrary(path);  // replaces the open library of that name
+    const win32::DWORD waited = win32::GetTickCount() - before;
+    win32::CloseHandle(held);
+    const std::vector<FileErrorReport> told = FileAlerts();
+    if (c.busy) {
+      EXPECT_GE(waited, 10000u) << "the busy file was waited for";
+      ASSERT_EQ(told.size(), 1u) << "told once";
+      EXPECT_EQ(told[0].code, -49) << "already open by another";
+      EXPECT_EQ(SlotOf("Shadows.qlb"), -1) << "no library left behind";
+      // Let go: the same road opens it.
+      RecordedAlerts().clear();
+      LoadLibrary(path);
+      EXPECT_TRUE(FileAlerts().empty());
+      EXPECT_GE(SlotOf("Shadows.qlb"), 0);
+    } else {
+      EXPECT_TRUE(told.empty()) << told.front().code;
+      EXPECT_GE(SlotOf("Shadows.qlb"), 0);
+    }
+  }
+}
+
+// A library written by another program is reloaded when the libraries are verified, and
+// keeps its slot though an earlier slot stands free: the slot is what the palette's and
+// the instances' references hold.
+TEST_F(SymbolRoads, AReloadedLibraryKeepsItsSlot) {
+  TempFolder folder;
+  NewLibrary(folder.path(), "First.qlb");
+  NewLibrary(folder.path(), "Second.qlb");
+  const std::int16_t second = SlotOf("Second.qlb");
+  ASSERT_GT(second, SlotOf("First.qlb"));
+  // Unload First, the list's first row: its slot stands free.
+  UnloadLibraryRow(0);
+  ASSERT_EQ(SlotOf("First.qlb"), -1);
+  // Another program writes Second: a new stamp in its header.
+  const std::string second_path = folder.path() + "/Second.qlb";
+  std::vector<std::uint8_t> bytes = FileBytes(second_path);
+  ASSERT_GT(bytes.size(), 136u);
+  bytes[135] ^= 0x5A;
+  PutFileBytes(second_path, bytes);
+  RecordedAlerts().clear();
+  OpenAndCloseLibraries();
+  bool told = false;
+  for (const AlertCall& a : RecordedAlerts()) told = told || a.id == 169;
+  EXPECT_TRUE(told) << "the reload was told";
+  EXPECT_EQ(SlotOf("Second.qlb"), second) << "the same slot";
+}
+
+// A project names its library with the extension of another kind of file (a text file's),
+// and a text file of that name lies beside it while the library itself carries the library
+// extension: opening the project loads the library, not the text file, and its instance
+// shows the definition again.
+TEST_F(SymbolRoads, LocatingALibrarySkipsAFileOfAnotherKind) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  const std::int32_t instance = InstanceOfAll(folder.path());
+  const std::string project = folder.path() + "/stock.kvq";
+  SaveAs(win32::WindowsPath(project));
+  // The project's bytes name the library "Shadows.txt" instead of "Shadows.qlb".
+  std::vector<std::uint8_t> bytes = FileBytes(project);
+  const std::string from = "Shadows.qlb", to = "Shadows.txt";
+  std::size_t renamed = 0;
+  for (auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end()); at != bytes.end();
+       at = std::search(at, bytes.end(), from.begin(), from.end())) {
+    std::copy(to.begin(), to.end(), at);
+    ++renamed;
+  }
+  ASSERT_GT(renamed, 0u) << "the project names its library";
+  PutFileBytes(project, bytes);
+  const std::string text = "A list of stock, not a library.\n";
+  PutFileBytes(folder.path() + "/Shadows.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  RecordedAlerts().clear();
+  CloseAndOpen(win32::WindowsPath(project));
+  ASSERT_GE(slot_, kFirstDocumentSlot);
+  EXPECT_TRUE(FileAlerts().empty()) << FileAlerts().front().code;
+  EXPECT_GE(SlotOf("Shadows.qlb"), 0) << "the library file was found";
+  EXPECT_EQ(SlotOf("Shadows.txt"), -1);
+  SymbolDefinition* definition = nullptr;
+  EXPECT_EQ(GetInstanceDefinition(slot_, W().project.objects[instance].symbol, 0, &definition, 0), 0)
+      << "the instance shows its definition";
+}
+
+// Compaction that meets a damaged level: the file's error is told once, by name.
+TEST_F(SymbolRoads, ACompactionErrorIsToldOnce) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  InstanceOfAll(folder.path());
+  // Duplicate the definition and delete the copy: the file holds dead records.
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+             {{kLibraries, kDuplicateButton}, {kNamePrompt, ok}, {kLibraries, kDeleteButton}, {kLibraries, ok}});
+  const std::int16_t lib = SlotOf("Shadows.qlb");
+  ASSERT_GE(lib, 0);
+  const SymbolLibrary& l = LibraryTableOf(slot_)->libraries[lib];
+  ASSERT_TRUE(l.flags & kLibraryDeadRecords);
+  ASSERT_GE(l.firstInOrder, 0);
+  // The first level's offset of the live definition damaged on disk, the stamp kept.
+  const std::int32_t position = l.definitions[l.firstInOrder].position;
+  const std::string path = folder.path() + "/Shadows.qlb";
+  std::vector<std::uint8_t> bytes = FileBytes(path);
+  ASSERT_GT(bytes.size(), static_cast<std::size_t>(position + 177));
+  for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(position + 165 + k)] = 0xFF;
+  PutFileBytes(path, bytes);
+  const std::uint8_t options = gCompactOptions;
+  RecordedAlerts().clear();
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+             {{kLibraries, kCompactButton},
+              {kCompactOptions, kCleanFile},
+              {kCompactOptions, ok},
+              {kLibraries, ok}});
+  gCompactOptions = options;
+  EXPECT_EQ(FileAlerts().size(), 1u) << "told once";
+  for (const AlertCall& a : RecordedAlerts()) EXPECT_NE(a.id, 172) << "no report of a reduction";
 }
 
 }  // namespace

@@ -150,14 +150,56 @@ TEST_F(InstanceScenes, NestedObjectsAreNumberedDepthFirstAndRefreshedFromTheCurs
   number = 0;
   ASSERT_EQ(ComposeInstanceScene(kSlot, top, &number, nullptr, true, &entry, &last), 0);
   EXPECT_NEAR(recorder_.entries[2].firstPoint.x, 100, 1e-9);
-  // Found by its number.
-  recorder_.taken.clear();
-  EXPECT_EQ(FindInstanceSceneObject(kSlot, top, 0, 3, nullptr), 1);
-  EXPECT_EQ(FindInstanceSceneObject(kSlot, top, 0, 4, nullptr), 0);
   // Lines: the cubes are closed.
   std::int32_t lines = 0;
   EXPECT_EQ(CountInstanceLines(kSlot, top, &lines), 0);
   EXPECT_EQ(lines, 0);
+}
+
+// An object without faces ahead of a nested cube in a definition (its faces taken away
+// in the loaded level): it is counted and given an entry, unbuilt, so the cube's part carries
+// number 2 and the walks after the composition stay in step with the chain; it is never
+// work to be done.
+TEST_F(InstanceScenes, ObjectsWithoutFacesAreNumberedAndHaveEntries) {
+  const std::int16_t lib = NewLibrary("Scene.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "Leaf");
+  ScratchCube();
+  ScratchInstance("Leaf", {0, 0, 20});
+  WriteLevel(lib, -1, 0, "Pair");
+  ClearWindowModel(kScratchProjectSlot);
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Scene.qlb", "Pair", &ref), 0);
+  const std::int32_t i = AddInstance(kSlot, ref, 0);
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+  std::int32_t number = 0, entry = -1, last = -1;
+  ASSERT_EQ(ComposeInstanceScene(kSlot, i, &number, nullptr, true, &entry, &last), 0);
+  ASSERT_EQ(number, 2);
+  ASSERT_NE(d->levels[0].decomposed, nullptr);
+  ObjectRecord& first = d->levels[0].decomposed[0];
+  const std::int32_t faces = first.lastFace;
+  first.lastFace = -1;
+  recorder_.entries.clear();
+  number = 0;
+  ASSERT_EQ(ComposeInstanceScene(kSlot, i, &number, nullptr, true, &entry, &last), 0);
+  EXPECT_EQ(number, 2);
+  ASSERT_EQ(recorder_.entries.size(), 2u);
+  EXPECT_EQ(recorder_.entries[0].number, 1);
+  EXPECT_FALSE(recorder_.entries[0].polygons) << "nothing to build";
+  EXPECT_EQ(recorder_.entries[1].number, 2);
+  EXPECT_TRUE(recorder_.entries[1].polygons);
+  EXPECT_NEAR(recorder_.entries[1].firstPoint.z, 20, 1e-9);
+  // A refresh from the cube's entry reaches the cube; the faceless object is never work.
+  std::int32_t cursor = 1;
+  ASSERT_EQ(RefreshInstanceScene(kSlot, i, &cursor, true, nullptr), 0);
+  EXPECT_EQ(recorder_.taken, (std::vector<std::int32_t>{2}));
+  std::int32_t work = 0;
+  cursor = 0;
+  recorder_.entries[1].polygons = false;
+  ASSERT_EQ(CountInstanceSceneWork(kSlot, i, &cursor, &work), 0);
+  EXPECT_EQ(work, 1) << "the cube alone";
+  first.lastFace = faces;
 }
 
 TEST_F(InstanceScenes, HiddenLayersReleaseTheirEntriesAndCountAsWorkWhenShown) {
@@ -291,6 +333,36 @@ TEST_F(InstanceSceneComposer, PartsHoldTheDefinitionsFacesPlacedByTheInstance) {
   EXPECT_NEAR(parts[0].low.x, 4, 1e-9);
   for (const Part& part : parts) EXPECT_GT(part.outwardAtHighX.x, 0.5) << part.number;
 
+}
+
+// A moved instance: its parts are placed again in the entries they had, where the
+// instance now puts them.
+TEST_F(InstanceSceneComposer, AMovedInstancesPartsArePlacedAgainInTheirEntries) {
+  BuildTwoDeep();
+  const std::int32_t top = PlaceTop(false);
+  std::vector<Part> parts = Compose(top);
+  ASSERT_EQ(parts.size(), 3u);
+  std::vector<std::int32_t> entries;
+  for (std::int32_t e = gScene->object(FindSceneObject(top))->nextPart; e >= 0; e = gScene->object(e)->nextPart)
+    entries.push_back(e);
+  object(top).symbol->offset = {0, 0, 50};
+  MarkObjectChanged(&object(top).changeWord, 3, 255);
+  parts = Compose(top);
+  ASSERT_EQ(parts.size(), 3u);
+  const ModelPoint low[3] = {{0, 0, 70}, {0, 1000, 60}, {100, 1000, 50}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(parts[k].number, static_cast<std::int32_t>(k + 1));
+    EXPECT_GT(parts[k].polygons, 0) << k;
+    EXPECT_NEAR(parts[k].low.z, low[k].z, 1e-9) << k;
+    EXPECT_NEAR(parts[k].low.y, low[k].y, 1e-9) << k;
+  }
+  std::vector<std::int32_t> again;
+  for (std::int32_t e = gScene->object(FindSceneObject(top))->nextPart; e >= 0; e = gScene->object(e)->nextPart)
+    again.push_back(e);
+  EXPECT_EQ(again, entries) << "the same entries";
+  std::int32_t listed = 0;
+  for (const ScenePolygon* p = gScene->head->next; p != gScene->tail; p = p->next) listed += p->owner->key == top;
+  EXPECT_GT(listed, 0) << "the depth list holds the placed parts";
 }
 
 TEST_F(InstanceSceneComposer, HiddenDefinitionLayersLeaveTheirPartsOutUntilShown) {

@@ -37,6 +37,7 @@
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/viewcontrol.h"
+#include "views/unproject.h"
 #include "views/viewstate.h"
 
 namespace symboltest {
@@ -451,6 +452,48 @@ TEST_F(InstanceViews, SnappingInPerspectiveClipsAnEdgeBehindTheEye) {
   EXPECT_NEAR(hit.start.z, 0, 1e-9);
   EXPECT_NEAR(hit.end.x, 0, 1e-9);
   EXPECT_NEAR(hit.end.z, 0, 1e-9);
+}
+
+// The same long cube seen from above it, in perspective: its top face runs from behind
+// the eye to far in front, so the projection holds no true pixels for its near corners.
+// The cursor on the face's visible part still finds the face, at the depth of the point
+// under it.
+TEST_F(InstanceViews, FaceSnappingInPerspectiveTestsTheFaceInSpace) {
+  BuildNest();
+  const std::int32_t i = Place("Views.qlb", "Cube", {0, -20, 0});
+  object(i).symbol->scale = {1, 40, 1};
+  FitWindow(-2, -2, 2, 2);
+  WindowRecord& w = window();
+  SetEyeAndTargetFromView(kSlot);
+  CameraBlock camera;
+  GetCameraBlock(&w, &camera);
+  camera.viewPoint = {0.5, -5, 3};
+  camera.centreOfInterest = {0.5, 10, 0};
+  camera.hither = 0.1;
+  camera.yon = 1000;
+  SetCameraBlock(&w, &camera);
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+  SetViewFromEyeAndTarget(kSlot);
+  BuildViewMatrices(&w);
+  Redraw();
+  for (const ModelPoint on : {ModelPoint{0.5, 8, 1}, ModelPoint{0.25, 3, 1}, ModelPoint{0.75, 15, 1}}) {
+    ModelPoint seen = on;
+    Point at{};
+    WorldToWindowPoint(kSlot, &seen, &at);
+    const Rect& d = w.drawingRect;
+    ASSERT_TRUE(at.h > d.left && at.h < d.right && at.v > d.top && at.v < d.bottom) << "in the window";
+    ModelPoint view{};
+    WindowToViewPoint(kSlot, at.h, at.v, &view);
+    double depth = -1e300;
+    ModelPoint centre{};
+    ASSERT_EQ(SnapToInstanceFace(kSlot, i, at.h, at.v, &view, &depth, &centre), 1) << on.y;
+    // The point on the face under the cursor: the top face, near the point aimed at.
+    ModelPoint hit{view.x, view.y, depth};
+    ViewToWorldAtDepth(kSlot, &hit, 1);
+    EXPECT_NEAR(hit.z, 1, 1e-4) << on.y;
+    EXPECT_NEAR(hit.y, on.y, 0.5) << on.y;
+    EXPECT_NEAR(centre.z, 1, 1e-9) << "the top face's centre";
+  }
 }
 
 // A 3D text inside a definition has faces as a solid has: the cursor snaps to its corners

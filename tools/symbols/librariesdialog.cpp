@@ -78,11 +78,8 @@ std::int16_t CompactCurrentLibrary(std::int16_t window, std::uint8_t options, ch
   } else {
     std::int32_t saved = 0;
     const std::int16_t err = CompactSymbolLibrary(window, t->currentLibrary, &saved);
-    // A failure is the file's error, never "nothing to clean".
-    if (err) {
-      if (!gSymbolAlertsSuppressed) ReportFileError(1, err);
-      return err;
-    }
+    // A failure is the file's error, told by the compaction, never "nothing to clean".
+    if (err) return err;
     char size[64];
     FormatMemorySize(saved < 0 ? 0 : saved, size);
     std::string text = GetIndCString(1040, 227);
