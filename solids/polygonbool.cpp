@@ -581,8 +581,9 @@ std::int16_t SplitEdgesAtVertices(std::int32_t list, std::int32_t other, std::in
       static_cast<std::int64_t>(listNodeCount(list)) * listNodeCount(other) >= kIndexedPairs;
   BoxGrid2D& grid = edgeGrid();
   auto addEdge = [&](std::int32_t h) {
-    const EdgeBox b = edgeBox(h, node(h).next, 4 * kVertexTolerance);
-    grid.Insert(h, b.u0, b.u1, b.v0, b.v1);
+    const ContourPoint& p = pointOf(h);
+    const ContourPoint& q = pointOf(node(h).next);
+    grid.InsertSegment(h, p.u, p.v, q.u, q.v, pointReach(p.u, p.v, q.u, q.v, kVertexTolerance));
   };
   if (indexed) {
     const EdgeBox w = listsBox({list, other});
