@@ -52,7 +52,9 @@ Box faceBox(const ObjectWorkCopy* copy, std::int32_t face) {
 class BoxGrid {
  public:
   void Init(const Box& world, std::int32_t items) {
-    int n = ClampToInteger<int>(std::cbrt(static_cast<double>(std::max(items, 1))) + 1);
+    // The items lie on surfaces, which fill few of a cube's cells: cells finer
+    // than one item each of the cube keep a face's query to the few items near it.
+    int n = ClampToInteger<int>(std::cbrt(static_cast<double>(std::max(items, 1))) * 1.5 + 1);
     n = std::clamp(n, 1, 64);
     for (int i = 0; i < 3; ++i) {
       lo_[i] = world.lo[i];
