@@ -145,7 +145,7 @@ class BoxGrid {
   int cell(int axis, double x) const {
     const double c = (x - lo_[axis]) * inverse_[axis];
     if (!(c >= 0)) return 0;  // also NaN
-    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);
+    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);  // 0 <= c < n - 1
   }
   void span(const Box& b, int a[3], int z[3]) const {
     for (int i = 0; i < 3; ++i) {

@@ -288,7 +288,7 @@ class BoxGrid2D {
   int cell(int axis, double x) const {
     const double c = (x - lo_[axis]) * inverse_[axis];
     if (!(c >= 0)) return 0;  // also NaN
-    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);
+    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);  // 0 <= c < n - 1
   }
   void span(double u0, double u1, double v0, double v1, int a[2], int z[2]) const {
     a[0] = cell(0, u0);
