@@ -52,13 +52,16 @@ Box faceBox(const ObjectWorkCopy* copy, std::int32_t face) {
 class BoxGrid {
  public:
   void Init(const Box& world, std::int32_t items) {
-    int n = ClampToInteger<int>(std::cbrt(static_cast<double>(std::max(items, 1))) + 1);
+    // The items lie on surfaces, which fill few of a cube's cells: cells finer
+    // than one item each of the cube keep a face's query to the few items near it.
+    int n = ClampToInteger<int>(std::cbrt(static_cast<double>(std::max(items, 1))) * 1.5 + 1);
     n = std::clamp(n, 1, 64);
     for (int i = 0; i < 3; ++i) {
       lo_[i] = world.lo[i];
       double extent = world.hi[i] - world.lo[i];
       n_[i] = extent > 0 ? n : 1;
       size_[i] = extent > 0 ? extent / n_[i] : 1;
+      inverse_[i] = 1 / size_[i];
     }
     // The cells keep their room from one use to the next; only those the last
     // use filled need emptying.
@@ -136,9 +139,13 @@ class BoxGrid {
   }
 
  private:
+  // By a product with the inverse and a compare before the cast (truncation is
+  // the floor past zero): no division or integer floor per bound. Items and
+  // queries both come here, so they agree on every cell whatever its rounding.
   int cell(int axis, double x) const {
-    const std::int64_t c = FloorToCell((x - lo_[axis]) / size_[axis]);
-    return static_cast<int>(std::clamp<std::int64_t>(c, 0, n_[axis] - 1));
+    const double c = (x - lo_[axis]) * inverse_[axis];
+    if (!(c >= 0)) return 0;  // also NaN
+    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);  // 0 <= c < n - 1
   }
   void span(const Box& b, int a[3], int z[3]) const {
     for (int i = 0; i < 3; ++i) {
@@ -156,6 +163,7 @@ class BoxGrid {
   }
   double lo_[3] = {0, 0, 0};
   double size_[3] = {1, 1, 1};
+  double inverse_[3] = {1, 1, 1};
   int n_[3] = {1, 1, 1};
   std::vector<std::vector<std::int32_t>> cells_;
   std::vector<std::uint64_t> occupied_;  // a bit per cell that holds items

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "base/busy.h"
@@ -138,6 +139,16 @@ inline bool farFromLine(double u, double v, double au, double av, double bu, dou
   return cross * cross > len2 * reach * reach;
 }
 
+// How far from the segment AB a point can lie and still pass nearBox, farFromLine
+// and ProjectPointOnSegment2D: twice the reach farFromLine allows off the line,
+// with the box's growth and a margin for rounding.
+inline double pointReach(double au, double av, double bu, double bv, double tolerance) {
+  const double m = 1 + 4 * tolerance + std::max({std::fabs(au), std::fabs(av), std::fabs(bu), std::fabs(bv)});
+  const double s = std::fabs(bv - av) / std::fabs(bu - au);
+  const double steep = s < 1e-7 || s > 999999 || !(s == s) ? 2 : 2 + s + 1 / s;
+  return 2 * (tolerance + 1e-12 * m * steep) + 4 * tolerance + 1e-9 * m;
+}
+
 // Whether two segments cross at a point inside both, by the signs of the
 // turns: also edges whose slopes differ by less than any tolerance.
 bool segmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c, const ContourPoint& d,
@@ -156,6 +167,8 @@ bool segmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPo
 
 // Below this many node pairs the plain scans are cheaper than building an index.
 constexpr std::int64_t kIndexedPairs = 4096;
+// Cells of the crossing search's grid per edge filed.
+constexpr std::int32_t kCrossingCellsPerEdge = 4;
 
 std::int32_t listNodeCount(std::int32_t list) {
   std::int32_t n = 0;
@@ -213,6 +226,7 @@ class BoxGrid2D {
     for (int i = 0; i < 2; ++i) {
       n_[i] = extent[i] > 0 ? n : 1;
       size_[i] = extent[i] > 0 ? extent[i] / n_[i] : 1;
+      inverse_[i] = 1 / size_[i];
     }
     const auto cells = static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(n_[1]);
     if (cells_.size() < cells) cells_.resize(cells);
@@ -226,6 +240,31 @@ class BoxGrid2D {
     for (int i = a[0]; i <= z[0]; ++i)
       for (int j = a[1]; j <= z[1]; ++j) cells_[index(i, j)].push_back(item);
     if (static_cast<std::size_t>(item) >= stamps_.size()) stamps_.resize(static_cast<std::size_t>(item) + 1, 0);
+  }
+  // Files the item only in the cells its segment passes through or near (by
+  // the margin m), as a band along the segment, not every cell of its box: a
+  // long slanting edge otherwise fills a square of cells and meets every
+  // query there. Two segments that cross share the cell of their crossing.
+  void InsertSegment(std::int32_t item, double au, double av, double bu, double bv, double m) {
+    segmentCells(au, av, bu, bv, m, [&](std::size_t c) {
+      cells_[c].push_back(item);
+      return true;
+    });
+    if (static_cast<std::size_t>(item) >= stamps_.size()) stamps_.resize(static_cast<std::size_t>(item) + 1, 0);
+  }
+  // Each item filed in a cell that InsertSegment would file the segment in, once.
+  template <typename F>
+  bool ForEachNearSegment(double au, double av, double bu, double bv, double m, F f) {
+    ++tick_;
+    return segmentCells(au, av, bu, bv, m, [&](std::size_t c) {
+      for (std::int32_t item : cells_[c]) {
+        std::uint32_t& s = stamps_[static_cast<std::size_t>(item)];
+        if (s == tick_) continue;
+        s = tick_;
+        if (!f(item)) return false;
+      }
+      return true;
+    });
   }
   template <typename F>
   bool ForEach(double u0, double u1, double v0, double v1, F f) {
@@ -244,10 +283,12 @@ class BoxGrid2D {
   }
 
  private:
+  // By a product with the inverse: filing and queries both come here, so
+  // they agree on every cell whatever its rounding.
   int cell(int axis, double x) const {
-    const double c = std::floor((x - lo_[axis]) / size_[axis]);
+    const double c = (x - lo_[axis]) * inverse_[axis];
     if (!(c >= 0)) return 0;  // also NaN
-    return c >= n_[axis] - 1 ? n_[axis] - 1 : ClampToInteger<int>(c);
+    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);  // 0 <= c < n - 1
   }
   void span(double u0, double u1, double v0, double v1, int a[2], int z[2]) const {
     a[0] = cell(0, u0);
@@ -256,8 +297,33 @@ class BoxGrid2D {
     z[1] = cell(1, v1);
   }
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * n_[1] + j; }
+  // Steps along the segment's longer axis a cell at a time; in each, the
+  // cells across that the segment's part there reaches, widened by m. The
+  // slope across is at most 1, so rounding moves a part's ends by far less
+  // than m; the first and last cells reach out to infinity, as cell() clamps.
+  template <typename G>
+  bool segmentCells(double au, double av, double bu, double bv, double m, G g) const {
+    const int a = std::fabs(bv - av) > std::fabs(bu - au) ? 1 : 0, b = 1 - a;
+    double p[2] = {au, av}, q[2] = {bu, bv};
+    if (p[a] > q[a]) std::swap(p, q);
+    const double slope = q[a] > p[a] ? (q[b] - p[b]) / (q[a] - p[a]) : 0;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const int k0 = cell(a, p[a] - m), k1 = cell(a, q[a] + m);
+    for (int k = k0; k <= k1; ++k) {
+      const double s0 = k == 0 ? -inf : lo_[a] + k * size_[a];
+      const double s1 = k == n_[a] - 1 ? inf : lo_[a] + (k + 1) * size_[a];
+      const double x0 = std::max(p[a], s0 - m), x1 = std::max(x0, std::min(q[a], s1 + m));
+      double y0 = p[b] + (x0 - p[a]) * slope, y1 = p[b] + (x1 - p[a]) * slope;
+      if (y0 > y1) std::swap(y0, y1);
+      const int j0 = cell(b, y0 - m), j1 = cell(b, y1 + m);
+      for (int j = j0; j <= j1; ++j)
+        if (!g(a == 0 ? index(k, j) : index(j, k))) return false;
+    }
+    return true;
+  }
   double lo_[2] = {0, 0};
   double size_[2] = {1, 1};
+  double inverse_[2] = {1, 1};
   int n_[2] = {1, 1};
   std::vector<std::vector<std::int32_t>> cells_;
   std::vector<std::uint32_t> stamps_;
@@ -515,8 +581,9 @@ std::int16_t SplitEdgesAtVertices(std::int32_t list, std::int32_t other, std::in
       static_cast<std::int64_t>(listNodeCount(list)) * listNodeCount(other) >= kIndexedPairs;
   BoxGrid2D& grid = edgeGrid();
   auto addEdge = [&](std::int32_t h) {
-    const EdgeBox b = edgeBox(h, node(h).next, 4 * kVertexTolerance);
-    grid.Insert(h, b.u0, b.u1, b.v0, b.v1);
+    const ContourPoint& p = pointOf(h);
+    const ContourPoint& q = pointOf(node(h).next);
+    grid.InsertSegment(h, p.u, p.v, q.u, q.v, pointReach(p.u, p.v, q.u, q.v, kVertexTolerance));
   };
   if (indexed) {
     const EdgeBox w = listsBox({list, other});
@@ -689,26 +756,22 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
   const std::int32_t lastAtEntry = gContourNodeLast;
   BoxGrid2D& grid = edgeGrid();
   const EdgeBox w = listsBox({first, second});
-  // Cells about as wide as the edges are long: a long edge in many small
-  // cells is met once per cell by every query that crosses them.
-  double reach = 0;
+  // Edges are filed along their segments, so cells may be finer than the
+  // edges are long: about one edge's worth of cells per edge.
   std::int32_t edges = 0;
-  for (std::int32_t n = 0; n <= lastAtEntry; ++n)
-    if (order[static_cast<std::size_t>(n)] >= 0) {
-      const EdgeBox b = edgeBox(n, node(n).next, 0);
-      reach += std::max(b.u1 - b.u0, b.v1 - b.v0);
-      ++edges;
-    }
-  const double side = std::max(w.u1 - w.u0, w.v1 - w.v0);
-  const double across = reach > 0 ? std::min(side * edges / reach, std::sqrt(static_cast<double>(edges)) + 1) : 1;
-  grid.Init(w.u0, w.u1, w.v0, w.v1, ClampToInteger<std::int32_t>(across * across));
+  for (std::int32_t n = 0; n <= lastAtEntry; ++n) edges += order[static_cast<std::size_t>(n)] >= 0;
+  grid.Init(w.u0, w.u1, w.v0, w.v1, kCrossingCellsPerEdge * edges);
+  // Far wider than the rounding of the turn signs that decide a crossing.
+  const double margin = 1e-7 * (1 + std::max({std::fabs(w.u0), std::fabs(w.u1), std::fabs(w.v0), std::fabs(w.v1)}));
   // Each start's box holds the boxes of every edge added under it: a start
   // whose box is apart from an edge's has no edge the scan could split there.
   static std::vector<EdgeBox> startBox;
   startBox.assign(static_cast<std::size_t>(lastAtEntry) + 1, EdgeBox{1e300, -1e300, 1e300, -1e300});
   auto addEdge = [&](std::int32_t start, std::int32_t h) {
-    const EdgeBox b = edgeBox(h, node(h).next, 0);
-    grid.Insert(start, b.u0, b.u1, b.v0, b.v1);
+    const ContourPoint& p = pointOf(h);
+    const ContourPoint& q = pointOf(node(h).next);
+    grid.InsertSegment(start, p.u, p.v, q.u, q.v, margin);
+    const EdgeBox b = {std::min(p.u, q.u), std::max(p.u, q.u), std::min(p.v, q.v), std::max(p.v, q.v)};
     EdgeBox& s = startBox[static_cast<std::size_t>(start)];
     s = {std::min(s.u0, b.u0), std::max(s.u1, b.u1), std::min(s.v0, b.v0), std::max(s.v1, b.v1)};
   };
@@ -718,8 +781,10 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
     return forEachNode(loopA, [&](std::int32_t d) {
       SpinBusyCursor(1);
       const EdgeBox q = edgeBox(d, node(d).next, 0);
+      const ContourPoint& pd = pointOf(d);
+      const ContourPoint& pe = pointOf(node(d).next);
       met.clear();
-      grid.ForEach(q.u0, q.u1, q.v0, q.v1, [&](std::int32_t start) {
+      grid.ForEachNearSegment(pd.u, pd.v, pe.u, pe.v, margin, [&](std::int32_t start) {
         const EdgeBox& s = startBox[static_cast<std::size_t>(start)];
         if (s.u1 >= q.u0 && q.u1 >= s.u0 && s.v1 >= q.v0 && q.v1 >= s.v0) met.push_back(start);
         return true;
@@ -919,8 +984,7 @@ std::int16_t ClassifyContourEdges(std::int32_t list, std::int32_t other, std::in
       if (gPolygonVertices[i].edge != 1) continue;
       const PolygonVertex& a = gPolygonVertices[i - 1];
       const PolygonVertex& b = gPolygonVertices[i];
-      const double t = 4 * kVertexTolerance;
-      grid.Insert(i, std::min(a.u, b.u) - t, std::max(a.u, b.u) + t, std::min(a.v, b.v) - t, std::max(a.v, b.v) + t);
+      grid.InsertSegment(i, a.u, a.v, b.u, b.v, pointReach(a.u, a.v, b.u, b.v, kVertexTolerance));
     }
   }
   auto onPolygon = [&](std::int32_t c, double u, double v) {
