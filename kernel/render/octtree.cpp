@@ -53,15 +53,13 @@ int gGathered = 0;
 int gBuilds = 0;
 // The gathered polygons' ray-test records and their coordinates, in one
 // block for the build (not counted: what is counted is the stored octree):
-// one record a polygon however often it was gathered, a table from polygon to
-// record, and for each record the number of the walk that found the ray to
-// miss it for good.
+// one record a polygon however often it was gathered, and a table from
+// polygon to record.
 void* gRecords = nullptr;
 LwRayPolygon* gRecordBase = nullptr;
 int gRecordCount = 0;
 LwRayPolygon** gRecordTable = nullptr;
 uint32_t gRecordTableMask = 0;
-uint32_t* gStamps = nullptr;
 // Primitives made for the octree, and those of builds given up during the
 // render: a polygon being shaded may belong to one, so they live until the
 // render ends.
@@ -314,7 +312,6 @@ void FreeRecords() {
     gRecordCount = 0;
     gRecordTable = nullptr;
     gRecordTableMask = 0;
-    gStamps = nullptr;
     gNearestRecord = nullptr;
     gExcludedRecord = nullptr;
 }
@@ -347,9 +344,8 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
     int64_t slots = 16;
     while (slots < 2 * int64_t(count)) slots *= 2;
     const int64_t table = slots * int64_t(sizeof(LwRayPolygon*));
-    const int64_t stamps = int64_t(count) * int64_t(sizeof(uint32_t));
-    if (records + table + stamps + floats > 0x7fffffff) return false;
-    gRecords = LwAllocateRenderMemory(records + table + stamps + floats + alignof(LwRayPolygon));
+    if (records + table + floats > 0x7fffffff) return false;
+    gRecords = LwAllocateRenderMemory(records + table + floats + alignof(LwRayPolygon));
     auto** array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(list));
     if (!gRecords || !array) {
         FreeRecords();
@@ -363,8 +359,7 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
     gRecordTable = reinterpret_cast<LwRayPolygon**>(aligned + uintptr_t(records));
     gRecordTableMask = static_cast<uint32_t>(slots - 1);
     for (int64_t k = 0; k < slots; ++k) gRecordTable[k] = nullptr;
-    gStamps = reinterpret_cast<uint32_t*>(aligned + uintptr_t(records + table));
-    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records + table + stamps));
+    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records + table));
     for (int i = 0; i < count; ++i) {
         LwPolygon* polygon = polygons[i];
         // A polygon gathered twice has one record.
@@ -375,7 +370,7 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
             continue;
         }
         gRecordTable[at] = record;
-        gStamps[record - gRecordBase] = 0;
+        record->stamp = 0;
         ++gRecordCount;
         const LiPrimitive* owner = polygon->owner;
         int A, B;
@@ -525,17 +520,17 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int depth
 uint32_t gWalkNumber = 0;
 
 inline bool MissedThisWalk(const LwRayPolygon* record) {
-    return gStamps[record - gRecordBase] == gWalkNumber;
+    return record->stamp == gWalkNumber;
 }
 
 inline int MissesForGood(const LwRayPolygon* record) {
-    gStamps[record - gRecordBase] = gWalkNumber;
+    const_cast<LwRayPolygon*>(record)->stamp = gWalkNumber;
     return 1;
 }
 
 void NextWalk() {
     if (++gWalkNumber == 0) {
-        for (int i = 0; i < gRecordCount; ++i) gStamps[i] = 0;
+        for (int i = 0; i < gRecordCount; ++i) gRecordBase[i].stamp = 0;
         gWalkNumber = 1;
     }
 }

@@ -12,7 +12,9 @@
 // its plane and switches, the two axes it is projected on (the dominant
 // normal axis dropped), its outline on them with that outline's box, and its
 // vertices. Lists hold these in place of the polygons.
-// One cache line each.
+// One cache line each, with the number of the last walk that found the ray to
+// miss the polygon for good, so that the test that reads the record finds it
+// there.
 struct alignas(64) LwRayPolygon {
     LwPolygon* polygon;
     float plane[4];
@@ -22,6 +24,7 @@ struct alignas(64) LwRayPolygon {
     uint8_t two_sided, no_shadow;
     // count coordinates on axis_a, then count on axis_b, then count vertices
     const float* coordinates;
+    uint32_t stamp;
     const float* A() const { return coordinates; }
     const float* B() const { return coordinates + count; }
     const float* Xyz() const { return coordinates + 2 * count; }
@@ -134,3 +137,5 @@ void LwRefuseOctreeLinks(int after);
 // node to node there), and the number of leaf records held.
 void LwRefuseOctreeLeaves(int after);
 int LwOctreeLeafCount();
+
+static_assert(sizeof(LwRayPolygon) == 64, "a ray-test record fills one cache line");
