@@ -8,6 +8,8 @@
 // found at configure time and is still there, it renders
 // bench/scenes/raytrace.pov, the same scene, without and with
 // anti-aliasing, and the time ratios against modes 8 and 9 are reported.
+// KELVQ_BENCH_FRAME_ONLY=1 leaves the baseline out (its ratio then reads 0),
+// so that a profile of the run holds the measured frame alone.
 // Each frame's rows are hashed as they arrive, and the label ends with the
 // hash of the last frame, so that two builds can be checked to draw the same
 // pictures byte for byte.
@@ -182,14 +184,18 @@ void BM_RayTrace(benchmark::State& state) {
     double ns = 0, rays = 0, base_ns = 0, base_rays = 0, povray_ns = 0;
     int povray_runs = 0;
     uint64_t hash = 0;
+    const char* frame_only = std::getenv("KELVQ_BENCH_FRAME_ONLY");
+    const bool baseline = !(frame_only && *frame_only && *frame_only != '0');
     for (auto _ : state) {
         const Frame f = Trace(mode, 640, 480, 8);
         hash = f.hash;
         ns += f.ns;
         rays += f.rays;
-        const Frame b = Trace(8, 160, 120, 0);
-        base_ns += b.ns;
-        base_rays += b.rays;
+        if (baseline) {
+            const Frame b = Trace(8, 160, 120, 0);
+            base_ns += b.ns;
+            base_rays += b.rays;
+        }
         const double p = PovrayNs(mode == 9);
         if (p > 0.0) {
             povray_ns += p;
@@ -199,8 +205,8 @@ void BM_RayTrace(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["ms/frame"] = ns / n / 1e6;
     state.counters["rays/s"] = rays / (ns / 1e9);
-    state.counters["baseline rays/s"] = base_rays / (base_ns / 1e9);
-    state.counters["ratio"] = (rays / ns) / (base_rays / base_ns);
+    state.counters["baseline rays/s"] = baseline ? base_rays / (base_ns / 1e9) : 0.0;
+    state.counters["ratio"] = baseline ? (rays / ns) / (base_rays / base_ns) : 0.0;
     char frame[40];
     std::snprintf(frame, sizeof frame, "; frame %016llx", static_cast<unsigned long long>(hash));
     if (povray_runs > 0) {

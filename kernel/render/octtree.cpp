@@ -22,6 +22,7 @@ LwRayPolygon** const kEmptyMarker = reinterpret_cast<LwRayPolygon**>(~uintptr_t(
 LwFreeList* gOccupancyRecords = nullptr;
 LwFreeList* gNodeRecords = nullptr;
 LwFreeList* gLinkRecords = nullptr;
+LwFreeList* gLeafRecords = nullptr;
 // Set when a node's links were refused: until the cells are freed, rays walk
 // down from the root.
 bool gLinksRefused = false;
@@ -52,15 +53,13 @@ int gGathered = 0;
 int gBuilds = 0;
 // The gathered polygons' ray-test records and their coordinates, in one
 // block for the build (not counted: what is counted is the stored octree):
-// one record a polygon however often it was gathered, a table from polygon to
-// record, and for each record the number of the walk that found the ray to
-// miss it for good.
+// one record a polygon however often it was gathered, and a table from
+// polygon to record.
 void* gRecords = nullptr;
 LwRayPolygon* gRecordBase = nullptr;
 int gRecordCount = 0;
 LwRayPolygon** gRecordTable = nullptr;
 uint32_t gRecordTableMask = 0;
-uint32_t* gStamps = nullptr;
 // Primitives made for the octree, and those of builds given up during the
 // render: a polygon being shaded may belong to one, so they live until the
 // render ends.
@@ -313,7 +312,6 @@ void FreeRecords() {
     gRecordCount = 0;
     gRecordTable = nullptr;
     gRecordTableMask = 0;
-    gStamps = nullptr;
     gNearestRecord = nullptr;
     gExcludedRecord = nullptr;
 }
@@ -346,9 +344,8 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
     int64_t slots = 16;
     while (slots < 2 * int64_t(count)) slots *= 2;
     const int64_t table = slots * int64_t(sizeof(LwRayPolygon*));
-    const int64_t stamps = int64_t(count) * int64_t(sizeof(uint32_t));
-    if (records + table + stamps + floats > 0x7fffffff) return false;
-    gRecords = LwAllocateRenderMemory(records + table + stamps + floats + alignof(LwRayPolygon));
+    if (records + table + floats > 0x7fffffff) return false;
+    gRecords = LwAllocateRenderMemory(records + table + floats + alignof(LwRayPolygon));
     auto** array = static_cast<LwRayPolygon**>(LwAllocateRenderMemory(list));
     if (!gRecords || !array) {
         FreeRecords();
@@ -362,8 +359,7 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
     gRecordTable = reinterpret_cast<LwRayPolygon**>(aligned + uintptr_t(records));
     gRecordTableMask = static_cast<uint32_t>(slots - 1);
     for (int64_t k = 0; k < slots; ++k) gRecordTable[k] = nullptr;
-    gStamps = reinterpret_cast<uint32_t*>(aligned + uintptr_t(records + table));
-    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records + table + stamps));
+    auto* coordinates = reinterpret_cast<float*>(aligned + uintptr_t(records + table));
     for (int i = 0; i < count; ++i) {
         LwPolygon* polygon = polygons[i];
         // A polygon gathered twice has one record.
@@ -374,7 +370,7 @@ bool BuildRecords(LwPolygon** polygons, int count, LwRayPolygon*** out) {
             continue;
         }
         gRecordTable[at] = record;
-        gStamps[record - gRecordBase] = 0;
+        record->stamp = 0;
         ++gRecordCount;
         const LiPrimitive* owner = polygon->owner;
         int A, B;
@@ -449,6 +445,7 @@ void LinkNode(LwOctreeNode* node, LwOctreeNode* parent, int x, int y, int z, int
     }
     node->links = links;
     links->parent = parent;
+    for (LwLeafCell*& leaf : links->leaf) leaf = nullptr;
     const int at[3] = {x, y, z};
     int index = 0;
     for (int k = 0; k < 3; ++k) {
@@ -523,17 +520,17 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int depth
 uint32_t gWalkNumber = 0;
 
 inline bool MissedThisWalk(const LwRayPolygon* record) {
-    return gStamps[record - gRecordBase] == gWalkNumber;
+    return record->stamp == gWalkNumber;
 }
 
 inline int MissesForGood(const LwRayPolygon* record) {
-    gStamps[record - gRecordBase] = gWalkNumber;
+    const_cast<LwRayPolygon*>(record)->stamp = gWalkNumber;
     return 1;
 }
 
 void NextWalk() {
     if (++gWalkNumber == 0) {
-        for (int i = 0; i < gRecordCount; ++i) gStamps[i] = 0;
+        for (int i = 0; i < gRecordCount; ++i) gRecordBase[i].stamp = 0;
         gWalkNumber = 1;
     }
 }
@@ -574,9 +571,9 @@ int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]
     return 0;
 }
 
-void IntersectOccupancy(const LwOccupancy* list) {
-    for (int i = 0; i < list->count; ++i) {
-        const LwRayPolygon* r = list->polygons[i];
+void IntersectRecords(LwRayPolygon* const* polygons, int count) {
+    for (int i = 0; i < count; ++i) {
+        const LwRayPolygon* r = polygons[i];
         if (r == gNearestRecord) continue;
         float t, h[3];
         if (IntersectRayPolygon(r, &t, h) == 0) {
@@ -590,6 +587,10 @@ void IntersectOccupancy(const LwOccupancy* list) {
             }
         }
     }
+}
+
+inline void IntersectOccupancy(const LwOccupancy* list) {
+    IntersectRecords(list->polygons, list->count);
 }
 
 // The ray distance at which it crosses the plane `at` of axis k.
@@ -914,10 +915,13 @@ bool Advance(LinkFrame& f, int k) {
 
 // Where walks may start below the root: the node of the first cell the last
 // walk of each kind (nearest hit, blocking) tested, and the node of the cell
-// where the last hit was found, from which shadow rays leave. Null when the
-// cells are freed.
+// where the last hit was found, from which shadow rays leave; and those cells
+// themselves where they have leaf records. Null when the cells are freed.
 LwOctreeNode* gStartNode[2] = {nullptr, nullptr};
 LwOctreeNode* gHitNode = nullptr;
+LwLeafCell* gStartLeaf[2] = {nullptr, nullptr};
+LwLeafCell* gHitLeaf = nullptr;
+int gLeavesGranted = -1;  // leaf records still granted before one is refused; -1: all
 
 // Puts a node on the walk when the way down from the root, choosing halves
 // by `start` as EnterNode does, passes through it: on each axis the node's
@@ -951,7 +955,110 @@ bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
     return true;
 }
 
-// The walk of Walk, stepping between neighbouring nodes along their links.
+// The linked walk inside a leaf: the leaf, and the distances at which the ray
+// enters and leaves it on each axis (what the node walk holds for the child).
+struct LeafFrame {
+    LwLeafCell* cell;
+    double t0[3], t1[3];
+};
+
+// EnterOnTheWayDown for a leaf: the walk starts in it.
+template <bool kAnyFlat>
+bool EnterLeafOnTheWayDown(LeafFrame& s, LwLeafCell* cell, double start) {
+    for (int k = 0; k < 3; ++k) {
+        const bool down = (gMask >> k) & 1;
+        const int near_face = 2 * k + (down ? 1 : 0);
+        const double t_near = LinkPlaneT<kAnyFlat>(k, cell->plane[near_face]);
+        const double t_far = LinkPlaneT<kAnyFlat>(k, cell->plane[near_face ^ 1]);
+        if (cell->line[near_face] != (down ? gN : 0) && !(t_near <= start)) return false;
+        if (cell->line[near_face ^ 1] != (down ? 0 : gN) && t_far <= start) return false;
+        if (kAnyFlat && gFlat[k]) {
+            s.t0[k] = -std::numeric_limits<double>::infinity();
+            s.t1[k] = std::numeric_limits<double>::infinity();
+        } else {
+            s.t0[k] = t_near;
+            s.t1[k] = t_far;
+        }
+    }
+    s.cell = cell;
+    return true;
+}
+
+// The leaf record of the current child of a node frame, a leaf: made on the
+// first pass. Null when memory for it is refused (the walk goes on by nodes).
+LwLeafCell* LeafOf(const LinkFrame& f, int a) {
+    LwLeafCell*& held = f.node->links->leaf[a];
+    if (held) return held;
+    if (gLeavesGranted == 0) return nullptr;
+    auto* cell = static_cast<LwLeafCell*>(LwFreeListGet(gLeafRecords));
+    if (!cell) return nullptr;
+    if (gLeavesGranted > 0) --gLeavesGranted;
+    const auto* list = static_cast<const LwOccupancy*>(f.node->children[a]);
+    cell->polygons = list->polygons;
+    cell->count = list->count;
+    cell->slot = a;
+    cell->node = f.node;
+    for (LwLeafCell*& next : cell->next) next = nullptr;
+    const int* half = gEdge[f.depth + 1];
+    for (int k = 0; k < 3; ++k) {
+        const int lo = f.corner[k] + ((a >> k) & 1 ? half[k] : 0);
+        cell->line[2 * k] = lo;
+        cell->line[2 * k + 1] = lo + half[k];
+        cell->plane[2 * k] = gPlanes[k][lo];
+        cell->plane[2 * k + 1] = gPlanes[k][lo + half[k]];
+    }
+    held = cell;
+    return cell;
+}
+
+// True when `cell` covers the whole face of `from` on the side `face`: it
+// lies against that face and spans it on the other two axes.
+bool CoversFace(const LwLeafCell* cell, const LwLeafCell* from, int face) {
+    if (cell->line[face ^ 1] != from->line[face]) return false;
+    const int k = face >> 1;
+    for (int j = 0; j < 3; ++j)
+        if (j != k && (cell->line[2 * j] > from->line[2 * j] || cell->line[2 * j + 1] < from->line[2 * j + 1]))
+            return false;
+    return true;
+}
+
+// The node frame whose current child is the leaf, as the walk by nodes would
+// hold it there.
+template <bool kAnyFlat>
+void FrameOfLeaf(LinkFrame& f, const LwLeafCell* cell) {
+    LwOctreeNode* node = cell->node;
+    const LwOctreeLinks* links = node->links;
+    const int depth = links->depth;
+    const int* edge = gEdge[depth];
+    f.node = node;
+    f.depth = depth;
+    for (int k = 0; k < 3; ++k) {
+        const int c = links->corner[k];
+        f.corner[k] = c;
+        if (kAnyFlat && gFlat[k]) {
+            f.t0[k] = -std::numeric_limits<double>::infinity();
+            f.t1[k] = std::numeric_limits<double>::infinity();
+            continue;
+        }
+        const double t_lo = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c]);
+        const double t_hi = LinkPlaneT<kAnyFlat>(k, gPlanes[k][c + edge[k]]);
+        const bool down = (gMask >> k) & 1;
+        f.t0[k] = down ? t_hi : t_lo;
+        f.t1[k] = down ? t_lo : t_hi;
+    }
+    SetMids<kAnyFlat>(f);
+    const int halved = gSplit[depth];
+    const int m = ((cell->slot ^ gMask) & halved) | (7 & ~halved);
+    f.m = m;
+    for (int k = 0; k < 3; ++k) {
+        const bool far = (m >> k) & 1;
+        f.c0[k] = far ? f.tm[k] : f.t0[k];
+        f.c1[k] = far ? f.t1[k] : f.tm[k];
+    }
+}
+
+// The walk of Walk, stepping between neighbouring nodes along their links,
+// and between neighbouring leaves along theirs where a walk has found them.
 // kWalkWithoutLinks when links were refused on the way: the caller walks
 // again without them.
 template <bool kAnyFlat>
@@ -960,29 +1067,110 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
     if (at_root != kWalkWithoutLinks) return at_root;
     if (gLinksRefused) return kWalkWithoutLinks;
     LinkFrame f;
-    // The way down from the root meets the same cell from a node known to
-    // lie on it.
+    LeafFrame s;
+    // The way down from the root meets the same cell from a cell or node
+    // known to lie on it.
     double start = Max3(root0);
     if (start < gTmin) start = gTmin;
-    LwOctreeNode*& first = gStartNode[gAnyHit ? 1 : 0];
-    if (!(first && EnterOnTheWayDown<kAnyFlat>(f, first, start)) &&
+    const int kind = gAnyHit ? 1 : 0;
+    LwOctreeNode*& first = gStartNode[kind];
+    LwLeafCell*& first_leaf = gStartLeaf[kind];
+    bool in_leaf = (first_leaf && EnterLeafOnTheWayDown<kAnyFlat>(s, first_leaf, start)) ||
+                   (gHitLeaf && gHitLeaf != first_leaf && EnterLeafOnTheWayDown<kAnyFlat>(s, gHitLeaf, start));
+    if (!in_leaf && !(first && EnterOnTheWayDown<kAnyFlat>(f, first, start)) &&
         !(gHitNode && gHitNode != first && EnterOnTheWayDown<kAnyFlat>(f, gHitNode, start)))
         EnterLinked<kAnyFlat>(f, static_cast<LwOctreeNode*>(gRoot), 0, 0, 0, 0, root0, root1);
     bool started = false;
+    // A leaf the walk left by a face with no leaf linked across it: the next
+    // leaf it comes to is linked there if it covers that face.
+    LwLeafCell* from = nullptr;
+    int from_face = 0;
     for (;;) {
+        if (in_leaf) {
+            LwLeafCell* cell = s.cell;
+            const double enter = Max3(s.t0);
+            if (enter > gTmax) return kWalkDone;
+            int k = 0;
+            if (s.t1[1] < s.t1[k]) k = 1;
+            if (s.t1[2] < s.t1[k]) k = 2;
+            const double out = s.t1[k];
+            if (out >= gTmin && out > enter) {
+                if (!started) {
+                    started = true;
+                    first = cell->node;
+                    first_leaf = cell;
+                }
+                if (cell->count) {
+                    const LwPolygon* nearest = gNearest;
+                    IntersectRecords(cell->polygons, cell->count);
+                    if (gNearest != nearest) {
+                        gHitNode = cell->node;
+                        gHitLeaf = cell;
+                    }
+                    if (gStop) return kWalkDone;
+                }
+            }
+            const int face = 2 * k + (((gMask >> k) & 1) ? 0 : 1);
+            // Across a face of the bound the ray leaves the octree.
+            if (cell->line[face] == ((face & 1) ? gN : 0)) return kWalkDone;
+            // Leaving where it entered across another axis, the way on may
+            // turn: the walk by nodes finds it.
+            const bool turns = (k != 0 && s.t0[0] == out) || (k != 1 && s.t0[1] == out) ||
+                               (k != 2 && s.t0[2] == out);
+            if (LwLeafCell* next = turns ? nullptr : cell->next[face]) {
+                s.cell = next;
+                s.t0[k] = out;
+                s.t1[k] = LinkPlaneT<kAnyFlat>(k, next->plane[face]);
+                for (int j = 0; j < 3; ++j) {
+                    if (j == k || (kAnyFlat && gFlat[j])) continue;
+                    if (next->line[2 * j] == cell->line[2 * j] && next->line[2 * j + 1] == cell->line[2 * j + 1])
+                        continue;
+                    const bool down = (gMask >> j) & 1;
+                    s.t0[j] = LinkPlaneT<kAnyFlat>(j, next->plane[2 * j + (down ? 1 : 0)]);
+                    s.t1[j] = LinkPlaneT<kAnyFlat>(j, next->plane[2 * j + (down ? 0 : 1)]);
+                }
+                continue;
+            }
+            FrameOfLeaf<kAnyFlat>(f, cell);
+            in_leaf = false;
+            from = turns ? nullptr : cell;
+            from_face = face;
+            if (!Advance<kAnyFlat>(f, k)) return kWalkDone;
+            continue;
+        }
         const double enter = Max3(f.c0);
         if (enter > gTmax) return kWalkDone;
         const double* c1 = f.c1;
         int exit_axis = 0;
         if (c1[1] < c1[exit_axis]) exit_axis = 1;
         if (c1[2] < c1[exit_axis]) exit_axis = 2;
+        const int a = (f.m ^ gMask) & gSplit[f.depth];
+        void** child = &f.node->children[a];
+        const bool leaf = *child == &gEmpty ||
+                          (!IsNode(*child) && (gSplit[f.depth + 1] == 0 ||
+                                               static_cast<LwOccupancy*>(*child)->count <= gCellLimit));
+        if (leaf) {
+            // A leaf never changes: the walk goes on from leaf to leaf.
+            if (LwLeafCell* cell = LeafOf(f, a)) {
+                if (from && CoversFace(cell, from, from_face)) {
+                    from->next[from_face] = cell;
+                    if (CoversFace(from, cell, from_face ^ 1)) cell->next[from_face ^ 1] = from;
+                }
+                from = nullptr;
+                s.cell = cell;
+                for (int k = 0; k < 3; ++k) {
+                    s.t0[k] = f.c0[k];
+                    s.t1[k] = f.c1[k];
+                }
+                in_leaf = true;
+                continue;
+            }
+            from = nullptr;
+        }
         if (c1[exit_axis] >= gTmin && c1[exit_axis] > enter) {
-            const int a = (f.m ^ gMask) & gSplit[f.depth];
-            void** child = &f.node->children[a];
             const int* half = gEdge[f.depth + 1];
             if (*child == &gEmpty) {
-            } else if (!IsNode(*child) &&
-                       (gSplit[f.depth + 1] == 0 || static_cast<LwOccupancy*>(*child)->count <= gCellLimit)) {
+            } else if (leaf) {
                 if (!started) {
                     started = true;
                     first = f.node;
@@ -999,6 +1187,7 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
                     if (!Subdivide(child, f.node, x, y, z, f.depth + 1)) return kWalkFailed;
                     if (gLinksRefused) return kWalkWithoutLinks;
                     if (!IsNode(*child)) {
+                        from = nullptr;
                         auto* list = static_cast<LwOccupancy*>(*child);
                         if (list != &gEmpty) IntersectOccupancy(list);
                         if (gStop) return kWalkDone;
@@ -1118,7 +1307,11 @@ void LwReleaseOctreeSlot(void* slot) {
         auto* node = static_cast<LwOctreeNode*>(slot);
         for (void* child : node->children) LwReleaseOctreeSlot(child);
         gUsed -= kNodeBytes;
-        if (node->links) LwFreeListPut(gLinkRecords, node->links);
+        if (node->links) {
+            for (LwLeafCell* leaf : node->links->leaf)
+                if (leaf) LwFreeListPut(gLeafRecords, leaf);
+            LwFreeListPut(gLinkRecords, node->links);
+        }
         LwFreeListPut(gNodeRecords, node);
         return;
     }
@@ -1135,6 +1328,9 @@ void LwFreeOctreeCells() {
     gLinksGranted = -1;
     gStartNode[0] = gStartNode[1] = nullptr;
     gHitNode = nullptr;
+    gStartLeaf[0] = gStartLeaf[1] = nullptr;
+    gHitLeaf = nullptr;
+    gLeavesGranted = -1;
 }
 
 void LwFreeOctree() {
@@ -1428,6 +1624,10 @@ void LwGetOctreeBound(float box[6]) {
 }
 int LwOctreeLinked() { return gRoot != kUnbuilt && !gLinksRefused ? 1 : 0; }
 void LwRefuseOctreeLinks(int after) { gLinksGranted = after < 0 ? -1 : after; }
+void LwRefuseOctreeLeaves(int after) { gLeavesGranted = after < 0 ? -1 : after; }
+int LwOctreeLeafCount() {
+    return gLeafRecords ? gLeafRecords->in_use : 0;
+}
 
 // ---- Ray queries ----
 
@@ -1567,6 +1767,7 @@ void LwInitialiseOctree() {
     gOccupancyRecords = LwNewFreeList("occupancy", sizeof(LwOccupancy));
     gNodeRecords = LwNewFreeList("octtree", sizeof(LwOctreeNode));
     gLinkRecords = LwNewFreeList("octree links", sizeof(LwOctreeLinks));
+    gLeafRecords = LwNewFreeList("octree leaves", sizeof(LwLeafCell));
     gLinksRefused = false;
     gEmpty = {kEmptyMarker, 0, 0};
     gRoot = kUnbuilt;
@@ -1595,5 +1796,6 @@ void LwTerminateOctree() {
     gOccupancyRecords = nullptr;
     gNodeRecords = nullptr;
     gLinkRecords = nullptr;
+    gLeafRecords = nullptr;
     gUsed = 0;
 }

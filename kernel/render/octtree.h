@@ -12,7 +12,9 @@
 // its plane and switches, the two axes it is projected on (the dominant
 // normal axis dropped), its outline on them with that outline's box, and its
 // vertices. Lists hold these in place of the polygons.
-// One cache line each.
+// One cache line each, with the number of the last walk that found the ray to
+// miss the polygon for good, so that the test that reads the record finds it
+// there.
 struct alignas(64) LwRayPolygon {
     LwPolygon* polygon;
     float plane[4];
@@ -22,6 +24,7 @@ struct alignas(64) LwRayPolygon {
     uint8_t two_sided, no_shadow;
     // count coordinates on axis_a, then count on axis_b, then count vertices
     const float* coordinates;
+    uint32_t stamp;
     const float* A() const { return coordinates; }
     const float* B() const { return coordinates + count; }
     const float* Xyz() const { return coordinates + 2 * count; }
@@ -36,6 +39,7 @@ struct LwOccupancy {
 };
 
 struct LwOctreeNode;
+struct LwLeafCell;
 
 // Where a node sits: its parent (null for the root), its corner in grid units
 // and its depth below the root (which gives its edges), and across each face
@@ -43,11 +47,30 @@ struct LwOctreeNode;
 // subdivided, or outside the bound). Face 2 * axis is the lower side,
 // 2 * axis + 1 the upper. A ray steps from node to node along these instead
 // of climbing to a common ancestor and down again.
+// `leaf` holds the records of the children that are leaves, made when a
+// linked walk first passes through them (null before, or when refused).
 struct LwOctreeLinks {
     LwOctreeNode* parent;
     LwOctreeNode* next[6];
+    LwLeafCell* leaf[8];
     int32_t corner[3];
     int32_t depth;
+};
+
+// A leaf a linked walk has passed through: a child that is never subdivided,
+// so its list stays. It holds that list's records, its node and slot there,
+// its faces' planes and grid lines (face 2 * axis lower, 2 * axis + 1 upper),
+// and across each face the leaf a walk leaving by that face enters, once a
+// walk has found one that covers the whole face (null before, and where the
+// cells across are smaller). A walk steps from leaf to leaf along these.
+struct LwLeafCell {
+    LwRayPolygon* const* polygons;
+    int32_t count;
+    int32_t slot;
+    LwOctreeNode* node;
+    LwLeafCell* next[6];
+    float plane[6];
+    int32_t line[6];
 };
 
 // An interior cell: `marker` is always null, which tells a node from an
@@ -66,7 +89,8 @@ struct LwOctreeNode {
 
 constexpr int64_t kLwOctreeBudget = 4194304;
 
-// Start and stop: the free lists "occupancy", "octtree" and "octree links";
+// Start and stop: the free lists "occupancy", "octtree", "octree links" and
+// "octree leaves";
 // stopping frees whatever is still built.
 void LwInitialiseOctree();
 void LwTerminateOctree();
@@ -109,3 +133,9 @@ int LwOctreeLinked();
 // For tests: the link records asked for after the next `after` are refused as
 // if memory were, until the octree is freed; -1 (as at start-up) refuses none.
 void LwRefuseOctreeLinks(int after);
+// For tests: the same for the leaf records (a walk refused one goes on from
+// node to node there), and the number of leaf records held.
+void LwRefuseOctreeLeaves(int after);
+int LwOctreeLeafCount();
+
+static_assert(sizeof(LwRayPolygon) == 64, "a ray-test record fills one cache line");

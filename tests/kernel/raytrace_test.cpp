@@ -533,10 +533,11 @@ TEST_F(RayTraceTest, RaysThroughCellCornersSkipTheCellsTheyTouch) {
 // unequal depth side by side. Rays cross from the sparse part through the
 // cluster in every octant, some along the dividing planes, some starting
 // where the last ones started or hit. Stepping between neighbouring nodes
-// finds exactly what walking down from the root finds: the same polygon at
-// the same distance, whether its links were there from the start, refused at
-// the first node or refused half-way through a walk (as when memory for them
-// runs out: that route is the same). Once in a cube, once flat (without the
+// and leaves finds exactly what walking down from the root finds: the same
+// polygon at the same distance, whether its links were there from the start,
+// refused at the first node or refused half-way through a walk (as when
+// memory for them runs out: that route is the same), and whether the leaves
+// had their records or some were refused. Once in a cube, once flat (without the
 // squares that make the cube, and over a wide ground), where cells span
 // their parents' height.
 TEST_F(RayTraceTest, LinkedWalkFindsWhatThePathFinds) {
@@ -626,6 +627,7 @@ TEST_F(RayTraceTest, LinkedWalkFindsWhatThePathFinds) {
             LwEndRayTracing();
             const auto linked = walk(blocking);
             ASSERT_TRUE(LwOctreeLinked());
+            EXPECT_GT(LwOctreeLeafCount(), 100);
             // Both walks subdivide the cells they visit: the same cells.
             const int64_t linked_cells = cells, linked_all = LwOctreeMemoryUsed();
             int hit = 0;
@@ -646,6 +648,21 @@ TEST_F(RayTraceTest, LinkedWalkFindsWhatThePathFinds) {
                 for (size_t i = 0; i < rays.size(); ++i) {
                     EXPECT_EQ(path[i].first, linked[i].first) << "ray " << i << " after " << after;
                     EXPECT_EQ(path[i].second, linked[i].second) << "ray " << i << " after " << after;
+                }
+            }
+            // Leaf records refused from the start, and part-way: those walks
+            // go on from node to node where a leaf has none, and leave and
+            // re-enter the leaves that have.
+            for (int after : {0, 5, 60, 600}) {
+                LwEndRayTracing();
+                LwRefuseOctreeLeaves(after);
+                const auto nodes = walk(blocking);
+                EXPECT_TRUE(LwOctreeLinked());
+                EXPECT_EQ(LwOctreeLeafCount(), after) << "after " << after;
+                EXPECT_EQ(LwOctreeMemoryUsed(), linked_all) << "after " << after;
+                for (size_t i = 0; i < rays.size(); ++i) {
+                    EXPECT_EQ(nodes[i].first, linked[i].first) << "ray " << i << " leaves after " << after;
+                    EXPECT_EQ(nodes[i].second, linked[i].second) << "ray " << i << " leaves after " << after;
                 }
             }
         }
@@ -693,8 +710,9 @@ TEST_F(RayTraceTest, ScenesChangedBetweenRendersRenderAsAlone) {
         long links = 0;
         for (auto* list = static_cast<const LwFreeList*>(LwAllFreeLists()->first); list;
              list = list->next)
-            if (std::string(list->name) == "octree links") links += list->in_use;
-        EXPECT_EQ(links, 0) << "links outlive their octree";
+            if (std::string(list->name) == "octree links" || std::string(list->name) == "octree leaves")
+                links += list->in_use;
+        EXPECT_EQ(links, 0) << "links or leaf records outlive their octree";
         return Image();
     };
     const auto alone = render(here);
