@@ -469,8 +469,19 @@ void PollProgress() {
   gProgress.savedUpdate = GetUpdateCallback();
   SetUpdateCallback(ProgressUpdate);
   polling = true;
-  PumpEvents();
-  polling = false;
+  {
+    // Memory refused within the events unwinds through here: the handler goes back, and
+    // the next poll must not save this one's handler as the one to go back to.
+    struct Restore {
+      bool pumped = false;
+      ~Restore() {
+        polling = false;
+        if (!pumped) SetUpdateCallback(gProgress.savedUpdate);
+      }
+    } restore;
+    PumpEvents();
+    restore.pumped = true;
+  }
   const std::int32_t value = gProgress.phaseFunction ? gProgress.phaseFunction()
                              : gProgress.counter    ? *gProgress.counter
                                                     : 0;

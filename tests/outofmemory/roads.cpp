@@ -5,6 +5,7 @@
 #include <cctype>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "model/layers.h"
 #include "model/macrotable.h"
 #include "model/operationsettings.h"
+#include "model/toolsettings.h"
 #include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
@@ -158,6 +160,14 @@ std::string Picture(Sweep& s) {
 // Back to wire frame after a display road.
 void WireFrame(Sweep& s) {
   s.Ctrl('W');
+}
+
+// The small scene rendered once by LumenField: a render marks the styles it used in the
+// project, and the rows' runs then start from that.
+void RenderedScene(Sweep& s) {
+  SmallScene(s);
+  s.Ctrl('K');
+  WireFrame(s);
 }
 
 // A display mode may show what it could draw and say that memory ran short: the model,
@@ -385,7 +395,7 @@ const Road kRoads[] = {
      .scene = SmallScene, .road = [](Sweep& s) { s.Ctrl('L'); }, .back = WireFrame, .extra = Picture, .partial = OnlyThePicture, .runs = 20,
      .unmended = "a refusal late in the drawing leaves a picture cut short, with no alert"},
     {.name = "LumenField, Flat",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 0; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -394,7 +404,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Gouraud",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 1; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -403,7 +413,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Phong",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 2; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -412,7 +422,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Preview Z-Buffer",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 3; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -421,7 +431,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Full Z-Buffer",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 4; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -430,7 +440,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Preview Raytrace",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 5; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -439,7 +449,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Full Raytrace",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 6; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -453,6 +463,18 @@ const Road kRoads[] = {
      .scene = TwoBoxes,
      .ready = [](Sweep& s) { s.Popout(11, 0); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({30, 20, 10})}); }},
+    {.name = "Union of two boxes, the operands deleted",
+     .scene = TwoBoxes,
+     .ready = [](Sweep& s) {
+       gOperandStatusOption = 2;
+       s.Popout(11, 0);
+     },
+     .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({30, 20, 10})}); },
+     .back = [](Sweep& s) {
+       s.UndoRoad();
+       gOperandStatusOption = 1;
+     },
+     .runs = 30},
 
     // ---- files
     {.name = "File > Open... a project",
@@ -607,7 +629,8 @@ const Road kRoads[] = {
 class Roads : public Sweep, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(Roads, EachAllocationRefusedInTurn) {
-  if (GetParam().unmended) GTEST_SKIP() << GetParam().name << ": " << GetParam().unmended;
+  // SWEEP_UNMENDED: the rows not mended are swept too, to look at their faults.
+  if (GetParam().unmended && !std::getenv("SWEEP_UNMENDED")) GTEST_SKIP() << GetParam().name << ": " << GetParam().unmended;
   const Tally t = SweepRoad(GetParam());
   EXPECT_GT(t.seen, 0);
   EXPECT_EQ(t.faults, 0);

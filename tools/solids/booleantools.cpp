@@ -127,34 +127,47 @@ std::int16_t DoBooleanTool(std::int16_t window, std::int32_t h, std::int32_t v, 
       answer = -1;
       break;
     }
-    bool firstGone = false;
+    // Every step of the pair is written before an operand changes: a step the journal
+    // cannot take leaves the operands as they were and the pair's result goes.
+    const bool firstGone = gOperandStatusOption == 2;
+    const bool dropCarried = haveCarried && !firstGone;
+    bool journalled = true;
+    if (gOperandStatusOption == 1 || gOperandStatusOption == 2) {
+      for (std::int32_t operand : {first, second}) {
+        if (!(journalled = JournalStep(window, gOperandStatusOption == 1 ? kStepObjectChanged : kStepObjectRemoved, operand)))
+          break;
+        ++gUndoStepCount;
+      }
+    }
+    if (journalled && dropCarried) {
+      // An intermediate result of the chain.
+      if ((journalled = JournalStep(window, kStepObjectRemoved, first))) ++gUndoStepCount;
+    }
+    if (!journalled) {
+      DeleteObjectsAbove(window, lastBefore);
+      for (; gUndoStepCount > stepsBefore; --gUndoStepCount) DiscardLastUndoStep(window);
+      answer = -1;
+      break;
+    }
     switch (gOperandStatusOption) {
       case 1:
         for (std::int32_t operand : {first, second}) {
-          RecordUndoStep(window, kStepObjectChanged, operand);
           SetObjectFlags(&w.project.objects[operand], 1, kObjectGhosted);
           RedrawObjectInViews(window, operand, 4);
         }
-        gUndoStepCount += 2;
         break;
       case 2:
         for (std::int32_t operand : {first, second}) {
-          RecordUndoStep(window, kStepObjectRemoved, operand);
           RemoveGroupNode(w.project.groupNodes, w.project.objects[operand].groupNode);
           DeleteObject(window, operand, 1);
         }
-        gUndoStepCount += 2;
-        firstGone = true;
         break;
       default:
         break;
     }
-    if (haveCarried && !firstGone) {
-      // An intermediate result of the chain.
-      RecordUndoStep(window, kStepObjectRemoved, first);
+    if (dropCarried) {
       RemoveGroupNode(w.project.groupNodes, w.project.objects[first].groupNode);
       DeleteObject(window, first, 0);
-      ++gUndoStepCount;
     }
     if (gNewObjectStatusOption == 1 || operation >= 3) {
       for (std::int32_t k = *w.project.lastObject; k > lastBefore; --k) {
