@@ -184,7 +184,7 @@ void ProgressUpdate(WindowPtr window) {
     BeginUpdate(window);
     InProgressPort(DrawFrame);
     EndUpdate(window);
-  } else if (gProgress.savedUpdate) {
+  } else if (gProgress.savedUpdate && gProgress.savedUpdate != ProgressUpdate) {
     gProgress.savedUpdate(window);
   } else if (gDoUpdateEventHook) {
     gDoUpdateEventHook(window);
@@ -466,7 +466,8 @@ void PollProgress() {
   if (!Active() || polling) return;
   const std::int64_t now = Now();
   if (gProgress.lastPollTick >= 0 && now - gProgress.lastPollTick <= kPollTicks) return;
-  gProgress.savedUpdate = GetUpdateCallback();
+  // Never this poll's own handler: it would hand every update on to itself.
+  if (GetUpdateCallback() != ProgressUpdate) gProgress.savedUpdate = GetUpdateCallback();
   SetUpdateCallback(ProgressUpdate);
   polling = true;
   {
