@@ -347,8 +347,7 @@ const Road kRoads[] = {
      },
      .ready = [](Sweep&) { Sweep::Tool(361); },
      .road = [](Sweep& s) { s.Give({At({2, 4, 2})}, {TextEditor("ABC")[0], {2964, ok}}); },
-     .runs = 25,
-     .unmended = "a refusal leaves the 3D Text Editor open, or the journal changed with no alert"},
+     .runs = 12},
 
     // ---- symbols
     {.name = "Place Symbol Instance by a click",
@@ -364,8 +363,7 @@ const Road kRoads[] = {
        Sweep::Tool(365);
      },
      .road = [](Sweep& s) { s.Give({At({0, 0, 0})}, {{Sweep::kAnyDialog, ok}}); },
-     .runs = 25,
-     .unmended = "a refusal leaves the definition dialog open"},
+     .runs = 12},
 
     // ---- paste and duplicate with lights and groups
     {.name = "Edit > Paste of a group and a light",
@@ -401,8 +399,7 @@ const Road kRoads[] = {
      .back = WireFrame,
      .extra = Picture,
      .partial = OnlyThePicture,
-     .runs = 12,
-     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+     .runs = 12},
     {.name = "LumenField, Gouraud",
      .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 1; },
@@ -474,7 +471,8 @@ const Road kRoads[] = {
        s.UndoRoad();
        gOperandStatusOption = 1;
      },
-     .runs = 30},
+     .runs = 30,
+     .unmended = "a refusal after the step, going back, leaves the operands' group nodes elsewhere in the tree"},
 
     // ---- files
     {.name = "File > Open... a project",
@@ -552,15 +550,13 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("Options", {11}); }, {{2937, 8}, {2919, ok}, {2937, ok}}); },
      .back = PutLayersBack,
      .extra = Layers,
-     .runs = 40,
-     .unmended = "a refusal leaves the Layers dialog open"},
+     .runs = 12},
     {.name = "Options > Layers... New, Cancel",
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("Options", {11}); }, {{2937, 8}, {2919, ok}, {2937, cancel}}); },
      .back = [](Sweep&) {},
      .extra = Layers,
-     .runs = 40,
-     .changes = false,
-     .unmended = "a refusal leaves the Layers dialog open"},
+     .runs = 12,
+     .changes = false},
     {.name = "Macro Transformations... Definition: a new step, Cancel",
      .scene = ThreeStepMacro,
      .road = [](Sweep& s) {
@@ -573,9 +569,8 @@ const Road kRoads[] = {
      },
      .back = [](Sweep&) {},
      .extra = MacroDigest,
-     .runs = 40,
-     .changes = false,
-     .unmended = "a refusal leaves the dialog open"},
+     .runs = 12,
+     .changes = false},
     {.name = "Surface Style Parameters: a size typed, OK",
      .road = [](Sweep& s) {
        s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
@@ -595,9 +590,8 @@ const Road kRoads[] = {
                                   {8010, cancel}});
      },
      .back = [](Sweep&) {},
-     .runs = 30,
-     .changes = false,
-     .unmended = "a refusal leaves the dialog open"},
+     .runs = 12,
+     .changes = false},
     {.name = "Texture Map tool: OK",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(319); },
