@@ -217,6 +217,7 @@ void PopDialogLevel() {
   SetCursorKind(level.savedCursor);
   if (level.savedPort && win32::IsWindow(level.savedPort)) SetPort(level.savedPort);
   gDialogWindows[gDialogDepth] = nullptr;
+  gLevelFilters[gDialogDepth] = nullptr;
   --gDialogDepth;
   if (gDialogDepth < 0) RemoveDialogHook();
 }
