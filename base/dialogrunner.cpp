@@ -25,6 +25,10 @@ std::int32_t gStoresFreed = 0;
 
 enum class PushResult { pushed, refused, full };
 
+// Each level's own filter: the level holds the guard that calls it.
+DialogFilterProc gLevelFilters[kDialogLevels] = {};
+std::int16_t GuardedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+
 // A level's result before its dialog answered: the answer is then the item that ends it.
 constexpr std::int32_t kNoResult = INT32_MIN;
 
@@ -55,7 +59,8 @@ PushResult Push(std::int32_t id) {
   }
   DialogLevel& level = gDialogLevels[gDialogDepth];
   level.dialogProc = dialogProc;
-  level.filterProc = filterProc;
+  gLevelFilters[gDialogDepth] = filterProc;
+  level.filterProc = filterProc ? GuardedDialogFilter : nullptr;
   level.dialogId = id;
   level.savedPort = port;
   level.savedCursor = gCursorKind;
@@ -145,6 +150,8 @@ void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after) {
   *after = gAfterDialog;
 }
 
+DialogFilterProc DialogLevelFilter(std::int16_t level) { return ValidLevel(level) ? gLevelFilters[level] : nullptr; }
+
 std::int16_t PushDialogLevel(std::int32_t id) { return Push(id) == PushResult::pushed ? 1 : 0; }
 
 namespace {
@@ -175,6 +182,21 @@ win32::INT_PTR GuardedDialogProc(win32::HWND dialog, win32::UINT message, win32:
   }
 }
 
+// A filter's work that finds no memory is told, as the dialog procedure's is, and the
+// event goes no further (an update is left to the window's own drawing): the dialog
+// goes on rather than being unwound out of the system's modal loop.
+std::int16_t GuardedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  const std::int16_t level = LevelOf(dialog);
+  if (!ValidLevel(level) || !gLevelFilters[level]) return 0;
+  try {
+    return gLevelFilters[level](dialog, event, item);
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(gDialogLevels[level].dialogId, 0);
+    if (item) *item = -1;
+    return event && event->what == updateEvt ? 0 : 1;
+  }
+}
+
 }  // namespace
 
 std::int32_t DoDialogBox(WindowPtr parent) {
@@ -195,6 +217,7 @@ void PopDialogLevel() {
   SetCursorKind(level.savedCursor);
   if (level.savedPort && win32::IsWindow(level.savedPort)) SetPort(level.savedPort);
   gDialogWindows[gDialogDepth] = nullptr;
+  gLevelFilters[gDialogDepth] = nullptr;
   --gDialogDepth;
   if (gDialogDepth < 0) RemoveDialogHook();
 }

@@ -47,6 +47,9 @@ void GetDialogKitHooks(DialogFilterProc* defaultFilter, DialogReleaseHook* relea
 void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after);
 // 1 pushed, 0 not.
 std::int16_t PushDialogLevel(std::int32_t id);
+// The filter a level's dialog was given; the level itself calls it through a guard that
+// tells a refused allocation by the memory alert.
+DialogFilterProc DialogLevelFilter(std::int16_t level);
 std::int32_t DoDialogBox(WindowPtr parent);
 void PopDialogLevel();
 // Answers the item (-2, the close box, becomes 2).

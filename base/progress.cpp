@@ -184,7 +184,7 @@ void ProgressUpdate(WindowPtr window) {
     BeginUpdate(window);
     InProgressPort(DrawFrame);
     EndUpdate(window);
-  } else if (gProgress.savedUpdate) {
+  } else if (gProgress.savedUpdate && gProgress.savedUpdate != ProgressUpdate) {
     gProgress.savedUpdate(window);
   } else if (gDoUpdateEventHook) {
     gDoUpdateEventHook(window);
@@ -466,11 +466,23 @@ void PollProgress() {
   if (!Active() || polling) return;
   const std::int64_t now = Now();
   if (gProgress.lastPollTick >= 0 && now - gProgress.lastPollTick <= kPollTicks) return;
-  gProgress.savedUpdate = GetUpdateCallback();
+  // Never this poll's own handler: it would hand every update on to itself.
+  if (GetUpdateCallback() != ProgressUpdate) gProgress.savedUpdate = GetUpdateCallback();
   SetUpdateCallback(ProgressUpdate);
   polling = true;
-  PumpEvents();
-  polling = false;
+  {
+    // Memory refused within the events unwinds through here: the handler goes back, and
+    // the next poll must not save this one's handler as the one to go back to.
+    struct Restore {
+      bool pumped = false;
+      ~Restore() {
+        polling = false;
+        if (!pumped) SetUpdateCallback(gProgress.savedUpdate);
+      }
+    } restore;
+    PumpEvents();
+    restore.pumped = true;
+  }
   const std::int32_t value = gProgress.phaseFunction ? gProgress.phaseFunction()
                              : gProgress.counter    ? *gProgress.counter
                                                     : 0;

@@ -386,6 +386,7 @@ std::vector<Slot> Slots() {
       // Set by an operation for its own run.
       {"gAfterDrawHook", How::perOperation, nullptr, nullptr,
        "a preview or a text-line drag redraws itself after a window"},
+      {"gLevelFilters", How::perOperation, nullptr, nullptr, "the filter of each dialog level while its dialog runs"},
       {"gEnvEvaluate", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
       {"gEnvLookup", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
       {"gNetPreviousUpdate", How::perOperation, nullptr, nullptr, "the update callback the control-net edit put aside"},

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "model/layers.h"
 #include "model/macrotable.h"
 #include "model/operationsettings.h"
+#include "model/toolsettings.h"
 #include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
@@ -158,6 +160,14 @@ std::string Picture(Sweep& s) {
 // Back to wire frame after a display road.
 void WireFrame(Sweep& s) {
   s.Ctrl('W');
+}
+
+// The small scene rendered once by LumenField: a render marks the styles it used in the
+// project, and the rows' runs then start from that.
+void RenderedScene(Sweep& s) {
+  SmallScene(s);
+  s.Ctrl('K');
+  WireFrame(s);
 }
 
 // A display mode may show what it could draw and say that memory ran short: the model,
@@ -375,8 +385,7 @@ const Road kRoads[] = {
      },
      .ready = [](Sweep&) { Sweep::Tool(361); },
      .road = [](Sweep& s) { s.Give({At({2, 4, 2})}, {TextEditor("ABC")[0], {2964, ok}}); },
-     .runs = 25,
-     .unmended = "a refusal leaves the 3D Text Editor open, or the journal changed with no alert"},
+     .runs = 12},
 
     // ---- symbols
     {.name = "Place Symbol Instance by a click",
@@ -392,8 +401,7 @@ const Road kRoads[] = {
        Sweep::Tool(365);
      },
      .road = [](Sweep& s) { s.Give({At({0, 0, 0})}, {{Sweep::kAnyDialog, ok}}); },
-     .runs = 25,
-     .unmended = "a refusal leaves the definition dialog open"},
+     .runs = 12},
 
     // ---- paste and duplicate with lights and groups
     {.name = "Edit > Paste of a group and a light",
@@ -423,16 +431,15 @@ const Road kRoads[] = {
      .scene = SmallScene, .road = [](Sweep& s) { s.Ctrl('L'); }, .back = WireFrame, .extra = Picture, .partial = OnlyThePicture, .runs = 20,
      .unmended = "a refusal late in the drawing leaves a picture cut short, with no alert"},
     {.name = "LumenField, Flat",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 0; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
      .extra = Picture,
      .partial = OnlyThePicture,
-     .runs = 12,
-     .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
+     .runs = 12},
     {.name = "LumenField, Gouraud",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 1; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -441,7 +448,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Phong",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 2; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -450,7 +457,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Preview Z-Buffer",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 3; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -459,7 +466,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Full Z-Buffer",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 4; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -468,7 +475,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Preview Raytrace",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 5; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -477,7 +484,7 @@ const Road kRoads[] = {
      .runs = 12,
      .unmended = "a refusal in the kernel's run leaves a picture cut short, with no alert"},
     {.name = "LumenField, Full Raytrace",
-     .scene = SmallScene,
+     .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 6; },
      .road = [](Sweep& s) { s.Ctrl('K'); },
      .back = WireFrame,
@@ -491,6 +498,19 @@ const Road kRoads[] = {
      .scene = TwoBoxes,
      .ready = [](Sweep& s) { s.Popout(11, 0); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({30, 20, 10})}); }},
+    {.name = "Union of two boxes, the operands deleted",
+     .scene = TwoBoxes,
+     .ready = [](Sweep& s) {
+       gOperandStatusOption = 2;
+       s.Popout(11, 0);
+     },
+     .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({30, 20, 10})}); },
+     .back = [](Sweep& s) {
+       s.UndoRoad();
+       gOperandStatusOption = 1;
+     },
+     .runs = 30,
+     .unmended = "a refusal after the step, going back, leaves the operands' group nodes elsewhere in the tree"},
 
     // ---- files
     {.name = "File > Open... a project",
@@ -568,15 +588,13 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("Options", {11}); }, {{2937, 8}, {2919, ok}, {2937, ok}}); },
      .back = PutLayersBack,
      .extra = Layers,
-     .runs = 40,
-     .unmended = "a refusal leaves the Layers dialog open"},
+     .runs = 12},
     {.name = "Options > Layers... New, Cancel",
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("Options", {11}); }, {{2937, 8}, {2919, ok}, {2937, cancel}}); },
      .back = [](Sweep&) {},
      .extra = Layers,
-     .runs = 40,
-     .changes = false,
-     .unmended = "a refusal leaves the Layers dialog open"},
+     .runs = 12,
+     .changes = false},
     {.name = "Macro Transformations... Definition: a new step, Cancel",
      .scene = ThreeStepMacro,
      .road = [](Sweep& s) {
@@ -589,9 +607,8 @@ const Road kRoads[] = {
      },
      .back = [](Sweep&) {},
      .extra = MacroDigest,
-     .runs = 40,
-     .changes = false,
-     .unmended = "a refusal leaves the dialog open"},
+     .runs = 12,
+     .changes = false},
     {.name = "Surface Style Parameters: a size typed, OK",
      .road = [](Sweep& s) {
        s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
@@ -611,22 +628,21 @@ const Road kRoads[] = {
                                   {8010, cancel}});
      },
      .back = [](Sweep&) {},
-     .runs = 30,
-     .changes = false,
-     .unmended = "a refusal leaves the dialog open"},
+     .runs = 12,
+     .changes = false},
     {.name = "Texture Map tool: OK",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(319); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, ok}}); },
      .runs = 30,
-     .unmended = "a refusal leaves the dialog open, or reads a mapping from a stack frame gone (a sanitizer report)"},
+     .unmended = "a refusal in the dialog's set-up leaves the journal changed after the alert"},
     {.name = "Texture Map tool: Cancel",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(319); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, cancel}}); },
      .runs = 30,
      .changes = false,
-     .unmended = "a refusal leaves the dialog open, or the journal changed after the alert"},
+     .unmended = "a refusal in the dialog's set-up leaves the journal changed after the alert"},
     {.name = "Decal tool: a new decal, OK",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(328); },
@@ -645,7 +661,8 @@ const Road kRoads[] = {
 class Roads : public Sweep, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(Roads, EachAllocationRefusedInTurn) {
-  if (GetParam().unmended) GTEST_SKIP() << GetParam().name << ": " << GetParam().unmended;
+  // SWEEP_UNMENDED: the rows not mended are swept too, to look at their faults.
+  if (GetParam().unmended && !std::getenv("SWEEP_UNMENDED")) GTEST_SKIP() << GetParam().name << ": " << GetParam().unmended;
   const Tally t = SweepRoad(GetParam());
   EXPECT_GT(t.seen, 0);
   EXPECT_EQ(t.faults, 0);

@@ -754,14 +754,22 @@ class Sweep : public apptest::SessionTest {
   void GoBack(const Road& road) {
     refusals::Pause pause;
     Timed timed(&backTime_);
-    if (road.back) {
+    if (road.back)
       road.back(*this);
-    } else if (mark_.window >= 0) {
-      ReturnToJournalMark(mark_, true, 1);
-      ClearPickList(slot_, W().pickList, 1);
-    }
+    else
+      UndoRoad();
     Pump();
   }
+
+ public:
+  // The journal undone back to where it stood before the road, nothing picked.
+  void UndoRoad() {
+    if (mark_.window < 0) return;
+    ReturnToJournalMark(mark_, true, 1);
+    ClearPickList(slot_, W().pickList, 1);
+  }
+
+ protected:
 
   struct Timed {
     explicit Timed(double* total) : total_(total), start_(std::chrono::steady_clock::now()) {}

@@ -192,7 +192,8 @@ TEST_F(DialogRunnerTest, ALevelKeepsItsProceduresPortAndCursor) {
   ASSERT_EQ(PushDialogLevel(kTestDialog), 1);
   const DialogLevel& l = gDialogLevels[gDialogDepth];
   EXPECT_EQ(l.dialogProc, TestDialogProc);
-  EXPECT_EQ(l.filterProc, DefaultDialogFilter);
+  EXPECT_NE(l.filterProc, nullptr);
+  EXPECT_EQ(DialogLevelFilter(gDialogDepth), DefaultDialogFilter);
   EXPECT_EQ(l.defaultFilter, 1);
   EXPECT_EQ(l.dialogId, kTestDialog);
   EXPECT_EQ(l.savedPort, gFrameWindow);

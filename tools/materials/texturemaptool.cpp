@@ -114,7 +114,17 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   if (notCMesh) ShowError(kRenderWarningList, kMapToolNotCMesh);
   std::int32_t steps = 0;
   TextureMapping work{};
-  TextureMapping* savedCurrent = gCurrentMapping;
+  // The current mapping points at this frame's record only while the frame lasts: memory
+  // refused part-way unwinds through here, and the next dialog would read what is gone.
+  struct CurrentMapping {
+    TextureMapping* saved = gCurrentMapping;
+    std::int16_t window = gCurrentWindow;
+    ~CurrentMapping() {
+      gCurrentMapping = saved;
+      gCurrentWindow = window;
+      gTextureDialogObject = nullptr;
+    }
+  } current;
   gCurrentMapping = &work;
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry e = list->entries[i];
@@ -184,7 +194,6 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     }
     RedrawObjectInViews(window, e.object, 4);
   }
-  gCurrentMapping = savedCurrent;
   if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
   if (pickedHere) ClearPickList(window, list, 1);
   FreeMappingPoints();

@@ -63,12 +63,16 @@ std::int32_t RunTextureMapsForTarget() {
   ObjectRecord* o = Target();
   TextureMapping work{};
   if (!o || GetTextureMapping(o, o->ring, &work) != 0 || !ReserveMappingPoints(o->lastPoint + 1)) return 0;
-  TextureMapping* const savedMapping = gCurrentMapping;
+  // Back to the mapping before however the dialog ends: `work` goes with this frame.
+  struct CurrentMapping {
+    TextureMapping* saved = gCurrentMapping;
+    ~CurrentMapping() {
+      gCurrentMapping = saved;
+      FreeMappingPoints();
+    }
+  } current;
   gCurrentMapping = &work;
-  const std::int32_t answer = RunMappingDialogForTarget(o, 8008);
-  gCurrentMapping = savedMapping;
-  FreeMappingPoints();
-  return answer;
+  return RunMappingDialogForTarget(o, 8008);
 }
 
 void DrawAttributesBox(DialogPtr d, std::int16_t item) { DrawDialogGroupBox(d, item, kTitle); }

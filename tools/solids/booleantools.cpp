@@ -127,34 +127,43 @@ std::int16_t DoBooleanTool(std::int16_t window, std::int32_t h, std::int32_t v, 
       answer = -1;
       break;
     }
-    bool firstGone = false;
-    switch (gOperandStatusOption) {
-      case 1:
-        for (std::int32_t operand : {first, second}) {
-          RecordUndoStep(window, kStepObjectChanged, operand);
+    // An operand changes only after its step is written. A step the journal cannot take
+    // ends the chain here: the operands changed for this pair come back from their steps,
+    // and the pair's result goes with the steps that made it.
+    const bool firstGone = gOperandStatusOption == 2;
+    const bool dropCarried = haveCarried && !firstGone;
+    const bool journal = JournalTakesSteps(window);
+    std::int32_t applied = 0;
+    bool journalled = true;
+    if (gOperandStatusOption == 1 || gOperandStatusOption == 2) {
+      for (std::int32_t operand : {first, second}) {
+        if (!(journalled = JournalStep(window, firstGone ? kStepObjectRemoved : kStepObjectChanged, operand))) break;
+        ++gUndoStepCount;
+        applied += journal;
+        if (firstGone) {
+          RemoveGroupNode(w.project.groupNodes, w.project.objects[operand].groupNode);
+          DeleteObject(window, operand, 1);
+        } else {
           SetObjectFlags(&w.project.objects[operand], 1, kObjectGhosted);
           RedrawObjectInViews(window, operand, 4);
         }
-        gUndoStepCount += 2;
-        break;
-      case 2:
-        for (std::int32_t operand : {first, second}) {
-          RecordUndoStep(window, kStepObjectRemoved, operand);
-          RemoveGroupNode(w.project.groupNodes, w.project.objects[operand].groupNode);
-          DeleteObject(window, operand, 1);
-        }
-        gUndoStepCount += 2;
-        firstGone = true;
-        break;
-      default:
-        break;
+      }
     }
-    if (haveCarried && !firstGone) {
+    if (journalled && dropCarried) {
       // An intermediate result of the chain.
-      RecordUndoStep(window, kStepObjectRemoved, first);
-      RemoveGroupNode(w.project.groupNodes, w.project.objects[first].groupNode);
-      DeleteObject(window, first, 0);
-      ++gUndoStepCount;
+      if ((journalled = JournalStep(window, kStepObjectRemoved, first))) {
+        ++gUndoStepCount;
+        applied += journal;
+        RemoveGroupNode(w.project.groupNodes, w.project.objects[first].groupNode);
+        DeleteObject(window, first, 0);
+      }
+    }
+    if (!journalled) {
+      for (; applied > 0; --applied, --gUndoStepCount) UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 1);
+      DeleteObjectsAbove(window, lastBefore);
+      for (; gUndoStepCount > stepsBefore; --gUndoStepCount) DiscardLastUndoStep(window);
+      answer = -1;
+      break;
     }
     if (gNewObjectStatusOption == 1 || operation >= 3) {
       for (std::int32_t k = *w.project.lastObject; k > lastBefore; --k) {
