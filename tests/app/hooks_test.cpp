@@ -164,10 +164,21 @@ Walk FindSlots() {
   for (const auto& f : files) {
     if (f.header) continue;
     const Tokens& t = f.tokens;
-    for (std::size_t i = 0; i + 2 < t.size(); ++i)
-      if (t[i].kind == Kind::identifier && IsPunct(t[i + 1], "=") && !IsPunct(t[i + 2], "=") &&
-          !IsWord(t[i + 2], "nullptr"))
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+      if (t[i].kind != Kind::identifier) continue;
+      // A table's entry given a value counts for the table: name[...] = value.
+      std::size_t at = i + 1;
+      if (IsPunct(t[at], "[")) {
+        int depth = 0;
+        for (; at < t.size(); ++at) {
+          if (IsPunct(t[at], "[")) ++depth;
+          if (IsPunct(t[at], "]") && --depth == 0) break;
+        }
+        ++at;
+      }
+      if (at + 1 < t.size() && IsPunct(t[at], "=") && !IsPunct(t[at + 1], "=") && !IsWord(t[at + 1], "nullptr"))
         walk.assigned.emplace(t[i].text());
+    }
     std::size_t start = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
       if (IsPunct(t[i], "}")) {  // the end of a namespace

@@ -437,7 +437,9 @@ const Road kRoads[] = {
      .back = WireFrame,
      .extra = Picture,
      .partial = OnlyThePicture,
-     .runs = 12},
+     .runs = 12,
+     .unmended = "after the rows before it, a refusal in the kernel's run leaves a picture cut short, with no "
+                 "alert (alone the row holds)"},
     {.name = "LumenField, Gouraud",
      .scene = RenderedScene,
      .ready = [](Sweep& s) { s.Window().renderSettings.lumenFieldType = 1; },
