@@ -503,9 +503,10 @@ void ConvertExtendedReals(const void* src, double* dst, std::int32_t n) {
     Byte scratch[kExtendedRealSize];
     std::memcpy(scratch, s + static_cast<std::size_t>(i) * kExtendedRealSize, kExtendedRealSize);
     if (little) SwapBytes(scratch, kExtendedRealSize);
-    Byte bytes[8];
-    NarrowExtendedReal(scratch, bytes);
-    if (little) Swap8(bytes);
-    std::memcpy(dst + i, bytes, 8);
+    // The value in big-endian order: the file's order for a big-endian file, whose record
+    // swap follows; a little-endian file's is reversed here.
+    double value = ExtendedValue(scratch);
+    if (little) SwapReal8(&value);
+    dst[i] = value;
   }
 }

@@ -569,47 +569,67 @@ void ClearPaletteBody(std::int16_t palette) {
 
 namespace {
 
-// Mouse buttons and keys: input the drag loop sees for itself (a release through StillDown).
-bool IsTrackingInput(win32::UINT message) {
-  return (message >= win32::WM_KEYFIRST && message <= win32::WM_KEYLAST) ||
-         (message >= win32::WM_MOUSEFIRST && message <= win32::WM_MOUSELAST) ||
-         (message >= win32::WM_NCLBUTTONDOWN && message <= win32::WM_NCMBUTTONDBLCLK);
+// What a tracking loop reads for itself: where the mouse is, the buttons and the
+// modifier keys, as they stand now.
+struct TrackingState {
+  win32::POINT cursor{0, 0};
+  bool keys[5] = {};
+  bool operator==(const TrackingState& o) const {
+    return cursor.x == o.cursor.x && cursor.y == o.cursor.y && std::equal(keys, keys + 5, o.keys);
+  }
+};
+
+TrackingState CurrentTrackingState() {
+  TrackingState t;
+  win32::GetCursorPos(&t.cursor);
+  const int vk[5] = {win32::VK_LBUTTON, win32::VK_RBUTTON, win32::VK_CONTROL, win32::VK_SHIFT, win32::VK_MENU};
+  for (int i = 0; i < 5; ++i) t.keys[i] = (win32::GetAsyncKeyState(vk[i]) & 0x8000) != 0;
+  return t;
 }
 
-bool TrackingInputWaiting() {
+// The moves queued ahead of the first button message of their kind: the loop follows the
+// mouse with GetMouse, so they are read; a move behind a button message is left for what
+// follows that message.
+void TakeFollowedMoves() {
   win32::MSG msg;
-  return win32::PeekMessageA(&msg, nullptr, win32::WM_KEYFIRST, win32::WM_KEYLAST, win32::PM_NOREMOVE) ||
-         win32::PeekMessageA(&msg, nullptr, win32::WM_MOUSEFIRST, win32::WM_MOUSELAST, win32::PM_NOREMOVE) ||
-         win32::PeekMessageA(&msg, nullptr, win32::WM_NCLBUTTONDOWN, win32::WM_NCMBUTTONDBLCLK, win32::PM_NOREMOVE);
+  for (int guard = 0; guard < 4096; ++guard) {
+    if (win32::PeekMessageA(&msg, nullptr, win32::WM_MOUSEFIRST, win32::WM_MOUSELAST, win32::PM_NOREMOVE) &&
+        msg.message == win32::WM_MOUSEMOVE) {
+      win32::PeekMessageA(&msg, msg.hwnd, win32::WM_MOUSEMOVE, win32::WM_MOUSEMOVE, win32::PM_REMOVE);
+      continue;
+    }
+    if (win32::PeekMessageA(&msg, nullptr, win32::WM_NCMOUSEMOVE, win32::WM_NCMBUTTONDBLCLK, win32::PM_NOREMOVE) &&
+        msg.message == win32::WM_NCMOUSEMOVE) {
+      win32::PeekMessageA(&msg, msg.hwnd, win32::WM_NCMOUSEMOVE, win32::WM_NCMOUSEMOVE, win32::PM_REMOVE);
+      continue;
+    }
+    return;
+  }
+}
+
+// Windows go on painting and timing meanwhile, wherever their messages stand in the queue.
+void DispatchPaintsAndTimers() {
+  win32::MSG msg;
+  for (int guard = 0; guard < 256; ++guard) {
+    if (!win32::PeekMessageA(&msg, nullptr, win32::WM_PAINT, win32::WM_PAINT, win32::PM_REMOVE) &&
+        !win32::PeekMessageA(&msg, nullptr, win32::WM_TIMER, win32::WM_TIMER, win32::PM_REMOVE))
+      return;
+    win32::DispatchMessageA(&msg);
+  }
 }
 
 }  // namespace
 
 void AwaitTrackingInput() {
-  win32::MSG msg;
-  for (int guard = 0; guard < 256; ++guard) {
-    if (!win32::PeekMessageA(&msg, nullptr, 0, 0, win32::PM_NOREMOVE)) {
-      win32::WaitMessage();
-      return;
-    }
-    switch (msg.message) {
-      case win32::WM_MOUSEMOVE:
-        win32::PeekMessageA(&msg, msg.hwnd, win32::WM_MOUSEMOVE, win32::WM_MOUSEMOVE, win32::PM_REMOVE);
-        continue;
-      case win32::WM_PAINT:
-      case win32::WM_TIMER:
-        // Windows go on painting meanwhile; anything else waits for the main loop
-        // (a release is seen by the loop's StillDown).
-        if (!win32::PeekMessageA(&msg, msg.hwnd, msg.message, msg.message, win32::PM_REMOVE)) return;
-        win32::DispatchMessageA(&msg);
-        continue;
-      default:
-        // A message posted for the main loop (a field's new focus) stays queued: the drag
-        // waits for input behind or after it, or it would spin until the release.
-        if (!IsTrackingInput(msg.message) && !TrackingInputWaiting()) win32::WaitMessage();
-        return;
-    }
-  }
+  const TrackingState seen = CurrentTrackingState();
+  DispatchPaintsAndTimers();
+  TakeFollowedMoves();
+  // Input that came in while the queue was looked at has been seen by the queue, not by
+  // the loop: the loop reads it first.
+  if (!(CurrentTrackingState() == seen)) return;
+  // Only what arrives from now on ends the wait: a key or a message for the main loop
+  // left queued does not make the loop spin.
+  win32::WaitMessage();
 }
 
 void AwaitTicksSince(std::int64_t* last, std::int64_t ticks) {

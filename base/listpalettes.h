@@ -129,8 +129,9 @@ void DrawListLabel(std::int32_t h, std::int32_t v, const std::string& text);
 WindowPtr ListPaletteWindow(std::int16_t palette);
 ControlHandle ListPaletteScrollBar(std::int16_t palette);
 
-// Tracking loops that follow the mouse while the button is down: mouse moves are
-// taken off the queue and, when nothing else waits, the loop waits for input.
+// Tracking loops that follow the mouse while the button is down, once they have read
+// the mouse: the moves queued ahead of any button message are taken off the queue, paints
+// and timers dispatched, and the loop waits for input that arrives after this call.
 void AwaitTrackingInput();
 // Waits until the given ticks have passed since *last, which then becomes now.
 void AwaitTicksSince(std::int64_t* last, std::int64_t ticks);

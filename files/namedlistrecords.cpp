@@ -70,17 +70,6 @@ void RelinkInIndexOrder(std::vector<Byte>& items, std::int32_t size, std::int32_
   if (!Among(h->current, count)) h->current = h->first;
 }
 
-// The fields of a light's first 82 bytes.
-void SwapLightHead(Byte* r) {
-  SwapInt16Array(r, 2);
-  SwapInt32(r + 36);
-  SwapInt16(r + 40);
-  SwapInt32Array(r + 42, 4);
-  SwapInt32Array(r + 58, 3);
-  SwapInt16Array(r + 70, 2);
-  SwapInt32Array(r + 74, 2);
-}
-
 }  // namespace
 
 std::int16_t TransferNamedListHeader(NamedListHeaderWords* header, StreamOperation op, std::FILE* stream,
@@ -210,13 +199,12 @@ std::int16_t TransferLightRecord(void* item, std::int16_t version, std::int16_t 
     if (std::int16_t err = t.Bytes(light + kLightTailAt, 10)) return err;
   }
   if (FieldTransfer::BigEndian()) {
-    SwapLightHead(light);
-    SwapPointArray(light + kLightPointsAt, 2);
-    if (sun) SwapSunRecord(light + kLightSunAt);
-    if (tail) {
-      SwapInt16(light + kLightTailAt);
-      SwapInt32Array(light + kLightTailAt + 2, 2);
-    }
+    // The record whole; a sun the version did not store keeps the bytes it had, and a
+    // tail it did not store is made anew below.
+    Byte kept[kLightTailAt - kLightSunAt];
+    if (!sun) std::memcpy(kept, light + kLightSunAt, sizeof kept);
+    SwapLightRecord(light);
+    if (!sun) std::memcpy(light + kLightSunAt, kept, sizeof kept);
   }
   if (!sun) InitSunRecord(light + kLightSunAt);
   if (!tail) {

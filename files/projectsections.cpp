@@ -72,28 +72,33 @@ bool UnitFormatIsSound(const UnitFormat& u) {
 // ---------------------------------------------------------------------------
 // Environment record parts
 
-std::int16_t TransferShaderLayer(FieldTransfer& t, Byte* layer) {
-  if (std::int16_t err = t.Bytes(layer, kStoredShaderLayerSize)) return err;
-  if (t.reading) {
-    if (FieldTransfer::BigEndian()) SwapShaderLayer(layer);
-    UpgradeShaderLayer(layer);
-  }
-  return 0;
-}
-
-std::int16_t TransferEnvironmentBody(FieldTransfer& t, Byte* r) {
-  std::int16_t err = TransferShaderLayer(t, r + 4);
-  if (!err) err = TransferShaderLayer(t, r + 3904);
-  for (int i = 0; !err && i < 6; ++i) err = t.At<std::int32_t>(r, 4510 + 4 * i);
-  if (!err) err = t.At<std::int16_t>(r, 3838);
+// The stored parts of the record, in the file's order, each at its place in the image;
+// a read takes them as stored, and the record is swapped whole afterwards.
+template <class Part>
+std::int16_t EnvironmentParts(Byte* r, Part part) {
+  std::int16_t err = part(r + 4, kStoredShaderLayerSize);
+  if (!err) err = part(r + 3904, kStoredShaderLayerSize);
+  if (!err) err = part(r + 4510, 24);
+  if (!err) err = part(r + 3838, 2);
   for (int i = 0; !err && i < 6; ++i) {
     Byte* e = r + 610 + 538 * i;
-    err = t.FileReference(e);
-    if (!err) err = t.At<std::int32_t>(e, 514);
-    if (!err) err = t.At<std::int32_t>(e, 518);
-    for (int k = 0; !err && k < 6; ++k) err = t.At<std::int16_t>(e, 522 + 2 * k);
+    err = part(e, 512);  // a file reference
+    if (!err) err = part(e + 514, 4 + 4 + 12);
   }
   return err;
+}
+
+std::int16_t WriteEnvironmentBody(FieldTransfer& t, Byte* r) {
+  return EnvironmentParts(r, [&t](Byte* p, std::size_t n) { return t.Bytes(p, n); });
+}
+
+// The record's image after its first four bytes; those are read, as stored, beforehand.
+std::int16_t ReadEnvironmentBody(FieldTransfer& t, Byte* r) {
+  if (std::int16_t err = EnvironmentParts(r, [&t](Byte* p, std::size_t n) { return t.Bytes(p, n); })) return err;
+  if (FieldTransfer::BigEndian()) SwapEnvironmentRecord(r);
+  UpgradeShaderLayer(r + 4);
+  UpgradeShaderLayer(r + 3904);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -306,21 +311,22 @@ std::int16_t TransferUnitFormat(std::uint8_t image[32], std::int16_t version, St
 std::int16_t TransferEnvironmentRecord(std::uint8_t* record, std::int16_t* present, std::int16_t version,
                                        StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
-  std::int32_t first = 0, size = 0;
+  std::int32_t size = 0;
+  Byte first[4] = {};  // as stored: the record's swap turns it
   if (!t.reading && *present) {
-    std::memcpy(&first, record, 4);
+    std::memcpy(first, record, 4);
     size = kEnvironmentStoredSize;
   }
-  if (std::int16_t err = t.I32(&first)) return err;
+  if (std::int16_t err = t.Bytes(first, 4)) return err;
   if (std::int16_t err = t.I32(&size)) return err;
-  if (!t.reading) return *present ? TransferEnvironmentBody(t, record) : 0;
+  if (!t.reading) return *present ? WriteEnvironmentBody(t, record) : 0;
   if (size < 0 || !t.Fits(size)) return kDamagedDataCode;
   const std::int32_t expected = version > 70 ? kEnvironmentStoredSize : kOldEnvironmentStoredSize;
   if (size == 0 || size != expected || version <= 70) return t.Skip(size);
   // Read into a copy, so that a short read leaves the window's record as it was.
   std::vector<Byte> copy(record, record + kEnvironmentImageSize);
-  std::memcpy(copy.data(), &first, 4);
-  if (std::int16_t err = TransferEnvironmentBody(t, copy.data())) return err;
+  std::memcpy(copy.data(), first, 4);
+  if (std::int16_t err = ReadEnvironmentBody(t, copy.data())) return err;
   std::memcpy(record, copy.data(), copy.size());
   *present = 1;
   return 0;

@@ -830,6 +830,7 @@ void InitGlobalDefaults() {
   gCurrentWindow = -1;
   gLastCursorPoint.h = -700;
   InitClickTimes();
+  ForgetClicks();
   gCurrentCoordinateField = nullptr;
   gCoordinateFieldIndex = 0;
   gSavedCoordinateFieldIndex = -1;

@@ -538,10 +538,6 @@ std::int16_t StillDown() {
     if (!Take(&msg, WM_PAINT)) break;
     DispatchMessageA(&msg);
   }
-  // A drag polls the mouse with GetMouse: its moves are dropped, or they would stay queued
-  // and every wait of the drag loop would end on them at once.
-  for (int guard = 0; guard < 4096 && (Take(&msg, WM_MOUSEMOVE) || Take(&msg, WM_NCMOUSEMOVE)); ++guard) {
-  }
   bool released = Peek(&msg, PrimaryUp()) || Peek(&msg, Frame(PrimaryUp()));
   // The capture only held the release for the peek: kept, it would take every later click.
   ReleaseCapture();

@@ -634,6 +634,12 @@ void RecordMouseDown(const EventRecord* event) {
   if (gClickCount == 1) gLastSingleClickWindow = window;
 }
 
+void ForgetClicks() {
+  gLastDownTime = gPreviousDownTime = gLastUpTime = gPreviousUpTime = kLongAgo;
+  gLastDownPoint = gPreviousDownPoint = gLastUpPoint = gPreviousUpPoint = Point{};
+  gLastSingleClickWindow = nullptr;
+}
+
 void InitClickTimes() {
   gDoubleClickTicks = ClampToInteger<std::int32_t>(win32::GetDoubleClickTime() * 60 * 0.001);
   gTripleClickTicks = 2 * gDoubleClickTicks;

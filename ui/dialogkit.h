@@ -122,6 +122,8 @@ extern void (*gNoteAlertDuringStartupHook)();
 void RecordMouseUp(const EventRecord* event);
 void RecordMouseDown(const EventRecord* event);
 void InitClickTimes();
+// The next press counts 1: the clicks of a run before it (its windows, its clock) join nothing.
+void ForgetClicks();
 
 // Drawing.
 void DrawDialogTextBox(DialogPtr dialog, const Rect* rect, std::int16_t item, const char* text, std::int16_t font,

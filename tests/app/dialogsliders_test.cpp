@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/lightlist.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/slider.h"
@@ -76,6 +77,89 @@ TEST_F(DialogSliders, ADraggedThumbLeavesNothingOnTheTrack) {
   std::size_t differ = 0;
   for (std::size_t i = 0; i < dragged.size(); ++i) differ += dragged[i] != redrawn[i];
   EXPECT_EQ(differ, 0u) << "pixels of the slider differ from the slider drawn anew";
+}
+
+// The Softness thumb pressed and dragged with moves that reach the queue together, behind
+// a message for the dialog's own loop: the drag waits for input while the mouse rests (a
+// loop that looks at the queue this many times between two waits spins; the preview's
+// renders look a few hundred times), the thumb ends where the last move left it, and the
+// release ends the drag so that OK takes the value.
+TEST_F(DialogSliders, QueuedMovesAreFollowedWithoutSpinningAndTheReleaseEndsTheDrag) {
+  constexpr int kShadows = 31, kSoftness = 29, kOk = 1;
+  constexpr int kTooMany = 20000;
+  const FloatingPalette* lights = FloatingPaletteAt(kLightsPalette);
+  ASSERT_TRUE(lights && lights->window);
+  Rect port{};
+  GetPortRect(&port, lights->window);
+  const Rect cell = LightCellRect(port, 0, 2);
+  const win32::POINT row = ScreenPoint(lights->window, Point{static_cast<std::int16_t>((cell.left + cell.right) / 2),
+                                                              static_cast<std::int16_t>((cell.top + cell.bottom) / 2)});
+  const auto SoftnessesOf = [](float value) {
+    NamedList* list = gWindowRecords[gCurrentWindow].lights;
+    int n = 0;
+    for (std::int16_t i = 0; list && i <= list->lastIndex; ++i) n += LightAt(list, i)->shadowSoftness == value;
+    return n;
+  };
+  const int softBefore = SoftnessesOf(6);
+  win32::RECT item{};
+  bool held = false, spun = false;
+  int polls = 0, heldWaits = 0;
+  host::headless::SetPollHandler([&] {
+    if (!held) return;
+    if (++polls < kTooMany) return;
+    spun = true;
+    held = false;
+    host::headless::ReleaseButton();
+  });
+  // The slider's x for a value of 1 to 10, the thumb grabbed at its left edge.
+  const auto at = [&item](int value) { return item.left + 6 + (value - 1) * (item.right - item.left - 12) / 9; };
+  const auto v = [&item] { return (item.top + item.bottom) / 2 + 6; };
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    win32::HWND d = gDialogWindows[gDialogDepth];
+    polls = 0;
+    const int now = step++;
+    if (now == 0) {
+      dialogtest::ClickItem(d, kShadows);
+    } else if (now == 1) {
+      win32::GetWindowRect(win32::GetDlgItem(d, kSoftness), &item);
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(at(1), v());
+      host::headless::PressButton();
+      held = true;
+    } else if (now == 2) {
+      // Three moves at once, each a message of its own behind the one before, and a
+      // message for the dialog's own loop ahead of them.
+      win32::PostMessageA(d, win32::WM_NULL, 0, 0);
+      for (int value : {3, 8, 6}) {
+        host::headless::MoveMouse(at(value), v());
+        win32::MSG m;
+        win32::PeekMessageA(&m, nullptr, win32::WM_MOUSEMOVE, win32::WM_MOUSEMOVE, win32::PM_NOREMOVE);
+      }
+    } else if (now <= 5) {
+      ++heldWaits;  // held still: each wait of the drag comes here
+    } else if (now == 6) {
+      held = false;
+      host::headless::ReleaseButton();
+    } else if (now == 7) {
+      dialogtest::ClickItem(d, kOk);
+    } else {
+      return false;
+    }
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(row.x, row.y);
+  host::headless::Click(row.x, row.y);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  host::headless::SetPollHandler(nullptr);
+  EXPECT_FALSE(spun) << "the drag looked at the queue " << kTooMany << " times without waiting";
+  EXPECT_EQ(heldWaits, 3);
+  ASSERT_GT(step, 7) << "the dialog closed before its steps ran";
+  EXPECT_EQ(gDialogDepth, -1) << "OK closed the dialog";
+  EXPECT_EQ(SoftnessesOf(6), softBefore + 1) << "the thumb ends at the last move";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "materials/styles.h"
 #include "model/copyname.h"
 #include "model/groups.h"
+#include "model/sun.h"
 #include "platform/win32/paths.h"
 #include "symbols/libraries.h"
 #include "tests/files/projectfile_fixture.h"
@@ -321,6 +322,62 @@ TEST(LightRecords, OlderLayoutsReadWithTheirDefaults) {
     EXPECT_FLOAT_EQ(readSpreads[1], c.tail ? spreads[1] : 120.0f) << c.version;
   }
   gFileRealFormat = kRealFormatDouble;
+}
+
+// A light of a big-endian file (version 54: its head in a block, its two points, neither
+// sun nor tail), made here field by field from a light's image: it reads to that image,
+// the sun's bytes as they were and the tail's defaults.
+TEST(LightRecords, ABigEndianLightReadsToItsImage) {
+  constexpr int kPointsAt = 82, kSunAt = 130, kTailAt = 252;
+  Bytes light(kLightItemSize, 0);
+  for (int i = 0; i < kPointsAt; ++i) light[i] = static_cast<unsigned char>(7 * i + 3);
+  light[4 + kNamedItemNameLimit] = 0;
+  const float range[3] = {80.0f, 10.0f, 120.0f};  // as a read of this version leaves them
+  std::memcpy(light.data() + 58, range, sizeof range);
+  const double points[6] = {1.5, -2, 0.25, 1000, -0.125, 3};
+  std::memcpy(light.data() + kPointsAt, points, sizeof points);
+  // The head in big-endian order, by the fields a light's head stores.
+  Bytes head(light.begin(), light.begin() + kPointsAt);
+  const auto reverse = [&head](int at, int width, int count) {
+    for (int k = 0; k < count; ++k) std::reverse(head.begin() + at + width * k, head.begin() + at + width * (k + 1));
+  };
+  reverse(0, 2, 2);
+  reverse(36, 4, 1);
+  reverse(40, 2, 1);
+  reverse(42, 4, 4);
+  reverse(58, 4, 3);
+  reverse(70, 2, 2);
+  reverse(74, 4, 2);
+  gFileByteOrder = kLittleEndianFile;
+  gFileRealFormat = kRealFormatDouble;
+  std::FILE* f = std::tmpfile();
+  ASSERT_EQ(WriteCompressedBlock(kPackBytePlanes, 1, kPointsAt, head.data(), f), 0);
+  Bytes stored = FileBytes(f);
+  std::fclose(f);
+  ASSERT_GE(stored.size(), 14u);
+  std::reverse(stored.begin(), stored.begin() + 2);  // the block's header, big-endian
+  for (int at : {2, 6, 10}) std::reverse(stored.begin() + at, stored.begin() + at + 4);
+  for (double d : points) {
+    unsigned char b[8];
+    std::memcpy(b, &d, 8);
+    stored.insert(stored.end(), std::rbegin(b), std::rend(b));
+  }
+  stored.push_back(0x5A);  // what follows the record stays unread
+  f = FileWith(stored);
+  gFileByteOrder = 0;
+  Bytes read(kLightItemSize, 0xEE);
+  EXPECT_EQ(TransferLightRecord(read.data(), 54, 1, f, ReadStream), 0);
+  EXPECT_EQ(std::fgetc(f), 0x5A);
+  std::fclose(f);
+  gFileByteOrder = kLittleEndianFile;
+  for (int i = 0; i < kSunAt; ++i) EXPECT_EQ(read[i], light[i]) << "byte " << i;
+  Bytes sun(kSunAt + read.begin(), kTailAt + read.begin());
+  Bytes sunDefaults(kTailAt - kSunAt, 0xEE);
+  InitSunRecord(sunDefaults.data());
+  EXPECT_EQ(sun, sunDefaults) << "the sun the version did not store: its defaults over the bytes it had";
+  std::int16_t kind = 0;
+  std::memcpy(&kind, read.data() + kTailAt, 2);
+  EXPECT_EQ(kind, 1);
 }
 
 // Named planes in a big-endian file of version 69 (doubles, a 49-byte name) and

@@ -374,12 +374,31 @@ TEST_F(EventsTest, KeyMapAndMouse) {
   ASSERT_TRUE(NextEvent(&e));
   EXPECT_EQ(e.what, mouseDown);
   EXPECT_EQ(StillDown(), 1);
-  // Moves during the drag are read by GetMouse; none stays queued to end every wait at once.
+  // Moves queued before the drag loop polls stay queued, each at its place, for
+  // whatever reads them after the poll.
   host::headless::MoveMouse(p.x + 3, p.y);
+  EXPECT_EQ(StillDown(), 1);
   host::headless::MoveMouse(p.x + 3, p.y + 4);
   EXPECT_EQ(StillDown(), 1);
   MSG queued;
-  EXPECT_FALSE(PeekMessageA(&queued, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+  for (const POINT at : {POINT{p.x + 3, p.y}, POINT{p.x + 3, p.y + 4}}) {
+    ASSERT_TRUE(PeekMessageA(&queued, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    EXPECT_EQ(queued.pt.x, at.x);
+    EXPECT_EQ(queued.pt.y, at.y);
+  }
+  // A move past the release belongs to what follows the drag: the poll that sees the
+  // release leaves it queued.
+  host::headless::MoveMouse(p.x + 6, p.y + 6);
+  host::headless::ReleaseButton();
+  host::headless::MoveMouse(p.x + 9, p.y + 9);
+  EXPECT_EQ(StillDown(), 0);
+  int moves = 0;
+  while (PeekMessageA(&queued, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) ++moves;
+  EXPECT_EQ(moves, 2);
+  Drain();
+  host::headless::PressButton();
+  ASSERT_TRUE(NextEvent(&e));
+  EXPECT_EQ(StillDown(), 1);
   // A posted release ends the drag as the device's does.
   PostMessageA(doc_, WM_LBUTTONUP, 0, MAKELONG(8, 11));
   EXPECT_EQ(StillDown(), 0);
