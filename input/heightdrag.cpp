@@ -37,21 +37,6 @@ ModelPoint HeightDragCoordinates(const ReferencePlane* plane, ModelPoint p) {
   return p;
 }
 
-// The point the mouse would give over the last input point, snapped as the mouse is: the
-// height is measured from there. After typed coordinates the mouse may rest anywhere
-// (over the Prompts palette, beside the tools), far from the shape.
-ModelPoint LastInputOnHeightAxis(std::int16_t window) {
-  ModelPoint last = gLastClickPoint;
-  Point local{};
-  WorldToWindowPoint(window, &last, &local);
-  ModelPoint p{0, 0, 0};
-  WindowToViewPoint(window, local.h, local.v, &p);
-  p.z = 0;
-  ViewToPlanePoint(window, &p);
-  if (gWindowRecords[window].gridSnap) SnapToGrid(window, &p);
-  return p;
-}
-
 constexpr std::int16_t kFieldNames = 1040;
 constexpr std::int16_t kHeightName = 1;
 
@@ -133,8 +118,8 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
   gCoordinateReadout = 4;
 
   std::int16_t shown = 0;
-  bool cancelled = false, typed = false, swapped = false;
-  const ModelPoint start = HeightDragCoordinates(plane, LastInputOnHeightAxis(window));
+  bool cancelled = false, typed = false, swapped = false, started = false;
+  ModelPoint start{0, 0, 0};
   double h = 0, drawnHeight = 0, typedHeight = 0;
   for (;;) {
     Point where{};
@@ -159,6 +144,12 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       break;
     }
     const ModelPoint c = HeightDragCoordinates(plane, cursor);
+    // The height counts from where the cursor first came, which becomes the last input point.
+    if (!started) {
+      started = true;
+      start = c;
+      gLastClickPoint = cursor;
+    }
     h = (&c.x)[axis] - (&start.x)[axis];
     bool redraw = true;
     if (useMinimum) {
