@@ -264,7 +264,8 @@ TEST_F(EditToolClicks, ACurveEditorDragEndedByEscapeOrDoubleClickLeavesNoStroke)
 }
 
 // The Smooth Curve tool's editor on a line made a NURBS curve. Once a control point is
-// dragged off it, the line as it stood is still drawn beside the control polygon. The
+// dragged off it, the line as it stood is still drawn beside the control polygon, and
+// where the two still lie on each other, they are seen. The
 // weight handle of the open curve's first point stands on the perpendicular to the first
 // edge, on the curve's left, at the weight times 5% of the control points' extent; a
 // drag outward along it raises that point's weight. When the edit ends, the window
@@ -305,6 +306,20 @@ TEST_F(EditToolClicks, ANurbsEditKeepsTheOldLineAndWeighsAnOpenEndOnItsPerpendic
         drawn += near;
       }
   });
+  // Where the control polygon still lies on the old line, one is seen over the other.
+  std::size_t onPolygon = 0, seen = 0;
+  steps.push_back([&] {
+    const std::uint32_t background = PixelAt(empty);
+    for (int k = 0; k <= 10; ++k) {
+      const double t = 0.3 + k * 0.04;
+      const Point at = ScreenPointOf(slot_, {24 + 8 * t, 12 - 12 * t, 0});
+      bool near = false;
+      for (int dv = -1; dv <= 1; ++dv)
+        for (int dh = -1; dh <= 1; ++dh) near = near || PixelAt(Point{at.h + dh, at.v + dv}) != background;
+      ++onPolygon;
+      seen += near;
+    }
+  });
   AddDrag(&steps, handle, outward);
   steps.push_back([empty] {
     host::headless::AdvanceClock(2000);
@@ -317,6 +332,7 @@ TEST_F(EditToolClicks, ANurbsEditKeepsTheOldLineAndWeighsAnOpenEndOnItsPerpendic
   RunStepsWhileToolWaits(steps, [&] { ClickAt({4, 6, 0}); });
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   EXPECT_GE(drawn * 10, samples * 9) << drawn << " of " << samples << " pixels of the old line drawn";
+  EXPECT_GE(seen * 10, onPolygon * 8) << seen << " of " << onPolygon << " pixels of the polygon over the old line seen";
   const ObjectRecord& o = Object(line);
   ASSERT_NE(o.controls, nullptr);
   ASSERT_EQ(o.controls[0].curveType, 1);

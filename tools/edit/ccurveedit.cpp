@@ -10,6 +10,7 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/planes.h"
+#include "model/project.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
 #include "toolbox/events.h"
@@ -307,13 +308,30 @@ void DrawCurveEditFeedback(std::int16_t window, bool closed, std::int16_t curveT
   EndCurveEditPen();
 }
 
-// The line as it stood before the edit, in XOR with the plain pen: its points, which are
-// also its control polygon when it has no control data yet.
+// The line as it stood before the edit, dotted in XOR: its points, which are also its
+// control polygon when it has no control data yet. Dotted, it does not cancel the control
+// polygon drawn over it in XOR, as a solid line would.
 void DrawCurveEditReference(const CurveEditRedraw& r) {
-  if (!r.reference) return;
+  if (!r.reference || !gWindowRecords) return;
+  const ProjectModel& project = gWindowRecords[r.window].project;
+  if (!project.objects || r.object < 0 || r.object > *project.lastObject) return;
+  const ObjectRecord& o = project.objects[r.object];
   BeginCurveEditPen(r.window);
   PenBlack();
-  DrawObjectOutlineReference(r.window, r.object, r.closed);
+  auto at = [&](std::int32_t i) {
+    ModelPoint p = o.points[i];
+    Point w{};
+    WorldToWindowPoint(r.window, &p, &w);
+    return w;
+  };
+  for (std::int32_t i = 0; i < o.lastPoint; ++i) {
+    const Point a = at(i), b = at(i + 1);
+    DrawDottedFeedbackLine(a.h, a.v, b.h, b.v);
+  }
+  if (r.closed && o.lastPoint > 1) {
+    const Point a = at(o.lastPoint), b = at(0);
+    DrawDottedFeedbackLine(a.h, a.v, b.h, b.v);
+  }
   EndCurveEditPen();
 }
 
