@@ -37,6 +37,20 @@ ModelPoint HeightDragCoordinates(const ReferencePlane* plane, ModelPoint p) {
   return p;
 }
 
+// The point the mouse would give over the last input point, snapped as the mouse is: the
+// cursor's height above the last input point is measured against it.
+ModelPoint LastInputOnHeightAxis(std::int16_t window) {
+  ModelPoint last = gLastClickPoint;
+  Point local{};
+  WorldToWindowPoint(window, &last, &local);
+  ModelPoint p{0, 0, 0};
+  WindowToViewPoint(window, local.h, local.v, &p);
+  p.z = 0;
+  ViewToPlanePoint(window, &p);
+  if (gWindowRecords[window].gridSnap) SnapToGrid(window, &p);
+  return p;
+}
+
 constexpr std::int16_t kFieldNames = 1040;
 constexpr std::int16_t kHeightName = 1;
 
@@ -120,6 +134,7 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
   std::int16_t shown = 0;
   bool cancelled = false, typed = false, swapped = false, started = false;
   ModelPoint start{0, 0, 0};
+  const ModelPoint under = HeightDragCoordinates(plane, LastInputOnHeightAxis(window));
   double h = 0, drawnHeight = 0, typedHeight = 0;
   for (;;) {
     Point where{};
@@ -144,11 +159,17 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       break;
     }
     const ModelPoint c = HeightDragCoordinates(plane, cursor);
-    // The height counts from where the cursor first came, which becomes the last input point.
+    // The height counts from where the cursor first came. The last input point becomes
+    // that place above it: the cursor's point lies on the normal through the plane's
+    // origin, so its height above the last input point is measured against the point the
+    // mouse gives over it.
     if (!started) {
       started = true;
       start = c;
-      gLastClickPoint = cursor;
+      ModelPoint last = HeightDragCoordinates(plane, gLastClickPoint);
+      (&last.x)[axis] += (&c.x)[axis] - (&under.x)[axis];
+      if (plane) PlaneToWorld(plane, &last);
+      gLastClickPoint = last;
     }
     h = (&c.x)[axis] - (&start.x)[axis];
     bool redraw = true;

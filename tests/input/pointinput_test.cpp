@@ -393,6 +393,8 @@ TEST_F(PointInput, AStandardViewTakesItsDepthFromItsOwnPlane) {
   world = view;
   ViewToPlanePoint(slot_, &world);
   EXPECT_NEAR(world.z, 3, 1e-9) << "the Top view's depth, not the ramp's plane";
+  SnapAt({-20, -20, 0});  // away from the ramp: the face plane goes
+  EXPECT_EQ(gSnapFacePlaneSet, 0);
   RecordSnapHistory(&w, -1);
   ClearPreHighlight(slot_, 1);
   w.objectSnap = 0;
