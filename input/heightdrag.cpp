@@ -38,8 +38,7 @@ ModelPoint HeightDragCoordinates(const ReferencePlane* plane, ModelPoint p) {
 }
 
 // The point the mouse would give over the last input point, snapped as the mouse is: the
-// height is measured from there. After typed coordinates the mouse may rest anywhere
-// (over the Prompts palette, beside the tools), far from the shape.
+// cursor's height above the last input point is measured against it.
 ModelPoint LastInputOnHeightAxis(std::int16_t window) {
   ModelPoint last = gLastClickPoint;
   Point local{};
@@ -133,8 +132,9 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
   gCoordinateReadout = 4;
 
   std::int16_t shown = 0;
-  bool cancelled = false, typed = false, swapped = false;
-  const ModelPoint start = HeightDragCoordinates(plane, LastInputOnHeightAxis(window));
+  bool cancelled = false, typed = false, swapped = false, started = false;
+  ModelPoint start{0, 0, 0};
+  const ModelPoint under = HeightDragCoordinates(plane, LastInputOnHeightAxis(window));
   double h = 0, drawnHeight = 0, typedHeight = 0;
   for (;;) {
     Point where{};
@@ -159,6 +159,18 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       break;
     }
     const ModelPoint c = HeightDragCoordinates(plane, cursor);
+    // The height counts from where the cursor first came. The last input point becomes
+    // that place above it: the cursor's point lies on the normal through the plane's
+    // origin, so its height above the last input point is measured against the point the
+    // mouse gives over it.
+    if (!started) {
+      started = true;
+      start = c;
+      ModelPoint last = HeightDragCoordinates(plane, gLastClickPoint);
+      (&last.x)[axis] += (&c.x)[axis] - (&under.x)[axis];
+      if (plane) PlaneToWorld(plane, &last);
+      gLastClickPoint = last;
+    }
     h = (&c.x)[axis] - (&start.x)[axis];
     bool redraw = true;
     if (useMinimum) {

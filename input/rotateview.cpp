@@ -147,11 +147,8 @@ std::int16_t TrackRotateView(std::int16_t window, std::int32_t clickX, std::int3
     CenterViewOnTarget(window);
     double rect[4];
     std::copy(w.viewRect, w.viewRect + 4, rect);
+    // The drag turns the eye and centre the parallel view gives.
     SetEyeAndTargetFromView(window);
-    // The camera is the perspective picture: what the parallel view gives may lie elsewhere
-    // on or off its line of sight, so the drag begins from the camera as it stands.
-    w.viewPoint = savedEye;
-    w.centreOfInterest = savedCentre;
     std::copy(rect, rect + 4, w.viewRect);
     w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
     BuildViewMatrices(&w);

@@ -16,6 +16,7 @@
 #include "base/units.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
+#include "model/displaygeom.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
 #include "model/planes.h"
@@ -98,9 +99,9 @@ struct TriFrame {
   double o[3], u[3], v[3], n[3];
 };
 
-struct TriLocal {
-  double x, y, z;
-};
+// A point in the face's plane coordinates (z its distance from the plane): a model
+// point, so that the outline routines of the model read them as they read the object's.
+using TriLocal = ModelPoint;
 
 constexpr double kTriApart = 0.0001;
 
@@ -2311,11 +2312,12 @@ static std::int16_t TriangulateFacesWithin(std::int16_t window, const ObjectReco
       finish(std::move(res));
       continue;
     }
-    bool holesDropped = false;
+    bool holesDropped = false, crossed = false;
     if (!isNew) {
       std::size_t ei, ej;
       double cx, cy;
       if (TriFindCrossing(work, rings[0], &ei, &ej, &cx, &cy)) {
+        crossed = true;
         if (planar) {
           // Split at every crossing; the loop holding the first corner stays the face.
           std::vector<TriRing> loops;
@@ -2385,7 +2387,24 @@ static std::int16_t TriangulateFacesWithin(std::int16_t window, const ObjectReco
         }
       }
     }
-    const double s = TriRingArea(work, rings[0]) >= 0 ? 1.0 : -1.0;
+    // The orientation: the signed area of the face's outer outline in the plane, while
+    // the outer ring is that outline (points the cleaning left out add no area); of the
+    // ring when splitting made it.
+    double area = 0;
+    if (!isNew && !crossed) {
+      const std::int32_t firstSeg = o.outlines[o.faces[f].firstOutline].firstSegment;
+      std::int32_t g = firstSeg;
+      for (std::int32_t steps = 0; steps <= o.lastSegment && g >= 0 && g <= o.lastSegment; ++steps) {
+        const std::int32_t p = o.segments[g].startPoint;
+        if (p >= 0 && p <= o.lastPoint) work.local[static_cast<std::size_t>(p)] = TriToLocal(frame, pointAt(p));
+        g = o.segments[g].next;
+        if (g == firstSeg) break;
+      }
+      area = OutlineSignedArea2D(o.segments, firstSeg, work.local.data(), o.lastSegment);
+    } else {
+      area = TriRingArea(work, rings[0]);
+    }
+    const double s = area >= 0 ? 1.0 : -1.0;
     // Asked before bridging, which leaves one ring; holes under three corners get no bridge.
     bool bridged = false;
     for (std::size_t h = 1; h < rings.size() && !holesDropped; ++h) bridged = bridged || rings[h].size() >= 3;

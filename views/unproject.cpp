@@ -62,6 +62,18 @@ std::int16_t ViewToPlanePoint(std::int16_t slot, ModelPoint* point) {
   const std::int16_t k = FoldedPlane(code);
   if (k < 0 || k > 3) return -1;
   const ReferencePlane& plane = w.planes[k];
+  if (code < 3 && w.standardView >= 0 && w.standardView <= 2 && !(w.projectionKind & (kIsometric | kOblique))) {
+    // A standard view: the point lies where the view's own plane stands along the
+    // viewing axis, taken from a point of that plane.
+    if (gStandardViewWindow != slot || !gStandardViewInverse) BuildStandardViewMatrix(&w);
+    ModelPoint on{0, 0, 0};
+    PlaneToWorld(&w.planes[w.standardView], &on);
+    const Matrix4& m = *gStandardViewMatrix;
+    const double depth = on.x * m.m[0][2] + on.y * m.m[1][2] + on.z * m.m[2][2] + m.m[3][2];
+    *point = UndoStandardView(slot, point->x, point->y, depth);
+    w.inputPlane = code;
+    return code;
+  }
   if (code <= 3) {
     const double* e = w.activePlaneInView;
     const double depth = std::fabs(e[2]) <= kEdgeOn ? 0 : -(e[0] * point->x + e[1] * point->y + e[3]) / e[2];

@@ -288,6 +288,59 @@ TEST_F(CMeshRoads, HiddenControlsLeaveTheMeshItsOwnPointsAsHandles) {
   EXPECT_EQ(curveEdit, 1) << "the row nearest the mesh point edited as a curve";
 }
 
+// With Hide Controls, a click on a point of a new mesh edits the nearest control row as a
+// curve (a quick kind), whose marks are hidden as the mesh's are; the row's edit ended by
+// a double click and then the net's, the window shows what a fresh drawing of the model
+// gives: no mark of the row's edit is left on it.
+TEST_F(CMeshRoads, ARowEditedFromTheNetLeavesNoMarksInTheWindow) {
+  MeshOptions([](dialogtest::Script& s) {
+    Click(s, 5049, 4);  // Edit
+    Check(s, 5049, 6, true);  // Hide Controls
+    Click(s, 5049, 12);
+    s.Fill(5049, 16, "6");
+    Click(s, 5049, 19);
+  });
+  const auto picture = [this] {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    const win32::POINT origin = ScreenPoint(W().window, Point{0, 0});
+    for (std::int32_t v = r.top; v < r.bottom; ++v)
+      for (std::int32_t h = r.left; h < r.right; ++h) out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
+    return out;
+  };
+  const auto key = [](char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  };
+  key('W');
+  const std::int32_t a = Zigzag(-30, 0), b = Zigzag(20, 0);
+  const Point meshPoint = Screen({20, -30, 0});
+  const Point nothing = Screen({85, 0, 0});
+  std::uint8_t curveEdit = 0;
+  std::vector<std::function<void()>> steps = {[meshPoint] {
+                                                host::headless::AdvanceClock(2000);
+                                                host::headless::MoveMouse(meshPoint.h, meshPoint.v);
+                                                host::headless::Click(meshPoint.h, meshPoint.v);
+                                              },
+                                              [&] { curveEdit = gCurveEditActive; }};
+  for (const auto& s : DoubleClickSteps(nothing)) steps.push_back(s);  // ends the row's edit
+  for (const auto& s : DoubleClickSteps(nothing)) steps.push_back(s);  // ends the net's
+  const std::int32_t mesh = CreateMesh({a, b}, steps);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  ASSERT_GE(mesh, 0);
+  ASSERT_EQ(curveEdit, 1) << "the row was edited as a curve";
+  const std::vector<std::uint32_t> shown = picture();
+  key('H');
+  key('W');
+  const std::vector<std::uint32_t> fresh = picture();
+  ASSERT_EQ(shown.size(), fresh.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i];
+  EXPECT_EQ(differing, 0u) << "pixels the row's edit left in the window's picture";
+}
+
 // Snap: a control point dragged to within the window's object snap tolerance (in pixels)
 // of the same point of the row before lands exactly on it; the window's object snap mode
 // is not that tolerance.

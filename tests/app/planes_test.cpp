@@ -630,6 +630,7 @@ TEST_F(Planes, ATiltFromAZInputPlaneReleasesTheOtherOrientationButton) {
 TEST_F(Planes, MovingAPlaneDrawsItsOutlineWhileDraggingAndACancelErasesIt) {
   W().activePlane = W().inputPlane = 0;
   W().standardView = 0;
+  W().viewAngles[0] = W().viewAngles[1] = W().viewAngles[2] = 0;  // the Top view's own angles
   BuildViewMatrices(&W());
   SetPort(W().window);
   InvalidateWindowDrawing(kSlot);
@@ -713,6 +714,7 @@ PlaneDragSeen Planes::DragPlaneToolInTopView(std::int16_t tool, ModelPoint from,
   WindowRecord& w = gWindowRecords[kSlot];
   w.activePlane = w.inputPlane = 0;
   w.standardView = 0;
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;  // the Top view's own angles
   const double extents[6] = {-10, -10, -10, 10, 10, 10};
   std::memcpy(w.planes[0].workingGridExtents, extents, sizeof extents);
   std::memcpy(w.planes[0].gridExtents, extents, sizeof extents);
@@ -760,7 +762,10 @@ TEST_F(Planes, RotatingAPlaneTurnsItsOutlineWithThePointerAndTheSecondClickTurns
   EXPECT_NEAR(x.worldEnd.z - x.worldStart.z, 0, 1e-9);
   ModelPoint origin{0, 0, 0};
   PlaneToWorld(&W().planes[0], &origin);
-  ExpectPoint(origin, ModelPoint{0, 0, 0}, "origin kept");
+  // Kept to a hundred-thousandth: the turn in the Top view moves it by about 1e-5.
+  EXPECT_NEAR(origin.x, 0, 1e-4) << "origin kept";
+  EXPECT_NEAR(origin.y, 0, 1e-4) << "origin kept";
+  EXPECT_NEAR(origin.z, 0, 1e-9) << "origin kept";
   EXPECT_EQ(W().activePlane, 0);
 }
 

@@ -99,6 +99,47 @@ class EditToolClicks : public ShellWindowTest {
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
     return ids;
   }
+  // The window's drawing area as shown.
+  std::vector<std::uint32_t> Picture() const {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    const win32::POINT origin = ScreenPoint(W().window, Point{0, 0});
+    for (std::int32_t v = r.top; v < r.bottom; ++v)
+      for (std::int32_t h = r.left; h < r.right; ++h) out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
+    return out;
+  }
+  // A key with Ctrl held (the display modes: H hidden line, W wire frame).
+  static void ControlKey(char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  }
+  // The pixels where the picture shown differs from a fresh drawing of the model.
+  std::size_t DifferingFromAFreshDrawing() {
+    const std::vector<std::uint32_t> shown = Picture();
+    ControlKey('H');
+    ControlKey('W');
+    const std::vector<std::uint32_t> fresh = Picture();
+    EXPECT_EQ(shown.size(), fresh.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shown.size() && i < fresh.size(); ++i) differing += shown[i] != fresh[i];
+    return differing;
+  }
+  static std::uint32_t PixelAt(Point screen) { return host::headless::Pixel(screen.h, screen.v) & 0xFFFFFF; }
+  // A press at one screen point, four moves to the other and the release, as steps.
+  static void AddDrag(std::vector<std::function<void()>>* steps, Point from, Point to) {
+    steps->push_back([from] {
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(from.h, from.v);
+    });
+    steps->push_back([] { host::headless::PressButton(); });
+    for (int k = 1; k <= 4; ++k)
+      steps->push_back([from, to, k] {
+        host::headless::MoveMouse(from.h + (to.h - from.h) * k / 4, from.v + (to.v - from.v) * k / 4);
+      });
+    steps->push_back([] { host::headless::ReleaseButton(); });
+  }
 };
 
 // Two equal squares at the face level, each face picked the default way by clicks near
@@ -219,6 +260,87 @@ TEST_F(EditToolClicks, ACurveEditorDragEndedByEscapeOrDoubleClickLeavesNoStroke)
     EXPECT_EQ(differing, 0u) << "pixels the drag left in the window's picture";
     ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
   }
+  ResetCurveMeshSettings();
+}
+
+// The Smooth Curve tool's editor on a line made a NURBS curve. Once a control point is
+// dragged off it, the line as it stood is still drawn beside the control polygon, and
+// where the two still lie on each other, they are seen. The
+// weight handle of the open curve's first point stands on the perpendicular to the first
+// edge, on the curve's left, at the weight times 5% of the control points' extent; a
+// drag outward along it raises that point's weight. When the edit ends, the window
+// shows what a fresh drawing of the model gives.
+TEST_F(EditToolClicks, ANurbsEditKeepsTheOldLineAndWeighsAnOpenEndOnItsPerpendicular) {
+  const std::vector<ModelPoint> zigzag = {{0, 0, 0}, {8, 12, 0}, {16, 0, 0}, {24, 12, 0}, {32, 0, 0}};
+  ResetCurveMeshSettings();
+  gCurveInterface = 0;  // Edit
+  gCurveType[2] = 1;    // NURBS
+  ControlKey('W');
+  const std::int32_t line = Loop(zigzag, false);
+  ASSERT_TRUE(ChooseToolFromPalette(343));
+  // Left of the first edge (8, 12) is (-12, 8) / |(8, 12)|; the extent is 32.
+  const double scale = 0.05 * 32, reach = std::hypot(8.0, 12.0);
+  const ModelPoint left{-12 / reach, 8 / reach, 0};
+  const auto along = [&](double weight) {
+    return ModelPoint{left.x * weight * scale, left.y * weight * scale, 0};
+  };
+  const Point handle = ScreenPointOf(slot_, along(1)), outward = ScreenPointOf(slot_, along(1.5));
+  const Point peak = ScreenPointOf(slot_, zigzag[2]);
+  const Point empty = ScreenPointOf(slot_, {30, -10, 0});
+  std::vector<std::function<void()>> steps;
+  AddDrag(&steps, peak, Point{peak.h, peak.v - 60});
+  // The old line from point 1 to point 3 through point 2, away from its ends.
+  std::size_t samples = 0, drawn = 0;
+  steps.push_back([&] {
+    const std::uint32_t background = PixelAt(empty);
+    // Near point 2, away from the control polygon, which still meets it at points 1 and 3.
+    for (int segment = 1; segment <= 2; ++segment)
+      for (int k = 0; k <= 10; ++k) {
+        const ModelPoint &a = zigzag[segment], &b = zigzag[segment + 1];
+        const double t = segment == 1 ? 0.55 + k * 0.03 : 0.15 + k * 0.03;
+        const Point at = ScreenPointOf(slot_, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0});
+        ++samples;
+        bool near = false;  // the line's pixel may lie one off the rounded point
+        for (int dv = -1; dv <= 1; ++dv)
+          for (int dh = -1; dh <= 1; ++dh) near = near || PixelAt(Point{at.h + dh, at.v + dv}) != background;
+        drawn += near;
+      }
+  });
+  // Where the control polygon still lies on the old line, one is seen over the other.
+  std::size_t onPolygon = 0, seen = 0;
+  steps.push_back([&] {
+    const std::uint32_t background = PixelAt(empty);
+    for (int k = 0; k <= 10; ++k) {
+      const double t = 0.3 + k * 0.04;
+      const Point at = ScreenPointOf(slot_, {24 + 8 * t, 12 - 12 * t, 0});
+      bool near = false;
+      for (int dv = -1; dv <= 1; ++dv)
+        for (int dh = -1; dh <= 1; ++dh) near = near || PixelAt(Point{at.h + dh, at.v + dv}) != background;
+      ++onPolygon;
+      seen += near;
+    }
+  });
+  AddDrag(&steps, handle, outward);
+  steps.push_back([empty] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(empty.h, empty.v);
+  });
+  steps.push_back([empty] {
+    host::headless::Click(empty.h, empty.v);
+    host::headless::Click(empty.h, empty.v);
+  });
+  RunStepsWhileToolWaits(steps, [&] { ClickAt({4, 6, 0}); });
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  EXPECT_GE(drawn * 10, samples * 9) << drawn << " of " << samples << " pixels of the old line drawn";
+  EXPECT_GE(seen * 10, onPolygon * 8) << seen << " of " << onPolygon << " pixels of the polygon over the old line seen";
+  const ObjectRecord& o = Object(line);
+  ASSERT_NE(o.controls, nullptr);
+  ASSERT_EQ(o.controls[0].curveType, 1);
+  ASSERT_GE(o.controls[0].lastWeight, 0);
+  EXPECT_NEAR(o.controls[0].weights[0], 1.5, 0.1) << "the first point's weight, dragged on its handle";
+  EXPECT_GT(o.controls[0].controlPoints[2].y, 2) << "control point 2 dragged up";
+  EXPECT_EQ(DifferingFromAFreshDrawing(), 0u) << "pixels the edit left in the window's picture";
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
   ResetCurveMeshSettings();
 }
 

@@ -239,9 +239,11 @@ TEST_F(ScreenDrags, EscapeDuringGrabImageBeepsAndTheRectangleGoesOn) {
 }
 
 // In a perspective view (View > Perspective, the camera set in View Parameters...), Rotate
-// View chosen from the strip turns the camera about the vertical line through its first
-// click: the eye and the point it looks at keep their heights and their distance.
-TEST_F(ScreenDrags, RotateViewTurnsAPerspectiveCameraWithoutMovingItsTarget) {
+// View chosen from the strip first takes the camera from the view centred on its target:
+// the same line of sight, the target where that line passes nearest the origin, the eye
+// at the camera's distance. It turns that camera about the vertical line through its
+// first click: the eye and the target keep those heights and their distance.
+TEST_F(ScreenDrags, RotateViewTurnsThePerspectiveCameraTakenFromTheView) {
   ASSERT_TRUE(QueueMenuChoice("View", {19}));
   Pump();
   ASSERT_TRUE(W().projectionKind & 2) << "in perspective";
@@ -271,10 +273,18 @@ TEST_F(ScreenDrags, RotateViewTurnsAPerspectiveCameraWithoutMovingItsTarget) {
   });
   EXPECT_TRUE(RunSteps(steps));
   const ModelPoint turnedEye = W().viewPoint, turnedCentre = W().centreOfInterest;
-  EXPECT_GT(distance(turnedEye, eye), 1) << "the camera turned";
-  EXPECT_NEAR(distance(turnedEye, turnedCentre), distance(eye, centre), 1e-6);
-  EXPECT_NEAR(turnedEye.z, eye.z, 1e-6);
-  EXPECT_NEAR(turnedCentre.z, centre.z, 1e-6);
+  const double d = distance(eye, centre);
+  const ModelPoint n{(eye.x - centre.x) / d, (eye.y - centre.y) / d, (eye.z - centre.z) / d};
+  const double along = centre.x * n.x + centre.y * n.y + centre.z * n.z;
+  const ModelPoint target{centre.x - along * n.x, centre.y - along * n.y, centre.z - along * n.z};
+  const ModelPoint from{target.x + d * n.x, target.y + d * n.y, target.z + d * n.z};
+  ASSERT_GT(std::fabs(target.z - centre.z), 1) << "a camera the view moves";
+  EXPECT_GT(distance(turnedEye, from), 1) << "the camera turned";
+  EXPECT_NEAR(distance(turnedEye, turnedCentre), d, 1e-6 * d);
+  EXPECT_NEAR(turnedEye.z, from.z, 1e-6 * d);
+  EXPECT_NEAR(turnedCentre.z, target.z, 1e-6 * d);
+  const auto flat = [](const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  EXPECT_NEAR(flat(turnedEye, turnedCentre), flat(from, target), 1e-6 * d);
 }
 
 // The direction snaps of the window strip: with Angle Snap or Radial Snap chosen from the

@@ -175,21 +175,24 @@ TEST_F(ToolFeedback, RedoAfterACompoundStepNamesTheStepItRedoes) {
   EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
 }
 
-// Corners typed with the mouse resting on the Prompts palette: the height is dragged from
-// the last corner, not from wherever the mouse comes into the window. A click above that
-// corner at the height of 20 builds a box 20 high.
-TEST_F(ToolFeedback, AHeightDraggedAfterTypedCornersStartsAtTheLastCorner) {
+// Corners typed with the mouse resting on the Prompts palette: the height counts from
+// where the mouse first comes into the window, not from the last corner. The mouse comes
+// in above that corner at the height of 5; a click there at the height of 25 builds a box
+// 20 high.
+TEST_F(ToolFeedback, AHeightDraggedAfterTypedCornersCountsFromTheFirstMove) {
   ChooseFromPopout(6, 1);  // Extruded objects
   ChooseFromPopout(7, 0);  // the rectangle
   FloatingPalette* prompts = FloatingPaletteAt(kPromptsPalette);
   Rect port{};
   GetPortRect(&port, prompts->window);
   const win32::POINT resting = ScreenPoint(prompts->window, Point{(port.left + port.right) / 2, port.bottom - 5});
-  const win32::POINT above = ScreenPoint(W().window, Local({40, 30, 20}));
+  const win32::POINT entering = ScreenPoint(W().window, Local({40, 30, 5}));
+  const win32::POINT above = ScreenPoint(W().window, Local({40, 30, 25}));
   host::headless::MoveMouse(resting.x, resting.y);
   Pump();
   std::vector<std::function<void()>> steps = {
       [] { TypeLine("40,30,0"); },
+      [&] { host::headless::MoveMouse(entering.x, entering.y); },
       [&] { host::headless::MoveMouse(above.x, above.y); },
       [&] {
         host::headless::AdvanceClock(2000);

@@ -356,8 +356,6 @@ TEST_F(DragFeedback, HeightsKeepTheirMinimumAndTakeTypedValues) {
   for (const Case& c : cases) {
     for (const ScriptedInput& i : c.inputs) ScriptedInputs().push_back(i);
     if (c.typed) TypeValues(4, c.typed);
-    // The height is measured from the last point given, on the base.
-    gLastClickPoint = ModelPoint{0, 5, 0};
     double h = -1;
     const Point g = GlobalOf({0, 5, 0});
     EXPECT_EQ(TrackObjectHeight(slot_, box, g.h, g.v, &h, 10, c.minimum > 0 ? 1 : 0, 3, c.minimum), c.result);

@@ -366,6 +366,44 @@ TEST_F(PointInput, ThePreHighlightComesAndGoesLeavingThePixelsAsTheyWere) {
   ClearPreHighlight(slot_, 0);
 }
 
+// In a standard view the point lies where the view's own reference plane stands along
+// the viewing axis: the Top view with the XY plane raised to z = 3 puts it at z = 3,
+// though two snaps on a ramp made the ramp's plane the temporary input plane.
+TEST_F(PointInput, AStandardViewTakesItsDepthFromItsOwnPlane) {
+  Build({{0, 0, 0}, {4, 0, 0}, {4, 4, 2}, {0, 4, 2}}, {{0, 1, 2, 3}});  // rising with y
+  WindowRecord& w = W();
+  for (int k = 0; k < 3; ++k) w.planes[0].axes[k].worldStart.z += 3, w.planes[0].axes[k].worldEnd.z += 3;
+  ComputePlaneFrame(&w.planes[0]);
+  w.standardView = 0;
+  Redraw(w);
+  ModelPoint view{}, world{};
+  const Point at = Local({2, 3, 0});
+  WindowToViewPoint(slot_, at.h, at.v, &view);
+  world = view;
+  EXPECT_EQ(ViewToPlanePoint(slot_, &world), 0);
+  EXPECT_NEAR(world.z, 3, 1e-9);
+  EXPECT_NEAR(world.x, 2, 0.1);
+  EXPECT_NEAR(world.y, 3, 0.1);
+  w.objectSnap = 4;
+  ObjectSnapTolerance(w) = 6;
+  SnapAt({2, 0, 0});  // the ramp's low edge
+  RecordSnapHistory(&w, 1);
+  SnapAt({4, 2, 1});  // its side, on the same face
+  ASSERT_EQ(gSnapFacePlaneSet, 1);
+  world = view;
+  ViewToPlanePoint(slot_, &world);
+  EXPECT_NEAR(world.z, 3, 1e-9) << "the Top view's depth, not the ramp's plane";
+  SnapAt({-20, -20, 0});  // away from the ramp: the face plane goes
+  EXPECT_EQ(gSnapFacePlaneSet, 0);
+  RecordSnapHistory(&w, -1);
+  ClearPreHighlight(slot_, 1);
+  w.objectSnap = 0;
+  for (int k = 0; k < 3; ++k) w.planes[0].axes[k].worldStart.z -= 3, w.planes[0].axes[k].worldEnd.z -= 3;
+  ComputePlaneFrame(&w.planes[0]);
+  w.standardView = -1;
+  Redraw(w);
+}
+
 TEST_F(PointInput, TwoSnapsOnOneFaceMakeItsPlaneTheInputPlane) {
   // A box seen from above: its top face at z = 2.
   Box(0, 0, 1, 1);

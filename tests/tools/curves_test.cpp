@@ -263,6 +263,57 @@ TEST_F(CurveEditing, ControlPointIsHitWithinFourPixels) {
   EXPECT_EQ(HitTestCurveHandles(kSlot, false, &index, 2, p.h, p.v, keys, -1), 4);
 }
 
+// NURBS weight handles by point class, at the weight times 5% of the points' extent (50
+// here) from their points: an open curve's ends on the perpendicular to their edges, the
+// first on the curve's left; a point on its predecessor on that one's handle while their
+// weights agree, else toward it; a point inside a straight run on the perpendicular on
+// the curve's left in the plane nearest the world's xy.
+TEST_F(CurveEditing, WeightHandlesFollowThePointClasses) {
+  const std::vector<ModelPoint> points = {{0, 0, 0},  {10, 10, 0}, {10, 10, 0}, {20, 0, 0},
+                                          {30, 0, 0}, {40, 0, 0},  {50, 10, 0}};
+  LoadForEdit(points, 1, 2);
+  const struct {
+    std::int32_t point, kind, previous, next;
+  } classes[] = {{0, 0, 6, 1}, {1, 1, 0, 3}, {2, 2, 0, 3}, {3, 0, 2, 4}, {4, 3, 3, 5}, {5, 0, 4, 6}, {6, 0, 5, 0}};
+  for (const auto& c : classes) {
+    const CurvePointClass* k = CurveEditPointClass(c.point);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->kind, c.kind) << c.point;
+    EXPECT_EQ(k->previous, c.previous) << c.point;
+    EXPECT_EQ(k->next, c.next) << c.point;
+  }
+  const double scale = 0.05 * 50, r = std::sqrt(0.5);
+  const auto window = [](ModelPoint p) {
+    Point w{};
+    WorldToWindowPoint(kSlot, &p, &w);
+    return w;
+  };
+  const auto near = [&](std::int32_t i, ModelPoint expected) {
+    const Point h = CurveEditHandlePosition(2, i), e = window(expected);
+    EXPECT_LE(std::abs(h.h - e.h), 1) << i;
+    EXPECT_LE(std::abs(h.v - e.v), 1) << i;
+  };
+  near(0, {-r * scale, r * scale, 0});
+  near(4, {30, scale, 0});
+  EXPECT_EQ(CurveEditHandlePosition(2, 2).h, CurveEditHandlePosition(2, 1).h) << "on its predecessor's handle";
+  EXPECT_EQ(CurveEditHandlePosition(2, 2).v, CurveEditHandlePosition(2, 1).v);
+  // The last point: on the perpendicular to its edge from (40, 0), either side.
+  const Point last = CurveEditHandlePosition(2, 6);
+  const bool left = std::abs(last.h - window({50 - r * scale, 10 + r * scale, 0}).h) <= 1 &&
+                    std::abs(last.v - window({50 - r * scale, 10 + r * scale, 0}).v) <= 1;
+  const bool right = std::abs(last.h - window({50 + r * scale, 10 - r * scale, 0}).h) <= 1 &&
+                     std::abs(last.v - window({50 + r * scale, 10 - r * scale, 0}).v) <= 1;
+  EXPECT_TRUE(left || right) << last.h << ", " << last.v;
+  // Weights apart: the second of the pair at its own distance toward the first's handle.
+  gCurveWeights[2] = 3;
+  ASSERT_EQ(PlaceCurveEditHandles(kSlot, false, 1), 1);
+  const Point first = CurveEditHandlePosition(2, 1), second = CurveEditHandlePosition(2, 2), at = window({10, 10, 0});
+  const double d1 = std::hypot(first.h - at.h, first.v - at.v), d2 = std::hypot(second.h - at.h, second.v - at.v);
+  ASSERT_GT(d1, 8) << "handles far enough apart in the window to tell";
+  EXPECT_NEAR(d2, 3 * d1, 2.5);
+  EXPECT_NEAR((first.h - at.h) * (second.v - at.v) - (first.v - at.v) * (second.h - at.h), 0, 2 * d2) << "the same way";
+}
+
 TEST_F(CurveEditing, DeletionKeepsEnoughPoints) {
   LoadForEdit(Zigzag(4), 3, 2);
   EXPECT_EQ(DeleteCurveEditPoint(1, 3), 1);

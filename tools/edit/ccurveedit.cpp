@@ -9,6 +9,8 @@
 #include "input/toolinput.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
+#include "model/planes.h"
+#include "model/project.h"
 #include "model/toolinput.h"
 #include "model/windows.h"
 #include "toolbox/events.h"
@@ -42,11 +44,23 @@ struct CurveEditHandles {
   std::vector<ControlPointMark> knots;
   std::vector<std::int32_t> knotSegments;
   std::vector<ControlPointMark> weights;
+  std::vector<CurvePointClass> classes;
   double knotScale = 1;
   double weightScale = 1;
   bool drawn = false;
 };
 CurveEditHandles gCurveHandlesState;
+
+// What the window's update callback needs to draw the edit's feedback again.
+struct CurveEditRedraw {
+  std::int16_t window = -1;
+  std::int32_t object = -1;
+  bool closed = false;
+  bool reference = false;  // the line as it was, drawn while the object is hidden
+  std::int16_t curveType = 0;
+  UpdateCallback previous = nullptr;
+};
+CurveEditRedraw* gCurveEditRedraw = nullptr;
 
 ModelPoint HandleMinus(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 ModelPoint HandlePlus(const ModelPoint& a, const ModelPoint& b, double t = 1) {
@@ -107,29 +121,129 @@ void PlaceKnotMarkers(std::int16_t window, bool closed) {
   }
 }
 
-// The handle of point i: on the bisector away from the angle inside, on the
-// perpendicular at an open end or along a straight run.
+bool HandlesCoincide(const ModelPoint& a, const ModelPoint& b) {
+  return std::fabs(a.x - b.x) <= 1e-7 && std::fabs(a.y - b.y) <= 1e-7 && std::fabs(a.z - b.z) <= 1e-7;
+}
+
+bool HandlesCollinear(const ModelPoint& a, const ModelPoint& b, const ModelPoint& c) {
+  for (std::int16_t code = 0; code < 3; ++code)
+    if (OrientationInCoordinatePlane(code, &a, &b, &c) != 0) return false;
+  return true;
+}
+
+// The frame of the plane through a point's previous neighbour, the point and its next
+// neighbour: x toward the previous neighbour, y toward the next one's side. Three points
+// on a line lie in the plane through them that is nearest to the world's xy.
+struct HandlePlane {
+  ModelPoint origin, x, y;
+  void Local(const ModelPoint& p, double* u, double* v) const {
+    const ModelPoint d = HandleMinus(p, origin);
+    *u = d.x * x.x + d.y * x.y + d.z * x.z;
+    *v = d.x * y.x + d.y * y.y + d.z * y.z;
+  }
+  ModelPoint World(double u, double v) const { return HandlePlus(HandlePlus(origin, x, u), y, v); }
+};
+
+HandlePlane PlaneThroughNeighbours(const ModelPoint& previous, const ModelPoint& p, const ModelPoint& next) {
+  HandlePlane f{p, HandleUnit(HandleMinus(previous, p)), {0, 0, 0}};
+  if (HandleLength(f.x) < 1e-12) f.x = HandleUnit(HandleMinus(p, next));
+  if (HandleLength(f.x) < 1e-12) f.x = {1, 0, 0};
+  ModelPoint normal = HandleUnit(HandleCross(f.x, HandleMinus(next, p)));
+  if (HandleLength(normal) < 1e-9) {
+    const double along = f.x.z;
+    normal = HandleUnit(ModelPoint{-along * f.x.x, -along * f.x.y, 1 - along * f.x.z});
+    if (HandleLength(normal) < 1e-9) normal = HandleUnit(ModelPoint{1 - f.x.x * f.x.x, -f.x.x * f.x.y, -f.x.x * f.x.z});
+  }
+  f.y = HandleCross(normal, f.x);
+  return f;
+}
+
+}  // namespace
+
+void ClassifyControlPoints(bool closed) {
+  CurveEditHandles& s = gCurveHandlesState;
+  const std::int32_t n = HandleCount();
+  s.classes.assign(static_cast<std::size_t>(std::max<std::int32_t>(n, 0)), CurvePointClass{0, 0, 0});
+  if (n <= 0) return;
+  auto wrap = [n](std::int32_t i) { return ((i % n) + n) % n; };
+  for (std::int32_t i = 0; i < n; ++i) {
+    CurvePointClass& c = s.classes[static_cast<std::size_t>(i)];
+    const bool withPrevious = n > 1 && HandlesCoincide(HandlePoint(i), HandlePoint(wrap(i - 1)));
+    const bool withNext = n > 1 && HandlesCoincide(HandlePoint(i), HandlePoint(wrap(i + 1)));
+    c.kind = withPrevious ? 2 : withNext ? 1 : 0;
+    c.previous = wrap(withPrevious ? i - 2 : i - 1);
+    c.next = wrap(withNext ? i + 2 : i + 1);
+  }
+  // Collinear runs: a point whose neighbours lie on its line, and the run that stays on it.
+  for (std::int32_t i = 0; i < n; ++i) {
+    CurvePointClass& c = s.classes[static_cast<std::size_t>(i)];
+    if (c.kind == 2 || n < 3) continue;
+    if (!closed && (i == 0 || i == n - 1)) continue;
+    if (HandlesCollinear(HandlePoint(c.previous), HandlePoint(i), HandlePoint(c.next))) c.kind = 3;
+  }
+}
+
+const CurvePointClass* CurveEditPointClass(std::int32_t i) {
+  const CurveEditHandles& s = gCurveHandlesState;
+  return i >= 0 && i < static_cast<std::int32_t>(s.classes.size()) ? &s.classes[static_cast<std::size_t>(i)] : nullptr;
+}
+
+namespace {
+
+// The handle of point i at weight x the weight scale from it: on the bisector away from
+// the angle inside; on the perpendicular to the first edge at an open curve's first
+// point, to the edge toward the previous neighbour at its last point and along a
+// straight run, both on the curve's left in the neighbours' plane; a point on its
+// predecessor goes toward the predecessor's handle.
+ModelPoint WeightHandleOf(bool closed, std::int32_t i, const std::vector<ModelPoint>& placed) {
+  const CurveEditHandles& s = gCurveHandlesState;
+  const std::int32_t n = HandleCount();
+  const ModelPoint& p = HandlePoint(i);
+  const CurvePointClass& c = s.classes[static_cast<std::size_t>(i)];
+  const double weight = i <= gCurveWeights.last ? gCurveWeights[i] : 1.0;
+  const double d = weight * s.weightScale;
+  if (c.kind == 2 && i > 0) {
+    const double before = i - 1 <= gCurveWeights.last ? gCurveWeights[i - 1] : 1.0;
+    const ModelPoint& theirs = placed[static_cast<std::size_t>(i - 1)];
+    if (std::fabs(weight - before) < 0.001) return theirs;
+    const ModelPoint toward = HandleUnit(HandleMinus(theirs, p));
+    return HandlePlus(p, toward, d);
+  }
+  const ModelPoint &previous = HandlePoint(c.previous), &next = HandlePoint(c.next);
+  const HandlePlane f = PlaneThroughNeighbours(previous, p, next);
+  double pu = 0, pv = 0, nu = 0, nv = 0;
+  f.Local(previous, &pu, &pv);
+  f.Local(next, &nu, &nv);
+  const bool first = !closed && i == 0, last = !closed && i == n - 1;
+  double hu = 0, hv = 0;
+  if (first) {
+    // Left of the first edge: the turn (point, next, handle) is not clockwise.
+    const double l = std::hypot(nu, nv);
+    if (l > 0) hu = -nv / l, hv = nu / l;
+  } else if (last || c.kind == 3) {
+    // Right of the edge toward the previous neighbour: (point, previous, handle) not counter-clockwise.
+    const double l = std::hypot(pu, pv);
+    if (l > 0) hu = pv / l, hv = -pu / l;
+  } else {
+    const double lp = std::hypot(pu, pv), ln = std::hypot(nu, nv);
+    const double su = (lp > 0 ? pu / lp : 0) + (ln > 0 ? nu / ln : 0), sv = (lp > 0 ? pv / lp : 0) + (ln > 0 ? nv / ln : 0);
+    const double l = std::hypot(su, sv);
+    if (l > 1e-12) hu = -su / l, hv = -sv / l;
+  }
+  if (hu == 0 && hv == 0) hv = 1;
+  return f.World(hu * d, hv * d);
+}
+
 void PlaceWeightHandles(std::int16_t window, bool closed) {
   CurveEditHandles& s = gCurveHandlesState;
   s.weights.clear();
+  ClassifyControlPoints(closed);
   const std::int32_t n = HandleCount();
+  std::vector<ModelPoint> placed;
+  placed.reserve(static_cast<std::size_t>(std::max<std::int32_t>(n, 0)));
   for (std::int32_t i = 0; i < n; ++i) {
-    const ModelPoint& p = HandlePoint(i);
-    const bool hasPrevious = closed || i > 0, hasNext = closed || i < n - 1;
-    const ModelPoint prev = HandlePoint((i - 1 + n) % n), next = HandlePoint((i + 1) % n);
-    ModelPoint toPrevious = hasPrevious ? HandleUnit(HandleMinus(prev, p)) : ModelPoint{0, 0, 0};
-    ModelPoint toNext = hasNext ? HandleUnit(HandleMinus(next, p)) : ModelPoint{0, 0, 0};
-    ModelPoint direction = HandleUnit(HandlePlus(toPrevious, toNext));
-    direction = {-direction.x, -direction.y, -direction.z};
-    if (HandleLength(direction) < 1e-9) {
-      // A perpendicular in the plane of the view's xy where one exists.
-      const ModelPoint edge = hasNext ? toNext : toPrevious;
-      direction = HandleUnit(HandleCross(edge, {0, 0, 1}));
-      if (HandleLength(direction) < 1e-9) direction = HandleUnit(HandleCross(edge, {1, 0, 0}));
-      if (!hasNext) direction = {-direction.x, -direction.y, -direction.z};
-    }
-    const double weight = i <= gCurveWeights.last ? gCurveWeights[i] : 1.0;
-    s.weights.push_back(MarkAt(window, HandlePlus(p, direction, weight * s.weightScale)));
+    placed.push_back(WeightHandleOf(closed, i, placed));
+    s.weights.push_back(MarkAt(window, placed.back()));
   }
 }
 
@@ -171,7 +285,13 @@ void DrawCurveEditHandles(bool closed, std::int16_t curveType) {
   }
   const std::int32_t k = static_cast<std::int32_t>(s.knots.size());
   PenBlack();
-  for (std::int32_t i = 0; i < k; ++i) DrawDiamondMarker(s.knots[i].h, s.knots[i].v, i == 0 ? 6 : 4, true);
+  // A closed curve's knots repeated at both ends (those its periodic vector mirrors)
+  // are outlined.
+  const std::int32_t p = gCurveWork.degree;
+  for (std::int32_t i = 0; i < k; ++i) {
+    const bool repeated = closed && i > 0 && (i <= p || i >= k - p);
+    DrawDiamondMarker(s.knots[i].h, s.knots[i].v, i == 0 || repeated ? 6 : 4, !repeated);
+  }
   UseFeedbackPattern();
   if (curveType == 1)
     for (std::int32_t i = 0; i < n && i < static_cast<std::int32_t>(s.weights.size()); ++i) {
@@ -186,6 +306,46 @@ void DrawCurveEditFeedback(std::int16_t window, bool closed, std::int16_t curveT
   DrawCurveEditHandles(closed, curveType);
   DrawCurveEditCurve(window, closed, project);
   EndCurveEditPen();
+}
+
+// The line as it stood before the edit, dotted in XOR: its points, which are also its
+// control polygon when it has no control data yet. Dotted, it does not cancel the control
+// polygon drawn over it in XOR, as a solid line would.
+void DrawCurveEditReference(const CurveEditRedraw& r) {
+  if (!r.reference || !gWindowRecords) return;
+  const ProjectModel& project = gWindowRecords[r.window].project;
+  if (!project.objects || r.object < 0 || r.object > *project.lastObject) return;
+  const ObjectRecord& o = project.objects[r.object];
+  BeginCurveEditPen(r.window);
+  PenBlack();
+  auto at = [&](std::int32_t i) {
+    ModelPoint p = o.points[i];
+    Point w{};
+    WorldToWindowPoint(r.window, &p, &w);
+    return w;
+  };
+  for (std::int32_t i = 0; i < o.lastPoint; ++i) {
+    const Point a = at(i), b = at(i + 1);
+    DrawDottedFeedbackLine(a.h, a.v, b.h, b.v);
+  }
+  if (r.closed && o.lastPoint > 1) {
+    const Point a = at(o.lastPoint), b = at(0);
+    DrawDottedFeedbackLine(a.h, a.v, b.h, b.v);
+  }
+  EndCurveEditPen();
+}
+
+// The window's update during the edit: what the update repainted gets the reference
+// and the feedback again, from the positions they were drawn at.
+void CurveEditUpdate(WindowPtr window) {
+  const CurveEditRedraw* r = gCurveEditRedraw;
+  if (!r) return;
+  UpdateWithFeedback(window, r->previous, r->window, [] {
+    const CurveEditRedraw* e = gCurveEditRedraw;
+    if (!e) return;
+    DrawCurveEditReference(*e);
+    DrawCurveEditFeedback(e->window, e->closed, e->curveType, false);
+  });
 }
 
 std::int16_t CurveEditCursor(std::int16_t state) { return static_cast<std::int16_t>(3001 + state); }
@@ -359,8 +519,19 @@ std::int16_t EditCurveControlPoints(std::int16_t window, std::int32_t object, bo
     DimPaletteTool(5, 343, -1, 0);
   }
   (void)hasControl;
+  CurveEditRedraw kept;
+  kept.window = window;
+  kept.object = object;
+  kept.closed = closed;
+  kept.curveType = curveType;
+  kept.reference = savedLastFace >= 0;
+  CurveEditRedraw* outerRedraw = gCurveEditRedraw;
+  gCurveEditRedraw = &kept;
+  kept.previous = GetUpdateCallback();
+  SetUpdateCallback(CurveEditUpdate);
   SetPort(port);
   PenMode(patXor);
+  DrawCurveEditReference(kept);
   PlaceCurveEditHandles(window, closed, curveType);
   DrawCurveEditFeedback(window, closed, curveType, true);
 
@@ -518,8 +689,11 @@ std::int16_t EditCurveControlPoints(std::int16_t window, std::int32_t object, bo
   }
   gToolInputKind = savedKind;
   gWatchedKeyMask = savedMask;
-  // The feedback goes; the object and the palette come back.
+  // The feedback and the reference go; the object and the palette come back.
   DrawCurveEditFeedback(window, closed, curveType, false);
+  DrawCurveEditReference(kept);
+  SetUpdateCallback(kept.previous);
+  gCurveEditRedraw = outerRedraw;
   gCurveHandlesState = CurveEditHandles{};
   if (direction == 2 && savedLastFace >= 0 && object <= *project.lastObject) {
     project.objects[object].lastFace = savedLastFace;

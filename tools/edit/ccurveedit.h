@@ -33,6 +33,18 @@ std::int16_t DeleteCurveEditPoint(std::int32_t i, std::int16_t curveType);
 std::int16_t InsertCurveEditPoint(std::int32_t after, const ModelPoint& point, std::int16_t curveType, bool closed);
 // The work's samples again for its family. 1, or 0 after the failure was reported.
 std::int16_t ReevaluateEditedCurve(bool closed, std::int16_t curveType);
+// A control point's class for its weight handle (NURBS): 0 ordinary, 1 followed by a
+// coincident point, 2 on its predecessor (within 1e-7 in each coordinate), 3 in a
+// collinear run; with the neighbours its handle is placed from.
+struct CurvePointClass {
+  std::int32_t kind;
+  std::int32_t previous;
+  std::int32_t next;
+};
+// Classes the work's control points (the predecessor of point 0 is the last point).
+void ClassifyControlPoints(bool closed);
+// The class of point i as the handles were last placed, or null.
+const CurvePointClass* CurveEditPointClass(std::int32_t i);
 // The window position of a handle (kind 0 control, 1 knot, 2 weight).
 Point CurveEditHandlePosition(std::int16_t kind, std::int32_t i);
 double WeightHandleScale(double factor);

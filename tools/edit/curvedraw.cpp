@@ -224,28 +224,6 @@ void RedrawStoredSectionPolyline(std::int32_t lastIndex) {
   for (std::int32_t i = 1; i <= lastIndex; ++i) HookLineTo(gSectionScreenPoints[i].h, gSectionScreenPoints[i].v);
 }
 
-void DrawObjectOutlineReference(std::int16_t window, std::int32_t object, bool closed) {
-  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
-  const ProjectModel& project = gWindowRecords[window].project;
-  if (!project.objects || object < 0 || object > *project.lastObject) return;
-  const ObjectRecord& o = project.objects[object];
-  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
-    Point p{};
-    ModelPoint m = o.points[i];
-    WorldToWindowPoint(window, &m, &p);
-    if (i == 0)
-      HookMoveTo(p.h, p.v);
-    else
-      HookLineTo(p.h, p.v);
-  }
-  if (closed && o.lastPoint > 0) {
-    Point p{};
-    ModelPoint m = o.points[0];
-    WorldToWindowPoint(window, &m, &p);
-    HookLineTo(p.h, p.v);
-  }
-}
-
 void DrawCurveControls(std::int16_t window, bool closed, bool project, bool withControls, std::int16_t curveMode,
                        std::int16_t curveType, std::int16_t context) {
   BeginFeedbackDrawing(window);

@@ -27,7 +27,6 @@ void DrawControlPolygonRange(bool closed, std::int32_t step, std::int32_t first,
 void DrawControlPairsRange(bool closed, std::int32_t step, std::int32_t first, std::int32_t last);
 void DrawSectionPolyline(std::int16_t window);
 void RedrawStoredSectionPolyline(std::int32_t lastIndex);
-void DrawObjectOutlineReference(std::int16_t window, std::int32_t object, bool closed);
 // Whether the controls are shown in the context.
 bool CurveControlsShown(std::int16_t context);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/busy.h"
 #include "base/dialogrunner.h"
@@ -104,8 +105,17 @@ struct EditorState {
   bool sectional = false;
   std::int32_t savedLastFace = -1;
   UpdateCallback previousUpdate = nullptr;
+  // The line as it stood, drawn while the edited object is hidden (window positions).
+  std::vector<Point> reference;
 };
 EditorState* gEditor = nullptr;
+
+void DrawEditReference(const EditorState& s) {
+  if (s.reference.empty()) return;
+  BeginFeedbackDrawing(s.args.window);
+  HookMoveTo(s.reference[0].h, s.reference[0].v);
+  for (std::size_t i = 1; i < s.reference.size(); ++i) HookLineTo(s.reference[i].h, s.reference[i].v);
+}
 
 std::uint32_t KeyWord(const KeyMap keys) {
   return (Down(keys, kShiftKey) ? 1u : 0u) | (Down(keys, kOptionKey) ? 2u : 0u) | (Down(keys, kControlKey) ? 4u : 0u) |
@@ -157,14 +167,17 @@ bool NearSegment(std::int32_t h, std::int32_t v, Point a, Point b, double reach,
 // -------------------------------------------------------------------------------------
 // Drawing of the whole curve or of the edited range
 
+// The controls are shown or hidden as the edit's context says, the same at every
+// drawing, so that each drawing in XOR is undone by the next.
 void DrawAllControls(bool project) {
   const EditorState& s = *gEditor;
-  DrawCurveControls(s.args.window, s.args.closed, project, true, 0, s.args.curveType, 2);
+  DrawCurveControls(s.args.window, s.args.closed, project, true, 0, s.args.curveType, s.args.context);
 }
 
 void DrawRangeControls(bool project) {
   const EditorState& s = *gEditor;
-  DrawCurveControlsRange(s.args.window, s.args.closed, project, true, 0, s.args.curveType, s.first, s.last, 2);
+  DrawCurveControlsRange(s.args.window, s.args.closed, project, true, 0, s.args.curveType, s.first, s.last,
+                         s.args.context);
 }
 
 // After an action: the new curve evaluated and drawn over the old. 0 when evaluating failed.
@@ -484,6 +497,7 @@ void EndEditor() {
   if (gControlMarks.items) DrawAllControls(false);
   BeginFeedbackDrawing(s.args.window);
   if (gCurveScreenPoints.items) RedrawStoredCurvePolyline(gCurveScreenPoints.last, s.args.closed);
+  DrawEditReference(s);
   if (type == 6 && l >= 1 && h >= 0 && Same(gCurveControlPoints[l], gCurveControlPoints[h]) && gCurveBaseLast < l)
     gCurveControlPoints.last = gCurveBaseLast;
   FreeEditArrays();
@@ -505,7 +519,9 @@ void FeedbackUpdate(WindowPtr window) {
   if (!s) return;
   const std::int16_t slot = s->args.window;
   UpdateWithFeedback(window, s->previousUpdate, slot, [slot] {
-    if (gEditor) RedrawCurveEditFeedback(slot, true);
+    if (!gEditor) return;
+    DrawEditReference(*gEditor);
+    RedrawCurveEditFeedback(slot, true);
   });
 }
 
@@ -516,7 +532,7 @@ void FeedbackUpdate(WindowPtr window) {
 void RedrawCurveEditFeedback(std::int16_t window, bool project) {
   if (!gEditor || window != gEditor->args.window) return;
   BeginFeedbackDrawing(window);
-  DrawCurveControls(window, gEditor->args.closed, project, true, 1, gEditor->args.curveType, 2);
+  DrawCurveControls(window, gEditor->args.closed, project, true, 1, gEditor->args.curveType, gEditor->args.context);
   PenNormal();
 }
 
@@ -732,12 +748,23 @@ std::int16_t EditQuickCurveControls(const QuickCurveEdit& edit) {
   SetPort(port);
   PenMode(patXor);
   ProjectControlMarks(window, type);
-  if (edit.context == 2 || edit.context == 3) {
+  if (edit.context == 2) {
+    // Kept, so that a window update draws it again and the end takes it away.
+    if (!edit.hasStoredControls) {
+      for (std::int32_t i = 0; i <= gControlMarks.last; ++i)
+        state.reference.push_back(Point{gControlMarks[i].h, gControlMarks[i].v});
+    } else {
+      const ProjectModel& project = gWindowRecords[window].project;
+      if (project.objects && edit.object >= 0 && edit.object <= *project.lastObject) {
+        const ObjectRecord& o = project.objects[edit.object];
+        for (std::int32_t i = 0; i <= o.lastPoint; ++i) state.reference.push_back(Project(window, o.points[i]));
+      }
+    }
+    if (closed && state.reference.size() > 2) state.reference.push_back(state.reference.front());
+    DrawEditReference(state);
+  } else if (edit.context == 3) {
     BeginFeedbackDrawing(window);
-    if (!edit.hasStoredControls)
-      DrawControlPolygonSolid(closed);
-    else if (edit.context == 2)
-      DrawObjectOutlineReference(window, edit.object, closed);
+    if (!edit.hasStoredControls) DrawControlPolygonSolid(closed);
   }
   DrawCurveControls(window, closed, false, true, 1, type, edit.context);
   state.previousUpdate = GetUpdateCallback();
