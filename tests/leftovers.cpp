@@ -10,6 +10,7 @@
 
 #include "model/toolinput.h"
 #include "toolbox/dialogs.h"
+#include "ui/dialogkit.h"
 
 namespace leftovers {
 
@@ -71,6 +72,8 @@ std::vector<std::string> LeftOver(const Found& before, const std::vector<win32::
   std::vector<std::string> out;
   if (gToolInputActive) out.push_back("a tool still waits for input");
   if (gDialogDepth >= 0) out.push_back("a dialog is still open (depth " + std::to_string(gDialogDepth) + ")");
+  if (gDialogPlacementDepth != 0)
+    out.push_back("a dialog's place is still held (depth " + std::to_string(gDialogPlacementDepth) + ")");
   if (win32::HWND captured = win32::GetCapture()) out.push_back("the mouse is still captured by " + Describe(captured));
   for (std::size_t i = 0; i < before.windows.size(); ++i)
     if (before.enabled[i] && win32::IsWindow(before.windows[i]) && !win32::IsWindowEnabled(before.windows[i]))
