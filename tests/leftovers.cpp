@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/errors.h"
 #include "model/toolinput.h"
 #include "toolbox/dialogs.h"
 #include "ui/dialogkit.h"
@@ -32,7 +33,11 @@ bool Has(const std::vector<win32::HWND>& list, win32::HWND w) { return std::find
 
 // Fails the test that has just ended (its fixture torn down) for what it left.
 class AfterEachTest : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { before_ = Take(AllWindows()); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    before_ = Take(AllWindows());
+    // A test reads the errors shown while it ran, not those an earlier test provoked.
+    RecordedErrors().clear();
+  }
   void OnTestEnd(const ::testing::TestInfo&) override { ExpectNothingLeft(before_, AllWindows(), "after the test"); }
   Found before_;
 };
