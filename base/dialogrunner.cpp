@@ -110,6 +110,9 @@ std::int32_t RunDialog(std::int32_t id) {
     case PushResult::pushed: {
       std::int16_t level = gDialogDepth;
       const std::int32_t ended = DoDialogBox(gDialogLevels[level].savedPort);
+      // A dialog that ended by another road than its end item (the guard's end when its
+      // set-up found no memory, the loop ending under it) still gives its place back.
+      if (gDialogLevels[level].state != kDialogEnding && gReleasePosition) gReleasePosition(nullptr);
       result = gDialogLevels[level].result;
       // Ended by the platform's end call alone: its item is the answer.
       if (result == kNoResult) result = ended >= 0 ? ended : 0;

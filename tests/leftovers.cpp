@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <string>
 
+#include "base/errors.h"
 #include "model/toolinput.h"
 #include "toolbox/dialogs.h"
+#include "ui/dialogkit.h"
 
 namespace leftovers {
 
@@ -31,7 +33,11 @@ bool Has(const std::vector<win32::HWND>& list, win32::HWND w) { return std::find
 
 // Fails the test that has just ended (its fixture torn down) for what it left.
 class AfterEachTest : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { before_ = Take(AllWindows()); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    before_ = Take(AllWindows());
+    // A test reads the errors shown while it ran, not those an earlier test provoked.
+    RecordedErrors().clear();
+  }
   void OnTestEnd(const ::testing::TestInfo&) override { ExpectNothingLeft(before_, AllWindows(), "after the test"); }
   Found before_;
 };
@@ -71,6 +77,8 @@ std::vector<std::string> LeftOver(const Found& before, const std::vector<win32::
   std::vector<std::string> out;
   if (gToolInputActive) out.push_back("a tool still waits for input");
   if (gDialogDepth >= 0) out.push_back("a dialog is still open (depth " + std::to_string(gDialogDepth) + ")");
+  if (gDialogPlacementDepth != 0)
+    out.push_back("a dialog's place is still held (depth " + std::to_string(gDialogPlacementDepth) + ")");
   if (win32::HWND captured = win32::GetCapture()) out.push_back("the mouse is still captured by " + Describe(captured));
   for (std::size_t i = 0; i < before.windows.size(); ++i)
     if (before.enabled[i] && win32::IsWindow(before.windows[i]) && !win32::IsWindowEnabled(before.windows[i]))

@@ -17,6 +17,7 @@
 #include "base/dialogrunner.h"
 #include "base/paletterecords.h"
 #include "files/preferences.h"
+#include "materials/textures.h"
 #include "input/toolinput.h"
 #include "model/objects.h"
 #include "model/picks.h"
@@ -39,6 +40,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
+#include "tools/materials/materialfiles.h"
 #include "tools/options/inputdialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
@@ -342,6 +344,10 @@ class ShellTest : public ::testing::Test {
  protected:
   void StartUp() {
     FreshSettings::Get().PutBack();
+    // Folders found by number in an earlier run's table of working folders: each start
+    // makes the table anew, so a run finds them again as a user's first run does.
+    gMaterialsFolder = -1;
+    gLastLocatedImageFolder = -1;
     BeforeStartUp();
     setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
     setenv("XDG_DATA_HOME", data_.path().c_str(), 1);

@@ -12,6 +12,7 @@
 #include "input/picking.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
+#include "materials/texturedialogstate.h"
 #include "model/arrays.h"
 #include "model/colors.h"
 #include "model/snapsettings.h"
@@ -98,6 +99,12 @@ void MaterialsTest::SetUp() {
 
 void MaterialsTest::TearDown() {
   gPickFaceMethod = 0;  // a test that chose another pick method leaves the default behind
+  // What the texture dialogs keep between their openings starts as a run of the program
+  // starts it: the preview along z, wireframe, the object and mapping type shown.
+  gPreviewAxis = 2;
+  gPreviewType = kPreviewWireframe;
+  gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType;
+  gDecalRepeats[0] = gDecalRepeats[1] = 1;
   FreeWindowRecord(kSlot);
   gCurrentWindow = -1;
   if (gDefaultColorTable) {

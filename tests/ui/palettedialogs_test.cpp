@@ -45,6 +45,8 @@ class PaletteDialogs : public apptest::ShellTest {
   void TearDown() override {
     SetDialogScript(false);
     gClickCount = 1;
+    // The swatch mode outlives the program here; a run starts with small swatches.
+    gStylePaletteMode = 2;
     ShellTest::TearDown();
   }
   WindowRecord& W() { return gWindowRecords[slot_]; }
