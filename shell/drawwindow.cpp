@@ -176,7 +176,7 @@ void DrawWindow(std::int16_t slot) {
     case kDisplayHiddenLine:
     case kDisplaySurfaceRender:
       if (!modeling) break;
-      // Under a dialog the kept scene is drawn as it is; it is composed again afterwards.
+      // Under a dialog the kept scene is drawn as it is; the next update outside one composes.
       if (w->recomputeDisplay || (w->displayMode == kDisplaySurfaceRender && !deferred)) {
         if (ComposeHiddenScene(slot) != 0) gWindowRecords[slot].displayMode = kDisplayWireFrame;
       } else if (w->displayMode == kDisplayHiddenLine && w->imageValid == 0) {
