@@ -9,6 +9,7 @@
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/colors.h"
+#include "model/hiddenscene.h"
 #include "model/objects.h"
 #include "model/picklist.h"
 #include "model/windows.h"
@@ -106,7 +107,8 @@ void DrawFrameParts(std::int16_t slot) {
 // Whether the window's picture is there to be drawn again from what is kept: the wire frame
 // from its redraw buffer or its projections, Quick Paint from the projected faces, a hidden
 // line or rendered picture from its display image; a picture to compute again is not.
-bool PictureKept(const WindowRecord& w) {
+bool PictureKept(std::int16_t slot) {
+  const WindowRecord& w = gWindowRecords[slot];
   if (w.recomputeDisplay) return false;
   switch (w.displayMode) {
     case kDisplayWireFrame:
@@ -116,6 +118,9 @@ bool PictureKept(const WindowRecord& w) {
     case kDisplayShadedRender:
     case kDisplayLumenField:
       return w.imageValid != 0;
+    case kDisplaySurfaceRender:
+      // Drawn from its composed scene, while that is still this window's.
+      return w.sceneState && w.sceneState->composed && w.sceneState->window == slot;
     default:
       return false;
   }
@@ -151,7 +156,8 @@ void DrawWindow(std::int16_t slot) {
   }
   // 3. While updates are deferred (a dialog runs) the region is only collected, unless the
   // picture can be put back without computing it: then what the dialog uncovers is drawn.
-  if (w->deferredCount != 0 && !PictureKept(*w)) {
+  const bool deferred = w->deferredCount != 0;
+  if (deferred && !PictureKept(slot)) {
     DeferWindowUpdate(slot);
     return;
   }
@@ -170,7 +176,8 @@ void DrawWindow(std::int16_t slot) {
     case kDisplayHiddenLine:
     case kDisplaySurfaceRender:
       if (!modeling) break;
-      if (w->recomputeDisplay || w->displayMode == kDisplaySurfaceRender) {
+      // Under a dialog the kept scene is drawn as it is; the next update outside one composes.
+      if (w->recomputeDisplay || (w->displayMode == kDisplaySurfaceRender && !deferred)) {
         if (ComposeHiddenScene(slot) != 0) gWindowRecords[slot].displayMode = kDisplayWireFrame;
       } else if (w->displayMode == kDisplayHiddenLine && w->imageValid == 0) {
         std::int16_t mode = AskRegenerateDisplay(w->displayMode);

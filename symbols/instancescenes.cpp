@@ -30,12 +30,13 @@ struct SceneWalk {
     return !r->layerVisible || r->layerVisible(window, layer);
   }
 
+  // The scene takes the level's own objects, cut for drawing as every model object is: a
+  // facetted copy would show its triangles' diagonals as edges.
   template <class Visit>
-  std::int16_t Walk(bool transform, bool decomposed, Visit visit) {
+  std::int16_t Walk(bool transform, bool scene, Visit visit) {
     InstanceWalkOptions options;
-    options.progress = decomposed ? 1 : 0;
+    options.progress = scene ? 1 : 0;
     options.transform = transform;
-    options.decomposed = decomposed;
     return WalkInstanceObjects(window, &outer, options, visit);
   }
 };

@@ -14,6 +14,7 @@
 #include "tests/model/reported_errors.h"
 #include "symbols/instances.h"
 #include "symbols/instancetransform.h"
+#include "model/instancegeometry.h"
 #include "tools/symbols/overviewdialog.h"
 
 namespace apptest {
@@ -351,6 +352,56 @@ TEST_F(SymbolRoads, ACompactionErrorIsToldOnce) {
   gCompactOptions = options;
   EXPECT_EQ(FileAlerts().size(), 1u) << "told once";
   for (const AlertCall& a : RecordedAlerts()) EXPECT_NE(a.id, 172) << "no report of a reduction";
+}
+
+// A box made a definition (the box kept) and the definition placed beside it: in Hidden
+// Line and Surface Render the instance shows the box as the box itself shows, its faces
+// whole, not cut by the diagonals of triangles.
+TEST_F(SymbolRoads, AnInstanceShowsItsFacesAsThePlainObjectDoes) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "40,40,0", "30"});
+  const std::int32_t box = *W().project.lastObject;
+  NewLibrary(folder.path(), "site.qlb");
+  CtrlKey('A');
+  ASSERT_TRUE(ChooseTool(365));  // Create Symbol Definition
+  MoveIntoWindow();
+  RunDialogs([this] { Give(At({0, 0, 0})); }, {{kNamePrompt, ok}});
+  ASSERT_TRUE(ChooseTool(366));  // Place Symbol Instance
+  MoveIntoWindow();
+  Run({At({120, 0, 0})});
+  const ObjectRecord& placed = W().project.objects[*W().project.lastObject];
+  ASSERT_NE(placed.symbol, nullptr) << Transcript();
+  ModelPoint corners[8];
+  InstanceBoxCorners(slot_, placed.symbol, corners);
+  // The black pixels inside the screen rectangle of eight corners.
+  const auto black = [this](const ModelPoint* points) {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    for (int k = 0; k < 8; ++k) {
+      const win32::POINT p = ScreenPoint(W().window, Local(points[k]));
+      left = std::min<int>(left, p.x), right = std::max<int>(right, p.x);
+      top = std::min<int>(top, p.y), bottom = std::max<int>(bottom, p.y);
+    }
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) n += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0;
+    return n;
+  };
+  ModelPoint own[8];
+  const ObjectRecord& b = W().project.objects[box];
+  ASSERT_EQ(b.lastPoint, 7);
+  std::copy_n(b.points, 8, own);
+  for (const auto& [key, mode] : {std::pair{'H', kDisplayHiddenLine}, std::pair{'R', kDisplaySurfaceRender}}) {
+    SCOPED_TRACE(mode);
+    CtrlKey(key);  // Display > Hidden Line, Surface Render
+    ASSERT_EQ(W().displayMode, mode);
+    host::headless::SavePng(BuildFolder() + "/instance_faces_" + std::to_string(mode) + ".png");
+    const int plain = black(own), instance = black(corners);
+    ASSERT_GT(plain, 100) << "the box's edges";
+    // The same edges, a pixel or two apart where they fall between pixels otherwise.
+    EXPECT_NEAR(instance, plain, plain / 10) << "the instance's edges against the box's";
+  }
 }
 
 }  // namespace

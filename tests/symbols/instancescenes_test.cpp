@@ -176,8 +176,8 @@ TEST_F(InstanceScenes, ObjectsWithoutFacesAreNumberedAndHaveEntries) {
   std::int32_t number = 0, entry = -1, last = -1;
   ASSERT_EQ(ComposeInstanceScene(kSlot, i, &number, nullptr, true, &entry, &last), 0);
   ASSERT_EQ(number, 2);
-  ASSERT_NE(d->levels[0].decomposed, nullptr);
-  ObjectRecord& first = d->levels[0].decomposed[0];
+  ASSERT_NE(d->levels[0].objects, nullptr);
+  ObjectRecord& first = d->levels[0].objects[0];
   const std::int32_t faces = first.lastFace;
   first.lastFace = -1;
   recorder_.entries.clear();

@@ -184,4 +184,55 @@ TEST_F(DialogRepair, TheImageViewerLeavesNothingBlankBehindIt) {
   EXPECT_EQ(differ, (std::vector<int>{0, 0})) << "pixels left blank behind the viewer, on opening and after its zoom";
 }
 
+// A rendered picture behind Options > Symbols > Symbol Placement...: while the dialog runs,
+// what the Options menu and its submenu covered shows the picture again, in every mode that
+// keeps one, and so for Layers... chosen straight from the menu.
+TEST_F(DialogRepair, ARenderedPictureIsDrawnAgainBehindADialogFromAMenu) {
+  ASSERT_GE(DrawRectangle(), 0);
+  Pump();
+  struct Mode {
+    int item;  // of the Display menu
+    std::uint8_t mode;
+  };
+  const Mode modes[] = {{9, kDisplaySurfaceRender}, {8, kDisplayHiddenLine}, {10, kDisplayShadedRender},
+                        {11, kDisplayLumenField}};
+  struct Choice {
+    std::vector<int> path;  // items of the Options menu, then of its submenu
+    std::int32_t dialog;
+  };
+  const Choice choices[] = {{{14, 3}, 5080}, {{11}, 2937}};
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.item);
+    ASSERT_TRUE(apptest::QueueMenuChoice("Display", {m.item}));
+    Pump();
+    ASSERT_EQ(W().displayMode, m.mode);
+    const std::vector<std::uint32_t> before = Screen();
+    for (const Choice& c : choices) {
+      std::vector<win32::RECT> covered;
+      int differ = -1, compared = 0;
+      dialogtest::Script script;
+      for (std::size_t i = 0; i < c.path.size(); ++i)
+        script.Add(dialogtest::kAnyWait, [&, i](win32::HWND) {
+          win32::RECT r{};
+          // The submenu opens over its menu: the last pop-up shown.
+          win32::GetWindowRect(dialogtest::ShownMenuWindow(), &r);
+          covered.push_back(r);
+          dialogtest::ClickMenuItem(GetMenuHandle(i == 0 ? kOptionsMenu : kSymbolsMenu), c.path[i]);
+        });
+      script.Add(c.dialog, [&](win32::HWND d) {
+        win32::RECT dialog{};
+        win32::GetWindowRect(d, &dialog);
+        differ = Changed(before, covered, dialog, &compared);
+        host::headless::SavePng(apptest::BuildFolder() + "/behind_dialog_" + std::to_string(m.item) + ".png");
+        dialogtest::ClickItem(d, cancel);
+      });
+      ASSERT_TRUE(dialogtest::ClickMenuTitle(kOptionsMenu));
+      RunScript(script, [] {});
+      EXPECT_GT(compared, 5000) << c.dialog;
+      EXPECT_EQ(differ, 0) << "dialog " << c.dialog << ": pixels the menu left, of " << compared;
+      Pump();
+    }
+  }
+}
+
 }  // namespace
