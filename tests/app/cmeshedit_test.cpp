@@ -300,21 +300,7 @@ TEST_F(CMeshRoads, ARowEditedFromTheNetLeavesNoMarksInTheWindow) {
     s.Fill(5049, 16, "6");
     Click(s, 5049, 19);
   });
-  const auto picture = [this] {
-    std::vector<std::uint32_t> out;
-    const Rect& r = W().drawingRect;
-    const win32::POINT origin = ScreenPoint(W().window, Point{0, 0});
-    for (std::int32_t v = r.top; v < r.bottom; ++v)
-      for (std::int32_t h = r.left; h < r.right; ++h) out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
-    return out;
-  };
-  const auto key = [](char letter) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(static_cast<win32::UINT>(letter));
-    host::headless::KeyUp(win32::VK_CONTROL);
-    Pump();
-  };
-  key('W');
+  CtrlKey('W');
   const std::int32_t a = Zigzag(-30, 0), b = Zigzag(20, 0);
   const Point meshPoint = Screen({20, -30, 0});
   const Point nothing = Screen({85, 0, 0});
@@ -331,10 +317,10 @@ TEST_F(CMeshRoads, ARowEditedFromTheNetLeavesNoMarksInTheWindow) {
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   ASSERT_GE(mesh, 0);
   ASSERT_EQ(curveEdit, 1) << "the row was edited as a curve";
-  const std::vector<std::uint32_t> shown = picture();
-  key('H');
-  key('W');
-  const std::vector<std::uint32_t> fresh = picture();
+  const std::vector<std::uint32_t> shown = DrawingAreaPixels();
+  CtrlKey('H');
+  CtrlKey('W');
+  const std::vector<std::uint32_t> fresh = DrawingAreaPixels();
   ASSERT_EQ(shown.size(), fresh.size());
   std::size_t differing = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i];

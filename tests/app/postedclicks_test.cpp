@@ -207,20 +207,6 @@ TEST_F(EditToolClicks, ACurveEditorDragEndedByEscapeOrDoubleClickLeavesNoStroke)
     const char* ending;
     bool escape;
   };
-  const auto picture = [this] {
-    std::vector<std::uint32_t> out;
-    const Rect& r = W().drawingRect;
-    const win32::POINT origin = ScreenPoint(W().window, Point{0, 0});
-    for (std::int32_t v = r.top; v < r.bottom; ++v)
-      for (std::int32_t h = r.left; h < r.right; ++h) out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
-    return out;
-  };
-  const auto key = [](char letter) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(static_cast<win32::UINT>(letter));
-    host::headless::KeyUp(win32::VK_CONTROL);
-    Pump();
-  };
   for (const Case c : {Case{"Escape", true}, Case{"a double click", false}}) {
     SCOPED_TRACE(c.ending);
     const double y = c.escape ? 0 : 14;
@@ -249,11 +235,11 @@ TEST_F(EditToolClicks, ACurveEditorDragEndedByEscapeOrDoubleClickLeavesNoStroke)
       });
     }
     RunStepsWhileToolWaits(steps, [&] { ClickAt({4, y + 6, 0}); });
-    key('W');
-    const std::vector<std::uint32_t> shown = picture();
-    key('H');
-    key('W');
-    const std::vector<std::uint32_t> fresh = picture();
+    CtrlKey('W');
+    const std::vector<std::uint32_t> shown = DrawingAreaPixels();
+    CtrlKey('H');
+    CtrlKey('W');
+    const std::vector<std::uint32_t> fresh = DrawingAreaPixels();
     ASSERT_EQ(shown.size(), fresh.size());
     std::size_t differing = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i];

@@ -328,12 +328,6 @@ class SessionTest : public ShellWindowTest {
     host::headless::Type(text);
     host::headless::PressKey(win32::VK_RETURN);
   }
-  static void CtrlKey(char letter) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(static_cast<win32::UINT>(letter));
-    host::headless::KeyUp(win32::VK_CONTROL);
-    Pump();
-  }
   // A tool's input by typed lines: the first starts the tool, the others answer its prompts;
   // `afterEach` looks at the screen after each answer.
   void TypeInput(const std::vector<std::string>& lines, const std::function<void(std::size_t)>& afterEach = nullptr) {

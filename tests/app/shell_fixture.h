@@ -462,6 +462,22 @@ class ShellWindowTest : public ShellTest {
     WorldToWindowPoint(slot_, &p, &out);
     return out;
   }
+  static void CtrlKey(char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  }
+  // The pixels of the window's drawing area, row by row.
+  std::vector<std::uint32_t> DrawingAreaPixels() const {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    const win32::POINT origin = ScreenPoint(W().window, Point{0, 0});
+    for (std::int32_t v = r.top; v < r.bottom; ++v)
+      for (std::int32_t h = r.left; h < r.right; ++h)
+        out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
+    return out;
+  }
 
   std::int16_t slot_ = -1;
 };

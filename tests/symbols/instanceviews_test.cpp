@@ -63,6 +63,29 @@ class InstanceViews : public SymbolScreenTest {
     SymbolScreenTest::TearDown();
   }
 
+  // The "Cube" of BuildNest stretched 40 long from y -20, running from behind the eye of a
+  // perspective window to far in front of it.
+  std::int32_t LongCubeInPerspective() {
+    BuildNest();
+    const std::int32_t i = Place("Views.qlb", "Cube", {0, -20, 0});
+    object(i).symbol->scale = {1, 40, 1};
+    FitWindow(-2, -2, 2, 2);
+    WindowRecord& w = window();
+    SetEyeAndTargetFromView(kSlot);
+    CameraBlock camera;
+    GetCameraBlock(&w, &camera);
+    camera.viewPoint = {0.5, -5, 3};
+    camera.centreOfInterest = {0.5, 10, 0};
+    camera.hither = 0.1;
+    camera.yon = 1000;
+    SetCameraBlock(&w, &camera);
+    w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+    SetViewFromEyeAndTarget(kSlot);
+    BuildViewMatrices(&w);
+    Redraw();
+    return i;
+  }
+
   // "Views.qlb": "Cube" (a unit cube on layer "Parts", COLR 4) and "Nest" (a unit cube
   // at x 3 and the cube nested with scale 2 and 90 degrees about z).
   std::int16_t BuildNest() {
@@ -421,23 +444,8 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
 // of it: the cursor on the edge's visible part snaps to that edge, its end behind the eye
 // clipped away.
 TEST_F(InstanceViews, SnappingInPerspectiveClipsAnEdgeBehindTheEye) {
-  BuildNest();
-  const std::int32_t i = Place("Views.qlb", "Cube", {0, -20, 0});
-  object(i).symbol->scale = {1, 40, 1};
-  FitWindow(-2, -2, 2, 2);
+  const std::int32_t i = LongCubeInPerspective();
   WindowRecord& w = window();
-  SetEyeAndTargetFromView(kSlot);
-  CameraBlock camera;
-  GetCameraBlock(&w, &camera);
-  camera.viewPoint = {0.5, -5, 3};
-  camera.centreOfInterest = {0.5, 10, 0};
-  camera.hither = 0.1;
-  camera.yon = 1000;
-  SetCameraBlock(&w, &camera);
-  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
-  SetViewFromEyeAndTarget(kSlot);
-  BuildViewMatrices(&w);
-  Redraw();
   // A point of the edge along y at x 0, z 0, well in front of the eye.
   ModelPoint on{0, 8, 0};
   Point at{};
@@ -459,23 +467,8 @@ TEST_F(InstanceViews, SnappingInPerspectiveClipsAnEdgeBehindTheEye) {
 // The cursor on the face's visible part still finds the face, at the depth of the point
 // under it.
 TEST_F(InstanceViews, FaceSnappingInPerspectiveTestsTheFaceInSpace) {
-  BuildNest();
-  const std::int32_t i = Place("Views.qlb", "Cube", {0, -20, 0});
-  object(i).symbol->scale = {1, 40, 1};
-  FitWindow(-2, -2, 2, 2);
+  const std::int32_t i = LongCubeInPerspective();
   WindowRecord& w = window();
-  SetEyeAndTargetFromView(kSlot);
-  CameraBlock camera;
-  GetCameraBlock(&w, &camera);
-  camera.viewPoint = {0.5, -5, 3};
-  camera.centreOfInterest = {0.5, 10, 0};
-  camera.hither = 0.1;
-  camera.yon = 1000;
-  SetCameraBlock(&w, &camera);
-  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
-  SetViewFromEyeAndTarget(kSlot);
-  BuildViewMatrices(&w);
-  Redraw();
   for (const ModelPoint on : {ModelPoint{0.5, 8, 1}, ModelPoint{0.25, 3, 1}, ModelPoint{0.75, 15, 1}}) {
     ModelPoint seen = on;
     Point at{};
