@@ -317,14 +317,7 @@ TEST_F(CMeshRoads, ARowEditedFromTheNetLeavesNoMarksInTheWindow) {
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   ASSERT_GE(mesh, 0);
   ASSERT_EQ(curveEdit, 1) << "the row was edited as a curve";
-  const std::vector<std::uint32_t> shown = DrawingAreaPixels();
-  CtrlKey('H');
-  CtrlKey('W');
-  const std::vector<std::uint32_t> fresh = DrawingAreaPixels();
-  ASSERT_EQ(shown.size(), fresh.size());
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i];
-  EXPECT_EQ(differing, 0u) << "pixels the row's edit left in the window's picture";
+  EXPECT_EQ(DifferingFromAFreshDrawing(), 0u) << "pixels the row's edit left in the window's picture";
 }
 
 // Snap: a control point dragged to within the window's object snap tolerance (in pixels)

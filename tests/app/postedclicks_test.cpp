@@ -99,33 +99,6 @@ class EditToolClicks : public ShellWindowTest {
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
     return ids;
   }
-  // The window's drawing area as shown.
-  std::vector<std::uint32_t> Picture() const {
-    std::vector<std::uint32_t> out;
-    const Rect& r = W().drawingRect;
-    const win32::POINT origin = ScreenPoint(W().window, Point{0, 0});
-    for (std::int32_t v = r.top; v < r.bottom; ++v)
-      for (std::int32_t h = r.left; h < r.right; ++h) out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
-    return out;
-  }
-  // A key with Ctrl held (the display modes: H hidden line, W wire frame).
-  static void ControlKey(char letter) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(static_cast<win32::UINT>(letter));
-    host::headless::KeyUp(win32::VK_CONTROL);
-    Pump();
-  }
-  // The pixels where the picture shown differs from a fresh drawing of the model.
-  std::size_t DifferingFromAFreshDrawing() {
-    const std::vector<std::uint32_t> shown = Picture();
-    ControlKey('H');
-    ControlKey('W');
-    const std::vector<std::uint32_t> fresh = Picture();
-    EXPECT_EQ(shown.size(), fresh.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < shown.size() && i < fresh.size(); ++i) differing += shown[i] != fresh[i];
-    return differing;
-  }
   static std::uint32_t PixelAt(Point screen) { return host::headless::Pixel(screen.h, screen.v) & 0xFFFFFF; }
   // A press at one screen point, four moves to the other and the release, as steps.
   static void AddDrag(std::vector<std::function<void()>>* steps, Point from, Point to) {
@@ -236,14 +209,7 @@ TEST_F(EditToolClicks, ACurveEditorDragEndedByEscapeOrDoubleClickLeavesNoStroke)
     }
     RunStepsWhileToolWaits(steps, [&] { ClickAt({4, y + 6, 0}); });
     CtrlKey('W');
-    const std::vector<std::uint32_t> shown = DrawingAreaPixels();
-    CtrlKey('H');
-    CtrlKey('W');
-    const std::vector<std::uint32_t> fresh = DrawingAreaPixels();
-    ASSERT_EQ(shown.size(), fresh.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i];
-    EXPECT_EQ(differing, 0u) << "pixels the drag left in the window's picture";
+    EXPECT_EQ(DifferingFromAFreshDrawing(), 0u) << "pixels the drag left in the window's picture";
     ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
   }
   ResetCurveMeshSettings();
@@ -261,7 +227,7 @@ TEST_F(EditToolClicks, ANurbsEditKeepsTheOldLineAndWeighsAnOpenEndOnItsPerpendic
   ResetCurveMeshSettings();
   gCurveInterface = 0;  // Edit
   gCurveType[2] = 1;    // NURBS
-  ControlKey('W');
+  CtrlKey('W');
   const std::int32_t line = Loop(zigzag, false);
   ASSERT_TRUE(ChooseToolFromPalette(343));
   // Left of the first edge (8, 12) is (-12, 8) / |(8, 12)|; the extent is 32.

@@ -478,6 +478,18 @@ class ShellWindowTest : public ShellTest {
         out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
     return out;
   }
+  // The pixels where the picture shown differs from a fresh drawing of the model (Hidden
+  // Line, then Wire Frame again).
+  std::size_t DifferingFromAFreshDrawing() {
+    const std::vector<std::uint32_t> shown = DrawingAreaPixels();
+    CtrlKey('H');
+    CtrlKey('W');
+    const std::vector<std::uint32_t> fresh = DrawingAreaPixels();
+    EXPECT_EQ(shown.size(), fresh.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shown.size() && i < fresh.size(); ++i) differing += shown[i] != fresh[i];
+    return differing;
+  }
 
   std::int16_t slot_ = -1;
 };
