@@ -764,6 +764,15 @@ inline double LinkPlaneT(int k, float at) {
     return (at - gO[k]) * gInv[k];
 }
 
+// The distances at which the ray enters and leaves a cell on axis k; a ray flat
+// on that axis lies between the cell's planes all along.
+template <bool kAnyFlat>
+inline void SetAxisSpan(int k, double t_near, double t_far, double* t0, double* t1) {
+    const bool flat = kAnyFlat && gFlat[k];
+    t0[k] = flat ? -std::numeric_limits<double>::infinity() : t_near;
+    t1[k] = flat ? std::numeric_limits<double>::infinity() : t_far;
+}
+
 // The node's mid-plane distances, as EnterNode takes them, from its corner,
 // depth and entry distances.
 template <bool kAnyFlat>
@@ -940,13 +949,7 @@ bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
         if ((down ? hi != gN : lo != 0) && !(t_near <= start)) return false;
         if ((down ? lo != 0 : hi != gN) && t_far <= start) return false;
         f.corner[k] = lo;
-        if (kAnyFlat && gFlat[k]) {
-            f.t0[k] = -std::numeric_limits<double>::infinity();
-            f.t1[k] = std::numeric_limits<double>::infinity();
-        } else {
-            f.t0[k] = t_near;
-            f.t1[k] = t_far;
-        }
+        SetAxisSpan<kAnyFlat>(k, t_near, t_far, f.t0, f.t1);
     }
     f.node = node;
     f.depth = links->depth;
@@ -972,13 +975,7 @@ bool EnterLeafOnTheWayDown(LeafFrame& s, LwLeafCell* cell, double start) {
         const double t_far = LinkPlaneT<kAnyFlat>(k, cell->plane[near_face ^ 1]);
         if (cell->line[near_face] != (down ? gN : 0) && !(t_near <= start)) return false;
         if (cell->line[near_face ^ 1] != (down ? 0 : gN) && t_far <= start) return false;
-        if (kAnyFlat && gFlat[k]) {
-            s.t0[k] = -std::numeric_limits<double>::infinity();
-            s.t1[k] = std::numeric_limits<double>::infinity();
-        } else {
-            s.t0[k] = t_near;
-            s.t1[k] = t_far;
-        }
+        SetAxisSpan<kAnyFlat>(k, t_near, t_far, s.t0, s.t1);
     }
     s.cell = cell;
     return true;
