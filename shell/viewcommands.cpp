@@ -532,7 +532,7 @@ void SetStandardProjection(std::int16_t n) {
   w.standardView = static_cast<std::int16_t>((n - 1) / 2);
   w.negativeSide = (n % 2 == 0) ? 1 : 0;
   if (w.activePlane == 3 || w.activePlane == 7) SetStripIconState(slot, 'O', 0);
-  w.activePlane = w.standardView;
+  w.activePlane = w.inputPlane = w.standardView;
   SetStripIconState(slot, static_cast<std::int16_t>('F' + w.standardView), 1);
   // The plane's grid is drawn as the window's view options say (bit 3).
   for (std::int16_t& flag : w.planeDisplay) flag = 0;

@@ -94,8 +94,10 @@ void ChoosePlane(std::int16_t slot, std::int16_t code) {
     ToggleStripIcon(slot, PlaneIcon(gWindowRecords[slot]));
     return;
   }
-  // The orientation stays.
+  // The orientation stays. Typed input goes on the chosen plane at once: in a rendered
+  // display no grid is drawn, and the mouse may never cross the drawing, to set it.
   w.activePlane = static_cast<std::int16_t>(w.activePlane >= 4 ? chosen + 4 : chosen);
+  w.inputPlane = chosen;
   for (std::int16_t& flag : w.planeDisplay) flag = 0;
   w.planeDisplay[chosen] = (w.viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
   BuildViewMatrices(&w);

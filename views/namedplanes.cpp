@@ -143,7 +143,7 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   const std::int16_t a = w.activePlane;
   const std::int16_t wanted = static_cast<std::int16_t>(a >= 4 ? p + 4 : p);
   if ((a != wanted) && gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
-  if (!w.planeLock) w.activePlane = wanted;
+  if (!w.planeLock) w.activePlane = wanted, w.inputPlane = p;
   SetPlaneDisplayFlags(w, p);
   w.arbitraryPlaneFlag = 1;
   w.standardView = -1;

@@ -521,11 +521,15 @@ inline void RunStepsWhileToolWaits(std::vector<std::function<void()>> steps, con
 
 // A press of the button at `press`, moves through `cells` while it is held, and the release
 // on the last, the loop running meanwhile; true when every move and the release were taken.
+// With `leaveTo` the mouse goes there as the button comes up, before the loop sees it rest.
 inline bool PressAlong(win32::POINT press, const std::vector<win32::POINT>& cells, int button,
-                       const std::function<void()>& pump) {
+                       const std::function<void()>& pump, const win32::POINT* leaveTo = nullptr) {
   std::vector<std::function<void()>> path;
   for (const win32::POINT cell : cells) path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
-  path.push_back([button] { host::headless::ReleaseButton(button); });
+  path.push_back([button, leaveTo] {
+    host::headless::ReleaseButton(button);
+    if (leaveTo) host::headless::MoveMouse(leaveTo->x, leaveTo->y);
+  });
   host::headless::AdvanceClock(2000);  // no double click with an earlier press
   pump();
   std::size_t next = 0;

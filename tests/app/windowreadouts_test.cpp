@@ -2,12 +2,17 @@
 // program: the window strip's cells after a mode is chosen from them, and the cursor's
 // readout while a height is dragged and where no point of the plane lies under it.
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/units.h"
 #include "model/objects.h"
 #include "tests/app/session_fixture.h"
 #include "toolbox/windows.h"
+#include "tools/generate/sectiontool.h"
 
 namespace apptest {
 namespace {
@@ -29,16 +34,35 @@ class WindowStripCells : public SessionTest {
       }
     return out;
   }
+  // The strip and the pop-outs above it in sight: a palette shown over them (one a user
+  // opened, as the Symbols palette) is moved aside first.
+  void ClearTheStrip() {
+    win32::RECT strip{};
+    {
+      const win32::POINT a = ScreenPoint(W().window, Point{W().stripRect.left, static_cast<std::int16_t>(W().stripRect.top - 120)});
+      const win32::POINT b = ScreenPoint(W().window, Point{W().stripRect.right, W().stripRect.bottom});
+      strip = win32::RECT{a.x, a.y, b.x, b.y};
+    }
+    for (std::int16_t p = 0; p < kFloatingPaletteCount; ++p) {
+      FloatingPalette* f = FloatingPaletteAt(p);
+      if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
+      win32::RECT r{};
+      win32::GetWindowRect(f->window, &r);
+      if (r.left < strip.right && strip.left < r.right && r.top < strip.bottom && strip.top < r.bottom)
+        win32::SetWindowPos(f->window, nullptr, r.left, 0, 0, 0, win32::SWP_NOSIZE | win32::SWP_NOZORDER);
+    }
+  }
   // A press on the strip's cell, up the pop-out above it to its k-th cell (24 pixels
-  // each), and the release there.
-  void ChooseFromStrip(std::int16_t entry, int k) {
+  // each), and the release there; with `leave` the mouse then goes off the window at once.
+  void ChooseFromStrip(std::int16_t entry, int k, bool leave = false) {
     const Rect c = Cell(entry);
     const win32::POINT press = ScreenPoint(W().window, Point{static_cast<std::int16_t>((c.left + c.right) / 2),
                                                               static_cast<std::int16_t>((c.top + c.bottom) / 2)});
     const win32::POINT top = ScreenPoint(W().window, Point{c.left, W().stripRect.top});
     std::vector<win32::POINT> cells;
     for (int j = 0; j <= k; ++j) cells.push_back(win32::POINT{press.x, top.y - 1 - j * 24 - 12});
-    ASSERT_TRUE(PressAlong(press, cells, 0, [] { Pump(); }));
+    const win32::POINT off{0, 0};
+    ASSERT_TRUE(PressAlong(press, cells, 0, [] { Pump(); }, leave ? &off : nullptr));
     Pump();
   }
 };
@@ -59,22 +83,7 @@ TEST_F(WindowStripCells, ACellShowsTheModeChosenFromIt) {
       {"plane YZ", 0, 1, &WindowRecord::activePlane, 1},
       {"plane XY again", 0, 0, &WindowRecord::activePlane, 0},
   };
-  // The strip and the pop-outs above it in sight: a palette shown over them (one a user
-  // opened, as the Symbols palette) is moved aside first.
-  win32::RECT strip{};
-  {
-    const win32::POINT a = ScreenPoint(W().window, Point{W().stripRect.left, static_cast<std::int16_t>(W().stripRect.top - 120)});
-    const win32::POINT b = ScreenPoint(W().window, Point{W().stripRect.right, W().stripRect.bottom});
-    strip = win32::RECT{a.x, a.y, b.x, b.y};
-  }
-  for (std::int16_t p = 0; p < kFloatingPaletteCount; ++p) {
-    FloatingPalette* f = FloatingPaletteAt(p);
-    if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
-    win32::RECT r{};
-    win32::GetWindowRect(f->window, &r);
-    if (r.left < strip.right && strip.left < r.right && r.top < strip.bottom && strip.top < r.bottom)
-      win32::SetWindowPos(f->window, nullptr, r.left, 0, 0, 0, win32::SWP_NOSIZE | win32::SWP_NOZORDER);
-  }
+  ClearTheStrip();
   Pump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,6 +97,59 @@ TEST_F(WindowStripCells, ACellShowsTheModeChosenFromIt) {
     Pump();
     EXPECT_EQ(shown, CellPixels(c.entry)) << "the cell as the strip is drawn";
   }
+}
+
+// In Shaded Render no grid is drawn to put input on the new plane: a rectangle typed
+// after the strip changed the plane, the mouse gone from the drawing, lies on the plane
+// chosen (it was built on the old one, and refused as a line, or stood on the wrong plane).
+TEST_F(WindowStripCells, ARectangleTypedAfterAPlaneChosenInShadedRenderLiesOnThatPlane) {
+  ClearTheStrip();
+  Pump();
+  // Typed where the mouse rests, as a user types into the Prompts palette.
+  auto typed = [](const std::vector<std::string>& lines) {
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < lines.size(); ++i) steps.push_back([&lines, i] { TypeLine(lines[i]); });
+    RunStepsWhileToolWaits(steps, [&] {
+      TypeLine(lines[0]);
+      Pump();
+    });
+    Pump();
+  };
+  auto newest = [&] {
+    ModelPoint lo{}, hi{};
+    ObjectBoundingBox(&W().project.objects[LiveObjects().back()], &lo, &hi);
+    return std::pair{lo, hi};
+  };
+  UseAbsoluteCoordinates();
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "120,96,0", "72"});
+  CtrlKey('L');
+  ASSERT_EQ(W().displayMode, kDisplayShadedRender);
+
+  ChooseFromStrip(0, 1, true);
+  ASSERT_EQ(W().activePlane, 1);
+  std::size_t before = LiveObjects().size();
+  typed({"0,200,0", "0,248,48", "24"});
+  ASSERT_EQ(LiveObjects().size(), before + 1) << Transcript();
+  auto [lo, hi] = newest();
+  EXPECT_NEAR(hi.x - lo.x, 24, 1e-6) << "standing on YZ";
+  EXPECT_NEAR(hi.y - lo.y, 48, 1e-6);
+  EXPECT_NEAR(hi.z - lo.z, 48, 1e-6);
+
+  ChooseFromStrip(0, 0, true);
+  ASSERT_EQ(W().activePlane, 0);
+  before = LiveObjects().size();
+  typed({"200,0,0", "236,36,0", "36"});
+  ASSERT_EQ(LiveObjects().size(), before + 1) << Transcript();
+  EXPECT_TRUE(Errors().empty());
+  std::tie(lo, hi) = newest();
+  EXPECT_NEAR(lo.x, 200, 1e-6);
+  EXPECT_NEAR(lo.y, 0, 1e-6);
+  EXPECT_NEAR(lo.z, 0, 1e-6);
+  EXPECT_NEAR(hi.x, 236, 1e-6);
+  EXPECT_NEAR(hi.y, 36, 1e-6);
+  EXPECT_NEAR(hi.z, 36, 1e-6);
 }
 
 class CoordinatesReadout : public SessionTest {
