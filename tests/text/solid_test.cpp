@@ -280,6 +280,82 @@ TEST_F(Solid, RoundedAndBevelledEdgesStayInsideAClosedSolid) {
   }
 }
 
+// The segments of a face, over all its outlines.
+std::int32_t FaceSegments(const ObjectRecord& r, std::int32_t f) {
+  std::int32_t n = 0;
+  const std::int32_t firstOutline = r.faces[f].firstOutline;
+  std::int32_t o = firstOutline;
+  do {
+    const std::int32_t first = r.outlines[o].firstSegment;
+    std::int32_t s = first;
+    do {
+      ++n;
+      s = r.segments[s].next;
+    } while (s != first);
+    o = r.outlines[o].next;
+  } while (o != firstOutline);
+  return n;
+}
+
+// A character of three faces ("%": two rings and the stroke) has its first and its last
+// face rounded; the one between keeps its sharp edges.
+TEST_F(Solid, OnlyTheFirstAndLastFacesOfACharacterAreRounded) {
+  constexpr std::int16_t kEdges = 2;
+  RecordedErrors().clear();
+  const std::int32_t o = MakeText("%", 2, 2);
+  object(o).text->depth = 6;
+  object(o).text->frontRounding = {1, kEdges, 0.05, 0, 0};
+  Build(o);
+  const ObjectRecord& g = object(o);
+  ASSERT_EQ(g.lastFace + 1, 3);
+  std::int32_t all = 0;
+  for (std::int32_t f = 0; f <= g.lastFace; ++f) all += FaceSegments(g, f);
+  const std::int32_t ends = FaceSegments(g, 0) + FaceSegments(g, 2);
+  ASSERT_LT(ends, all);
+  ASSERT_EQ(Place(o), o);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const ObjectRecord& s = object(o);
+  // Two copies and the sides of every face; a strip per edge and ring step of the two rounded.
+  EXPECT_EQ(s.lastFace + 1, 2 * 3 + all + kEdges * ends);
+  for (std::int32_t i = 0; i <= s.lastSegment; ++i) ASSERT_GE(s.segments[i].mate, 0) << i;
+  EXPECT_GT(SignedVolumeOf(s), 0);
+  DeleteObject(kSlot, o, 0);
+}
+
+// A radius that insets the hyphen's short ends to a sliver thinner than 1e-6 brings the
+// ring corners there together: they are one point, and the solid stays closed.
+TEST_F(Solid, RingPointsCloserThanAMillionthAreOne) {
+  const std::int32_t plain = BuildAndPlace("-", 2);
+  double y0 = 1e9, y1 = -1e9;
+  for (std::int32_t p = 0; p <= object(plain).lastPoint; ++p)
+    y0 = std::min(y0, object(plain).points[p].y), y1 = std::max(y1, object(plain).points[p].y);
+  DeleteObject(kSlot, plain, 0);
+  RecordedErrors().clear();
+  const std::int32_t o = MakeText("-", 2, 2);
+  object(o).text->depth = 6;
+  object(o).text->frontRounding = {1, 2, (y1 - y0) / 2 - 2e-7, 0, 0};
+  Build(o);
+  ASSERT_EQ(Place(o), o);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const ObjectRecord& s = object(o);
+  EXPECT_GT(s.lastFace + 1, 2 + 4) << "rounded";
+  std::set<std::int32_t> used;
+  for (std::int32_t i = 0; i <= s.lastSegment; ++i) {
+    ASSERT_GE(s.segments[i].mate, 0) << i;
+    used.insert(s.segments[i].startPoint);
+  }
+  for (std::int32_t a : used)
+    for (std::int32_t b : used) {
+      if (a >= b) continue;
+      const ModelPoint& p = s.points[a];
+      const ModelPoint& q = s.points[b];
+      EXPECT_FALSE(std::fabs(p.x - q.x) <= 1e-6 && std::fabs(p.y - q.y) <= 1e-6 && std::fabs(p.z - q.z) <= 1e-6)
+          << a << " and " << b;
+    }
+  EXPECT_GT(SignedVolumeOf(s), 0);
+  DeleteObject(kSlot, o, 0);
+}
+
 TEST_F(Solid, RoundedGlyphsWithCurvesAndHolesStayClosed) {
   // "B" has holes and curves; whole text and one object per character.
   for (std::uint8_t perCharacter : {0, 1}) {
