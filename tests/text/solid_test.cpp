@@ -206,6 +206,37 @@ double SignedVolumeOf(const ObjectRecord& r) {
   return v;
 }
 
+// A face's unit normal by Newell's sums over its first outline.
+ModelPoint FaceNormalOf(const ObjectRecord& r, std::int32_t f) {
+  ModelPoint n{0, 0, 0};
+  const std::int32_t first = r.outlines[r.faces[f].firstOutline].firstSegment;
+  std::int32_t s = first;
+  do {
+    const ModelPoint& a = r.points[r.segments[s].startPoint];
+    const ModelPoint& b = r.points[r.segments[r.segments[s].next].startPoint];
+    n.x += (a.y - b.y) * (a.z + b.z);
+    n.y += (a.z - b.z) * (a.x + b.x);
+    n.z += (a.x - b.x) * (a.y + b.y);
+    s = r.segments[s].next;
+  } while (s != first);
+  const double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  return l > 0 ? ModelPoint{n.x / l, n.y / l, n.z / l} : n;
+}
+
+// The sharpest edge of a solid: the least cosine between the normals of two faces that
+// meet there (0 a right angle, -1 a knife edge).
+double SharpestEdge(const ObjectRecord& r) {
+  double least = 1;
+  for (std::int32_t s = 0; s <= r.lastSegment; ++s) {
+    const std::int32_t m = r.segments[s].mate;
+    if (m < 0) continue;
+    const std::int32_t a = r.outlines[r.segments[s].outline].face, b = r.outlines[r.segments[m].outline].face;
+    const ModelPoint na = FaceNormalOf(r, a), nb = FaceNormalOf(r, b);
+    least = std::min(least, na.x * nb.x + na.y * nb.y + na.z * nb.z);
+  }
+  return least;
+}
+
 TEST_F(Solid, RoundedAndBevelledEdgesStayInsideAClosedSolid) {
   // A hyphen is a rectangle: the front is rounded (4 edges), the back bevelled, both
   // by r, depth 6 from z 0 (back) to 6 (front).
@@ -236,6 +267,8 @@ TEST_F(Solid, RoundedAndBevelledEdgesStayInsideAClosedSolid) {
   // 2 end faces, 4 sides, and per edge 4 rounded strips and 1 bevel.
   EXPECT_EQ(s.lastFace + 1, 2 + 4 + 4 * 4 + 4);
   for (std::int32_t i = 0; i <= s.lastSegment; ++i) ASSERT_GE(s.segments[i].mate, 0) << i;
+  // Rounding and bevelling blunt the edges: none is sharper than the box's right angles.
+  EXPECT_GE(SharpestEdge(s), -1e-9);
   const double volume = SignedVolumeOf(s);
   EXPECT_GT(volume, 0);
   EXPECT_LT(volume, plainVolume);
