@@ -674,9 +674,9 @@ void EncodeRoundingSide(const TextRoundingSide& s, Byte* p) {
   PutF64(p + 20, s.extra);
 }
 
-// The Solid Text Options dialog gives a style 0 to 2, 2 to 2000 edges and sizes of no
-// less than 0 (and every number finite): anything else is a damaged record, and takes what a new text has (Normal,
-// 4 edges, sizes 4), since a rebuild of the text would round with it.
+// The Solid Text Options dialog gives a style 0 to 2, 2 to 2000 edges and finite sizes
+// of no less than 0: anything else is a damaged record, and takes what a new text has
+// (Normal, 4 edges, sizes 4), since a rebuild of the text would round with it.
 void DecodeRoundingSide(const Byte* p, TextRoundingSide* s) {
   s->style = p[0] <= 2 ? p[0] : 0;
   s->edges = Get16(p + 2);
