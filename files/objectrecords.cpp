@@ -1,6 +1,7 @@
 #include "files/objectrecords.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -673,12 +674,19 @@ void EncodeRoundingSide(const TextRoundingSide& s, Byte* p) {
   PutF64(p + 20, s.extra);
 }
 
+// The Solid Text Options dialog gives a style 0 to 2, 2 to 2000 edges and finite sizes
+// of no less than 0: anything else is a damaged record, and takes what a new text has
+// (Normal, 4 edges, sizes 4), since a rebuild of the text would round with it.
 void DecodeRoundingSide(const Byte* p, TextRoundingSide* s) {
-  s->style = p[0];
+  s->style = p[0] <= 2 ? p[0] : 0;
   s->edges = Get16(p + 2);
+  if (s->edges < 2 || s->edges > 2000) s->edges = 4;
   s->radius = GetF64(p + 4);
   s->offset = GetF64(p + 12);
   s->extra = GetF64(p + 20);
+  for (double* v : {&s->radius, &s->offset})
+    if (!(std::isfinite(*v) && *v >= 0)) *v = 4.0;
+  if (!std::isfinite(s->extra)) s->extra = 4.0;
 }
 
 // The text record at its record offsets (0-7 the pointers, not stored).
@@ -724,6 +732,9 @@ void DecodeTextImage(const Byte* image, TextObjectRecord* r) {
   r->height = GetF64(image + 18);
   r->widthPercentage = GetF64(image + 26);
   r->depth = GetF64(image + 34);
+  // A depth that is no number would put none into the solid; plain text keeps -1 there
+  // until it is measured.
+  if (!std::isfinite(r->depth)) r->depth = (r->kind & 63) <= 1 ? -1.0 : 6.0;
   r->stringAngle = GetF64(image + 42);
   r->leadingPercentage = GetF64(image + 50);
   r->curveResolution = GetF32(image + 58);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -532,6 +533,46 @@ TEST_F(ObjectRecords, TextWithoutCharactersEndsAfterItsSettings) {
   EXPECT_EQ(empty.size(), textStart + 142 + 2);
   FreeObjectData(&back);
   FreeObjectData(&o);
+}
+
+// Rounding settings and a depth no dialog gives (a damaged file) read as a new text has
+// them, so that rebuilding the text neither rounds with 32767 edges nor puts a size that
+// is no number into the solid; the settings a dialog gives read as written.
+TEST_F(ObjectRecords, DamagedRoundingSettingsAndDepthReadAsANewTextHasThem) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    TextRoundingSide side;
+    double depth;
+    std::uint8_t kind;
+    TextRoundingSide want;
+    double wantDepth;
+  } cases[] = {
+      {{1, 32767, nan, inf, -inf}, nan, 2, {1, 4, 4.0, 4.0, 4.0}, 6.0},
+      {{9, 1, -2.0, 0.5, 0.0}, inf, 0, {0, 4, 4.0, 0.5, 0.0}, -1.0},
+      {{2, -3, 0.25, 1e300, 3.0}, -1.0, 1, {2, 4, 0.25, 1e300, 3.0}, -1.0},
+      {{1, 2000, 0.0, 2.0, 7.5}, 12.0, 2, {1, 2000, 0.0, 2.0, 7.5}, 12.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side.edges);
+    ObjectRecord o = TextObject();
+    o.text->frontRounding = c.side;
+    o.text->backRounding = c.side;
+    o.text->depth = c.depth;
+    o.text->kind = c.kind;
+    ObjectRecord back = NewEmpty();
+    ASSERT_EQ(Read(Write(o), &back), 0);
+    ASSERT_NE(back.text, nullptr);
+    for (const TextRoundingSide* s : {&back.text->frontRounding, &back.text->backRounding}) {
+      EXPECT_EQ(s->style, c.want.style);
+      EXPECT_EQ(s->edges, c.want.edges);
+      EXPECT_EQ(s->radius, c.want.radius);
+      EXPECT_EQ(s->offset, c.want.offset);
+      EXPECT_EQ(s->extra, c.want.extra);
+    }
+    EXPECT_EQ(back.text->depth, c.wantDepth);
+    FreeObjectData(&back);
+    FreeObjectData(&o);
+  }
 }
 
 TEST_F(ObjectRecords, SectionRemapsSymbolReferences) {

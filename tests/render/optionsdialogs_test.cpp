@@ -1408,6 +1408,92 @@ TEST_F(MaterialDialogTest, AChosenCategoryShowsItsCurrentMaterial) {
   EXPECT_EQ(scroll, 2) << "the selection less five";
 }
 
+// A step of the strip's scroll bar moves the swatches still shown with their pixels
+// and draws only the one it uncovers: a mark painted into a swatch travels with it.
+// Uncovering the dialog draws every swatch again.
+TEST_F(MaterialDialogTest, AScrollStepMovesTheShownSwatchesAndDrawsTheUncoveredOne) {
+  ASSERT_NO_FATAL_FAILURE(WriteCategory("Many.qmt", 9, 2));
+  constexpr std::uint32_t kMark = 0x00FF00;
+  // A point inside a slot's picture, in screen pixels.
+  auto at = [](win32::HWND d, int slot) {
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    return std::pair{static_cast<int>(strip.left) + 4 + 69 * slot + 20, static_cast<int>(strip.top) + 5 + 20};
+  };
+  auto marked = [&](win32::HWND d, int slot) {
+    const auto [x, y] = at(d, slot);
+    return (host::headless::Pixel(x, y) & 0xFFFFFF) == kMark;
+  };
+  auto shows = [](win32::HWND d, int slot, int position) {
+    const SurfaceStyle* m = MaterialAt(0, position);
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    for (const auto& [x, y] : {std::pair{32, 40}, std::pair{10, 60}, std::pair{50, 10}}) {
+      const std::uint32_t pixel = host::headless::Pixel(strip.left + 4 + 69 * slot + x, strip.top + 5 + y);
+      const std::uint8_t* want = m->preview + 3 * (64 * y + x);
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(static_cast<int>(pixel >> (16 - 8 * k) & 0xFF) - want[k]) > 2) return false;
+    }
+    return true;
+  };
+  auto barIsDark = [](win32::HWND d, int slot) {
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    return (host::headless::Pixel(strip.left + 4 + 69 * slot + 2, strip.bottom - 17 + 2) & 0xFF) < 64;
+  };
+  auto arrow = [](win32::HWND d, bool right) {
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    host::headless::Click(right ? strip.right - 6 : strip.left + 6, strip.bottom + 8);
+  };
+  dialogtest::Script script;
+  script.Add(8046, [&](win32::HWND d) {
+    win32::UpdateWindow(d);
+    ASSERT_EQ(MaterialStripScroll(), 0);
+    ASSERT_TRUE(shows(d, 3, 3));
+    // The mark, painted over the fourth swatch's picture.
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(d);
+    Rect strip{};
+    GetDialogItemRect(d, 10, &strip);
+    const Rect mark{static_cast<std::int16_t>(strip.left + 4 + 69 * 3 + 18), static_cast<std::int16_t>(strip.top + 23),
+                    static_cast<std::int16_t>(strip.left + 4 + 69 * 3 + 23), static_cast<std::int16_t>(strip.top + 28)};
+    RGBColor green{0, 0xFFFF, 0};
+    RGBForeColor(&green);
+    PaintRect(&mark);
+    ForeColor(blackColor);
+    SetPort(saved);
+    ASSERT_TRUE(marked(d, 3));
+    arrow(d, true);
+  });
+  script.Add(8046, [&](win32::HWND d) {
+    win32::UpdateWindow(d);
+    EXPECT_EQ(MaterialStripScroll(), 1);
+    EXPECT_TRUE(marked(d, 2)) << "the marked swatch moved one place left with its pixels";
+    EXPECT_FALSE(marked(d, 3));
+    EXPECT_TRUE(shows(d, 0, 1));
+    EXPECT_TRUE(shows(d, 5, 6)) << "the uncovered swatch is drawn";
+    EXPECT_TRUE(barIsDark(d, 1)) << "the selection moved with the strip";
+    EXPECT_FALSE(barIsDark(d, 2));
+    EXPECT_FALSE(barIsDark(d, 5));
+    arrow(d, false);
+  });
+  script.Add(8046, [&](win32::HWND d) {
+    win32::UpdateWindow(d);
+    EXPECT_EQ(MaterialStripScroll(), 0);
+    EXPECT_TRUE(marked(d, 3)) << "and back";
+    EXPECT_TRUE(shows(d, 0, 0)) << "the uncovered first swatch is drawn";
+    EXPECT_TRUE(shows(d, 5, 5));
+    EXPECT_TRUE(barIsDark(d, 2));
+    win32::InvalidateRect(d, nullptr, win32::TRUE);
+  });
+  script.Add(8046, [&](win32::HWND d) {
+    win32::UpdateWindow(d);
+    EXPECT_FALSE(marked(d, 3)) << "a drawing of the whole dialog draws every swatch";
+    for (int slot = 0; slot < 6; ++slot) EXPECT_TRUE(shows(d, slot, slot)) << slot;
+    EXPECT_TRUE(barIsDark(d, 2));
+    dialogtest::ClickItem(d, cancel);
+  });
+  EXPECT_EQ(Run(8046, script), 0);
+}
+
 // The preview driver's poll, wrapped: a step of the user's, posted while a render of
 // the given width runs past row 10, once; then the poll as it is.
 int (*gResumePoll)() = nullptr;

@@ -206,6 +206,37 @@ double SignedVolumeOf(const ObjectRecord& r) {
   return v;
 }
 
+// A face's unit normal by Newell's sums over its first outline.
+ModelPoint FaceNormalOf(const ObjectRecord& r, std::int32_t f) {
+  ModelPoint n{0, 0, 0};
+  const std::int32_t first = r.outlines[r.faces[f].firstOutline].firstSegment;
+  std::int32_t s = first;
+  do {
+    const ModelPoint& a = r.points[r.segments[s].startPoint];
+    const ModelPoint& b = r.points[r.segments[r.segments[s].next].startPoint];
+    n.x += (a.y - b.y) * (a.z + b.z);
+    n.y += (a.z - b.z) * (a.x + b.x);
+    n.z += (a.x - b.x) * (a.y + b.y);
+    s = r.segments[s].next;
+  } while (s != first);
+  const double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  return l > 0 ? ModelPoint{n.x / l, n.y / l, n.z / l} : n;
+}
+
+// The sharpest edge of a solid: the least cosine between the normals of two faces that
+// meet there (0 a right angle, -1 a knife edge).
+double SharpestEdge(const ObjectRecord& r) {
+  double least = 1;
+  for (std::int32_t s = 0; s <= r.lastSegment; ++s) {
+    const std::int32_t m = r.segments[s].mate;
+    if (m < 0) continue;
+    const std::int32_t a = r.outlines[r.segments[s].outline].face, b = r.outlines[r.segments[m].outline].face;
+    const ModelPoint na = FaceNormalOf(r, a), nb = FaceNormalOf(r, b);
+    least = std::min(least, na.x * nb.x + na.y * nb.y + na.z * nb.z);
+  }
+  return least;
+}
+
 TEST_F(Solid, RoundedAndBevelledEdgesStayInsideAClosedSolid) {
   // A hyphen is a rectangle: the front is rounded (4 edges), the back bevelled, both
   // by r, depth 6 from z 0 (back) to 6 (front).
@@ -236,6 +267,8 @@ TEST_F(Solid, RoundedAndBevelledEdgesStayInsideAClosedSolid) {
   // 2 end faces, 4 sides, and per edge 4 rounded strips and 1 bevel.
   EXPECT_EQ(s.lastFace + 1, 2 + 4 + 4 * 4 + 4);
   for (std::int32_t i = 0; i <= s.lastSegment; ++i) ASSERT_GE(s.segments[i].mate, 0) << i;
+  // Rounding and bevelling blunt the edges: none is sharper than the box's right angles.
+  EXPECT_GE(SharpestEdge(s), -1e-9);
   const double volume = SignedVolumeOf(s);
   EXPECT_GT(volume, 0);
   EXPECT_LT(volume, plainVolume);
@@ -278,6 +311,82 @@ TEST_F(Solid, RoundedAndBevelledEdgesStayInsideAClosedSolid) {
     EXPECT_NEAR(lowest, adjust ? 6 - 0.5 * wide : 6, 1e-9);
     DeleteObject(kSlot, h, 0);
   }
+}
+
+// The segments of a face, over all its outlines.
+std::int32_t FaceSegments(const ObjectRecord& r, std::int32_t f) {
+  std::int32_t n = 0;
+  const std::int32_t firstOutline = r.faces[f].firstOutline;
+  std::int32_t o = firstOutline;
+  do {
+    const std::int32_t first = r.outlines[o].firstSegment;
+    std::int32_t s = first;
+    do {
+      ++n;
+      s = r.segments[s].next;
+    } while (s != first);
+    o = r.outlines[o].next;
+  } while (o != firstOutline);
+  return n;
+}
+
+// A character of three faces ("%": two rings and the stroke) has its first and its last
+// face rounded; the one between keeps its sharp edges.
+TEST_F(Solid, OnlyTheFirstAndLastFacesOfACharacterAreRounded) {
+  constexpr std::int16_t kEdges = 2;
+  RecordedErrors().clear();
+  const std::int32_t o = MakeText("%", 2, 2);
+  object(o).text->depth = 6;
+  object(o).text->frontRounding = {1, kEdges, 0.05, 0, 0};
+  Build(o);
+  const ObjectRecord& g = object(o);
+  ASSERT_EQ(g.lastFace + 1, 3);
+  std::int32_t all = 0;
+  for (std::int32_t f = 0; f <= g.lastFace; ++f) all += FaceSegments(g, f);
+  const std::int32_t ends = FaceSegments(g, 0) + FaceSegments(g, 2);
+  ASSERT_LT(ends, all);
+  ASSERT_EQ(Place(o), o);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const ObjectRecord& s = object(o);
+  // Two copies and the sides of every face; a strip per edge and ring step of the two rounded.
+  EXPECT_EQ(s.lastFace + 1, 2 * 3 + all + kEdges * ends);
+  for (std::int32_t i = 0; i <= s.lastSegment; ++i) ASSERT_GE(s.segments[i].mate, 0) << i;
+  EXPECT_GT(SignedVolumeOf(s), 0);
+  DeleteObject(kSlot, o, 0);
+}
+
+// A radius that insets the hyphen's short ends to a sliver thinner than 1e-6 brings the
+// ring corners there together: they are one point, and the solid stays closed.
+TEST_F(Solid, RingPointsCloserThanAMillionthAreOne) {
+  const std::int32_t plain = BuildAndPlace("-", 2);
+  double y0 = 1e9, y1 = -1e9;
+  for (std::int32_t p = 0; p <= object(plain).lastPoint; ++p)
+    y0 = std::min(y0, object(plain).points[p].y), y1 = std::max(y1, object(plain).points[p].y);
+  DeleteObject(kSlot, plain, 0);
+  RecordedErrors().clear();
+  const std::int32_t o = MakeText("-", 2, 2);
+  object(o).text->depth = 6;
+  object(o).text->frontRounding = {1, 2, (y1 - y0) / 2 - 2e-7, 0, 0};
+  Build(o);
+  ASSERT_EQ(Place(o), o);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const ObjectRecord& s = object(o);
+  EXPECT_GT(s.lastFace + 1, 2 + 4) << "rounded";
+  std::set<std::int32_t> used;
+  for (std::int32_t i = 0; i <= s.lastSegment; ++i) {
+    ASSERT_GE(s.segments[i].mate, 0) << i;
+    used.insert(s.segments[i].startPoint);
+  }
+  for (std::int32_t a : used)
+    for (std::int32_t b : used) {
+      if (a >= b) continue;
+      const ModelPoint& p = s.points[a];
+      const ModelPoint& q = s.points[b];
+      EXPECT_FALSE(std::fabs(p.x - q.x) <= 1e-6 && std::fabs(p.y - q.y) <= 1e-6 && std::fabs(p.z - q.z) <= 1e-6)
+          << a << " and " << b;
+    }
+  EXPECT_GT(SignedVolumeOf(s), 0);
+  DeleteObject(kSlot, o, 0);
 }
 
 TEST_F(Solid, RoundedGlyphsWithCurvesAndHolesStayClosed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <strings.h>
@@ -544,6 +545,9 @@ struct MaterialEdit {
   Rect preview{};  // the edited style's 96 x 96 box
   std::int16_t deferredItem = -1;  // clicked while the preview rendered
   bool stripWaits = false;         // swatches left to make once the preview is rendered
+  // Which cells the strip's next drawing draws: 6 all on an erased inside, k in 1..5 the
+  // first k, -k the last k (those a scroll uncovered), 0 none, above 6 all.
+  std::int16_t stripMode = kMaterialVisible;
 };
 MaterialEdit gMaterialEdit;
 
@@ -591,6 +595,7 @@ void ShowMaterialState(DialogPtr d) {
   const SurfaceStyle* s = SelectedMaterial();
   SetDialogText(d, kMaterialName, s ? s->header.name : "");
   SyncMaterialScrollBar();
+  gMaterialEdit.stripMode = kMaterialVisible;
   InvalidateDialogItem(d, kMaterialStrip);
   Rect box{};
   if (GetDialogPopupBox(d, kMaterialCategorySlot, &box)) win32::InvalidateRect(d, nullptr, win32::FALSE);
@@ -701,9 +706,16 @@ void SelectMaterialAt(DialogPtr d, std::int16_t position) {
 
 namespace {
 
+bool ScrollStrip(DialogPtr d, std::int16_t delta);
+
 SurfaceStyle* MaterialAtPosition(MaterialCategory* c, std::int16_t position) {
   const std::int16_t index = c ? NamedItemAtPosition(&c->materials, position) : -1;
   return index < 0 ? nullptr : reinterpret_cast<SurfaceStyle*>(NamedItemAt(&c->materials, index));
+}
+
+Rect StripInside(const Rect& strip) {
+  return {static_cast<std::int16_t>(strip.left + 1), static_cast<std::int16_t>(strip.top + 1),
+          static_cast<std::int16_t>(strip.right - 1), static_cast<std::int16_t>(strip.bottom - 1)};
 }
 
 // A swatch's 64 x 64 picture; its name bar is the 12 pixels under it.
@@ -756,13 +768,34 @@ void DrawMaterialStrip(DialogPtr d, std::int16_t) {
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPort(d);
-  EraseRect(&strip);
-  FrameRect(&strip);
+  const std::int16_t mode = gMaterialEdit.stripMode;
+  // Drawings the strip did not ask for (the dialog uncovered) draw every cell.
+  gMaterialEdit.stripMode = kMaterialVisible;
   const std::int16_t count = c ? CountNamedItems(&c->materials) : 0;
+  if (!c || gMaterialEdit.selection < 0 || gMaterialEdit.selection >= count) {
+    const Rect inside = StripInside(strip);
+    EraseRect(&inside);
+    FrameRect(&strip);
+    SetPort(saved);
+    return;
+  }
+  if (mode == kMaterialVisible) {
+    const Rect inside = StripInside(strip);
+    EraseRect(&inside);
+  }
+  FrameRect(&strip);
+  auto drawn = [mode](std::int16_t slot) {
+    if (mode >= kMaterialVisible) return true;
+    if (mode > 0) return slot < mode;
+    if (mode < 0) return slot >= kMaterialVisible + mode;
+    return false;
+  };
+  bool selectionDrawn = false;
   for (std::int16_t slot = 0; slot < kMaterialVisible; ++slot) {
     const auto position = static_cast<std::int16_t>(gMaterialEdit.scroll + slot);
     SurfaceStyle* m = position < count ? MaterialAtPosition(c, position) : nullptr;
     if (!m) break;
+    if (!drawn(slot)) continue;
     if (!(m->flags & kStylePreviewValid)) {
       if (RenderStylePreview(m, m->preview, nullptr) == kSwatchNotRendered) gMaterialEdit.stripWaits = true;
       SetPort(d);
@@ -770,10 +803,12 @@ void DrawMaterialStrip(DialogPtr d, std::int16_t) {
     const Rect picture = MaterialPictureRect(strip, slot);
     const Rect bar{picture.left, picture.bottom, picture.right, static_cast<std::int16_t>(picture.bottom + 12)};
     const bool selected = position == gMaterialEdit.selection;
+    const Rect cell{static_cast<std::int16_t>(picture.left - 2), static_cast<std::int16_t>(picture.top - 2),
+                    static_cast<std::int16_t>(bar.right + 2), static_cast<std::int16_t>(bar.bottom + 2)};
+    EraseRect(&cell);
     if (selected) {
-      const Rect cell{static_cast<std::int16_t>(picture.left - 2), static_cast<std::int16_t>(picture.top - 2),
-                      static_cast<std::int16_t>(bar.right + 2), static_cast<std::int16_t>(bar.bottom + 2)};
       FrameRect(&cell);
+      selectionDrawn = true;
     }
     DrawSwatch((m->flags & kStylePreviewValid) ? m->preview : nullptr, &picture);
     const Rect frame{static_cast<std::int16_t>(picture.left - 1), static_cast<std::int16_t>(picture.top - 1),
@@ -782,6 +817,18 @@ void DrawMaterialStrip(DialogPtr d, std::int16_t) {
     if (selected) PaintRect(&bar);
     else FrameRect(&bar);
     DrawMaterialSwatchName(m->header.name, bar, selected);
+  }
+  // The selection's frame and bar stand even where its cell was not drawn; only among
+  // the six shown, the strip's own pixels.
+  const int shown = gMaterialEdit.selection - gMaterialEdit.scroll;
+  if (!selectionDrawn && shown >= 0 && shown < kMaterialVisible) {
+    const Rect picture = MaterialPictureRect(strip, shown);
+    const Rect bar{picture.left, picture.bottom, picture.right, static_cast<std::int16_t>(picture.bottom + 12)};
+    const Rect cell{static_cast<std::int16_t>(picture.left - 2), static_cast<std::int16_t>(picture.top - 2),
+                    static_cast<std::int16_t>(bar.right + 2), static_cast<std::int16_t>(bar.bottom + 2)};
+    FrameRect(&cell);
+    PaintRect(&bar);
+    if (SurfaceStyle* m = SelectedMaterial()) DrawMaterialSwatchName(m->header.name, bar, true);
   }
   SetPort(saved);
 }
@@ -839,8 +886,8 @@ void ScrollMaterialStripByPart(ControlHandle control, std::int16_t part) {
     info.cbSize = sizeof info;
     info.fMask = win32::SIF_TRACKPOS;
     if (!gMaterialEdit.dialog || !win32::GetScrollInfo(control, win32::SB_CTL, &info)) return;
-    ScrollMaterialStrip(gMaterialEdit.dialog, static_cast<std::int16_t>(info.nTrackPos - gMaterialEdit.scroll));
-    DrawMaterialStrip(gMaterialEdit.dialog, kMaterialStrip);
+    if (!ScrollStrip(gMaterialEdit.dialog, static_cast<std::int16_t>(info.nTrackPos - gMaterialEdit.scroll)))
+      DrawMaterialStrip(gMaterialEdit.dialog, kMaterialStrip);
     return;
   }
   std::int16_t step = 0;
@@ -855,24 +902,62 @@ void ScrollMaterialStripByPart(ControlHandle control, std::int16_t part) {
 
 // Scrolls the strip by whole materials, within 0 .. count - 6; the selection
 // stays among the six visible positions.
-void ScrollMaterialStrip(DialogPtr d, std::int16_t delta) {
+void ScrollMaterialStrip(DialogPtr d, std::int16_t delta) { ScrollStrip(d, delta); }
+
+namespace {
+
+// True when the strip shows the scroll already; false when it is left to the update.
+bool ScrollStrip(DialogPtr d, std::int16_t delta) {
   MaterialCategory* c = CurrentMaterialCategory();
-  if (!c) return;
+  if (!c) return true;
   const int limit = std::max(0, CountNamedItems(&c->materials) - kMaterialVisible);
   const auto scroll = static_cast<std::int16_t>(std::clamp(gMaterialEdit.scroll + delta, 0, limit));
   if (gMaterialEdit.bar) SetControlValue(gMaterialEdit.bar, scroll);
-  if (scroll == gMaterialEdit.scroll) return;
+  if (scroll == gMaterialEdit.scroll) return true;
+  const int step = scroll - gMaterialEdit.scroll;
   gMaterialEdit.scroll = scroll;
   if (gMaterialEdit.selection >= 0) {
     const auto kept = static_cast<std::int16_t>(
         std::clamp<int>(gMaterialEdit.selection, scroll, scroll + kMaterialVisible - 1));
     if (kept != gMaterialEdit.selection) {
       SelectMaterialAt(d, kept);
-      return;
+      return false;
     }
   }
-  InvalidateDialogItem(d, kMaterialStrip);
+  if (std::abs(step) >= kMaterialVisible) {
+    gMaterialEdit.stripMode = kMaterialVisible;
+    InvalidateDialogItem(d, kMaterialStrip);
+    return false;
+  }
+  // The cells still shown move with their pixels; only those the scroll uncovered are
+  // drawn. Pixels that could not move (under another window) are drawn at the update.
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  Rect strip{};
+  GetDialogItemRect(d, kMaterialStrip, &strip);
+  const Rect inside = StripInside(strip);
+  RgnHandle unmoved = NewRgn();
+  ScrollRect(&inside, static_cast<std::int16_t>(-kMaterialStep * step), 0, unmoved);
+  gMaterialEdit.stripMode = static_cast<std::int16_t>(-step);
+  DrawMaterialStrip(d, kMaterialStrip);
+  if (unmoved) {
+    Rect band = inside;
+    if (step > 0) band.left = static_cast<std::int16_t>(inside.right - kMaterialStep * step);
+    else band.right = static_cast<std::int16_t>(inside.left - kMaterialStep * step);
+    RgnHandle drawn = win32::CreateRectRgn(band.left, band.top, band.right, band.bottom);
+    if (drawn) {
+      win32::CombineRgn(unmoved, unmoved, drawn, win32::RGN_DIFF);
+      DisposeDrawingObject(drawn);
+    }
+    if (!EmptyRgn(unmoved)) InvalRgn(unmoved);
+    DisposeDrawingObject(unmoved);
+  }
+  SetPort(saved);
+  return true;
 }
+
+}  // namespace
 
 std::int16_t MaterialStripScroll() { return gMaterialEdit.scroll; }
 

@@ -166,6 +166,12 @@ bool ExtrudeCharacter(std::int16_t window, std::int32_t source, std::int32_t tar
   return ok;
 }
 
+// Of a character's faces, the first and the last are rounded.
+std::vector<std::int32_t> RoundedCopies(const std::vector<std::int32_t>& copies) {
+  if (copies.size() <= 1) return copies;
+  return {copies.front(), copies.back()};
+}
+
 void ExchangeGeometry(ObjectRecord* a, ObjectRecord* b) {
   std::swap(a->lastFace, b->lastFace);
   std::swap(a->lastOutline, b->lastOutline);
@@ -319,6 +325,27 @@ bool RoundFaceTakesInset(const ObjectRecord* o, std::int32_t face, double v) {
   return true;
 }
 
+// Ring points that coincide within 1e-6 become one, the first of them: every segment
+// on a later one is re-pointed to it.
+void MergeRingPoints(ObjectRecord* o, std::vector<std::int32_t>* rings) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> merged;
+  for (std::size_t i = 1; i < rings->size(); ++i)
+    for (std::size_t k = 0; k < i; ++k) {
+      const std::int32_t a = (*rings)[k], b = (*rings)[i];
+      if (a == b) continue;
+      const ModelPoint d = RoundSub(o->points[a], o->points[b]);
+      if (std::fabs(d.x) <= 1e-6 && std::fabs(d.y) <= 1e-6 && std::fabs(d.z) <= 1e-6) {
+        merged.push_back({b, a});
+        (*rings)[i] = a;
+        break;
+      }
+    }
+  if (merged.empty()) return;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s)
+    for (const auto& [from, to] : merged)
+      if (o->segments[s].startPoint == from) o->segments[s].startPoint = to;
+}
+
 // The settings RoundTextFaceOutlines works with: the side's value, edges and mode
 // (2 Rounded, 1 Beveled).
 struct RoundingSideState {
@@ -465,6 +492,7 @@ std::int16_t RoundTextOutline(std::int16_t window, std::int32_t object, std::int
     }
   }
   for (std::size_t c = 0; c < count; ++c) o->segments[corners[c].segment].startPoint = rings[c];
+  MergeRingPoints(o, &rings);
   const std::int32_t mark = o->faces[face].faceWord;
   for (std::int16_t j = 0; j < q; ++j)
     for (std::size_t c = 0; c < count; ++c) {
@@ -643,7 +671,7 @@ std::int32_t BuildSolidText(std::int16_t window, std::int32_t object, std::int16
     const bool closed = MateSegmentRange(dst, segmentsBefore + 1, dst->lastSegment) != 0;
     if (plan.asked && plan.planar && plan.usable) {
       if (!closed) incomplete = true;
-      for (std::int32_t face : copies)
+      for (std::int32_t face : RoundedCopies(copies))
         if (closed && !RoundTextCharacterFaces(window, n, face, plan.sizes)) incomplete = true;
     }
   }
@@ -676,7 +704,7 @@ std::int32_t BuildSolidTextPerCharacter(std::int16_t window, std::int32_t object
       return RemoveMadeObjects(window, made, -2);
     LinkMateSegments(ObjectAt(window, n));
     if (plan.asked && plan.planar && plan.usable) {
-      for (std::int32_t face : copies)
+      for (std::int32_t face : RoundedCopies(copies))
         if (!RoundTextCharacterFaces(window, n, face, plan.sizes)) incomplete = true;
       RelinkTextMates(ObjectAt(window, n));
     }
