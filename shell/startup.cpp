@@ -8,6 +8,7 @@
 #include "platform/checkedcasts.h"
 #include "views/previewpanes.h"
 #include "shell/startup.h"
+#include "solids/seamround.h"
 #include "solids/triangulatecore.h"
 
 #include <cmath>
@@ -105,6 +106,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/edit/ccurve.h"
+#include "tools/edit/cmeshderive.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/macros.h"
 #include "tools/materials/shaderdialogs.h"
@@ -390,6 +392,7 @@ void InstallHooks() {
   gQueryRebuildHooks.rebuildCMesh = RebuildCMesh;
   gQueryRebuildHooks.editTextObject = EditTextObject;
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
+  gGenerateRoundingMeshHook = GenerateRoundingMesh;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
   gRemoveUnusedColorsHook = RemoveUnusedColors;

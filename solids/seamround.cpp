@@ -12,6 +12,7 @@
 #include "model/matelinks.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/topology.h"
 #include "model/viewhooks.h"
@@ -87,12 +88,6 @@ bool seamSame(const ModelPoint& a, const ModelPoint& b) {
 std::int32_t seamEndPoint(const ObjectRecord* o, std::int32_t s) {
   const std::int32_t n = o->segments[s].next;
   return n < 0 ? -1 : o->segments[n].startPoint;
-}
-
-ModelPoint seamBezier(const ModelPoint& a, const ModelPoint& c, const ModelPoint& b, double t) {
-  const double u = 1 - t;
-  return {u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y,
-          u * u * a.z + 2 * u * t * c.z + t * t * b.z};
 }
 
 double offsetDot(const ModelPoint& a, const ModelPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -563,37 +558,55 @@ void ReverseLineObject(const ObjectRecord* object, RoundingLine* line) {
   ReverseLineLinks(object, line);
 }
 
-std::int16_t BuildRoundingMesh(RoundingLine* lineA, RoundingLine* stitch, RoundingLine* lineB, std::int32_t across,
-                               ObjectRecord* mesh) {
+std::int16_t (*gGenerateRoundingMeshHook)(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
+                                          std::int32_t depthSegments, double interval) = nullptr;
+
+std::int32_t BuildRoundingMesh(std::int16_t window, RoundingLine* lineA, RoundingLine* stitch, RoundingLine* lineB,
+                               std::int32_t across) {
   const std::size_t count = std::max({lineA->points.size(), stitch->points.size(), lineB->points.size()});
-  if (count < 3 || across < 2) return -1;
+  if (count < 3 || count >= 32767 || across < 2 || !gGenerateRoundingMeshHook) return -1;
   // Lines with fewer points than the fullest are given more.
   for (RoundingLine* line : {lineA, stitch, lineB}) seamResampleLike(line, count);
   if (lineA->points.size() != count || stitch->points.size() != count || lineB->points.size() != count) return -1;
-  // Rows across the band are quadratic arcs from side A over the stitch to side B.
-  std::vector<std::int32_t> grid(count * static_cast<std::size_t>(across));
-  for (std::size_t i = 0; i < count; ++i)
-    for (std::int32_t k = 0; k < across; ++k) {
-      const ModelPoint q = seamBezier(lineA->points[i], stitch->points[i], lineB->points[i], double(k) / (across - 1));
-      const std::int32_t p = AddUniquePoint(mesh, &q);
-      if (p < 0) {
-        ReportMemoryError(kPartPoints, mesh->lastPoint);
-        return -2;
-      }
-      grid[i * static_cast<std::size_t>(across) + static_cast<std::size_t>(k)] = p;
+  ProjectModel& project = gWindowRecords[window].project;
+  if (GrowObjectArray(window, 1)) {
+    ReportMemoryError(kPartObjects, *project.lastObject);
+    return -2;
+  }
+  const std::int32_t mesh = ++*project.lastObject;
+  // A failed reservation has given the slot back itself.
+  if (ReserveNewObjectArrays(window, mesh, 10, 10, 40, 20)) return -2;
+  if (GrowGroupNodes(window, 2) == 0) AddNewObjectToGroupTree(window);
+  // The three lines are the closed control rows of a controlled mesh: side A, the
+  // stitch, side B.
+  ObjectRecord* o = &project.objects[mesh];
+  if (NewControlParameters(o) || GrowControlRecords(o, 3)) {
+    ReportMemoryError(1118, 3);
+    seamDropObjects(window, mesh, mesh);
+    return -2;
+  }
+  const RoundingLine* rows[3] = {lineA, stitch, lineB};
+  for (std::int32_t r = 0; r < 3; ++r) {
+    ControlRecord* c = &o->controls[r];
+    if (GrowControlPoints(c, static_cast<std::int16_t>(count))) {
+      ReportMemoryError(1119, static_cast<std::int32_t>(count));
+      seamDropObjects(window, mesh, mesh);
+      return -2;
     }
-  const std::size_t a = static_cast<std::size_t>(across);
-  for (std::size_t i = 0; i < count; ++i)
-    for (std::size_t k = 0; k + 1 < a; ++k) {
-      const std::size_t j = (i + 1) % count;
-      const std::int32_t quad[4] = {grid[i * a + k], grid[i * a + k + 1], grid[j * a + k + 1], grid[j * a + k]};
-      if (!AddFace(mesh, 4, quad)) {
-        ReportMemoryError(kPartFaces, mesh->lastFace);
-        return -2;
-      }
-    }
-  LinkMateSegments(mesh);
-  return 1;
+    for (std::size_t i = 0; i < count; ++i) c->controlPoints[i] = rows[r]->points[i];
+    c->lastControlPoint = static_cast<std::int16_t>(count - 1);
+    c->curveType = -1;
+    c->closedFlag = 1;
+  }
+  o->lastControl = 2;
+  // Across the seam Quick Quadratic at half a point's share of the distance.
+  const double interval = gStitchWorkDistance / (2.0 * std::max<std::int16_t>(gStitchWorkPoints, 1));
+  if (!gGenerateRoundingMeshHook(window, mesh, static_cast<std::int32_t>(count) - 1, across - 1, interval))
+    return -2;  // the generator has shown why and deleted the mesh
+  o = &project.objects[mesh];
+  FreeControlRecords(o);
+  FreeControlParameters(o);
+  return mesh;
 }
 
 namespace {
@@ -663,18 +676,16 @@ std::int16_t RoundStitchPass(std::int16_t window, std::int32_t object, std::int1
     ShowError(kSeamErrors, kSeamNoSideLine);
     return 0;
   }
-  ObjectRecord mesh;
-  InitObjectRecord(&mesh);
   const std::int32_t across = std::max<std::int32_t>(gStitchWorkPoints, 3);
-  const std::int16_t built = BuildRoundingMesh(&lineA, &stitch, &lineB, across, &mesh);
-  if (built != 1) {
-    FreeObjectData(&mesh);
-    if (built == -1) ShowError(kSeamErrors, kSeamNoSideLine);
+  const std::int32_t mesh = BuildRoundingMesh(window, &lineA, &stitch, &lineB, across);
+  if (mesh < 0) {
+    if (mesh == -1) ShowError(kSeamErrors, kSeamNoSideLine);
     return 0;
   }
+  const auto dropMesh = [&] { seamDropObjects(window, mesh, mesh); };
   SpinBusyCursor(1);
   if (UserAborted()) {
-    FreeObjectData(&mesh);
+    dropMesh();
     return -3;
   }
   // From here the object changes: its faces are cut along the two lines.
@@ -686,9 +697,10 @@ std::int16_t RoundStitchPass(std::int16_t window, std::int32_t object, std::int1
   if (result == 1 && closedB && !seamSplitShrunkEdges(objectAt(), lineB)) result = -1;
   if (result == 1) {
     CompactObjectTopology(objectAt());
-    if (AppendSharedTopology(window, objectAt(), &mesh) != 0) result = -1;
+    const ObjectRecord* band = &gWindowRecords[window].project.objects[mesh];
+    if (AppendSharedTopology(window, objectAt(), band) != 0) result = -1;
   }
-  FreeObjectData(&mesh);
+  dropMesh();
   if (result != 1) {
     ShowError(kSeamErrors, kSeamNoSideLine);
     return -1;

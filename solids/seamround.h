@@ -2,8 +2,8 @@
 // of rounded faces. Side lines at the rounding distance from the stitch are found
 // inside the faces on either side (solids/offsetlines.h) or by a section parallel
 // to a planar stitch; the faces are cut along them and the strips between them and
-// the stitch removed (solids/seamcut.h); a mesh through the three lines, quadratic
-// across the seam, is merged into the object.
+// the stitch removed (solids/seamcut.h); a controlled mesh through the three lines is
+// merged into the object.
 #pragma once
 
 #include <cstdint>
@@ -81,9 +81,16 @@ std::int16_t MeshEndByParallelObject(std::int16_t window, std::int32_t object, s
                                      RoundingLine* line);
 // The line run the other way round (its first point kept), each link now its edge's mate.
 void ReverseLineObject(const ObjectRecord* object, RoundingLine* line);
+// The controlled-mesh generator, which lives with the tools (set by the start-up): the
+// mesh object's three closed control rows resampled at their control points, the
+// columns across them smoothed by Quick Quadratic at the interval and resampled into
+// depthSegments. 1, or 0 after the failure was shown (the mesh object then deleted).
+extern std::int16_t (*gGenerateRoundingMeshHook)(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
+                                                 std::int32_t depthSegments, double interval);
 // The rounding mesh through side line A, the stitch and side line B (lines with fewer
-// points than the fullest given more): rows of across points on quadratic arcs from A
-// over the stitch to B, as faces of mesh with its mates paired. 1; -1 when the lines
-// cannot make a mesh; -2 after a memory report.
-std::int16_t BuildRoundingMesh(RoundingLine* lineA, RoundingLine* stitch, RoundingLine* lineB, std::int32_t across,
-                               ObjectRecord* mesh);
+// points than the fullest given more) as a new object of the project: the three lines
+// its control rows, across points from A over the stitch to B as the generator smooths
+// them, its mates paired and its control data gone. The mesh's index; -1 when the lines
+// cannot make a mesh; -2 after the failure was shown (memory, or the generator's).
+std::int32_t BuildRoundingMesh(std::int16_t window, RoundingLine* lineA, RoundingLine* stitch, RoundingLine* lineB,
+                               std::int32_t across);

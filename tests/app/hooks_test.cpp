@@ -53,6 +53,7 @@
 #include "render/renderscene.h"
 #include "render/shadingroutines.h"
 #include "shell/conewindow.h"
+#include "solids/seamround.h"
 #include "symbols/instancesettings.h"
 #include "symbols/palettehooks.h"
 #include "symbols/thumbnails.h"
@@ -329,6 +330,7 @@ std::vector<Slot> Slots() {
       {KQ_SLOT(gRedrawLayersPaletteHook)},
       {KQ_SLOT(gRedrawObjectForUndoHook)},
       {KQ_SLOT(gRedrawObjectHook)},
+      {KQ_SLOT(gGenerateRoundingMeshHook)},
       {KQ_SLOT(gRedrawWholeWindowHook)},
       {KQ_SLOT(gRefreshSurfaceStylePaletteHook)},
       {KQ_SLOT(gReleaseKernelRenderDataHook)},

@@ -2,8 +2,10 @@
 // test reads: faces attached by clicks near their edges, lines framed at the area-object
 // level smoothed by the Smooth Curve tool, and a 3-point circle whose third click falls
 // on the line of the first two.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/errors.h"
@@ -18,6 +20,8 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/model/reported_errors.h"
 #include "model/cmesh.h"
+#include "tools/edit/quickcurves.h"
+#include "tools/edit/ccurve.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
@@ -292,6 +296,70 @@ TEST_F(EditToolClicks, ANurbsEditKeepsTheOldLineAndWeighsAnOpenEndOnItsPerpendic
   EXPECT_NEAR(o.controls[0].weights[0], 1.5, 0.1) << "the first point's weight, dragged on its handle";
   EXPECT_GT(o.controls[0].controlPoints[2].y, 2) << "control point 2 dragged up";
   EXPECT_EQ(DifferingFromAFreshDrawing(), 0u) << "pixels the edit left in the window's picture";
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  ResetCurveMeshSettings();
+}
+
+// The NURBS edit of a closed square: the knot markers stand on the control polygon as
+// diamonds, filled but for a closed curve's knots repeated at both ends, which are
+// outlined. A pixel inside a diamond, off the polygon and off the curve, shows which.
+TEST_F(EditToolClicks, AClosedCurvesRepeatedKnotMarkersAreOutlined) {
+  const std::vector<ModelPoint> square = {{0, 0, 0}, {16, 0, 0}, {16, 16, 0}, {0, 16, 0}};
+  ResetCurveMeshSettings();
+  gCurveInterface = 0;  // Edit
+  gCurveType[2] = 1;    // NURBS
+  CtrlKey('W');
+  Loop(square, true);
+  ASSERT_TRUE(ChooseToolFromPalette(343));
+  const Point empty = ScreenPointOf(slot_, {30, -8, 0});
+  std::size_t outlined = 0, filled = 0, repeatedCount = 0;
+  std::vector<std::string> wrong;
+  std::vector<std::function<void()>> steps;
+  steps.push_back([&] {
+    const Point centre = ScreenPointOf(slot_, {8, 8, 0});
+    const std::uint32_t background = PixelAt(centre);
+    const std::int32_t last = gCurveKnots.last;
+    ASSERT_GE(last, 4);
+    const double scale = 64 / gCurveKnots[last];
+    const std::int32_t degree = gCurveWork.degree, count = last + 1;
+    for (std::int32_t i = 0; i < count; ++i) {
+      // The marker on the polygon, at the knot's share of its length.
+      double at = std::clamp(gCurveKnots[i] * scale, 0.0, 64.0);
+      const std::int32_t edge = std::min<std::int32_t>(static_cast<std::int32_t>(at / 16), 3);
+      at -= edge * 16;
+      const ModelPoint &a = square[edge], &b = square[(edge + 1) % 4];
+      const Point m = ScreenPointOf(slot_, {a.x + (b.x - a.x) * at / 16, a.y + (b.y - a.y) * at / 16, 0});
+      // Three pixels off the polygon, away from the square (the curve runs inside it).
+      Point probe = m;
+      if (edge % 2 == 0)
+        probe.v += m.v > centre.v ? 3 : -3;
+      else
+        probe.h += m.h > centre.h ? 3 : -3;
+      const bool repeated = i > 0 && (i <= degree || i >= count - degree);
+      // Markers near a corner share their pixels with the other edge's: left out.
+      const double fromCorner = std::min(at, 16 - at);
+      if (fromCorner < 2.5) continue;
+      const bool inked = PixelAt(probe) != background;
+      repeatedCount += repeated;
+      if (repeated ? !inked : inked)
+        ++(repeated ? outlined : filled);
+      else
+        wrong.push_back(std::to_string(i));
+    }
+  });
+  steps.push_back([empty] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(empty.h, empty.v);
+  });
+  steps.push_back([empty] {
+    host::headless::Click(empty.h, empty.v);
+    host::headless::Click(empty.h, empty.v);
+  });
+  RunStepsWhileToolWaits(steps, [&] { ClickAt({0, 8, 0}); });
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  EXPECT_GE(repeatedCount, 2u) << "repeated knots away from the corners";
+  EXPECT_GE(filled, 1u);
+  EXPECT_TRUE(wrong.empty()) << "markers drawn the other way: " << ::testing::PrintToString(wrong);
   ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
   ResetCurveMeshSettings();
 }

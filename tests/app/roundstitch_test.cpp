@@ -3,6 +3,9 @@
 // object kept as it was whenever the rounding cannot be done or is aborted.
 #include "tests/app/seam_fixture.h"
 
+#include <algorithm>
+#include <map>
+
 #include "platform/win32/memory.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
@@ -70,6 +73,49 @@ TEST_F(RoundStitchShell, TheWholeFootOfThePrismIsRoundedIntoABand) {
   Undo();
   EXPECT_EQ(O(prism).lastFace + 1, faces);
   EXPECT_TRUE(OnFoot(prism));
+}
+
+// Across the seam the band is the controlled mesh through side A, the stitch and
+// side B, smoothed by Quick Quadratic and resampled evenly along that curve: the
+// points of one cross-section are equally far apart on a curve bowed toward the
+// stitch, not spaced as a quadratic arc's parameter spaces them.
+TEST_F(RoundStitchShell, TheBandsCrossSectionsAreEvenlySpacedAlongTheirCurve) {
+  const std::int32_t prism = BoxWithPrism();
+  ClickOn({SeamMid(3)});
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  // The band's points (between the top 1 outside the foot and the wall 1 above it),
+  // by the angle round the prism's axis.
+  std::map<long long, std::vector<ModelPoint>> sections;
+  const ObjectRecord& o = O(prism);
+  for (std::int32_t k = 0; k <= o.lastPoint; ++k) {
+    const ModelPoint& q = o.points[k];
+    const double r = std::hypot(q.x - 5, q.y - 5);
+    if (q.z < 10 - 1e-9 || q.z > 11 + 1e-9 || r < 3 - 1e-6 || r > 4.2 || (q.z > 10 + 1e-9 && r < 3 + 1e-6 && q.z < 11 - 1e-9))
+      continue;
+    sections[std::llround(std::atan2(q.y - 5, q.x - 5) * 1e6)].push_back(q);
+  }
+  ASSERT_GE(sections.size(), static_cast<std::size_t>(kSeamSides));
+  for (auto& [angle, points] : sections) {
+    SCOPED_TRACE(angle);
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(gStitchPointsOption));
+    std::sort(points.begin(), points.end(), [](const ModelPoint& a, const ModelPoint& b) { return a.z < b.z; });
+    double shortest = 1e9, longest = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const ModelPoint& a = points[i - 1];
+      const ModelPoint& b = points[i];
+      const double d = std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+      shortest = std::min(shortest, d), longest = std::max(longest, d);
+    }
+    EXPECT_LT(longest / shortest, 1.03) << "chords " << shortest << " to " << longest;
+    // Bowed toward the stitch: the inner points lie below the chord from A to B.
+    const ModelPoint& a = points.front();
+    const ModelPoint& b = points.back();
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+      const double ra = std::hypot(a.x - 5, a.y - 5), rb = std::hypot(b.x - 5, b.y - 5);
+      const double t = (points[i].z - a.z) / (b.z - a.z);
+      EXPECT_LT(std::hypot(points[i].x - 5, points[i].y - 5), ra + (rb - ra) * t - 0.05);
+    }
+  }
 }
 
 TEST_F(RoundStitchShell, FailuresAndAbortsLeaveTheObjectAsItWas) {

@@ -1,13 +1,17 @@
 // Drag feedback in the started program: transformation drags with their selection
 // previews, the height drag of a new object and the Set View drag, driven by scripted
 // and posted input in a top view of Untitled-1 at 10 pixels to the unit.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "base/units.h"
 #include "input/heightdrag.h"
+#include "input/preview.h"
 #include "input/lineinput.h"
 #include "input/rotateview.h"
 #include "input/snapping.h"
@@ -22,6 +26,7 @@
 #include "model/projection.h"
 #include "model/topology.h"
 #include "platform/host/headless.h"
+#include "platform/win32/system.h"
 #include "shell/docwindows.h"
 #include "shell/mainloop.h"
 #include "shell/tooldispatch.h"
@@ -241,6 +246,66 @@ TEST_F(DragFeedback, ALongPreviewWithAClickWaitingBecomesTheBoxUnlessTheSelectio
   EXPECT_EQ(points, 8);
   EXPECT_EQ(lines, 12);
   ClearPickList(slot_, W().pickList, 0);
+}
+
+// In a standard view a preview is drawn free of duplicates; one that takes longer than a
+// second to make stands as its bounding box, and a mouse move stops it there. A window
+// update meanwhile repaints the window under it: the box is drawn back, so that the
+// input's next draw of the buffer, which erases it, leaves the window as it was.
+TEST_F(DragFeedback, ABoxStandingForASlowFigureIsDrawnBackByAWindowUpdate) {
+  WindowRecord& w = W();
+  w.standardView = 0;
+  const std::vector<std::uint32_t> clean = DrawingPixels();
+  // A zigzag of 4,000 points: its duplicate-free passes take a while.
+  constexpr int kPoints = 4000;
+  ASSERT_EQ(BeginDynamicPreview(slot_, kPoints, 1), 0);
+  PreviewBuffer& b = w.dragPreview;
+  for (int i = 0; i < kPoints; ++i) {
+    b.worldPoints[i] = {-30 + 60.0 * i / kPoints, i % 2 ? 10.0 : -10.0, 0};
+    b.pointLinks[i] = -1;
+    b.segmentStarts[i] = static_cast<std::int16_t>(i);
+    b.segmentEnds[i] = i ? 1 : 0;
+  }
+  *b.lastPoint = *b.lastSegment = kPoints - 1;
+  InstallPreviewRedrawHook(slot_, 0, nullptr);
+  SetPort(w.window);
+  Point mouse{};
+  GetMouse(&mouse);
+  // The clock runs fast while the figure is made; when the drawing first looks at the
+  // mouse, the user moves it.
+  std::atomic<bool> running{true};
+  std::thread clock([&running] {
+    while (running) {
+      win32::AdvanceVirtualTicks(2000);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  bool moved = false;
+  const Point away = Global(Point{static_cast<std::int16_t>(mouse.h + 9), static_cast<std::int16_t>(mouse.v + 9)});
+  host::headless::SetPollHandler([&] {
+    if (!moved) host::headless::MoveMouse(away.h + gGlobalOrigin.x, away.v + gGlobalOrigin.y);
+    moved = true;
+  });
+  DrawDynamicPreview(slot_, 0, 2, 1, mouse.h, mouse.v);
+  running = false;
+  clock.join();
+  host::headless::SetPollHandler(nullptr);
+  ASSERT_EQ(*b.lastCell, -2) << "the box stands for the figure";
+  EXPECT_NE(DrawingPixels(), clean);
+  // A window update, then the input's next draw, which erases what the buffer shows.
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  Pump();
+  *b.active = 0;
+  SetPort(w.window);
+  DrawDynamicPreview(slot_, 0, 2, 0, 0, 0);
+  const std::vector<std::uint32_t> after = DrawingPixels();
+  RemovePreviewRedrawHook();
+  // What the window shows is what a fresh drawing of it gives.
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  Pump();
+  EXPECT_EQ(after, DrawingPixels()) << "a stray box is left on the screen";
+  EndDynamicPreview(slot_);
+  w.standardView = -1;
 }
 
 // ---------------------------------------------------------------- transformation drags

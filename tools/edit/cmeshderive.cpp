@@ -494,3 +494,33 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
   if (rebuild) DiscardObjectBackup();
   return 1;
 }
+
+std::int16_t GenerateRoundingMesh(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
+                                  std::int32_t depthSegments, double interval) {
+  // The rounding sets the generator up for this one mesh and gives the user's options back.
+  const CMeshParameters parameters = gCMeshParameters;
+  const std::uint8_t interpolated = gCMeshInterpolatedRows;
+  const std::uint8_t type = gCurveType[1], adjust = gCurveAdjustToNewParameters[1];
+  const double smoothing = gCurveSmoothInterval[1];
+  gCMeshParameters.adjust = 1;
+  gCMeshParameters.depthMethod = 1;
+  gCMeshParameters.depthSegments = static_cast<std::int16_t>(std::clamp<std::int32_t>(depthSegments, 1, 32767));
+  gCMeshParameters.perSegment = 0;
+  gCMeshParameters.lengthMethod = 2;
+  gCMeshParameters.roundedEnds = 0;
+  gCMeshParameters.twoSided = 0;
+  gCMeshParameters.triangulate = 0;
+  gCMeshParameters.objectType = 0;
+  gCMeshInterpolatedRows = 0;
+  gCurveType[1] = 7;
+  gCurveAdjustToNewParameters[1] = 1;
+  gCurveSmoothInterval[1] = interval;
+  const std::int16_t made =
+      DeriveCMesh(window, mesh, 2, false, lastControl, true, lastControl + 1, false, 0, 2, false, false);
+  gCMeshParameters = parameters;
+  gCMeshInterpolatedRows = interpolated;
+  gCurveType[1] = type;
+  gCurveAdjustToNewParameters[1] = adjust;
+  gCurveSmoothInterval[1] = smoothing;
+  return made;
+}

@@ -41,6 +41,13 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
                          std::int32_t lastControl, bool closed, std::int32_t lengthSegments, bool rebuild,
                          std::int32_t firstRow, std::int32_t lastRowToSmooth, bool edit, bool queryOverrides);
 
+// The stitch rounding's mesh: the object's three closed control rows (side A, the stitch,
+// side B) taken at their control points, the columns across them smoothed by Quick
+// Quadratic at the interval and resampled into depthSegments; the options as before
+// afterwards. 1, or 0 after the failure was shown (the mesh object deleted).
+std::int16_t GenerateRoundingMesh(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
+                                  std::int32_t depthSegments, double interval);
+
 // After BuildControlledCurve in direction 0: the object index, or -1.
 std::int32_t StoreControlLine(std::int16_t window, std::int32_t object, std::int32_t row, bool closed,
                               std::int16_t curveType, bool edit, bool storeInterval);
