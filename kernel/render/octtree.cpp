@@ -618,7 +618,7 @@ inline double Max3(const double v[3]) {
 // The axis whose exit distance is least, the lowest one on a tie.
 inline int ExitAxis(const double t1[3]) {
     const int k = t1[1] < t1[0] ? 1 : 0;
-    const double m = k ? t1[1] : t1[0];
+    const double m = t1[1] < t1[0] ? t1[1] : t1[0];
     return t1[2] < m ? 2 : k;
 }
 
@@ -1147,20 +1147,17 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
                                ((k != 2) & (s.t0[2] == out));
             if (LwLeafCell* next = turns ? nullptr : cell->next[face]) {
                 s.cell = next;
-                s.t0[k] = out;
-                s.t1[k] = LinkPlaneT<kAnyFlat>(k, next->plane[face]);
-                // On the other axes the distances change where the cells'
-                // lines do; chosen, not branched on, as the steps mix axes.
+                // Every distance of a walk is worked out from the plane it
+                // belongs to, so the leaf's are worked out afresh on every
+                // axis (across k its near side gives `out` again): no branch
+                // on which of its sides it shares with the last leaf, which
+                // the steps make unpredictable. A flat axis keeps its span.
                 #pragma GCC unroll 3
                 for (int j = 0; j < 3; ++j) {
-                    const bool keep = (j == k) | (kAnyFlat && gFlat[j]) |
-                                      ((next->line[2 * j] == cell->line[2 * j]) &
-                                       (next->line[2 * j + 1] == cell->line[2 * j + 1]));
+                    if (kAnyFlat && gFlat[j]) continue;
                     const int down = (gMask >> j) & 1;
-                    const double t0 = LinkPlaneT<false>(j, next->plane[2 * j + down]);
-                    const double t1 = LinkPlaneT<false>(j, next->plane[2 * j + 1 - down]);
-                    s.t0[j] = keep ? s.t0[j] : t0;
-                    s.t1[j] = keep ? s.t1[j] : t1;
+                    s.t0[j] = LinkPlaneT<false>(j, next->plane[2 * j + down]);
+                    s.t1[j] = LinkPlaneT<false>(j, next->plane[2 * j + 1 - down]);
                 }
                 continue;
             }
@@ -1697,9 +1694,10 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
         double t0[3], t1[3];
         #pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
-            const double a = PlaneT(k, gMin[k]), b = PlaneT(k, gMax[k]);
-            t0[k] = gD[k] < 0 ? b : a;
-            t1[k] = gD[k] < 0 ? a : b;
+            const float side[2] = {gMin[k], gMax[k]};
+            const int down = (gMask >> k) & 1;
+            t0[k] = PlaneT(k, side[down]);
+            t1[k] = PlaneT(k, side[down ^ 1]);
             if (gFlat[k] && (gO[k] < gMin[k] || gO[k] > gMax[k])) return nullptr;
             if (gFlat[k]) {
                 t0[k] = -std::numeric_limits<double>::infinity();
