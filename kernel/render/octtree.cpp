@@ -538,19 +538,20 @@ void NextWalk() {
 int PointInRecord(const float point[3], const LwRayPolygon* r);
 int RecordMissesBox(const float box[6], const LwRayPolygon* r);
 
-// 0 on a hit, with its distance and point.
+// 0 on a hit, with its distance and point. The nearest hit's record and
+// the excluded one are skipped by the caller.
 int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]) {
-    // Conditions are joined without branching between them where both sides
-    // are cheap: their outcomes vary from record to record.
-    if ((record == gLastTested) | (record == gExcludedRecord)) return 1;
+    // Conditions with the same outcome are joined without branching between
+    // them: which of them holds varies from record to record.
+    const bool again = record == gLastTested;
     gLastTested = record;
-    if (MissedThisWalk(record)) return 1;
+    if (again | MissedThisWalk(record)) return 1;
     const bool shadow = gLwShadowRay != 0;
-    if (shadow & (record->no_shadow != 0)) return MissesForGood(record);
     const float* n = record->plane;
     const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
-    if (!shadow & (dn > 0.0) & !record->two_sided) return MissesForGood(record);
-    if (std::fabs(dn) <= 1e-6) return MissesForGood(record);
+    if ((shadow & (record->no_shadow != 0)) | (!shadow & (dn > 0.0) & !record->two_sided) |
+        (std::fabs(dn) <= 1e-6))
+        return MissesForGood(record);
     const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
     if (t < gTmin) return MissesForGood(record);
     // Not for good: a hit that wins a tie may lie just beyond the last one.
@@ -580,7 +581,7 @@ int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]
 void IntersectRecords(LwRayPolygon* const* polygons, int count) {
     for (int i = 0; i < count; ++i) {
         const LwRayPolygon* r = polygons[i];
-        if (r == gNearestRecord) continue;
+        if ((r == gNearestRecord) | (r == gExcludedRecord)) continue;
         float t, h[3];
         if (IntersectRayPolygon(r, &t, h) == 0) {
             gTmax = t;
@@ -619,7 +620,8 @@ inline double Max3(const double v[3]) {
 inline int ExitAxis(const double t1[3]) {
     const int k = t1[1] < t1[0] ? 1 : 0;
     const double m = t1[1] < t1[0] ? t1[1] : t1[0];
-    return t1[2] < m ? 2 : k;
+    const int last = t1[2] < m ? 1 : 0;
+    return k + last * (2 - k);
 }
 
 // One node on the walk's path: its corner in grid units and depth, the
@@ -1123,11 +1125,9 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
             const int k = ExitAxis(s.t1);
             const double out = s.t1[k];
             if (out >= gTmin && out > enter) {
-                if (!started) {
-                    started = true;
-                    first = cell->node;
-                    first_leaf = cell;
-                }
+                first = started ? first : cell->node;
+                first_leaf = started ? first_leaf : cell;
+                started = true;
                 if (cell->count) {
                     const LwPolygon* nearest = gNearest;
                     IntersectRecords(cell->polygons, cell->count);
