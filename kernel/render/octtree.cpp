@@ -513,6 +513,9 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int depth
 
 // ---- Queries ----
 
+// The walk's loops over the three axes are unrolled (`GCC unroll`): at -O2
+// they stay loops, and they run at every step of every ray.
+
 // Polygons the current walk found the ray to miss whatever it finds later
 // (culled, edge on, before the segment, or its plane point outside): their
 // records hold the walk's number, so that the cells after do not test them
@@ -608,9 +611,8 @@ inline double PlaneT(int k, float at) {
     return (at - gO[k]) * gInv[k];
 }
 
-// The same value as choosing between v[1] and v[2] on whether v[0] > v[1]
-// wins, in two selects rather than branches the rays' mixed directions
-// mispredict.
+// The largest of three in two selects, the same value as a nested choice,
+// whose branches the rays' mixed directions mispredict.
 inline double Max3(const double v[3]) {
     const double m = v[0] > v[1] ? v[0] : v[1];
     return m > v[2] ? m : v[2];
