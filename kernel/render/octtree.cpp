@@ -513,6 +513,9 @@ bool Subdivide(void** slot, LwOctreeNode* parent, int x, int y, int z, int depth
 
 // ---- Queries ----
 
+// The walk's loops over the three axes are unrolled (`GCC unroll`): at -O2
+// they stay loops, and they run at every step of every ray.
+
 // Polygons the current walk found the ray to miss whatever it finds later
 // (culled, edge on, before the segment, or its plane point outside): their
 // records hold the walk's number, so that the cells after do not test them
@@ -538,34 +541,41 @@ void NextWalk() {
 int PointInRecord(const float point[3], const LwRayPolygon* r);
 int RecordMissesBox(const float box[6], const LwRayPolygon* r);
 
-// 0 on a hit, with its distance and point.
+// 0 on a hit, with its distance and point. The nearest hit's record and
+// the excluded one are skipped by the caller.
 int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]) {
-    if (record == gLastTested || record == gExcludedRecord) return 1;
+    // Conditions with the same outcome are joined without branching between
+    // them: which of them holds varies from record to record.
+    const bool again = record == gLastTested;
     gLastTested = record;
-    if (MissedThisWalk(record)) return 1;
-    if (gLwShadowRay && record->no_shadow) return MissesForGood(record);
+    if (again | MissedThisWalk(record)) return 1;
+    const bool shadow = gLwShadowRay != 0;
     const float* n = record->plane;
     const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
-    if (!gLwShadowRay && dn > 0.0 && !record->two_sided) return MissesForGood(record);
-    if (std::fabs(dn) <= 1e-6) return MissesForGood(record);
+    if ((shadow & (record->no_shadow != 0)) | (!shadow & (dn > 0.0) & !record->two_sided) |
+        (std::fabs(dn) <= 1e-6))
+        return MissesForGood(record);
     const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
     if (t < gTmin) return MissesForGood(record);
     // Not for good: a hit that wins a tie may lie just beyond the last one.
     if (t > gTmax + 1e-5) return 1;
     if (t > gTmax - 1e-5 && dn > gTieBreak) return 1;
     float h[3];
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) h[k] = static_cast<float>(gO[k] + t * gD[k]);
     const float s = -(n[0] * h[0] + n[1] * h[1] + n[2] * h[2] + n[3]);
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) h[k] += s * n[k];
     // Well outside the outline's box, the point is outside the outline; the
     // margin is wider than any the point test allows for a point on an edge.
     const float pa = h[record->axis_a], pb = h[record->axis_b];
     const float margin_a = 1e-5f * (1.0f + std::fabs(pa)), margin_b = 1e-5f * (1.0f + std::fabs(pb));
-    if (pa < record->lo_a - margin_a || pa > record->hi_a + margin_a ||
-        pb < record->lo_b - margin_b || pb > record->hi_b + margin_b ||
+    if ((pa < record->lo_a - margin_a) | (pa > record->hi_a + margin_a) |
+        (pb < record->lo_b - margin_b) | (pb > record->hi_b + margin_b) ||
         !PointInRecord(h, record))
         return MissesForGood(record);
     *t_out = static_cast<float>(t);
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) point[k] = h[k];
     gTieBreak = dn;
     return 0;
@@ -574,12 +584,13 @@ int IntersectRayPolygon(const LwRayPolygon* record, float* t_out, float point[3]
 void IntersectRecords(LwRayPolygon* const* polygons, int count) {
     for (int i = 0; i < count; ++i) {
         const LwRayPolygon* r = polygons[i];
-        if (r == gNearestRecord) continue;
+        if ((r == gNearestRecord) | (r == gExcludedRecord)) continue;
         float t, h[3];
         if (IntersectRayPolygon(r, &t, h) == 0) {
             gTmax = t;
             gNearest = r->polygon;
             gNearestRecord = r;
+            #pragma GCC unroll 3
             for (int k = 0; k < 3; ++k) gHit[k] = h[k];
             if (gAnyHit) {
                 gStop = true;
@@ -600,8 +611,19 @@ inline double PlaneT(int k, float at) {
     return (at - gO[k]) * gInv[k];
 }
 
+// The largest of three in two selects, the same value as a nested choice,
+// whose branches the rays' mixed directions mispredict.
 inline double Max3(const double v[3]) {
-    return v[0] > v[1] ? (v[0] > v[2] ? v[0] : v[2]) : (v[1] > v[2] ? v[1] : v[2]);
+    const double m = v[0] > v[1] ? v[0] : v[1];
+    return m > v[2] ? m : v[2];
+}
+
+// The axis whose exit distance is least, the lowest one on a tie.
+inline int ExitAxis(const double t1[3]) {
+    const int k = t1[1] < t1[0] ? 1 : 0;
+    const double m = t1[1] < t1[0] ? t1[1] : t1[0];
+    const int last = t1[2] < m ? 1 : 0;
+    return k + last * (2 - k);
 }
 
 // One node on the walk's path: its corner in grid units and depth, the
@@ -642,6 +664,7 @@ inline void EnterNode(WalkFrame& f, LwOctreeNode* node, int x, int y, int z, int
     double start = Max3(t0);
     if (start < gTmin) start = gTmin;
     int m = 0;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const double tm = (halved >> k) & 1 ? PlaneT(k, gPlanes[k][f.corner[k] + half[k]]) : t0[k];
         f.tm[k] = tm;
@@ -691,9 +714,7 @@ bool Walk(const double root0[3], const double root1[3]) {
         // along the ray lies beyond as well.
         const double enter = Max3(f.c0);
         if (enter > gTmax) return true;
-        int exit_axis = 0;
-        if (c1[1] < c1[exit_axis]) exit_axis = 1;
-        if (c1[2] < c1[exit_axis]) exit_axis = 2;
+        const int exit_axis = ExitAxis(c1);
         f.exit_axis = exit_axis;
         // A cell the ray leaves where it enters it is one it only touches, at
         // an edge or corner: the ray goes on into the cell diagonally beyond.
@@ -779,6 +800,7 @@ template <bool kAnyFlat>
 inline void SetMids(LinkFrame& f) {
     const int halved = gSplit[f.depth];
     const int* half = gEdge[f.depth + 1];
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
         f.tm[k] = (halved >> k) & 1 ? LinkPlaneT<kAnyFlat>(k, gPlanes[k][f.corner[k] + half[k]]) : f.t0[k];
 }
@@ -788,6 +810,7 @@ inline void PickChild(LinkFrame& f) {
     double start = Max3(f.t0);
     if (start < gTmin) start = gTmin;
     int m = 0;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const double tm = f.tm[k];
         const bool far = tm <= start;
@@ -806,6 +829,7 @@ inline void EnterLinked(LinkFrame& f, LwOctreeNode* node, int x, int y, int z, i
     f.corner[1] = y;
     f.corner[2] = z;
     f.depth = depth;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         f.t0[k] = t0[k];
         f.t1[k] = t1[k];
@@ -822,6 +846,7 @@ inline void Descend(LinkFrame& f, LwOctreeNode* node, int x, int y, int z) {
     f.corner[1] = y;
     f.corner[2] = z;
     ++f.depth;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         f.t0[k] = f.c0[k];
         f.t1[k] = f.c1[k];
@@ -841,6 +866,7 @@ void ClimbTo(LinkFrame& f, LwOctreeNode* node) {
     f.node = node;
     f.depth = depth;
     int m = 0;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const int c = links->corner[k];
         if (!((halved >> k) & 1)) {
@@ -940,6 +966,7 @@ template <bool kAnyFlat>
 bool EnterOnTheWayDown(LinkFrame& f, LwOctreeNode* node, double start) {
     const LwOctreeLinks* links = node->links;
     const int* edge = gEdge[links->depth];
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const int lo = links->corner[k], hi = lo + edge[k];
         const bool down = (gMask >> k) & 1;
@@ -968,15 +995,21 @@ struct LeafFrame {
 // EnterOnTheWayDown for a leaf: the walk starts in it.
 template <bool kAnyFlat>
 bool EnterLeafOnTheWayDown(LeafFrame& s, LwLeafCell* cell, double start) {
+    // Every axis is weighed without branching: which way the ray runs on
+    // each changes from one query to the next.
+    bool on_the_way = true;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
-        const bool down = (gMask >> k) & 1;
-        const int near_face = 2 * k + (down ? 1 : 0);
+        const int down = (gMask >> k) & 1;
+        const int near_face = 2 * k + down;
         const double t_near = LinkPlaneT<kAnyFlat>(k, cell->plane[near_face]);
         const double t_far = LinkPlaneT<kAnyFlat>(k, cell->plane[near_face ^ 1]);
-        if (cell->line[near_face] != (down ? gN : 0) && !(t_near <= start)) return false;
-        if (cell->line[near_face ^ 1] != (down ? 0 : gN) && t_far <= start) return false;
+        const int bound_near = gN & -down, bound_far = gN & (down - 1);
+        on_the_way &= (cell->line[near_face] == bound_near) | (t_near <= start);
+        on_the_way &= (cell->line[near_face ^ 1] == bound_far) | !(t_far <= start);
         SetAxisSpan<kAnyFlat>(k, t_near, t_far, s.t0, s.t1);
     }
+    if (!on_the_way) return false;
     s.cell = cell;
     return true;
 }
@@ -997,6 +1030,7 @@ LwLeafCell* LeafOf(const LinkFrame& f, int a) {
     cell->node = f.node;
     for (LwLeafCell*& next : cell->next) next = nullptr;
     const int* half = gEdge[f.depth + 1];
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const int lo = f.corner[k] + ((a >> k) & 1 ? half[k] : 0);
         cell->line[2 * k] = lo;
@@ -1013,6 +1047,7 @@ LwLeafCell* LeafOf(const LinkFrame& f, int a) {
 bool CoversFace(const LwLeafCell* cell, const LwLeafCell* from, int face) {
     if (cell->line[face ^ 1] != from->line[face]) return false;
     const int k = face >> 1;
+    #pragma GCC unroll 3
     for (int j = 0; j < 3; ++j)
         if (j != k && (cell->line[2 * j] > from->line[2 * j] || cell->line[2 * j + 1] < from->line[2 * j + 1]))
             return false;
@@ -1029,6 +1064,7 @@ void FrameOfLeaf(LinkFrame& f, const LwLeafCell* cell) {
     const int* edge = gEdge[depth];
     f.node = node;
     f.depth = depth;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const int c = links->corner[k];
         f.corner[k] = c;
@@ -1047,6 +1083,7 @@ void FrameOfLeaf(LinkFrame& f, const LwLeafCell* cell) {
     const int halved = gSplit[depth];
     const int m = ((cell->slot ^ gMask) & halved) | (7 & ~halved);
     f.m = m;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const bool far = (m >> k) & 1;
         f.c0[k] = far ? f.tm[k] : f.t0[k];
@@ -1087,16 +1124,12 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
             LwLeafCell* cell = s.cell;
             const double enter = Max3(s.t0);
             if (enter > gTmax) return kWalkDone;
-            int k = 0;
-            if (s.t1[1] < s.t1[k]) k = 1;
-            if (s.t1[2] < s.t1[k]) k = 2;
+            const int k = ExitAxis(s.t1);
             const double out = s.t1[k];
             if (out >= gTmin && out > enter) {
-                if (!started) {
-                    started = true;
-                    first = cell->node;
-                    first_leaf = cell;
-                }
+                first = started ? first : cell->node;
+                first_leaf = started ? first_leaf : cell;
+                started = true;
                 if (cell->count) {
                     const LwPolygon* nearest = gNearest;
                     IntersectRecords(cell->polygons, cell->count);
@@ -1112,19 +1145,21 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
             if (cell->line[face] == ((face & 1) ? gN : 0)) return kWalkDone;
             // Leaving where it entered across another axis, the way on may
             // turn: the walk by nodes finds it.
-            const bool turns = (k != 0 && s.t0[0] == out) || (k != 1 && s.t0[1] == out) ||
-                               (k != 2 && s.t0[2] == out);
+            const bool turns = ((k != 0) & (s.t0[0] == out)) | ((k != 1) & (s.t0[1] == out)) |
+                               ((k != 2) & (s.t0[2] == out));
             if (LwLeafCell* next = turns ? nullptr : cell->next[face]) {
                 s.cell = next;
-                s.t0[k] = out;
-                s.t1[k] = LinkPlaneT<kAnyFlat>(k, next->plane[face]);
+                // Every distance of a walk is worked out from the plane it
+                // belongs to, so the leaf's are worked out afresh on every
+                // axis (across k its near side gives `out` again): no branch
+                // on which of its sides it shares with the last leaf, which
+                // the steps make unpredictable. A flat axis keeps its span.
+                #pragma GCC unroll 3
                 for (int j = 0; j < 3; ++j) {
-                    if (j == k || (kAnyFlat && gFlat[j])) continue;
-                    if (next->line[2 * j] == cell->line[2 * j] && next->line[2 * j + 1] == cell->line[2 * j + 1])
-                        continue;
-                    const bool down = (gMask >> j) & 1;
-                    s.t0[j] = LinkPlaneT<kAnyFlat>(j, next->plane[2 * j + (down ? 1 : 0)]);
-                    s.t1[j] = LinkPlaneT<kAnyFlat>(j, next->plane[2 * j + (down ? 0 : 1)]);
+                    if (kAnyFlat && gFlat[j]) continue;
+                    const int down = (gMask >> j) & 1;
+                    s.t0[j] = LinkPlaneT<false>(j, next->plane[2 * j + down]);
+                    s.t1[j] = LinkPlaneT<false>(j, next->plane[2 * j + 1 - down]);
                 }
                 continue;
             }
@@ -1138,9 +1173,7 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
         const double enter = Max3(f.c0);
         if (enter > gTmax) return kWalkDone;
         const double* c1 = f.c1;
-        int exit_axis = 0;
-        if (c1[1] < c1[exit_axis]) exit_axis = 1;
-        if (c1[2] < c1[exit_axis]) exit_axis = 2;
+        const int exit_axis = ExitAxis(c1);
         const int a = (f.m ^ gMask) & gSplit[f.depth];
         void** child = &f.node->children[a];
         const bool leaf = *child == &gEmpty ||
@@ -1155,6 +1188,7 @@ WalkEnd LinkedWalk(const double root0[3], const double root1[3]) {
                 }
                 from = nullptr;
                 s.cell = cell;
+                #pragma GCC unroll 3
                 for (int k = 0; k < 3; ++k) {
                     s.t0[k] = f.c0[k];
                     s.t1[k] = f.c1[k];
@@ -1633,8 +1667,10 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
     gNearest = nullptr;
     gNearestRecord = nullptr;
     if (!gOccupancyRecords || gBuildFailed) return nullptr;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
         if (!std::isfinite(origin[k]) || !std::isfinite(direction[k])) return nullptr;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         gO[k] = origin[k];
         gD[k] = direction[k];
@@ -1658,10 +1694,12 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
         gTieBreak = 2.0;
         if (!(gTmax >= gTmin)) return nullptr;
         double t0[3], t1[3];
+        #pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
-            const double a = PlaneT(k, gMin[k]), b = PlaneT(k, gMax[k]);
-            t0[k] = gD[k] < 0 ? b : a;
-            t1[k] = gD[k] < 0 ? a : b;
+            const float side[2] = {gMin[k], gMax[k]};
+            const int down = (gMask >> k) & 1;
+            t0[k] = PlaneT(k, side[down]);
+            t1[k] = PlaneT(k, side[down ^ 1]);
             if (gFlat[k] && (gO[k] < gMin[k] || gO[k] > gMax[k])) return nullptr;
             if (gFlat[k]) {
                 t0[k] = -std::numeric_limits<double>::infinity();

@@ -139,17 +139,22 @@ void LwPopShadingSample() {
         LwReport(kLwMsgGeneral, kLwError, "Corruption of ray trace stack detected");
         return;
     }
-    // What the secondary ray found about the pixel and the background stays.
-    LiShadingSample keep = gShadingSample;
+    // What the secondary ray found about the pixel and the background stays
+    // (those fields alone are copied aside: a pop follows every shadow ray).
+    const LiShadingSample& now = gShadingSample;
+    const float xi = now.xi, yi = now.yi, pixel_x = now.pixel_x, pixel_y = now.pixel_y;
+    const int32_t xp = now.xp, yp = now.yp, perspective = now.perspective;
+    float Cb[3];
+    std::memcpy(Cb, now.Cb, sizeof Cb);
     gShadingSample = saved->sample;
-    gShadingSample.xi = keep.xi;
-    gShadingSample.yi = keep.yi;
-    gShadingSample.xp = keep.xp;
-    gShadingSample.yp = keep.yp;
-    gShadingSample.pixel_x = keep.pixel_x;
-    gShadingSample.pixel_y = keep.pixel_y;
-    std::memcpy(gShadingSample.Cb, keep.Cb, sizeof keep.Cb);
-    gShadingSample.perspective = keep.perspective;
+    gShadingSample.xi = xi;
+    gShadingSample.yi = yi;
+    gShadingSample.xp = xp;
+    gShadingSample.yp = yp;
+    gShadingSample.pixel_x = pixel_x;
+    gShadingSample.pixel_y = pixel_y;
+    std::memcpy(gShadingSample.Cb, Cb, sizeof Cb);
+    gShadingSample.perspective = perspective;
     gShadingStages = saved->stages;
     gStack = saved->next;
     gStackDepth--;
