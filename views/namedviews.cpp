@@ -210,7 +210,7 @@ void ApplyNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index)
       if (w.activePlane != code && w.activePlane != code + 4)
         if (gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + code), 1);
       if ((w.activePlane >= 4 && w.activePlane <= 7) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 1);
-      w.activePlane = code;
+      w.activePlane = w.inputPlane = code;
       SetDisplayFlags(w, code);
     }
     if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
