@@ -226,6 +226,9 @@ class StoredRecord {
     Mark(at, n);
   }
 
+  // The record as read so far, in the file's byte order.
+  const std::uint8_t* Stored() const { return copy_.data(); }
+
   // The record's swap over what was read; the bytes read go back into the image.
   void Finish(void (*swap)(void*)) {
     if (FieldTransfer::BigEndian()) swap(copy_.data());

@@ -884,12 +884,59 @@ std::int16_t ReadSymbolSection(std::int16_t window, std::int16_t version, std::F
 // ---------------------------------------------------------------------------
 // Colour table
 
+namespace {
+
+// The table as stored: its four words, the entries they call for, the shade span; swapped
+// once through the table's record swap. Of a table that makes no sense only the words
+// are read, and sound is left false.
+std::int16_t ReadColorTable(FieldTransfer& t, WindowColorTable* read, bool* sound) {
+  Byte image[kStoredColorTableSize] = {};
+  StoredRecord s(t, image, sizeof image);
+  if (std::int16_t err = s.Bytes(0, 8)) return err;
+  std::int16_t words[4];
+  std::memcpy(words, s.Stored(), sizeof words);
+  if (FieldTransfer::BigEndian()) SwapInt16Array(words, 4);
+  const std::int16_t mode = words[1], count = words[2];
+  const bool modeKnown = mode == 4 || mode == 8 || mode == 16 || mode == 30 || mode == kExtendedColorMode;
+  if (!modeKnown || count < 1 || count > kMaxColors) return 0;
+  const std::int32_t entries = mode == kExtendedColorMode ? 16 + count : 16 + mode;
+  if (std::int16_t err = s.Bytes(12, 6 * static_cast<std::size_t>(entries))) return err;
+  if (std::int16_t err = s.Reals(1548, 1)) return err;
+  s.Finish(SwapWindowColorTable);
+  std::memcpy(words, image, sizeof words);
+  read->currentColor = words[0], read->colorMode = mode, read->colorCount = count, read->shades = words[3];
+  for (std::int32_t i = 0; i < entries; ++i) {
+    RGBColor& c = i < kFixedColorCount ? read->fixedColors[i] : read->colors[i - kFixedColorCount];
+    std::memcpy(&c.red, image + 12 + 6 * i, 2);
+    std::memcpy(&c.green, image + 14 + 6 * i, 2);
+    std::memcpy(&c.blue, image + 16 + 6 * i, 2);
+  }
+  std::memcpy(&read->shadeSpan, image + 1548, 8);
+  *sound = read->shadeSpan >= 0 && read->shadeSpan <= 65535;
+  return 0;
+}
+
+}  // namespace
+
 std::int16_t TransferColorTable(WindowColorTable* table, std::int32_t realFormat, std::FILE* stream,
                                 StreamOperation op) {
   const std::int32_t savedFormat = gFileRealFormat;
   gFileRealFormat = realFormat;
   FieldTransfer t(op, stream);
   WindowColorTable read = *table;
+  if (t.reading) {
+    bool sound = false;
+    const std::int16_t err = ReadColorTable(t, &read, &sound);
+    gFileRealFormat = savedFormat;
+    if (err) return err;
+    if (sound) {
+      read.palette = table->palette;
+      *table = read;
+    } else if (gDefaultColorTable && gDefaultColorTable != table) {
+      CopyColorTable(gDefaultColorTable, table);
+    }
+    return 0;
+  }
   std::int16_t words[4] = {read.currentColor, read.colorMode, read.colorCount, read.shades};
   std::int16_t err = t.I16s(words, 4);
   const std::int16_t mode = words[1], count = words[2];

@@ -58,6 +58,13 @@ NamedList* DefaultLights() { return DefaultList(gDefaultLightList, kLightItemSiz
 NamedList* DefaultStyles() { return DefaultList(gDefaultSurfaceStyleList, kSurfaceStyleItemSize); }
 
 std::int16_t TransferProjectUnits(FieldTransfer& t, ModelingDefaults* units) {
+  if (t.reading) {
+    StoredRecord s(t, reinterpret_cast<Byte*>(units), sizeof *units);
+    std::int16_t err = s.Reals(0, 1);
+    if (!err) err = s.Bytes(8, 24);
+    if (!err) s.Finish(SwapModelingDefaultsRecord);
+    return err;
+  }
   std::int16_t err = t.Real(&units->scale);
   if (!err) err = t.I16s(units->words, 12);
   return err;
