@@ -4,7 +4,9 @@
 // (widening 16-bit coordinates and extended reals on the way), given WriteStream
 // it writes the same sequence of fields as this system writes them
 // (little-endian, doubles, 32-bit coordinates). A record's routine therefore
-// serves both directions by calling the same fields in the same order.
+// serves both directions by calling the same fields in the same order. A record
+// that has a swap of its own is read with StoredRecord below: as stored, then
+// swapped once.
 #pragma once
 
 #include <algorithm>

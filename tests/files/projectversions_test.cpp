@@ -22,6 +22,7 @@
 #include "materials/styles.h"
 #include "model/copyname.h"
 #include "model/groups.h"
+#include "model/referenceplanes.h"
 #include "model/sun.h"
 #include "platform/win32/paths.h"
 #include "symbols/libraries.h"
@@ -431,6 +432,56 @@ TEST_F(ProjectVersions, NamedPlanesOfOlderBigEndianFiles) {
     EXPECT_DOUBLE_EQ(plane->gridExtents[5], 20) << c.text;
     EXPECT_EQ(plane->sourcePlane, c.sourceRead) << c.text;
     EXPECT_EQ(std::strlen(plane->name), 48u) << c.text;
+    FreeProject(slot);
+  }
+}
+
+// Named planes of the oldest big-endian files, with extended reals and 16-bit window
+// points: versions 11 to 16 store three axis lines (their world points become the plane's),
+// two reals, the grid extents and a name; versions up to 10 three points, the grid
+// extents and a name, the axes made through the points.
+TEST_F(ProjectVersions, NamedPlanesOfTheOldestBigEndianFiles) {
+  const ModelPoint points[3] = {{4, 0.5, -1}, {1, 0.25, 2}, {1.5, 3, 2.75}};
+  for (const char* text : {"1.6", "1.0"}) {
+    SCOPED_TRACE(text);
+    const bool lines = ProjectVersionNumber(text) >= 11;
+    Builder b(true);
+    if (lines) {
+      for (int k = 0; k < 3; ++k) {
+        b.I16(static_cast<std::int16_t>(10 + k)).I16(20).I16(30).I16(static_cast<std::int16_t>(40 + k));
+        for (int i = 0; i < 6; ++i) b.Extended(100.0 + i);  // the view points
+        for (int i = 0; i < 6; ++i) b.Extended(0.25 * (6 * k + i) - 2);
+      }
+      b.Extended(7).Extended(8);
+    } else {
+      for (const ModelPoint& p : points) b.Extended(p.x).Extended(p.y).Extended(p.z);
+    }
+    for (int i = 0; i < 6; ++i) b.Extended(10.0 * (i - 3) + 0.5);
+    Bytes name(48, 0);
+    std::memcpy(name.data(), "Gable", 5);
+    b.Raw(name);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(
+        MakeProjectFile(text, true, kRealFormatExtended, 2, {{kSectionNamedPlanes, 1, b.bytes}}), &code);
+    ASSERT_GE(slot, 0) << code;
+    ViewListHeader* planes = gWindowRecords[slot].namedPlanes;
+    ASSERT_EQ(planes->lastIndex, 0);
+    const NamedPlane* plane = NamedPlaneAt(planes, 0);
+    EXPECT_STREQ(plane->name, "Gable");
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(plane->gridExtents[i], 10.0 * (i - 3) + 0.5) << i;
+    AxisLineRecord axes[3] = {};
+    BuildPlaneAxes(axes, &points[0], &points[1], &points[2]);
+    for (int k = 0; k < 3; ++k) {
+      for (int e = 0; e < 2; ++e) {
+        const ModelPoint& read = plane->axisPoints[2 * k + e];
+        const ModelPoint expected = lines ? ModelPoint{0.25 * (6 * k + 3 * e) - 2, 0.25 * (6 * k + 3 * e + 1) - 2,
+                                                       0.25 * (6 * k + 3 * e + 2) - 2}
+                                          : (e == 0 ? axes[k].worldStart : axes[k].worldEnd);
+        EXPECT_EQ(read.x, expected.x) << k << e;
+        EXPECT_EQ(read.y, expected.y) << k << e;
+        EXPECT_EQ(read.z, expected.z) << k << e;
+      }
+    }
     FreeProject(slot);
   }
 }
@@ -1045,17 +1096,18 @@ TEST_F(ProjectVersions, RecordsOfABigEndianFileReadToWhatTheyHeld) {
     colours.I16(static_cast<std::int16_t>(0x0100 + i)).I16(static_cast<std::int16_t>(0x0200 + i)).I16(
         static_cast<std::int16_t>(0x0300 + i));
   colours.F64(4096.5);
+  // Three layers in the order Doors, Walls, Roof.
   Builder layers(true);
-  for (const char* name : {"Walls", "Roof"}) {
+  const struct {
+    const char* name;
+    std::int16_t flags, next;
+  } made[3] = {{"Walls", 0x0105, 1}, {"Roof", 0x0003, -1}, {"Doors", 0x0001, 0}};
+  for (const auto& layer : made) {
     Bytes chars(kLayerNameSize, 0);
-    std::memcpy(chars.data(), name, std::strlen(name));
-    layers.Raw(chars);
-    if (name[0] == 'W')
-      layers.I16(0x0105).I16(1);
-    else
-      layers.I16(0x0003).I16(-1);
+    std::memcpy(chars.data(), layer.name, std::strlen(layer.name));
+    layers.Raw(chars).I16(layer.flags).I16(layer.next);
   }
-  layers.I16(1).I16(0x0002).I16(0).I16(0);  // active, flags, a zero, first in order
+  layers.I16(1).I16(0x0002).I16(0).I16(2);  // active, flags, a zero, first in order
   Builder fonts(true);
   fonts.I16(1).I16(1);
   Bytes family(32, 0), style(32, 0), type1(64, 0), other(32, 0);
@@ -1076,7 +1128,7 @@ TEST_F(ProjectVersions, RecordsOfABigEndianFileReadToWhatTheyHeld) {
   std::int32_t code = 0;
   const std::int16_t slot = ReadOrRefuse(MakeProjectFile("7.3", true, kRealFormatDouble, 4,
                                                          {{kSectionColorTable, 1, colours.bytes},
-                                                          {kSectionLayers, 2, layers.bytes},
+                                                          {kSectionLayers, 3, layers.bytes},
                                                           {kSectionFontTable, 1, fonts.bytes},
                                                           {kSectionGroupTree, 1, tree.bytes},
                                                           {kSectionSymbols, 1, symbols.bytes}}),
@@ -1095,11 +1147,13 @@ TEST_F(ProjectVersions, RecordsOfABigEndianFileReadToWhatTheyHeld) {
     EXPECT_EQ(c.blue, 0x0300 + i) << i;
   }
   EXPECT_EQ(table.shadeSpan, 4096.5);
-  ASSERT_EQ(w.layers->lastLayer, 1);
-  EXPECT_STREQ(w.layers->layers[0].name, "Walls");
-  EXPECT_EQ(w.layers->layers[0].flags, 0x0105);
-  EXPECT_EQ(w.layers->layers[0].next, 1);
-  EXPECT_EQ(w.layers->layers[1].flags, 0x0003);
+  ASSERT_EQ(w.layers->lastLayer, 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(w.layers->layers[i].name, made[i].name);
+    EXPECT_EQ(w.layers->layers[i].flags, made[i].flags) << i;
+    EXPECT_EQ(w.layers->layers[i].next, made[i].next) << i;
+  }
+  EXPECT_EQ(w.layers->firstInOrder, 2);
   EXPECT_EQ(w.layers->activeLayer, 1);
   const ProjectFontTable* fontTable = FontTableOf(w.fontTable);
   ASSERT_EQ(fontTable->trueTypeCount, 1);
