@@ -376,6 +376,22 @@ std::int16_t TransferUnitFormat(std::uint8_t image[32], std::int16_t version, St
   return err;
 }
 
+std::int16_t TransferModelingDefaults(ModelingDefaults* d, std::int16_t version, StreamOperation op,
+                                     std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  if (t.reading) {
+    StoredRecord s(t, reinterpret_cast<Byte*>(d), sizeof *d);
+    std::int16_t err = s.Reals(0, 1);
+    if (!err) err = s.Bytes(8, version >= 15 ? 24 : 14);
+    if (!err) s.Finish(SwapModelingDefaultsRecord);
+    return err;
+  }
+  std::int16_t err = t.Real(&d->scale);
+  if (!err) err = t.I16s(d->words, 10);
+  if (!err) err = t.Bytes(&d->words[10], 4);
+  return err;
+}
+
 std::int16_t TransferEnvironmentRecord(std::uint8_t* record, std::int16_t* present, std::int16_t version,
                                        StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
@@ -437,19 +453,7 @@ std::int16_t TransferProjectSettings(std::int16_t window, std::int16_t version, 
   }
   if (version < 70 && (err = t.Skip(kOldSettingsSkip))) return err;
 
-  ModelingDefaults& d = *p.unitSettings;
-  if (t.reading) {
-    StoredRecord s(t, reinterpret_cast<Byte*>(&d), sizeof d);
-    if ((err = s.Reals(0, 1)) || (err = s.Bytes(8, version >= 15 ? 24 : 14))) return err;
-    s.Finish(SwapModelingDefaultsRecord);
-  } else if ((err = t.Real(&d.scale))) {
-    return err;
-  } else if (version >= 15) {
-    if ((err = t.I16s(d.words, 10))) return err;
-    if ((err = t.Bytes(&d.words[10], 4))) return err;
-  } else if ((err = t.I16s(d.words, 7))) {
-    return err;
-  }
+  if ((err = TransferModelingDefaults(p.unitSettings, version, op, stream))) return err;
 
   if (version >= 24) {
     std::int16_t ignored = 0;
