@@ -4,12 +4,17 @@
 // (widening 16-bit coordinates and extended reals on the way), given WriteStream
 // it writes the same sequence of fields as this system writes them
 // (little-endian, doubles, 32-bit coordinates). A record's routine therefore
-// serves both directions by calling the same fields in the same order.
+// serves both directions by calling the same fields in the same order. A record
+// that has a swap of its own is read with StoredRecord below: as stored, then
+// swapped once.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/byteorder.h"
 #include "base/filerefs.h"
@@ -176,4 +181,68 @@ class FieldTransfer {
   StreamOperation op;
   std::FILE* stream;
   bool reading;
+};
+
+// A record read as stored, in parts: each part goes into a copy of the record's image in
+// the file's byte order (16-bit window coordinates and extended reals widened without
+// leaving that order), then the record's own swap runs once over the copy and the bytes
+// read are taken back. Bytes the file does not hold keep what the image had.
+class StoredRecord {
+ public:
+  StoredRecord(FieldTransfer& t, std::uint8_t* image, std::size_t size)
+      : t_(t), image_(image), copy_(image, image + size), read_(size, 0) {}
+
+  [[nodiscard]] std::int16_t Bytes(std::size_t at, std::size_t n) {
+    if (std::int16_t err = t_.Bytes(copy_.data() + at, n)) return err;
+    Mark(at, n);
+    return 0;
+  }
+  [[nodiscard]] std::int16_t Reals(std::size_t at, int n) {
+    if (std::int16_t err = t_.RealsAsStored(copy_.data() + at, n)) return err;
+    Mark(at, 8 * static_cast<std::size_t>(n));
+    return 0;
+  }
+  // A 16-bit value into the record's 32-bit field.
+  [[nodiscard]] std::int16_t Short32(std::size_t at) {
+    std::uint8_t b[2];
+    if (std::int16_t err = t_.Bytes(b, 2)) return err;
+    std::uint16_t u;
+    std::memcpy(&u, b, 2);
+    if (FieldTransfer::BigEndian()) u = __builtin_bswap16(u);
+    auto wide = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(u)));
+    if (FieldTransfer::BigEndian()) wide = __builtin_bswap32(wide);
+    std::memcpy(copy_.data() + at, &wide, 4);
+    Mark(at, 4);
+    return 0;
+  }
+  // A window point (h, v): two 32-bit values, or in files without long coordinates 16-bit v, h.
+  [[nodiscard]] std::int16_t WindowPoint(std::size_t at) {
+    if (FieldTransfer::LongCoordinates()) return Bytes(at, 8);
+    std::int16_t err = Short32(at + 4);
+    return err ? err : Short32(at);
+  }
+
+  // n bytes of the record the file does not hold, made 0.
+  void Zero(std::size_t at, std::size_t n) {
+    std::fill(copy_.begin() + static_cast<std::ptrdiff_t>(at), copy_.begin() + static_cast<std::ptrdiff_t>(at + n), 0);
+    Mark(at, n);
+  }
+
+  // The record as read so far, in the file's byte order.
+  const std::uint8_t* Stored() const { return copy_.data(); }
+
+  // The record's swap over what was read; the bytes read go back into the image.
+  void Finish(void (*swap)(void*)) {
+    if (FieldTransfer::BigEndian()) swap(copy_.data());
+    for (std::size_t i = 0; i < copy_.size(); ++i)
+      if (read_[i]) image_[i] = copy_[i];
+  }
+
+ private:
+  void Mark(std::size_t at, std::size_t n) { std::fill(read_.begin() + static_cast<std::ptrdiff_t>(at), read_.begin() + static_cast<std::ptrdiff_t>(at + n), 1); }
+
+  FieldTransfer& t_;
+  std::uint8_t* image_;
+  std::vector<std::uint8_t> copy_;
+  std::vector<std::uint8_t> read_;
 };

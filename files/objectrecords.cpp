@@ -277,57 +277,84 @@ bool HeaderIsSound(const StoredHeader& h) {
 // ---------------------------------------------------------------------------
 // Topology
 
-// Decoders of the stored element layouts into the records.
-void FacesTwo16(const Byte* p, std::int64_t n, FaceRecord* f) {
-  for (std::int64_t i = 0; i < n; ++i, p += 4) f[i] = {F16(p), F16(p + 2), 0};
+// Each stored element is first made the record as stored (in the file's byte order),
+// then the record's own swap makes it native: one swap per record, whichever layout
+// the file used.
+void SwapStored(FaceRecord* r) { SwapFaceRecord(r); }
+void SwapStored(OutlineRecord* r) { SwapOutlineRecord(r); }
+void SwapStored(SegmentRecord* r) { SwapSegmentRecord(r); }
+void SwapStored(AttributeLink* r) { SwapAttributeLinkRecord(r); }
+
+// A 16-bit field of an older layout widened into a 32-bit field, left in the file's
+// byte order for the record swap that follows.
+void Widen16(const Byte* p, Byte* field) {
+  auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(F16(p)));
+  Put32(field, static_cast<std::int32_t>(BigEndianFile() ? __builtin_bswap32(v) : v));
 }
-void FacesThree16(const Byte* p, std::int64_t n, FaceRecord* f) {
-  for (std::int64_t i = 0; i < n; ++i, p += 6) f[i] = {F16(p), F16(p + 2), F16(p + 4)};
+
+// Elements whose stored fields (widths 2 or 4, in order) fill the record's 32-bit fields
+// one by one; fields the layout lacks stay 0.
+template <class T, int... Widths>
+void Widened(const Byte* p, std::int64_t n, T* out) {
+  static_assert(sizeof(T) % 4 == 0 && sizeof...(Widths) <= sizeof(T) / 4);
+  constexpr int widths[] = {Widths...};
+  for (std::int64_t i = 0; i < n; ++i) {
+    Byte image[sizeof(T)] = {};
+    Byte* field = image;
+    for (int w : widths) {
+      if (w == 4)
+        std::memcpy(field, p, 4);
+      else
+        Widen16(p, field);
+      p += w;
+      field += 4;
+    }
+    if (BigEndianFile()) SwapStored(reinterpret_cast<T*>(image));
+    std::memcpy(&out[i], image, sizeof(T));
+  }
 }
-void FacesTwo32(const Byte* p, std::int64_t n, FaceRecord* f) {
-  for (std::int64_t i = 0; i < n; ++i, p += 8) f[i] = {F32(p), F32(p + 4), 0};
+constexpr auto FacesTwo16 = Widened<FaceRecord, 2, 2>;
+constexpr auto FacesThree16 = Widened<FaceRecord, 2, 2, 2>;
+constexpr auto FacesTwo32 = Widened<FaceRecord, 4, 4>;
+constexpr auto FacesTen = Widened<FaceRecord, 4, 2, 4>;
+constexpr auto OutlinesFive16 = Widened<OutlineRecord, 2, 2, 2, 2, 2>;
+constexpr auto OutlinesEighteen = Widened<OutlineRecord, 4, 2, 4, 4, 4>;
+constexpr auto SegmentsSix16 = Widened<SegmentRecord, 2, 2, 2, 2, 2, 2>;
+
+// Records stored as they lie in memory, swapped in place in a big-endian file.
+template <class T>
+void SwapRecords(T* records, std::int64_t n) {
+  if (!BigEndianFile()) return;
+  if constexpr (std::is_same_v<T, ModelPoint>)
+    SwapPointArray(records, static_cast<std::int32_t>(n));
+  else
+    for (std::int64_t i = 0; i < n; ++i) SwapStored(&records[i]);
 }
-void FacesTen(const Byte* p, std::int64_t n, FaceRecord* f) {
-  for (std::int64_t i = 0; i < n; ++i, p += 10) f[i] = {F32(p), F16(p + 4), F32(p + 6)};
-}
-void OutlinesFive16(const Byte* p, std::int64_t n, OutlineRecord* o) {
-  for (std::int64_t i = 0; i < n; ++i, p += 10) o[i] = {F16(p), F16(p + 2), F16(p + 4), F16(p + 6), F16(p + 8)};
-}
-void OutlinesEighteen(const Byte* p, std::int64_t n, OutlineRecord* o) {
-  for (std::int64_t i = 0; i < n; ++i, p += 18) o[i] = {F32(p), F16(p + 4), F32(p + 6), F32(p + 10), F32(p + 14)};
-}
-void SegmentsSix16(const Byte* p, std::int64_t n, SegmentRecord* s) {
-  for (std::int64_t i = 0; i < n; ++i, p += 12)
-    s[i] = {F16(p), F16(p + 2), F16(p + 4), F16(p + 6), F16(p + 8), F16(p + 10)};
-}
-// Records of 32-bit fields only: copied, then swapped in a big-endian file.
 template <class T>
 void Int32Records(const Byte* p, std::int64_t n, T* records) {
   std::memcpy(records, p, static_cast<std::size_t>(n) * sizeof(T));
-  if (BigEndianFile()) SwapInt32Array(records, static_cast<std::int32_t>(n * (sizeof(T) / 4)));
+  SwapRecords(records, n);
 }
-// Reals as stored (8-byte, or 12-byte extended) into doubles.
-void Reals(const Byte* p, std::int64_t n, double* out) {
+// Reals as stored (8-byte, or 12-byte extended) into doubles, in the file's byte order.
+void RealsAsStored(const Byte* p, std::int64_t n, double* out) {
   if (ExtendedFile()) {
     ConvertExtendedReals(p, out, static_cast<std::int32_t>(n));
   } else {
     std::memcpy(out, p, static_cast<std::size_t>(n) * 8);
   }
+}
+void Reals(const Byte* p, std::int64_t n, double* out) {
+  RealsAsStored(p, n, out);
   if (BigEndianFile()) SwapReal8Array(out, static_cast<std::int32_t>(n));
 }
-void Points(const Byte* p, std::int64_t n, ModelPoint* out) { Reals(p, 3 * n, &out->x); }
+void Points(const Byte* p, std::int64_t n, ModelPoint* out) {
+  RealsAsStored(p, 3 * n, &out->x);
+  SwapRecords(out, n);
+}
 // Points in a type every record reader can name; only ModelPoint's is used.
 template <class T>
 void PointsAsStored(const Byte* p, std::int64_t n, T* out) {
   if constexpr (std::is_same_v<T, ModelPoint>) Points(p, n, out);
-}
-// Swaps records unpacked in place from a big-endian file.
-template <class T>
-void SwapInt32OrReals(T* records, std::int64_t n) {
-  if constexpr (std::is_same_v<T, ModelPoint>)
-    SwapReal8Array(records, static_cast<std::int32_t>(3 * n));
-  else
-    SwapInt32Array(records, static_cast<std::int32_t>(n * static_cast<std::int64_t>(sizeof(T) / 4)));
 }
 
 template <class T>
@@ -361,7 +388,7 @@ std::int16_t ReadArray(Transfer& t, ObjectRecord* object, std::int32_t last, std
     err = ReadCompressedBlockInto(static_cast<std::int32_t>(n * elementSize), make, &room, t.stream, gFileByteOrder);
     SpinBusyCursor(0);
     if (err) return err;
-    if (n > 0 && BigEndianFile()) SwapInt32OrReals(*array, n);
+    if (n > 0) SwapRecords(*array, n);
     *objectLast = last;
     return 0;
   }
@@ -452,7 +479,10 @@ std::int16_t ReadControlArray(Transfer& t, ControlRecord* r, std::int16_t* recor
     data = plain.data();
   }
   if (grow(r, static_cast<std::int16_t>(n))) return kReadMemoryCode;
-  Reals(data, n * reals, reinterpret_cast<double*>(*array));
+  if (reals == 3)
+    Points(data, n, reinterpret_cast<ModelPoint*>(*array));
+  else
+    Reals(data, n * reals, reinterpret_cast<double*>(*array));
   *recordLast = last;
   return 0;
 }
@@ -626,9 +656,14 @@ std::int16_t ReadAttributeStore(Transfer& t, AttributeStore* store, std::int32_t
   err = ReadElementBlock(
       t, links, wide ? 12 : 6, [&]() -> std::int16_t { return GrowAttributeLinks(store, links) ? kReadMemoryCode : 0; },
       [&](std::int32_t i, const Byte* p) {
-        // In the narrow form the third word serves as both link fields; the second is not used.
-        store->links[oldLinks + i] = wide ? AttributeLink{F32(p), F32(p + 4), F32(p + 8)}
-                                          : AttributeLink{F16(p), F16(p + 4), F16(p + 4)};
+        AttributeLink* link = &store->links[oldLinks + i];
+        if (wide) {
+          Widened<AttributeLink, 4, 4, 4>(p, 1, link);
+        } else {
+          // In the narrow form the third word serves as both link fields; the second is not used.
+          const Byte narrow[6] = {p[0], p[1], p[4], p[5], p[4], p[5]};
+          Widened<AttributeLink, 2, 2, 2>(narrow, 1, link);
+        }
       });
   if (err) return err;
   store->lastLink = oldLinks + links - 1;
@@ -637,8 +672,16 @@ std::int16_t ReadAttributeStore(Transfer& t, AttributeStore* store, std::int32_t
       t, values, wide ? 10 : 8,
       [&]() -> std::int16_t { return GrowAttributeValues(store, values) ? kReadMemoryCode : 0; },
       [&](std::int32_t i, const Byte* p) {
-        store->values[oldValues + i] = wide ? AttributeValue{F32(p), F16(p + 4), F32(p + 6)}
-                                            : AttributeValue{F16(p), F16(p + 2), F32(p + 4)};
+        // The stored descriptor; the narrow form's 16-bit count widened into it.
+        Byte stored[kStoredAttributeValueSize];
+        if (wide) {
+          std::memcpy(stored, p, kStoredAttributeValueSize);
+        } else {
+          Widen16(p, stored);
+          std::memcpy(stored + 4, p + 2, 6);
+        }
+        if (BigEndianFile()) SwapAttributeValueRecord(stored);
+        store->values[oldValues + i] = AttributeValue{Get32(stored), Get16(stored + 4), Get32(stored + 6)};
       });
   if (err) return err;
   store->lastValue = oldValues + values - 1;
@@ -921,10 +964,20 @@ std::int16_t TransferTextStyleRuns(Transfer& t, TextObjectRecord* text) {
   TextStyleRuns* runs = text->styleRuns;
   if (!runs) return memFullErr;
   if ((err = ReadStyleTable(t, kStoredStyleRunSize, &runs->runs, &runs->runCapacity, &runs->lastRun,
-                            [](const Byte* p) { return TextRun{F16(p), F16(p + 2)}; })))
+                            [](const Byte* p) {
+                              Byte stored[kStoredStyleRunSize];
+                              std::memcpy(stored, p, sizeof stored);
+                              if (BigEndianFile()) SwapStyleRunRecord(stored);
+                              return TextRun{Get16(stored), Get16(stored + 2)};
+                            })))
     return err;
   return ReadStyleTable(t, kStoredTextStyleSize, &runs->styles, &runs->styleCapacity, &runs->lastStyle,
-                        [](const Byte* p) { return TextStyleEntry{F16(p), p[2], F16(p + 4)}; });
+                        [](const Byte* p) {
+                          Byte stored[kStoredTextStyleSize];
+                          std::memcpy(stored, p, sizeof stored);
+                          if (BigEndianFile()) SwapTextStyleRecord(stored);
+                          return TextStyleEntry{Get16(stored), stored[2], Get16(stored + 4)};
+                        });
 }
 
 std::int16_t TransferTextData(Transfer& t, ObjectRecord* o, const StoredHeader& h) {
@@ -1025,22 +1078,30 @@ std::int16_t ReadRoundingData(Transfer& t, ObjectRecord* o) {
   if (NewRoundingRecord(o, indices)) return kReadMemoryCode;
   RoundingRecord* r = o->rounding;
   std::memcpy(r->options, options, 5);
-  for (std::int32_t i = 0; i < indices; ++i) r->pointItems[i] = wide ? F32(data + 4 * i) : F16(data + 2 * i);
+  for (std::int32_t i = 0; i < indices; ++i) {
+    Byte entry[kStoredRoundingIndexSize];
+    if (wide)
+      std::memcpy(entry, data + 4 * i, 4);
+    else
+      Widen16(data + 2 * i, entry);
+    if (BigEndianFile()) SwapRoundingIndexEntry(entry);
+    r->pointItems[i] = Get32(entry);
+  }
 
   const std::int32_t itemSize = ExtendedFile() ? 16 : kStoredRoundingItemSize;
   err = ReadElementBlock(
       t, items, itemSize, [&]() -> std::int16_t { return GrowRoundingItems(o, items) ? kReadMemoryCode : 0; },
       [&](std::int32_t i, const Byte* p) {
-        Byte real[8];
-        if (ExtendedFile()) {
-          double d;
-          ConvertExtendedReals(p + 2, &d, 1);
-          std::memcpy(real, &d, 8);
-        } else {
-          std::memcpy(real, p + 2, 8);
-        }
-        if (BigEndianFile()) SwapReal8(real);
-        r->items[i] = {F16(p), GetF64(real), p[itemSize - 2], p[itemSize - 1]};
+        // The stored item, its real as a double in the file's order.
+        Byte stored[kStoredRoundingItemSize];
+        std::memcpy(stored, p, 2);
+        double real;
+        RealsAsStored(p + 2, 1, &real);
+        PutF64(stored + 2, real);
+        stored[10] = p[itemSize - 2];
+        stored[11] = p[itemSize - 1];
+        if (BigEndianFile()) SwapRoundingItemRecord(stored);
+        r->items[i] = {Get16(stored), GetF64(stored + 2), stored[10], stored[11]};
       });
   if (err) return err;
   if (items > 0) r->lastItem = items - 1;

@@ -116,33 +116,37 @@ std::int16_t TransferOldPlaneName(FieldTransfer& t, NamedPlane* plane) {
 
 // A plane of versions 11 to 16: three axis lines, two reals, six reals, a name.
 std::int16_t ReadPlane16(FieldTransfer& t, NamedPlane* plane) {
-  for (int k = 0; k < 3; ++k) {
-    Point window[2];
-    ModelPoint points[4];
-    std::int16_t err = t.WindowPoint(&window[0]);
-    if (!err) err = t.WindowPoint(&window[1]);
-    for (int i = 0; !err && i < 4; ++i) err = t.Point3(&points[i]);
-    if (err) return err;
-    plane->axisPoints[2 * k] = points[2];
-    plane->axisPoints[2 * k + 1] = points[3];
+  Byte image[kStoredOldNamedPlane16Size] = {};
+  StoredRecord s(t, image, sizeof image);
+  std::int16_t err = 0;
+  for (int k = 0; !err && k < 3; ++k) {
+    const std::size_t at = static_cast<std::size_t>(kStoredAxisLineSize) * k;
+    err = s.WindowPoint(at);
+    if (!err) err = s.WindowPoint(at + 8);
+    if (!err) err = s.Reals(at + 16, 12);
   }
-  double two[2];
-  std::int16_t err = t.Reals(two, 2);
-  if (!err) err = t.Reals(plane->gridExtents, 6);
-  if (!err) err = TransferOldPlaneName(t, plane);
+  if (!err) err = s.Reals(336, 8);
+  if (err) return err;
+  s.Finish(SwapOldNamedPlane16Record);
+  // Each axis line's world points.
+  for (int k = 0; k < 3; ++k) std::memcpy(&plane->axisPoints[2 * k], image + kStoredAxisLineSize * k + 64, 48);
+  std::memcpy(plane->gridExtents, image + 352, 48);
   plane->sourcePlane = 3;
-  return err;
+  return TransferOldPlaneName(t, plane);
 }
 
 // A plane up to version 10: three points, six reals, a name; its axes are the
 // arbitrary plane's through the three points.
 std::int16_t ReadPlane10(FieldTransfer& t, NamedPlane* plane) {
-  ModelPoint p[3];
-  std::int16_t err = 0;
-  for (int i = 0; !err && i < 3; ++i) err = t.Point3(&p[i]);
-  if (!err) err = t.Reals(plane->gridExtents, 6);
-  if (!err) err = TransferOldPlaneName(t, plane);
+  Byte image[kStoredOldNamedPlane10Size] = {};
+  StoredRecord s(t, image, sizeof image);
+  std::int16_t err = s.Reals(0, 15);
   if (err) return err;
+  s.Finish(SwapOldNamedPlane10Record);
+  ModelPoint p[3];
+  std::memcpy(p, image, 72);
+  std::memcpy(plane->gridExtents, image + 72, 48);
+  if ((err = TransferOldPlaneName(t, plane))) return err;
   AxisLineRecord axes[3] = {};
   BuildPlaneAxes(axes, &p[0], &p[1], &p[2]);
   for (int k = 0; k < 3; ++k) {
@@ -186,6 +190,13 @@ std::int16_t RelinkLayers(LayerRecord* layers, std::int32_t count) {
 }
 
 std::int16_t TransferLayer(FieldTransfer& t, LayerRecord* layer) {
+  if (t.reading) {
+    StoredRecord s(t, reinterpret_cast<Byte*>(layer), kStoredLayerSize);
+    if (std::int16_t err = s.Bytes(0, kStoredLayerSize)) return err;
+    s.Finish(SwapLayerRecord);
+    layer->name[sizeof layer->name - 1] = 0;
+    return 0;
+  }
   std::int16_t err = t.Bytes(layer->name, sizeof layer->name);
   if (!err) err = t.I16(&layer->flags);
   if (!err) err = t.I16(&layer->next);
@@ -199,6 +210,22 @@ std::int16_t TransferLayer(FieldTransfer& t, LayerRecord* layer) {
 // The entries at their stored sizes (74, 66 and 34 bytes); the runtime index is
 // written -1 and read as -1, and every name read ends with a NUL.
 std::int16_t TransferFont(FieldTransfer& t, ProjectTrueTypeFont* f) {
+  if (t.reading) {
+    Byte image[kProjectTrueTypeFontSize] = {};
+    StoredRecord s(t, image, sizeof image);
+    if (std::int16_t err = s.Bytes(0, sizeof image)) return err;
+    s.Finish(SwapFontEntryRecord);
+    std::memcpy(&f->family, image, 2);
+    std::memcpy(&f->styleIndex, image + 2, 2);
+    std::memcpy(&f->fontNumber, image + 4, 2);
+    std::memcpy(&f->styleBits, image + 6, 2);
+    std::memcpy(f->familyName, image + 8, sizeof f->familyName);
+    std::memcpy(f->styleName, image + 8 + sizeof f->familyName, sizeof f->styleName);
+    f->familyName[sizeof f->familyName - 1] = 0;
+    f->styleName[sizeof f->styleName - 1] = 0;
+    f->listIndex = -1;  // the stored runtime index belongs to the session that wrote it
+    return 0;
+  }
   std::int16_t err = t.I16(&f->family);
   if (!err) err = t.I16(&f->styleIndex);
   if (!err) err = t.I16(&f->fontNumber);
@@ -216,7 +243,18 @@ std::int16_t TransferFont(FieldTransfer& t, ProjectTrueTypeFont* f) {
 }
 
 // A Type 1 or third-list entry: the runtime index, then the name.
-std::int16_t TransferNamedFont(FieldTransfer& t, std::int16_t* index, char* name, std::size_t size) {
+std::int16_t TransferNamedFont(FieldTransfer& t, std::int16_t* index, char* name, std::size_t size,
+                               void (*swap)(void*)) {
+  if (t.reading) {
+    Byte image[2 + 64] = {};
+    StoredRecord s(t, image, 2 + size);
+    if (std::int16_t err = s.Bytes(0, 2 + size)) return err;
+    s.Finish(swap);
+    std::memcpy(name, image + 2, size);
+    name[size - 1] = 0;
+    *index = -1;
+    return 0;
+  }
   std::int16_t runtime = -1;
   std::int16_t err = t.I16(&runtime);
   if (!err) err = t.Bytes(name, size);
@@ -228,11 +266,13 @@ std::int16_t TransferNamedFont(FieldTransfer& t, std::int16_t* index, char* name
 }
 
 std::int16_t TransferFont(FieldTransfer& t, ProjectType1Font* f) {
-  return TransferNamedFont(t, &f->tableIndex, f->name, sizeof f->name);
+  static_assert(sizeof f->name + 2 == kProjectType1FontSize);
+  return TransferNamedFont(t, &f->tableIndex, f->name, sizeof f->name, SwapFontNameEntryRecord);
 }
 
 std::int16_t TransferFont(FieldTransfer& t, ProjectOtherFont* f) {
-  return TransferNamedFont(t, &f->index, f->name, sizeof f->name);
+  static_assert(sizeof f->name + 2 == kProjectOtherFontSize);
+  return TransferNamedFont(t, &f->index, f->name, sizeof f->name, SwapShortFontNameEntryRecord);
 }
 
 template <class T>
@@ -270,10 +310,24 @@ std::int16_t FileI16(const Byte* p) {
 GroupNode DecodeNode(const Byte* p, std::int16_t version, std::int16_t width) {
   GroupNode n{};
   if (version >= 61) {
-    n.kind = p[0];
-    n.flags = p[1];
+    // The stored node; a narrow one's 16-bit fields widened in the file's order.
+    Byte image[kStoredGroupNodeSize];
+    image[0] = p[0];
+    image[1] = p[1];
+    for (int i = 0; i < 5; ++i) {
+      if (width == 4) {
+        std::memcpy(image + 2 + 4 * i, p + 2 + 4 * i, 4);
+      } else {
+        auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(FileI16(p + 2 + 2 * i)));
+        if (FieldTransfer::BigEndian()) v = __builtin_bswap32(v);
+        std::memcpy(image + 2 + 4 * i, &v, 4);
+      }
+    }
+    if (FieldTransfer::BigEndian()) SwapGroupNodeRecord(image);
+    n.kind = image[0];
+    n.flags = image[1];
     std::int32_t v[5];
-    for (int i = 0; i < 5; ++i) v[i] = width == 4 ? FileI32(p + 2 + 4 * i) : FileI16(p + 2 + 2 * i);
+    std::memcpy(v, image + 2, sizeof v);
     n.item = v[0], n.previous = v[1], n.next = v[2], n.parent = v[3], n.ring = v[4];
     return n;
   }
@@ -294,6 +348,20 @@ GroupNode DecodeNode(const Byte* p, std::int16_t version, std::int16_t width) {
 std::int16_t TransferUnitFormat(std::uint8_t image[32], std::int16_t version, StreamOperation op,
                                 std::FILE* stream) {
   FieldTransfer t(op, stream);
+  if (t.reading) {
+    StoredRecord s(t, image, kUnitFormatBytes);
+    std::int16_t err = s.Bytes(0, 5);
+    // The byte after the flags is this system's own; older files' is dropped.
+    Byte dropped = 0;
+    if (!err) err = FieldTransfer::DoubleReals() ? s.Bytes(5, 1) : t.U8(&dropped);
+    if (!err) err = s.Reals(6, 1);
+    if (!err && version >= 20) {
+      err = s.Bytes(14, 10);
+      if (!err) err = s.Reals(24, 1);
+    }
+    if (!err) s.Finish(SwapUnitFormatRecord);
+    return err;
+  }
   std::int16_t err = t.Bytes(image, 5);
   Byte spare = image[5];
   if (!err) err = t.U8(&spare);
@@ -305,6 +373,22 @@ std::int16_t TransferUnitFormat(std::uint8_t image[32], std::int16_t version, St
     if (!err) err = t.Bytes(image + 18, 6);
     if (!err) err = t.RealAt(image, 24);
   }
+  return err;
+}
+
+std::int16_t TransferModelingDefaults(ModelingDefaults* d, std::int16_t version, StreamOperation op,
+                                     std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  if (t.reading) {
+    StoredRecord s(t, reinterpret_cast<Byte*>(d), sizeof *d);
+    std::int16_t err = s.Reals(0, 1);
+    if (!err) err = s.Bytes(8, version >= 15 ? 24 : 14);
+    if (!err) s.Finish(SwapModelingDefaultsRecord);
+    return err;
+  }
+  std::int16_t err = t.Real(&d->scale);
+  if (!err) err = t.I16s(d->words, 10);
+  if (!err) err = t.Bytes(&d->words[10], 4);
   return err;
 }
 
@@ -369,14 +453,7 @@ std::int16_t TransferProjectSettings(std::int16_t window, std::int16_t version, 
   }
   if (version < 70 && (err = t.Skip(kOldSettingsSkip))) return err;
 
-  ModelingDefaults& d = *p.unitSettings;
-  if ((err = t.Real(&d.scale))) return err;
-  if (version >= 15) {
-    if ((err = t.I16s(d.words, 10))) return err;
-    if ((err = t.Bytes(&d.words[10], 4))) return err;
-  } else if ((err = t.I16s(d.words, 7))) {
-    return err;
-  }
+  if ((err = TransferModelingDefaults(p.unitSettings, version, op, stream))) return err;
 
   if (version >= 24) {
     std::int16_t ignored = 0;
@@ -505,6 +582,26 @@ std::int16_t ReadOldViewRecords(ViewListHeader* views, std::int32_t count, std::
 
 std::int16_t TransferNamedPlane(NamedPlane* plane, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
+  if (t.reading) {
+    Byte image[kStoredNamedPlaneSize] = {};
+    StoredRecord s(t, image, sizeof image);
+    std::int16_t err = s.Reals(0, 24);
+    if (!err) err = s.Bytes(192, 1);
+    if (!err && !FieldTransfer::DoubleReals()) {
+      Byte dropped;
+      err = t.U8(&dropped);
+      if (!err) err = s.Bytes(193, kOldPlaneNameSize);
+    } else if (!err) {
+      err = s.Bytes(193, sizeof plane->name);
+    }
+    if (err) return err;
+    s.Finish(SwapNamedPlaneRecord);
+    std::memcpy(plane->axisPoints, image, 144);
+    std::memcpy(plane->gridExtents, image + 144, 48);
+    plane->sourcePlane = image[192];
+    std::memcpy(plane->name, image + 193, sizeof plane->name);
+    return 0;
+  }
   std::int16_t err = 0;
   for (int i = 0; !err && i < 6; ++i) err = t.Point3(&plane->axisPoints[i]);
   if (!err) err = t.Reals(plane->gridExtents, 6);
@@ -684,7 +781,13 @@ std::int16_t TransferSymbolLibraryRef(FieldTransfer& t, FileRef* ref) {
   std::memcpy(image, &ref->kind, 2);
   std::memcpy(image + 2, &ref->folder, 4);
   std::memcpy(image + 6, ref->buffer, sizeof ref->buffer);
-  if (std::int16_t err = t.FileReference(image)) return err;
+  if (t.reading) {
+    StoredRecord s(t, image, kFileRefSize);
+    if (std::int16_t err = s.Bytes(0, kFileRefSize)) return err;
+    s.Finish(SwapLibraryEntryHead);
+  } else if (std::int16_t err = t.FileReference(image)) {
+    return err;
+  }
   std::memcpy(&ref->kind, image, 2);
   std::memcpy(&ref->folder, image + 2, 4);
   std::memcpy(ref->buffer, image + 6, sizeof ref->buffer);
@@ -785,12 +888,59 @@ std::int16_t ReadSymbolSection(std::int16_t window, std::int16_t version, std::F
 // ---------------------------------------------------------------------------
 // Colour table
 
+namespace {
+
+// The table as stored: its four words, the entries they call for, the shade span; swapped
+// once through the table's record swap. Of a table that makes no sense only the words
+// are read, and sound is left false.
+std::int16_t ReadColorTable(FieldTransfer& t, WindowColorTable* read, bool* sound) {
+  Byte image[kStoredColorTableSize] = {};
+  StoredRecord s(t, image, sizeof image);
+  if (std::int16_t err = s.Bytes(0, 8)) return err;
+  std::int16_t words[4];
+  std::memcpy(words, s.Stored(), sizeof words);
+  if (FieldTransfer::BigEndian()) SwapInt16Array(words, 4);
+  const std::int16_t mode = words[1], count = words[2];
+  const bool modeKnown = mode == 4 || mode == 8 || mode == 16 || mode == 30 || mode == kExtendedColorMode;
+  if (!modeKnown || count < 1 || count > kMaxColors) return 0;
+  const std::int32_t entries = mode == kExtendedColorMode ? 16 + count : 16 + mode;
+  if (std::int16_t err = s.Bytes(12, 6 * static_cast<std::size_t>(entries))) return err;
+  if (std::int16_t err = s.Reals(1548, 1)) return err;
+  s.Finish(SwapWindowColorTable);
+  std::memcpy(words, image, sizeof words);
+  read->currentColor = words[0], read->colorMode = mode, read->colorCount = count, read->shades = words[3];
+  for (std::int32_t i = 0; i < entries; ++i) {
+    RGBColor& c = i < kFixedColorCount ? read->fixedColors[i] : read->colors[i - kFixedColorCount];
+    std::memcpy(&c.red, image + 12 + 6 * i, 2);
+    std::memcpy(&c.green, image + 14 + 6 * i, 2);
+    std::memcpy(&c.blue, image + 16 + 6 * i, 2);
+  }
+  std::memcpy(&read->shadeSpan, image + 1548, 8);
+  *sound = read->shadeSpan >= 0 && read->shadeSpan <= 65535;
+  return 0;
+}
+
+}  // namespace
+
 std::int16_t TransferColorTable(WindowColorTable* table, std::int32_t realFormat, std::FILE* stream,
                                 StreamOperation op) {
   const std::int32_t savedFormat = gFileRealFormat;
   gFileRealFormat = realFormat;
   FieldTransfer t(op, stream);
   WindowColorTable read = *table;
+  if (t.reading) {
+    bool sound = false;
+    const std::int16_t err = ReadColorTable(t, &read, &sound);
+    gFileRealFormat = savedFormat;
+    if (err) return err;
+    if (sound) {
+      read.palette = table->palette;
+      *table = read;
+    } else if (gDefaultColorTable && gDefaultColorTable != table) {
+      CopyColorTable(gDefaultColorTable, table);
+    }
+    return 0;
+  }
   std::int16_t words[4] = {read.currentColor, read.colorMode, read.colorCount, read.shades};
   std::int16_t err = t.I16s(words, 4);
   const std::int16_t mode = words[1], count = words[2];

@@ -37,6 +37,11 @@ std::int16_t TransferProjectSettings(std::int16_t window, std::int16_t version, 
 std::int16_t TransferEnvironmentRecord(std::uint8_t* record, std::int16_t* present, std::int16_t version,
                                        StreamOperation op, std::FILE* stream);
 // The window's unit format (32 bytes as stored, 14 before version 20).
+// The project's modeling defaults (a real and ten words, then four bytes as they stand;
+// seven words before version 15), as the settings section and the preferences file hold them.
+struct ModelingDefaults;
+std::int16_t TransferModelingDefaults(ModelingDefaults* defaults, std::int16_t version, StreamOperation op,
+                                     std::FILE* stream);
 std::int16_t TransferUnitFormat(std::uint8_t image[32], std::int16_t version, StreamOperation op,
                                 std::FILE* stream);
 

@@ -163,10 +163,44 @@ void AfterRecord(std::int16_t slot, bool first) {
   w.recomputeDisplay = 2;
 }
 
+std::int32_t Get32(const Byte* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+double GetF64(const Byte* p) {
+  double v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// An axis line as stored, at its place in a record read whole.
+std::int16_t ReadStoredAxisLine(StoredRecord& s, std::size_t at) {
+  std::int16_t err = s.WindowPoint(at);
+  if (!err) err = s.WindowPoint(at + 8);
+  if (!err) err = s.Reals(at + 16, 12);
+  return err;
+}
+
+void AxisLineFromImage(const Byte* p, AxisLineRecord* line) {
+  line->windowStart = Point{Get32(p), Get32(p + 4)};
+  line->windowEnd = Point{Get32(p + 8), Get32(p + 12)};
+  ModelPoint* points[4] = {&line->viewStart, &line->viewEnd, &line->worldStart, &line->worldEnd};
+  for (int i = 0; i < 4; ++i) std::memcpy(points[i], p + 16 + 24 * i, 24);
+}
+
 }  // namespace
 
 std::int16_t TransferAxisLine(AxisLineRecord* line, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
+  if (t.reading) {
+    Byte image[kStoredAxisLineSize] = {};
+    StoredRecord s(t, image, sizeof image);
+    if (std::int16_t err = ReadStoredAxisLine(s, 0)) return err;
+    s.Finish(SwapAxisLineRecord);
+    AxisLineFromImage(image, line);
+    return 0;
+  }
   std::int16_t err = t.WindowPoint(&line->windowStart);
   if (!err) err = t.WindowPoint(&line->windowEnd);
   if (!err) err = t.Point3(&line->viewStart);
@@ -178,6 +212,25 @@ std::int16_t TransferAxisLine(AxisLineRecord* line, StreamOperation op, std::FIL
 
 std::int16_t TransferReferencePlane(ReferencePlane* plane, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
+  if (t.reading) {
+    Byte image[kStoredReferencePlaneSize] = {};
+    StoredRecord s(t, image, sizeof image);
+    std::int16_t err = s.Bytes(0, 2);
+    if (!err) err = s.Reals(2, 16);
+    if (!err) err = s.Reals(130, 16);
+    for (int k = 0; !err && k < 3; ++k) err = ReadStoredAxisLine(s, 258 + kStoredAxisLineSize * k);
+    if (!err) err = s.Reals(594, 6);
+    if (!err) err = s.Reals(642, 6);
+    if (err) return err;
+    s.Finish(SwapReferencePlaneRecord);
+    std::memcpy(&plane->planeCode, image, 2);
+    std::memcpy(&plane->equations[0][0], image + 2, 128);
+    std::memcpy(&plane->planeToWorld.m[0][0], image + 130, 128);
+    for (int k = 0; k < 3; ++k) AxisLineFromImage(image + 258 + kStoredAxisLineSize * k, &plane->axes[k]);
+    std::memcpy(plane->workingGridExtents, image + 594, 48);
+    std::memcpy(plane->gridExtents, image + 642, 48);
+    return 0;
+  }
   std::int16_t err = t.I16(&plane->planeCode);
   if (!err) err = t.Reals(&plane->equations[0][0], 16);
   if (!err) err = t.Reals(&plane->planeToWorld.m[0][0], 16);
@@ -189,6 +242,20 @@ std::int16_t TransferReferencePlane(ReferencePlane* plane, StreamOperation op, s
 
 std::int16_t TransferPerspectiveFields(WindowRecord* w, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
+  if (t.reading) {
+    // The camera block without its spin, which the records keep apart.
+    Byte image[kStoredCameraBlockSize] = {};
+    StoredRecord s(t, image, sizeof image);
+    if (std::int16_t err = s.Reals(0, 16)) return err;
+    s.Finish(SwapCameraBlock);
+    w->hither = GetF64(image);
+    w->yon = GetF64(image + 8);
+    w->viewAngle = GetF64(image + 16);
+    w->verticalAngle = GetF64(image + 24);
+    ModelPoint* points[4] = {&w->centreOfInterest, &w->viewPoint, &w->perspectivePoints[0], &w->perspectivePoints[1]};
+    for (int i = 0; i < 4; ++i) std::memcpy(points[i], image + 32 + 24 * i, 24);
+    return 0;
+  }
   std::int16_t err = t.Real(&w->hither);
   if (!err) err = t.Real(&w->yon);
   if (!err) err = t.Real(&w->viewAngle);
@@ -207,7 +274,19 @@ std::int16_t TransferRenderValues(RenderSettingsImage* settings, std::int16_t r,
   double reals[2] = {0, 0};
   std::int16_t err = t.I16(&word);
   if (!err) err = t.Reals(reals, 2);
-  if (!err) {
+  if (err) return err;
+  if (t.reading) {
+    StoredRecord s(t, image, kRenderSettingsImageSize);
+    err = r >= 18 ? s.Bytes(kRulerFlagsAt, 4) : s.Short32(kRulerFlagsAt);
+    if (!err) err = s.Reals(kRulerOriginAt, 2);
+    if (!err && r >= 21) {
+      err = s.Bytes(kRulerDivisionsAt, 8);
+      if (!err) err = s.Reals(kRulerModuleAt, 2);
+    }
+    if (!err) s.Finish(SwapRenderSettingsRecord);
+    return err;
+  }
+  {
     if (r >= 18) {
       err = t.At<std::int32_t>(image, kRulerFlagsAt);
     } else {
@@ -233,6 +312,31 @@ std::int16_t TransferRenderSettingsHead(RenderSettingsImage* settings, std::int1
   Byte* image = settings->image;
   const std::int32_t expected = r >= 21 ? kHeadSize : kOldHeadSize;
   std::int32_t size = expected;
+  if (t.reading) {
+    StoredRecord s(t, image, kRenderSettingsImageSize);
+    std::int16_t err = s.Bytes(0, 8);
+    if (!err) err = t.I32(&size);
+    if (err) return err;
+    if (size != expected) {
+      if (size < 0) return kDamagedDataCode;
+      if ((err = t.Skip(size))) return err;
+      // The ruler part read before the head stays.
+      Byte rulers[kRulerEnd - kRulerFlagsAt];
+      std::memcpy(rulers, image + kRulerFlagsAt, sizeof rulers);
+      InitRenderSettingsImage(settings);
+      std::memcpy(image + kRulerFlagsAt, rulers, sizeof rulers);
+      return 0;
+    }
+    const std::int32_t stored = r >= 21 ? kShaderLayerSize : kOldShaderLayerSize;
+    err = s.Bytes(8, 12);
+    if (!err) err = s.Bytes(24, 14);
+    if (!err) err = s.Bytes(kShaderLayerAt, static_cast<std::size_t>(stored));
+    if (err) return err;
+    s.Zero(kShaderLayerAt + stored, static_cast<std::size_t>(kShaderLayerSize - stored));
+    s.Finish(SwapRenderSettingsRecord);
+    UpgradeShaderLayer(image + kShaderLayerAt);
+    return 0;
+  }
   std::int16_t err = t.At<std::int32_t>(image, 0);
   if (!err) err = t.At<std::int16_t>(image, 4);
   if (!err) err = t.At<std::int16_t>(image, 6);
@@ -256,19 +360,13 @@ std::int16_t TransferRenderSettingsHead(RenderSettingsImage* settings, std::int1
   if (!err) err = t.At<std::int32_t>(image, 30);
   if (!err) err = t.At<std::int32_t>(image, 34);
   if (err) return err;
-  Byte* layer = image + kShaderLayerAt;
-  if (!t.reading) return t.Bytes(layer, kShaderLayerSize);
-  const std::int32_t stored = r >= 21 ? kShaderLayerSize : kOldShaderLayerSize;
-  if ((err = t.Bytes(layer, static_cast<std::size_t>(stored)))) return err;
-  if (stored < kShaderLayerSize) std::memset(layer + stored, 0, static_cast<std::size_t>(kShaderLayerSize - stored));
-  if (FieldTransfer::BigEndian()) SwapShaderLayer(layer);
-  UpgradeShaderLayer(layer);
-  return 0;
+  return t.Bytes(image + kShaderLayerAt, kShaderLayerSize);
 }
 
-std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
-  FieldTransfer t(op, stream);
-  Byte* image = settings->image;
+namespace {
+
+// The extras as this system writes them, field by field.
+std::int16_t WriteRenderExtras(FieldTransfer& t, Byte* image, std::int16_t r) {
   std::int16_t err = t.At<std::int32_t>(image, 658);
   if (!err) err = t.At<std::int32_t>(image, 662);
   if (!err) err = t.At<std::int32_t>(image, 666);
@@ -278,12 +376,35 @@ std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t r,
   if (!err) err = t.At<std::int32_t>(image, 722);
   for (int i = 0; !err && i < 3; ++i) err = t.At<std::int16_t>(image, 726 + 2 * i);
   for (int i = 0; !err && r >= 19 && i < 9; ++i) err = t.RealAt(image, 766 + 8 * i);
-  if (err) return err;
-  if (r >= 20) {
+  if (!err && r >= 20) {
     err = t.At<std::int16_t>(image, 748);
     if (!err) err = t.RealAt(image, 750);
     if (!err) err = t.RealAt(image, 758);
-    return err;
+  }
+  return err;
+}
+
+}  // namespace
+
+std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  Byte* image = settings->image;
+  if (t.reading) {
+    StoredRecord s(t, image, kRenderSettingsImageSize);
+    std::int16_t err = s.Bytes(658, 20);
+    if (!err) err = s.Bytes(722, 4);
+    if (!err) err = s.Bytes(726, 6);
+    if (!err && r >= 19) err = s.Reals(766, 9);
+    if (!err && r >= 20) {
+      err = s.Bytes(748, 2);
+      if (!err) err = s.Reals(750, 2);
+    }
+    if (err) return err;
+    s.Finish(SwapRenderSettingsRecord);
+    if (r >= 20) return 0;
+  } else {
+    std::int16_t err = WriteRenderExtras(t, image, r);
+    if (err || r >= 20) return err;
   }
   std::int16_t a, b;
   std::memcpy(&a, image + 726, 2);

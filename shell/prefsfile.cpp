@@ -26,6 +26,7 @@
 #include "render/renderscene.h"
 #include "shell/defaultsfile.h"
 #include "shell/mainoptions.h"
+#include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/windowsetup.h"
 #include "toolbox/files.h"
@@ -57,10 +58,9 @@ NamedList* DefaultList(NamedList*& list, std::int32_t itemSize) {
 NamedList* DefaultLights() { return DefaultList(gDefaultLightList, kLightItemSize); }
 NamedList* DefaultStyles() { return DefaultList(gDefaultSurfaceStyleList, kSurfaceStyleItemSize); }
 
+// The project file's record, as the settings section of this version stores it.
 std::int16_t TransferProjectUnits(FieldTransfer& t, ModelingDefaults* units) {
-  std::int16_t err = t.Real(&units->scale);
-  if (!err) err = t.I16s(units->words, 12);
-  return err;
+  return TransferModelingDefaults(units, kSettingsProjectVersion, t.op, t.stream);
 }
 
 bool UnitFormatSound(const UnitFormat& u) {

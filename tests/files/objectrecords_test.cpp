@@ -203,6 +203,16 @@ ObjectRecord AttributedObject() {
   return o;
 }
 
+// Fields that are 0 in the other kinds hold bytes here that a field missed by a
+// swap would show.
+ObjectRecord DistinctFieldsObject() {
+  ObjectRecord o = AttributedObject();
+  for (int i = 0; i <= o.lastFace; ++i) o.faces[i].faceWord = 0x01020304 + i;
+  for (int i = 0; i <= o.lastOutline; ++i) o.outlines[i].ring = 0x0A0B + i;
+  for (int i = 0; i <= o.lastSegment; ++i) o.segments[i].ring = 0x0C0D + i;
+  return o;
+}
+
 // ---------------------------------------------------------------------------
 // Comparing objects field by field
 
@@ -424,6 +434,7 @@ TEST_F(ObjectRecords, EveryKindReadsBackIdenticalInBothByteOrders) {
   const Kind kinds[] = {
       {"plain", PlainObject},           {"controlled", ControlledObject}, {"text with path", TextObject},
       {"rounded", RoundedObject},       {"symbol instance", SymbolObject}, {"attributes", AttributedObject},
+      {"every field apart", DistinctFieldsObject},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);

@@ -16,11 +16,13 @@
 #include "base/filerefs.h"
 #include "base/units.h"
 #include "files/namedlistrecords.h"
+#include "files/rendersettingsimage.h"
 #include "files/objectrecords.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/copyname.h"
 #include "model/groups.h"
+#include "model/referenceplanes.h"
 #include "model/sun.h"
 #include "platform/win32/paths.h"
 #include "symbols/libraries.h"
@@ -434,6 +436,63 @@ TEST_F(ProjectVersions, NamedPlanesOfOlderBigEndianFiles) {
   }
 }
 
+// Named planes of the oldest big-endian files, with extended reals and 16-bit window
+// points: versions 11 to 16 store three axis lines (their world points become the plane's),
+// two reals, the grid extents and a name; versions up to 10 three points, the grid
+// extents and a name, the axes made through the points.
+TEST_F(ProjectVersions, NamedPlanesOfTheOldestBigEndianFiles) {
+  const ModelPoint points[3] = {{4, 0.5, -1}, {1, 0.25, 2}, {1.5, 3, 2.75}};
+  for (const char* text : {"1.6", "1.0"}) {
+    SCOPED_TRACE(text);
+    const bool lines = ProjectVersionNumber(text) >= 11;
+    Builder b(true);
+    if (lines) {
+      for (int k = 0; k < 3; ++k) {
+        b.I16(static_cast<std::int16_t>(10 + k)).I16(20).I16(30).I16(static_cast<std::int16_t>(40 + k));
+        for (int i = 0; i < 6; ++i) b.Extended(100.0 + i);  // the view points
+        for (int i = 0; i < 6; ++i) b.Extended(0.25 * (6 * k + i) - 2);
+      }
+      b.Extended(7).Extended(8);
+    } else {
+      for (const ModelPoint& p : points) b.Extended(p.x).Extended(p.y).Extended(p.z);
+    }
+    for (int i = 0; i < 6; ++i) b.Extended(10.0 * (i - 3) + 0.5);
+    Bytes name(48, 0);
+    std::memcpy(name.data(), "Gable", 5);
+    b.Raw(name);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(
+        MakeProjectFile(text, true, kRealFormatExtended, 2, {{kSectionNamedPlanes, 1, b.bytes}}), &code);
+    ASSERT_GE(slot, 0) << code;
+    ViewListHeader* planes = gWindowRecords[slot].namedPlanes;
+    ASSERT_EQ(planes->lastIndex, 0);
+    const NamedPlane* plane = NamedPlaneAt(planes, 0);
+    EXPECT_STREQ(plane->name, "Gable");
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(plane->gridExtents[i], 10.0 * (i - 3) + 0.5) << i;
+    AxisLineRecord axes[3] = {};
+    BuildPlaneAxes(axes, &points[0], &points[1], &points[2]);
+    for (int k = 0; k < 3; ++k) {
+      for (int e = 0; e < 2; ++e) {
+        const ModelPoint& read = plane->axisPoints[2 * k + e];
+        const ModelPoint expected = lines ? ModelPoint{0.25 * (6 * k + 3 * e) - 2, 0.25 * (6 * k + 3 * e + 1) - 2,
+                                                       0.25 * (6 * k + 3 * e + 2) - 2}
+                                          : (e == 0 ? axes[k].worldStart : axes[k].worldEnd);
+        EXPECT_EQ(read.x, expected.x) << k << e;
+        EXPECT_EQ(read.y, expected.y) << k << e;
+        EXPECT_EQ(read.z, expected.z) << k << e;
+      }
+    }
+    FreeProject(slot);
+  }
+}
+
+// n bytes, each its own.
+Bytes Pattern(std::size_t n, int seed) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(i * 7 + seed);
+  return b;
+}
+
 // The set-up section as this system writes it for the slot's project.
 Bytes SetupSection(std::int16_t slot, std::int32_t* count) {
   std::FILE* f = std::tmpfile();
@@ -480,6 +539,21 @@ TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsWindowsAndObjects) {
   object(second).layer = 0;
   window().defaultWindowRect = Rect{40, 60, 700, 500};
   FitWindowPointsIn16Bits(kSlot);
+  // Fields that are 0 in a new window hold bytes here that a field missed by a swap would show.
+  for (std::int16_t slot = kSlot, n = 0; n < 2; slot = gWindowRecords[slot].nextWindow, ++n) {
+    WindowRecord& w = gWindowRecords[slot];
+    w.verticalAngle = 0.375;
+    for (ReferencePlane& plane : w.planes) {
+      plane.gridExtents[5] = 6.5;
+      plane.workingGridExtents[5] = -2.25;
+    }
+    RenderSettingsImage* settings = WindowRenderSettingsImage(slot);
+    ASSERT_NE(settings, nullptr);
+    const Bytes pattern = Pattern(kRenderSettingsImageSize, 11 + n);
+    for (auto [from, to] : {std::pair{0, 38}, std::pair{658, 678}, std::pair{722, 732}, std::pair{748, 838}})
+      std::memcpy(settings->image + from, pattern.data() + from, static_cast<std::size_t>(to - from));
+    LoadRenderSettingsFromImage(slot);
+  }
   auto section = [](std::int16_t slot) {
     std::FILE* f = std::tmpfile();
     EXPECT_EQ(WriteAllObjects(slot, f, 73, 4, 1), 0);
@@ -726,12 +800,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Sections of older layouts, each made here at its version's layout and read back
 // field by field.
-
-Bytes Pattern(std::size_t n, int seed) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(i * 7 + seed);
-  return b;
-}
 
 double ReadF64(const unsigned char* p) {
   double d;
@@ -1014,6 +1082,103 @@ TEST_F(ProjectVersions, ColourTablesSymbolLibrariesAndFontTablesOfOlderFiles) {
   EXPECT_EQ(table->otherFonts[0].index, -1);
   EXPECT_EQ(std::memcmp(table->otherFonts[0].name, Pattern(34, 40).data() + 2, 31), 0);
   EXPECT_EQ(table->otherFonts[0].name[31], 0);
+  FreeProject(slot);
+}
+
+
+// Records of a big-endian file of this version, each made here field by field from the
+// values it must read to: the colour table, layers, fonts, a group node, a library
+// reference, and the settings' unit format and modeling defaults.
+TEST_F(ProjectVersions, RecordsOfABigEndianFileReadToWhatTheyHeld) {
+  Builder colours(true);
+  colours.I16(3).I16(16).I16(16).I16(15);
+  for (int i = 0; i < 32; ++i)
+    colours.I16(static_cast<std::int16_t>(0x0100 + i)).I16(static_cast<std::int16_t>(0x0200 + i)).I16(
+        static_cast<std::int16_t>(0x0300 + i));
+  colours.F64(4096.5);
+  // Three layers in the order Doors, Walls, Roof.
+  Builder layers(true);
+  const struct {
+    const char* name;
+    std::int16_t flags, next;
+  } made[3] = {{"Walls", 0x0105, 1}, {"Roof", 0x0003, -1}, {"Doors", 0x0001, 0}};
+  for (const auto& layer : made) {
+    Bytes chars(kLayerNameSize, 0);
+    std::memcpy(chars.data(), layer.name, std::strlen(layer.name));
+    layers.Raw(chars).I16(layer.flags).I16(layer.next);
+  }
+  layers.I16(1).I16(0x0002).I16(0).I16(2);  // active, flags, a zero, first in order
+  Builder fonts(true);
+  fonts.I16(1).I16(1);
+  Bytes family(32, 0), style(32, 0), type1(64, 0), other(32, 0);
+  std::memcpy(family.data(), "Garamond", 8);
+  std::memcpy(style.data(), "Italic", 6);
+  std::memcpy(type1.data(), "Courier", 7);
+  std::memcpy(other.data(), "Symbol", 6);
+  fonts.I16(0x0102).I16(0x0203).I16(0x0304).I16(0x0002).Raw(family).Raw(style).I16(7);
+  fonts.I16(5).Raw(type1).I16(1).I16(6).Raw(other);
+  Builder node(true), tree(true);
+  node.U8(kNodeGroup).U8(0x04).I32(-1).I32(-1).I32(-1).I32(-1).I32(0x01020304);
+  tree.I32(1).Block(kStoredGroupNodeSize, node.bytes).I32(-1).I32(-1).I32(-1);
+  tree.Block(12, {}).Block(10, {}).Block(1, {});
+  Builder symbols(true);
+  Bytes buffer(kFileRefBufferSize, 0);
+  std::memcpy(buffer.data(), "Chairs.qsl", 10);
+  symbols.I16(0).I16(0).I16(1).I16(0x0102).I32(0x01020304).Raw(buffer);
+  std::int32_t code = 0;
+  const std::int16_t slot = ReadOrRefuse(MakeProjectFile("7.3", true, kRealFormatDouble, 4,
+                                                         {{kSectionColorTable, 1, colours.bytes},
+                                                          {kSectionLayers, 3, layers.bytes},
+                                                          {kSectionFontTable, 1, fonts.bytes},
+                                                          {kSectionGroupTree, 1, tree.bytes},
+                                                          {kSectionSymbols, 1, symbols.bytes}}),
+                                         &code);
+  ASSERT_GE(slot, 0) << code;
+  const WindowRecord& w = gWindowRecords[slot];
+  const WindowColorTable& table = *w.colorTable;
+  EXPECT_EQ(table.currentColor, 3);
+  EXPECT_EQ(table.colorMode, 16);
+  EXPECT_EQ(table.colorCount, 16);
+  EXPECT_EQ(table.shades, 15);
+  for (int i = 0; i < 32; ++i) {
+    const RGBColor& c = i < kFixedColorCount ? table.fixedColors[i] : table.colors[i - kFixedColorCount];
+    EXPECT_EQ(c.red, 0x0100 + i) << i;
+    EXPECT_EQ(c.green, 0x0200 + i) << i;
+    EXPECT_EQ(c.blue, 0x0300 + i) << i;
+  }
+  EXPECT_EQ(table.shadeSpan, 4096.5);
+  ASSERT_EQ(w.layers->lastLayer, 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(w.layers->layers[i].name, made[i].name);
+    EXPECT_EQ(w.layers->layers[i].flags, made[i].flags) << i;
+    EXPECT_EQ(w.layers->layers[i].next, made[i].next) << i;
+  }
+  EXPECT_EQ(w.layers->firstInOrder, 2);
+  EXPECT_EQ(w.layers->activeLayer, 1);
+  const ProjectFontTable* fontTable = FontTableOf(w.fontTable);
+  ASSERT_EQ(fontTable->trueTypeCount, 1);
+  const ProjectTrueTypeFont& font = fontTable->trueTypeFonts[0];
+  EXPECT_EQ(font.family, 0x0102);
+  EXPECT_EQ(font.styleIndex, 0x0203);
+  EXPECT_EQ(font.fontNumber, 0x0304);
+  EXPECT_EQ(font.styleBits, 0x0002);
+  EXPECT_STREQ(font.familyName, "Garamond");
+  EXPECT_STREQ(font.styleName, "Italic");
+  ASSERT_EQ(fontTable->type1Count, 1);
+  EXPECT_STREQ(fontTable->type1Fonts[0].name, "Courier");
+  ASSERT_EQ(fontTable->otherCount, 1);
+  EXPECT_STREQ(fontTable->otherFonts[0].name, "Symbol");
+  ASSERT_GE(*w.project.lastGroupNode, 0);
+  const GroupNode& n = w.project.groupNodes[*w.project.lastGroupNode];
+  EXPECT_EQ(n.kind, kNodeGroup);
+  EXPECT_EQ(n.flags, 0x04);
+  EXPECT_EQ(n.item, -1);
+  EXPECT_EQ(n.ring, 0x01020304);
+  ASSERT_EQ(gPendingSymbolLibraries.count, 1);
+  const auto* library = reinterpret_cast<const FileRef*>(gPendingSymbolLibraries.entries);
+  EXPECT_EQ(library->kind, 0x0102);
+  EXPECT_EQ(library->folder, 0x01020304);
+  FreePendingSymbolLibraries();
   FreeProject(slot);
 }
 

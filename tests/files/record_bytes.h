@@ -103,6 +103,35 @@ inline Bytes Version40ObjectRecord() {
   return b.bytes;
 }
 
+// Reverses the fields of one stored record, given as (offset, width) runs of
+// fields of one width: the test's own reading of the layouts, apart from the
+// reader's record swaps.
+struct FieldRun {
+  int at;
+  int width;
+  int count;
+};
+template <std::size_t N>
+void ReverseFields(std::uint8_t* p, const FieldRun (&runs)[N]) {
+  for (const FieldRun& r : runs)
+    for (int k = 0; k < r.count; ++k) SwapBytes(p + r.at + r.width * k, r.width);
+}
+inline void ReverseControlParameters(void* p) {
+  ReverseFields(static_cast<std::uint8_t*>(p), {FieldRun{0, 2, 3}, FieldRun{12, 8, 4}});
+}
+// The text record's stored part, bytes 8 to 149 of the record.
+inline void ReverseTextData(void* p) {
+  ReverseFields(static_cast<std::uint8_t*>(p) - 8,
+                {FieldRun{14, 2, 2}, FieldRun{18, 8, 5}, FieldRun{58, 4, 1}, FieldRun{62, 2, 1}, FieldRun{70, 8, 3},
+                 FieldRun{96, 2, 1}, FieldRun{98, 8, 3}, FieldRun{124, 2, 1}, FieldRun{126, 8, 3}});
+}
+inline void ReverseTextStyle(void* p) { ReverseFields(static_cast<std::uint8_t*>(p), {FieldRun{0, 2, 1}, FieldRun{4, 2, 1}}); }
+inline void ReverseRoundingItem(void* p) { ReverseFields(static_cast<std::uint8_t*>(p), {FieldRun{0, 2, 1}, FieldRun{2, 8, 1}}); }
+inline void ReverseSymbolInstance(void* p) {
+  ReverseFields(static_cast<std::uint8_t*>(p),
+                {FieldRun{0, 2, 1}, FieldRun{2, 8, 15}, FieldRun{122, 4, 1}, FieldRun{126, 2, 2}});
+}
+
 // Rewrites a little-endian version-73 object record (32-bit indices, doubles)
 // in big-endian order. Packed blocks are packed again after their elements
 // are swapped, so the reader meets big-endian byte planes.
@@ -158,7 +187,7 @@ class BigEndianRewriter {
     if (lastControl > 0) {
       const std::uint8_t present = in_.at(at_);
       Copy(1);
-      if (present) Fixed(kStoredControlParametersSize, SwapControlParametersRecord);
+      if (present) Fixed(kStoredControlParametersSize, ReverseControlParameters);
     }
     Block(12, lastLink + 1, [](std::uint8_t* p) { SwapInt32Array(p, 3); });
     std::vector<std::pair<std::int16_t, std::int32_t>> values;
@@ -170,7 +199,7 @@ class BigEndianRewriter {
         std::memcpy(&tag, v + 4, 2);
         std::memcpy(&offset, v + 6, 4);
         values.push_back({tag, offset});
-        SwapAttributeValueRecord(v);
+        ReverseFields(v, {FieldRun{0, 4, 1}, FieldRun{4, 2, 1}, FieldRun{6, 4, 1}});
       }
     });
     BlockWith(1, lastData + 1, [&](std::uint8_t* p, std::int64_t) {
@@ -183,7 +212,7 @@ class BigEndianRewriter {
       }
     });
     if (textKind != 0) {
-      Fixed(kStoredTextDataSize, SwapTextDataRecord);
+      Fixed(kStoredTextDataSize, ReverseTextData);
       Copy(static_cast<std::size_t>(textLength));
       if (textLength > 0) {
         const std::int16_t lastRun = Peek16(0);
@@ -191,7 +220,7 @@ class BigEndianRewriter {
         Block(4, lastRun + 1, [](std::uint8_t* p) { SwapInt16Array(p, 2); });
         const std::int16_t lastStyle = Peek16(0);
         Swap(2);
-        Block(6, lastStyle + 1, SwapTextStyleRecord);
+        Block(6, lastStyle + 1, ReverseTextStyle);
         if (textKind & 2) Block(24, 7, [](std::uint8_t* p) { SwapReal8Array(p, 3); });
       }
     }
@@ -203,7 +232,7 @@ class BigEndianRewriter {
       Swap(4);
       Copy(5);
       Block(4, indices, [](std::uint8_t* p) { SwapInt32(p); });
-      Block(12, items, SwapRoundingItemRecord);
+      Block(12, items, ReverseRoundingItem);
       Object(depth + 1);
     }
     const std::uint8_t symbol = in_.at(at_);
@@ -211,7 +240,7 @@ class BigEndianRewriter {
     if (symbol) {
       std::int16_t lastText;
       std::memcpy(&lastText, &in_.at(at_ + 126), 2);
-      Fixed(kStoredSymbolInstanceSize, SwapSymbolInstanceRecord);
+      Fixed(kStoredSymbolInstanceSize, ReverseSymbolInstance);
       for (std::int16_t i = 0; i <= lastText; ++i) {
         const std::int16_t length = Peek16(0);
         Swap(2);
