@@ -9,6 +9,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/dialogtemplates.h"
+#include "base/listpalettes.h"
 #include "base/windowservices.h"
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
@@ -761,6 +762,7 @@ std::int16_t TrackBitmapButton(Point point, const Rect* rect, const win32::HBITM
       in = !in;
       DrawBitmapInRect(rect, bitmaps[in ? 1 : 0]);
     }
+    AwaitTrackingInput();
   }
   DrawBitmapInRect(rect, bitmaps[0]);
   return in ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/listpalettes.h"
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
 #include "toolbox/dialogs.h"
@@ -324,7 +325,10 @@ void ClickPreviewPane(DialogPtr dialog, std::int32_t h, std::int32_t v, const Re
   while (StillDown()) {
     Point now{};
     GetMouse(&now);
-    if (now.h == lastH && now.v == lastV) continue;
+    if (now.h == lastH && now.v == lastV) {
+      AwaitTrackingInput();
+      continue;
+    }
     lastH = now.h, lastV = now.v;
     PreviewPaneDragStep(h, v, now.h, now.v, tool, startA, startB, start, scale,
                         PreviewKeyMapBit(32));

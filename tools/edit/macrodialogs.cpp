@@ -6,6 +6,7 @@
 
 #include "base/dialogrunner.h"
 #include "base/errors.h"
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
 #include "base/strings.h"
 #include "base/units.h"
@@ -616,6 +617,7 @@ void DragStep(DialogPtr d, std::int16_t step) {
       drawn = mouse.v;
       frameAt(drawn);
     }
+    AwaitTrackingInput();
   }
   frameAt(drawn);
   // StillDown keeps the mouse while the button is down; the release gives it back.

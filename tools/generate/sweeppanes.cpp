@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/listpalettes.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/windows.h"
@@ -404,7 +405,10 @@ std::int16_t DragSourceShape(DialogPtr dialog, std::int16_t mode) {
   const std::int32_t first = gSweepPreview.editFirst, end = gSweepPreview.editLast;
   while (StillDown()) {
     GetMouse(&mouse);
-    if (mouse.h == last.h && mouse.v == last.v) continue;
+    if (mouse.h == last.h && mouse.v == last.v) {
+      AwaitTrackingInput();
+      continue;
+    }
     last = mouse;
     KeyMap keys;
     GetKeys(keys);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
 #include "input/areapick.h"
 #include "input/facepick.h"
@@ -390,7 +391,10 @@ std::int16_t DragMappingOrigin(WindowRecord*, DialogPtr dialog, Point click, std
     ShowPlacementFields(dialog, 4, m->origin, kValueLength);
     moved = true;
   };
-  while (StillDown()) follow();
+  while (StillDown()) {
+    follow();
+    AwaitTrackingInput();
+  }
   // The release point counts too: a quick drag may end before the loop saw it move.
   follow();
   EndPlacementDrag(dialog, window);
@@ -519,7 +523,10 @@ std::int16_t DragMappingAxis(DialogPtr dialog, std::int16_t window, Point click)
     ShowPlacementFields(dialog, 10, m->rotation, kValueAngle);
     turned = true;
   };
-  while (StillDown()) follow();
+  while (StillDown()) {
+    follow();
+    AwaitTrackingInput();
+  }
   follow();
   EndPlacementDrag(dialog, window);
   return turned ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/errors.h"
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
 #include "materials/mapping.h"
 #include "model/objects.h"
@@ -316,6 +317,7 @@ std::int16_t DragParametricOrigin(const Rect* pane, DialogPtr dialog, Point clic
     Point now{};
     GetMouse(&now);
     follow(now);
+    AwaitTrackingInput();
   }
   Point now{};
   GetMouse(&now);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/dialogrunner.h"
+#include "base/listpalettes.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -610,6 +611,7 @@ std::int16_t DragOriginOrHandle(DialogPtr dialog, Point mouse) {
     Point now{};
     GetMouse(&now);
     follow(now);
+    AwaitTrackingInput();
   }
   Point now{};
   GetMouse(&now);
