@@ -947,10 +947,17 @@ std::int16_t ComposeHiddenScene(std::int16_t window) {
   const std::uint8_t hidden = w.modeOptions[kHiddenLineOptionsByte];
   const std::uint8_t surface = w.surfaceRenderOptions;
   const std::int16_t kind = (surface & kSurfacePreresolve) ? 1 : 0;
-  if (w.displayMode == kDisplayHiddenLine)
-    result = ComposeScene(window, (hidden & kHiddenTransparentSolid) ? 0 : 1, kind, 0, 0);
-  else
-    result = ComposeScene(window, 0, kind, (surface & kSurfaceShadows) ? 1 : 0, (surface & kSurfaceTransparentSolid) ? 0 : 1);
+  try {
+    if (w.displayMode == kDisplayHiddenLine)
+      result = ComposeScene(window, (hidden & kHiddenTransparentSolid) ? 0 : 1, kind, 0, 0);
+    else
+      result = ComposeScene(window, 0, kind, (surface & kSurfaceShadows) ? 1 : 0, (surface & kSurfaceTransparentSolid) ? 0 : 1);
+  } catch (const std::bad_alloc&) {
+    // A working list that could not grow: told as a scene that could not be built, and
+    // the half-made scene goes with the progress window and the scratch object.
+    ReportMemoryError(90, 1);
+    result = -1;
+  }
   CloseProgressWindow(0);
   FreeScratchObject();
   HiddenScene* s = gScene;
