@@ -291,7 +291,6 @@ void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes) {
 
 void ReportDisplayListMemory(std::int32_t id) {
   std::int32_t now = Ticks();
-  if (std::getenv("DBG_DL")) std::fprintf(stderr, "DL now %d last %d\n", now, gLastDisplayListAlert);
   // A clock that went back (it wraps after some seven weeks) counts as time passed.
   if (now - gLastDisplayListAlert > 3 || now < gLastDisplayListAlert) {
     GrafPtr port = CurrentPort();

@@ -517,7 +517,6 @@ void DoUpdateEvent(WindowPtr window) {
       w.recomputeDisplay = 1;
       if (w.sceneState) FreeHiddenScene(w.sceneState);
     }
-    if (std::getenv("DBG_DL")) std::fprintf(stderr, "catch in update\n");
     ReportDisplayListMemory(-1);
   }
 }

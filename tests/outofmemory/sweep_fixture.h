@@ -662,6 +662,7 @@ class Sweep : public apptest::SessionTest {
       if (std::getenv("SWEEP_VERBOSE"))
         std::printf("    fired %d, %zu memory alerts, %zu told; from before: %s; from done: %s\n", fired, memory, told,
                     after.Differences(before).c_str(), after.Differences(done, false).c_str());
+      // SWEEP_WHERE: where each refusal fell.
       if (std::getenv("SWEEP_WHERE")) std::printf("%s", refusals::Where().substr(0, 900).c_str());
       std::string fault;
       if (!thrown.empty()) fault = "an exception out of the loop: " + thrown;
