@@ -178,6 +178,10 @@ std::string OnlyThePicture(Sweep& s, const State& before, const State& after) {
   if (after.picks != before.picks) return "the selection changed";
   std::size_t told = MemoryAlerts().size();
   for (const AlertCall& a : RecordedAlerts()) told += a.id == kDisplayListAlert;
+  // The render's own messages of memory it could not have: shadow, rendering, environment
+  // and texture maps.
+  for (const ErrorReport& e : RecordedErrors())
+    told += (e.list == 8098 && (e.index == 2 || e.index == 3)) || (e.list == 8099 && (e.index == 2 || e.index == 4));
   if (told != 1) return std::to_string(told) + " memory alerts";
   // What was drawn is not kept as the whole picture: the window's next update computes it
   // (Quick Paint keeps none: each update paints it anew).
