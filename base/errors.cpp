@@ -291,7 +291,8 @@ void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes) {
 
 void ReportDisplayListMemory(std::int32_t id) {
   std::int32_t now = Ticks();
-  if (now - gLastDisplayListAlert > 3) {
+  // A clock that went back (it wraps after some seven weeks) counts as time passed.
+  if (now - gLastDisplayListAlert > 3 || now < gLastDisplayListAlert) {
     GrafPtr port = CurrentPort();
     SetCursorKind(0);
     char text[32];
@@ -309,6 +310,8 @@ void ReportDisplayListMemory(std::int32_t id) {
   }
   gLastDisplayListAlert = Ticks();
 }
+
+void ForgetDisplayListAlert() { gLastDisplayListAlert = Ticks() - 4; }
 
 std::int16_t IsFileSystemError(std::int32_t code) {
   if (code == -5000 || code == -400 || code == -360 || code == -61 || code == -54) return 1;

@@ -95,6 +95,8 @@ void ReportUnreadableFile(std::int16_t fileType, const char* fileName, std::int3
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 // Alert 146 at most once in 3 ticks, then the window being drawn is redrawn whole.
 void ReportDisplayListMemory(std::int32_t id);
+// No display-list alert shown yet: the next one shows, whatever the clock read before.
+void ForgetDisplayListAlert();
 // 1 for the codes of the file system.
 std::int16_t IsFileSystemError(std::int32_t code);
 // The file manager's code for a C library error: not found, locked, write-protected,

@@ -311,6 +311,12 @@ std::int16_t BuildScenePolygons(SceneObject* e, const ObjectRecord& f, std::uint
   return 0;
 }
 
+namespace {
+// Set when a scene entry failed where the failure was told already (the triangulation
+// tells its own): the composer then does not tell it a second time.
+bool gBuildFailureTold = false;
+}  // namespace
+
 std::int16_t BuildSceneEntry(std::int16_t window, std::int32_t entryIndex, const ObjectRecord& o) {
   if (UserAborted()) return 1;
   // The faces as drawable pieces: non-convex faces and faces with holes cut into convex
@@ -319,7 +325,10 @@ std::int16_t BuildSceneEntry(std::int16_t window, std::int32_t entryIndex, const
   ObjectRecord* faces = nullptr;
   std::int32_t ownLastPoint = o.lastPoint;
   const std::int16_t triangulated = TriangulateFaces(window, &o, 1, &faces, -1, 0, 2, 1, 7, &ownLastPoint, nullptr);
-  if (triangulated != 0) return triangulated;
+  if (triangulated != 0) {
+    gBuildFailureTold = triangulated < 0;
+    return triangulated;
+  }
   const ObjectRecord& f = *faces;
   if (ownLastPoint < o.lastPoint || ownLastPoint > f.lastPoint) ownLastPoint = f.lastPoint;
   SceneObject* e = gScene->object(entryIndex);
@@ -516,8 +525,9 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
       }
       ClearDepthList();
       s->sortState = 1;
+      gBuildFailureTold = false;
       const std::int16_t result = BuildSceneObject(window, entry, i, sunDirection);
-      if (result < 0) {
+      if (result < 0 && !gBuildFailureTold) {
         const std::int32_t built = FindSceneObject(i);
         if (gInternalLimitFlag && built >= 0 && s->object(built)->lastPolygon + 2 >= kSceneListLimit) {
           gInternalLimitFlag = 0;
@@ -947,10 +957,17 @@ std::int16_t ComposeHiddenScene(std::int16_t window) {
   const std::uint8_t hidden = w.modeOptions[kHiddenLineOptionsByte];
   const std::uint8_t surface = w.surfaceRenderOptions;
   const std::int16_t kind = (surface & kSurfacePreresolve) ? 1 : 0;
-  if (w.displayMode == kDisplayHiddenLine)
-    result = ComposeScene(window, (hidden & kHiddenTransparentSolid) ? 0 : 1, kind, 0, 0);
-  else
-    result = ComposeScene(window, 0, kind, (surface & kSurfaceShadows) ? 1 : 0, (surface & kSurfaceTransparentSolid) ? 0 : 1);
+  try {
+    if (w.displayMode == kDisplayHiddenLine)
+      result = ComposeScene(window, (hidden & kHiddenTransparentSolid) ? 0 : 1, kind, 0, 0);
+    else
+      result = ComposeScene(window, 0, kind, (surface & kSurfaceShadows) ? 1 : 0, (surface & kSurfaceTransparentSolid) ? 0 : 1);
+  } catch (const std::bad_alloc&) {
+    // A working list that could not grow: told as a scene that could not be built, and
+    // the half-made scene goes with the progress window and the scratch object.
+    ReportMemoryError(90, 1);
+    result = -1;
+  }
   CloseProgressWindow(0);
   FreeScratchObject();
   HiddenScene* s = gScene;

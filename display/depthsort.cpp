@@ -247,24 +247,63 @@ void InsertByDepth(ScenePolygon* polygon) {
   InsertAfterInDepthList(FindDepthInsertPoint(polygon->bounds[5], s->head), polygon);
 }
 
+namespace {
+
+// Cuts a null-ended list after its first n polygons; answers the rest.
+ScenePolygon* SplitAfter(ScenePolygon* list, std::size_t n) {
+  for (std::size_t i = 1; list && i < n; ++i) list = list->next;
+  if (!list) return nullptr;
+  ScenePolygon* rest = list->next;
+  list->next = nullptr;
+  return rest;
+}
+
+// Appends the merge of two sorted runs at `end`; answers the new end. Of equal depths
+// the first run's polygon goes first.
+ScenePolygon** MergeRuns(ScenePolygon* a, ScenePolygon* b, ScenePolygon** end) {
+  while (a && b) {
+    ScenePolygon*& taken = b->bounds[5] < a->bounds[5] ? b : a;
+    *end = taken;
+    end = &taken->next;
+    taken = taken->next;
+  }
+  *end = a ? a : b;
+  while (*end) end = &(*end)->next;
+  return end;
+}
+
+}  // namespace
+
 ScenePolygon* SortDepthListByDepth(ScenePolygon* first) {
   HiddenScene* s = gScene;
   if (!s || !first || first == s->tail) return first;
   ScenePolygon* before = first->previous;
-  std::vector<ScenePolygon*> stretch;
-  for (ScenePolygon* p = first; p && p != s->tail; p = p->next) stretch.push_back(p);
-  if (stretch.size() < 2) return first;
-  std::stable_sort(stretch.begin(), stretch.end(),
-                   [](const ScenePolygon* a, const ScenePolygon* b) { return a->bounds[5] < b->bounds[5]; });
+  // A merge sort of the links themselves: the re-sort takes no memory, so it cannot stop
+  // part-way for want of it. Stable: polygons of equal depth keep their order.
+  s->tail->previous->next = nullptr;
+  std::size_t count = 0;
+  for (ScenePolygon* p = first; p; p = p->next) ++count;
+  ScenePolygon* list = first;
+  for (std::size_t width = 1; width < count; width *= 2) {
+    ScenePolygon* merged = nullptr;
+    ScenePolygon** end = &merged;
+    for (ScenePolygon* rest = list; rest;) {
+      ScenePolygon* a = rest;
+      ScenePolygon* b = SplitAfter(a, width);
+      rest = SplitAfter(b, width);
+      end = MergeRuns(a, b, end);
+    }
+    list = merged;
+  }
   ScenePolygon* link = before;
-  for (ScenePolygon* p : stretch) {
+  for (ScenePolygon* p = list; p; p = p->next) {
     link->next = p;
     p->previous = link;
     link = p;
   }
   link->next = s->tail;
   s->tail->previous = link;
-  return stretch.front();
+  return before->next;
 }
 
 std::int16_t PaintersSortAndDraw(std::int16_t window, std::int16_t draw, std::int16_t quickEdges,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/busy.h"
@@ -129,8 +130,14 @@ inline void MeanOfThree(std::uint8_t* __restrict out, const std::uint8_t* __rest
 
 void PassRow(const void* pixels) {
   if (!gRowsToDisplayBuffer || !gRenderDisplayBuffer) return;
-  AddRowToBand(gRenderDisplayBuffer, pixels);
-  DeliverRenderRow(gRenderDisplayBuffer, gRenderBandPlacement, 0);
+  // Called from inside the kernel's render: a row that cannot be shown stops the render
+  // through its poll, never by unwinding the kernel.
+  try {
+    AddRowToBand(gRenderDisplayBuffer, pixels);
+    DeliverRenderRow(gRenderDisplayBuffer, gRenderBandPlacement, 0);
+  } catch (const std::bad_alloc&) {
+    RefuseRender();
+  }
 }
 
 std::int16_t BlockSize() { return gPreviewBlockSize > 0 ? gPreviewBlockSize : 1; }

@@ -21,6 +21,13 @@ namespace {
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
+// The code the last render reported, and the window whose render ended short of memory.
+std::int16_t gReportedCode = 0;
+std::int16_t gShortSlot = -1;
+
+// Codes of memory refused to the render: out of memory, shadow, environment and texture maps.
+bool MemoryCode(std::int16_t code) { return code == -1 || code == 2 || code == 3 || code == 1002 || code == 1004; }
+
 // Opens the buffer, renders, ends the last band and closes the buffer.
 void FinishRender(std::int16_t slot, const Rect* region, std::int32_t preparationResult, bool alpha) {
   std::uint8_t progress = 0;
@@ -43,7 +50,9 @@ void FinishRender(std::int16_t slot, const Rect* region, std::int32_t preparatio
     }
   }
   std::int16_t aborted = 0;
+  gReportedCode = 0;
   const std::int16_t fatal = RunKernelRender(slot, preparationResult, 0, &aborted);
+  gShortSlot = preparationResult == 0 && MemoryCode(gReportedCode) ? slot : -1;
   if (toBuffer) {
     if (bufferOpen && fatal == 0)
       DeliverRenderRow(&stream, &copier, aborted ? static_cast<std::int16_t>((aborted & 0xFF) + 1) : 1);
@@ -90,6 +99,7 @@ std::int16_t RunKernelRender(std::int16_t slot, std::int32_t skipRender, std::in
   gRenderWindowSlot = -1;
   const std::int16_t code = RenderErrorLatch(kLatchQuery, 0, 0);
   const std::int16_t fatal = RenderErrorLatch(kLatchFatal, 0, 0);
+  gReportedCode = code;
   RenderErrorLatch(kLatchReport, 0, 0);
   if (aborted) *aborted = code == kRenderStopped ? kRenderStopped : 0;
   DrawFreeMemoryIndicator(slot);
@@ -114,4 +124,10 @@ std::int16_t FinishShadedRender(std::int16_t slot, const Rect* region, std::int3
   SetShadedRenderMode(slot, 1);
   if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
   return 0;
+}
+
+bool RenderEndedShort(std::int16_t slot) {
+  const bool ended = slot >= 0 && slot == gShortSlot;
+  if (ended) gShortSlot = -1;
+  return ended;
 }

@@ -13,3 +13,6 @@ std::int16_t RunKernelRender(std::int16_t slot, std::int32_t skipRender, std::in
 // preparationResult nonzero skips the render itself but still tidies up. 0.
 std::int16_t FinishLumenFieldRender(std::int16_t slot, const Rect* region, std::int32_t preparationResult);
 std::int16_t FinishShadedRender(std::int16_t slot, const Rect* region, std::int32_t preparationResult);
+// Whether the window's last render ended short for want of memory (told already): what it
+// drew is not the whole picture, and the next update computes it again. Asked once.
+bool RenderEndedShort(std::int16_t slot);

@@ -15,6 +15,7 @@
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "render/kernelstart.h"
+#include "render/renderrun.h"
 #include "render/renderscene.h"
 #include "shell/conewindow.h"
 #include "shell/docwindows.h"
@@ -294,7 +295,7 @@ void DrawWindow(std::int16_t slot) {
         SpinBusyCursor(2);
         DrawPicks(slot);
       }
-      gWindowRecords[slot].recomputeDisplay = 0;
+      gWindowRecords[slot].recomputeDisplay = RenderEndedShort(slot) ? 1 : 0;
       ReplayAddedImages(slot);
       StoreDisplayImages(slot, slot);
     } else if (mode == kDisplayWireFrame && IsRedrawBufferComplete(w, w->redrawBuffer)) {

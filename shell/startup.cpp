@@ -508,6 +508,7 @@ void InitToolboxAndApplication() {
   gStartupFolder = 0;
   SelectBusyCursorSet();
   gInternalLimitFlag = 0;
+  ForgetDisplayListAlert();
   gDialogDepth = -1;
   // Before anything that may stop the program: a fatal error ends it through its hook.
   InstallHooks();

@@ -1,4 +1,6 @@
 #include "tests/display/scene_fixture.h"
+#include "platform/win32/memory.h"
+#include "tests/model/reported_errors.h"
 
 #include <sys/resource.h>
 
@@ -323,6 +325,38 @@ TEST_F(SceneTest, AWindowWithoutASceneGivesThePortBack) {
   window().sceneState = kept;
   window().displayMode = mode;
   SetPort(window().window);
+}
+
+// Memory refused at each block allocation in turn while two boxes are composed: a compose
+// that fails tells it once (the triangulation tells its own failure, the composer not
+// again) and frees its half-made scene; the next compose builds the scene whole.
+TEST_F(SceneTest, EveryRefusalWhileComposingIsToldOnce) {
+  Box({-20, -20, -20}, {30, 30, 30}, 5);
+  Box({-5, -5, -5}, {30, 30, 30}, 3);
+  View(45);
+  ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
+  const std::vector<std::uint32_t> whole = Pixels();
+  int failed = 0;
+  for (int n = 1; n < 4000; ++n) {
+    SCOPED_TRACE(n);
+    FreeHiddenScene(scene());
+    RecordedAlerts().clear();
+    win32::FailGlobalAllocForTesting(n);
+    const std::int16_t result = Draw(kDisplayHiddenLine);
+    if (win32::FailGlobalAllocForTesting(0) != 0) break;  // the compose needed fewer
+    EXPECT_LE(MemoryAlerts().size(), 1u);
+    if (result == 0) continue;
+    ++failed;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(MemoryAlerts().size(), 1u);
+    EXPECT_EQ(scene()->lastObject, -1) << "the scene freed";
+  }
+  EXPECT_GT(failed, 0);
+  RecordedAlerts().clear();
+  FreeHiddenScene(scene());
+  ASSERT_EQ(Draw(kDisplayHiddenLine), 0);
+  EXPECT_TRUE(Pixels() == whole);
+  EXPECT_TRUE(RecordedAlerts().empty());
 }
 
 // Per view the entries are projected from world coordinates at every compose: turning

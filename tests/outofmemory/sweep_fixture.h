@@ -620,7 +620,9 @@ class Sweep : public apptest::SessionTest {
     EXPECT_EQ(done.Differences(start).empty(), !road.changes) << road.name << ", nothing refused: " << done.Differences(start);
     EXPECT_EQ(MemoryAlerts().size(), 0u) << road.name << ", nothing refused";
     GoBack(road);
-    const long stride = tally.seen > road.runs ? (tally.seen + road.runs - 1) / road.runs : 1;
+    // SWEEP_DENSE=k: k times the row's runs, to look closer than the program's run does.
+    const long runs = road.runs * (std::getenv("SWEEP_DENSE") ? std::max(1L, std::atol(std::getenv("SWEEP_DENSE"))) : 1L);
+    const long stride = tally.seen > runs ? (tally.seen + runs - 1) / runs : 1;
     // SWEEP_AT=n runs the one refusal, to look at it.
     const long only = std::getenv("SWEEP_AT") ? std::atol(std::getenv("SWEEP_AT")) : 0;
     for (long n = only ? only : 1; n <= tally.seen; n += only ? tally.seen : stride) {
@@ -662,6 +664,8 @@ class Sweep : public apptest::SessionTest {
       if (std::getenv("SWEEP_VERBOSE"))
         std::printf("    fired %d, %zu memory alerts, %zu told; from before: %s; from done: %s\n", fired, memory, told,
                     after.Differences(before).c_str(), after.Differences(done, false).c_str());
+      // SWEEP_WHERE: where each refusal fell.
+      if (std::getenv("SWEEP_WHERE")) std::printf("%s", refusals::Where().substr(0, 900).c_str());
       std::string fault;
       if (!thrown.empty()) fault = "an exception out of the loop: " + thrown;
       else if (!left.empty()) fault = "left " + left;
