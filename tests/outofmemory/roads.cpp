@@ -353,8 +353,7 @@ const Road kRoads[] = {
      },
      .road = [](Sweep& s) { s.Give({At({0, 2, 10}), At({-10, 10, 8})}); },
      .partial = LinesMadeStay,
-     .runs = 60,
-     .unmended = "a refused cut table shows the memory alert twice: its growth and the routine that allocates it both report"},
+     .runs = 60},
 
     // ---- rounding
     {.name = "Rounding the edges of a picked box",
