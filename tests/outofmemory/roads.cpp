@@ -363,16 +363,14 @@ const Road kRoads[] = {
      },
      .ready = RoundingReady,
      .road = [](Sweep& s) { s.Give({Typed("60,30,0"), Typed("60,30,0")}, {{Sweep::kAnyDialog, ok}}); },
-     .runs = 25,
-     .unmended = "with the first allocation refused the model, journal and selection are changed, with no alert"},
+     .runs = 25},
 
     // ---- 3D text
     {.name = "Place Text at a typed point",
      .scene = [](Sweep& s) { apptest::ShowPlanView(s.Window(), -20, 80, 40); },
      .ready = [](Sweep&) { Sweep::Tool(360); },
      .road = [](Sweep& s) { s.Give({Typed("0,0,0")}, TextEditor("AB")); },
-     .runs = 25,
-     .unmended = "a refusal leaves the 3D Text Editor open, or the model changed after the alert"},
+     .runs = 25},
     {.name = "Edit Text of a placed text",
      .scene = [](Sweep& s) {
        apptest::ShowPlanView(s.Window(), -20, 80, 40);
