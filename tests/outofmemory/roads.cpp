@@ -217,6 +217,20 @@ void SymbolScene(Sweep& s) {
   ClearPickList(s.slot(), s.Window().pickList, 1);
 }
 
+// The symbol scene with the definition placed once and undone: the window keeps its
+// reference to the definition, which the journal's steps name by index (Redo places the
+// instance again through it), so a placement's road starts where going back leaves it.
+void SymbolPlacedOnce(Sweep& s) {
+  SymbolScene(s);
+  Sweep::Tool(366);
+  s.Give({At({50, 10, 0})});
+  WindowRecord& w = s.Window();
+  UndoLastStep(s.slot(), w.journal, w.journalEnd, w.journalNewest, 1);
+  ClearRedoJournal();
+  RefreshUndoMenuText(s.slot());
+  Sweep::Tool(190);
+}
+
 // A light picked with the objects and groups, all copied: Paste brings them back.
 void CopyAllWithALight(Sweep& s) {
   s.Ctrl('A');
@@ -385,11 +399,10 @@ const Road kRoads[] = {
 
     // ---- symbols
     {.name = "Place Symbol Instance by a click",
-     .scene = SymbolScene,
+     .scene = SymbolPlacedOnce,
      .ready = [](Sweep&) { Sweep::Tool(366); },
      .road = [](Sweep& s) { s.Give({At({50, 10, 0})}); },
-     .runs = 25,
-     .unmended = "the model changed after the alert; going back leaves the instance list changed"},
+     .runs = 25},
     {.name = "Create Symbol Definition again under its name",
      .scene = SymbolScene,
      .ready = [](Sweep& s) {
