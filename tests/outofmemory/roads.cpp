@@ -238,6 +238,20 @@ void CopyAllWithALight(Sweep& s) {
   s.Ctrl('C');
 }
 
+// The grouped boxes, pasted once and undone: a paste gives the window's colour table the
+// colours of its styles, which no step journals, so a paste's road starts where going
+// back leaves it.
+void PastedOnce(Sweep& s) {
+  TwoBoxesGrouped(s);
+  CopyAllWithALight(s);
+  s.Ctrl('V');
+  WindowRecord& w = s.Window();
+  UndoLastStep(s.slot(), w.journal, w.journalEnd, w.journalNewest, 1);
+  ClearRedoJournal();
+  RefreshUndoMenuText(s.slot());
+  ClearPickList(s.slot(), w.pickList, 1);
+}
+
 // ---- what the roads keep besides the model
 
 std::string OpenedProject(Sweep& s) { return s.OtherProject(); }
@@ -414,17 +428,15 @@ const Road kRoads[] = {
 
     // ---- paste and duplicate with lights and groups
     {.name = "Edit > Paste of a group and a light",
-     .scene = TwoBoxesGrouped,
+     .scene = PastedOnce,
      .ready = CopyAllWithALight,
      .road = [](Sweep& s) { s.Dialogs([&] { s.Ctrl('V'); }, {}); },
-     .runs = 30,
-     .unmended = "a refusal part-way keeps part of the paste, with no alert"},
+     .runs = 30},
     {.name = "Edit > Duplicate of a group",
      .scene = TwoBoxesGrouped,
      .ready = [](Sweep& s) { s.Ctrl('A'); },
      .road = [](Sweep& s) { s.Dialogs([&] { s.Ctrl('D'); }, {}); },
-     .runs = 30,
-     .unmended = "a refusal part-way keeps part of the duplicate, with no alert"},
+     .runs = 30},
 
     // ---- the display modes and the LumenField renderers on a small scene
     {.name = "Display > Quick Paint",
@@ -520,8 +532,7 @@ const Road kRoads[] = {
        s.UndoRoad();
        gOperandStatusOption = 1;
      },
-     .runs = 30,
-     .unmended = "a refusal after the step, going back, leaves the operands' group nodes elsewhere in the tree"},
+     .runs = 30},
 
     // ---- files
     {.name = "File > Open... a project",
