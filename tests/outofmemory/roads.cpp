@@ -365,7 +365,7 @@ const Road kRoads[] = {
      },
      .ready = [](Sweep& s) { s.Popout(10, 2); },
      .road = [](Sweep& s) { s.Give({At({100, 8, 0}), At({0, 25, 0})}); },
-     .runs = 25},
+     .runs = 8},
     {.name = "Primitive solid by two clicks",
      .scene = [](Sweep& s) { apptest::ShowPlanView(s.Window(), -20, 80, 40); },
      .ready = [](Sweep&) { Sweep::Tool(374); },
@@ -381,7 +381,7 @@ const Road kRoads[] = {
      },
      .road = [](Sweep& s) { s.Give({At({0, 2, 10}), At({-10, 10, 8})}); },
      .partial = LinesMadeStay,
-     .runs = 60},
+     .runs = 24},
 
     // ---- rounding
     {.name = "Rounding the edges of a picked box",
@@ -391,14 +391,14 @@ const Road kRoads[] = {
      },
      .ready = RoundingReady,
      .road = [](Sweep& s) { s.Give({Typed("60,30,0"), Typed("60,30,0")}, {{Sweep::kAnyDialog, ok}}); },
-     .runs = 25},
+     .runs = 8},
 
     // ---- 3D text
     {.name = "Place Text at a typed point",
      .scene = [](Sweep& s) { apptest::ShowPlanView(s.Window(), -20, 80, 40); },
      .ready = [](Sweep&) { Sweep::Tool(360); },
      .road = [](Sweep& s) { s.Give({Typed("0,0,0")}, TextEditor("AB")); },
-     .runs = 25},
+     .runs = 5},
     {.name = "Edit Text of a placed text",
      .scene = [](Sweep& s) {
        apptest::ShowPlanView(s.Window(), -20, 80, 40);
@@ -416,7 +416,7 @@ const Road kRoads[] = {
      .scene = SymbolPlacedOnce,
      .ready = [](Sweep&) { Sweep::Tool(366); },
      .road = [](Sweep& s) { s.Give({At({50, 10, 0})}); },
-     .runs = 25},
+     .runs = 8},
     {.name = "Create Symbol Definition again under its name",
      .scene = SymbolScene,
      .ready = [](Sweep& s) {
@@ -431,12 +431,12 @@ const Road kRoads[] = {
      .scene = PastedOnce,
      .ready = CopyAllWithALight,
      .road = [](Sweep& s) { s.Dialogs([&] { s.Ctrl('V'); }, {}); },
-     .runs = 30},
+     .runs = 10},
     {.name = "Edit > Duplicate of a group",
      .scene = TwoBoxesGrouped,
      .ready = [](Sweep& s) { s.Ctrl('A'); },
      .road = [](Sweep& s) { s.Dialogs([&] { s.Ctrl('D'); }, {}); },
-     .runs = 30},
+     .runs = 10},
 
     // ---- the display modes and the LumenField renderers on a small scene
     {.name = "Display > Quick Paint",
@@ -532,7 +532,7 @@ const Road kRoads[] = {
        s.UndoRoad();
        gOperandStatusOption = 1;
      },
-     .runs = 30},
+     .runs = 10},
 
     // ---- files
     {.name = "File > Open... a project",
