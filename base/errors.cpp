@@ -26,6 +26,7 @@ std::uint8_t gShowErrorsImmediately = 1;
 std::uint32_t gDiskWarningThreshold = kDiskWarningReset;
 std::int32_t gLastDisplayListAlert = 0;
 std::uint8_t gInternalLimitFlag = 0;
+std::uint32_t gMemoryAlertsShown = 0;
 std::uint8_t gStartupComplete = 0;
 
 void (*gReleaseMemoryCushionHook)() = nullptr;
@@ -191,6 +192,7 @@ void FatalError(std::int16_t id, std::int16_t code) {
 }
 
 void ReportMemoryError(std::int32_t a, std::int32_t b) {
+  ++gMemoryAlertsShown;
   if (gReleaseMemoryCushionHook) gReleaseMemoryCushionHook();
   SysBeep(2);
   GrafPtr port = CurrentPort();

@@ -38,6 +38,8 @@ extern std::int32_t gLastDisplayListAlert;
 // Raised by the 16-bit collections that stop growing at their limit; the memory alert
 // names it and lowers it.
 extern std::uint8_t gInternalLimitFlag;
+// Memory alerts shown so far: a step that gives up can tell whether its failure was told.
+extern std::uint32_t gMemoryAlertsShown;
 // Set when start-up has finished: the memory alert before it is the launch alert.
 extern std::uint8_t gStartupComplete;
 

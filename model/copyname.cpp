@@ -531,6 +531,16 @@ void NameObject(std::int16_t window, std::int32_t object, const char* name, std:
   SetObjectName(o, &o->ring, kTagName, text);
 }
 
+std::int32_t ObjectNameCounterBefore(std::int16_t window, std::int32_t object) {
+  const WindowRecord& w = gWindowRecords[window];
+  const std::int32_t counter = w.objectNameCounter ? *w.objectNameCounter : 0;
+  if (counter <= 0 || object < 0 || !w.project.lastObject || object > *w.project.lastObject) return counter;
+  const ObjectRecord* o = &w.project.objects[object];
+  char name[kNameSize];
+  if (GetObjectName(o, o->ring, kTagName, name) != 0) return counter;
+  return defaultNumber(gDefaultObjectName, name) == counter ? counter - 1 : counter;
+}
+
 void NameGroupNode(std::int16_t window, std::int32_t node, const char* name, std::int16_t unique) {
   char text[kNameSize];
   if (!name) {

@@ -37,6 +37,9 @@ void NameGroupNode(std::int16_t window, std::int32_t node, const char* name, std
 // The number the next default group name takes ("Group n"): past the counter and past
 // every group name already taken.
 std::int32_t NextDefaultGroupNumber(std::int16_t window);
+// The object name counter as it stood before the object took its default name: one less
+// than the counter when the object holds the default name the counter last gave.
+std::int32_t ObjectNameCounterBefore(std::int16_t window, std::int32_t object);
 // No file keeps the two name counters: a project read from a file starts each past the
 // highest default name ("Object n", "Group n") it holds.
 void StartNameCountersPastDefaults(std::int16_t window);

@@ -225,6 +225,15 @@ std::int16_t AppendNamedListItems(const NamedList* source, NamedList* destinatio
   return 0;
 }
 
+void DropNamedItemsAfter(NamedList* list, std::int16_t last) {
+  if (!list || !list->items) return;
+  for (std::int16_t i = list->lastIndex; i > last && i >= 0; --i) {
+    if (NamedItemIsLive(list, i)) RelinkNamedItem(list, i, -1, kRelinkUnlinkFirst);
+    Dispose(list, i);
+  }
+  if (list->lastIndex > last) list->lastIndex = last < -1 ? -1 : last;
+}
+
 void RelinkNamedItem(NamedList* list, std::int16_t item, std::int16_t other, std::int16_t flags) {
   if (!list || !list->items || item < 0 || item == other || item > list->lastIndex) return;
   const bool inserting = (flags & (kRelinkBefore | kRelinkAfter | kRelinkByName)) != 0;
@@ -533,7 +542,10 @@ std::int16_t MergeNamedListItems(std::int16_t window, NamedList* list, std::int3
   std::int16_t result = 0;
   std::int16_t nameChoice = 0, parameterChoice = 0;  // remembered Apply To All choices
   bool replacedOnce = false;
+  std::int16_t keptTo = lastItemBefore;  // the last slot not merged away
   for (std::int16_t i = first; i <= list->lastIndex; ++i) {
+    const std::int16_t keptBefore = keptTo;
+    keptTo = i;
     if (!NamedItemIsLive(list, i)) continue;
     std::int16_t status = 0;
     // Only the items that were there before the merge are candidates.
@@ -587,6 +599,7 @@ std::int16_t MergeNamedListItems(std::int16_t window, NamedList* list, std::int3
       choice = kChoiceUseExisting;
     }
     if (choice == kChoiceUseExisting) {
+      keptTo = keptBefore;
       Dispose(list, i);
       RelinkNamedItem(list, i, -1, kRelinkUnlinkFirst);
       if (copiedObjects)
@@ -602,6 +615,10 @@ std::int16_t MergeNamedListItems(std::int16_t window, NamedList* list, std::int3
       if (nameConflict) MakeUniqueName(list, NamedItemAt(list, i)->name, i, nameListId, nameIndex, 3);
     }
   }
+  // New items merged away at the list's end give their slots back (nothing refers to them
+  // now): a paste of what the window already holds would otherwise leave a dead slot each
+  // time, until the list is full.
+  if (keptTo < list->lastIndex) list->lastIndex = keptTo;
   return result;
 }
 

@@ -100,6 +100,9 @@ std::int16_t GrowNamedListStorage(NamedList* list, std::int16_t n, std::int16_t 
 std::int16_t CopyNamedList(const NamedList* source, NamedList* destination);
 // mask: one byte per source item, or null for all.
 std::int16_t AppendNamedListItems(const NamedList* source, NamedList* destination, const std::uint8_t* mask);
+// The items after `last` disposed and their slots given back (what an append left when
+// the work it was for failed).
+void DropNamedItemsAfter(NamedList* list, std::int16_t last);
 void RelinkNamedItem(NamedList* list, std::int16_t item, std::int16_t other, std::int16_t flags);
 std::int16_t FindNamedItemPosition(const NamedList* list, std::int16_t item);
 std::int16_t NamedItemAtPosition(const NamedList* list, std::int16_t position);

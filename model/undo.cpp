@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/busy.h"
+#include "model/copyname.h"
 #include "model/undoio.h"
 #include "model/undonames.h"
 
@@ -46,7 +47,9 @@ std::int16_t WritePayload(std::int16_t window, const UndoStepHeader& h, const st
   WindowRecord& w = gWindowRecords[window];
   switch (h.type) {
     case kStepCreated:
-      return WriteInt32(stream, *w.objectNameCounter);
+      // An object drawn before its step was journalled has taken its default name: Undo
+      // gives the number back, so that the same step done again names it the same.
+      return WriteInt32(stream, ObjectNameCounterBefore(window, h.argument));
     case kStepPickedRemoved:
     case kStepPickedChanged: {
       std::int16_t err = WriteObjectList(stream, objects);

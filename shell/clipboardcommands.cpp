@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "base/listpalettes.h"
@@ -216,80 +218,107 @@ void PasteClipboard(std::int16_t slot) {
   // Every step of the paste, the selected lights it deletes first among them, carries its
   // name, not that of a tool chosen before and not used.
   if (IsModel(slot)) SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
-  if (IsModel(slot) && ProjectHasObjects(kClipboardSlot)) {
-    std::vector<std::int32_t> replaced = PickedObjectList(slot);
-    if (!replaced.empty()) {
-      if (RecordUndoStep(slot, kStepPickedRemoved, 0)) ++steps;
-      DeleteObjects(slot, replaced, 1);
-    }
-    ClearPickList(slot, gWindowRecords[slot].pickList, 0);
-    const std::int32_t lastObject = *gWindowRecords[slot].project.lastObject;
-    NamedList* styles = gWindowRecords[slot].surfaceStyles;
-    const std::int16_t lastStyle = styles ? styles->lastIndex : -1;
-    bool copied = !styles || !clip.surfaceStyles || AppendNamedListItems(clip.surfaceStyles, styles, nullptr) == 0;
-    if (copied)
-      copied = CopyGroupSubtree(kClipboardSlot, CurrentGroupOf(kClipboardSlot), slot, slot, CurrentGroupOf(slot),
-                                gPasteColorChoice) != 0;
-    if (copied) {
-      std::uint8_t metric = MetricFlag(slot);
-      if (gClipboardMetric != metric)
-        ConvertModelUnits(slot, metric, lastObject + 1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
-                          static_cast<std::int16_t>(lastStyle + 1), kConvertSkipList, 0);
-      if (styles && styles->lastIndex > lastStyle) {
-        const std::int16_t merged =
-            MergeNamedListItems(slot, styles, lastObject, lastStyle, kStyleKindList, kStyleKindIndex, kModelWindowKind);
-        // The palette takes the colours of the styles the paste brought.
-        SyncPaletteWithSurfaceStyles(slot, nullptr, 0);
-        // A style the paste replaced changes the objects that had it: they show its new colours.
-        if (merged & kMergeReplacedExisting) InvalidateProjectWindows(slot, 1, 3, -1);
+  // Memory that runs out part-way gives the paste up whole, with one memory alert: the
+  // step's guard undoes the journal back to where it stood (the replaced objects, the
+  // lights) and takes the objects made without a step away; what the journal does not
+  // hold goes here: the groups, styles and colours the paste brought.
+  NamedList* styles = gWindowRecords[slot].surfaceStyles;
+  const std::int16_t lastStyle = styles ? styles->lastIndex : -1;
+  const std::int32_t lastNode = gWindowRecords[slot].project.lastGroupNode ? *gWindowRecords[slot].project.lastGroupNode : -1;
+  WindowColorTable* colors = gWindowRecords[slot].colorTable;
+  const std::unique_ptr<WindowColorTable> keptColors = colors ? std::make_unique<WindowColorTable>(*colors) : nullptr;
+  try {
+    if (IsModel(slot) && ProjectHasObjects(kClipboardSlot)) {
+      std::vector<std::int32_t> replaced = PickedObjectList(slot);
+      if (!replaced.empty()) {
+        if (RecordUndoStep(slot, kStepPickedRemoved, 0)) ++steps;
+        DeleteObjects(slot, replaced, 1);
       }
-      WindowRecord& w = gWindowRecords[slot];
-      for (std::int32_t o = lastObject + 1; o <= *w.project.lastObject; ++o) {
-        if (!ObjectSlotInUse(&w.project.objects[o])) continue;
-        if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
-        std::int16_t index = -1;
-        AddToPickList(slot, w.pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
-        DrawNewObjectInViews(slot, o);
-      }
-      DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);
-      gClipboardSource = slot;
-    } else {
-      ProjectModel& p = gWindowRecords[slot].project;
-      for (std::int32_t o = *p.lastObject; o > lastObject; --o) {
-        if (ObjectSlotInUse(&p.objects[o])) DeleteObjects(slot, {o}, 1);
-        --*p.lastObject;
-      }
-    }
-  }
-  if (IsModel(slot)) {
-    // The pasted lights take the place of the selected ones, the sun among them;
-    // each deleted light is a step of the paste.
-    if (AnyLightSelected(slot)) {
-      gUndoStepCount = 0;
-      DeleteSelectedLights(slot, 2);
-      steps += gUndoStepCount;
-    }
-    NamedList* lights = gWindowRecords[slot].lights;
-    if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
-      if (RecordUndoStep(slot, kStepLights, 0)) ++steps;
-      InvalidateLightsInViews(slot);
-      const std::int16_t lastLight = lights->lastIndex;
-      if (AppendNamedListItems(clip.lights, lights, nullptr) == 0) {
-        if (gClipboardMetric != MetricFlag(slot))
-          ConvertModelUnits(slot, MetricFlag(slot), -1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
-                            kConvertSkipList, static_cast<std::int16_t>(lastLight + 1), 0);
-        if (lights->lastIndex > lastLight)
-          MergeNamedListItems(slot, lights, *gWindowRecords[slot].project.lastObject, lastLight, kLightKindList,
-                              kLightKindIndex, kModelWindowKind);
-        for (std::int16_t i = static_cast<std::int16_t>(lastLight + 1); i <= lights->lastIndex; ++i) {
-          if (!NamedItemIsLive(lights, i) || (LightAt(lights, i)->flags & kLightDeleted)) continue;
-          SetLightSelection(slot, i, 1);
-          InvalidateLightInViews(slot, nullptr, i);
+      ClearPickList(slot, gWindowRecords[slot].pickList, 0);
+      const std::int32_t lastObject = *gWindowRecords[slot].project.lastObject;
+      bool copied = !styles || !clip.surfaceStyles || AppendNamedListItems(clip.surfaceStyles, styles, nullptr) == 0;
+      if (copied)
+        copied = CopyGroupSubtree(kClipboardSlot, CurrentGroupOf(kClipboardSlot), slot, slot, CurrentGroupOf(slot),
+                                  gPasteColorChoice) != 0;
+      if (copied) {
+        std::uint8_t metric = MetricFlag(slot);
+        if (gClipboardMetric != metric)
+          ConvertModelUnits(slot, metric, lastObject + 1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
+                            static_cast<std::int16_t>(lastStyle + 1), kConvertSkipList, 0);
+        if (styles && styles->lastIndex > lastStyle) {
+          const std::int16_t merged =
+              MergeNamedListItems(slot, styles, lastObject, lastStyle, kStyleKindList, kStyleKindIndex, kModelWindowKind);
+          // The palette takes the colours of the styles the paste brought.
+          SyncPaletteWithSurfaceStyles(slot, nullptr, 0);
+          // A style the paste replaced changes the objects that had it: they show its new colours.
+          if (merged & kMergeReplacedExisting) InvalidateProjectWindows(slot, 1, 3, -1);
         }
-        ValidateCurrentLight(lights);
+        WindowRecord& w = gWindowRecords[slot];
+        for (std::int32_t o = lastObject + 1; o <= *w.project.lastObject; ++o) {
+          if (!ObjectSlotInUse(&w.project.objects[o])) continue;
+          if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
+          std::int16_t index = -1;
+          AddToPickList(slot, w.pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
+          DrawNewObjectInViews(slot, o);
+        }
+        DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);
+        gClipboardSource = slot;
+      } else {
+        // Memory ran out part-way: the copies made without steps go, and the paste is given up.
+        ProjectModel& p = gWindowRecords[slot].project;
+        for (std::int32_t o = *p.lastObject; o > lastObject; --o) {
+          if (ObjectSlotInUse(&p.objects[o])) DeleteObjects(slot, {o}, 1);
+          --*p.lastObject;
+        }
+        throw std::bad_alloc();
       }
-      RefreshListPalette(kLightsListPalette);
     }
+    if (IsModel(slot)) {
+      // The pasted lights take the place of the selected ones, the sun among them;
+      // each deleted light is a step of the paste.
+      if (AnyLightSelected(slot)) {
+        gUndoStepCount = 0;
+        DeleteSelectedLights(slot, 2);
+        steps += gUndoStepCount;
+      }
+      NamedList* lights = gWindowRecords[slot].lights;
+      if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
+        if (RecordUndoStep(slot, kStepLights, 0)) ++steps;
+        InvalidateLightsInViews(slot);
+        const std::int16_t lastLight = lights->lastIndex;
+        if (AppendNamedListItems(clip.lights, lights, nullptr) != 0) {
+          // The lights' step is journalled: the step's guard puts the list back.
+          throw std::bad_alloc();
+        }
+        {
+          if (gClipboardMetric != MetricFlag(slot))
+            ConvertModelUnits(slot, MetricFlag(slot), -1, -1, kConvertSkipList, kConvertSkipList, kConvertSkipList,
+                              kConvertSkipList, static_cast<std::int16_t>(lastLight + 1), 0);
+          if (lights->lastIndex > lastLight)
+            MergeNamedListItems(slot, lights, *gWindowRecords[slot].project.lastObject, lastLight, kLightKindList,
+                                kLightKindIndex, kModelWindowKind);
+          for (std::int16_t i = static_cast<std::int16_t>(lastLight + 1); i <= lights->lastIndex; ++i) {
+            if (!NamedItemIsLive(lights, i) || (LightAt(lights, i)->flags & kLightDeleted)) continue;
+            SetLightSelection(slot, i, 1);
+            InvalidateLightInViews(slot, nullptr, i);
+          }
+          ValidateCurrentLight(lights);
+        }
+        RefreshListPalette(kLightsListPalette);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ProjectModel& p = gWindowRecords[slot].project;
+    for (std::int32_t n = p.lastGroupNode ? *p.lastGroupNode : -1; n > lastNode; --n) {
+      if (p.groupNodes[n].kind != kNodeFree) RemoveGroupNode(p.groupNodes, n);
+      if (n == *p.lastGroupNode && p.groupNodes[n].kind == kNodeFree) --*p.lastGroupNode;
+    }
+    DropNamedItemsAfter(styles, lastStyle);
+    if (colors && keptColors) {
+      *colors = *keptColors;
+      BuildColorShades(colors);
+    }
+    throw;
   }
   AfterSteps(slot, steps, endBefore);
   RefreshColorsAfterPaste(slot, oldCount, oldExtra);
@@ -325,8 +354,22 @@ void DuplicateSelection(std::int16_t slot) {
         if (node >= 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
       }
     }
-    for (std::int32_t node : nodes)
-      if (!CopyGroupSubtree(slot, node, slot, slot, CurrentGroupOf(slot), -1)) break;
+    const std::int32_t lastNode = *gWindowRecords[slot].project.lastGroupNode;
+    for (std::int32_t node : nodes) {
+      if (CopyGroupSubtree(slot, node, slot, slot, CurrentGroupOf(slot), -1)) continue;
+      // Memory ran out part-way: the copies made go, groups with them, and the duplicate is
+      // given up whole with one memory alert (the step's guard keeps the selection).
+      ProjectModel& p = gWindowRecords[slot].project;
+      for (std::int32_t o = *p.lastObject; o > lastObject; --o) {
+        if (ObjectSlotInUse(&p.objects[o])) DeleteObjects(slot, {o}, 1);
+        --*p.lastObject;
+      }
+      for (std::int32_t n = *p.lastGroupNode; n > lastNode; --n) {
+        if (p.groupNodes[n].kind != kNodeFree) RemoveGroupNode(p.groupNodes, n);
+        if (n == *p.lastGroupNode && p.groupNodes[n].kind == kNodeFree) --*p.lastGroupNode;
+      }
+      throw std::bad_alloc();
+    }
     ClearPickList(slot, gWindowRecords[slot].pickList, 1);
     for (std::int32_t o = lastObject + 1; o <= *gWindowRecords[slot].project.lastObject; ++o) {
       if (!ObjectSlotInUse(&gWindowRecords[slot].project.objects[o])) continue;

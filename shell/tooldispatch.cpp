@@ -363,6 +363,7 @@ void CopyInputPlanes(const From& from, To& to) {
 
 StepMark MarkStep(std::int16_t window) {
   StepMark mark;
+  mark.memoryAlerts = gMemoryAlertsShown;
   if (!ValidSlot(window)) return mark;
   const WindowRecord& w = gWindowRecords[window];
   mark.journal = MarkJournal(window);
@@ -386,8 +387,12 @@ void RestoreMarkedPicks(std::int16_t window, const StepMark& mark) {
   PickList* list = ValidSlot(window) ? gWindowRecords[window].pickList : nullptr;
   if (!list || !mark.picksKept) return;
   const auto count = static_cast<std::size_t>(mark.pickLast + 1);
-  if (list->last == mark.pickLast && (count == 0 || std::memcmp(list->entries, mark.picks, sizeof(PickEntry) * count) == 0))
+  if (list->last == mark.pickLast && (count == 0 || std::memcmp(list->entries, mark.picks, sizeof(PickEntry) * count) == 0)) {
+    // The list is as it was, but steps undone may bring back group nodes marked as picked
+    // when they were journalled: the marks follow the list.
+    MarkPickedGroupNodes(window);
     return;
+  }
   ClearPickList(window, list, 1);
   if (count > 0 && (list->capacity >= static_cast<std::int32_t>(count) || GrowPickList(list, static_cast<std::int16_t>(count)) == 0)) {
     std::memcpy(list->entries, mark.picks, sizeof(PickEntry) * count);
@@ -446,7 +451,8 @@ void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_
     }
   } catch (const std::bad_alloc&) {
   }
-  ReportMemoryError(id, 0);
+  // A routine of the step that found no memory may have told it already: once is enough.
+  if (gMemoryAlertsShown == mark.memoryAlerts) ReportMemoryError(id, 0);
 }
 
 bool ToolWaitsOnItsOwnStep(std::int16_t window) {

@@ -70,6 +70,14 @@ constexpr ContourLoop kNewLoop = {-1, -1, -1, 3, -1};
 constexpr ContourNode kNewNode = {-1, -1, -1, -1, -1, -1, -1};
 constexpr ContourPoint kNewPoint = {0, 0, 0};
 
+// While an allocating routine makes its group, its own report is the one the user sees:
+// the growths it calls stay quiet, so that one refusal shows one memory alert.
+bool gQuietGrowth = false;
+struct QuietGrowth {
+  QuietGrowth() { gQuietGrowth = true; }
+  ~QuietGrowth() { gQuietGrowth = false; }
+};
+
 // The growth rule every global table follows; initial is null for tables whose
 // new records are left as they come.
 template <typename T>
@@ -83,7 +91,7 @@ std::int16_t growTable(T** records, std::int32_t* capacity, std::int32_t index, 
   if (index + n < *capacity) return 1;
   std::int32_t chunk = RoundUpToMultiple(n, step);
   if (GrowArray(records, capacity, static_cast<std::int32_t>(sizeof(T)), chunk)) {
-    ReportMemoryError(kWorkTableReport, id);
+    if (!gQuietGrowth) ReportMemoryError(kWorkTableReport, id);
     return 0;
   }
   if (initial)
@@ -219,6 +227,7 @@ std::int16_t AllocSavedContourNodes() {
 }
 
 std::int16_t AllocLoopTables() {
+  const QuietGrowth quiet;
   if (!GrowLoopRecords(-1, 25)) {
     ReportMemoryError(kWorkTableReport, kTableLoopRecordsAlloc);
     return 0;
@@ -232,6 +241,7 @@ std::int16_t AllocLoopTables() {
 }
 
 std::int16_t AllocPolygonBuffers() {
+  const QuietGrowth quiet;
   if (!GrowPolygonVertexBuffer(-1, 100)) {
     ReportMemoryError(kWorkTableReport, kTablePolygonVerticesAlloc);
     return 0;
@@ -245,6 +255,7 @@ std::int16_t AllocPolygonBuffers() {
 }
 
 std::int16_t AllocHitRecords() {
+  const QuietGrowth quiet;
   if (!GrowHitRecords(-1, 20)) {
     ReportMemoryError(kWorkTableReport, kTableHitRecordsAlloc);
     return 0;
@@ -253,6 +264,7 @@ std::int16_t AllocHitRecords() {
 }
 
 std::int16_t AllocCutTables() {
+  const QuietGrowth quiet;
   if (GrowCutRecords(-1, 20) && GrowCutLines(-1, 40) && GrowCutRanges(-1, 10)) return 1;
   FreeCutTables();
   ReportMemoryError(kWorkTableReport, kTableCutTablesAlloc);

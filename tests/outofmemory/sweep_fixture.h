@@ -402,10 +402,25 @@ class Sweep : public apptest::SessionTest {
       s.end = w.journalEnd ? *w.journalEnd : 0;
       s.journal = JournalBytes(w);
       s.steps = JournalSteps(s.journal, s.newest);
+      // Objects and group nodes by their places among the live ones, as the model's digest
+      // takes them: the slots a road's objects take depend on what was undone before.
+      const ProjectModel& p = w.project;
+      auto object = [&](std::int32_t i) {
+        if (i < 0 || !p.lastObject || i > *p.lastObject || !ObjectSlotInUse(&p.objects[i])) return "x" + std::to_string(i);
+        std::int32_t ordinal = 0;
+        for (std::int32_t k = 0; k < i; ++k) ordinal += ObjectSlotInUse(&p.objects[k]);
+        return "o" + std::to_string(ordinal);
+      };
+      auto node = [&](std::int32_t i) {
+        if (i < 0 || !p.lastGroupNode || i > *p.lastGroupNode || p.groupNodes[i].kind == kNodeFree) return "x" + std::to_string(i);
+        std::int32_t ordinal = 0;
+        for (std::int32_t k = 0; k < i; ++k) ordinal += p.groupNodes[k].kind != kNodeFree;
+        return "n" + std::to_string(ordinal);
+      };
       for (std::int16_t i = 0; w.pickList && i <= w.pickList->last; ++i) {
         const PickEntry& e = w.pickList->entries[i];
-        s.picks += std::to_string(e.kind) + ":" + std::to_string(e.object) + ":" + std::to_string(e.subEntity) + ":" +
-                   std::to_string(e.link) + " ";
+        s.picks += std::to_string(e.kind) + ":" + object(e.object) + ":" +
+                   (e.kind == kPickGroup ? node(e.subEntity) : std::to_string(e.subEntity)) + ":" + std::to_string(e.link) + " ";
       }
     }
     // The items as the user reads them: an empty operation name leaves a blank.

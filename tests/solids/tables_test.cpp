@@ -166,18 +166,24 @@ TEST_F(WorkTables, FailedAllocationsFreeTheirGroup) {
   win32::SetGlobalAllocLimitForTesting(0);
   EXPECT_EQ(gLoopRecords, nullptr);
   EXPECT_EQ(gLoopRecordCapacity, 0);
-  ASSERT_EQ(MemoryAlerts().size(), 2u);
-  EXPECT_EQ(MemoryAlerts()[0].b, 12);
-  EXPECT_EQ(MemoryAlerts()[1].b, 85);
+  // One refusal, one alert: the routine's own, not the growth's besides.
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_EQ(MemoryAlerts()[0].b, 85);
   RecordedAlerts().clear();
   win32::SetGlobalAllocLimitForTesting(1);
   EXPECT_EQ(AllocCutTables(), 0);
   EXPECT_EQ(AllocFacePlanes2(12), 0);
   win32::SetGlobalAllocLimitForTesting(0);
-  ASSERT_EQ(MemoryAlerts().size(), 3u);
-  EXPECT_EQ(MemoryAlerts()[0].b, 51);
-  EXPECT_EQ(MemoryAlerts()[1].b, 42);
-  EXPECT_EQ(MemoryAlerts()[2].b, 82);
+  ASSERT_EQ(MemoryAlerts().size(), 2u);
+  EXPECT_EQ(MemoryAlerts()[0].b, 42);
+  EXPECT_EQ(MemoryAlerts()[1].b, 82);
+  // A growth on its own still tells its table.
+  RecordedAlerts().clear();
+  win32::SetGlobalAllocLimitForTesting(1);
+  EXPECT_EQ(GrowCutLines(-1, 40), 0);
+  win32::SetGlobalAllocLimitForTesting(0);
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_EQ(MemoryAlerts()[0].b, 52);
   ASSERT_EQ(AllocFacePlanes2(12), 1);
   gFacePlanes2[11] = {0, 0, 1, 2};
   FreeFacePlanes2();

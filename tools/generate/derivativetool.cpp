@@ -194,7 +194,12 @@ std::int32_t GenerateDerivativeFromEntity(std::int16_t window, std::int32_t obje
   }
   SpinBusyCursor(1);
   std::int16_t sign = 1;
+  std::int32_t* names = gWindowRecords[window].objectNameCounter;
+  const std::int32_t namesBefore = names ? *names : 0;
   const std::int32_t shape = BuildSourceShape(window, object, sourceKind, entity, code, &sign, 1);
+  // The shape's default name passes to what is made of it; its number goes back, so that
+  // the made object's step keeps the counter as it was and Undo puts it back there.
+  if (names) *names = namesBefore;
   if (shape < 0) {
     if (facePlane) RestoreReferencePlanes(window, savedPlane);
     return shape;
