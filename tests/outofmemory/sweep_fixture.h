@@ -221,7 +221,8 @@ class Sweep : public apptest::SessionTest {
   // A dialog answered by clicks: each dialog that comes up takes the next action whose
   // dialog it is (a typed text, then a click on an item); a file dialog the next action
   // for kFileDialog. A dialog no action is for is a message of the program's, noted and
-  // closed (OK while actions are left, else Cancel).
+  // closed (OK while actions are left, else Cancel); the road's own dialog, up again
+  // before a later action of its own, is cancelled.
   static constexpr std::int32_t kFileDialog = -1;
   static constexpr std::int32_t kAnyDialog = 0;  // whichever dialog of the program's is on top
   struct DialogStep {
@@ -287,7 +288,11 @@ class Sweep : public apptest::SessionTest {
         }
         if (++stuck > 20) return false;
         shown_.push_back(id);
-        win32::PostMessageA(top, win32::WM_COMMAND, next < steps.size() ? ok : cancel, 0);
+        // The road's own dialog still up where a step of another was due: a step within
+        // it failed, and the user gives it up.
+        const bool broken = std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(next), steps.end(),
+                                        [id](const DialogStep& s) { return s.dialog == id; });
+        win32::PostMessageA(top, win32::WM_COMMAND, next < steps.size() && !broken ? ok : cancel, 0);
         return true;
       }
       if (!gToolInputActive) return false;
@@ -620,7 +625,9 @@ class Sweep : public apptest::SessionTest {
     EXPECT_EQ(done.Differences(start).empty(), !road.changes) << road.name << ", nothing refused: " << done.Differences(start);
     EXPECT_EQ(MemoryAlerts().size(), 0u) << road.name << ", nothing refused";
     GoBack(road);
-    const long stride = tally.seen > road.runs ? (tally.seen + road.runs - 1) / road.runs : 1;
+    // SWEEP_RUNS=n: n runs instead of the row's, to look closer.
+    const long runs = std::getenv("SWEEP_RUNS") ? std::atol(std::getenv("SWEEP_RUNS")) : road.runs;
+    const long stride = tally.seen > runs ? (tally.seen + runs - 1) / runs : 1;
     // SWEEP_AT=n runs the one refusal, to look at it.
     const long only = std::getenv("SWEEP_AT") ? std::atol(std::getenv("SWEEP_AT")) : 0;
     for (long n = only ? only : 1; n <= tally.seen; n += only ? tally.seen : stride) {
