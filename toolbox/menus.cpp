@@ -487,7 +487,13 @@ w::HMENU MenuItemList(MenuHandle menu) { return menu && w::IsMenu(menu) ? w::Get
 MenuHandle GetMenu(std::int16_t menuId) {
   MenuHandle menu = w::LoadMenuA(w::GetModuleHandleA(nullptr), w::MAKEINTRESOURCEA(MapResourceId(menuId)));
   if (!menu) return nullptr;
-  if (auto* node = new (std::nothrow) MenuListNode{menuId, menu, gMenuList}) gMenuList = node;
+  // A menu that cannot be listed could never be found by its id: it is not had.
+  auto* node = new (std::nothrow) MenuListNode{menuId, menu, gMenuList};
+  if (!node) {
+    w::DestroyMenu(menu);
+    return nullptr;
+  }
+  gMenuList = node;
   return menu;
 }
 

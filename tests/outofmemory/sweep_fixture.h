@@ -376,7 +376,8 @@ class Sweep : public apptest::SessionTest {
       MakeWindowCurrent(s, 0);
       ShellTest::Pump();
       if (gCurrentWindow != s) continue;
-      if (gWindowRecords[s].modified) *gWindowRecords[s].modified = 0;
+      // (A window on the test's own project closes without asking, and keeps its flag.)
+      if (gWindowRecords[s].modified && gWindowRecords[s].modified != W().modified) *gWindowRecords[s].modified = 0;
       apptest::QueueMenuChoice("Windows", {4});
       ShellTest::Pump();
     }
