@@ -217,7 +217,10 @@ std::int16_t ReopenUndoJournal(std::int16_t window) {
     return 0;
   }
   if (w.kind == kModelWindowKind && *w.journalEnd != 0) EnableUndoItems(true);
-  SetUndoMenuText(window, w.undoNames[kUndoName]);
+  // Undo names the step the journal ends with, not a tool's name proposed for a step it
+  // has not taken.
+  const std::uint8_t* names = w.undoNames;
+  SetUndoMenuText(window, names[kNamePending] ? names[kSavedUndoName] : names[kUndoName]);
   return 1;
 }
 

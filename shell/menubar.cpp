@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/busy.h"
+#include "base/errors.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
@@ -288,17 +289,19 @@ void UpdatePalettesMenuChecks() {
 
 void RebuildWindowsMenu() {
   // The new menu is made whole before the old one leaves the bar: memory refused on the
-  // way leaves the old one there, without its list of windows (whose slots may be gone).
+  // way leaves the old one there, without its list of windows (whose slots may be gone),
+  // and is told; the command that changed the windows is not undone for it.
   MenuHandle old = gMenuHandles[kWindowsMenuIndex];
   auto keepOld = [old] {
     gWindowsMenuCount = 0;
     if (old)
       for (std::int16_t i = CountMItems(old); i >= kFirstWindowItem; --i) DeleteMenuItem(old, i);
+    ReportMemoryError(-1, 0);
   };
   MenuHandle menu = GetMenu(kWindowsMenu);
   if (!menu) {
     keepOld();
-    throw std::bad_alloc();
+    return;
   }
   gWindowsMenuCount = 0;
   try {
@@ -328,7 +331,7 @@ void RebuildWindowsMenu() {
   } catch (const std::bad_alloc&) {
     DisposeMenu(menu);
     keepOld();
-    throw;
+    return;
   }
   if (old) {
     SetItemCmd(old, 3, 0);

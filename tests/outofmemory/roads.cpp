@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/windowupdates.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
 #include "toolbox/files.h"
@@ -227,7 +229,42 @@ void CopyAllWithALight(Sweep& s) {
 // ---- what the roads keep besides the model
 
 std::string OpenedProject(Sweep& s) { return s.OtherProject(); }
-std::string TheFolder(Sweep& s) { return s.Folder(); }
+
+// The files of the folder by name, and the saved one's bytes (the backup a save keeps
+// holds whatever the last save replaced, packed or not).
+std::string SavedFile(Sweep& s) {
+  std::string out;
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(s.FilePath(""), error)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) out += n + " ";
+  const std::string bytes = Sweep::FileBytes(s.FilePath("Saved.kvq"));
+  return out + std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// The saved file as the program reads it back: a copy opened in a window of its own (the
+// saved one is the test window's), then closed.
+std::string ReadBack(Sweep& s) {
+  std::error_code error;
+  std::filesystem::copy_file(s.FilePath("Saved.kvq"), s.FilePath("Copy.kvq"), std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return "not copied";
+  s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Copy.kvq"))});
+  const std::string read = s.OtherProject();
+  s.CloseOtherWindows();
+  std::filesystem::remove(s.FilePath("Copy.kvq"), error);
+  return read;
+}
+
+// A save whose packing found no memory writes the blocks unpacked: another file, which
+// reads back as the model all the same.
+std::string SavedUnpacked(Sweep& s, const State&, const State& after) {
+  if (after.modified) return "still marked modified";
+  if (!MemoryAlerts().empty()) return "the memory alert told, the save kept";
+  const std::string read = ReadBack(s);
+  if (std::getenv("SWEEP_SHOW") && read != after.project) std::printf("  read back: %s\n", Sweep::PartsDiffering(read, after.project).c_str());
+  return read == after.project ? "" : "the file reads back as another model";
+}
 std::string Defaults(Sweep& s) {
   return s.Folder() + "|" + Sweep::ListDigest(gDefaultLightList) + "|" + Sweep::ListDigest(gDefaultSurfaceStyleList);
 }
@@ -548,14 +585,20 @@ const Road kRoads[] = {
      .scene = [](Sweep& s) {
        TwoBoxesGrouped(s);
        SaveAs(s, "Saved.kvq");
+       // Saved once more, that the backup a save keeps is there before each run; and read
+       // back once, that the window has been to the back and forward again as after a check.
+       SetProjectModified(&s.Window());
+       s.Ctrl('S');
+       ReadBack(s);
      },
-     .ready = [](Sweep& s) { *s.Window().modified = 1; },
+     // Modified as an edit marks it, which puts Save in the menu.
+     .ready = [](Sweep& s) { SetProjectModified(&s.Window()); },
      .road = [](Sweep& s) { s.Ctrl('S'); },
      .back = [](Sweep&) {},
-     .extra = TheFolder,
+     .extra = SavedFile,
+     .partial = SavedUnpacked,
      .runs = 40,
-     .changes = true,
-     .unmended = "the row's own check: the save done whole is taken for no change"},
+     .changes = true},
 
     // ---- windows: one refused request, one alert
     {.name = "Windows > New Model Window",

@@ -640,7 +640,8 @@ class Sweep : public apptest::SessionTest {
         // (The window set-up may keep what the road's tool made of its planes.)
         EXPECT_TRUE(before.Differences(start, false, false).empty())
             << road.name << ": going back after the road leaves " << before.Differences(start, false, false) << " ("
-            << PartsDiffering(before.project, start.project) << ")";
+            << PartsDiffering(before.project, start.project) << ")"
+            << (before.extra != start.extra ? "\n  then: " + start.extra + "\n  now:  " + before.extra : std::string());
         if (std::getenv("SWEEP_DUMP")) {
           for (const auto& [kind, text] : {std::pair{"start_setup", &start.setup}, {"again_setup", &before.setup},
                                            {"start_model", &start.project}, {"again_model", &before.project}}) {
@@ -710,6 +711,8 @@ class Sweep : public apptest::SessionTest {
                         st->newest, st->end, st->steps.c_str(), st->picks.c_str(), st->project.size());
           for (const AlertCall& a : RecordedAlerts()) std::printf("  alert %d \"%s\"\n", a.id, a.texts[0].c_str());
           for (const ErrorReport& e : RecordedErrors()) std::printf("  message %d/%d\n", e.list, e.index);
+          for (const auto& [label, st] : {std::pair{"before", &before}, {"after", &after}, {"done", &done}})
+            std::printf("  %-6s road's state %.300s\n", label, st->extra.c_str());
           std::printf("  prompts: ...%s\n", Transcript().substr(Transcript().size() > 300 ? Transcript().size() - 300 : 0).c_str());
           std::printf("  model parts differing from before: %s; from done: %s\n", PartsDiffering(after.project, before.project).c_str(),
                       PartsDiffering(after.project, done.project).c_str());
