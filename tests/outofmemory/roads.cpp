@@ -561,8 +561,7 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Open.kvq"))}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .extra = OpenedProject,
-     .runs = 40,
-     .unmended = "a refusal late in the read leaves a window and the journal changed after the alert"},
+     .runs = 40},
     {.name = "File > Open... a project whose group tree is damaged",
      .scene = [](Sweep& s) {
        TwoBoxesGrouped(s);
@@ -579,8 +578,7 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Damaged.kvq"))}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .extra = OpenedProject,
-     .runs = 40,
-     .unmended = "a refusal late in the read leaves a window and the journal changed after the alert"},
+     .runs = 40},
     {.name = "File > Save",
      .scene = [](Sweep& s) {
        TwoBoxesGrouped(s);
