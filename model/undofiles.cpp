@@ -197,6 +197,9 @@ void CloseUndoJournal(std::int16_t window) {
       CloseQuietly(journal);
     }
   }
+  // The Edit menu is the current window's: another window's journal closing (one whose
+  // opening failed) leaves it as it is.
+  if (window != gCurrentWindow) return;
   SetUndoMenuText(window, 0);
   EnableUndoItems(false);
 }

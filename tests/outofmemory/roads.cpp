@@ -296,6 +296,29 @@ void PutLayersBack(Sweep& s) {
   std::copy(gKeptLayers.records.begin(), gKeptLayers.records.end(), records);
 }
 
+// The Surface Style Parameters of the first style: a size typed, then OK or Cancel.
+void TypeStyleSize(Sweep& s, int end) {
+  s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
+                               Sweep::ReplaceFieldText("4'");
+                               host::headless::PressKey(win32::VK_TAB);
+                             }},
+                             {8010, end}});
+}
+
+// The window's surface styles as they were before a run of a road that changes them (the
+// Surface Style dialogs take no step of the journal), and put back after it.
+NamedList* gKeptStyles = nullptr;
+void KeepStyles(Sweep& s) {
+  if (!gKeptStyles && CreateSurfaceStyleList(&gKeptStyles) != 0) return;
+  CopyNamedList(s.Window().surfaceStyles, gKeptStyles);
+}
+void PutStylesBack(Sweep& s) {
+  if (!gKeptStyles) return;
+  CopyNamedList(gKeptStyles, s.Window().surfaceStyles);
+  DisposeSurfaceStyleList(&gKeptStyles);
+  RefreshSurfaceStylePalette();
+}
+
 // Tile Windows may make some of its windows before one cannot be made: those stay, and
 // the failure is told once.
 std::string SomeTiles(Sweep&, const State& before, const State& after) {
@@ -618,10 +641,13 @@ const Road kRoads[] = {
        s.Dialogs([&] { s.Menu("Edit", {26}); },
                  {{2940, 4}, Sweep::FileAnswer(s.File("Studio.qpf")), {2940, ok}});
      },
-     .back = [](Sweep&) {},
+     // The preferences file goes: the next run writes it anew.
+     .back = [](Sweep& s) {
+       std::error_code error;
+       std::filesystem::remove(s.FilePath("Studio.qpf"), error);
+     },
      .extra = Defaults,
-     .runs = 40,
-     .unmended = "a refusal leaves the dialog open; going back does not undo the defaults"},
+     .runs = 40},
 
     // ---- dialogs, OK and Cancel
     {.name = "Options > Layers... New, OK",
@@ -651,23 +677,21 @@ const Road kRoads[] = {
      .runs = 12,
      .changes = false},
     {.name = "Surface Style Parameters: a size typed, OK",
-     .road = [](Sweep& s) {
-       s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
-                                    Sweep::ReplaceFieldText("4'");
-                                    host::headless::PressKey(win32::VK_TAB);
-                                  }},
-                                  {8010, ok}});
+     // The road taken once and its styles put back: what OK derives from the styles (the
+     // window's colours, the project's note that they changed) stands as after any OK.
+     .scene = [](Sweep& s) {
+       KeepStyles(s);
+       TypeStyleSize(s, ok);
+       PutStylesBack(s);
      },
+     .ready = KeepStyles,
+     .road = [](Sweep& s) { TypeStyleSize(s, ok); },
+     .back = PutStylesBack,
      .runs = 30,
-     .unmended = "a refusal leaves the dialog open; going back leaves the styles changed"},
+     .unmended = "a refusal as the dialog is made (its window record, a pop-up's menu) leaves the style "
+                 "changed otherwise than OK does, with no alert; one in a field's check, with the alert"},
     {.name = "Surface Style Parameters: a size typed, Cancel",
-     .road = [](Sweep& s) {
-       s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
-                                    Sweep::ReplaceFieldText("4'");
-                                    host::headless::PressKey(win32::VK_TAB);
-                                  }},
-                                  {8010, cancel}});
-     },
+     .road = [](Sweep& s) { TypeStyleSize(s, cancel); },
      .back = [](Sweep&) {},
      .runs = 12,
      .changes = false},
