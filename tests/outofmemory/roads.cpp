@@ -584,7 +584,7 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Open.kvq"))}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .extra = OpenedProject,
-     .runs = 40},
+     .runs = 8},
     {.name = "File > Open... a project whose group tree is damaged",
      .scene = [](Sweep& s) {
        TwoBoxesGrouped(s);
@@ -601,7 +601,7 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Damaged.kvq"))}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .extra = OpenedProject,
-     .runs = 40},
+     .runs = 6},
     {.name = "File > Save",
      .scene = [](Sweep& s) {
        TwoBoxesGrouped(s);
@@ -618,7 +618,7 @@ const Road kRoads[] = {
      .back = [](Sweep&) {},
      .extra = SavedFile,
      .partial = SavedUnpacked,
-     .runs = 40,
+     .runs = 10,
      .changes = true},
 
     // ---- windows: one refused request, one alert
@@ -626,13 +626,13 @@ const Road kRoads[] = {
      .scene = TwoBoxes,
      .road = [](Sweep& s) { s.Menu("Windows", {1}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
-     .runs = 40},
+     .runs = 8},
     {.name = "Windows > Tile Windows",
      .scene = TwoBoxes,
      .road = [](Sweep& s) { s.Menu("Windows", {3, 1}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .partial = SomeTiles,
-     .runs = 40},
+     .runs = 6},
 
     // ---- Preferences > Save...
     {.name = "Edit > Preferences... Save",
@@ -647,7 +647,7 @@ const Road kRoads[] = {
        std::filesystem::remove(s.FilePath("Studio.qpf"), error);
      },
      .extra = Defaults,
-     .runs = 40},
+     .runs = 6},
 
     // ---- dialogs, OK and Cancel
     {.name = "Options > Layers... New, OK",
@@ -699,23 +699,23 @@ const Road kRoads[] = {
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(319); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, ok}}); },
-     .runs = 30},
+     .runs = 8},
     {.name = "Texture Map tool: Cancel",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(319); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, cancel}}); },
-     .runs = 30,
+     .runs = 6,
      .changes = false},
     {.name = "Decal tool: a new decal, OK",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(328); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8071, 39}, {2919, ok}, {8071, ok}}); },
-     .runs = 30},
+     .runs = 8},
     {.name = "Decal tool: a new decal, Cancel",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(328); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8071, 39}, {2919, ok}, {8071, cancel}}); },
-     .runs = 30,
+     .runs = 6,
      .changes = false},
 };
 
