@@ -1537,6 +1537,8 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
 void StartDecalsDialog(DialogPtr d, std::int16_t window, ObjectRecord* o) {
   DecalDialogState& s = gDecalDlg;
   WindowRecord& w = gWindowRecords[window];
+  // The pane on the right takes the free screen space; the items left of it stay.
+  FitDialogToScreen(d, kDcPane, kDcLastItem, kFitAroundPreview);
   gTextureDialogOptions = gDecalPreviewOptions & ~kTextureDragging;
   w.projectionKind = 0;
   gPreviewType = kPreviewWireframe;
