@@ -197,6 +197,9 @@ void CloseUndoJournal(std::int16_t window) {
       CloseQuietly(journal);
     }
   }
+  // The Edit menu is the current window's: another window's journal closing (one whose
+  // opening failed) leaves it as it is.
+  if (window != gCurrentWindow) return;
   SetUndoMenuText(window, 0);
   EnableUndoItems(false);
 }
@@ -217,7 +220,10 @@ std::int16_t ReopenUndoJournal(std::int16_t window) {
     return 0;
   }
   if (w.kind == kModelWindowKind && *w.journalEnd != 0) EnableUndoItems(true);
-  SetUndoMenuText(window, w.undoNames[kUndoName]);
+  // Undo names the step the journal ends with, not a tool's name proposed for a step it
+  // has not taken.
+  const std::uint8_t* names = w.undoNames;
+  SetUndoMenuText(window, names[kNamePending] ? names[kSavedUndoName] : names[kUndoName]);
   return 1;
 }
 

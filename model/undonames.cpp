@@ -1,7 +1,7 @@
 #include "model/undonames.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "model/activetool.h"
 #include "model/operationsettings.h"
@@ -41,11 +41,25 @@ bool IsShapeTool(std::int16_t tool) {
   return (tool >= 230 && tool <= 238) || (tool >= 240 && tool <= 244) || (tool >= 250 && tool <= 254);
 }
 
-std::string ListString(std::int16_t listId, std::int16_t index) {
-  unsigned char text[256];
-  GetIndString(text, listId, index);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
+// A menu item's text built in place: changing the Edit menu's texts takes no memory, so
+// it cannot fail part-way through the step that changes them.
+struct ItemText {
+  unsigned char p[256] = {0};
+  void Append(const unsigned char* text, std::size_t n) {
+    n = std::min<std::size_t>(n, 255u - p[0]);
+    std::memcpy(p + 1 + p[0], text, n);
+    p[0] = static_cast<unsigned char>(p[0] + n);
+  }
+  void Append(const char* text) { Append(reinterpret_cast<const unsigned char*>(text), std::strlen(text)); }
+  void AppendListString(std::int16_t listId, std::int16_t index) {
+    unsigned char text[256];
+    GetIndString(text, listId, index);
+    Append(text + 1, text[0]);
+  }
+  void TrimTrailingBlanks() {
+    while (p[0] > 0 && p[p[0]] == ' ') --p[0];
+  }
+};
 
 bool IsModelWindow(std::int16_t window) {
   return gWindowRecords && window >= 0 && window < gWindowSlotCount &&
@@ -57,11 +71,9 @@ std::uint8_t* NameBytes(std::int16_t window) {
   return gWindowRecords[window].undoNames;
 }
 
-void SetEditItemText(std::int16_t item, const std::string& text) {
-  std::string t = text.size() > 255 ? text.substr(0, 255) : text;
+void SetEditItemText(std::int16_t item, const ItemText& text) {
   unsigned char p[256];
-  p[0] = static_cast<unsigned char>(t.size());
-  std::memcpy(p + 1, t.data(), t.size());
+  std::memcpy(p, text.p, sizeof p);
   SetMenuItemText(GetMenuHandle(kEditMenu), item, p);
 }
 
@@ -159,13 +171,13 @@ namespace {
 void SetOperationItemText(std::int16_t window, std::int16_t nameIndex, std::int16_t wordIndex, std::int16_t item,
                           const char* shortcut, std::int16_t* shown) {
   if (nameIndex == *shown) return;
-  std::string text = ListString(kMenuTexts, wordIndex);
-  const std::string name =
-      nameIndex != 0 ? ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex) : "";
-  if (name.empty())
-    while (!text.empty() && text.back() == ' ') text.pop_back();  // the bare word, as the menu has it
-  text += name;
-  SetEditItemText(item, text + shortcut);
+  ItemText text;
+  text.AppendListString(kMenuTexts, wordIndex);
+  const unsigned char word = text.p[0];
+  if (nameIndex != 0) text.AppendListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex);
+  if (text.p[0] == word) text.TrimTrailingBlanks();  // the bare word, as the menu has it
+  text.Append(shortcut);
+  SetEditItemText(item, text);
   *shown = nameIndex;
 }
 
@@ -180,9 +192,11 @@ void SetRedoMenuText(std::int16_t window, std::int16_t nameIndex) {
 }
 
 void SetUndoMenuTextForLine(std::int16_t window, std::int16_t lineKind) {
-  std::string text = ListString(kMenuTexts, kUndoWordIndex) +
-                     ListString(IsModelWindow(window) ? kLineNames : kOtherLineNames, lineKind);
-  SetEditItemText(kEditUndo, text + "\tCtrl+Z");
+  ItemText text;
+  text.AppendListString(kMenuTexts, kUndoWordIndex);
+  text.AppendListString(IsModelWindow(window) ? kLineNames : kOtherLineNames, lineKind);
+  text.Append("\tCtrl+Z");
+  SetEditItemText(kEditUndo, text);
   gUndoMenuShown = -1;
 }
 

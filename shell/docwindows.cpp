@@ -403,8 +403,12 @@ void SwitchWindowKind(std::int16_t kind) {
   SwitchToolSetPalettes(old, kind);
   InvalidateToolPalettes();
   std::int16_t name = 0;
-  if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].undoNames)
-    name = gWindowRecords[gCurrentWindow].undoNames[kUndoName];
+  // Undo names the step the journal ends with: a tool's name proposed for a step it has
+  // not taken (pending) is no step.
+  if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].undoNames) {
+    const std::uint8_t* names = gWindowRecords[gCurrentWindow].undoNames;
+    name = names[kNamePending] ? names[kSavedUndoName] : names[kUndoName];
+  }
   SetUndoMenuText(gCurrentWindow, name);
   gCurrentWindowKind = kind;
   if (kind == kModelWindowKind) {

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/busy.h"
+#include "base/errors.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
@@ -286,38 +288,57 @@ void UpdatePalettesMenuChecks() {
 }
 
 void RebuildWindowsMenu() {
-  MenuHandle menu = gMenuHandles[kWindowsMenuIndex];
-  if (menu) {
-    SetItemCmd(menu, 3, 0);
-    DeleteMenu(kWindowsMenu);
-    DisposeMenu(menu);
+  // The new menu is made whole before the old one leaves the bar: memory refused on the
+  // way leaves the old one there, without its list of windows (whose slots may be gone),
+  // and is told; the command that changed the windows is not undone for it.
+  MenuHandle old = gMenuHandles[kWindowsMenuIndex];
+  auto keepOld = [old] {
+    gWindowsMenuCount = 0;
+    if (old)
+      for (std::int16_t i = CountMItems(old); i >= kFirstWindowItem; --i) DeleteMenuItem(old, i);
+    ReportMemoryError(-1, 0);
+  };
+  MenuHandle menu = GetMenu(kWindowsMenu);
+  if (!menu) {
+    keepOld();
+    return;
   }
-  menu = gMenuHandles[kWindowsMenuIndex] = GetMenu(kWindowsMenu);
   gWindowsMenuCount = 0;
-  if (!menu) return;
-  std::string titles[kWindowsMenuSlotsSize];
-  for (std::int16_t slot = kFirstDocumentSlot; gWindowRecords && slot <= gHighestWindowSlot && slot < gWindowSlotCount;
-       ++slot) {
-    const WindowRecord& w = gWindowRecords[slot];
-    if (w.slotState == kSlotFree || !w.window) continue;
-    if (gWindowsMenuCount >= kWindowsMenuSlotsSize) break;
-    unsigned char title[256];
-    GetWTitle(w.window, title);
-    titles[gWindowsMenuCount].assign(reinterpret_cast<const char*>(title + 1), title[0]);
-    gWindowsMenuSlots[gWindowsMenuCount++] = slot;
-  }
-  // By title, byte by byte.
-  for (std::int16_t i = 0; i + 1 < gWindowsMenuCount; ++i)
-    for (std::int16_t j = 0; j + 1 < gWindowsMenuCount - i; ++j) {
-      if (titles[j] > titles[j + 1]) {
-        std::swap(titles[j], titles[j + 1]);
-        std::swap(gWindowsMenuSlots[j], gWindowsMenuSlots[j + 1]);
-      }
+  try {
+    std::string titles[kWindowsMenuSlotsSize];
+    for (std::int16_t slot = kFirstDocumentSlot; gWindowRecords && slot <= gHighestWindowSlot && slot < gWindowSlotCount;
+         ++slot) {
+      const WindowRecord& w = gWindowRecords[slot];
+      if (w.slotState == kSlotFree || !w.window) continue;
+      if (gWindowsMenuCount >= kWindowsMenuSlotsSize) break;
+      unsigned char title[256];
+      GetWTitle(w.window, title);
+      titles[gWindowsMenuCount].assign(reinterpret_cast<const char*>(title + 1), title[0]);
+      gWindowsMenuSlots[gWindowsMenuCount++] = slot;
     }
-  for (std::int16_t i = 0; i < gWindowsMenuCount; ++i) {
-    AppendTextItem(menu, titles[i]);
-    if (gWindowsMenuSlots[i] == gCurrentWindow) CheckItem(menu, static_cast<std::int16_t>(kFirstWindowItem + i), true);
+    // By title, byte by byte.
+    for (std::int16_t i = 0; i + 1 < gWindowsMenuCount; ++i)
+      for (std::int16_t j = 0; j + 1 < gWindowsMenuCount - i; ++j) {
+        if (titles[j] > titles[j + 1]) {
+          std::swap(titles[j], titles[j + 1]);
+          std::swap(gWindowsMenuSlots[j], gWindowsMenuSlots[j + 1]);
+        }
+      }
+    for (std::int16_t i = 0; i < gWindowsMenuCount; ++i) {
+      AppendTextItem(menu, titles[i]);
+      if (gWindowsMenuSlots[i] == gCurrentWindow) CheckItem(menu, static_cast<std::int16_t>(kFirstWindowItem + i), true);
+    }
+  } catch (const std::bad_alloc&) {
+    DisposeMenu(menu);
+    keepOld();
+    return;
   }
+  if (old) {
+    SetItemCmd(old, 3, 0);
+    DeleteMenu(kWindowsMenu);
+    DisposeMenu(old);
+  }
+  gMenuHandles[kWindowsMenuIndex] = menu;
   InsertMenu(menu, kHeightsMenu);
   HangSubmenu(menu, 3, kTileWindowsMenu);
   if (gCurrentWindow < 0) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <new>
 #include <vector>
 
 #include "base/busy.h"
@@ -813,22 +814,8 @@ std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::i
     return -1;
   }
   if (InitWindowRecord(slot, -1) != 0) return -1;
-  unsigned char newTitle[256] = {0};
-  std::int16_t allow = CheckProjectAlreadyOpen(folder, name, newTitle);
-  bool read = false;
-  if (allow) {
-    WindowRecord& w = gWindowRecords[slot];
-    WindowTitleRecord* title = TitleRecordOf(w);
-    title->folder = folder;
-    CopyPascalString(title->name, name);
-    w.slotState = kSlotHidden;
-    if (kind == kProjectFileKind) {
-      *w.hasFile = 1;
-      read = ReadProjectFile(slot, title, 2, 0) != 0;
-    }
-  }
-  if (!read) {
-    // The windows the reader linked into the ring go first, then the slot itself.
+  // The record and the windows the reader linked into the ring go, the slot last.
+  auto discard = [slot] {
     WindowRecord& w = gWindowRecords[slot];
     std::int16_t s = w.nextWindow;
     for (std::int16_t n = 0; n < gWindowSlotCount && ValidSlot(s) && s != slot; ++n) {
@@ -839,6 +826,32 @@ std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::i
     gWindowRecords[slot].nextWindow = gWindowRecords[slot].previousWindow = slot;
     FreeWindowRecord(slot);
     gWindowRecords[slot].nextWindow = gWindowRecords[slot].previousWindow = -1;
+  };
+  unsigned char newTitle[256] = {0};
+  std::int16_t allow = 0;
+  bool read = false;
+  // Memory refused part-way through the read or the opening of the windows leaves none
+  // of the project behind; the refusal is told where the command runs.
+  try {
+    allow = CheckProjectAlreadyOpen(folder, name, newTitle);
+    if (allow) {
+      WindowRecord& w = gWindowRecords[slot];
+      WindowTitleRecord* title = TitleRecordOf(w);
+      title->folder = folder;
+      CopyPascalString(title->name, name);
+      w.slotState = kSlotHidden;
+      if (kind == kProjectFileKind) {
+        *w.hasFile = 1;
+        read = ReadProjectFile(slot, title, 2, 0) != 0;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    discard();
+    RebuildWindowsMenu();
+    throw;
+  }
+  if (!read) {
+    discard();
     RebuildWindowsMenu();
     if (gCurrentWindow < 0) {
       SetMenusForWindowState(0);
@@ -846,33 +859,38 @@ std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::i
     }
     return 0;
   }
-  WindowRecord& first = gWindowRecords[slot];
-  if (allow == 2) CopyPascalString(TitleRecordOf(first)->name, newTitle);
-  bool defaulted = first.kind == -1;
-  if (defaulted) first.kind = kModelWindowKind;
-  std::int16_t s = slot;
-  for (std::int16_t n = 0; n < gWindowSlotCount && ValidSlot(s); ++n) {
-    std::int16_t next = gWindowRecords[s].nextWindow;
-    if (OpenDocumentWindow(s) != 0) {
-      CloseNewProjectRing(slot, hadCurrent);
-      return -1;
+  try {
+    WindowRecord& first = gWindowRecords[slot];
+    if (allow == 2) CopyPascalString(TitleRecordOf(first)->name, newTitle);
+    bool defaulted = first.kind == -1;
+    if (defaulted) first.kind = kModelWindowKind;
+    std::int16_t s = slot;
+    for (std::int16_t n = 0; n < gWindowSlotCount && ValidSlot(s); ++n) {
+      std::int16_t next = gWindowRecords[s].nextWindow;
+      if (OpenDocumentWindow(s) != 0) {
+        CloseNewProjectRing(slot, hadCurrent);
+        return -1;
+      }
+      WindowRecord& w = gWindowRecords[s];
+      UpdateWindowTitle(s);
+      w.recomputeDisplay = 2;
+      ShowWindow(w.window);
+      InitWindowStripState(s);
+      MakeWindowCurrent(s, 0);
+      ReportUnderlayLoadError(WindowUnderlay(gWindowRecords[s].underlay),
+                              LoadUnderlay(&gWindowRecords[s], gWindowRecords[s].underlay, 0));
+      if (next == slot || next == s) break;
+      s = next;
     }
-    WindowRecord& w = gWindowRecords[s];
-    UpdateWindowTitle(s);
-    w.recomputeDisplay = 2;
-    ShowWindow(w.window);
-    InitWindowStripState(s);
-    MakeWindowCurrent(s, 0);
-    ReportUnderlayLoadError(WindowUnderlay(gWindowRecords[s].underlay),
-                            LoadUnderlay(&gWindowRecords[s], gWindowRecords[s].underlay, 0));
-    if (next == slot || next == s) break;
-    s = next;
+    SetPort(gWindowRecords[slot].window);
+    UpdatePaletteClipRegion();
+    if (hadCurrent < 0) SetMenusForWindowState(1);
+    gCurrentUnitFormat = gWindowRecords[slot].unitFormat ? gWindowRecords[slot].unitFormat : &gDefaultUnitFormat;
+    if (defaulted && gWindowRecords[slot].kind == kSecondWindowKind) SetStandardProjection(1);
+  } catch (const std::bad_alloc&) {
+    CloseNewProjectRing(slot, hadCurrent);
+    throw;
   }
-  SetPort(gWindowRecords[slot].window);
-  UpdatePaletteClipRegion();
-  if (hadCurrent < 0) SetMenusForWindowState(1);
-  gCurrentUnitFormat = gWindowRecords[slot].unitFormat ? gWindowRecords[slot].unitFormat : &gDefaultUnitFormat;
-  if (defaulted && gWindowRecords[slot].kind == kSecondWindowKind) SetStandardProjection(1);
   SpinBusyCursor(2);
   return 0;
 }

@@ -219,14 +219,19 @@ ControlHandle NewControl(WindowPtr window, const Rect* bounds, ConstStr255Param 
     gPlatformButtonProc = platformProc;
   }
   SetWindowLongA(control, GWL_USERDATA, 0);
-  if (HGLOBAL h = GlobalAlloc(GHND, sizeof(ControlData))) {
-    auto* d = static_cast<ControlData*>(GlobalLock(h));
-    d->kind = kind;
-    d->refCon = refCon;
-    d->savedProc = platformProc;
-    GlobalUnlock(h);
-    SetWindowLongA(control, GWL_USERDATA, reinterpret_cast<LONG_PTR>(h));
+  // A control without its record would answer for another kind with no reference: one
+  // whose record finds no memory is not made.
+  HGLOBAL h = GlobalAlloc(GHND, sizeof(ControlData));
+  if (!h) {
+    DestroyWindow(control);
+    return nullptr;
   }
+  auto* d = static_cast<ControlData*>(GlobalLock(h));
+  d->kind = kind;
+  d->refCon = refCon;
+  d->savedProc = platformProc;
+  GlobalUnlock(h);
+  SetWindowLongA(control, GWL_USERDATA, reinterpret_cast<LONG_PTR>(h));
   if (IsScrollBar(kind)) {
     SetScrollRange(control, SB_CTL, minimum, maximum, FALSE);
     SetScrollPos(control, SB_CTL, value, FALSE);

@@ -1,5 +1,6 @@
 #include "toolbox/menus.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -145,10 +146,10 @@ int BarPosition(w::HMENU list) {
 std::string MenuTitle(MenuHandle menu) { return ItemText(menu, 0); }
 
 // Rewrites an item's text, keeping its command id and its checked, grey and disabled states.
-void RewriteItem(w::HMENU list, int position, const std::string& text) {
+void RewriteItem(w::HMENU list, int position, const char* text) {
   w::UINT state = ItemState(list, position) & (w::MF_CHECKED | w::MF_GRAYED | w::MF_DISABLED);
   w::UINT id = w::GetMenuItemID(list, position);
-  w::ModifyMenuA(list, static_cast<w::UINT>(position), w::MF_BYPOSITION | w::MF_STRING | state, id, text.c_str());
+  w::ModifyMenuA(list, static_cast<w::UINT>(position), w::MF_BYPOSITION | w::MF_STRING | state, id, text);
 }
 
 // The upper-case mnemonic of a text: the character after its first single '&', or 0.
@@ -181,44 +182,49 @@ std::string TitleWithMnemonic(const std::string& title) {
   return title;
 }
 
-// Gives items with a key-equivalent text ("\tCtrl+N") the key's letter as mnemonic.
+// Gives items with a key-equivalent text ("\tCtrl+N") the key's letter as mnemonic. It
+// works in buffers of its own: rewriting an item's text has no failure to answer.
 void AssignItemMnemonics(w::HMENU list) {
+  constexpr int kMaxItems = 256;
+  static char texts[kMaxItems][256];
   bool taken[26] = {};
-  int n = ItemCount(list);
-  std::vector<std::string> texts(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) texts[static_cast<std::size_t>(i)] = ItemText(list, i);
+  const int n = std::min<int>(ItemCount(list), kMaxItems);
+  for (int i = 0; i < n; ++i) {
+    texts[i][0] = 0;
+    w::GetMenuStringA(list, static_cast<w::UINT>(i), texts[i], sizeof texts[i], w::MF_BYPOSITION);
+  }
   for (int i = 0; i < n; ++i) {
     if (IsSeparator(list, i)) continue;
-    const std::string& text = texts[static_cast<std::size_t>(i)];
-    std::size_t amp = text.find('&');
-    if (amp != std::string::npos && amp + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[amp + 1]))) {
-      taken[std::toupper(static_cast<unsigned char>(text[amp + 1])) - 'A'] = true;
+    char* text = texts[i];
+    const std::size_t size = std::strlen(text);
+    const char* amp = std::strchr(text, '&');
+    if (amp && amp[1] && std::isalpha(static_cast<unsigned char>(amp[1]))) {
+      taken[std::toupper(static_cast<unsigned char>(amp[1])) - 'A'] = true;
       continue;
     }
     if (w::GetSubMenu(list, i)) continue;
-    std::size_t tab = text.find('\t');
-    if (tab == std::string::npos) continue;
-    std::size_t plus = text.find('+', tab);
-    if (plus == std::string::npos || plus + 2 != text.size()) continue;
-    unsigned char key = static_cast<unsigned char>(text[plus + 1]);
+    const char* tab = std::strchr(text, '\t');
+    if (!tab) continue;
+    const char* plus = std::strchr(tab, '+');
+    if (!plus || plus + 2 != text + size) continue;
+    unsigned char key = static_cast<unsigned char>(plus[1]);
     if (!std::isalpha(key)) continue;
     char candidate = static_cast<char>(std::toupper(key));
-    std::size_t at = std::string::npos;
-    for (std::size_t k = 0; k < tab; ++k)
+    const std::size_t tabAt = static_cast<std::size_t>(tab - text);
+    std::size_t at = tabAt;
+    for (std::size_t k = 0; k < tabAt; ++k)
       if (std::toupper(static_cast<unsigned char>(text[k])) == candidate) {
         at = k;
         break;
       }
-    if (at == std::string::npos || taken[candidate - 'A'] || text.size() > 48) continue;
+    if (at == tabAt || taken[candidate - 'A'] || size > 48) continue;
     bool begins = false;
-    for (int j = 0; j < n && !begins; ++j) {
-      const std::string& other = texts[static_cast<std::size_t>(j)];
-      begins = j != i && !other.empty() && std::toupper(static_cast<unsigned char>(other[0])) == candidate;
-    }
+    for (int j = 0; j < n && !begins; ++j)
+      begins = j != i && texts[j][0] && std::toupper(static_cast<unsigned char>(texts[j][0])) == candidate;
     if (begins) continue;
-    std::string rewritten = text.substr(0, at) + "&" + text.substr(at);
-    RewriteItem(list, i, rewritten);
-    texts[static_cast<std::size_t>(i)] = rewritten;
+    std::memmove(text + at + 1, text + at, size - at + 1);
+    text[at] = '&';
+    RewriteItem(list, i, text);
     taken[candidate - 'A'] = true;
   }
 }
@@ -481,7 +487,13 @@ w::HMENU MenuItemList(MenuHandle menu) { return menu && w::IsMenu(menu) ? w::Get
 MenuHandle GetMenu(std::int16_t menuId) {
   MenuHandle menu = w::LoadMenuA(w::GetModuleHandleA(nullptr), w::MAKEINTRESOURCEA(MapResourceId(menuId)));
   if (!menu) return nullptr;
-  if (auto* node = new (std::nothrow) MenuListNode{menuId, menu, gMenuList}) gMenuList = node;
+  // A menu that cannot be listed could never be found by its id: it is not had.
+  auto* node = new (std::nothrow) MenuListNode{menuId, menu, gMenuList};
+  if (!node) {
+    w::DestroyMenu(menu);
+    return nullptr;
+  }
+  gMenuList = node;
   return menu;
 }
 

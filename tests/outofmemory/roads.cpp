@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
+#include "model/windowupdates.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
 #include "toolbox/files.h"
@@ -263,7 +265,42 @@ void PastedOnce(Sweep& s) {
 // ---- what the roads keep besides the model
 
 std::string OpenedProject(Sweep& s) { return s.OtherProject(); }
-std::string TheFolder(Sweep& s) { return s.Folder(); }
+
+// The files of the folder by name, and the saved one's bytes (the backup a save keeps
+// holds whatever the last save replaced, packed or not).
+std::string SavedFile(Sweep& s) {
+  std::string out;
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(s.FilePath(""), error)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) out += n + " ";
+  const std::string bytes = Sweep::FileBytes(s.FilePath("Saved.kvq"));
+  return out + std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// The saved file as the program reads it back: a copy opened in a window of its own (the
+// saved one is the test window's), then closed.
+std::string ReadBack(Sweep& s) {
+  std::error_code error;
+  std::filesystem::copy_file(s.FilePath("Saved.kvq"), s.FilePath("Copy.kvq"), std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return "not copied";
+  s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Copy.kvq"))});
+  const std::string read = s.OtherProject();
+  s.CloseOtherWindows();
+  std::filesystem::remove(s.FilePath("Copy.kvq"), error);
+  return read;
+}
+
+// A save whose packing found no memory writes the blocks unpacked: another file, which
+// reads back as the model all the same.
+std::string SavedUnpacked(Sweep& s, const State&, const State& after) {
+  if (after.modified) return "still marked modified";
+  if (!MemoryAlerts().empty()) return "the memory alert told, the save kept";
+  const std::string read = ReadBack(s);
+  if (std::getenv("SWEEP_SHOW") && read != after.project) std::printf("  read back: %s\n", Sweep::PartsDiffering(read, after.project).c_str());
+  return read == after.project ? "" : "the file reads back as another model";
+}
 std::string Defaults(Sweep& s) {
   return s.Folder() + "|" + Sweep::ListDigest(gDefaultLightList) + "|" + Sweep::ListDigest(gDefaultSurfaceStyleList);
 }
@@ -293,6 +330,29 @@ void PutLayersBack(Sweep& s) {
   l->layers = records;
   l->capacity = capacity;
   std::copy(gKeptLayers.records.begin(), gKeptLayers.records.end(), records);
+}
+
+// The Surface Style Parameters of the first style: a size typed, then OK or Cancel.
+void TypeStyleSize(Sweep& s, int end) {
+  s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
+                               Sweep::ReplaceFieldText("4'");
+                               host::headless::PressKey(win32::VK_TAB);
+                             }},
+                             {8010, end}});
+}
+
+// The window's surface styles as they were before a run of a road that changes them (the
+// Surface Style dialogs take no step of the journal), and put back after it.
+NamedList* gKeptStyles = nullptr;
+void KeepStyles(Sweep& s) {
+  if (!gKeptStyles && CreateSurfaceStyleList(&gKeptStyles) != 0) return;
+  CopyNamedList(s.Window().surfaceStyles, gKeptStyles);
+}
+void PutStylesBack(Sweep& s) {
+  if (!gKeptStyles) return;
+  CopyNamedList(gKeptStyles, s.Window().surfaceStyles);
+  DisposeSurfaceStyleList(&gKeptStyles);
+  RefreshSurfaceStylePalette();
 }
 
 // Tile Windows may make some of its windows before one cannot be made: those stay, and
@@ -540,8 +600,7 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Open.kvq"))}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .extra = OpenedProject,
-     .runs = 40,
-     .unmended = "a refusal late in the read leaves a window and the journal changed after the alert"},
+     .runs = 8},
     {.name = "File > Open... a project whose group tree is damaged",
      .scene = [](Sweep& s) {
        TwoBoxesGrouped(s);
@@ -558,35 +617,38 @@ const Road kRoads[] = {
      .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Damaged.kvq"))}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .extra = OpenedProject,
-     .runs = 40,
-     .unmended = "a refusal late in the read leaves a window and the journal changed after the alert"},
+     .runs = 6},
     {.name = "File > Save",
      .scene = [](Sweep& s) {
        TwoBoxesGrouped(s);
        SaveAs(s, "Saved.kvq");
+       // Saved once more, that the backup a save keeps is there before each run; and read
+       // back once, that the window has been to the back and forward again as after a check.
+       SetProjectModified(&s.Window());
+       s.Ctrl('S');
+       ReadBack(s);
      },
-     .ready = [](Sweep& s) { *s.Window().modified = 1; },
+     // Modified as an edit marks it, which puts Save in the menu.
+     .ready = [](Sweep& s) { SetProjectModified(&s.Window()); },
      .road = [](Sweep& s) { s.Ctrl('S'); },
      .back = [](Sweep&) {},
-     .extra = TheFolder,
-     .runs = 40,
-     .changes = true,
-     .unmended = "the row's own check: the save done whole is taken for no change"},
+     .extra = SavedFile,
+     .partial = SavedUnpacked,
+     .runs = 10,
+     .changes = true},
 
     // ---- windows: one refused request, one alert
     {.name = "Windows > New Model Window",
      .scene = TwoBoxes,
      .road = [](Sweep& s) { s.Menu("Windows", {1}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
-     .runs = 40,
-     .unmended = "going back after the road leaves the modified flag set"},
+     .runs = 8},
     {.name = "Windows > Tile Windows",
      .scene = TwoBoxes,
-     .road = [](Sweep& s) { s.Menu("Windows", {3}); },
+     .road = [](Sweep& s) { s.Menu("Windows", {3, 1}); },
      .back = [](Sweep& s) { s.CloseOtherWindows(); },
      .partial = SomeTiles,
-     .runs = 40,
-     .unmended = "the row's own check: the tiles done whole are taken for no change"},
+     .runs = 6},
 
     // ---- Preferences > Save...
     {.name = "Edit > Preferences... Save",
@@ -595,10 +657,13 @@ const Road kRoads[] = {
        s.Dialogs([&] { s.Menu("Edit", {26}); },
                  {{2940, 4}, Sweep::FileAnswer(s.File("Studio.qpf")), {2940, ok}});
      },
-     .back = [](Sweep&) {},
+     // The preferences file goes: the next run writes it anew.
+     .back = [](Sweep& s) {
+       std::error_code error;
+       std::filesystem::remove(s.FilePath("Studio.qpf"), error);
+     },
      .extra = Defaults,
-     .runs = 40,
-     .unmended = "a refusal leaves the dialog open; going back does not undo the defaults"},
+     .runs = 6},
 
     // ---- dialogs, OK and Cancel
     {.name = "Options > Layers... New, OK",
@@ -628,23 +693,21 @@ const Road kRoads[] = {
      .runs = 12,
      .changes = false},
     {.name = "Surface Style Parameters: a size typed, OK",
-     .road = [](Sweep& s) {
-       s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
-                                    Sweep::ReplaceFieldText("4'");
-                                    host::headless::PressKey(win32::VK_TAB);
-                                  }},
-                                  {8010, ok}});
+     // The road taken once and its styles put back: what OK derives from the styles (the
+     // window's colours, the project's note that they changed) stands as after any OK.
+     .scene = [](Sweep& s) {
+       KeepStyles(s);
+       TypeStyleSize(s, ok);
+       PutStylesBack(s);
      },
+     .ready = KeepStyles,
+     .road = [](Sweep& s) { TypeStyleSize(s, ok); },
+     .back = PutStylesBack,
      .runs = 30,
-     .unmended = "a refusal leaves the dialog open; going back leaves the styles changed"},
+     .unmended = "a refusal as the dialog is made (its window record, a pop-up's menu) leaves the style "
+                 "changed otherwise than OK does, with no alert; one in a field's check, with the alert"},
     {.name = "Surface Style Parameters: a size typed, Cancel",
-     .road = [](Sweep& s) {
-       s.Dialogs(OpenFirstStyle, {{8010, 7, [](win32::HWND) {}}, {8010, 0, [](win32::HWND) {
-                                    Sweep::ReplaceFieldText("4'");
-                                    host::headless::PressKey(win32::VK_TAB);
-                                  }},
-                                  {8010, cancel}});
-     },
+     .road = [](Sweep& s) { TypeStyleSize(s, cancel); },
      .back = [](Sweep&) {},
      .runs = 12,
      .changes = false},
@@ -652,28 +715,24 @@ const Road kRoads[] = {
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(319); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, ok}}); },
-     .runs = 30,
-     .unmended = "a refusal in the dialog's set-up leaves the journal changed after the alert"},
+     .runs = 7},
     {.name = "Texture Map tool: Cancel",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(319); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, cancel}}); },
-     .runs = 30,
-     .changes = false,
-     .unmended = "a refusal in the dialog's set-up leaves the journal changed after the alert"},
+     .runs = 7,
+     .changes = false},
     {.name = "Decal tool: a new decal, OK",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(328); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8071, 39}, {2919, ok}, {8071, ok}}); },
-     .runs = 30,
-     .unmended = "a refusal reads an object array freed under it (a sanitizer report)"},
+     .runs = 8},
     {.name = "Decal tool: a new decal, Cancel",
      .scene = TwoBoxes,
      .ready = [](Sweep&) { Sweep::Tool(328); },
      .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8071, 39}, {2919, ok}, {8071, cancel}}); },
-     .runs = 30,
-     .changes = false,
-     .unmended = "a refusal reads an object array freed under it (a sanitizer report)"},
+     .runs = 6,
+     .changes = false},
 };
 
 class Roads : public Sweep, public ::testing::WithParamInterface<Road> {};

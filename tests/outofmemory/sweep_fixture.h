@@ -221,7 +221,8 @@ class Sweep : public apptest::SessionTest {
   // A dialog answered by clicks: each dialog that comes up takes the next action whose
   // dialog it is (a typed text, then a click on an item); a file dialog the next action
   // for kFileDialog. A dialog no action is for is a message of the program's, noted and
-  // closed (OK while actions are left, else Cancel).
+  // closed (OK while actions are left, else Cancel); the road's own dialog, up again
+  // before a later action of its own, is cancelled.
   static constexpr std::int32_t kFileDialog = -1;
   static constexpr std::int32_t kAnyDialog = 0;  // whichever dialog of the program's is on top
   struct DialogStep {
@@ -287,7 +288,11 @@ class Sweep : public apptest::SessionTest {
         }
         if (++stuck > 20) return false;
         shown_.push_back(id);
-        win32::PostMessageA(top, win32::WM_COMMAND, next < steps.size() ? ok : cancel, 0);
+        // The road's own dialog still up where a step of another was due: a step within
+        // it failed, and the user gives it up.
+        const bool broken = std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(next), steps.end(),
+                                        [id](const DialogStep& s) { return s.dialog == id; });
+        win32::PostMessageA(top, win32::WM_COMMAND, next < steps.size() && !broken ? ok : cancel, 0);
         return true;
       }
       if (!gToolInputActive) return false;
@@ -371,7 +376,8 @@ class Sweep : public apptest::SessionTest {
       MakeWindowCurrent(s, 0);
       ShellTest::Pump();
       if (gCurrentWindow != s) continue;
-      if (gWindowRecords[s].modified) *gWindowRecords[s].modified = 0;
+      // (A window on the test's own project closes without asking, and keeps its flag.)
+      if (gWindowRecords[s].modified && gWindowRecords[s].modified != W().modified) *gWindowRecords[s].modified = 0;
       apptest::QueueMenuChoice("Windows", {4});
       ShellTest::Pump();
     }
@@ -635,8 +641,11 @@ class Sweep : public apptest::SessionTest {
     EXPECT_EQ(done.Differences(start).empty(), !road.changes) << road.name << ", nothing refused: " << done.Differences(start);
     EXPECT_EQ(MemoryAlerts().size(), 0u) << road.name << ", nothing refused";
     GoBack(road);
-    // SWEEP_DENSE=k: k times the row's runs, to look closer than the program's run does.
-    const long runs = road.runs * (std::getenv("SWEEP_DENSE") ? std::max(1L, std::atol(std::getenv("SWEEP_DENSE"))) : 1L);
+    // SWEEP_RUNS=n: n runs instead of the row's; SWEEP_DENSE=k: k times the row's runs.
+    // Both look closer than the program's run does.
+    const long runs = std::getenv("SWEEP_RUNS")    ? std::atol(std::getenv("SWEEP_RUNS"))
+                      : std::getenv("SWEEP_DENSE") ? road.runs * std::max(1L, std::atol(std::getenv("SWEEP_DENSE")))
+                                                   : road.runs;
     const long stride = tally.seen > runs ? (tally.seen + runs - 1) / runs : 1;
     // SWEEP_AT=n runs the one refusal, to look at it.
     const long only = std::getenv("SWEEP_AT") ? std::atol(std::getenv("SWEEP_AT")) : 0;
@@ -649,7 +658,8 @@ class Sweep : public apptest::SessionTest {
         // (The window set-up may keep what the road's tool made of its planes.)
         EXPECT_TRUE(before.Differences(start, false, false).empty())
             << road.name << ": going back after the road leaves " << before.Differences(start, false, false) << " ("
-            << PartsDiffering(before.project, start.project) << ")";
+            << PartsDiffering(before.project, start.project) << ")"
+            << (before.extra != start.extra ? "\n  then: " + start.extra + "\n  now:  " + before.extra : std::string());
         if (std::getenv("SWEEP_DUMP")) {
           for (const auto& [kind, text] : {std::pair{"start_setup", &start.setup}, {"again_setup", &before.setup},
                                            {"start_model", &start.project}, {"again_model", &before.project}}) {
@@ -721,6 +731,8 @@ class Sweep : public apptest::SessionTest {
                         st->newest, st->end, st->steps.c_str(), st->picks.c_str(), st->project.size());
           for (const AlertCall& a : RecordedAlerts()) std::printf("  alert %d \"%s\"\n", a.id, a.texts[0].c_str());
           for (const ErrorReport& e : RecordedErrors()) std::printf("  message %d/%d\n", e.list, e.index);
+          for (const auto& [label, st] : {std::pair{"before", &before}, {"after", &after}, {"done", &done}})
+            std::printf("  %-6s road's state %.300s\n", label, st->extra.c_str());
           std::printf("  prompts: ...%s\n", Transcript().substr(Transcript().size() > 300 ? Transcript().size() - 300 : 0).c_str());
           std::printf("  model parts differing from before: %s; from done: %s\n", PartsDiffering(after.project, before.project).c_str(),
                       PartsDiffering(after.project, done.project).c_str());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/dialogrunner.h"
@@ -533,7 +534,7 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   if (result != 1 && s.styleCopy && w.surfaceStyles) CopyNamedList(s.styleCopy, w.surfaceStyles);
   if (s.styleCopy) DisposeSurfaceStyleList(&s.styleCopy);
   CloseMappingDialog(d, started);
-  if (started) DcDisposeList();
+  DcDisposeList();
   // Cancel takes back a default mapping itself: without a journal the undo step is missing.
   if (result != 1 && s.mappingAdded && s.object) SetTextureMapping(s.object, &s.object->ring, nullptr, 0);
   // Only the dialog's own step is dropped or undone, never an earlier one.
@@ -1532,6 +1533,81 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
   return 0;
 }
 
+// The dialog's set-up; each failure it meets ends the dialog as Cancel.
+void StartDecalsDialog(DialogPtr d, std::int16_t window, ObjectRecord* o) {
+  DecalDialogState& s = gDecalDlg;
+  WindowRecord& w = gWindowRecords[window];
+  // The pane on the right takes the free screen space; the items left of it stay.
+  FitDialogToScreen(d, kDcPane, kDcLastItem, kFitAroundPreview);
+  gTextureDialogOptions = gDecalPreviewOptions & ~kTextureDragging;
+  w.projectionKind = 0;
+  gPreviewType = kPreviewWireframe;
+  OpenDecalPreview(window);
+  gCurrentDecal = -1;
+  s.mark = MarkJournal(window);
+  s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
+  // Without its step neither a failed OK nor Cancel could put the object back: the
+  // dialog ends at once (the journal's alert told why).
+  if (!s.stepRecorded && JournalTakesSteps(window)) {
+    FinishDecalsDialog(d, cancel, 0, false);
+    return;
+  }
+  if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
+    FinishDecalsDialog(d, cancel, 0, false);
+    return;
+  }
+  s.smooth = s.smoothAtOpen = IsUniformControlledMesh(o);
+  MappingObjectCentre(window, o, s.centre);
+  if (GetTextureMapping(o, o->ring, nullptr) != 0) {
+    if (!DcConfirm(GetIndCString(kDecalMessages, 1))) {
+      FinishDecalsDialog(d, cancel, 0, false);
+      return;
+    }
+    TextureMapping mapping;
+    InitTextureMapping(&mapping);
+    mapping.kind = kMappingCubic;
+    std::memcpy(mapping.origin, s.centre, sizeof s.centre);
+    mapping.flags |= kMappingStored;
+    SetTextureMapping(o, &o->ring, &mapping, 0);
+    s.mappingAdded = true;
+  }
+  s.pane = OpenMappingPreviewPane(d, window, kDcPane, 9);
+  Rect swatch{};
+  GetDialogItemRect(d, kDcSwatch, &swatch);
+  swatch = SquareItemRect(swatch);
+  SetDialogItemRect(d, kDcSwatch, &swatch);
+  ShareMappingPreview(d, window, o, &s.pane);
+  if (!DcLoad(d)) {
+    FinishDecalsDialog(d, cancel, 0, false);
+    return;
+  }
+  s.open = true;
+  InstallDialogPopup(d, 815, kDcKindTitle, kDecalKindSlot);
+  FitDialogPopupWidth(d, kDecalKindSlot);
+  InstallDialogPopup(d, 817, kDcPane, kDecalPreviewSlot);
+  SetDialogPopupBox(d, kDecalPreviewSlot, DcTypeBox());
+  InstallDialogPopup(d, 818, kDcAxisTitle, kDecalAxisSlot);
+  FitDialogPopupWidth(d, kDecalAxisSlot);
+  InstallDialogPopup(d, 823, kDcLockTitle, kDecalLockSlot);
+  FitDialogPopupWidth(d, kDecalLockSlot);
+  InstallDialogPopup(d, 825, kDcTransparency, kDecalOpacitySlot);
+  FitDialogPopupWidth(d, kDecalOpacitySlot);
+  s.popups = true;
+  DcEnableKindMenu(d, s.smooth);
+  DcRefresh(d);
+  DcComputeBoxes();
+  FitPreviewToMapping(window, true);
+  // The planes of the faces the preview shows (instances give their placed faces).
+  gPreviewFacePlanes.clear();
+  if (GatherFacePlanes(window, o, &gPreviewFacePlanes) != 0) {
+    FinishDecalsDialog(d, cancel, 0, true);
+    return;
+  }
+  // The surface grid of parametric decals; an object it cannot describe simply has none.
+  if (s.smooth) BuildParametricGrid(1, o);
+  ShowMappingDialog(d, window, DecalsDialogEventFilter, DecalsDialogItemHit);
+}
+
 win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
   DecalDialogState& s = gDecalDlg;
   switch (message) {
@@ -1543,85 +1619,30 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
         return win32::TRUE;
       }
       WindowRecord& w = gWindowRecords[window];
-      // The pane on the right takes the free screen space; the items left of it stay.
-      FitDialogToScreen(d, kDcPane, kDcLastItem, kFitAroundPreview);
       s = DecalDialogState{};
       s.dialog = d;
       s.window = window;
       s.object = o;
       s.objectIndex = gTextureMapObject;
       s.savedOptions = gTextureDialogOptions;
-      gTextureDialogOptions = gDecalPreviewOptions & ~kTextureDragging;
       s.savedProjection = w.projectionKind;
-      w.projectionKind = 0;
       s.modifiedAtOpening = w.modified ? *w.modified : 0;
-      s.savedGroups = gFaceGroupTable;
       s.savedCurrentGroup = gCurrentGroup;
-      gPreviewType = kPreviewWireframe;
-      OpenDecalPreview(window);
-      gCurrentDecal = -1;
-      s.mark = MarkJournal(window);
-      s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
-      // Without its step neither a failed OK nor Cancel could put the object back: the
-      // dialog ends at once (the journal's alert told why).
-      if (!s.stepRecorded && JournalTakesSteps(window)) {
-        FinishDecalsDialog(d, cancel, 0, false);
+      try {
+        s.savedGroups = gFaceGroupTable;
+      } catch (const std::bad_alloc&) {
+        ReportMemoryError(kDecalsDialogId, 0);
+        EndMappingDialog(d, cancel, 0);
         return win32::TRUE;
       }
-      if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
-        FinishDecalsDialog(d, cancel, 0, false);
-        return win32::TRUE;
+      // Memory refused part-way through the set-up ends the dialog as Cancel does, which
+      // takes back what the set-up did so far (the default mapping, its step, the copies).
+      try {
+        StartDecalsDialog(d, window, o);
+      } catch (const std::bad_alloc&) {
+        ReportMemoryError(kDecalsDialogId, 0);
+        FinishDecalsDialog(d, cancel, 0, s.popups);
       }
-      s.smooth = s.smoothAtOpen = IsUniformControlledMesh(o);
-      MappingObjectCentre(window, o, s.centre);
-      if (GetTextureMapping(o, o->ring, nullptr) != 0) {
-        if (!DcConfirm(GetIndCString(kDecalMessages, 1))) {
-          FinishDecalsDialog(d, cancel, 0, false);
-          return win32::TRUE;
-        }
-        TextureMapping mapping;
-        InitTextureMapping(&mapping);
-        mapping.kind = kMappingCubic;
-        std::memcpy(mapping.origin, s.centre, sizeof s.centre);
-        mapping.flags |= kMappingStored;
-        SetTextureMapping(o, &o->ring, &mapping, 0);
-        s.mappingAdded = true;
-      }
-      s.pane = OpenMappingPreviewPane(d, window, kDcPane, 9);
-      Rect swatch{};
-      GetDialogItemRect(d, kDcSwatch, &swatch);
-      swatch = SquareItemRect(swatch);
-      SetDialogItemRect(d, kDcSwatch, &swatch);
-      ShareMappingPreview(d, window, o, &s.pane);
-      if (!DcLoad(d)) {
-        FinishDecalsDialog(d, cancel, 0, false);
-        return win32::TRUE;
-      }
-      s.open = true;
-      InstallDialogPopup(d, 815, kDcKindTitle, kDecalKindSlot);
-      FitDialogPopupWidth(d, kDecalKindSlot);
-      InstallDialogPopup(d, 817, kDcPane, kDecalPreviewSlot);
-      SetDialogPopupBox(d, kDecalPreviewSlot, DcTypeBox());
-      InstallDialogPopup(d, 818, kDcAxisTitle, kDecalAxisSlot);
-      FitDialogPopupWidth(d, kDecalAxisSlot);
-      InstallDialogPopup(d, 823, kDcLockTitle, kDecalLockSlot);
-      FitDialogPopupWidth(d, kDecalLockSlot);
-      InstallDialogPopup(d, 825, kDcTransparency, kDecalOpacitySlot);
-      FitDialogPopupWidth(d, kDecalOpacitySlot);
-      s.popups = true;
-      DcEnableKindMenu(d, s.smooth);
-      DcRefresh(d);
-      DcComputeBoxes();
-      FitPreviewToMapping(window, true);
-      // The planes of the faces the preview shows (instances give their placed faces).
-      gPreviewFacePlanes.clear();
-      if (GatherFacePlanes(window, o, &gPreviewFacePlanes) != 0) {
-        FinishDecalsDialog(d, cancel, 0, true);
-        return win32::TRUE;
-      }
-      // The surface grid of parametric decals; an object it cannot describe simply has none.
-      if (s.smooth) BuildParametricGrid(1, o);
-      ShowMappingDialog(d, window, DecalsDialogEventFilter, DecalsDialogItemHit);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {

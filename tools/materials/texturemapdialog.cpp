@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/dialogrunner.h"
@@ -75,6 +76,7 @@ constexpr std::int16_t kTexTypeTitle = 23, kTexShowObject = 24, kTexShowMapping 
                        kTexSolidSize = 52, kTexCentreUp = 55, kTexMirrorUp = 56, kTexFlip = 57, kTexPercentU = 61,
                        kTexPercentV = 62, kTexLockTitle = 22;
 constexpr std::int16_t kTexSwatchItem = 999;
+constexpr std::int16_t kTextureMapDialogId = 8008;
 // The pane's nine buttons: five views, zoom, pan, rotate and the arrow that places.
 constexpr std::int16_t kTexPaneButtons = 0x1FF;
 
@@ -1351,6 +1353,92 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   return 0;
 }
 
+// The dialog's set-up after the state it gives back is kept; each failure it meets ends
+// the dialog as Cancel.
+void StartTextureDialog(DialogPtr d, std::int16_t window, ObjectRecord* o) {
+  TextureDialogState& s = gTexDialog;
+  WindowRecord& w = gWindowRecords[window];
+  EnvironmentSettings* e = WindowEnvironment(window);
+  s.decomposeCleared = e && (e->flags & kEnvironmentDecompose);
+  if (s.decomposeCleared) e->flags &= ~kEnvironmentDecompose;
+  s.uniformMesh = IsUniformControlledMesh(o);
+  gPreviewType = kPreviewWireframe;
+  FreeTextureGroups();
+  TextureMapping* m = s.objectMapping;
+  MappingObjectCentre(window, o, s.centre);
+  s.mark = MarkJournal(window);
+  // Without its step neither a failed OK nor Cancel could put the object back: the
+  // dialog ends at once (the journal's alert told why).
+  if (!JournalStep(window, kStepObjectChanged, s.objectIndex)) {
+    FinishTextureDialog(d, cancel, -2);
+    return;
+  }
+  if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
+    FinishTextureDialog(d, cancel, -2);
+    return;
+  }
+  s.pane = OpenMappingPreviewPane(d, window, kTexPreviewItem, 8);
+  if (!s.uniformMesh && m->kind == kMappingParametric) {
+    m->kind = kMappingCubic;
+    m->uSize = m->vSize = DefaultMappingSize();
+    std::memcpy(m->origin, s.centre, sizeof s.centre);
+  }
+  if (CollectTextureGroups(o, true, true, true) != 0) {
+    FinishTextureDialog(d, cancel, -2);
+    return;
+  }
+  if (gFaceGroupTable.empty() && o->lastFace >= 0) gFaceGroupTable.assign(static_cast<std::size_t>(o->lastFace + 1), -1);
+  // Every face's plane, for the tiles and for placing the mapping on a picked face.
+  gPreviewFacePlanes.clear();
+  GatherFacePlanes(window, o, &gPreviewFacePlanes);
+  if (m->kind == kMappingParametric) {
+    m->uSize = MappingReciprocal(m->uSize);
+    m->vSize = MappingReciprocal(m->vSize);
+  }
+  auto imageLock = [](TextureMapping& t) {
+    if ((t.flags & kMappingLockSize) && MappingLockKind(t) >= kLockImageMap)
+      SetMappingLockKind(&t, kLockCurrentProportions);
+  };
+  imageLock(*m);
+  for (TextureMapping& g : gTextureGroups) imageLock(g);
+  // Revert comes back to the mapping in the dialog's own form.
+  s.opening = *m;
+  gCurrentGroup = -1;
+  gCurrentMapping = m;
+  s.parametric = MappingValueSet{{0.5, 0.5, 0}, 1.0, 1.0};
+  if (m->kind == kMappingParametric)
+    s.other = MappingValueSet{{s.centre[0], s.centre[1], s.centre[2]}, 1.0, 1.0};
+  s.open = true;
+  RefreshTextureFields(d);
+  InstallDialogPopup(d, 815, kTexTypeTitle, kTextureKindSlot);
+  FitDialogPopupWidth(d, kTextureKindSlot);
+  InstallDialogPopup(d, 816, kTexGroupTitle, kTextureGroupSlot);
+  FitDialogPopupWidth(d, kTextureGroupSlot);
+  InstallDialogPopup(d, 817, kTexPreviewItem, kTexturePreviewSlot);
+  SetDialogPopupBox(d, kTexturePreviewSlot, TexPreviewTypeBox(s.pane));
+  InstallDialogPopup(d, 818, kTexAxisTitle, kTextureAxisSlot);
+  FitDialogPopupWidth(d, kTextureAxisSlot);
+  InstallDialogPopup(d, 823, kTexLockTitle, kTextureLockSlot);
+  FitDialogPopupWidth(d, kTextureLockSlot);
+  TexEnableKindMenu(s.uniformMesh && gTextureGroups.empty());
+  TexComputeBoxes();
+  FitPreviewToMapping(window, true);
+  // The surface grid a parametric mapping is shown and dragged on; a mesh it cannot
+  // describe simply has none.
+  if (s.uniformMesh) {
+    SelectPreviewPane(1);
+    BuildParametricGrid(1, o);
+  }
+  const std::int16_t first = m->kind == kMappingParametric ? kMapItemUTiles : kMapItemOriginX;
+  TexRememberFocus(d, first);
+  SelIText(d, first, 0, 32767);
+  EnableMappingFields(d, m, m->kind, o);
+  TexRebuildGroupMenu();
+  CollectGroupStyles(d, o, -1);
+  UpdateLockMenu(d, s.styles.empty() ? -1 : s.styles[0], kTextureLockSlot);
+  ShowMappingDialog(d, window, TextureMapDialogFilter, TextureMapDialogItem);
+}
+
 win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
   TextureDialogState& s = gTexDialog;
   switch (message) {
@@ -1373,85 +1461,14 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       s.modifiedAtOpening = w.modified ? *w.modified : 0;
       s.savedProjection = w.projectionKind;
       w.projectionKind = 0;
-      EnvironmentSettings* e = WindowEnvironment(window);
-      s.decomposeCleared = e && (e->flags & kEnvironmentDecompose);
-      if (s.decomposeCleared) e->flags &= ~kEnvironmentDecompose;
-      s.uniformMesh = IsUniformControlledMesh(o);
-      gPreviewType = kPreviewWireframe;
-      FreeTextureGroups();
-      TextureMapping* m = s.objectMapping;
-      MappingObjectCentre(window, o, s.centre);
-      s.mark = MarkJournal(window);
-      // Without its step neither a failed OK nor Cancel could put the object back: the
-      // dialog ends at once (the journal's alert told why).
-      if (!JournalStep(window, kStepObjectChanged, s.objectIndex)) {
+      // Memory refused part-way through the set-up ends the dialog as Cancel does, which
+      // takes back what the set-up did so far (its step, the copies, the preview).
+      try {
+        StartTextureDialog(d, window, o);
+      } catch (const std::bad_alloc&) {
+        ReportMemoryError(kTextureMapDialogId, 0);
         FinishTextureDialog(d, cancel, -2);
-        return win32::TRUE;
       }
-      if (w.surfaceStyles && !CopyStylesForCancel(w.surfaceStyles, &s.styleCopy)) {
-        FinishTextureDialog(d, cancel, -2);
-        return win32::TRUE;
-      }
-      s.pane = OpenMappingPreviewPane(d, window, kTexPreviewItem, 8);
-      if (!s.uniformMesh && m->kind == kMappingParametric) {
-        m->kind = kMappingCubic;
-        m->uSize = m->vSize = DefaultMappingSize();
-        std::memcpy(m->origin, s.centre, sizeof s.centre);
-      }
-      if (CollectTextureGroups(o, true, true, true) != 0) {
-        FinishTextureDialog(d, cancel, -2);
-        return win32::TRUE;
-      }
-      if (gFaceGroupTable.empty() && o->lastFace >= 0) gFaceGroupTable.assign(static_cast<std::size_t>(o->lastFace + 1), -1);
-      // Every face's plane, for the tiles and for placing the mapping on a picked face.
-      gPreviewFacePlanes.clear();
-      GatherFacePlanes(window, o, &gPreviewFacePlanes);
-      if (m->kind == kMappingParametric) {
-        m->uSize = MappingReciprocal(m->uSize);
-        m->vSize = MappingReciprocal(m->vSize);
-      }
-      auto imageLock = [](TextureMapping& t) {
-        if ((t.flags & kMappingLockSize) && MappingLockKind(t) >= kLockImageMap)
-          SetMappingLockKind(&t, kLockCurrentProportions);
-      };
-      imageLock(*m);
-      for (TextureMapping& g : gTextureGroups) imageLock(g);
-      // Revert comes back to the mapping in the dialog's own form.
-      s.opening = *m;
-      gCurrentGroup = -1;
-      gCurrentMapping = m;
-      s.parametric = MappingValueSet{{0.5, 0.5, 0}, 1.0, 1.0};
-      if (m->kind == kMappingParametric)
-        s.other = MappingValueSet{{s.centre[0], s.centre[1], s.centre[2]}, 1.0, 1.0};
-      s.open = true;
-      RefreshTextureFields(d);
-      InstallDialogPopup(d, 815, kTexTypeTitle, kTextureKindSlot);
-      FitDialogPopupWidth(d, kTextureKindSlot);
-      InstallDialogPopup(d, 816, kTexGroupTitle, kTextureGroupSlot);
-      FitDialogPopupWidth(d, kTextureGroupSlot);
-      InstallDialogPopup(d, 817, kTexPreviewItem, kTexturePreviewSlot);
-      SetDialogPopupBox(d, kTexturePreviewSlot, TexPreviewTypeBox(s.pane));
-      InstallDialogPopup(d, 818, kTexAxisTitle, kTextureAxisSlot);
-      FitDialogPopupWidth(d, kTextureAxisSlot);
-      InstallDialogPopup(d, 823, kTexLockTitle, kTextureLockSlot);
-      FitDialogPopupWidth(d, kTextureLockSlot);
-      TexEnableKindMenu(s.uniformMesh && gTextureGroups.empty());
-      TexComputeBoxes();
-      FitPreviewToMapping(window, true);
-      // The surface grid a parametric mapping is shown and dragged on; a mesh it cannot
-      // describe simply has none.
-      if (s.uniformMesh) {
-        SelectPreviewPane(1);
-        BuildParametricGrid(1, o);
-      }
-      const std::int16_t first = m->kind == kMappingParametric ? kMapItemUTiles : kMapItemOriginX;
-      TexRememberFocus(d, first);
-      SelIText(d, first, 0, 32767);
-      EnableMappingFields(d, m, m->kind, o);
-      TexRebuildGroupMenu();
-      CollectGroupStyles(d, o, -1);
-      UpdateLockMenu(d, s.styles.empty() ? -1 : s.styles[0], kTextureLockSlot);
-      ShowMappingDialog(d, window, TextureMapDialogFilter, TextureMapDialogItem);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {
