@@ -260,12 +260,10 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
   script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });
   script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-  SelectTool(kDefinitionTool);
-  gActiveToolId = kDefinitionTool;
+  ChooseFromTools(kDefinitionTool);
   const Point edge = EdgePoint(wide);
   RunScript(script, [&] { ToolClick(edge); });
-  SelectTool(190);
-  gActiveToolId = 190;
+  ChooseFromTools(kPointerTool);
   EXPECT_EQ(gKeepExistingHandle, 1);
   EXPECT_NEAR(LevelWidth("Door"), WidthOf(wide), 1e-6) << "the new level";
   ASSERT_NE(Instance(), nullptr);
@@ -325,9 +323,9 @@ TEST_F(SymbolRedefinition, ARenamedDefinitionIsFoundByTheDefinitionNestingIt) {
   ASSERT_STREQ(LiveDefinition(slot_, library_, seatIndex)->name, "Stool");
 
   // The library as its file holds it.
-  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
-  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  UnloadAndLoadTheLibrary();
   library_ = LibraryTableOf(slot_)->currentLibrary;
+  ASSERT_GE(library_, 0);
   FindSymbolDefinition(slot_, library_, "Chair", 0, &chair, &has);
   ASSERT_GE(chair, 0);
   ASSERT_EQ(LoadSymbolLevelObjects(slot_, library_, chair, 0, 0, false, false), 0);
@@ -369,9 +367,9 @@ TEST_F(SymbolRedefinition, AChangedDefinitionLoadsOnlyTheLevelsNestingIt) {
   ASSERT_GT(LevelWidth("Table"), 0);
 
   // The library as its file holds it: only "Seat", which the project shows, is loaded.
-  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
-  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  UnloadAndLoadTheLibrary();
   library_ = LibraryTableOf(slot_)->currentLibrary;
+  ASSERT_GE(library_, 0);
   const auto level = [&](const char* name) -> const SymbolLevel& {
     std::int16_t index = -1, has = 0;
     FindSymbolDefinition(slot_, library_, name, 0, &index, &has);
@@ -416,12 +414,10 @@ TEST_F(SymbolRedefinition, TextsAreDrawnInTheirThumbnails) {
       win32::SetDlgItemTextA(d, 4, "H");
     });
     text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    SelectTool(360);
-    gActiveToolId = 360;
+    ChooseFromTools(360);
     const std::int32_t before = *W().project.lastObject;
     RunScript(text, [&] { ToolClick(middle); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
     ASSERT_EQ(*W().project.lastObject, before + 1);
     const std::int32_t placed = *W().project.lastObject;
     ASSERT_NE(W().project.objects[placed].text, nullptr);
@@ -507,11 +503,9 @@ TEST_F(SymbolRedefinition, AClickedOriginAndATypedHandleMakeTheDefinition) {
     });
     script.Fill(kNamePrompt, 4, name);
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    SelectTool(kDefinitionTool);
-    gActiveToolId = kDefinitionTool;
+    ChooseFromTools(kDefinitionTool);
     RunScript(script, [&] { ToolClick(EdgePoint(rectangle)); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
     std::int16_t index = -1, has = 0;
     FindSymbolDefinition(slot_, library_, name.c_str(), 0, &index, &has);
     ASSERT_GE(index, 0) << "the definition was made";
