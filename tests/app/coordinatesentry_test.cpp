@@ -207,8 +207,7 @@ TEST_F(CoordinatesEntry, ATypedCornerAbandonedWithEscapeLeavesNoMarks) {
       }
     return out;
   };
-  SelectTool(230);
-  gActiveToolId = 230;
+  ASSERT_TRUE(ChooseToolInPalette(230, [] { Pump(); }));  // the rectangle
   const Point rest = Screen({20, 10, 0});
   host::headless::MoveMouse(rest.h, rest.v);
   Pump();

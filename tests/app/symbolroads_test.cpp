@@ -1,5 +1,7 @@
 // The symbol library dialogs on the user's road in the started program: a library made
 // from Options > Symbols, its definitions edited and overviewed from Symbol Libraries....
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -352,6 +354,44 @@ TEST_F(SymbolRoads, ACompactionErrorIsToldOnce) {
   gCompactOptions = options;
   EXPECT_EQ(FileAlerts().size(), 1u) << "told once";
   for (const AlertCall& a : RecordedAlerts()) EXPECT_NE(a.id, 172) << "no report of a reduction";
+}
+
+// A compacted library is a new file renamed over the old: it keeps the old one's permissions,
+// whoever may read the library before may read it after. Each round the definition is
+// duplicated and the copy deleted, so the file holds dead records, and Symbol Libraries...,
+// Compact... with Clean File checked gives them back.
+TEST_F(SymbolRoads, CompactionKeepsTheLibrarysPermissions) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0", "10"});
+  InstanceOfAll(folder.path());
+  const std::string path = folder.path() + "/Shadows.qlb";
+  const std::uint8_t options = gCompactOptions;
+  for (const mode_t mode : {mode_t{0664}, mode_t{0640}}) {
+    SCOPED_TRACE(mode);
+    RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+               {{kLibraries, kDuplicateButton}, {kNamePrompt, ok}, {kLibraries, kDeleteButton}, {kLibraries, ok}});
+    const std::int16_t lib = SlotOf("Shadows.qlb");
+    ASSERT_GE(lib, 0);
+    ASSERT_TRUE(LibraryTableOf(slot_)->libraries[lib].flags & kLibraryDeadRecords);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const std::size_t before = FileBytes(path).size();
+    AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+                 {ClickDialogItem(kCompactButton),
+                  [] {
+                    ASSERT_GE(gDialogDepth, 0);
+                    ASSERT_EQ(gDialogLevels[gDialogDepth].dialogId, kCompactOptions);
+                    const win32::HWND top = gDialogWindows[gDialogDepth];
+                    if (!dialogtest::ItemChecked(top, kCleanFile)) dialogtest::ClickItem(top, kCleanFile);
+                  },
+                  ClickDialogItem(ok), ClickDialogItem(ok)});
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << (after.st_mode & 07777);
+    EXPECT_LT(static_cast<std::size_t>(after.st_size), before) << "compacted";
+  }
+  gCompactOptions = options;
 }
 
 // A box made a definition (the box kept) and the definition placed beside it: in Hidden

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "display/cities.h"
 #include "display/lights.h"
@@ -52,6 +53,34 @@ class SunDialogsTest : public OptionsTest {
     return Run(2950, std::move(steps));
   }
   std::int16_t sun_ = -1;
+
+  // The Geographic Position dialog's city list: the row whose name holds `city`, -1 none.
+  static constexpr int kCityList = 23;
+  static int CityRow(win32::HWND d, const std::string& city) {
+    const auto count = win32::SendDlgItemMessageA(d, kCityList, win32::LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+      char text[256] = {};
+      win32::SendDlgItemMessageA(d, kCityList, win32::LB_GETTEXT, static_cast<win32::WPARAM>(i),
+                                 reinterpret_cast<win32::LPARAM>(text));
+      if (std::string(text).find(city) != std::string::npos) return i;
+    }
+    return -1;
+  }
+  // Whether the row lies wholly inside the list's box.
+  static bool RowShown(win32::HWND d, int row) {
+    win32::RECT r{}, box{};
+    if (!dialogtest::ListRowScreenRect(d, kCityList, row, &r)) return false;
+    win32::GetWindowRect(win32::GetDlgItem(d, kCityList), &box);
+    return r.top >= box.top && r.bottom <= box.bottom;
+  }
+  // The mouse wheel turned over the list, which has the keys, until the row shows.
+  static void ScrollListTo(win32::HWND d, int row) {
+    if (row < 0 || RowShown(d, row)) return;
+    const int top = static_cast<int>(win32::SendDlgItemMessageA(d, kCityList, win32::LB_GETTOPINDEX, 0, 0));
+    // A notch is three rows: the row comes out within the first three shown.
+    const int notches = row > top ? (row - top) / 3 : -((top - row + 2) / 3);
+    host::headless::Wheel(-120 * notches);
+  }
 };
 
 TEST_F(SunDialogsTest, TypedTimesFollowTheAmPmButtons) {
@@ -236,10 +265,29 @@ TEST_F(SunDialogsTest, ASiteOffItsZoneMeridianHasTheAlmanacsSun) {
     // At least half an hour of sun time between the site and its zone's meridian.
     ASSERT_GT(std::fabs(sites[k].longitude - 15 * sites[k].zone), 7.5f) << c.city;
     WithSite(40, c.hour);
-    SunRecord r = Record();
-    r.location = sites[k].id, r.daylightSaving = 0;
-    SetRecord(r);
-    RunSun(optionstest::Steps({{Click(2950, 7), Ok(2949)}, Fill(2950, 10, c.typed), {Ok(2950)}}));
+    // Choose Site..., a click into the city list, the wheel until the city's row shows, a
+    // click on it, OK; Daylight Savings left off.
+    int row = -1;
+    RunSun(optionstest::Steps(
+        {{Click(2950, 7), Do(2949,
+                             [&](win32::HWND d) {
+                               row = CityRow(d, c.city);
+                               const int top =
+                                   static_cast<int>(win32::SendDlgItemMessageA(d, kCityList, win32::LB_GETTOPINDEX, 0, 0));
+                               EXPECT_TRUE(dialogtest::ClickListRow(d, kCityList, top));
+                             }),
+          Do(2949, [&](win32::HWND d) { ScrollListTo(d, row); }),
+          Do(2949,
+             [&](win32::HWND d) {
+               EXPECT_TRUE(RowShown(d, row)) << c.city;
+               host::headless::AdvanceClock(2000);  // not a double click with the first
+               dialogtest::ClickListRow(d, kCityList, row);
+             }),
+          Ok(2949), Do(2950, [](win32::HWND d) {
+            if (dialogtest::ItemChecked(d, 14)) ClickItem(d, 14);
+          })},
+         Fill(2950, 10, c.typed),
+         {Ok(2950)}}));
     const SunRecord taken = Record();
     ASSERT_EQ(taken.location, sites[k].id) << c.city;
     const double ut = taken.dateTime[3] + taken.dateTime[4] / 60.0 - taken.timeZone;

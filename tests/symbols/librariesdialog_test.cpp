@@ -1,7 +1,5 @@
 // The Symbol Libraries dialog's commands: available buttons, name order, compaction,
 // deleting and duplicating definitions, choosing a library in the list.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <string>
 
@@ -96,33 +94,6 @@ TEST_F(LibrariesDialog, CompactionShrinksReportsAndFailsAsAFileError) {
   EXPECT_STREQ(report, "");
   ASSERT_FALSE(RecordedAlerts().empty());
   EXPECT_NE(RecordedAlerts().back().id, 172);
-}
-
-// A compacted library is a new file renamed over the old: it keeps the old one's permissions,
-// whoever may read the library before may read it after.
-TEST_F(LibrariesDialog, CompactionKeepsTheLibrarysPermissions) {
-  const std::int16_t lib = NewLibrary("Lib");
-  ScratchCube();
-  const std::int16_t d = WriteLevel(lib, -1, 0, "Cube");
-  OpenLibrary(kSlot, lib)->currentDefinition = d;
-  ScratchCube({2, 0, 0});
-  WriteLevel(lib, d, 0, "Cube", {0, 0, 0}, 0, true);
-  OpenLibrary(kSlot, lib)->flags |= kLibraryDeadRecords;
-  for (mode_t mode : {mode_t{0664}, mode_t{0640}}) {
-    ASSERT_EQ(::chmod(PathOf("Lib").c_str(), mode), 0);
-    const std::size_t before = ReadLibraryBytes(PathOf("Lib")).size();
-    char report[128];
-    ASSERT_EQ(CompactCurrentLibrary(kSlot, 2, report), 0);
-    struct stat after {};
-    ASSERT_EQ(::stat(PathOf("Lib").c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << (after.st_mode & 07777);
-    if (mode == 0664) {
-      EXPECT_LT(static_cast<std::size_t>(after.st_size), before) << "compacted";
-    }
-    // Dead records again for the next round.
-    WriteLevel(lib, d, 0, "Cube", {0, 0, 0}, 0, true);
-    OpenLibrary(kSlot, lib)->flags |= kLibraryDeadRecords;
-  }
 }
 
 TEST_F(LibrariesDialog, DeleteDuplicateAndLibraryRows) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/road_fixture.h"
 #include "toolbox/files.h"
+#include "ui/dialogkit.h"
+#include "tools/symbols/librariesdialog.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/paths.h"
 #include "views/viewstate.h"
 #include "input/toolinput.h"
 #include "platform/host/headless.h"
@@ -38,6 +43,7 @@ namespace {
 constexpr std::int16_t kDefinitionTool = 365;
 constexpr std::int32_t kNamePrompt = 2919;
 constexpr std::int32_t kOverrideQuestion = 5087;
+constexpr std::int16_t kPointerTool = 190;
 
 std::vector<char> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,11 +77,49 @@ class SymbolRedefinition : public roadtest::RoadWindowTest {
     script.Fill(kNamePrompt, 4, name);
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
     if (answer) script.Add(kOverrideQuestion, [answer](win32::HWND d) { dialogtest::ClickItem(d, answer); });
-    SelectTool(kDefinitionTool);
-    gActiveToolId = kDefinitionTool;
+    ChooseFromTools(kDefinitionTool);
     RunScript(script, [&] { ToolClick(at); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
+  }
+
+  // A tool chosen from the Tools palette, as a user does.
+  static void ChooseFromTools(std::int16_t tool) {
+    EXPECT_TRUE(apptest::ChooseToolInPalette(tool, [] { Pump(); })) << "tool " << tool;
+  }
+
+  // Options > Symbols > Symbol Libraries...: a click on the library's row, Unload..., then
+  // Load... with the file's path typed, and OK.
+  void UnloadAndLoadTheLibrary() {
+    const std::string path = win32::WindowsPath(folder_.path()) + "\\Doors.qlb";
+    const auto click = [](int item) {
+      return [item] { dialogtest::ClickItem(gDialogWindows[gDialogDepth], item); };
+    };
+    std::vector<std::function<void()>> steps = {
+        [] {
+          const win32::HWND top = gDialogWindows[gDialogDepth];
+          Rect list{};
+          GetDialogItemRect(top, kLibrariesList, &list);
+          dialogtest::ClickLocal(top, Point{static_cast<std::int16_t>(list.left + 10), static_cast<std::int16_t>(list.top + 7)});
+        },
+        click(kLibrariesUnload), click(kLibrariesLoad),
+        [path] {
+          const win32::HWND dialog = win32::GetActiveWindow();
+          win32::SetDlgItemTextA(dialog, win32::edt1, path.c_str());
+          win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
+        },
+        click(ok)};
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (next >= steps.size()) return false;
+      host::headless::AdvanceClock(2000);
+      steps[next++]();
+      return true;
+    });
+    EXPECT_TRUE(apptest::QueueMenuChoice("Options", {14, 1}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(next, steps.size()) << "steps left";
+    EXPECT_EQ(gDialogDepth, -1) << "a dialog left open";
   }
 
   // Options > Symbols > Definition Options...: "Pick Origin", and through its Status Of
@@ -216,12 +260,10 @@ TEST_F(SymbolRedefinition, KeepHandleLeavesThePlacedInstanceWhereItStands) {
   script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
   script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });
   script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-  SelectTool(kDefinitionTool);
-  gActiveToolId = kDefinitionTool;
+  ChooseFromTools(kDefinitionTool);
   const Point edge = EdgePoint(wide);
   RunScript(script, [&] { ToolClick(edge); });
-  SelectTool(190);
-  gActiveToolId = 190;
+  ChooseFromTools(kPointerTool);
   EXPECT_EQ(gKeepExistingHandle, 1);
   EXPECT_NEAR(LevelWidth("Door"), WidthOf(wide), 1e-6) << "the new level";
   ASSERT_NE(Instance(), nullptr);
@@ -281,9 +323,9 @@ TEST_F(SymbolRedefinition, ARenamedDefinitionIsFoundByTheDefinitionNestingIt) {
   ASSERT_STREQ(LiveDefinition(slot_, library_, seatIndex)->name, "Stool");
 
   // The library as its file holds it.
-  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
-  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  UnloadAndLoadTheLibrary();
   library_ = LibraryTableOf(slot_)->currentLibrary;
+  ASSERT_GE(library_, 0);
   FindSymbolDefinition(slot_, library_, "Chair", 0, &chair, &has);
   ASSERT_GE(chair, 0);
   ASSERT_EQ(LoadSymbolLevelObjects(slot_, library_, chair, 0, 0, false, false), 0);
@@ -325,9 +367,9 @@ TEST_F(SymbolRedefinition, AChangedDefinitionLoadsOnlyTheLevelsNestingIt) {
   ASSERT_GT(LevelWidth("Table"), 0);
 
   // The library as its file holds it: only "Seat", which the project shows, is loaded.
-  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
-  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  UnloadAndLoadTheLibrary();
   library_ = LibraryTableOf(slot_)->currentLibrary;
+  ASSERT_GE(library_, 0);
   const auto level = [&](const char* name) -> const SymbolLevel& {
     std::int16_t index = -1, has = 0;
     FindSymbolDefinition(slot_, library_, name, 0, &index, &has);
@@ -372,12 +414,10 @@ TEST_F(SymbolRedefinition, TextsAreDrawnInTheirThumbnails) {
       win32::SetDlgItemTextA(d, 4, "H");
     });
     text.Add(2964, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    SelectTool(360);
-    gActiveToolId = 360;
+    ChooseFromTools(360);
     const std::int32_t before = *W().project.lastObject;
     RunScript(text, [&] { ToolClick(middle); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
     ASSERT_EQ(*W().project.lastObject, before + 1);
     const std::int32_t placed = *W().project.lastObject;
     ASSERT_NE(W().project.objects[placed].text, nullptr);
@@ -463,11 +503,9 @@ TEST_F(SymbolRedefinition, AClickedOriginAndATypedHandleMakeTheDefinition) {
     });
     script.Fill(kNamePrompt, 4, name);
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    SelectTool(kDefinitionTool);
-    gActiveToolId = kDefinitionTool;
+    ChooseFromTools(kDefinitionTool);
     RunScript(script, [&] { ToolClick(EdgePoint(rectangle)); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
     std::int16_t index = -1, has = 0;
     FindSymbolDefinition(slot_, library_, name.c_str(), 0, &index, &has);
     ASSERT_GE(index, 0) << "the definition was made";
@@ -516,11 +554,9 @@ TEST_F(SymbolRedefinition, ARedefinitionTakesItsClickedOriginAndTheHandleTypedFr
     script.Fill(kNamePrompt, 4, "Crate");
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
     if (index >= 0) script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    SelectTool(kDefinitionTool);
-    gActiveToolId = kDefinitionTool;
+    ChooseFromTools(kDefinitionTool);
     RunScript(script, [&] { ToolClick(EdgePoint(object)); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
     ASSERT_TRUE(script.Done());
     FindSymbolDefinition(slot_, library_, "Crate", 0, &index, &has);
     ASSERT_GE(index, 0);
@@ -624,11 +660,9 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
     script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });
     script.Add(kOverrideQuestion, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    SelectTool(kDefinitionTool);
-    gActiveToolId = kDefinitionTool;
+    ChooseFromTools(kDefinitionTool);
     RunScript(script, [&] { ToolClick(edge); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
   }
   ASSERT_EQ(LiveObjects().size(), 2u);
   compare("redefined");
@@ -639,12 +673,10 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
     dialogtest::Script script;
     script.Fill(kNamePrompt, 4, "Frame");
     script.Add(kNamePrompt, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
-    SelectTool(kDefinitionTool);
-    gActiveToolId = kDefinitionTool;
+    ChooseFromTools(kDefinitionTool);
     // Keep Handle leaves the instance where it stands: its new level's edge lies on the origin.
     RunScript(script, [&] { ToolClick(origin); });
-    SelectTool(190);
-    gActiveToolId = 190;
+    ChooseFromTools(kPointerTool);
   }
   std::int16_t frame = -1, doorIndex = -1, has = 0;
   FindSymbolDefinition(slot_, library_, "Frame", 0, &frame, &has);
@@ -659,9 +691,11 @@ TEST_F(SymbolRedefinition, LumenFieldShowsTheInstancesShadedRenderShowsAfterTheD
   ASSERT_STREQ(LiveDefinition(slot_, library_, doorIndex)->name, "Leaf");
   compare("renamed");
 
-  ASSERT_EQ(UnloadSymbolLibrary(slot_, library_, false), 0);
-  ASSERT_EQ(LoadSymbolLibrary(slot_, folderNumber_, "Doors.qlb", false, false), 0);
+  UnloadAndLoadTheLibrary();
   library_ = LibraryTableOf(slot_)->currentLibrary;
+  ASSERT_GE(library_, 0);
+  FindSymbolDefinition(slot_, library_, "Frame", 0, &frame, &has);
+  ASSERT_GE(frame, 0) << "the library loaded again";
   compare("loaded again");
 }
 
