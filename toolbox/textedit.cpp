@@ -22,6 +22,9 @@ namespace {
 std::vector<char> gStaging;
 // 1 while a click has been handed to the owner and TEClick is awaited.
 std::int16_t gClickPhase = 0;
+// Set while TEClick hands its press to the field: any other press is the user's and goes
+// to the owner, also when an owner let the last one go without TEClick.
+bool gClickFromOwner = false;
 
 constexpr DWORD kFieldStyle = WS_CHILD | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
 
@@ -114,11 +117,13 @@ LRESULT TEFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDOWN: {
       // The second press of a double click goes to the owner as a press too: it counts
       // the clicks (a double click on a name being edited opens what the name names).
+      const bool fromOwner = gClickFromOwner;
+      gClickFromOwner = false;
       if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK) {
         if (gClickPhase != 0) return 0;
         message = message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
       }
-      if (gClickPhase == 0) {
+      if (!fromOwner) {
         gClickPhase = 1;
         {
           FieldData d(field);
@@ -711,9 +716,11 @@ void TEClick(Point point, bool extend, TEHandle hTE) {
   SetFocus(field);
   OwnerLocalToChildPoint(field, &point);
   gClickPhase = 1;
+  gClickFromOwner = true;
   WPARAM flags = MK_LBUTTON | (extend ? MK_SHIFT : 0);
   SendMessageA(field, WM_LBUTTONDOWN, flags,
                static_cast<LPARAM>(MAKELONG(static_cast<WORD>(point.h), static_cast<WORD>(point.v))));
+  gClickFromOwner = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1146,9 +1146,13 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wParam) != window) FollowPaletteChange(window);
       return 0;
-    case WM_DESTROY:
+    case WM_DESTROY: {
+      // The dialog's procedure first: a dialog ended by another road than its end item
+      // still has its items and port when it lets go of what it holds.
+      LRESULT r = DefaultDialogProcessing(window, message, wParam, lParam);
       DestroyDialog(window);
-      break;
+      return r;
+    }
     case WM_NCDESTROY: {
       LRESULT r = DefaultDialogProcessing(window, message, wParam, lParam);
       ResetDialogBelow(window, true);

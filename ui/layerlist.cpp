@@ -989,6 +989,11 @@ win32::INT_PTR LayersDialogProc(win32::HWND dialog, win32::UINT message, win32::
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (the memory guard's end, a quit, the
+      // modal loop ending under it): the layers come back as Cancel gives them.
+      if (gDialog.dialog == dialog) EndLayersDialog(dialog, cancel);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gIgnoreDialogCommands) return win32::TRUE;
       auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

@@ -105,6 +105,41 @@ TEST_F(ShellTest, CancelInTheLayersDialogRestoresEverything) {
   EXPECT_EQ(gLayersDialogList, nullptr);
 }
 
+// A quit while the dialog is open ends it as Cancel does: the layers as they were.
+TEST_F(ShellTest, AQuitInTheLayersDialogRestoresEverythingAsCancelDoes) {
+  LayerList* list = gWindowRecords[2].layers;
+  ASSERT_NE(list, nullptr);
+  AddLayer(list, 0, "roof", kLayerVisible | kLayerGhosted);
+  AddLayer(list, 0, "base", kLayerVisible | kLayerLocked);
+  const Snapshot before = Take(list);
+  std::vector<std::string> sorted;
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth != 0) return false;
+    switch (step) {
+      case 0:
+        Post(14);  // Sort
+        break;
+      case 1:
+        sorted = Order(list);
+        win32::PostQuitMessage(0);
+        break;
+      default:
+        return false;
+    }
+    ++step;
+    return true;
+  });
+  DoOptionsMenu(11);
+  host::headless::SetIdleHandler(nullptr);
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_EQ(sorted, (std::vector<std::string>{"base", "layer 1", "roof"}));
+  EXPECT_EQ(Take(list), before);
+  EXPECT_EQ(gLayersDialogList, nullptr);
+}
+
 }  // namespace
 }  // namespace apptest
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/eventstate.h"
 #include "base/listpalettes.h"
 #include "input/picking.h"
 #include "model/picklist.h"
+#include "model/readout.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/groups.h"
@@ -194,6 +196,42 @@ TEST_F(ObjectsPalette, AClickInThePromptsPaletteTakesTheNameBeingEdited) {
   char name[64] = {};
   GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
   EXPECT_STREQ(name, "Shed");
+}
+
+// A click into the Prompts palette's field while no tool reads a point takes nothing, and
+// leaves nothing pending: the next click into a field of the Coordinates palette gives
+// that field the keys, its whole value selected for typing over.
+TEST_F(ObjectsPalette, AClickIntoThePromptsFieldLeavesTheCoordinatesFieldsAnswering) {
+  const auto screenOf = [](std::int16_t palette, Point local) {
+    SetPort(FloatingPaletteAt(palette)->window);
+    LocalToGlobal(&local);
+    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  };
+  ASSERT_NE(gCoordinateFields[0], nullptr);
+  ASSERT_EQ(gCoordinateReadout, 0) << "no tool reads a point";
+  const Point rest = Screen({5, 5, 0});
+  host::headless::MoveMouse(rest.h, rest.v);
+  Pump();
+  Rect promptsPort{};
+  GetPortRect(&promptsPort, FloatingPaletteAt(kPromptsPalette)->window);
+  ClickAt(screenOf(kPromptsPalette, Point{static_cast<std::int16_t>(promptsPort.left + 30),
+                                          static_cast<std::int16_t>(promptsPort.top + 30)}));
+  Rect view{};
+  TEGetViewRect(gCoordinateFields[0], &view);
+  ClickAt(screenOf(kCoordinatesPalette, Point{static_cast<std::int16_t>((view.left + view.right) / 2),
+                                              static_cast<std::int16_t>((view.top + view.bottom) / 2)}));
+  EXPECT_EQ(win32::GetFocus(), TEWindow(gCoordinateFields[0])) << "the caret is in the field clicked";
+  const std::int32_t length = TEGetTextLength(gCoordinateFields[0]);
+  ASSERT_GT(length, 0) << "the field shows where the cursor was";
+  EXPECT_EQ(TEGetSelStart(gCoordinateFields[0]), 0);
+  EXPECT_EQ(TEGetSelEnd(gCoordinateFields[0]), length) << "the click takes the whole value";
+  host::headless::Type("7");
+  Pump();
+  Handle text = nullptr;
+  TEGetText(gCoordinateFields[0], &text);
+  const std::string typed = text ? *text : "";
+  TEReleaseText(&text);
+  EXPECT_EQ(typed, "7") << "the keys go to the field clicked";
 }
 
 // Renamed by typing and Return, the object keeps the name and the program its mouse: the

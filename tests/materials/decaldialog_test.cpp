@@ -564,6 +564,26 @@ TEST_F(DecalDialogTest, RevertReloadsTheStoredDecalsAndViewKeysTurnTheAxisOfRota
   EXPECT_EQ(stored.count, 2);
 }
 
+// A quit while the dialog is open ends it as Cancel does: the mapping it added is taken
+// back and its step is gone from the journal.
+TEST_F(DecalDialogTest, AQuitTakesBackTheAddedMappingAsCancelDoes) {
+  const std::int32_t index = NewObject(2);
+  ASSERT_NE(GetTextureMapping(&O(index), O(index).ring, nullptr), 0);
+  const std::int32_t before = *W().journalNewest;
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_EQ(GetTextureMapping(&O(index), O(index).ring, nullptr), 0) << "the cubic mapping is added";
+    win32::PostQuitMessage(0);
+  });
+  Run(user, index);
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_LT(gDialogDepth, 0);
+  EXPECT_NE(GetTextureMapping(&O(index), O(index).ring, nullptr), 0);
+  EXPECT_EQ(*W().journalNewest, before);
+}
+
 TEST_F(DecalDialogTest, CancelRestoresAStyleSetWithSetStyleAndStylesMadeMeanwhile) {
   AddStyles(2);
   const std::int32_t index = WithDecals(NewObject(1), 1);

@@ -497,6 +497,31 @@ TEST_F(ShaderDialogsTest, StyleLayersRememberTheirParametersAndCancelRestoresEve
   EXPECT_EQ(gPreviewPass.multiPass, 0);
 }
 
+// A quit while a layer's options are open over Surface Style Parameters ends both as Cancel
+// ends them: the style as it was, the layer's parameters with it.
+TEST_F(ShaderDialogsTest, AQuitInTheLayerOptionsEndsBothDialogsAsCancelDoes) {
+  SurfaceStyle* s = Style();
+  SurfaceStyle opening;
+  std::memcpy(&opening, s, sizeof opening);
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) {
+    ChooseStylePopup(d, 1, 3);  // "Brick, Simple"
+    EXPECT_EQ(s->colour.kind, 5);
+    Press(d, 16);
+  });
+  user.Add(8036, [](win32::HWND d) {
+    TypeInto(d, 7, "40");
+    CheckShaderField(d, 7);
+    win32::PostQuitMessage(0);
+  });
+  Run(user, 8010);
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_LT(gDialogDepth, 0);
+  EXPECT_EQ(std::memcmp(s, &opening, sizeof opening), 0);
+}
+
 // The colour pop-up of Surface Style Parameters takes the shader the mouse is let go on,
 // and Cancel gives the style its layer back.
 TEST_F(ShaderDialogsTest, TheColourPopupTakesTheShaderLetGoOn) {

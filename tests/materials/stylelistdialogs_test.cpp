@@ -114,6 +114,32 @@ TEST_F(StyleListDialogsTest, CancelGivesBackTheListAsItWas) {
   for (std::int16_t i = 0; i <= last; ++i) EXPECT_EQ(NamedItemAt(Styles(), i)->name, names[std::size_t(i)]);
 }
 
+// A quit while the dialog is open ends it as Cancel ends it: the window keeps the list and
+// the current colour the dialog opened on, and the dialog's copy of the list is freed.
+TEST_F(StyleListDialogsTest, AQuitWhileItIsOpenEndsItAsCancel) {
+  AddStyles(3);
+  const std::int16_t last = Styles()->lastIndex, current = Styles()->currentItem;
+  const std::int16_t colour = W().colorTable->currentColor;
+  MaterialDialogUser user;
+  user.Add(8003, [](win32::HWND d) { ClickAt(RowPoint(d, kStylesGridItem, 5)); });
+  user.Add(8010, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
+  user.Add(8003, [](win32::HWND d) {
+    EXPECT_EQ(CountNamedItems(Styles()), 4);
+    // The new style is current; then the program is told to quit.
+    ClickAt(RowPoint(d, kStylesGridItem, 0));
+    win32::PostQuitMessage(0);
+  });
+  EXPECT_EQ(Run(user, 8003), 0);
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_LT(gDialogDepth, 0);
+  ASSERT_EQ(Styles()->lastIndex, last);
+  EXPECT_EQ(Styles()->currentItem, current);
+  EXPECT_EQ(CountNamedItems(Styles()), 3);
+  EXPECT_EQ(W().colorTable->currentColor, colour);
+}
+
 TEST_F(StyleListDialogsTest, ADoubleClickPicksInSelectSurfaceStyle) {
   const std::vector<std::int16_t> styles = AddStyles(3);
   Styles()->currentItem = styles[0];

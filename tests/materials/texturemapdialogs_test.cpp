@@ -1227,6 +1227,39 @@ TEST_F(MapDialogsTest, ControlsCancelTakesBackStylesEditedAndMade) {
   EXPECT_EQ(StyleAt(W().surfaceStyles, styles[0])->header.name, name);
 }
 
+// A quit while the dialog is open ends it as Cancel does: the style edited through the
+// swatch has its name back.
+TEST_F(MapDialogsTest, ControlsQuitTakesBackAStyleEditedAsCancelDoes) {
+  const std::vector<std::int16_t> styles = AddStyles(2);
+  const std::int32_t index = TwoSquares();
+  SetObjectAttributeShort(&O(index), static_cast<std::int16_t>(styles[0] + 1), kTagColor);
+  const std::string name = StyleAt(W().surfaceStyles, styles[0])->header.name;
+  TextureMapping work = FlatMapping();
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    Rect axis{}, assign{};
+    GetDialogItemRect(d, 50, &axis);
+    GetDialogItemRect(d, 40, &assign);
+    const Point swatch{static_cast<std::int16_t>(axis.left + 40), static_cast<std::int16_t>(assign.top + 32)};
+    dialogtest::ClickLocal(d, swatch);
+    dialogtest::ClickLocal(d, swatch);
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    MapType(d, 4, "Edited");
+    MapPress(d, ok);
+  });
+  user.Add(8008, [&](win32::HWND) {
+    EXPECT_STREQ(StyleAt(W().surfaceStyles, styles[0])->header.name, "Edited");
+    win32::PostQuitMessage(0);
+  });
+  RunControls(user, index, &work);
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_LT(gDialogDepth, 0);
+  EXPECT_EQ(StyleAt(W().surfaceStyles, styles[0])->header.name, name);
+}
+
 // The sphere glyph shows the halves of its circles nearer the viewer than the origin: seen
 // from above at an angle (the pane's axonometric view, where depth grows away from the
 // viewer) and from the top (where it grows towards the viewer) with the mapping tipped.

@@ -202,5 +202,25 @@ TEST_F(ProfilesDialog, CancelPutsTheTableBack) {
   }
 }
 
+// A quit while the dialog is open ends it as Cancel does: the table and the proportions
+// option are put back and the dialog's copy of the table is freed.
+TEST_F(ProfilesDialog, AQuitPutsTheTableBackAsCancelDoes) {
+  Run(kDialog, Steps({{Click(kDialog, 11)},
+                      Fill(kDialog, 8, "5"),
+                      {Click(kDialog, 4), ClickCell(1), Do(kDialog, [](win32::HWND) { win32::PostQuitMessage(0); })}}));
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_LT(gDialogDepth, 0);
+  EXPECT_EQ(gProfileMaintainProportions, 1);
+  ASSERT_EQ(gProfileTable.last, 2);
+  EXPECT_EQ(gProfileTable.current, 0);
+  for (int i = 0; i < 3; ++i) {
+    const ProfileRecord& p = gProfileTable.profiles[i];
+    EXPECT_DOUBLE_EQ(p.width, 40.0 * (i + 1)) << i;
+    EXPECT_EQ(p.name, "profile " + std::to_string(i + 1));
+  }
+}
+
 }  // namespace
 }  // namespace optionstest

@@ -221,6 +221,27 @@ TEST_F(MacroDialogs, DefinitionTabsRoundTypesKeepAnglesStepsDragAndCancelRestore
   EXPECT_EQ(m.steps[2].type, kStepScale);
 }
 
+// A quit while the Definition dialog is open ends it as Cancel does: the macro keeps the
+// steps it had, as absolute steps.
+TEST_F(MacroDialogs, AQuitInTheDefinitionPutsTheStepsBackAsCancelDoes) {
+  Add("M", {S(kStepMove, {1, 2, 3}, 0, 0, 0), S(kStepScale, {0, 0, 0}, 2, 2, 2)});
+  gMacroTable.current = 0;
+  const TransformationMacro before = gMacroTable.macros[0];
+  const std::vector<MacroStep> steps(before.steps, before.steps + before.lastStep + 1);
+  Run(kDefinition, {Click(kDefinition, 4), Do(kDefinition, [](win32::HWND) {
+                      EXPECT_EQ(gMacroTable.macros[0].lastStep, 2) << "New appended a step";
+                      win32::PostQuitMessage(0);
+                    })});
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_LT(gDialogDepth, 0);
+  const TransformationMacro& m = gMacroTable.macros[0];
+  ASSERT_EQ(m.lastStep, before.lastStep);
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(std::memcmp(&m.steps[i], &steps[i], sizeof(MacroStep)), 0) << "step " << i;
+}
+
 TEST_F(MacroDialogs, DefinitionOkStoresATypedValueAndRecomposes) {
   Add("M", {S(kStepMove, {1, 2, 3}, 0, 0, 0)});
   gMacroTable.current = 0;

@@ -256,6 +256,9 @@ TEST_F(KernelStartTest, AngleTablesAndTheMinimisedIcon) {
 }
 
 TEST_F(KernelStartTest, TheDefaultSceneHoldsItsObjectsStatesAndSpaces) {
+  // Each preview gives the scene's objects the states its own render needs (the lights
+  // preview lays its state on the floor): the scene as Clear Rendering Memory builds it.
+  ASSERT_EQ(RestartRenderKernel(), gInitRenderKernelResult);
   // The quadrics, the lights and the floor's transform.
   ASSERT_NE(gPreviewObjects[0], nullptr);
   ASSERT_NE(gPreviewObjects[1], nullptr);

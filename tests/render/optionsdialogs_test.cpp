@@ -301,6 +301,26 @@ TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
   EXPECT_EQ(gWindowRecords[kSlot].journalNewest ? *gWindowRecords[kSlot].journalNewest : -2, newest);
 }
 
+// A quit while the dialog is open ends it as Cancel does: the lights and the journal as
+// the dialog found them, its copy of the list freed.
+TEST_F(LightsDialogTest, AQuitGivesTheListBackAsCancelDoes) {
+  const std::vector<std::string> before = Names();
+  const std::int32_t newest = gWindowRecords[kSlot].journalNewest ? *gWindowRecords[kSlot].journalNewest : -2;
+  dialogtest::Script script;
+  script.Add(3004, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 13, 0); });  // Copy the sun
+  script.Add(3004, [&](win32::HWND) {
+    EXPECT_EQ(Names().size(), before.size() + 1);
+    win32::PostQuitMessage(0);
+  });
+  Run(3004, script);
+  win32::MSG quit{};
+  EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
+      << "the quit is left for the program's own loop";
+  EXPECT_LT(gDialogDepth, 0);
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(gWindowRecords[kSlot].journalNewest ? *gWindowRecords[kSlot].journalNewest : -2, newest);
+}
+
 }  // namespace
 
 namespace {

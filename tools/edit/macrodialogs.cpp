@@ -369,6 +369,7 @@ struct State {
   std::int16_t scroll = 0;
   StepFieldPosition field{-1, -1, -1};
   bool open = false;
+  bool opened = false;  // the macro is saved for Cancel and shown in relative steps
 };
 State gState;
 
@@ -852,6 +853,7 @@ void Open(DialogPtr d) {
   std::snprintf(caption, sizeof caption, "Definition Of Macro \"%s\"", m->name);
   SetDialogItemTitle(d, 3, caption);
   MakeMacroStepsRelative(m, 0);
+  gState.opened = true;
   InstallDialogPopup(d, kTypeMenu, kTypeTitle, kPopupSlot);
   FitDialogPopupWidth(d, kPopupSlot);
   win32::ShowWindow(win32::GetDlgItem(d, kField), win32::SW_HIDE);
@@ -928,6 +930,11 @@ win32::INT_PTR MacroDefinitionDialogProc(win32::HWND dialog, win32::UINT message
       InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
       PositionDialog(dialog);
       definition::Open(dialog);
+      return win32::FALSE;
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (the memory guard's end, a quit, the
+      // modal loop ending under it): the macro's steps come back as Cancel gives them.
+      if (definition::gState.opened) definition::Close(dialog, false);
       return win32::FALSE;
     case win32::WM_COMMAND:
       if (gIgnoreDialogCommands) return win32::TRUE;

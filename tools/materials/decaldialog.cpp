@@ -1645,6 +1645,11 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       }
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (the memory guard's end, a quit, the
+      // modal loop ending under it): ended as Cancel ends it.
+      if (s.open) FinishDecalsDialog(d, cancel, 0, true);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

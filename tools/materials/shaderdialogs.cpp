@@ -824,6 +824,14 @@ win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::
       gPreviewPass.stale |= 2;
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (the memory guard's end, a quit, the
+      // modal loop ending under it): the parameters go back as Cancel puts them.
+      if (s.open && s.layer) {
+        std::memcpy(s.layer->parameters, s.saved, sizeof s.saved);
+        FinishShaderDialog(dialog, cancel, 2);
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

@@ -140,6 +140,15 @@ void FinishStyleDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   EndDialogOnItem(d, item);
 }
 
+// Cancel: the style and the preview's passes as the dialog found them.
+void CancelStyleDialog(DialogPtr d) {
+  StyleDialogState& s = gStyleDialog;
+  std::memcpy(s.style, &s.opening, sizeof s.opening);
+  gPreviewPass.passes = s.passes;
+  gPreviewPass.multiPass = s.multiPass;
+  FinishStyleDialog(d, cancel, 2);
+}
+
 // The working style taken out of the list while another is chosen, and put back.
 std::int16_t CopyStyleFromAnother(DialogPtr d) {
   StyleDialogState& s = gStyleDialog;
@@ -539,6 +548,11 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (the memory guard's end, a quit, the
+      // modal loop ending under it): ended as Cancel ends it.
+      if (s.open) CancelStyleDialog(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -548,10 +562,7 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
         return win32::TRUE;
       }
       if (item == cancel) {
-        std::memcpy(s.style, &s.opening, sizeof s.opening);
-        gPreviewPass.passes = s.passes;
-        gPreviewPass.multiPass = s.multiPass;
-        FinishStyleDialog(dialog, cancel, 2);
+        CancelStyleDialog(dialog);
         return win32::TRUE;
       }
       if (StyleFieldItem(item) && code != win32::EN_SETFOCUS) return win32::TRUE;

@@ -108,6 +108,7 @@ struct StylesEdit {
   StyleDialogColours colours;
   bool modified = false;
   bool coloursChanged = false;
+  bool opened = false;  // the backup and the colours are taken: Cancel can give them back
   ControlHandle bar = nullptr;
 };
 StylesEdit gStylesEdit;
@@ -168,12 +169,34 @@ void DropStyle(NamedList* list, std::int16_t index) {
   ReleaseSurfaceStyle(NamedItemAt(list, index));
 }
 
-void FinishSurfaceStyles(DialogPtr d, std::int16_t item, std::int32_t result) {
+// The grid and the backup given back: the dialog holds nothing more.
+void ReleaseSurfaceStyles() {
   CloseStyleGrid(&gStylesEdit.bar);
   if (gStylesEdit.backup) DisposeSurfaceStyleList(&gStylesEdit.backup);
-  SetDialogResult(FindDialogLevel(d), result);
   gStylesEdit.slot = -1;
+  gStylesEdit.opened = false;
+}
+
+void FinishSurfaceStyles(DialogPtr d, std::int16_t item, std::int32_t result) {
+  ReleaseSurfaceStyles();
+  SetDialogResult(FindDialogLevel(d), result);
   EndDialogOnItem(d, item);
+}
+
+// Cancel: the backup itself becomes the window's list, and the edited one goes with the
+// backup at the end: taking it back needs no memory, so it cannot fail half-way.
+void TakeBackSurfaceStyles() {
+  if (!gStylesEdit.opened) return;
+  WindowRecord& w = StylesWindow();
+  if (gStylesEdit.backup && w.surfaceStyles) std::swap(*gStylesEdit.backup, *w.surfaceStyles);
+  if (w.colorTable) RestoreStyleDialogColours(w.colorTable, gStylesEdit.colours);
+  if (gStylesEdit.coloursChanged) {
+    if (w.colorTable) {
+      LoadBaseColors(w.colorTable);
+      BuildColorShades(w.colorTable);
+    }
+    InvalidateProjectWindows(gStylesEdit.slot, 1, 0, -1);
+  }
 }
 
 }  // namespace
@@ -245,6 +268,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
         return win32::TRUE;
       }
       if (w.colorTable) SaveStyleDialogColours(w.colorTable, &gStylesEdit.colours);
+      gStylesEdit.opened = true;
       if (!gStyleDialogMessage.empty()) {
         // The message takes a second line: the dialog grows and the items move down.
         Rect frame{};
@@ -268,6 +292,14 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (the memory guard's end, a quit, the
+      // modal loop ending under it): ended as Cancel ends it, nothing held.
+      if (gStylesEdit.slot >= 0) {
+        TakeBackSurfaceStyles();
+        ReleaseSurfaceStyles();
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gStylesEdit.slot < 0) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -282,17 +314,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
           FinishSurfaceStyles(dialog, ok, 1);
           return win32::TRUE;
         case cancel:
-          // The backup itself becomes the window's list, and the edited one goes with the
-          // backup at the end: taking it back needs no memory, so it cannot fail half-way.
-          if (gStylesEdit.backup) std::swap(*gStylesEdit.backup, *list);
-          if (w.colorTable) RestoreStyleDialogColours(w.colorTable, gStylesEdit.colours);
-          if (gStylesEdit.coloursChanged) {
-            if (w.colorTable) {
-              LoadBaseColors(w.colorTable);
-              BuildColorShades(w.colorTable);
-            }
-            InvalidateProjectWindows(gStylesEdit.slot, 1, 0, -1);
-          }
+          TakeBackSurfaceStyles();
           FinishSurfaceStyles(dialog, cancel, 0);
           return win32::TRUE;
         case kStylesNew: {

@@ -23,6 +23,7 @@ constexpr std::int16_t kNameList = 1040;
 struct OptionState {
   std::int16_t focus;       // the focused field, 0 none
   std::uint32_t savedSlots;  // bit n: slot n holds a saved setting
+  std::int16_t opened;       // the dialog's own opening ran to its end
 };
 
 std::int16_t LevelOf(DialogPtr dialog) {
@@ -82,9 +83,14 @@ win32::INT_PTR RunOptionDialog(const OptionDialog& options, win32::HWND dialog, 
     case win32::WM_INITDIALOG: {
       const auto id = static_cast<std::int32_t>(lParam);
       InitDialogStore(dialog, id, 1);
-      const OptionState state{0, 0};
+      const OptionState state{0, 0, 0};
       SetDialogValue(LevelOf(dialog), kStateSlot, sizeof state, &state);
       if (options.open) options.open(dialog, id);
+      OptionState opened{};
+      if (GetState(dialog, &opened)) {
+        opened.opened = 1;
+        SetState(dialog, opened);
+      }
       PositionDialog(dialog);
       FocusField(dialog, FocusedField(dialog));
       return win32::FALSE;
@@ -113,6 +119,17 @@ win32::INT_PTR RunOptionDialog(const OptionDialog& options, win32::HWND dialog, 
       }
       gCheckOf = saved;
       return win32::TRUE;
+    }
+    case win32::WM_DESTROY: {
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end, the modal
+      // loop ending under it): the settings go back and the dialog lets go as after Cancel.
+      const std::int16_t level = LevelOf(dialog);
+      if (level < 0 || gDialogLevels[level].state == kDialogEnding) return win32::FALSE;
+      RestoreOptionSettings(dialog);
+      OptionState state{};
+      // A dialog whose opening stopped part-way has nothing of its own to let go.
+      if (options.finish && GetState(dialog, &state) && state.opened) options.finish(dialog, 0);
+      return win32::FALSE;
     }
     default:
       return win32::FALSE;

@@ -73,6 +73,7 @@ struct LightsEdit {
   SliderControl* ambient = nullptr;  // 0 to 100 percent, in step with the field
   ControlHandle bar = nullptr;       // scrolls the list, at its right
   JournalMark mark;                  // the journal before the dialog's step
+  bool opened = false;               // the backup, the settings and the mark are taken
 };
 LightsEdit gLightsEdit;
 
@@ -94,14 +95,45 @@ void RemoveLight(NamedList* list, std::int16_t light) {
   if (list->currentItem == light || !LightLive(list, list->currentItem)) list->currentItem = list->firstItem;
 }
 
-void FinishLights(DialogPtr d, std::int16_t item, std::int32_t result) {
+// The backup, the slider and the scroll bar given back: the dialog holds nothing more.
+void ReleaseLights() {
   if (gLightsEdit.backup) DisposeLightList(&gLightsEdit.backup);
   DisposeSliderControl(&gLightsEdit.ambient);
   if (gLightsEdit.bar) DisposeControl(gLightsEdit.bar);
   gLightsEdit.bar = nullptr;
-  SetDialogResult(FindDialogLevel(d), result);
   gLightsEdit.slot = -1;
+  gLightsEdit.opened = false;
+}
+
+void FinishLights(DialogPtr d, std::int16_t item, std::int32_t result) {
+  ReleaseLights();
+  SetDialogResult(FindDialogLevel(d), result);
   EndDialogOnItem(d, item);
+}
+
+// Cancel: the lights, the sun and the ambient light as the dialog found them, and the
+// dialog's step gone from the journal. What the dialog changed was drawn in the views as
+// it went: they show the old lights again.
+void TakeBackLights() {
+  if (!gLightsEdit.opened) return;
+  WindowRecord& w = LightsWindow();
+  NamedList* list = w.lights;
+  const NamedList* old = gLightsEdit.backup;
+  if (list && old) {
+    const bool changed =
+        list->lastIndex != old->lastIndex || list->firstItem != old->firstItem || list->lastItem != old->lastItem ||
+        (list->lastIndex >= 0 &&
+         std::memcmp(list->items, old->items, static_cast<std::size_t>(list->lastIndex + 1) * list->itemSize) != 0);
+    if (changed) InvalidateLightsInViews(gLightsEdit.slot);
+    CopyNamedList(gLightsEdit.backup, list);
+    if (changed) InvalidateLightsInViews(gLightsEdit.slot);
+  }
+  ReturnToJournalMark(gLightsEdit.mark, false);
+  if (w.lightSettings) {
+    w.lightSettings->sunLight = gLightsEdit.savedSun;
+    std::memcpy(w.lightSettings->values, gLightsEdit.savedAmbient, sizeof gLightsEdit.savedAmbient);
+    w.lightSettings->level = gLightsEdit.savedLevel;
+  }
 }
 
 // The value is copied first: string-list texts share one buffer.
@@ -279,11 +311,20 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
       // The step carries its own name, so that Undo and Redo name the step they take.
       SetUndoNameForTool(slot, static_cast<std::int16_t>(-kLightsUndoName));
       RecordUndoStep(slot, kStepLights, 0);
+      gLightsEdit.opened = true;
       UpdateLightsDialogButtons(&w, dialog);
       SelIText(dialog, kLightsAmbient, 0, 32767);
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (the memory guard's end, a quit, the
+      // modal loop ending under it): ended as Cancel ends it, nothing held.
+      if (gLightsEdit.slot >= 0) {
+        TakeBackLights();
+        ReleaseLights();
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gLightsEdit.slot < 0) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -312,25 +353,10 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           FinishLights(dialog, ok, 1);
           return win32::TRUE;
         }
-        case cancel: {
-          // What the dialog changed was drawn in the views as it went: they show the old lights again.
-          const NamedList* old = gLightsEdit.backup;
-          const bool changed =
-              list->lastIndex != old->lastIndex || list->firstItem != old->firstItem || list->lastItem != old->lastItem ||
-              (list->lastIndex >= 0 &&
-               std::memcmp(list->items, old->items, static_cast<std::size_t>(list->lastIndex + 1) * list->itemSize) != 0);
-          if (changed) InvalidateLightsInViews(gLightsEdit.slot);
-          CopyNamedList(gLightsEdit.backup, list);
-          if (changed) InvalidateLightsInViews(gLightsEdit.slot);
-          ReturnToJournalMark(gLightsEdit.mark, false);
-          if (w.lightSettings) {
-            w.lightSettings->sunLight = gLightsEdit.savedSun;
-            std::memcpy(w.lightSettings->values, gLightsEdit.savedAmbient, sizeof gLightsEdit.savedAmbient);
-            w.lightSettings->level = gLightsEdit.savedLevel;
-          }
+        case cancel:
+          TakeBackLights();
           FinishLights(dialog, cancel, 0);
           return win32::TRUE;
-        }
         case kLightsNew: {
           const std::int16_t old = list->currentItem;
           const std::int16_t light = AddLightRecord(list, nullptr);
