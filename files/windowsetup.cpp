@@ -312,21 +312,23 @@ std::int16_t TransferRenderSettingsHead(RenderSettingsImage* settings, std::int1
   Byte* image = settings->image;
   const std::int32_t expected = r >= 21 ? kHeadSize : kOldHeadSize;
   std::int32_t size = expected;
+  // A head of another size is skipped and the settings start fresh; the ruler part read
+  // before the head stays.
+  auto otherHead = [&]() -> std::int16_t {
+    if (size < 0) return kDamagedDataCode;
+    if (std::int16_t err = t.Skip(size)) return err;
+    Byte rulers[kRulerEnd - kRulerFlagsAt];
+    std::memcpy(rulers, image + kRulerFlagsAt, sizeof rulers);
+    InitRenderSettingsImage(settings);
+    std::memcpy(image + kRulerFlagsAt, rulers, sizeof rulers);
+    return 0;
+  };
   if (t.reading) {
     StoredRecord s(t, image, kRenderSettingsImageSize);
     std::int16_t err = s.Bytes(0, 8);
     if (!err) err = t.I32(&size);
     if (err) return err;
-    if (size != expected) {
-      if (size < 0) return kDamagedDataCode;
-      if ((err = t.Skip(size))) return err;
-      // The ruler part read before the head stays.
-      Byte rulers[kRulerEnd - kRulerFlagsAt];
-      std::memcpy(rulers, image + kRulerFlagsAt, sizeof rulers);
-      InitRenderSettingsImage(settings);
-      std::memcpy(image + kRulerFlagsAt, rulers, sizeof rulers);
-      return 0;
-    }
+    if (size != expected) return otherHead();
     const std::int32_t stored = r >= 21 ? kShaderLayerSize : kOldShaderLayerSize;
     err = s.Bytes(8, 12);
     if (!err) err = s.Bytes(24, 14);
@@ -342,16 +344,7 @@ std::int16_t TransferRenderSettingsHead(RenderSettingsImage* settings, std::int1
   if (!err) err = t.At<std::int16_t>(image, 6);
   if (!err) err = t.I32(&size);
   if (err) return err;
-  if (size != expected) {
-    if (size < 0) return kDamagedDataCode;
-    if ((err = t.Skip(size))) return err;
-    // The ruler part read before the head stays.
-    Byte rulers[kRulerEnd - kRulerFlagsAt];
-    std::memcpy(rulers, image + kRulerFlagsAt, sizeof rulers);
-    InitRenderSettingsImage(settings);
-    std::memcpy(image + kRulerFlagsAt, rulers, sizeof rulers);
-    return 0;
-  }
+  if (size != expected) return otherHead();
   err = t.At<std::int32_t>(image, 8);
   if (!err) err = t.At<std::int16_t>(image, 12);
   if (!err) err = t.At<std::int16_t>(image, 14);

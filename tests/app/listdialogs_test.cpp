@@ -1,5 +1,6 @@
 // The Layers and Objects dialogs run for real on Untitled-1: what is done in them
 // changes the project in place, and Cancel puts back exactly what was there.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,20 @@ void Post(std::int16_t item) {
   win32::PostMessageA(top, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0);
 }
 
+// Options > Layers... with the user's steps taken in turn while the loop idles; a step
+// answers false while what it waits for has not come. True when every step was taken.
+bool RunLayersDialog(const std::vector<std::function<bool()>>& steps) {
+  std::size_t next = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0 || next >= steps.size() || !steps[next]()) return false;
+    ++next;
+    return true;
+  });
+  DoOptionsMenu(11);
+  host::headless::SetIdleHandler(nullptr);
+  return next == steps.size();
+}
+
 TEST_F(ShellTest, CancelInTheLayersDialogRestoresEverything) {
   LayerList* list = gWindowRecords[2].layers;
   ASSERT_NE(list, nullptr);
@@ -61,42 +76,28 @@ TEST_F(ShellTest, CancelInTheLayersDialogRestoresEverything) {
   const Snapshot before = Take(list);
 
   std::vector<std::string> inside;
-  int step = 0;
-  host::headless::SetIdleHandler([&] {
-    if (gDialogDepth < 0) return false;
-    switch (step) {
-      case 0:
-        if (gDialogDepth != 0) return false;
-        Post(8);  // New...
-        break;
-      case 1:
+  ASSERT_TRUE(RunLayersDialog({
+      [] { return gDialogDepth == 0 && (Post(8), true); },  // New...
+      [] {
         if (gDialogDepth != 1) return false;
         win32::SetDlgItemTextA(gDialogWindows[1], 4, "walls");
         Post(1);
-        break;
-      case 2:
+        return true;
+      },
+      [&] {
         if (gDialogDepth != 0) return false;
         inside = Order(list);
         Post(9);  // Top
-        break;
-      case 3:
-        Post(14);  // Sort
-        break;
-      case 4:
+        return true;
+      },
+      [] { return Post(14), true; },  // Sort
+      [&] {
         inside.insert(inside.end(), {"|"});
         for (const std::string& n : Order(list)) inside.push_back(n);
         Post(2);  // Cancel
-        break;
-      default:
-        return false;
-    }
-    ++step;
-    return true;
-  });
-  DoOptionsMenu(11);
-  host::headless::SetIdleHandler(nullptr);
-
-  ASSERT_EQ(step, 5) << "the dialog ran every step";
+        return true;
+      },
+  })) << "the dialog ran every step";
   // New added "walls" at the end, Top and Sort changed the order.
   const std::vector<std::string> expected = {"layer 1", "roof", "base", "walls", "|",
                                              "base", "layer 1", "roof", "walls"};
@@ -113,25 +114,15 @@ TEST_F(ShellTest, AQuitInTheLayersDialogRestoresEverythingAsCancelDoes) {
   AddLayer(list, 0, "base", kLayerVisible | kLayerLocked);
   const Snapshot before = Take(list);
   std::vector<std::string> sorted;
-  int step = 0;
-  host::headless::SetIdleHandler([&] {
-    if (gDialogDepth != 0) return false;
-    switch (step) {
-      case 0:
-        Post(14);  // Sort
-        break;
-      case 1:
+  ASSERT_TRUE(RunLayersDialog({
+      [] { return gDialogDepth == 0 && (Post(14), true); },  // Sort
+      [&] {
+        if (gDialogDepth != 0) return false;
         sorted = Order(list);
         win32::PostQuitMessage(0);
-        break;
-      default:
-        return false;
-    }
-    ++step;
-    return true;
-  });
-  DoOptionsMenu(11);
-  host::headless::SetIdleHandler(nullptr);
+        return true;
+      },
+  }));
   win32::MSG quit{};
   EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
       << "the quit is left for the program's own loop";

@@ -117,6 +117,18 @@ class EditToolClicks : public ShellWindowTest {
       });
     steps->push_back([] { host::headless::ReleaseButton(); });
   }
+  // A double click on an empty place ends the edit; the clock moves on first so that it
+  // pairs with no earlier click.
+  static void AddDoubleClickToEnd(std::vector<std::function<void()>>* steps, Point empty) {
+    steps->push_back([empty] {
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(empty.h, empty.v);
+    });
+    steps->push_back([empty] {
+      host::headless::Click(empty.h, empty.v);
+      host::headless::Click(empty.h, empty.v);
+    });
+  }
 };
 
 // Two equal squares at the face level, each face picked the default way by clicks near
@@ -277,14 +289,7 @@ TEST_F(EditToolClicks, ANurbsEditKeepsTheOldLineAndWeighsAnOpenEndOnItsPerpendic
     }
   });
   AddDrag(&steps, handle, outward);
-  steps.push_back([empty] {
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(empty.h, empty.v);
-  });
-  steps.push_back([empty] {
-    host::headless::Click(empty.h, empty.v);
-    host::headless::Click(empty.h, empty.v);
-  });
+  AddDoubleClickToEnd(&steps, empty);
   RunStepsWhileToolWaits(steps, [&] { ClickAt({4, 6, 0}); });
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   EXPECT_GE(drawn * 10, samples * 9) << drawn << " of " << samples << " pixels of the old line drawn";
@@ -347,14 +352,7 @@ TEST_F(EditToolClicks, AClosedCurvesRepeatedKnotMarkersAreOutlined) {
         wrong.push_back(std::to_string(i));
     }
   });
-  steps.push_back([empty] {
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(empty.h, empty.v);
-  });
-  steps.push_back([empty] {
-    host::headless::Click(empty.h, empty.v);
-    host::headless::Click(empty.h, empty.v);
-  });
+  AddDoubleClickToEnd(&steps, empty);
   RunStepsWhileToolWaits(steps, [&] { ClickAt({0, 8, 0}); });
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
   EXPECT_GE(repeatedCount, 2u) << "repeated knots away from the corners";

@@ -1187,6 +1187,16 @@ TEST_F(MapDialogsTest, ControlsShowTheParametricGridTileItAndDragItsOrigin) {
   EXPECT_EQ(RunControls(user, index, &work), 0);
 }
 
+// A double click in the controls' swatch edits the style it shows, the object's.
+void DoubleClickTheSwatch(win32::HWND d) {
+  Rect axis{}, assign{};
+  GetDialogItemRect(d, 50, &axis);
+  GetDialogItemRect(d, 40, &assign);
+  const Point swatch{static_cast<std::int16_t>(axis.left + 40), static_cast<std::int16_t>(assign.top + 32)};
+  dialogtest::ClickLocal(d, swatch);
+  dialogtest::ClickLocal(d, swatch);
+}
+
 // Cancel puts the window's surface styles back: a style edited through the swatch and one
 // made in Assign... are gone with the dialog's other changes.
 TEST_F(MapDialogsTest, ControlsCancelTakesBackStylesEditedAndMade) {
@@ -1197,15 +1207,7 @@ TEST_F(MapDialogsTest, ControlsCancelTakesBackStylesEditedAndMade) {
   const std::string name = StyleAt(W().surfaceStyles, styles[0])->header.name;
   TextureMapping work = FlatMapping();
   MapDialogUser user;
-  user.Add(8008, [&](win32::HWND d) {
-    // A double click in the swatch edits the style it shows, the object's.
-    Rect axis{}, assign{};
-    GetDialogItemRect(d, 50, &axis);
-    GetDialogItemRect(d, 40, &assign);
-    const Point swatch{static_cast<std::int16_t>(axis.left + 40), static_cast<std::int16_t>(assign.top + 32)};
-    dialogtest::ClickLocal(d, swatch);
-    dialogtest::ClickLocal(d, swatch);
-  });
+  user.Add(8008, DoubleClickTheSwatch);
   user.Add(8010, [&](win32::HWND d) {
     MapType(d, 4, "Edited");
     MapPress(d, ok);
@@ -1236,14 +1238,7 @@ TEST_F(MapDialogsTest, ControlsQuitTakesBackAStyleEditedAsCancelDoes) {
   const std::string name = StyleAt(W().surfaceStyles, styles[0])->header.name;
   TextureMapping work = FlatMapping();
   MapDialogUser user;
-  user.Add(8008, [&](win32::HWND d) {
-    Rect axis{}, assign{};
-    GetDialogItemRect(d, 50, &axis);
-    GetDialogItemRect(d, 40, &assign);
-    const Point swatch{static_cast<std::int16_t>(axis.left + 40), static_cast<std::int16_t>(assign.top + 32)};
-    dialogtest::ClickLocal(d, swatch);
-    dialogtest::ClickLocal(d, swatch);
-  });
+  user.Add(8008, DoubleClickTheSwatch);
   user.Add(8010, [&](win32::HWND d) {
     MapType(d, 4, "Edited");
     MapPress(d, ok);

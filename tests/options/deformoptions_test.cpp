@@ -187,8 +187,8 @@ TEST_F(ProfilesDialog, ProportionsGridSelectionAndDelete) {
   EXPECT_EQ(gProfileTable.current, -1);
 }
 
-TEST_F(ProfilesDialog, CancelPutsTheTableBack) {
-  Run(kDialog, Steps({{Click(kDialog, 11)}, Fill(kDialog, 8, "5"), {Click(kDialog, 4), ClickCell(1), Cancel(kDialog)}}));
+// The fixture's three profiles and the proportions option, as the set-up made them.
+void ExpectTheTableAsMade() {
   EXPECT_EQ(gProfileMaintainProportions, 1);
   ASSERT_EQ(gProfileTable.last, 2);
   EXPECT_EQ(gProfileTable.current, 0);
@@ -202,6 +202,11 @@ TEST_F(ProfilesDialog, CancelPutsTheTableBack) {
   }
 }
 
+TEST_F(ProfilesDialog, CancelPutsTheTableBack) {
+  Run(kDialog, Steps({{Click(kDialog, 11)}, Fill(kDialog, 8, "5"), {Click(kDialog, 4), ClickCell(1), Cancel(kDialog)}}));
+  ExpectTheTableAsMade();
+}
+
 // A quit while the dialog is open ends it as Cancel does: the table and the proportions
 // option are put back and the dialog's copy of the table is freed.
 TEST_F(ProfilesDialog, AQuitPutsTheTableBackAsCancelDoes) {
@@ -212,14 +217,7 @@ TEST_F(ProfilesDialog, AQuitPutsTheTableBackAsCancelDoes) {
   EXPECT_TRUE(win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE))
       << "the quit is left for the program's own loop";
   EXPECT_LT(gDialogDepth, 0);
-  EXPECT_EQ(gProfileMaintainProportions, 1);
-  ASSERT_EQ(gProfileTable.last, 2);
-  EXPECT_EQ(gProfileTable.current, 0);
-  for (int i = 0; i < 3; ++i) {
-    const ProfileRecord& p = gProfileTable.profiles[i];
-    EXPECT_DOUBLE_EQ(p.width, 40.0 * (i + 1)) << i;
-    EXPECT_EQ(p.name, "profile " + std::to_string(i + 1));
-  }
+  ExpectTheTableAsMade();
 }
 
 }  // namespace

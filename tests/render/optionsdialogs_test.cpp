@@ -1307,6 +1307,24 @@ TEST_F(MaterialDialogTest, MaterialsAreSavedFoundRenamedAndApplied) {
   EXPECT_STREQ(edited_->header.name, "Edited");
 }
 
+// Screen pixels of a strip swatch's picture against its material's rendered preview.
+bool SwatchShows(win32::HWND d, int slot, const SurfaceStyle* m) {
+  const win32::RECT strip = ItemScreenRect(d, 10);
+  for (const auto& [x, y] : {std::pair{32, 40}, std::pair{10, 60}, std::pair{50, 20}}) {
+    const std::uint32_t pixel = host::headless::Pixel(strip.left + 4 + 69 * slot + x, strip.top + 5 + y);
+    const std::uint8_t* want = m->preview + 3 * (64 * y + x);
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(static_cast<int>(pixel >> (16 - 8 * k) & 0xFF) - want[k]) > 2) return false;
+  }
+  return true;
+}
+
+// A strip name bar's inside, away from its text: dark on the selection's.
+bool NameBarIsDark(win32::HWND d, int slot) {
+  const win32::RECT strip = ItemScreenRect(d, 10);
+  return (host::headless::Pixel(strip.left + 4 + 69 * slot + 2, strip.bottom - 17 + 2) & 0xFF) < 64;
+}
+
 // The strip shows the visible materials' rendered previews with their name bars,
 // the selection's painted; it scrolls by whole materials from its scroll bar,
 // keeping the selection among the six it shows; a double click applies. The
@@ -1323,23 +1341,8 @@ TEST_F(MaterialDialogTest, TheStripShowsTheMaterialsScrollsAndAppliesOnADoubleCl
     });
     TypeName(script, names[i]);
   }
-  // Screen pixels of a swatch's picture against its material's rendered preview.
-  auto shows = [](win32::HWND d, int slot, const SurfaceStyle* m) {
-    const win32::RECT strip = ItemScreenRect(d, 10);
-    for (const auto& [x, y] : {std::pair{32, 40}, std::pair{10, 60}, std::pair{50, 20}}) {
-      const std::uint32_t pixel = host::headless::Pixel(strip.left + 4 + 69 * slot + x, strip.top + 5 + y);
-      const std::uint8_t* want = m->preview + 3 * (64 * y + x);
-      for (int k = 0; k < 3; ++k)
-        if (std::abs(static_cast<int>(pixel >> (16 - 8 * k) & 0xFF) - want[k]) > 2) return false;
-    }
-    return true;
-  };
-  // A name bar's inside, away from its text: dark on the selection's.
-  auto barIsDark = [](win32::HWND d, int slot) {
-    const win32::RECT strip = ItemScreenRect(d, 10);
-    const std::uint32_t pixel = host::headless::Pixel(strip.left + 4 + 69 * slot + 2, strip.bottom - 17 + 2);
-    return (pixel & 0xFF) < 64;
-  };
+  const auto shows = SwatchShows;
+  const auto barIsDark = NameBarIsDark;
   script.Add(8046, [&](win32::HWND d) {
     const win32::RECT strip = ItemScreenRect(d, 10);
     EXPECT_EQ(strip.right - strip.left, 417);
@@ -1443,21 +1446,8 @@ TEST_F(MaterialDialogTest, AScrollStepMovesTheShownSwatchesAndDrawsTheUncoveredO
     const auto [x, y] = at(d, slot);
     return (host::headless::Pixel(x, y) & 0xFFFFFF) == kMark;
   };
-  auto shows = [](win32::HWND d, int slot, int position) {
-    const SurfaceStyle* m = MaterialAt(0, position);
-    const win32::RECT strip = ItemScreenRect(d, 10);
-    for (const auto& [x, y] : {std::pair{32, 40}, std::pair{10, 60}, std::pair{50, 10}}) {
-      const std::uint32_t pixel = host::headless::Pixel(strip.left + 4 + 69 * slot + x, strip.top + 5 + y);
-      const std::uint8_t* want = m->preview + 3 * (64 * y + x);
-      for (int k = 0; k < 3; ++k)
-        if (std::abs(static_cast<int>(pixel >> (16 - 8 * k) & 0xFF) - want[k]) > 2) return false;
-    }
-    return true;
-  };
-  auto barIsDark = [](win32::HWND d, int slot) {
-    const win32::RECT strip = ItemScreenRect(d, 10);
-    return (host::headless::Pixel(strip.left + 4 + 69 * slot + 2, strip.bottom - 17 + 2) & 0xFF) < 64;
-  };
+  auto shows = [](win32::HWND d, int slot, int position) { return SwatchShows(d, slot, MaterialAt(0, position)); };
+  const auto barIsDark = NameBarIsDark;
   auto arrow = [](win32::HWND d, bool right) {
     const win32::RECT strip = ItemScreenRect(d, 10);
     host::headless::Click(right ? strip.right - 6 : strip.left + 6, strip.bottom + 8);
