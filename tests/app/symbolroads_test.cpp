@@ -30,6 +30,12 @@ constexpr int kCleanFile = 5, kLibraryList = 15;
 
 class SymbolRoads : public SessionTest {
  protected:
+  // A box typed with the extruded rectangle: the shape each library road starts from.
+  void TypeABox() {
+    ChooseFromPopout(6, 1);  // extruded objects
+    ChooseFromPopout(7, 0);  // the rectangle
+    TypeInput({"0,0,0", "20,20,0", "10"});
+  }
   // Options > Symbols > Symbol Libraries..., Load... with the file's path typed, then OK.
   void LoadLibrary(const std::string& path) {
     AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
@@ -96,9 +102,7 @@ class SymbolRoads : public SessionTest {
 // showed them before, not zoomed and cut off.
 TEST_F(SymbolRoads, AnAlertInTheDefinitionDialogLeavesTheOverviewAsItWas) {
   TempFolder folder;
-  ChooseFromPopout(6, 1);  // extruded objects
-  ChooseFromPopout(7, 0);  // the rectangle
-  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeABox();
   InstanceOfAll(folder.path());
   std::vector<std::uint32_t> before, after;
   int step = 0;
@@ -169,9 +173,7 @@ TEST_F(SymbolRoads, TheOverviewsScaleLineSurvivesMetricAndBack) {
   constexpr std::int32_t kWorkingUnits = 5022, kConversion = 2935;
   constexpr int kEnglish = 5, kMetric = 6;
   TempFolder folder;
-  ChooseFromPopout(6, 1);  // extruded objects
-  ChooseFromPopout(7, 0);  // the rectangle
-  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeABox();
   InstanceOfAll(folder.path());
   const auto scaleLine = [&] {
     char text[128] = {};
@@ -195,9 +197,7 @@ TEST_F(SymbolRoads, TheOverviewsScaleLineSurvivesMetricAndBack) {
 // point the mouse rests on.
 TEST_F(SymbolRoads, PickOriginTakesTheCoordinatesTyped) {
   TempFolder folder;
-  ChooseFromPopout(6, 1);  // extruded objects
-  ChooseFromPopout(7, 0);  // the rectangle
-  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeABox();
   NewLibrary(folder.path());
   RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 6}, {5079, ok}});  // Pick Origin
   ASSERT_EQ(gDefinitionOriginMode, 2);
@@ -223,9 +223,7 @@ TEST_F(SymbolRoads, PickOriginTakesTheCoordinatesTyped) {
 // holder lets go the same Load... opens it.
 TEST_F(SymbolRoads, LoadingABusyLibraryWaitsThenTellsTheError) {
   TempFolder folder;
-  ChooseFromPopout(6, 1);  // extruded objects
-  ChooseFromPopout(7, 0);  // the rectangle
-  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeABox();
   InstanceOfAll(folder.path());
   const std::string path = win32::WindowsPath(folder.path()) + "\\Shadows.qlb";
   ASSERT_GE(SlotOf("Shadows.qlb"), 0);
@@ -292,9 +290,7 @@ TEST_F(SymbolRoads, AReloadedLibraryKeepsItsSlot) {
 // shows the definition again.
 TEST_F(SymbolRoads, LocatingALibrarySkipsAFileOfAnotherKind) {
   TempFolder folder;
-  ChooseFromPopout(6, 1);  // extruded objects
-  ChooseFromPopout(7, 0);  // the rectangle
-  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeABox();
   const std::int32_t instance = InstanceOfAll(folder.path());
   const std::string project = folder.path() + "/stock.kvq";
   SaveAs(win32::WindowsPath(project));
@@ -325,9 +321,7 @@ TEST_F(SymbolRoads, LocatingALibrarySkipsAFileOfAnotherKind) {
 // Compaction that meets a damaged level: the file's error is told once, by name.
 TEST_F(SymbolRoads, ACompactionErrorIsToldOnce) {
   TempFolder folder;
-  ChooseFromPopout(6, 1);  // extruded objects
-  ChooseFromPopout(7, 0);  // the rectangle
-  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeABox();
   InstanceOfAll(folder.path());
   // Duplicate the definition and delete the copy: the file holds dead records.
   RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
@@ -362,9 +356,7 @@ TEST_F(SymbolRoads, ACompactionErrorIsToldOnce) {
 // Compact... with Clean File checked gives them back.
 TEST_F(SymbolRoads, CompactionKeepsTheLibrarysPermissions) {
   TempFolder folder;
-  ChooseFromPopout(6, 1);  // extruded objects
-  ChooseFromPopout(7, 0);  // the rectangle
-  TypeInput({"0,0,0", "20,20,0", "10"});
+  TypeABox();
   InstanceOfAll(folder.path());
   const std::string path = folder.path() + "/Shadows.qlb";
   const std::uint8_t options = gCompactOptions;
