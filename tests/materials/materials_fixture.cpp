@@ -140,6 +140,8 @@ void MaterialsTest::PrepareDialogRuns() {
   SetDialogAnchorToScreen();
   InitNumericCharacters();
   InitClickTimes();
+  // A click the last test left does not pair with this test's first into a double click.
+  ForgetClicks();
   SetDefaultUnitFormat(kEnglishUnits);
   gCurrentUnitFormat = &gDefaultUnitFormat;
 }
