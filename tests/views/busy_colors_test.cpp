@@ -21,6 +21,8 @@ class Busy : public ViewsTest {
     frames_ = 0;
     gSpinStepHook = [] { ++frames_; };
     SpinBusyCursor(2);
+    // The arrow, as a start shows it: an earlier test may have left the tool's cursor chosen.
+    gCursorId = 0;
   }
   void TearDown() override {
     gSpinStepHook = nullptr;
