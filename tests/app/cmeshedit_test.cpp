@@ -107,6 +107,17 @@ class CMeshRoads : public ShellWindowTest {
     host::headless::SetIdleHandler(nullptr);
     EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
   }
+  // C-Mesh Options: Edit, Hide Controls, and the depth at the control lines, so that the
+  // mesh rows are the control rows.
+  void HideControlsWithRowsAtTheControlLines() {
+    MeshOptions([](dialogtest::Script& s) {
+      Click(s, 5049, 4);  // Edit
+      Check(s, 5049, 6, true);  // Hide Controls
+      Click(s, 5049, 12);
+      s.Fill(5049, 16, "6");
+      Click(s, 5049, 19);
+    });
+  }
   static void Check(dialogtest::Script& s, std::int32_t dialog, int item, bool on) {
     s.Add(dialog, [item, on](win32::HWND d) {
       if (dialogtest::ItemChecked(d, item) != on) dialogtest::ClickItem(d, item);
@@ -254,13 +265,7 @@ TEST_F(CMeshRoads, EditCMeshKeepsTheSmoothingItBuiltTheMeshWith) {
 // edits the nearest control row as a curve, which a double click ends; another ends the
 // net edit.
 TEST_F(CMeshRoads, HiddenControlsLeaveTheMeshItsOwnPointsAsHandles) {
-  MeshOptions([](dialogtest::Script& s) {
-    Click(s, 5049, 4);  // Edit
-    Check(s, 5049, 6, true);  // Hide Controls
-    Click(s, 5049, 12);
-    s.Fill(5049, 16, "6");
-    Click(s, 5049, 19);  // depth at the control lines: the mesh rows are the control rows
-  });
+  HideControlsWithRowsAtTheControlLines();
   const std::int32_t a = Zigzag(-30, 0), b = Zigzag(20, 0);
   const std::vector<ModelPoint> first(Object(a).points, Object(a).points + 5);
   const Point peak = Screen({35, -20, 0});      // control point 1 of row 0, off the smoothed row
@@ -293,13 +298,7 @@ TEST_F(CMeshRoads, HiddenControlsLeaveTheMeshItsOwnPointsAsHandles) {
 // a double click and then the net's, the window shows what a fresh drawing of the model
 // gives: no mark of the row's edit is left on it.
 TEST_F(CMeshRoads, ARowEditedFromTheNetLeavesNoMarksInTheWindow) {
-  MeshOptions([](dialogtest::Script& s) {
-    Click(s, 5049, 4);  // Edit
-    Check(s, 5049, 6, true);  // Hide Controls
-    Click(s, 5049, 12);
-    s.Fill(5049, 16, "6");
-    Click(s, 5049, 19);
-  });
+  HideControlsWithRowsAtTheControlLines();
   CtrlKey('W');
   const std::int32_t a = Zigzag(-30, 0), b = Zigzag(20, 0);
   const Point meshPoint = Screen({20, -30, 0});

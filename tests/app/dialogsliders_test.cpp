@@ -12,19 +12,30 @@
 namespace apptest {
 namespace {
 
-class DialogSliders : public ShellTest {};
+class DialogSliders : public ShellTest {
+ protected:
+  // Light Parameters, opened by a double click on the first light's row in the Lights
+  // palette; the loop runs the idle handler's steps until the dialog has closed.
+  static void OpenLightParameters() {
+    const FloatingPalette* lights = FloatingPaletteAt(kLightsPalette);
+    Rect port{};
+    GetPortRect(&port, lights->window);
+    const Rect cell = LightCellRect(port, 0, 2);
+    const win32::POINT row = ScreenPoint(lights->window, Point{static_cast<std::int16_t>((cell.left + cell.right) / 2),
+                                                                static_cast<std::int16_t>((cell.top + cell.bottom) / 2)});
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(row.x, row.y);
+    host::headless::Click(row.x, row.y);
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+  }
+};
 
 // Light Parameters, opened by a double click on the light's row: Shadows ticked, then the
 // Softness thumb pressed at the track's left end and dragged to its right end in steps.
 TEST_F(DialogSliders, ADraggedThumbLeavesNothingOnTheTrack) {
   constexpr int kShadows = 31, kSoftness = 29, kCancel = 2;
-  const FloatingPalette* lights = FloatingPaletteAt(kLightsPalette);
-  ASSERT_TRUE(lights && lights->window);
-  Rect port{};
-  GetPortRect(&port, lights->window);
-  const Rect cell = LightCellRect(port, 0, 2);
-  const win32::POINT row = ScreenPoint(lights->window, Point{static_cast<std::int16_t>((cell.left + cell.right) / 2),
-                                                              static_cast<std::int16_t>((cell.top + cell.bottom) / 2)});
+  ASSERT_TRUE(FloatingPaletteAt(kLightsPalette) && FloatingPaletteAt(kLightsPalette)->window);
   std::vector<std::uint32_t> dragged, redrawn;
   win32::RECT item{};
   auto pixels = [&item] {
@@ -67,11 +78,7 @@ TEST_F(DialogSliders, ADraggedThumbLeavesNothingOnTheTrack) {
     }
     return true;
   });
-  host::headless::AdvanceClock(2000);
-  host::headless::Click(row.x, row.y);
-  host::headless::Click(row.x, row.y);
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
+  OpenLightParameters();
   ASSERT_GT(step, 25);
   ASSERT_FALSE(dragged.empty());
   std::size_t differ = 0;
@@ -87,13 +94,7 @@ TEST_F(DialogSliders, ADraggedThumbLeavesNothingOnTheTrack) {
 TEST_F(DialogSliders, QueuedMovesAreFollowedWithoutSpinningAndTheReleaseEndsTheDrag) {
   constexpr int kShadows = 31, kSoftness = 29, kOk = 1;
   constexpr int kTooMany = 20000;
-  const FloatingPalette* lights = FloatingPaletteAt(kLightsPalette);
-  ASSERT_TRUE(lights && lights->window);
-  Rect port{};
-  GetPortRect(&port, lights->window);
-  const Rect cell = LightCellRect(port, 0, 2);
-  const win32::POINT row = ScreenPoint(lights->window, Point{static_cast<std::int16_t>((cell.left + cell.right) / 2),
-                                                              static_cast<std::int16_t>((cell.top + cell.bottom) / 2)});
+  ASSERT_TRUE(FloatingPaletteAt(kLightsPalette) && FloatingPaletteAt(kLightsPalette)->window);
   const auto SoftnessesOf = [](float value) {
     NamedList* list = gWindowRecords[gCurrentWindow].lights;
     int n = 0;
@@ -149,11 +150,7 @@ TEST_F(DialogSliders, QueuedMovesAreFollowedWithoutSpinningAndTheReleaseEndsTheD
     }
     return true;
   });
-  host::headless::AdvanceClock(2000);
-  host::headless::Click(row.x, row.y);
-  host::headless::Click(row.x, row.y);
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
+  OpenLightParameters();
   host::headless::SetPollHandler(nullptr);
   EXPECT_FALSE(spun) << "the drag looked at the queue " << kTooMany << " times without waiting";
   EXPECT_EQ(heldWaits, 3);
