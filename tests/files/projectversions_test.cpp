@@ -18,6 +18,7 @@
 #include "files/namedlistrecords.h"
 #include "files/rendersettingsimage.h"
 #include "files/objectrecords.h"
+#include "files/projectsections.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/copyname.h"
@@ -592,6 +593,57 @@ TEST_F(ProjectVersions, Version40ProjectWithExtendedRealsReadsToItsModel) {
   EXPECT_EQ(GetObjectName(&o, o.ring, kTagName, text), 0);
   EXPECT_EQ(std::strncmp(text, gDefaultObjectName, std::strlen(gDefaultObjectName)), 0) << text;
   FreeProject(slot);
+}
+
+// Group trees before version 61, nodes one after another (version 27) or in a block, of
+// 16-bit or 32-bit fields, in either byte order, made here from the layout's own fields
+// (object or first child, kind, previous, next, parent): each node reads to its fields,
+// a narrow one's sign-extended, and its kind is the field's low byte.
+TEST_F(ProjectVersions, OlderGroupNodesReadToTheirFieldsInBothByteOrders) {
+  struct Case {
+    std::int16_t version, width;
+  } cases[] = {{27, 2}, {27, 4}, {40, 4}, {60, 2}};
+  // Fields whose bytes all differ, negative ones among them; the kind's high byte is not its own.
+  const std::int32_t narrow[3][5] = {{0x0123, 0x7A01, -0x0246, 0x0357, -2},
+                                     {-0x1234, 0x5B00, 0x2345, -0x3456, 0x0102},
+                                     {0x4567, 0x6C02, -1, 0x0A0B, -0x4C5D}};
+  for (const Case& c : cases) {
+    for (const bool big : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "version " << c.version << ", width " << c.width
+                                        << (big ? ", big-endian" : ", little-endian"));
+      std::int32_t fields[3][5];
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 5; ++k)
+          fields[i][k] = c.width == 4 && k != 1 ? narrow[i][k] * 0x10001 + 0x01000000 * (k + 1) : narrow[i][k];
+      Builder nodes(big);
+      for (const auto& node : fields)
+        for (std::int32_t v : node) c.width == 4 ? nodes.I32(v) : nodes.I16(static_cast<std::int16_t>(v));
+      Builder section(big);
+      section.I32(3);
+      if (c.version >= 28) {
+        section.Block(5 * c.width, nodes.bytes);
+      } else {
+        section.Raw(nodes.bytes);
+      }
+      gFileByteOrder = big ? 0 : kLittleEndianFile;
+      std::FILE* f = FileWith(section.bytes);
+      const std::int32_t first = *project().lastGroupNode + 1;
+      const std::int16_t err = ReadGroupTree(kSlot, c.version, c.width, 3, f);
+      std::fclose(f);
+      gFileByteOrder = kLittleEndianFile;
+      ASSERT_EQ(err, 0);
+      ASSERT_EQ(*project().lastGroupNode, first + 2);
+      for (int i = 0; i < 3; ++i) {
+        const GroupNode& n = project().groupNodes[first + i];
+        EXPECT_EQ(n.item, fields[i][0]) << i;
+        EXPECT_EQ(n.kind, fields[i][1] & 0xFF) << i;
+        EXPECT_EQ(n.previous, fields[i][2]) << i;
+        EXPECT_EQ(n.next, fields[i][3]) << i;
+        EXPECT_EQ(n.parent, fields[i][4]) << i;
+        EXPECT_EQ(n.flags, 0) << i;
+      }
+    }
+  }
 }
 
 // A scratch folder for saves.
