@@ -23,6 +23,8 @@
 #include "materials/styles.h"
 #include "model/copyname.h"
 #include "model/groups.h"
+#include "model/redrawsettings.h"
+#include "model/stripstate.h"
 #include "model/referenceplanes.h"
 #include "model/sun.h"
 #include "platform/win32/paths.h"
@@ -524,6 +526,82 @@ TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsWindowsAndObjects) {
   EXPECT_EQ(section(slot), little);
   EXPECT_TRUE(SetupSection(last, &windows) == setups);
   FreeProject(slot);
+}
+
+// The window set-up record's own fields (not its stored records: camera block, planes,
+// axis lines, render settings, underlay) each hold bytes that a field read without its
+// swap, or swapped twice, would not give back; values a reader would replace when they
+// cannot be are ones whose replacement differs. Read from a little-endian file as this
+// system writes it and from a big-endian one rewritten from the rewriter's own field
+// list, both windows write again to the section first written.
+TEST_F(ProjectVersions, TheWindowSetUpsOwnFieldsReadInBothByteOrders) {
+  BuildProject();
+  window().defaultWindowRect = Rect{40, 60, 700, 500};
+  FitWindowPointsIn16Bits(kSlot);
+  for (std::int16_t slot = kSlot, n = 0; n < 2; slot = gWindowRecords[slot].nextWindow, ++n) {
+    WindowRecord& w = gWindowRecords[slot];
+    const auto word = [n](int k) { return static_cast<std::int16_t>(0x0102 * (k + 1) + 0x0401 * n); };
+    const auto real = [n](int k) { return 0.15625 * (k + 1) + 3.0625 * n; };
+    // A second kind a fresh window does not have.
+    w.kind = n == 0 ? kModelWindowKind : kSecondWindowKind;
+    const double rect[4] = {-7.5 - n, -3.25, 9.125, 6.0625 + n};
+    std::memcpy(w.viewRect, rect, sizeof rect);
+    for (int i = 0; i < 6; ++i) w.worldExtent[i] = real(i) - 2;
+    w.drawingRect = Rect{word(1), word(2), word(5), word(6)};
+    for (int i = 0; i < 3; ++i) {
+      w.gridModule[i] = real(i);
+      w.gridDivisions[i] = real(i + 3);
+      w.snapModule[i] = real(i + 6);
+      w.viewAngles[i] = -real(i + 9);
+    }
+    for (int i = 0; i < 4; ++i) w.planeDisplay[i] = word(i + 10);
+    w.inputPlane = 2;
+    w.activePlane = static_cast<std::int16_t>(5 + n);
+    w.planeWord = word(14);
+    w.gridSnap = word(15);
+    w.objectSnap = 6;
+    w.directionSnap = 3;
+    w.projectionKind = 4;
+    w.standardView = 2;
+    w.viewWords[0] = word(16);
+    w.displayScale = real(17);
+    w.spin = -real(18);
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 4; ++k) w.viewBlocks[i][k] = real(19 + k) * (i + 1);
+    WindowSetupKept& kept = w.setupKept;
+    kept.settingA = word(20);
+    kept.realsA[0] = real(21), kept.realsA[1] = -real(22);
+    kept.settingB = word(23);
+    kept.settingC = word(24);
+    kept.valueC = 0x01020304 + n;
+    kept.realC = real(25);
+    w.arbitraryPlaneFlag = word(26);
+    ASSERT_NE(w.redrawSettings, nullptr);
+    w.redrawSettings->flags = word(27);
+    w.redrawSettings->interval = 0x05060708 + n;
+    // The strip's entries are made again from the planes and snaps after a read.
+    InitWindowStripState(slot);
+  }
+  std::int32_t windows = 0;
+  const Bytes setups = SetupSection(kSlot, &windows);
+  ASSERT_EQ(windows, 2);
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    const Bytes stored = big ? SetupRewriter(setups, false, 22).Section(windows) : setups;
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(
+        MakeProjectFile(big ? "6.9" : "7.3", big, kRealFormatDouble, 4, {{kSectionWindowSetups, 2, stored}}), &code);
+    gFileByteOrder = kLittleEndianFile;
+    ASSERT_GE(slot, 0) << code;
+    ASSERT_EQ(WindowsOf(slot), 2);
+    const std::int16_t last = gWindowRecords[slot].nextWindow;
+    EXPECT_EQ(gWindowRecords[slot].kind, kSecondWindowKind);
+    const Bytes again = SetupSection(last, &windows);
+    ASSERT_EQ(again.size(), setups.size());
+    const auto differ = std::mismatch(again.begin(), again.end(), setups.begin());
+    EXPECT_EQ(differ.first - again.begin(), static_cast<long>(again.size())) << "the first byte that differs";
+    FreeProject(slot);
+  }
 }
 
 // A whole big-endian project of version 40 with extended reals: two windows'
