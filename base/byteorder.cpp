@@ -352,6 +352,9 @@ void SwapUnderlayRecord(void* p) {
   Swap8s(r + 38, 4);
   Swap2(r + 72);
   Swap4(r + 74);
+  // The image type is compared as a number with the type codes: left as stored, an
+  // older big-endian file's underlay would never be found.
+  Swap4(r + 584);
 }
 
 void SwapRenderSettingsRecord(void* p) {

@@ -866,6 +866,21 @@ std::int16_t ReadOldStyleTable(Transfer& t, std::int32_t least, char*** table, s
   return t.Raw(**table, 1, static_cast<std::size_t>(*length));
 }
 
+// The head of an older run table: run count, style count, 8 bytes of no meaning, a 32-bit
+// value, 4 more bytes of no meaning. Its runs are laid out as today's style runs.
+constexpr std::int32_t kOldRunTableHead = 20;
+void SwapOldRunTableHead(Byte* p) {
+  SwapInt16Array(p, 2);
+  SwapInt32(p + 12);
+}
+// An older style: count, height, ascent, font number, a face byte and an unused byte, size,
+// then three colour components.
+constexpr std::int32_t kOldTextStyleSize = 18;
+void SwapOldTextStyle(Byte* p) {
+  SwapInt16Array(p, 4);
+  SwapInt16Array(p + 10, 4);
+}
+
 // An older style record: run and style tables framed by 32-bit lengths, then three blocks
 // of no further use. The tables are converted and the old record freed on every road.
 std::int16_t ReadOldTextStyle(Transfer& t, TextObjectRecord* text) {
@@ -881,14 +896,23 @@ std::int16_t ReadOldTextStyle(Transfer& t, TextObjectRecord* text) {
 
   std::int16_t err = 0;
   std::int32_t length = 0;
-  if ((err = ReadOldStyleTable(t, 20, &old->runTable, &length))) return err;
-  const Byte* runBytes = reinterpret_cast<const Byte*>(*old->runTable);
-  const std::int32_t runCount = F16(runBytes) + 1;
-  const std::int32_t styleCount = F16(runBytes + 2);
-  if (runCount < 1 || runCount > kLimit16 || styleCount < 0 || 20 + 4 * runCount > length)
+  // Each table as stored, swapped once.
+  if ((err = ReadOldStyleTable(t, kOldRunTableHead, &old->runTable, &length))) return err;
+  Byte* runBytes = reinterpret_cast<Byte*>(*old->runTable);
+  if (BigEndianFile()) SwapOldRunTableHead(runBytes);
+  const std::int32_t runCount = Get16(runBytes) + 1;
+  const std::int32_t styleCount = Get16(runBytes + 2);
+  if (runCount < 1 || runCount > kLimit16 || styleCount < 0 ||
+      kOldRunTableHead + kStoredStyleRunSize * runCount > length)
     return kDamagedDataCode;
+  if (BigEndianFile())
+    for (std::int32_t i = 0; i < runCount; ++i)
+      SwapStyleRunRecord(runBytes + kOldRunTableHead + kStoredStyleRunSize * i);
 
-  if ((err = ReadOldStyleTable(t, 18 * styleCount, &old->styleTable, &length))) return err;
+  if ((err = ReadOldStyleTable(t, kOldTextStyleSize * styleCount, &old->styleTable, &length))) return err;
+  Byte* styleBytes = old->styleTable ? reinterpret_cast<Byte*>(*old->styleTable) : nullptr;
+  if (BigEndianFile())
+    for (std::int32_t i = 0; i < styleCount; ++i) SwapOldTextStyle(styleBytes + kOldTextStyleSize * i);
   for (int i = 0; i < 3; ++i) {
     if ((err = t.I32(&length))) return err;
     if (!t.Fits(length)) return kDamagedDataCode;
@@ -905,13 +929,12 @@ std::int16_t ReadOldTextStyle(Transfer& t, TextObjectRecord* text) {
   runs->runCapacity = static_cast<std::int16_t>(runCount);
   runs->styleCapacity = static_cast<std::int16_t>(styleCount);
   for (std::int32_t i = 0; i < runCount; ++i) {
-    const Byte* p = runBytes + 20 + 4 * i;
-    runs->runs[i] = {F16(p), F16(p + 2)};
+    const Byte* p = runBytes + kOldRunTableHead + kStoredStyleRunSize * i;
+    runs->runs[i] = {Get16(p), Get16(p + 2)};
   }
-  const Byte* styleBytes = old->styleTable ? reinterpret_cast<const Byte*>(*old->styleTable) : nullptr;
   for (std::int32_t i = 0; i < styleCount; ++i) {
-    const Byte* p = styleBytes + 18 * i;
-    runs->styles[i] = {F16(p + 6), p[8], F16(p + 10)};
+    const Byte* p = styleBytes + kOldTextStyleSize * i;
+    runs->styles[i] = {Get16(p + 6), p[8], Get16(p + 10)};
   }
   runs->lastRun = static_cast<std::int16_t>(runCount - 1);
   runs->lastStyle = static_cast<std::int16_t>(styleCount - 1);

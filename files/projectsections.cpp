@@ -296,15 +296,17 @@ void PutNode(Byte* p, const GroupNode& n) {
   std::memcpy(p + 2, v, sizeof v);
 }
 
-std::int32_t FileI32(const Byte* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  return FieldTransfer::BigEndian() ? static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(v))) : v;
-}
 std::int16_t FileI16(const Byte* p) {
   std::int16_t v;
   std::memcpy(&v, p, 2);
   return FieldTransfer::BigEndian() ? static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(v))) : v;
+}
+
+// A 16-bit field sign-extended into a 32-bit one, both in the file's order.
+void WidenInFileOrder(const Byte* from, Byte* to) {
+  auto wide = static_cast<std::uint32_t>(static_cast<std::int32_t>(FileI16(from)));
+  if (FieldTransfer::BigEndian()) wide = __builtin_bswap32(wide);
+  std::memcpy(to, &wide, 4);
 }
 
 GroupNode DecodeNode(const Byte* p, std::int16_t version, std::int16_t width) {
@@ -318,9 +320,7 @@ GroupNode DecodeNode(const Byte* p, std::int16_t version, std::int16_t width) {
       if (width == 4) {
         std::memcpy(image + 2 + 4 * i, p + 2 + 4 * i, 4);
       } else {
-        auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(FileI16(p + 2 + 2 * i)));
-        if (FieldTransfer::BigEndian()) v = __builtin_bswap32(v);
-        std::memcpy(image + 2 + 4 * i, &v, 4);
+        WidenInFileOrder(p + 2 + 2 * i, image + 2 + 4 * i);
       }
     }
     if (FieldTransfer::BigEndian()) SwapGroupNodeRecord(image);
@@ -331,9 +331,19 @@ GroupNode DecodeNode(const Byte* p, std::int16_t version, std::int16_t width) {
     n.item = v[0], n.previous = v[1], n.next = v[2], n.parent = v[3], n.ring = v[4];
     return n;
   }
-  // Older nodes: object or first child, kind (its low byte), previous, next, parent.
+  // Older nodes: object or first child, kind (its low byte), previous, next, parent. Five
+  // 32-bit fields in the file's order (a narrow node's widened in that order), swapped once.
+  Byte image[kOldNodeSize4];
+  for (int i = 0; i < 5; ++i) {
+    if (width == 4) {
+      std::memcpy(image + 4 * i, p + 4 * i, 4);
+    } else {
+      WidenInFileOrder(p + 2 * i, image + 4 * i);
+    }
+  }
+  if (FieldTransfer::BigEndian()) SwapInt32Array(image, 5);
   std::int32_t v[5];
-  for (int i = 0; i < 5; ++i) v[i] = width == 4 ? FileI32(p + 4 * i) : FileI16(p + 2 * i);
+  std::memcpy(v, image, sizeof v);
   n.item = v[0];
   n.kind = static_cast<Byte>(v[1] & 0xFF);
   n.previous = v[2], n.next = v[3], n.parent = v[4];

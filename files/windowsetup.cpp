@@ -410,9 +410,49 @@ std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t r,
   return 0;
 }
 
+namespace {
+
+// Offsets in the underlay record as stored.
+constexpr std::size_t kUnderlayScaleAt = 10;
+constexpr std::size_t kUnderlayExtentAt = 38;
+constexpr std::size_t kUnderlayFileAt = 72;
+constexpr std::size_t kUnderlayTypeAt = 584;
+constexpr std::size_t kUnderlayViewsAt = 590;
+
+// The stored record in the file's order: the fields at their places, then one swap.
+std::int16_t ReadStoredUnderlay(FieldTransfer& t, UnderlayRecord* u) {
+  Byte image[kStoredUnderlaySize] = {};
+  StoredRecord s(t, image, sizeof image);
+  std::int16_t err = s.Bytes(0, 10);
+  if (!err) err = s.Bytes(kUnderlayTypeAt, 4);
+  if (!err) err = s.Bytes(kUnderlayViewsAt, 2);
+  if (!err) err = s.Bytes(kUnderlayFileAt, 6 + kFileRefBufferSize);
+  if (!err) err = s.Reals(kUnderlayScaleAt, 3);
+  if (!err) err = s.Reals(kUnderlayExtentAt, 4);
+  if (err) return err;
+  s.Finish(SwapUnderlayRecord);
+  std::int16_t words[5];
+  std::memcpy(words, image, sizeof words);
+  u->onTop = words[0], u->show = words[1], u->centred = words[2], u->panScrolls = words[3], u->spareWord = words[4];
+  double reals[3];
+  std::memcpy(reals, image + kUnderlayScaleAt, sizeof reals);
+  u->scale = reals[0], u->originH = reals[1], u->originV = reals[2];
+  std::memcpy(u->extent, image + kUnderlayExtentAt, sizeof u->extent);
+  std::memcpy(&u->file.kind, image + kUnderlayFileAt, 2);
+  std::memcpy(&u->file.folder, image + kUnderlayFileAt + 2, 4);
+  std::memcpy(u->file.buffer, image + kUnderlayFileAt + 6, kFileRefBufferSize);
+  std::memcpy(&u->type, image + kUnderlayTypeAt, 4);
+  u->views = image[kUnderlayViewsAt];
+  u->match = image[kUnderlayViewsAt + 1];
+  return 0;
+}
+
+}  // namespace
+
 std::int16_t TransferUnderlayRecord(UnderlayRecord* u, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
-  if (!t.reading) SetFileRefStandardFolder(u->folder, &u->file);
+  if (t.reading) return ReadStoredUnderlay(t, u);
+  SetFileRefStandardFolder(u->folder, &u->file);
   std::int16_t err = t.I16(&u->onTop);
   if (!err) err = t.I16(&u->show);
   if (!err) err = t.I16(&u->centred);

@@ -85,6 +85,7 @@
 #include "tools/options/optiondialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "views/projectpoints.h"
+#include "tests/ui/held_still.h"
 
 namespace apptest {
 namespace {
@@ -896,6 +897,45 @@ TEST_F(SweepTool, TwoSourceDisablesMoveAndScale) {
   EXPECT_FALSE(scale);
   EXPECT_TRUE(second);
   EXPECT_EQ(gSweepPreview.dragMode, 1);
+}
+
+// The source pane's shape pressed, moved a little and held still: the drag waits for the
+// mouse rather than looking at the queue over and over, and the release still moves it.
+TEST_F(SweepTool, TheSourceDraggedAndHeldStillWaitsForTheMouse) {
+  const std::int32_t square = SweepSquare(60, 20, 4);
+  const std::int32_t path = CurveToolLine(kSweepL);
+  gSweepOptions.showPreview = 1;
+  heldstill::Probe probe;
+  std::vector<SweepEditPoint> before;
+  bool movedByRelease = false;
+  dialogtest::Script script;
+  script.Add(2982, [&](win32::HWND d) {
+    before = gSweepPreview.points;
+    const win32::RECT pane = dialogtest::ItemScreenRect(d, kSweepSourcePaneItem);
+    const int x = (pane.left + pane.right) / 2, y = (pane.top + pane.bottom) / 2;
+    host::headless::MoveMouse(x, y);
+    host::headless::PressButton();
+    probe.Held();
+  });
+  // The drag takes where the mouse is when it starts: the move comes at its first wait.
+  script.Add(2982, [&](win32::HWND d) {
+    const win32::RECT pane = dialogtest::ItemScreenRect(d, kSweepSourcePaneItem);
+    host::headless::MoveMouse((pane.left + pane.right) / 2 + 10, (pane.top + pane.bottom) / 2 + 6);
+    probe.Held();
+  });
+  script.Add(2982, [&](win32::HWND) { probe.AtWait(); });
+  script.Add(2982, [&](win32::HWND d) {
+    movedByRelease = gSweepPreview.points.size() == before.size() &&
+                     std::memcmp(gSweepPreview.points.data(), before.data(), before.size() * sizeof before[0]) != 0;
+    dialogtest::ClickItem(d, 2);
+  });
+  script.Install();
+  SweepOnto(path, {square});
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_FALSE(probe.spun) << "the drag looked at the input " << probe.kTooMany << " times without waiting";
+  EXPECT_TRUE(probe.heldAtWait) << "it waited while the button was held";
+  EXPECT_TRUE(movedByRelease) << "the release moved the source";
 }
 
 TEST_F(SweepTool, PerStepKeepsTheTotalTwistAndCancelRestores) {

@@ -28,9 +28,12 @@
 #include "shell/menucommands.h"
 #include "shell/opendocument.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/files/old_project.h"
+#include "tests/files/record_bytes.h"
 #include "tests/model/project_fixture.h"
 #include "tests/ui/frame_road.h"
 #include "model/hiddenscene.h"
+#include "testpaths.h"
 #include "text/fontlists.h"
 #include "text/fonttable.h"
 #include "toolbox/files.h"
@@ -768,6 +771,73 @@ TEST_F(OpenProject, DamagedOrUnreadableUnderlaysAreReportedAndTheProjectOpens) {
     }
     DoFileMenu(6);
   }
+}
+
+// An older big-endian project (version 6.9: 16-bit window coordinates) with two windows,
+// one with a BMP underlay and one with a TARGA, as File > Open reads it: each window finds
+// its image by its type and loads it, with no alert.
+TEST_F(OpenProject, TheUnderlaysOfABigEndianProjectLoadTheirImages) {
+  for (const char* name : {"pil_24.bmp", "pil_24.tga"}) {
+    std::ifstream in(std::string(KELVQ_TEST_DATA_DIR) + "/images/" + name, std::ios::binary);
+    Put(name, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  const std::int16_t source = FreshSlot();
+  const std::int16_t other = FindFreeWindowSlot();
+  ASSERT_EQ(InitSharedWindowRecord(source, other), 0);
+  gWindowRecords[other].slotState = kSlotHidden;
+  struct Underlay {
+    std::int16_t slot;
+    const char* file;
+    OSType type;
+  } underlays[] = {{other, "pil_24.bmp", FourCC("BMAP")}, {source, "pil_24.tga", FourCC("TPIC")}};
+  for (const Underlay& c : underlays) {
+    gWindowRecords[c.slot].defaultWindowRect = Rect{40, 60, 700, 500};
+    CreateUnderlayRecord(&gWindowRecords[c.slot].underlay);
+    UnderlayRecord* u = WindowUnderlay(gWindowRecords[c.slot].underlay);
+    ASSERT_NE(u, nullptr);
+    u->show = 1;
+    u->views = kUnderlayInProjection;
+    u->folder = folder_;
+    u->type = c.type;
+    SetFileRefName(&u->file, c.file);
+  }
+  oldproject::FitWindowPointsIn16Bits(source);
+  std::FILE* f = std::tmpfile();
+  std::int32_t windows = 0;
+  ASSERT_EQ(WriteWindowSetups(source, f, &windows), 0);
+  const Bytes setups = FileBytes(f);
+  std::fclose(f);
+  ASSERT_EQ(windows, 2);
+  Release(source);
+  const Bytes old = SetupRewriter(setups, false, 22).Section(windows);
+  Put("Old.kvq", oldproject::MakeProjectFile("6.9", true, kRealFormatDouble, 4,
+                                             {{kSectionWindowSetups, static_cast<std::int16_t>(windows), old}}));
+
+  RecordedAlerts().clear();
+  ASSERT_EQ(OpenDocument(folder_, Pascal("Old.kvq").data(), kProjectFileKind), 0);
+  gFileByteOrder = kLittleEndianFile;
+  EXPECT_TRUE(AlertsOf(2001).empty()) << "no underlay file is looked for";
+  const std::int16_t slot = gCurrentWindow;
+  ASSERT_GE(slot, kFirstDocumentSlot);
+  ASSERT_EQ(RingSize(slot), 2);
+  int loaded = 0;
+  for (std::int16_t s = slot, n = 0; n < 2; s = gWindowRecords[s].nextWindow, ++n) {
+    const UnderlayRecord* u = WindowUnderlay(gWindowRecords[s].underlay);
+    ASSERT_NE(u, nullptr);
+    char name[kFileRefBufferSize + 1] = {};
+    ASSERT_EQ(GetFileRefName(&u->file, name), 0);
+    SCOPED_TRACE(name);
+    const bool targa = std::string(name) == "pil_24.tga";
+    EXPECT_EQ(u->type, FourCC(targa ? "TPIC" : "BMAP"));
+    ASSERT_EQ(u->state, kUnderlayLoaded);
+    Rect image{};
+    GetPortRect(&image, u->image);
+    EXPECT_EQ(image.right - image.left, 13);
+    EXPECT_EQ(image.bottom - image.top, 7);
+    ++loaded;
+  }
+  EXPECT_EQ(loaded, 2);
+  DoFileMenu(6);
 }
 
 // A window let go without being closed (a project that could not be opened in full) takes

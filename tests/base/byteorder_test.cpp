@@ -146,8 +146,9 @@ std::vector<SwapCase> SwapCases() {
         b[4] = 100;
         b[5] = 0;
       });
+  // The image type at 584 is swapped too: it is compared as a number.
   add("underlay", SwapUnderlayRecord, 592,
-      Fields().I16({0, 2, 4, 6, 8}).F64({10, 18, 26}).Run(38, 8, 4).I16({72}).I32({74}));
+      Fields().I16({0, 2, 4, 6, 8}).F64({10, 18, 26}).Run(38, 8, 4).I16({72}).I32({74, 584}));
   {
     Fields f;
     f.I32({0}).I16({4, 6}).Smoothing(8).I16({24, 26, 28}).I32({30, 34}).PlainLayer(38).I32({658, 662});

@@ -716,16 +716,21 @@ TEST_F(ObjectRecords, BigEndianVersion40WithTenByteFaces) {
 
 // A text object as version 36 stored it (big-endian, extended reals, the older
 // order of the text fields, the older style record, the path points from the
-// fifth on) and as version 71 did (little-endian doubles, the fields in place,
-// the older style record, the path as a block): each reads to the text made here.
+// fifth on) and as version 71 did (doubles in either byte order, the fields in
+// place, the older style record, the path as a block): each reads to the text
+// made here.
 TEST_F(ObjectRecords, OlderTextLayoutsReadToTheTextTheyDescribe) {
   ObjectRecord expected = TextObject();
   const TextObjectRecord& t = *expected.text;
   const std::uint8_t displayFlags = t.displayFlags;
   expected.text->placement->points[0].y = 0;  // not -0: compared byte by byte
-  for (std::int16_t version : {36, 71}) {
-    SCOPED_TRACE(version);
-    const bool old = version < 37, big = version < 70;
+  const struct {
+    std::int16_t version;
+    bool big;
+  } cases[] = {{36, true}, {71, true}, {71, false}};
+  for (const auto [version, big] : cases) {
+    SCOPED_TRACE(::testing::Message() << version << (big ? " big-endian" : " little-endian"));
+    const bool old = version < 37;
     Builder b(big);
     auto real = [&](Builder& to, double v) -> Builder& { return old ? to.Extended(v) : to.F64(v); };
     auto side = [&](const TextRoundingSide& r) {

@@ -18,14 +18,18 @@
 #include "files/namedlistrecords.h"
 #include "files/rendersettingsimage.h"
 #include "files/objectrecords.h"
+#include "files/projectsections.h"
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/copyname.h"
 #include "model/groups.h"
+#include "model/redrawsettings.h"
+#include "model/stripstate.h"
 #include "model/referenceplanes.h"
 #include "model/sun.h"
 #include "platform/win32/paths.h"
 #include "symbols/libraries.h"
+#include "tests/files/old_project.h"
 #include "tests/files/projectfile_fixture.h"
 #include "tests/files/record_bytes.h"
 #include "text/textstyle.h"
@@ -36,54 +40,9 @@ namespace {
 using projectfiletest::Bytes;
 using projectfiletest::ProjectFileTest;
 
-// A section of a made file: its kind, its directory count and its bytes.
-struct MadeSection {
-  std::int16_t kind;
-  std::int16_t count;
-  Bytes bytes;
-};
-
-// Writes the header of the given version text as that version lays it out
-// (the byte order and index width fields from version 70 and 26 on, the real
-// format from 43), a directory of the sections and the sections after it.
-Bytes MakeProjectFile(const char* text, bool bigEndian, std::int32_t realFormat, std::int32_t indexWidth,
-                      const std::vector<MadeSection>& sections) {
-  Bytes out;
-  auto put = [&](std::uint32_t v, int size) {
-    for (int i = 0; i < size; ++i) {
-      const int shift = bigEndian ? 8 * (size - 1 - i) : 8 * i;
-      out.push_back(static_cast<unsigned char>(v >> shift));
-    }
-  };
-  auto block = [&](const char* s) {
-    char chars[16] = {};
-    std::memcpy(chars, s, std::min(std::strlen(s), sizeof chars));
-    for (char c : chars) {
-      const unsigned v = static_cast<unsigned char>(c) + kVersionCharacterOffset;
-      out.push_back(static_cast<unsigned char>(v >> 8));
-      out.push_back(static_cast<unsigned char>(v));
-    }
-  };
-  block(text);
-  block("kelvQ project");
-  const std::int16_t version = ProjectVersionNumber(text);
-  if (version >= 70) {
-    out.push_back(bigEndian ? 0 : kLittleEndianFile);
-    out.push_back(1);
-  }
-  if (version >= 43) put(static_cast<std::uint32_t>(realFormat), 4);
-  if (version >= 26) put(static_cast<std::uint32_t>(indexWidth), 4);
-  put(static_cast<std::uint32_t>(sections.size()), 2);
-  std::size_t offset = out.size() + sections.size() * 8;
-  for (const MadeSection& s : sections) {
-    put(static_cast<std::uint16_t>(s.kind), 2);
-    put(static_cast<std::uint16_t>(s.count), 2);
-    put(static_cast<std::uint32_t>(offset), 4);
-    offset += s.bytes.size();
-  }
-  for (const MadeSection& s : sections) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
-  return out;
-}
+using oldproject::MadeSection;
+using oldproject::MakeProjectFile;
+using oldproject::FitWindowPointsIn16Bits;
 
 void Relabel(Bytes& bytes, const char* text) {
   char chars[16] = {};
@@ -502,22 +461,6 @@ Bytes SetupSection(std::int16_t slot, std::int32_t* count) {
   return bytes;
 }
 
-// Axis lines across a window reach far beyond it; older files kept 16-bit
-// window coordinates, so here every axis line's window ends lie within them.
-void FitWindowPointsIn16Bits(std::int16_t slot) {
-  std::int32_t k = 0;
-  auto fit = [&k](AxisLineRecord& line) {
-    line.windowStart = Point{-300 + k, 200 - 2 * k};
-    line.windowEnd = Point{400 - k, -100 + 3 * k};
-    ++k;
-  };
-  for (std::int16_t s = slot, n = 0; n == 0 || s != slot; s = gWindowRecords[s].nextWindow, ++n) {
-    for (AxisLineRecord& line : gWindowRecords[s].worldAxes) fit(line);
-    for (ReferencePlane& plane : gWindowRecords[s].planes)
-      for (AxisLineRecord& line : plane.axes) fit(line);
-  }
-}
-
 void ExpectSameFrame(const Rect& read, const Rect& written) {
   EXPECT_EQ(read.left, written.left);
   EXPECT_EQ(read.top, written.top);
@@ -583,6 +526,82 @@ TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsWindowsAndObjects) {
   EXPECT_EQ(section(slot), little);
   EXPECT_TRUE(SetupSection(last, &windows) == setups);
   FreeProject(slot);
+}
+
+// The window set-up record's own fields (not its stored records: camera block, planes,
+// axis lines, render settings, underlay) each hold bytes that a field read without its
+// swap, or swapped twice, would not give back; values a reader would replace when they
+// cannot be are ones whose replacement differs. Read from a little-endian file as this
+// system writes it and from a big-endian one rewritten from the rewriter's own field
+// list, both windows write again to the section first written.
+TEST_F(ProjectVersions, TheWindowSetUpsOwnFieldsReadInBothByteOrders) {
+  BuildProject();
+  window().defaultWindowRect = Rect{40, 60, 700, 500};
+  FitWindowPointsIn16Bits(kSlot);
+  for (std::int16_t slot = kSlot, n = 0; n < 2; slot = gWindowRecords[slot].nextWindow, ++n) {
+    WindowRecord& w = gWindowRecords[slot];
+    const auto word = [n](int k) { return static_cast<std::int16_t>(0x0102 * (k + 1) + 0x0401 * n); };
+    const auto real = [n](int k) { return 0.15625 * (k + 1) + 3.0625 * n; };
+    // A second kind a fresh window does not have.
+    w.kind = n == 0 ? kModelWindowKind : kSecondWindowKind;
+    const double rect[4] = {-7.5 - n, -3.25, 9.125, 6.0625 + n};
+    std::memcpy(w.viewRect, rect, sizeof rect);
+    for (int i = 0; i < 6; ++i) w.worldExtent[i] = real(i) - 2;
+    w.drawingRect = Rect{word(1), word(2), word(5), word(6)};
+    for (int i = 0; i < 3; ++i) {
+      w.gridModule[i] = real(i);
+      w.gridDivisions[i] = real(i + 3);
+      w.snapModule[i] = real(i + 6);
+      w.viewAngles[i] = -real(i + 9);
+    }
+    for (int i = 0; i < 4; ++i) w.planeDisplay[i] = word(i + 10);
+    w.inputPlane = 2;
+    w.activePlane = static_cast<std::int16_t>(5 + n);
+    w.planeWord = word(14);
+    w.gridSnap = word(15);
+    w.objectSnap = 6;
+    w.directionSnap = 3;
+    w.projectionKind = 4;
+    w.standardView = 2;
+    w.viewWords[0] = word(16);
+    w.displayScale = real(17);
+    w.spin = -real(18);
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 4; ++k) w.viewBlocks[i][k] = real(19 + k) * (i + 1);
+    WindowSetupKept& kept = w.setupKept;
+    kept.settingA = word(20);
+    kept.realsA[0] = real(21), kept.realsA[1] = -real(22);
+    kept.settingB = word(23);
+    kept.settingC = word(24);
+    kept.valueC = 0x01020304 + n;
+    kept.realC = real(25);
+    w.arbitraryPlaneFlag = word(26);
+    ASSERT_NE(w.redrawSettings, nullptr);
+    w.redrawSettings->flags = word(27);
+    w.redrawSettings->interval = 0x05060708 + n;
+    // The strip's entries are made again from the planes and snaps after a read.
+    InitWindowStripState(slot);
+  }
+  std::int32_t windows = 0;
+  const Bytes setups = SetupSection(kSlot, &windows);
+  ASSERT_EQ(windows, 2);
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    const Bytes stored = big ? SetupRewriter(setups, false, 22).Section(windows) : setups;
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(
+        MakeProjectFile(big ? "6.9" : "7.3", big, kRealFormatDouble, 4, {{kSectionWindowSetups, 2, stored}}), &code);
+    gFileByteOrder = kLittleEndianFile;
+    ASSERT_GE(slot, 0) << code;
+    ASSERT_EQ(WindowsOf(slot), 2);
+    const std::int16_t last = gWindowRecords[slot].nextWindow;
+    EXPECT_EQ(gWindowRecords[slot].kind, kSecondWindowKind);
+    const Bytes again = SetupSection(last, &windows);
+    ASSERT_EQ(again.size(), setups.size());
+    const auto differ = std::mismatch(again.begin(), again.end(), setups.begin());
+    EXPECT_EQ(differ.first - again.begin(), static_cast<long>(again.size())) << "the first byte that differs";
+    FreeProject(slot);
+  }
 }
 
 // A whole big-endian project of version 40 with extended reals: two windows'
@@ -652,6 +671,57 @@ TEST_F(ProjectVersions, Version40ProjectWithExtendedRealsReadsToItsModel) {
   EXPECT_EQ(GetObjectName(&o, o.ring, kTagName, text), 0);
   EXPECT_EQ(std::strncmp(text, gDefaultObjectName, std::strlen(gDefaultObjectName)), 0) << text;
   FreeProject(slot);
+}
+
+// Group trees before version 61, nodes one after another (version 27) or in a block, of
+// 16-bit or 32-bit fields, in either byte order, made here from the layout's own fields
+// (object or first child, kind, previous, next, parent): each node reads to its fields,
+// a narrow one's sign-extended, and its kind is the field's low byte.
+TEST_F(ProjectVersions, OlderGroupNodesReadToTheirFieldsInBothByteOrders) {
+  struct Case {
+    std::int16_t version, width;
+  } cases[] = {{27, 2}, {27, 4}, {40, 4}, {60, 2}};
+  // Fields whose bytes all differ, negative ones among them; the kind's high byte is not its own.
+  const std::int32_t narrow[3][5] = {{0x0123, 0x7A01, -0x0246, 0x0357, -2},
+                                     {-0x1234, 0x5B00, 0x2345, -0x3456, 0x0102},
+                                     {0x4567, 0x6C02, -1, 0x0A0B, -0x4C5D}};
+  for (const Case& c : cases) {
+    for (const bool big : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "version " << c.version << ", width " << c.width
+                                        << (big ? ", big-endian" : ", little-endian"));
+      std::int32_t fields[3][5];
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 5; ++k)
+          fields[i][k] = c.width == 4 && k != 1 ? narrow[i][k] * 0x10001 + 0x01000000 * (k + 1) : narrow[i][k];
+      Builder nodes(big);
+      for (const auto& node : fields)
+        for (std::int32_t v : node) c.width == 4 ? nodes.I32(v) : nodes.I16(static_cast<std::int16_t>(v));
+      Builder section(big);
+      section.I32(3);
+      if (c.version >= 28) {
+        section.Block(5 * c.width, nodes.bytes);
+      } else {
+        section.Raw(nodes.bytes);
+      }
+      gFileByteOrder = big ? 0 : kLittleEndianFile;
+      std::FILE* f = FileWith(section.bytes);
+      const std::int32_t first = *project().lastGroupNode + 1;
+      const std::int16_t err = ReadGroupTree(kSlot, c.version, c.width, 3, f);
+      std::fclose(f);
+      gFileByteOrder = kLittleEndianFile;
+      ASSERT_EQ(err, 0);
+      ASSERT_EQ(*project().lastGroupNode, first + 2);
+      for (int i = 0; i < 3; ++i) {
+        const GroupNode& n = project().groupNodes[first + i];
+        EXPECT_EQ(n.item, fields[i][0]) << i;
+        EXPECT_EQ(n.kind, fields[i][1] & 0xFF) << i;
+        EXPECT_EQ(n.previous, fields[i][2]) << i;
+        EXPECT_EQ(n.next, fields[i][3]) << i;
+        EXPECT_EQ(n.parent, fields[i][4]) << i;
+        EXPECT_EQ(n.flags, 0) << i;
+      }
+    }
+  }
 }
 
 // A scratch folder for saves.

@@ -28,6 +28,7 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "platform/host/headless.h"
+#include "tests/ui/held_still.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/memory.h"
@@ -347,6 +348,45 @@ TEST_F(DecalDialogTest, TheRowUnderADraggedDecalIsFramedUntilTheRelease) {
   ASSERT_FALSE(before.empty());
   EXPECT_NE(during, before) << "the frame marks the row under the mouse";
   EXPECT_EQ(gEditDecals.count, 3);
+}
+
+// A row dragged onto the next and held there: the drag waits for the mouse, with the row
+// under it already framed, rather than looking at the queue over and over.
+TEST_F(DecalDialogTest, ARowDraggedAndHeldStillWaitsForTheMouse) {
+  const std::int32_t index = WithDecals(NewObject(2), 3, {0x6, 0x1});
+  std::vector<std::uint32_t> before, atWait;
+  heldstill::Probe probe;
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    const Rect r = DecalListRowRect(1);
+    for (int v = r.top + 2; v < r.bottom - 2; ++v) {
+      win32::POINT a{r.left, v};
+      win32::ClientToScreen(d, &a);
+      before.push_back(host::headless::Pixel(a.x, a.y) & 0xFFFFFF);
+    }
+    win32::POINT a{DecalRowPoint(0).h, DecalRowPoint(0).v}, b{DecalRowPoint(1).h, DecalRowPoint(1).v};
+    win32::ClientToScreen(d, &a);
+    win32::ClientToScreen(d, &b);
+    host::headless::MoveMouse(a.x, a.y);
+    host::headless::PressButton();
+    host::headless::MoveMouse(b.x, b.y);
+    probe.Held();
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    const Rect r = DecalListRowRect(1);
+    for (int v = r.top + 2; v < r.bottom - 2; ++v) {
+      win32::POINT a{r.left, v};
+      win32::ClientToScreen(d, &a);
+      atWait.push_back(host::headless::Pixel(a.x, a.y) & 0xFFFFFF);
+    }
+    probe.AtWait();
+  });
+  user.Add(8071, [&](win32::HWND d) { DecalPress(d, cancel); });
+  EXPECT_EQ(Run(user, index), 0);
+  EXPECT_FALSE(probe.spun) << "the drag looked at the input " << probe.kTooMany << " times without waiting";
+  EXPECT_TRUE(probe.heldAtWait) << "it waited while the button was held";
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(atWait, before) << "with the row under the mouse framed";
 }
 
 TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {

@@ -41,6 +41,7 @@
 #include "shell/docwindows.h"
 #include "tests/render/box_library.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/held_still.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "tools/materials/itemlayout.h"
@@ -1507,6 +1508,94 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewShowsASymbolInstancesObjects) {
   gScratchFolder = -1;
   std::error_code error;
   std::filesystem::remove_all(scratch, error);
+}
+
+
+// Each drag of the controls' pane, started with the mouse moved a little and then held
+// still: the drag waits for the next input rather than looking at the queue over and over,
+// and has already followed the move when it waits.
+TEST_F(MapDialogsTest, ControlsPaneDragsWaitWhileTheMouseIsHeldStill) {
+  struct Case {
+    const char* what;
+    int button;  // the pane's tool button chosen first
+    bool parametric;
+  } cases[] = {
+      {"rotating the view", 8, false},
+      {"the mapping's origin", 9, false},
+      {"a mapping axis", 9, false},
+      {"the parametric origin", 9, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::int32_t index = NewObject(3);
+    if (c.parametric) {
+      index = SplineMeshIn(O(index), index);
+    } else {
+      for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+        for (int k = 0; k < 4; ++k)
+          O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
+    }
+    TextureMapping work = FlatMapping();
+    if (c.parametric) {
+      work.kind = kMappingParametric;
+      work.flags &= ~kMappingLockSize;
+      work.origin[0] = work.origin[1] = 0.5;
+      work.uSize = work.vSize = 4;
+    }
+    const TextureMapping before = work;
+    const double anglesBefore[2] = {gPreviewAngles.a, gPreviewAngles.b};
+    const auto followed = [&] {
+      if (c.button == 8) return gPreviewAngles.a != anglesBefore[0] || gPreviewAngles.b != anglesBefore[1];
+      return std::memcmp(&work, &before, sizeof work) != 0;
+    };
+    heldstill::Probe probe;
+    bool followedAtWait = false;
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) {
+      const Point button = MapPaneButton(c.button);
+      MapDragInPane(d, button, button);
+    });
+    user.Add(8008, [&](win32::HWND d) {
+      const Rect& inner = gPreviewPaneRects[1];
+      Point press{static_cast<std::int16_t>((inner.left + inner.right) / 2),
+                  static_cast<std::int16_t>((inner.top + inner.bottom) / 2)};
+      if (std::string(c.what) == "the mapping's origin") {
+        press = MapPanePixel(ModelPoint{work.origin[0], work.origin[1], work.origin[2]});
+      } else if (std::string(c.what) == "a mapping axis") {
+        // The first pane pixel the axes' handles answer to, away from the origin.
+        const Point origin = MapPanePixel(ModelPoint{work.origin[0], work.origin[1], work.origin[2]});
+        bool found = false;
+        for (std::int16_t v = inner.top; v < inner.bottom && !found; ++v)
+          for (std::int16_t h = inner.left; h < inner.right && !found; ++h)
+            if (std::abs(h - origin.h) + std::abs(v - origin.v) > 8 && MappingAxisHit(gCurrentWindow, Point{h, v})) {
+              press = Point{h, v};
+              found = true;
+            }
+        ASSERT_TRUE(found) << "an axis handle in the pane";
+      } else if (c.parametric) {
+        ModelPoint at{};
+        ASSERT_TRUE(ParametricSurfacePoint(work.origin[0], work.origin[1], &at));
+        press = MapPanePixel(at);
+      }
+      win32::POINT a{press.h, press.v};
+      win32::ClientToScreen(d, &a);
+      host::headless::MoveMouse(a.x, a.y);
+      host::headless::PressButton();
+      host::headless::MoveMouse(a.x + 9, a.y + 5);
+      probe.Held();
+    });
+    // Held still: the drag's wait comes here.
+    user.Add(8008, [&](win32::HWND) {
+      followedAtWait = followed();
+      probe.AtWait();
+    });
+    user.Add(8008, [&](win32::HWND d) { MapPress(d, cancel); });
+    RunControls(user, index, &work);
+    EXPECT_TRUE(user.failures.empty()) << user.failures.front();
+    EXPECT_FALSE(probe.spun) << "the drag looked at the input " << probe.kTooMany << " times without waiting";
+    EXPECT_TRUE(probe.heldAtWait) << "it waited while the button was held";
+    EXPECT_TRUE(followedAtWait) << "after following the move";
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tools/edit/macrodialogs.h"
 #include "tools/edit/macros.h"
 #include "tools/options/namedialogs.h"
+#include "tests/ui/held_still.h"
 
 namespace optionstest {
 namespace {
@@ -219,6 +220,37 @@ TEST_F(MacroDialogs, DefinitionTabsRoundTypesKeepAnglesStepsDragAndCancelRestore
   ASSERT_EQ(m.lastStep, 2);
   EXPECT_EQ(m.steps[1].type, kStepRotateX) << "cancelled";
   EXPECT_EQ(m.steps[2].type, kStepScale);
+}
+
+// A step pressed, dragged a little and held still: the drag waits for the mouse rather
+// than looking at the queue over and over, and the release still moves the step.
+TEST_F(MacroDialogs, AStepDraggedAndHeldStillWaitsForTheMouse) {
+  Add("M", {S(kStepMove, {1, 2, 3}, 0, 0, 0), S(kStepRotateX, {0, 0, 0}, 0.5, 0.2, 0.3),
+            S(kStepScale, {0, 0, 0}, 2, 2, 2)});
+  gMacroTable.current = 0;
+  heldstill::Probe probe;
+  std::vector<std::int16_t> types;
+  Run(kDefinition, {Do(kDefinition, [](win32::HWND d) { PressRow(d, 2); }),  // selects the rotation
+                    Do(kDefinition,
+                       [&](win32::HWND d) {
+                         // The selected rotation pressed and taken down over the scale.
+                         PressRow(d, 2, false);
+                         const Rect list = StepListRect(d);
+                         win32::POINT p{list.left + 8, list.top + 6 * kStepRowHeight + 4};
+                         win32::ClientToScreen(d, &p);
+                         host::headless::MoveMouse(p.x, p.y);
+                         probe.Held();
+                       }),
+                    Do(kDefinition, [&](win32::HWND) { probe.AtWait(); }),
+                    Do(kDefinition,
+                       [&](win32::HWND) {
+                         const TransformationMacro& m = gMacroTable.macros[0];
+                         for (std::int16_t i = 0; i <= m.lastStep; ++i) types.push_back(m.steps[i].type);
+                       }),
+                    Cancel(kDefinition)});
+  EXPECT_FALSE(probe.spun) << "the drag looked at the input " << probe.kTooMany << " times without waiting";
+  EXPECT_TRUE(probe.heldAtWait) << "it waited while the button was held";
+  EXPECT_EQ(types, (std::vector<std::int16_t>{kStepMove, kStepScale, kStepRotateX})) << "the release moved the step";
 }
 
 // A quit while the Definition dialog is open ends it as Cancel does: the macro keeps the

@@ -52,6 +52,7 @@
 #include "ui/stylepalettes.h"
 #include "views/planes.h"
 #include "views/previewpanes.h"
+#include "tests/ui/held_still.h"
 
 namespace optionstest {
 namespace {
@@ -710,6 +711,39 @@ TEST_F(DefinitionDialogs, AHeaderTheLibraryCannotTakeIsReported) {
   for (const AlertCall& a : RecordedAlerts()) shown += a.id == 134;
   EXPECT_EQ(shown, 1);
   SetAlertScript(false);
+}
+
+// The handle pressed, moved a little and held still: the drag waits for the mouse, with
+// the handle already following it, rather than looking at the queue over and over.
+TEST_F(DefinitionDialogs, TheHandleDraggedAndHeldStillWaitsForTheMouse) {
+  const ModelPoint handle = Cube()->levels[0].scalePoint;
+  heldstill::Probe probe;
+  bool followedAtWait = false;
+  Run(5082, {Do(5082,
+                [&](win32::HWND d) {
+                  gPreviewTool = 9;
+                  const Point from = DefinitionMarkerPixel(1);
+                  win32::POINT a{from.h, from.v};
+                  win32::ClientToScreen(d, &a);
+                  host::headless::MoveMouse(a.x, a.y);
+                  host::headless::PressButton();
+                  // Onto a vertex of the cube: in the turned view only snapping places it.
+                  std::int32_t h = 0, v = 0;
+                  PreviewPixelOf({0, 1, 1}, &h, &v);
+                  win32::POINT b{h, v};
+                  win32::ClientToScreen(d, &b);
+                  host::headless::MoveMouse(b.x, b.y);
+                  probe.Held();
+                }),
+             Do(5082,
+                [&](win32::HWND) {
+                  followedAtWait = std::memcmp(&Cube()->levels[0].scalePoint, &handle, sizeof handle) != 0;
+                  probe.AtWait();
+                }),
+             Cancel(5082)});
+  EXPECT_FALSE(probe.spun) << "the drag looked at the input " << probe.kTooMany << " times without waiting";
+  EXPECT_TRUE(probe.heldAtWait) << "it waited while the button was held";
+  EXPECT_TRUE(followedAtWait) << "after following the move";
 }
 
 TEST_F(DefinitionDialogs, CancelAfterDraggingTheHandleRestoresItExactly) {

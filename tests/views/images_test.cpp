@@ -38,6 +38,7 @@ extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
 #include "tests/views/program_images.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
+#include "tests/ui/held_still.h"
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
@@ -539,6 +540,74 @@ TEST_F(Images, AShiftDragOfTheCropFrameKeepsTheLeastSizeOnBothSides) {
   EXPECT_GE(w, 24);
   EXPECT_NEAR(double(w) / h, 10, 0.5) << w << " x " << h;
   DisposeGWorld(image);
+}
+
+// The viewer's drags, the crop frame's side and the hand over an image larger than the
+// view, each moved a little and then held still: the drag waits for the mouse, having
+// followed the move, rather than looking at the queue over and over.
+TEST_F(Images, TheViewersDragsWaitWhileTheMouseIsHeldStill) {
+  constexpr std::int32_t kStrip = 19;  // the tool strip's cells are square
+  const struct {
+    const char* what;
+    std::int16_t tool;
+    Rect bounds;
+  } cases[] = {{"the frame's side", 0, Rect{0, 0, 400, 300}}, {"the hand", 2, Rect{0, 0, 3000, 2400}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GWorldPtr image = nullptr;
+    ASSERT_EQ(NewGWorld(&image, 32, &c.bounds, nullptr, nullptr, 0), 0);
+    Rect frame{50, 100, 350, 200};
+    ASSERT_EQ(NewImageViewer(image, "Held", 0, &frame, nullptr, -1), 0);
+    auto screen = [](win32::HWND d, std::int32_t h, std::int32_t v) {
+      win32::POINT p{h, v};
+      win32::ClientToScreen(d, &p);
+      return p;
+    };
+    const Rect frameBefore = frame;
+    Rect imageBefore{};
+    bool followedAtWait = false;
+    heldstill::Probe probe;
+    const std::int32_t result = RunScripted(
+        6501, {[&](win32::HWND d) {
+                 const Rect content = gImageViewer->content;
+                 // The hand needs an image larger than the view: the zoom tool first zooms in.
+                 const win32::POINT middle =
+                     screen(d, (content.left + content.right) / 2, (content.top + content.bottom) / 2);
+                 if (c.tool == 2) host::headless::Click(middle.x, middle.y);
+               },
+               [&](win32::HWND d) {
+                 const Rect strip = gImageViewer->toolStrip;
+                 const win32::POINT tool = screen(d, strip.left + c.tool * kStrip + 9, strip.top + 9);
+                 host::headless::Click(tool.x, tool.y);
+               },
+               [&](win32::HWND d) {
+                 EXPECT_EQ(gImageViewer->tool, c.tool) << "the tool chosen";
+                 const Rect& r = gImageViewer->imageRect;
+                 imageBefore = r;
+                 const double zoom = gImageViewer->zoom;
+                 const win32::POINT at =
+                     c.tool == 0 ? screen(d, r.left + static_cast<std::int32_t>(frame.right * zoom) - 3,
+                                          r.top + static_cast<std::int32_t>((frame.top + frame.bottom) / 2 * zoom))
+                                 : screen(d, (gImageViewer->content.left + gImageViewer->content.right) / 2,
+                                          (gImageViewer->content.top + gImageViewer->content.bottom) / 2);
+                 host::headless::MoveMouse(at.x, at.y);
+                 host::headless::PressButton();
+                 host::headless::MoveMouse(at.x - 40, at.y - 10);
+                 probe.Held();
+               },
+               [&](win32::HWND) {
+                 const Rect& r = gImageViewer->imageRect;
+                 followedAtWait = c.tool == 0 ? frame.right != frameBefore.right
+                                              : r.left != imageBefore.left || r.top != imageBefore.top;
+                 probe.AtWait();
+               },
+               [&](win32::HWND d) { Press(d, cancel); }});
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(probe.spun) << "the drag looked at the input " << probe.kTooMany << " times without waiting";
+    EXPECT_TRUE(probe.heldAtWait) << "it waited while the button was held";
+    EXPECT_TRUE(followedAtWait) << "after following the move";
+    DisposeGWorld(image);
+  }
 }
 
 TEST_F(Images, TheViewerRefusesAFileThatIsNotAnImage) {
