@@ -24,6 +24,9 @@ struct LwActivePoly {
     int32_t dzdy;
     LwEdge* left;
     LwEdge* right;
+    // Z-buffer modes: the polygon as a mesh triangle, read while its edges
+    // are built (null: from its clipped outline).
+    const LwMeshTriangle* triangle;
     float span_step;
     float span_t;
     float w_span;
