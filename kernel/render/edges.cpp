@@ -511,22 +511,28 @@ void LwScanlineUpdate(int row) {
     }
 }
 
+void LwStartPendingEdges(LwActivePoly* poly, int row) {
+    for (;;) {
+        auto* edge = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first));
+        if (!edge || edge->start_row > row) break;
+        LwListPopFrontInline(&poly->pending);
+        InsertActive(&poly->edges, edge);
+    }
+}
+
 void LwZBufferUpdate(int row) {
     if (!gLwRowBuckets.polygon_starts) return;
+    // The polygons drawn on the last row were given their edges of this
+    // one as they were stepped: only those started now take theirs here.
+    LwActivePoly* started = nullptr;
     while (LwActivePoly* poly = LwStartPolygon(row)) {
         LwBuildEdges(poly);
-        if (poly->edge_count > 0)
+        if (poly->edge_count > 0) {
             LwListPushBackInline(&gLwActivePolys, poly);
-        else
+            if (!started) started = poly;
+        } else {
             LwFreeListGiveBack(gLwActivePolyRecords, poly);
-    }
-    for (auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first)); poly;
-         poly = poly->next) {
-        for (;;) {
-            auto* edge = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first));
-            if (!edge || edge->start_row > row) break;
-            LwListPopFrontInline(&poly->pending);
-            InsertActive(&poly->edges, edge);
         }
     }
+    for (LwActivePoly* poly = started; poly; poly = poly->next) LwStartPendingEdges(poly, row);
 }

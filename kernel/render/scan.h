@@ -181,7 +181,12 @@ inline void LwAdvanceEdge(LwEdge* e) {
 void LwInstallHandlers(int mode);
 void LwBuildEdges(LwActivePoly* poly);
 void LwScanlineUpdate(int row);
+// Starts the polygons of region row `row` with their edges of that row;
+// the z-buffer row routine steps the others and gives them theirs.
 void LwZBufferUpdate(int row);
+// Moves a polygon's pending edges that start on region row `row` or above
+// into its active list.
+void LwStartPendingEdges(LwActivePoly* poly, int row);
 // Mode 3 and 4 handler: edge into its row's edge-start bucket.
 void LwInsertStartEdge(LwActivePoly* poly, int row, LwEdge* edge);
 // Z-buffer handler: edge into the polygon's pending list.
