@@ -17,6 +17,7 @@ struct LwActivePoly {
     LiPrimitive* primitive;
     LwPolygon* polygon;
     float plane[4];  // in screen space
+    float world[4];  // the polygon's plane in world space
     int32_t edge_count;
     int32_t in_list;
     int32_t outside;
@@ -214,8 +215,10 @@ void LwShadeHit(const float origin[3], const float direction[3], LwPolygon* poly
 // 1 when the polygon's world plane faces away from the eye (a two-sided
 // polygon seen from behind).
 int LwSeenFromBehind(const float plane[4]);
-// The polygon's plane in world space.
-void LwWorldPlane(const LwActivePoly* poly, float plane[4]);
+// The polygon's plane in world space (found once, when it starts).
+inline void LwWorldPlane(const LwActivePoly* poly, float plane[4]) {
+    for (int i = 0; i < 4; ++i) plane[i] = poly->world[i];
+}
 
 // ---- Pixels (pixels.cpp) ----
 typedef void (*LwColourClamp)(float colour[3]);

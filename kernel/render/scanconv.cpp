@@ -71,6 +71,16 @@ int32_t Gradient(double g) {
     return static_cast<int32_t>(g * 2147483647.0);  // |g| <= 1
 }
 
+// A polygon's plane in world space: a caller's primitive keeps its
+// geometry in its own space.
+void WorldPlane(const LwPolygon* polygon, const LiPrimitive* primitive, float plane[4]) {
+    if (primitive && primitive->origin == kOriginCaller && !IsIdentity(primitive->transform)) {
+        LwTransformColumn4(plane, polygon->plane, primitive->transform->inverse);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) plane[i] = polygon->plane[i];
+}
+
 void DeleteTemporaries(LwLinkList* list) {
     LwDeleteKernelPrimitives(list);
 }
@@ -375,9 +385,8 @@ LwActivePoly* LwStartPolygon(int row) {
                         state->transparency_shader->evaluate_full)
                            ? 0
                            : 1;
-        float world[4];
-        LwWorldPlane(poly, world);
-        LwTransformColumn4(poly->plane, world, gInverseViewingMatrix);
+        WorldPlane(polygon, primitive, poly->world);
+        LwTransformColumn4(poly->plane, poly->world, gInverseViewingMatrix);
         const double a = poly->plane[0], b = poly->plane[1], c = poly->plane[2];
         if (std::fabs(c) >= 0.00001) {
             poly->dzdx = Gradient(-2.0 * a / (c * e.working_width));
@@ -389,16 +398,6 @@ LwActivePoly* LwStartPolygon(int row) {
         return poly;
     }
     return nullptr;
-}
-
-void LwWorldPlane(const LwActivePoly* poly, float plane[4]) {
-    const LwPolygon* polygon = poly->polygon;
-    const LiPrimitive* primitive = poly->primitive;
-    if (primitive && primitive->origin == kOriginCaller && !IsIdentity(primitive->transform)) {
-        LwTransformColumn4(plane, polygon->plane, primitive->transform->inverse);
-        return;
-    }
-    for (int i = 0; i < 4; ++i) plane[i] = polygon->plane[i];
 }
 
 // ---- Screen bounds ----
