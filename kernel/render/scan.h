@@ -194,6 +194,13 @@ void LwInsertStartEdge(LwActivePoly* poly, int row, LwEdge* edge);
 void LwInsertPendingEdge(LwActivePoly* poly, int row, LwEdge* edge);
 
 // ---- Span shading (spanshade.cpp) ----
+// Counts the shader selections (LwSelectShaders, a stack pop), so that a
+// selection kept for a mesh is known to be still in force.
+extern uint32_t gLwShaderSelections;
+// The shading set-up of a polygon keeps what depends on its mesh alone
+// (attributes, shaders, whether vertex colours are shared) while the
+// polygons of one mesh follow each other; a scan conversion starts afresh.
+void LwForgetMeshShading();
 void LwSelectPolygonAttributes(LwActivePoly* poly);
 void LwBeginPolygonShading(LwActivePoly* poly, int flat);
 void LwBeginVertexShading(LwActivePoly* poly);

@@ -166,6 +166,7 @@ int LwBeginScanConversion() {
     LwListInit(&gLwActiveEdges);
     LwListInit(&gLwActivePolys);
     LwInstallHandlers(gLwRenderType);
+    LwForgetMeshShading();
     return 1;
 }
 

@@ -8,6 +8,7 @@ LiShadingSample gShadingSample = {};
 LwShadingStages gShadingStages = {};
 int gLwSpecularExponent1 = 0;
 int gLwSpecularExponent2 = 0;
+uint32_t gLwShaderSelections = 0;
 
 namespace {
 
@@ -42,6 +43,7 @@ void RunColourReflectanceForeground() {
 }  // namespace
 
 void LwSetShadingContext(void* lights, const float ambient[3], int preview, int flat) {
+    ++gLwShaderSelections;
     gShadingStages.lights = lights;
     for (int i = 0; i < 3; i++) gShadingStages.ambient[i] = ambient ? ambient[i] : 0.0f;
     gShadingStages.foreground = nullptr;
@@ -58,6 +60,7 @@ void LwSetShadingContext(void* lights, const float ambient[3], int preview, int 
 
 void LwSelectShaders(LiState* state, int preview, int flat) {
     if (!state) state = LwGetDefaultState();
+    ++gLwShaderSelections;
     LwShadingStages& st = gShadingStages;
     gLwSpecularExponent1 = 0;
     gLwSpecularExponent2 = 0;
@@ -156,6 +159,7 @@ void LwPopShadingSample() {
     std::memcpy(gShadingSample.Cb, Cb, sizeof Cb);
     gShadingSample.perspective = perspective;
     gShadingStages = saved->stages;
+    ++gLwShaderSelections;
     gStack = saved->next;
     gStackDepth--;
     LwFreeListPut(gStackRecords, saved);
