@@ -179,6 +179,17 @@ void InsertActive(LwList* list, LwEdge* edge) {
     LwListInsertAfterInline(list, at, edge);
 }
 
+// A z-buffer polygon's edge into its pending list, by start row (before
+// those that start on the same row).
+inline void InsertPending(LwActivePoly* poly, int row, LwEdge* edge) {
+    edge->start_row = row;
+    LwEdge* after = nullptr;
+    for (auto* at = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first));
+         at && at->start_row < row; at = at->next)
+        after = at;
+    InsertAfter(&poly->pending, after, edge);
+}
+
 const LwRenderHandlers kPreviewHandlers = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                            LwInsertStartEdge, 0, 0, 0, 0, nullptr, {0, 0, 0}};
 const LwRenderHandlers kFullScanHandlers = {
@@ -368,7 +379,7 @@ inline bool BuildEdge(LwActivePoly* poly, const int32_t* a, const int32_t* b, Lw
         return false;
     }
     if (kZ)
-        LwInsertPendingEdge(poly, row, edge);
+        InsertPending(poly, row, edge);
     else
         h.insert_edge(poly, row, edge);
     return true;
@@ -458,12 +469,7 @@ void LwInsertStartEdge(LwActivePoly*, int row, LwEdge* edge) {
 }
 
 void LwInsertPendingEdge(LwActivePoly* poly, int row, LwEdge* edge) {
-    edge->start_row = row;
-    LwEdge* after = nullptr;
-    for (auto* at = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first));
-         at && at->start_row < row; at = at->next)
-        after = at;
-    InsertAfter(&poly->pending, after, edge);
+    InsertPending(poly, row, edge);
 }
 
 // ---- Per-row upkeep ----

@@ -381,7 +381,7 @@ void LwZBufferRow(int row) {
             }
             e = after;
         }
-        LwStartPendingEdges(poly, next_row);
+        if (poly->pending.first) LwStartPendingEdges(poly, next_row);
         if (poly->edge_count <= 0) {
             LwListRemoveInline(&gLwActivePolys, poly);
             LwFreeListGiveBack(gLwActivePolyRecords, poly);
