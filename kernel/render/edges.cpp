@@ -266,19 +266,22 @@ inline bool BuildEdge(LwActivePoly* poly, const int32_t* a, const int32_t* b, Lw
     edge->prev = edge->next = nullptr;
     edge->poly = poly;
     edge->attributes = nullptr;
-    edge->column_next = nullptr;
-    edge->starts_span = 0;
-    edge->span_right = nullptr;
-    edge->degenerate = 0;
-    edge->t = 0.0f;
+    // The scanline renderers' fields: no z-buffer mode reads them.
+    if (!kZ) {
+        edge->column_next = nullptr;
+        edge->starts_span = 0;
+        edge->span_right = nullptr;
+        edge->degenerate = 0;
+        edge->t = 0.0f;
+    }
     edge->top_vertex = down ? pv : cv;
     edge->bottom_vertex = down ? cv : pv;
     if (auto* shade = down ? h.edge_down : h.edge_up) shade(edge, pv, cv);
-    edge->w_diff = edge->bottom_vertex->clip[3] - edge->top_vertex->clip[3];
+    if (!kZ) edge->w_diff = edge->bottom_vertex->clip[3] - edge->top_vertex->clip[3];
     const int64_t dx = int64_t(bottom[0]) - top[0];
     const int64_t dy = int64_t(bottom[1]) - top[1];
     const int64_t dz = int64_t(bottom[2]) - top[2];
-    edge->adx = static_cast<int32_t>(dx < 0 ? -dx : dx);
+    if (!kZ) edge->adx = static_cast<int32_t>(dx < 0 ? -dx : dx);
     edge->dy = static_cast<int32_t>(dy);
     int64_t q = 0, r = 0, zstep = 0;
     if (dy == 0) {
