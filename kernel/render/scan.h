@@ -201,6 +201,10 @@ extern uint32_t gLwShaderSelections;
 // (attributes, shaders, whether vertex colours are shared) while the
 // polygons of one mesh follow each other; a scan conversion starts afresh.
 void LwForgetMeshShading();
+// LwSelectShaders, unless the last selection was this one's and none came
+// after it (LwForgetKeptShaders: a scan conversion starts afresh).
+void LwKeepShaders(LiState* state, int preview, int flat);
+void LwForgetKeptShaders();
 void LwSelectPolygonAttributes(LwActivePoly* poly);
 void LwBeginPolygonShading(LwActivePoly* poly, int flat);
 void LwBeginVertexShading(LwActivePoly* poly);

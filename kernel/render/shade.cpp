@@ -91,6 +91,37 @@ void LwSelectShaders(LiState* state, int preview, int flat) {
     }
 }
 
+namespace {
+
+// The last selection LwKeepShaders made, while no other came after it.
+struct KeptSelection {
+    bool valid;
+    LiState* state;
+    int preview, flat;
+    uint32_t selections;
+};
+KeptSelection gKeptSelection = {};
+
+}  // namespace
+
+void LwKeepShaders(LiState* state, int preview, int flat) {
+    if (!state) state = LwGetDefaultState();
+    const KeptSelection& k = gKeptSelection;
+    if (k.valid && k.selections == gLwShaderSelections && k.state == state &&
+        k.preview == preview && k.flat == flat) {
+        // What LwSelectShaders would set again, but for the exponents the
+        // highlight shaders leave behind.
+        gLwSpecularExponent1 = gLwSpecularExponent2 = 0;
+        return;
+    }
+    LwSelectShaders(state, preview, flat);
+    gKeptSelection = KeptSelection{true, state, preview, flat, gLwShaderSelections};
+}
+
+void LwForgetKeptShaders() {
+    gKeptSelection.valid = false;
+}
+
 void LwFlatColour(LiState* state) {
     if (!state) return;
     std::memcpy(gShadingSample.Co, state->representative_colour, sizeof gShadingSample.Co);

@@ -198,6 +198,7 @@ int LwSeenFromBehind(const float plane[4]) {
 
 void LwForgetMeshShading() {
     NewGeneration();
+    LwForgetKeptShaders();
 }
 
 void LwSelectPolygonAttributes(LwActivePoly* poly) {

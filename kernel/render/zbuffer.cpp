@@ -156,7 +156,7 @@ void EdgePoint(const LwEdge* e, int normal_offset, float p[3], float n[3]) {
 void PhongSpan(LwActivePoly* poly, LwEdge* left, LwEdge* right, int x0, int x1) {
     LiPrimitive* primitive = poly->primitive;
     LiState* state = primitive && primitive->state ? primitive->state : LwGetDefaultState();
-    LwSelectShaders(state, 1, 1);
+    LwKeepShaders(state, 1, 1);
     const LwShadingStages& st = gShadingStages;
     LiShadingSample& s = gShadingSample;
     float plane[4];
