@@ -6,11 +6,17 @@
 // When OSMesa is installed the same triangles are drawn through it (flat
 // and smooth, depth test, one directional light, one thread) and each mode
 // reports its time against OSMesa's frame; without it, against mode 3.
+// Each frame's rows are hashed as they arrive, and the label ends with the
+// hash of the mode's last frame, so that two builds can be checked to draw
+// the same pictures byte for byte.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +63,24 @@ Field MakeField() {
     return f;
 }
 
+// The frame being drawn: the hash of its rows in order (FNV-1a over 8-byte
+// words; pixel type 0 rows are 3 bytes a pixel).
+uint64_t gFrameHash = 0;
+
+void HashRow(int row, const void* pixels) {
+    constexpr size_t kRowBytes = size_t(kWidth) * 3;
+    uint64_t h = gFrameHash ^ uint64_t(row);
+    const auto* p = static_cast<const unsigned char*>(pixels);
+    size_t i = 0;
+    for (; i + 8 <= kRowBytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0x100000001B3ull;
+    }
+    for (; i < kRowBytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    gFrameHash = h;
+}
+
 struct KernelScene {
     LiPrimitive* field = nullptr;
     LiState* state = nullptr;
@@ -68,6 +92,9 @@ KernelScene* gScene = nullptr;
 KernelScene* Scene() {
     if (gScene) return gScene;
     StartKernelOnMallocHooks();
+    LiHooks hooks = MallocHooks();
+    hooks.DriverWriteScanline = HashRow;
+    LiInstallHooks(&hooks);
     gScene = new KernelScene;
     const Field f = MakeField();
     const int types[2] = {0, 1};  // position, normal
@@ -94,6 +121,7 @@ KernelScene* Scene() {
 double KernelFrameNs(int mode) {
     Scene();
     LiSetRenderMode(mode);
+    gFrameHash = 0xCBF29CE484222325ull;
     const auto t0 = Clock::now();
     LiRenderImage(0);
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
@@ -171,8 +199,10 @@ void BM_Render(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     double kernel_ns = 0, baseline_ns = 0;
     KernelFrameNs(mode);  // warm: free lists and buffers exist
+    uint64_t hash = 0;
     for (auto _ : state) {
         kernel_ns += KernelFrameNs(mode);
+        hash = gFrameHash;
         baseline_ns += BaselineNs(mode);
     }
     const double n = double(state.iterations());
@@ -184,7 +214,9 @@ void BM_Render(benchmark::State& state) {
 #else
     const std::string against = "against mode 3 (no OSMesa)";
 #endif
-    state.SetLabel(against + "; " + BenchMachine());
+    char frame[40];
+    std::snprintf(frame, sizeof frame, "; frame %016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(against + "; " + BenchMachine() + frame);
 }
 
 BENCHMARK(BM_Render)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond);

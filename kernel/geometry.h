@@ -141,6 +141,9 @@ struct LwMeshRecord {
     // conversion (`rows_scan`; 0 none).
     int32_t rows_first, rows_count;
     uint32_t rows_scan;
+    // Those entries also hold each polygon as an unclipped triangle (every
+    // visible polygon of the mesh is one, wholly inside the view).
+    int32_t rows_triangles;
 };
 
 // ---- Transforms ----

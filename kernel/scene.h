@@ -138,9 +138,26 @@ LwLinkList* LwPrimitiveStartBucket(int row);
 // hand and kept in mesh order for the row the mesh starts on. A polygon's
 // rows come from its clipped outline, or as the least and greatest
 // LwVertexRow of its vertices when given.
-bool LwBeginMeshRows(LwMeshRecord* mesh);
-void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows);
+// The z-buffer modes also take each polygon as a triangle when every
+// visible polygon of the mesh is one lying wholly inside the view: its
+// vertex records in outline order and their LwFixedVertex projections,
+// made once per vertex for the whole mesh. LwBeginMeshRows gives
+// kLwMeshRows, and kLwMeshTriangles when triangles are wanted; a polygon
+// given without its triangle turns them off for the mesh.
+struct LwMeshTriangle {
+    LwVertexHeader* vertex[3];
+    int32_t fixed[3][3];
+};
+enum { kLwMeshRows = 1, kLwMeshTriangles = 2 };
+int LwBeginMeshRows(LwMeshRecord* mesh);
+void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows,
+                           const LwMeshTriangle* triangle);
 void LwEndMeshRows(LwMeshRecord* mesh);
+// A clip-space point in the scan conversion's 24.8 fixed point (X and Y
+// clamped to the region's pixels) with its depth.
+void LwFixedVertex(const float clip[4], int32_t out[3]);
+// The polygons the last scan conversion built from mesh triangles.
+long LwMeshTriangleCount();
 // The image row of a clip-space point during a scan conversion.
 int LwVertexRow(const float clip[4]);
 // Half the working image width and height in pixels (kept with the matrix).

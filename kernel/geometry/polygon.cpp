@@ -34,11 +34,12 @@ double gEyeMatrix[16] = {};
 struct MeshPass {
     bool on;
     bool vertex_rows;  // the scan conversion takes the polygons' rows
+    bool triangles;    // and their triangles
     int width, height, region[4];
     float top, bottom;
     uint32_t serial;
 };
-MeshPass gMeshPass = {false, false, 0, 0, {0, 0, 0, 0}, 0.0f, 0.0f, 0};
+MeshPass gMeshPass = {false, false, false, 0, 0, {0, 0, 0, 0}, 0.0f, 0.0f, 0};
 
 struct TransformedVertex {
     const LwVertexHeader* vertex;
@@ -46,12 +47,16 @@ struct TransformedVertex {
     bool inside;       // within every clip plane
     int32_t row;       // the image row it starts a polygon on
     int32_t scan_row;  // its LwVertexRow (with `vertex_rows`)
+    int32_t fixed[3];  // its LwFixedVertex (with `triangles`, when inside)
 };
 
 // The least and greatest LwVertexRow of the vertices of the polygon the
 // mesh pass projected last, when it lies inside the view.
 bool gPolygonRowsKnown = false;
 int gPolygonRows[2] = {0, 0};
+// The same polygon as a triangle, when it is one (with `triangles`).
+bool gPolygonTriangleKnown = false;
+LwMeshTriangle gPolygonTriangle = {};
 constexpr int kTransformedVertices = 4096;
 TransformedVertex gTransformed[kTransformedVertices] = {};
 
@@ -236,7 +241,9 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     bool inside = shared;
     int first_row = gMeshPass.height;
     int scan_rows[2] = {INT32_MAX, INT32_MIN};
+    int corners = 0;
     gPolygonRowsKnown = false;
+    gPolygonTriangleKnown = false;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
         if (shared) {
@@ -247,8 +254,14 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
                 slot->row = StartRow(v->clip, gMeshPass.top, gMeshPass.bottom, gMeshPass.region,
                                      gMeshPass.height);
                 if (gMeshPass.vertex_rows) slot->scan_row = LwVertexRow(v->clip);
+                if (gMeshPass.triangles && slot->inside) LwFixedVertex(v->clip, slot->fixed);
             }
             inside = inside && slot->inside;
+            if (gMeshPass.triangles && corners < 3) {
+                gPolygonTriangle.vertex[corners] = v;
+                std::memcpy(gPolygonTriangle.fixed[corners], slot->fixed, sizeof slot->fixed);
+            }
+            ++corners;
             if (slot->row < first_row) first_row = slot->row;
             if (slot->scan_row < scan_rows[0]) scan_rows[0] = slot->scan_row;
             if (slot->scan_row > scan_rows[1]) scan_rows[1] = slot->scan_row;
@@ -260,6 +273,7 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
         gPolygonRowsKnown = true;
         gPolygonRows[0] = scan_rows[0];
         gPolygonRows[1] = scan_rows[1];
+        gPolygonTriangleKnown = gMeshPass.triangles && corners == 3;
     }
     // The outline the last pass left holds these very vertices: it stays.
     if (inside && SameVertices(&polygon->clipVertices, &polygon->vertices)) {
@@ -535,17 +549,20 @@ void LwBucketPrimitives(LwLinkList* list) {
                     gMeshPass.serial = 1;
                 }
                 auto* mesh = static_cast<LwMeshRecord*>(p->data);
-                gMeshPass.vertex_rows = LwBeginMeshRows(mesh);
+                const int rows = LwBeginMeshRows(mesh);
+                gMeshPass.vertex_rows = (rows & kLwMeshRows) != 0;
+                gMeshPass.triangles = gMeshPass.vertex_rows && (rows & kLwMeshTriangles) != 0;
                 for (LwPolygon* q = FirstPolygon(p); q; q = q->next) {
                     int row = height;
                     if (LwPreparePolygon(q, &row)) {
                         visible = true;
                         if (row < first_row) first_row = row;
-                        LwNoteMeshPolygonRows(q, gPolygonRowsKnown ? gPolygonRows : nullptr);
+                        LwNoteMeshPolygonRows(q, gPolygonRowsKnown ? gPolygonRows : nullptr,
+                                              gPolygonTriangleKnown ? &gPolygonTriangle : nullptr);
                     }
                 }
                 LwEndMeshRows(mesh);
-                gMeshPass.on = gMeshPass.vertex_rows = false;
+                gMeshPass.on = gMeshPass.vertex_rows = gMeshPass.triangles = false;
             }
             LwClearClipCache();
         } else if ((type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||

@@ -97,6 +97,7 @@ LwMeshRecord* LwNewMeshRecord() {
     LwLinkListClear(&mesh->polygons);
     mesh->rows_first = mesh->rows_count = 0;
     mesh->rows_scan = 0;
+    mesh->rows_triangles = 0;
     return mesh;
 }
 

@@ -17,6 +17,7 @@ struct LwActivePoly {
     LiPrimitive* primitive;
     LwPolygon* polygon;
     float plane[4];  // in screen space
+    float world[4];  // the polygon's plane in world space
     int32_t edge_count;
     int32_t in_list;
     int32_t outside;
@@ -24,6 +25,9 @@ struct LwActivePoly {
     int32_t dzdy;
     LwEdge* left;
     LwEdge* right;
+    // Z-buffer modes: the polygon as a mesh triangle, read while its edges
+    // are built (null: from its clipped outline).
+    const LwMeshTriangle* triangle;
     float span_step;
     float span_t;
     float w_span;
@@ -178,13 +182,29 @@ inline void LwAdvanceEdge(LwEdge* e) {
 void LwInstallHandlers(int mode);
 void LwBuildEdges(LwActivePoly* poly);
 void LwScanlineUpdate(int row);
+// Starts the polygons of region row `row` with their edges of that row;
+// the z-buffer row routine steps the others and gives them theirs.
 void LwZBufferUpdate(int row);
+// Moves a polygon's pending edges that start on region row `row` or above
+// into its active list.
+void LwStartPendingEdges(LwActivePoly* poly, int row);
 // Mode 3 and 4 handler: edge into its row's edge-start bucket.
 void LwInsertStartEdge(LwActivePoly* poly, int row, LwEdge* edge);
 // Z-buffer handler: edge into the polygon's pending list.
 void LwInsertPendingEdge(LwActivePoly* poly, int row, LwEdge* edge);
 
 // ---- Span shading (spanshade.cpp) ----
+// Counts the shader selections (LwSelectShaders, a stack pop), so that a
+// selection kept for a mesh is known to be still in force.
+extern uint32_t gLwShaderSelections;
+// The shading set-up of a polygon keeps what depends on its mesh alone
+// (attributes, shaders, whether vertex colours are shared) while the
+// polygons of one mesh follow each other; a scan conversion starts afresh.
+void LwForgetMeshShading();
+// LwSelectShaders, unless the last selection was this one's and none came
+// after it (LwForgetKeptShaders: a scan conversion starts afresh).
+void LwKeepShaders(LiState* state, int preview, int flat);
+void LwForgetKeptShaders();
 void LwSelectPolygonAttributes(LwActivePoly* poly);
 void LwBeginPolygonShading(LwActivePoly* poly, int flat);
 void LwBeginVertexShading(LwActivePoly* poly);
@@ -206,8 +226,10 @@ void LwShadeHit(const float origin[3], const float direction[3], LwPolygon* poly
 // 1 when the polygon's world plane faces away from the eye (a two-sided
 // polygon seen from behind).
 int LwSeenFromBehind(const float plane[4]);
-// The polygon's plane in world space.
-void LwWorldPlane(const LwActivePoly* poly, float plane[4]);
+// The polygon's plane in world space (found once, when it starts).
+inline void LwWorldPlane(const LwActivePoly* poly, float plane[4]) {
+    for (int i = 0; i < 4; ++i) plane[i] = poly->world[i];
+}
 
 // ---- Pixels (pixels.cpp) ----
 typedef void (*LwColourClamp)(float colour[3]);

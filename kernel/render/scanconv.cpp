@@ -26,6 +26,7 @@ bool gMemoryReported = false;
 struct PolygonStart {
     LwPolygon* polygon;
     int32_t next;
+    int32_t triangle;  // its entry of gMeshTriangles, or -1
 };
 LwWorkArray<PolygonStart> gStarts = {nullptr, 0};
 int gStartCount = 0;
@@ -39,6 +40,10 @@ struct PolygonRows {
 LwWorkArray<PolygonRows> gMeshRows = {nullptr, 0};
 int gMeshRowCount = 0;
 bool gMeshRowsOn = false;
+// Beside each entry of gMeshRows while `gMeshTrianglesOn`: its polygon as
+// a triangle.
+LwWorkArray<LwMeshTriangle> gMeshTriangles = {nullptr, 0};
+bool gMeshTrianglesOn = false;
 uint32_t gScanSerial = 0;  // the current scan conversion's; 0 none
 
 bool IsDecomposed(int type) {
@@ -66,6 +71,16 @@ int32_t Gradient(double g) {
     return static_cast<int32_t>(g * 2147483647.0);  // |g| <= 1
 }
 
+// A polygon's plane in world space: a caller's primitive keeps its
+// geometry in its own space.
+void WorldPlane(const LwPolygon* polygon, const LiPrimitive* primitive, float plane[4]) {
+    if (primitive && primitive->origin == kOriginCaller && !IsIdentity(primitive->transform)) {
+        LwTransformColumn4(plane, polygon->plane, primitive->transform->inverse);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) plane[i] = polygon->plane[i];
+}
+
 void DeleteTemporaries(LwLinkList* list) {
     LwDeleteKernelPrimitives(list);
 }
@@ -84,7 +99,7 @@ void PolygonRowSpan(const LwPolygon* polygon, int* top, int* bottom) {
 
 // Files a polygon whose top is image row `top` on its row, no earlier than
 // the current one.
-void FilePolygon(LwPolygon* polygon, int top) {
+void FilePolygon(LwPolygon* polygon, int top, int32_t triangle = -1) {
     int row = top - gLwEnvironment.y0;
     if (row < gLwScanRow) row = gLwScanRow;
     if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) return;
@@ -92,7 +107,7 @@ void FilePolygon(LwPolygon* polygon, int top) {
         LwScanMemoryFailure();
         return;
     }
-    gStarts[gStartCount] = PolygonStart{polygon, gLwRowBuckets.polygon_starts[row]};
+    gStarts[gStartCount] = PolygonStart{polygon, gLwRowBuckets.polygon_starts[row], triangle};
     gLwRowBuckets.polygon_starts[row] = gStartCount++;
 }
 
@@ -144,13 +159,14 @@ int LwBeginScanConversion() {
     gBucketRows = rows;
     gStartCount = 0;
     gMeshRowCount = 0;
-    gMeshRowsOn = false;
+    gMeshRowsOn = gMeshTrianglesOn = false;
     if (++gScanSerial == 0) gScanSerial = 1;
     gLwScanRow = 0;
     gMemoryReported = false;
     LwListInit(&gLwActiveEdges);
     LwListInit(&gLwActivePolys);
     LwInstallHandlers(gLwRenderType);
+    LwForgetMeshShading();
     return 1;
 }
 
@@ -179,7 +195,7 @@ void LwEndScanConversion() {
     // would come zeroed from the system every time.
     gStartCount = 0;
     gMeshRowCount = 0;
-    gMeshRowsOn = false;
+    gMeshRowsOn = gMeshTrianglesOn = false;
     if (++gScanSerial == 0) gScanSerial = 1;
     gLwScanRow = 0;
 }
@@ -187,6 +203,7 @@ void LwEndScanConversion() {
 void LwFreeScanArrays() {
     gStarts.Release();
     gMeshRows.Release();
+    gMeshTriangles.Release();
     gStartCount = gMeshRowCount = 0;
 }
 
@@ -215,8 +232,9 @@ void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth) {
             auto* mesh = static_cast<LwMeshRecord*>(p->data);
             if (mesh->rows_scan == gScanSerial && gScanSerial != 0) {
                 for (int k = 0; k < mesh->rows_count; ++k) {
-                    const PolygonRows& r = gMeshRows[mesh->rows_first + k];
-                    FilePolygon(r.polygon, r.top);
+                    const int entry = mesh->rows_first + k;
+                    const PolygonRows& r = gMeshRows[entry];
+                    FilePolygon(r.polygon, r.top, mesh->rows_triangles ? entry : -1);
                     if (r.bottom > last) last = r.bottom;
                 }
             } else {
@@ -275,20 +293,33 @@ int LwVertexRow(const float clip[4]) {
     return VertexRow(clip);
 }
 
-bool LwBeginMeshRows(LwMeshRecord* mesh) {
+int LwBeginMeshRows(LwMeshRecord* mesh) {
     mesh->rows_scan = 0;
     mesh->rows_first = gMeshRowCount;
     mesh->rows_count = 0;
+    mesh->rows_triangles = 0;
     gMeshRowsOn = gLwRowBuckets.polygon_starts != nullptr;
-    return gMeshRowsOn;
+    const int mode = gLwRenderType;
+    gMeshTrianglesOn =
+        gMeshRowsOn && (mode == kRenderFlatZ || mode == kRenderGouraudZ || mode == kRenderPhongZ);
+    return (gMeshRowsOn ? kLwMeshRows : 0) | (gMeshTrianglesOn ? kLwMeshTriangles : 0);
 }
 
-void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows) {
+void LwNoteMeshPolygonRows(LwPolygon* polygon, const int* vertex_rows,
+                           const LwMeshTriangle* triangle) {
     if (!gMeshRowsOn) return;
     // Short of memory the mesh's polygons find their rows when it starts.
     if (!gMeshRows.Reserve(gMeshRowCount + 1)) {
         gMeshRowsOn = false;
         return;
+    }
+    // A polygon clipped or not a triangle, or memory short: the mesh's
+    // polygons take the general road.
+    if (gMeshTrianglesOn) {
+        if (triangle && gMeshTriangles.Reserve(gMeshRowCount + 1))
+            gMeshTriangles[gMeshRowCount] = *triangle;
+        else
+            gMeshTrianglesOn = false;
     }
     PolygonRows& r = gMeshRows[gMeshRowCount++];
     r.polygon = polygon;
@@ -305,8 +336,9 @@ void LwEndMeshRows(LwMeshRecord* mesh) {
     if (gMeshRowsOn) {
         mesh->rows_count = gMeshRowCount - mesh->rows_first;
         mesh->rows_scan = gScanSerial;
+        mesh->rows_triangles = gMeshTrianglesOn ? 1 : 0;
     }
-    gMeshRowsOn = false;
+    gMeshRowsOn = gMeshTrianglesOn = false;
 }
 
 LwActivePoly* LwStartPolygon(int row) {
@@ -315,6 +347,7 @@ LwActivePoly* LwStartPolygon(int row) {
     int32_t& first = gLwRowBuckets.polygon_starts[row];
     while (first >= 0) {
         LwPolygon* polygon = gStarts[first].polygon;
+        const int32_t triangle = gStarts[first].triangle;
         first = gStarts[first].next;
         // The polygons of a row lie anywhere in memory: the next one's record
         // and outline, and the entry after it, are fetched while this one is
@@ -322,7 +355,10 @@ LwActivePoly* LwStartPolygon(int row) {
         if (first >= 0) {
             const PolygonStart& next = gStarts[first];
             __builtin_prefetch(next.polygon);
-            __builtin_prefetch(&next.polygon->clipVertices);
+            if (next.triangle >= 0)
+                __builtin_prefetch(&gMeshTriangles[next.triangle]);
+            else
+                __builtin_prefetch(&next.polygon->clipVertices);
             if (next.next >= 0) __builtin_prefetch(&gStarts[next.next]);
         }
         auto* poly = static_cast<LwActivePoly*>(LwFreeListTake(gLwActivePolyRecords));
@@ -339,6 +375,7 @@ LwActivePoly* LwStartPolygon(int row) {
         poly->edge_count = 0;
         poly->left = poly->right = nullptr;
         poly->span_start = nullptr;
+        poly->triangle = triangle >= 0 ? &gMeshTriangles[triangle] : nullptr;
         poly->span_step = poly->span_t = poly->w_span = 0.0f;
         poly->alpha = 1.0f;
         LwListInit(&poly->edges);
@@ -349,9 +386,8 @@ LwActivePoly* LwStartPolygon(int row) {
                         state->transparency_shader->evaluate_full)
                            ? 0
                            : 1;
-        float world[4];
-        LwWorldPlane(poly, world);
-        LwTransformColumn4(poly->plane, world, gInverseViewingMatrix);
+        WorldPlane(polygon, primitive, poly->world);
+        LwTransformColumn4(poly->plane, poly->world, gInverseViewingMatrix);
         const double a = poly->plane[0], b = poly->plane[1], c = poly->plane[2];
         if (std::fabs(c) >= 0.00001) {
             poly->dzdx = Gradient(-2.0 * a / (c * e.working_width));
@@ -363,16 +399,6 @@ LwActivePoly* LwStartPolygon(int row) {
         return poly;
     }
     return nullptr;
-}
-
-void LwWorldPlane(const LwActivePoly* poly, float plane[4]) {
-    const LwPolygon* polygon = poly->polygon;
-    const LiPrimitive* primitive = poly->primitive;
-    if (primitive && primitive->origin == kOriginCaller && !IsIdentity(primitive->transform)) {
-        LwTransformColumn4(plane, polygon->plane, primitive->transform->inverse);
-        return;
-    }
-    for (int i = 0; i < 4; ++i) plane[i] = polygon->plane[i];
 }
 
 // ---- Screen bounds ----

@@ -8,6 +8,7 @@ LiShadingSample gShadingSample = {};
 LwShadingStages gShadingStages = {};
 int gLwSpecularExponent1 = 0;
 int gLwSpecularExponent2 = 0;
+uint32_t gLwShaderSelections = 0;
 
 namespace {
 
@@ -42,6 +43,7 @@ void RunColourReflectanceForeground() {
 }  // namespace
 
 void LwSetShadingContext(void* lights, const float ambient[3], int preview, int flat) {
+    ++gLwShaderSelections;
     gShadingStages.lights = lights;
     for (int i = 0; i < 3; i++) gShadingStages.ambient[i] = ambient ? ambient[i] : 0.0f;
     gShadingStages.foreground = nullptr;
@@ -58,6 +60,7 @@ void LwSetShadingContext(void* lights, const float ambient[3], int preview, int 
 
 void LwSelectShaders(LiState* state, int preview, int flat) {
     if (!state) state = LwGetDefaultState();
+    ++gLwShaderSelections;
     LwShadingStages& st = gShadingStages;
     gLwSpecularExponent1 = 0;
     gLwSpecularExponent2 = 0;
@@ -86,6 +89,37 @@ void LwSelectShaders(LiState* state, int preview, int flat) {
         st.displacement = Chosen(state->displacement_shader, preview);
         st.displacement_block = state->displacement_parameters;
     }
+}
+
+namespace {
+
+// The last selection LwKeepShaders made, while no other came after it.
+struct KeptSelection {
+    bool valid;
+    LiState* state;
+    int preview, flat;
+    uint32_t selections;
+};
+KeptSelection gKeptSelection = {};
+
+}  // namespace
+
+void LwKeepShaders(LiState* state, int preview, int flat) {
+    if (!state) state = LwGetDefaultState();
+    const KeptSelection& k = gKeptSelection;
+    if (k.valid && k.selections == gLwShaderSelections && k.state == state &&
+        k.preview == preview && k.flat == flat) {
+        // What LwSelectShaders would set again, but for the exponents the
+        // highlight shaders leave behind.
+        gLwSpecularExponent1 = gLwSpecularExponent2 = 0;
+        return;
+    }
+    LwSelectShaders(state, preview, flat);
+    gKeptSelection = KeptSelection{true, state, preview, flat, gLwShaderSelections};
+}
+
+void LwForgetKeptShaders() {
+    gKeptSelection.valid = false;
 }
 
 void LwFlatColour(LiState* state) {
@@ -156,6 +190,7 @@ void LwPopShadingSample() {
     std::memcpy(gShadingSample.Cb, Cb, sizeof Cb);
     gShadingSample.perspective = perspective;
     gShadingStages = saved->stages;
+    ++gLwShaderSelections;
     gStack = saved->next;
     gStackDepth--;
     LwFreeListPut(gStackRecords, saved);

@@ -22,6 +22,29 @@ struct Switches {
 };
 Switches gOn = {};
 
+// What the last polygon's shading set-up chose from its mesh alone, and
+// the generation it was chosen in: every other writer of the attribute
+// switches, the texture space or the sharing of vertex colours starts a
+// new one.
+struct MeshShading {
+    int kind;  // 0 none, 1 vertex shading, 2 polygon shading
+    const LiPrimitive* primitive;
+    const LwVertexTemplate* format;
+    const LiState* state;
+    const LiTextureSpace* space;
+    int preview, flat;
+    uint32_t generation, selections;
+    int keep;  // LwShareVertexColours' choice, -1 not made
+    int layers, shadows;  // what that choice read besides
+};
+MeshShading gMeshShading = {};
+uint32_t gShadingGeneration = 1;
+
+inline void NewGeneration() {
+    ++gShadingGeneration;
+    gMeshShading.kind = 0;
+}
+
 // The polygon context.
 const LiTransform* gTransform = nullptr;
 LiShaderEvaluate gSpaceRoutine = nullptr;
@@ -173,7 +196,13 @@ int LwSeenFromBehind(const float plane[4]) {
     return plane[0] * e[0] + plane[1] * e[1] + plane[2] * e[2] + plane[3] * e[3] >= 0.0 ? 1 : 0;
 }
 
+void LwForgetMeshShading() {
+    NewGeneration();
+    LwForgetKeptShaders();
+}
+
 void LwSelectPolygonAttributes(LwActivePoly* poly) {
+    NewGeneration();
     const LiPrimitive* primitive = poly->primitive;
     SelectSwitches(poly->polygon->format, StateOf(primitive),
                    primitive ? primitive->textureSpace : nullptr);
@@ -183,7 +212,14 @@ void LwBeginPolygonShading(LwActivePoly* poly, int flat) {
     LiPrimitive* primitive = poly->primitive;
     LiState* state = StateOf(primitive);
     LiTextureSpace* space = primitive ? primitive->textureSpace : nullptr;
-    SelectSwitches(poly->polygon->format, state, space);
+    const LwVertexTemplate* format = poly->polygon->format;
+    const int preview = PreviewRoutines() ? 1 : 0;
+    MeshShading& m = gMeshShading;
+    const bool same = m.kind == 2 && m.generation == gShadingGeneration &&
+                      m.selections == gLwShaderSelections && m.primitive == primitive &&
+                      m.format == format && m.state == state && m.space == space &&
+                      m.preview == preview && m.flat == flat;
+    if (!same) SelectSwitches(format, state, space);
     float plane[4];
     LwWorldPlane(poly, plane);
     SetContext(primitive, poly->polygon, plane);
@@ -191,18 +227,29 @@ void LwBeginPolygonShading(LwActivePoly* poly, int flat) {
     if (!gOn.normal) Copy3(s.N, s.Ng);
     if (!gOn.ci) Set3(s.Ci, 0.0f, 0.0f, 0.0f);
     if (!gOn.ti) Set3(s.Ti, 0.0f, 0.0f, 0.0f);
-    const int preview = PreviewRoutines() ? 1 : 0;
     gSpaceRoutine = nullptr;
     gSpaceBlock = nullptr;
     if (state->needs_st && space && space->component) {
         gSpaceRoutine = preview ? space->component->evaluate_preview : space->component->evaluate_full;
         gSpaceBlock = space->parameters;
     }
+    if (same) {
+        // What LwSelectShaders would set again, but for the exponents the
+        // highlight shaders leave behind.
+        gLwSpecularExponent1 = gLwSpecularExponent2 = 0;
+        return;
+    }
     LwSelectShaders(state, preview, flat);
+    m = MeshShading{2,  primitive,          format, state, space, preview, flat,
+                    gShadingGeneration, gLwShaderSelections, -1, 0, 0};
 }
 
 void LwBeginVertexShading(LwActivePoly* poly) {
     LiPrimitive* primitive = poly->primitive;
+    LiState* state = StateOf(primitive);
+    MeshShading& m = gMeshShading;
+    const bool same = m.kind == 1 && m.generation == gShadingGeneration &&
+                      m.selections == gLwShaderSelections && m.state == state;
     gOn = Switches{};
     float plane[4];
     LwWorldPlane(poly, plane);
@@ -213,10 +260,18 @@ void LwBeginVertexShading(LwActivePoly* poly) {
     Set3(s.Ti, 0.0f, 0.0f, 0.0f);
     gSpaceRoutine = nullptr;
     gSpaceBlock = nullptr;
-    LwSelectShaders(StateOf(primitive), 0, 1);
+    if (same) {
+        gLwSpecularExponent1 = gLwSpecularExponent2 = 0;
+        return;
+    }
+    NewGeneration();
+    LwSelectShaders(state, 0, 1);
+    m = MeshShading{1,  primitive,          nullptr, state, nullptr, 0, 1,
+                    gShadingGeneration, gLwShaderSelections, -1, 0, 0};
 }
 
 void LwNoAttributes() {
+    NewGeneration();
     gOn = Switches{};
 }
 
@@ -378,6 +433,7 @@ int LwBeginVertexColours() {
     gKept = static_cast<KeptColour*>(LwAllocateRenderMemory(bytes));
     if (gKept) std::memset(static_cast<void*>(gKept), 0, static_cast<size_t>(bytes));
     gKeepColours = false;
+    NewGeneration();
     return gKept ? 1 : 0;
 }
 
@@ -385,10 +441,25 @@ void LwEndVertexColours() {
     LwFreeRenderMemory(gKept);
     gKept = nullptr;
     gKeepColours = false;
+    NewGeneration();
 }
 
 void LwShareVertexColours() {
+    // Within one mesh's polygon shading the answer stays.
+    MeshShading& m = gMeshShading;
+    const bool kept = m.kind == 2 && m.generation == gShadingGeneration &&
+                      m.selections == gLwShaderSelections && m.primitive == gShadingSample.primitive;
+    const int layers = gLayersActive, shadows = gLwShadowsEnabled;
+    if (kept && m.keep >= 0 && m.layers == layers && m.shadows == shadows) {
+        gKeepColours = m.keep != 0;
+        return;
+    }
     gKeepColours = gKept && PolygonFreeShading();
+    if (kept) {
+        m.keep = gKeepColours ? 1 : 0;
+        m.layers = layers;
+        m.shadows = shadows;
+    }
 }
 
 void LwVertexColour(LwVertexHeader* vertex, float colour[3]) {
@@ -432,6 +503,7 @@ LiState* LwFillHitSample(LwPolygon* polygon) {
     LiState* state = StateOf(primitive);
     LiTextureSpace* space = primitive ? primitive->textureSpace : nullptr;
     const LwVertexTemplate* format = polygon ? polygon->format : nullptr;
+    NewGeneration();
     SelectSwitches(format, state, space);
     Copy3(s.Pw, point);
     s.modI = distance;

@@ -156,7 +156,7 @@ void EdgePoint(const LwEdge* e, int normal_offset, float p[3], float n[3]) {
 void PhongSpan(LwActivePoly* poly, LwEdge* left, LwEdge* right, int x0, int x1) {
     LiPrimitive* primitive = poly->primitive;
     LiState* state = primitive && primitive->state ? primitive->state : LwGetDefaultState();
-    LwSelectShaders(state, 1, 1);
+    LwKeepShaders(state, 1, 1);
     const LwShadingStages& st = gShadingStages;
     LiShadingSample& s = gShadingSample;
     float plane[4];
@@ -314,7 +314,7 @@ void LwEndZBuffer() {
     gLwEnvironment.row_buffer = nullptr;
 }
 
-void LwZBufferRow(int) {
+void LwZBufferRow(int row) {
     const LwEnvironment& env = gLwEnvironment;
     const int x0 = env.x0;
     BackgroundRow(x0, env.x1);
@@ -322,8 +322,13 @@ void LwZBufferRow(int) {
     for (int i = 0; i < env.region_width; ++i) gDepths[i] = 2147483647;
     int32_t* depths = gDepths - x0;
     const bool vector = LwVectorUnitInUse() != kLwVectorNone;
-    for (auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first)); poly;
-         poly = poly->next) {
+    const int next_row = row - env.y0 + 1;
+    // One walk of the polygons: a polygon's spans read its own edges alone,
+    // so each is drawn, stepped to the next row and given the edges that
+    // start there before the next polygon is drawn.
+    auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first));
+    while (poly) {
+        LwActivePoly* following = poly->next;
         const int64_t dzdx = poly->dzdx;
         for (auto* left = static_cast<LwEdge*>(static_cast<void*>(poly->edges.first));
              left && left->next; left = left->next->next) {
@@ -364,11 +369,6 @@ void LwZBufferRow(int) {
                 gSpan(poly, left, right, from, x - 1);
             }
         }
-    }
-    // Every polygon's edges to the next row.
-    auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first));
-    while (poly) {
-        LwActivePoly* following = poly->next;
         auto* e = static_cast<LwEdge*>(static_cast<void*>(poly->edges.first));
         while (e) {
             LwEdge* after = e->next;
@@ -381,6 +381,7 @@ void LwZBufferRow(int) {
             }
             e = after;
         }
+        if (poly->pending.first) LwStartPendingEdges(poly, next_row);
         if (poly->edge_count <= 0) {
             LwListRemoveInline(&gLwActivePolys, poly);
             LwFreeListGiveBack(gLwActivePolyRecords, poly);

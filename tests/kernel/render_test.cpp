@@ -22,6 +22,7 @@
 #include "kernel/render/abuffer.h"
 #include "kernel/render/raytrace.h"
 #include "kernel/render/scan.h"
+#include "kernel/render/vectorunit.h"
 #include "testpaths.h"
 
 namespace {
@@ -303,6 +304,95 @@ TEST_F(RenderTest, GouraudMeshDrawsAsItsSeparateTriangles) {
         for (uint8_t b : pixels) drawn += b != 0;
     }
     EXPECT_GT(drawn, 1000);
+}
+
+// A mesh wholly inside the view reaches the z-buffer modes as triangles
+// projected with the mesh; one that reaches out of it takes the road of
+// clipped outlines. Either way it draws what its triangles draw as separate
+// polygons, with and without the vector unit.
+TEST_F(RenderTest, MeshTrianglesDrawWhatTheirSeparatePolygonsDraw) {
+    const int grid = 13;
+    std::vector<float> points, normals;
+    for (int j = 0; j < grid; ++j)
+        for (int i = 0; i < grid; ++i) {
+            const float x = -1.0f + 2.0f * i / (grid - 1), y = -1.0f + 2.0f * j / (grid - 1);
+            const float zx = 0.9f * std::cos(6 * x) * std::cos(5 * y);
+            const float zy = -0.75f * std::sin(6 * x) * std::sin(5 * y);
+            const float l = std::sqrt(zx * zx + zy * zy + 1);
+            points.insert(points.end(), {x, y, 0.15f * std::sin(6 * x) * std::cos(5 * y)});
+            normals.insert(normals.end(), {-zx / l, -zy / l, 1 / l});
+        }
+    std::vector<int> counts, indices;
+    for (int j = 0; j + 1 < grid; ++j)
+        for (int i = 0; i + 1 < grid; ++i) {
+            const int a = j * grid + i, b = a + 1, c = a + grid + 1, d = a + grid;
+            indices.insert(indices.end(), {a, b, c, a, c, d});
+            counts.insert(counts.end(), {3, 3});
+        }
+    LiState* state = State(0.8f, 0.6f, 0.3f);
+    const float* values[2] = {points.data(), normals.data()};
+    LiPrimitive* mesh = Add(LiCreatePolygonMesh(static_cast<int>(counts.size()), counts.data(),
+                                                indices.data(), 2, kScenePositionNormal, values),
+                            state);
+    std::vector<LiPrimitive*> triangles;
+    for (size_t t = 0; t < counts.size(); ++t) {
+        float p[9], n[9];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) {
+                p[3 * k + i] = points[3 * indices[3 * t + k] + i];
+                n[3 * k + i] = normals[3 * indices[3 * t + k] + i];
+            }
+        const float* own[2] = {p, n};
+        triangles.push_back(Add(LiCreatePolygon(3, 2, kScenePositionNormal, own), state));
+    }
+    LiLight* distant = Light("distant");
+    Set(distant, "location", 1.0f, -2.0f, 3.0f);
+    Set(distant, "to", 0.0f, 0.0f, 0.0f);
+    LiLight* point = Light("point");
+    Set(point, "location", -1.0f, -1.5f, 1.0f);
+    Set(point, "intensity", 0.5f);
+    LiSetLights(static_cast<int>(lights_.size()), lights_.data());
+    struct RestoreUnit {
+        ~RestoreUnit() { LwChooseVectorUnit(nullptr); }
+    } restore;
+    const float target[3] = {0.0f, 0.0f, 0.0f};
+    const struct {
+        const char* view;
+        float eye[3];
+        bool inside;
+    } views[] = {{"wholly inside", {0.3f, -3.2f, 2.4f}, true},
+                 {"partly outside", {0.3f, -1.6f, 1.1f}, false}};
+    for (const auto& v : views)
+        for (int mode : {kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ})
+            for (const char* unit : {"", "none"}) {
+                SCOPED_TRACE(std::string(v.view) + ", mode " + std::to_string(mode) + ", unit " +
+                             (*unit ? unit : "best"));
+                LwChooseVectorUnit(unit);
+                Camera(v.eye, target, 40.0, 96, 72);
+                LiSetRenderPrimitives(&mesh, 1);
+                ASSERT_EQ(Render(mode), 0);
+                const long built = LwMeshTriangleCount();
+                const auto from_mesh = h.rows;
+                LiSetRenderPrimitives(triangles.data(), static_cast<int>(triangles.size()));
+                ASSERT_EQ(Render(mode), 0);
+                EXPECT_EQ(LwMeshTriangleCount(), 0);
+                // Inside, every triangle that faces the eye (a few of the
+                // waves' do not) is built as a mesh triangle.
+                if (v.inside) {
+                    EXPECT_GT(built, static_cast<long>(counts.size()) * 9 / 10);
+                    EXPECT_LE(built, static_cast<long>(counts.size()));
+                } else {
+                    EXPECT_EQ(built, 0);
+                }
+                ASSERT_EQ(h.rows.size(), from_mesh.size());
+                int drawn = 0, differ = 0;
+                for (const auto& [row, pixels] : from_mesh) {
+                    differ += h.rows[row] != pixels;
+                    for (uint8_t b : pixels) drawn += b != 0;
+                }
+                EXPECT_EQ(differ, 0);
+                EXPECT_GT(drawn, 3000);
+            }
 }
 
 TEST_F(RenderTest, InterruptEndsTheImageAndReleasesEverything) {
