@@ -468,6 +468,28 @@ std::int16_t LoadExplosionLevel(std::int16_t window, std::int16_t library, std::
   return 0;
 }
 
+// A copy that ran out of memory part way leaves nothing behind: the nodes it added under
+// the parent go with their subtrees, and the objects from the first new one.
+void DropPartialCopy(std::int16_t window, std::int32_t parent, std::int32_t lastNodeBefore, std::int32_t first) {
+  ProjectModel& p = gWindowRecords[window].project;
+  std::vector<std::int32_t> added;
+  const GroupNode* nodes = p.groupNodes;
+  for (std::int32_t c = nodes[parent].item, k = 0; c >= 0 && k <= *p.lastGroupNode; ++k) {
+    if (c > lastNodeBefore) added.push_back(c);
+    c = nodes[c].next;
+    if (c == nodes[parent].item) break;
+  }
+  for (std::int32_t node : added) RemoveGroupNode(p.groupNodes, node);
+  for (std::int32_t i = first; i <= *p.lastObject; ++i) {
+    p.objects[i].groupNode = -1;
+    DeleteObject(window, i, 0);
+  }
+  *p.lastObject = first - 1;
+  bool free = true;
+  for (std::int32_t n = lastNodeBefore + 1; n <= *p.lastGroupNode; ++n) free = free && p.groupNodes[n].kind == kNodeFree;
+  if (free) *p.lastGroupNode = lastNodeBefore;
+}
+
 }  // namespace
 
 std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std::int16_t mode,
@@ -532,11 +554,16 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
   LayerList* layers = gWindowRecords[window].layers;
   const std::int16_t layerFlags = layers ? layers->flags : 0;
   if (layers) layers->flags = static_cast<std::int16_t>(layers->flags | kLayersPasteOnActive);
+  const std::int32_t parent = CurrentGroupOf(window), lastNodeBefore = *p.lastGroupNode;
   const std::int16_t copied = CopySelectionToProject(scratch, window);
   if (layers) layers->flags = layerFlags;
   untag();
   *last = *p.lastObject;
-  if (!copied) return -1;
+  if (!copied) {
+    DropPartialCopy(window, parent, lastNodeBefore, *first);
+    *last = *p.lastObject;
+    return -1;
+  }
   d = LiveDefinition(window, library, definition);
   if (!d) return kInstanceNoDefinition;
   const SymbolLevel& source = d->levels[level];
