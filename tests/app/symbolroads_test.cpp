@@ -525,6 +525,13 @@ TEST_F(SymbolRoads, ExplodingKeepsTheLevelsGroupsAndUndoesInOneStep) {
   ASSERT_TRUE(ChooseTool(365));
   AnswerInTurn([&] { Give(At({0, 0, 0})); }, {ClickDialogItem(1)});
   ASSERT_EQ(LiveObjects().size(), 1u) << "the objects were replaced by an instance";
+  // The level holds the objects moved by minus its origin (wherever the origin option put it).
+  const SymbolLibraryTable* table = LibraryTableOf(slot_);
+  ASSERT_TRUE(table && table->currentLibrary >= 0);
+  const SymbolDefinition* made =
+      LiveDefinition(slot_, table->currentLibrary, OpenLibrary(slot_, table->currentLibrary)->currentDefinition);
+  ASSERT_NE(made, nullptr);
+  const ModelPoint origin = made->levels[0].origin;
 
   // Symbol Placement Options: scale 2 in all three, 90 degrees about z; then placed.
   dialogtest::Script options;
@@ -549,7 +556,7 @@ TEST_F(SymbolRoads, ExplodingKeepsTheLevelsGroupsAndUndoesInOneStep) {
   // Picked at the object level, then the Explode tool clicked on it.
   for (std::int16_t k = 0; k < 8 && gCurrentPickLevel != kPickObject; ++k) ChooseFromPopout(13, k);
   ASSERT_TRUE(ChooseTool(kPickToolId));
-  ModelPoint onEdge{5, 0, 0};
+  ModelPoint onEdge{5 - origin.x, -origin.y, -origin.z};
   TransformPoint(&m, &onEdge);
   Run({At(onEdge)});
   ASSERT_EQ(W().pickList->last, 0);
@@ -574,6 +581,7 @@ TEST_F(SymbolRoads, ExplodingKeepsTheLevelsGroupsAndUndoesInOneStep) {
         ASSERT_EQ(got.points[j].size(), level[k].points[j].size());
         for (std::size_t i = 0; i < got.points[j].size(); ++i) {
           ModelPoint want = level[k].points[j][i];
+          want.x -= origin.x, want.y -= origin.y, want.z -= origin.z;
           TransformPoint(&m, &want);
           EXPECT_NEAR(got.points[j][i].x, want.x, 1e-6);
           EXPECT_NEAR(got.points[j][i].y, want.y, 1e-6);
