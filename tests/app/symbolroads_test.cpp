@@ -10,6 +10,14 @@
 
 #include "tests/app/session_fixture.h"
 #include "model/symboltables.h"
+#include "model/undo.h"
+#include "model/objectattributes.h"
+#include "model/copyname.h"
+#include "model/picklist.h"
+#include "model/activetool.h"
+#include "model/matrix.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
 #include "tools/symbols/librariesdialog.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
@@ -434,6 +442,172 @@ TEST_F(SymbolRoads, AnInstanceShowsItsFacesAsThePlainObjectDoes) {
     // The same edges, a pixel or two apart where they fall between pixels otherwise.
     EXPECT_NEAR(instance, plain, plain / 10) << "the instance's edges against the box's";
   }
+}
+
+// A definition made of a group of two boxes and a loose third, placed through Symbol
+// Placement Options (scale 2, turned 90 degrees) and the Place Symbol Instance tool, then
+// picked and exploded with the Explode Symbol Instance tool: the copies keep the level's
+// group with its name and members in order, the loose box beside it under the current
+// group, every point where the instance showed it. One Undo brings the instance back and
+// Redo explodes it again.
+TEST_F(SymbolRoads, ExplodingKeepsTheLevelsGroupsAndUndoesInOneStep) {
+  TempFolder folder;
+  UseAbsoluteCoordinates();
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "10,10,0", "10"});
+  TypeInput({"20,0,0", "30,10,0", "10"});
+  CtrlKey('A');
+  ASSERT_TRUE(ChooseTool(kGroupToolId));
+  Run({At({-60, -60, 0})});
+  ChooseFromPopout(6, 1);
+  ChooseFromPopout(7, 0);
+  TypeInput({"40,0,0", "50,10,0", "10"});
+  const std::vector<std::int32_t> boxes = LiveObjects();
+  ASSERT_EQ(boxes.size(), 3u);
+  const GroupNode* nodes = W().project.groupNodes;
+  // A group's children in ring order.
+  const auto children = [this](std::int32_t group) {
+    const GroupNode* n = W().project.groupNodes;
+    std::vector<std::int32_t> out;
+    for (std::int32_t c = n[group].item; c >= 0 && out.size() < 100;) {
+      out.push_back(c);
+      c = n[c].next;
+      if (c == n[group].item) break;
+    }
+    return out;
+  };
+  const auto objectName = [this](std::int32_t o) {
+    const ObjectRecord& r = W().project.objects[o];
+    char name[64] = {};
+    GetObjectName(&r, r.ring, kTagName, name);
+    return std::string(name);
+  };
+  const auto groupName = [this](std::int32_t node) {
+    char name[64] = {};
+    GetGroupName(slot_, node, kTagName, name);
+    return std::string(name);
+  };
+  // What each top-level node holds: its name (the group's, or the object's) and its
+  // objects' names and points in ring order.
+  struct Shape {
+    std::string name;
+    std::vector<std::string> members;
+    std::vector<std::vector<ModelPoint>> points;
+  };
+  const auto shapeOf = [&](std::int32_t node) {
+    Shape shape;
+    const bool group = W().project.groupNodes[node].kind != kNodeObject;
+    shape.name = group ? groupName(node) : objectName(W().project.groupNodes[node].item);
+    for (std::int32_t c : group ? children(node) : std::vector<std::int32_t>{node}) {
+      const ObjectRecord& r = W().project.objects[W().project.groupNodes[c].item];
+      shape.members.push_back(objectName(W().project.groupNodes[c].item));
+      shape.points.emplace_back(r.points, r.points + r.lastPoint + 1);
+    }
+    return shape;
+  };
+  const std::int32_t root = CurrentGroupOf(slot_);
+  ASSERT_NE(nodes[W().project.objects[boxes[0]].groupNode].parent, root) << "the first two boxes are grouped";
+
+  // The group and the loose box picked at the group level and made a definition that
+  // replaces them: its level holds them in the order they were picked.
+  for (std::int16_t k = 0; k < 8 && gCurrentPickLevel != kPickGroup; ++k) ChooseFromPopout(13, k);
+  ASSERT_EQ(gCurrentPickLevel, kPickGroup);
+  ASSERT_TRUE(ChooseTool(kPickToolId));
+  Run({At({5, 0, 0})});
+  Run({At({45, 0, 0})});
+  std::vector<Shape> level;
+  for (std::int16_t i = 0; i <= W().pickList->last; ++i)
+    if (W().pickList->entries[i].kind == kPickGroup) level.push_back(shapeOf(W().pickList->entries[i].subEntity));
+  ASSERT_EQ(level.size(), 2u);
+  NewLibrary(folder.path());
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 10}, {5086, 7}, {5086, 1}, {5079, 1}});
+  ASSERT_TRUE(ChooseTool(365));
+  AnswerInTurn([&] { Give(At({0, 0, 0})); }, {ClickDialogItem(1)});
+  ASSERT_EQ(LiveObjects().size(), 1u) << "the objects were replaced by an instance";
+  // The level holds the objects moved by minus its origin (wherever the origin option put it).
+  const SymbolLibraryTable* table = LibraryTableOf(slot_);
+  ASSERT_TRUE(table && table->currentLibrary >= 0);
+  const SymbolDefinition* made =
+      LiveDefinition(slot_, table->currentLibrary, OpenLibrary(slot_, table->currentLibrary)->currentDefinition);
+  ASSERT_NE(made, nullptr);
+  const ModelPoint origin = made->levels[0].origin;
+
+  // Symbol Placement Options: scale 2 in all three, 90 degrees about z; then placed.
+  dialogtest::Script options;
+  for (int item : {8, 9, 10}) options.Fill(5080, item, "2");
+  options.Fill(5080, 13, "90");
+  options.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  options.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {14, 3}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(options.Done());
+  ASSERT_TRUE(ChooseTool(366));  // Place Symbol Instance
+  Run({At({100, 0, 0})});
+  const std::int32_t instance = *W().project.lastObject;
+  ASSERT_NE(W().project.objects[instance].symbol, nullptr) << Transcript();
+  const SymbolInstanceRecord placed = *W().project.objects[instance].symbol;
+  EXPECT_NEAR(placed.scale.y, 2, 1e-9);
+  EXPECT_NEAR(placed.rotation.z, std::acos(0.0), 1e-9);
+  Matrix4 m;
+  BuildInstanceMatrix(&placed, &m);
+
+  // Picked at the object level, then the Explode tool clicked on it.
+  for (std::int16_t k = 0; k < 8 && gCurrentPickLevel != kPickObject; ++k) ChooseFromPopout(13, k);
+  ASSERT_TRUE(ChooseTool(kPickToolId));
+  ModelPoint onEdge{5 - origin.x, -origin.y, -origin.z};
+  TransformPoint(&m, &onEdge);
+  Run({At(onEdge)});
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].object, instance);
+  const std::int32_t lastBefore = *W().project.lastObject;
+  ASSERT_TRUE(ChooseTool(373));  // Explode Symbol Instance
+  Run({At(onEdge)});
+
+  const auto exploded = [&] {
+    ASSERT_FALSE(ObjectSlotInUse(&W().project.objects[instance]));
+    // Under the current group: the instance made first, then the level's nodes in order.
+    const std::vector<std::int32_t> top = children(root);
+    ASSERT_EQ(top.size(), 3u);
+    for (std::size_t k = 0; k < level.size(); ++k) {
+      SCOPED_TRACE(level[k].name);
+      const std::int32_t node = top[k + 1];
+      const Shape got = shapeOf(node);
+      EXPECT_EQ(W().project.groupNodes[node].kind != kNodeObject, level[k].members.size() == 2);
+      EXPECT_EQ(got.name, level[k].name);
+      ASSERT_EQ(got.members, level[k].members);
+      for (std::size_t j = 0; j < got.points.size(); ++j) {
+        ASSERT_EQ(got.points[j].size(), level[k].points[j].size());
+        for (std::size_t i = 0; i < got.points[j].size(); ++i) {
+          ModelPoint want = level[k].points[j][i];
+          want.x -= origin.x, want.y -= origin.y, want.z -= origin.z;
+          TransformPoint(&m, &want);
+          EXPECT_NEAR(got.points[j][i].x, want.x, 1e-6);
+          EXPECT_NEAR(got.points[j][i].y, want.y, 1e-6);
+          EXPECT_NEAR(got.points[j][i].z, want.z, 1e-6);
+        }
+      }
+    }
+    for (std::int32_t o : LiveObjects()) EXPECT_TRUE(o < instance || o > lastBefore) << "only new objects besides";
+  };
+  {
+    SCOPED_TRACE("exploded");
+    exploded();
+  }
+  EXPECT_EQ(LiveObjects().size(), 4u);
+
+  CtrlKey('Z');
+  ASSERT_TRUE(ObjectSlotInUse(&W().project.objects[instance])) << "one Undo brings the instance back";
+  EXPECT_NE(W().project.objects[instance].symbol, nullptr);
+  EXPECT_EQ(LiveObjects().size(), 2u);
+  EXPECT_EQ(children(root).size(), 2u);
+  CtrlKey('B');
+  {
+    SCOPED_TRACE("redone");
+    exploded();
+  }
+  EXPECT_EQ(LiveObjects().size(), 4u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "model/optblocks.h"
 #include "model/symboltables.h"
+#include "model/viewhooks.h"
 #include "platform/win32/paths.h"
 #include "tests/app/session_fixture.h"
 #include "tests/text/type1_fonts.h"
@@ -306,6 +307,66 @@ TEST_F(TextRoads, DamagedType1FontMatricesPutNoNonFiniteNumbersIntoTheModel) {
             << "object " << i << " point " << p;
     }
   }
+}
+
+// A rounded 3D text placed with the Place Text tool: "Type Of Solid..." rounds its front and
+// back edges. Every outline rounded draws the object being rounded again as it goes (a
+// redraw of level 2), not only the finished text at the end.
+TEST_F(TextRoads, RoundingATextDrawsItAgainAfterEachOutline) {
+  constexpr std::int32_t kSolidOptions = 2968;
+  using Redraw = void (*)(std::int16_t, std::int32_t, std::int16_t);
+  static Redraw original = nullptr;
+  static std::vector<std::pair<std::int32_t, std::int16_t>> redraws;
+  struct Watch {
+    Watch() {
+      original = gRedrawObjectHook;
+      redraws.clear();
+      gRedrawObjectHook = [](std::int16_t slot, std::int32_t object, std::int16_t level) {
+        redraws.emplace_back(object, level);
+        original(slot, object, level);
+      };
+    }
+    ~Watch() { gRedrawObjectHook = original; }
+  };
+  ASSERT_NE(gRedrawObjectHook, nullptr);
+  const std::int32_t before = *W().project.lastObject;
+  EXPECT_TRUE(ChooseTool(360));
+  bool solid = false;
+  dialogtest::Script script;
+  script.Add(kEditor, [](win32::HWND d) {
+    TypeIntoField(d, 4, "O");
+    TypeIntoField(d, 15, "8");
+    TypeIntoField(d, 17, "2");
+  });
+  for (const auto& step : ChooseRow(44, "Solid", &solid)) script.Add(kEditor, step);
+  script.Add(kEditor, [](win32::HWND d) { dialogtest::ClickItem(d, 31); });  // Type Of Solid...
+  for (const int side : {0, 15}) {
+    script.Add(kSolidOptions, [side](win32::HWND d) { dialogtest::ClickItem(d, 5 + side); });  // Rounded
+    script.Fill(kSolidOptions, 8 + side, "0.2");
+    script.Fill(kSolidOptions, 11 + side, "2");
+  }
+  script.Add(kSolidOptions, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Add(kEditor, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Install();
+  MoveIntoWindow();
+  {
+    Watch watch;
+    Give(Typed("0,0,0"));
+    Pump();
+  }
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(script.Done()) << (script.failures.empty() ? "steps left" : script.failures[0]);
+  ASSERT_TRUE(solid);
+  const std::int32_t text = *W().project.lastObject;
+  ASSERT_EQ(text, before + 1);
+  const ObjectRecord& o = W().project.objects[text];
+  ASSERT_NE(o.text, nullptr);
+  EXPECT_EQ(o.text->frontRounding.style, 1);
+  EXPECT_EQ(o.text->backRounding.style, 1);
+  // The O's outer outline and its counter, on the front and on the back.
+  int rounding = 0;
+  for (const auto& [object, level] : redraws) rounding += object != text && level == 2;
+  EXPECT_EQ(rounding, 4);
 }
 
 }  // namespace

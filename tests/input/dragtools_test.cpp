@@ -765,24 +765,22 @@ TEST_F(InstanceDrag, EditingAMappedInstanceCarriesItsMappingAlong) {
 // colours match, and a decal whose colour the level does not hold takes the instance's.
 TEST_F(InstanceDrag, ExplodedDecalsTakeTheColoursTheInstanceShows) {
   constexpr std::int16_t kExplodeTool = 373;
-  SymbolLevel& level = ActiveSymbolDefinition(slot_)->levels[0];
-  // Two level colours: the project's 4th and 6th.
-  level.colorCount = 2;
-  level.colors = reinterpret_cast<SymbolColor*>(NewPtrClear(2 * sizeof(SymbolColor)));
-  level.colorMap = reinterpret_cast<std::int16_t*>(NewPtrClear(2 * sizeof(std::int16_t)));
-  level.styleMap = reinterpret_cast<std::int16_t*>(NewPtrClear(2 * sizeof(std::int16_t)));
-  ASSERT_TRUE(level.colors && level.colorMap && level.styleMap);
-  for (int k = 0; k < 2; ++k) {
-    const RGBColor& c = W().colorTable->colors[k == 0 ? 3 : 5];
-    level.colors[k] = SymbolColor{c.red, c.green, c.blue};
-    level.styleMap[k] = -1;
-  }
-  // Decals in level colour 2 and in a colour 9 the level does not hold.
+  // The tetrahedron with decals in level colour 2 and in a colour 9 the level does not
+  // hold, written as a definition whose two colours are the project's 4th and 6th.
+  ObjectRecord dressed{};
+  InitObjectRecord(&dressed);
+  ASSERT_EQ(CopyObject(&ActiveSymbolDefinition(slot_)->levels[0].objects[0], &dressed), 1);
   auto decals = std::make_unique<DecalList>();
   decals->count = 2;
   decals->decals[0].style = 1;
   decals->decals[1].style = 8;
-  ASSERT_EQ(SetObjectDecals(&level.objects[0], &level.objects[0].ring, decals.get()), 0);
+  ASSERT_EQ(SetObjectDecals(&dressed, &dressed.ring, decals.get()), 0);
+  const double box[6] = {0, 0, 0, 10, 10, 10};
+  const SymbolDefinition* written = WriteCurrentTestDefinition(
+      slot_, LibraryTableOf(slot_)->currentLibrary, "decals", dressed,
+      {W().colorTable->colors[3], W().colorTable->colors[5]}, {10, 0, 0}, box);
+  FreeObjectData(&dressed);
+  ASSERT_NE(written, nullptr);
 
   dialogtest::Script script;
   script.Choose(5080, 0, 2);

@@ -269,6 +269,19 @@ TEST_F(PickLists, SelectingAllGroupsLinksMembersToTheirGroupsEntry) {
   EXPECT_EQ(list()->entries[firstEntry].subEntity, first);
 }
 
+// A list that can hold no more entries (at its 16-bit bound) answers the group kind of
+// Select All with 0 and is left empty.
+TEST_F(PickLists, SelectingAllGroupsWithNoRoomEmptiesTheList) {
+  const std::int32_t a = BuildUnitCube();
+  object(a).groupNode = NewNode(kNodeObject, 0, a);
+  PickList* l = list();
+  ASSERT_EQ(GrowPickList(l, 32760), 0);
+  for (std::int16_t i = 0; i < l->capacity; ++i) l->entries[i] = PickEntry{kPickPoint, a, i, i, -1, {0, 0}, {0, 0}, 0};
+  l->last = static_cast<std::int16_t>(l->capacity - 1);
+  EXPECT_EQ(SelectAllObjects(kSlot, 0, -1, kPickGroup), 0);
+  EXPECT_EQ(l->last, -1);
+}
+
 TEST_F(PickLists, TheCriteriaRecordStartsFromThePreferencesAndCopiesWhole) {
   const SetupDefaults saved = gSetupDefaults;
   gSetupDefaults.selectionByte = 2;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -13,6 +15,16 @@
 #include "model/topology.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
+#include "model/attributes.h"
+#include "model/colors.h"
+#include "model/copyname.h"
+#include "model/objectattributes.h"
+#include "model/symboltables.h"
+#include "model/windowmodel.h"
+#include "symbols/libraries.h"
+#include "symbols/library/definitionwriter.h"
+#include "symbols/library/libraryfiles.h"
+#include "symbols/library/libraryformat.h"
 #include "symbols/library/symboldata.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
@@ -68,6 +80,54 @@ inline SymbolDefinition* AddCurrentTestDefinition(std::int16_t slot, std::int16_
   std::int16_t definition = -1;
   EXPECT_EQ(StoreDefinitionRecord(slot, library, name, "", 0, 0, &definition), 0);
   EXPECT_EQ(SetSymbolLevel(slot, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
+  LibraryTableOf(slot)->currentLibrary = library;
+  OpenLibrary(slot, library)->currentDefinition = definition;
+  return LiveDefinition(slot, library, definition);
+}
+
+// The object, with the level's own colours, written to the library's file as level 0 of a
+// new definition, which becomes the current one (read back from the file when placed).
+inline SymbolDefinition* WriteCurrentTestDefinition(std::int16_t slot, std::int16_t library, const char* name,
+                                                    const ObjectRecord& object, const std::vector<RGBColor>& colors,
+                                                    ModelPoint scalePoint, const double box[6]) {
+  const std::int16_t scratch = kScratchProjectSlot;
+  ClearWindowModel(scratch);
+  WindowColorTable* table = gWindowRecords[scratch].colorTable;
+  if (!table) return nullptr;
+  const WindowColorTable kept = *table;
+  table->colorCount = static_cast<std::int16_t>(colors.size());
+  for (std::size_t k = 0; k < colors.size(); ++k) table->colors[k] = colors[k];
+  EXPECT_EQ(GrowObjectArray(scratch, 1), 0);
+  ObjectRecord& copy = gWindowRecords[scratch].project.objects[++*gWindowRecords[scratch].project.lastObject];
+  EXPECT_EQ(CopyObject(&object, &copy), 1);
+  EXPECT_EQ(CloneObjectAttributes(&object, &copy), 0);
+  std::FILE* f = nullptr;
+  EXPECT_EQ(OpenSymbolLibraryStream(slot, library, "rb+", &f), 0);
+  SymbolLevelWriteRequest r{};
+  r.window = slot;
+  r.source = scratch;
+  r.stream = f;
+  r.library = library;
+  r.definition = -1;
+  r.level = 0;
+  r.name = name;
+  r.definitionFlags = kDefinitionModeling | 1;
+  r.description = "";
+  std::memcpy(r.box, box, sizeof r.box);
+  r.origin = {0, 0, 0};
+  r.scalePoint = scalePoint;
+  r.stamp = LibraryClock();
+  r.copyLibrary = r.copyDefinition = r.copyLevel = -1;
+  const std::int16_t err = f ? WriteSymbolDefinitionLevel(&r) : -1;
+  if (f) std::fclose(f);
+  *table = kept;
+  ClearWindowModel(scratch);
+  EXPECT_EQ(err, 0);
+  if (err) return nullptr;
+  std::int16_t definition = -1;
+  EXPECT_EQ(StoreDefinitionRecord(slot, library, name, r.description, r.definitionFlags, r.position, &definition), 0);
+  EXPECT_EQ(SetSymbolLevel(slot, library, definition, 0, 0, nullptr, &r.origin, &r.scalePoint, box, 0), 0);
+  EXPECT_EQ(WriteDefinitionIndex(slot, library), 0);
   LibraryTableOf(slot)->currentLibrary = library;
   OpenLibrary(slot, library)->currentDefinition = definition;
   return LiveDefinition(slot, library, definition);

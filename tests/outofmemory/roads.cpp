@@ -22,6 +22,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windowupdates.h"
+#include "model/windows.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
 #include "toolbox/files.h"
@@ -815,6 +816,68 @@ TEST_F(DeriveLines, LinesMadeBeforeMemoryRanOutStayDrawnAndInTheTree) {
   }
   EXPECT_GE(within, 3) << "refusals within the making of the lines";
   EXPECT_GE(kept, 1) << "a refusal after the first line";
+}
+
+// The Explode Symbol Instance tool clicked on a placed instance with each block allocation
+// refused in turn. An explosion is whole or not at all: the instance and no copies, or the
+// copies in the tree and no instance; Undo takes the scene back either way.
+class ExplodeRefused : public Sweep {};
+
+TEST_F(ExplodeRefused, AnExplosionIsWholeOrNotAtAll) {
+  SymbolScene(*this);
+  Sweep::Tool(366);
+  Give({At({50, 10, 0})});
+  Sweep::Tool(190);
+  WindowRecord& w = Window();
+  const std::int32_t instance = *w.project.lastObject;
+  ASSERT_NE(w.project.objects[instance].symbol, nullptr);
+  const std::vector<std::int32_t> scene = Live();
+  const std::int32_t journal = *w.journalNewest;
+  auto ready = [&] {
+    ClearPickList(slot(), w.pickList, 1);
+    Sweep::Tool(373);
+    Pump();
+  };
+  auto road = [&] { Give({At({60, 10, 0})}); };
+  auto back = [&] {
+    while (*w.journalNewest > journal && UndoLastStep(slot(), w.journal, w.journalEnd, w.journalNewest, 1)) {
+    }
+    ClearRedoJournal();
+    Sweep::Tool(190);
+    Pump();
+  };
+  ready();
+  refusals::Arm(0, refusals::kBlocks, true);
+  road();
+  refusals::Disarm();
+  const long seen = refusals::Seen();
+  ASSERT_FALSE(ObjectSlotInUse(&w.project.objects[instance])) << "exploded";
+  const std::size_t whole = Live().size();
+  ASSERT_EQ(whole, scene.size() + 1) << "the level's two boxes for the instance";
+  back();
+  ASSERT_EQ(Live(), scene);
+  int failed = 0;
+  for (long n = 1; n <= seen; ++n) {
+    SCOPED_TRACE(n);
+    ready();
+    RecordedErrors().clear();
+    RecordedAlerts().clear();
+    refusals::Arm(n, refusals::kBlocks, true);
+    road();
+    refusals::Disarm();
+    if (!refusals::Fired()) {
+      back();
+      continue;
+    }
+    const std::string where = refusals::Where();
+    const bool stands = ObjectSlotInUse(&w.project.objects[instance]);
+    EXPECT_EQ(Live().size(), stands ? scene.size() : whole) << where;
+    for (std::int32_t i : Live()) EXPECT_GE(w.project.objects[i].groupNode, 0) << "object " << i << " in the tree";
+    failed += stands;
+    back();
+    EXPECT_EQ(Live(), scene) << "undone";
+  }
+  EXPECT_GE(failed, 1) << "a refusal the explosion could not go on from";
 }
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {

@@ -2,6 +2,7 @@
 // two or four points, exploded, edited and carried along by transformations.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,9 +123,11 @@ class SymbolTools : public SymbolLibraryTest {
   }
 
   // A library with one definition of one cube; its origin at 0 and scale point at x 2.
-  std::int16_t LibraryWithCube(std::int16_t* definition) {
+  // The cube can be given more before the level is written.
+  std::int16_t LibraryWithCube(std::int16_t* definition, const std::function<void(ObjectRecord&)>& dress = {}) {
     const std::int16_t lib = NewLibrary("Lib");
     ScratchCube();
+    if (dress) dress(object(0, kScratchProjectSlot));
     *definition = WriteLevel(lib, -1, 0, "Cube");
     SymbolDefinition* d = LiveDefinition(kSlot, lib, *definition);
     d->levels[0].scalePoint = {2, 0, 0};
@@ -442,47 +445,62 @@ TEST_F(SymbolTools, PicksWithoutExtentWriteNothingAndStayPicked) {
 
 TEST_F(SymbolTools, NonUniformExplosionDropsRoundingWithOneAlert) {
   std::int16_t definition = -1;
-  const std::int16_t lib = LibraryWithCube(&definition);
-  const ModelPoint stretch{1, 2, 1}, none{0, 0, 0};
+  // The level's cube is control rounded.
+  const std::int16_t lib = LibraryWithCube(&definition, [](ObjectRecord& cube) {
+    ASSERT_EQ(NewRoundingRecord(&cube, cube.lastPoint + 1), 0);
+    ASSERT_EQ(CopyObject(&cube, cube.rounding->shape), 1);
+  });
+  const ModelPoint stretch{1, 2, 1}, twice{2, 2, 2}, none{0, 0, 0};
   for (int k = 0; k < 2; ++k)
     ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &none, &stretch, &none, 0, 0, 0, 0, false, false), 0);
-  SymbolLevel& level = LiveDefinition(kSlot, lib, definition)->levels[0];
-  ASSERT_EQ(level.objectCount, 1);
-  ASSERT_EQ(NewRoundingRecord(&level.objects[0], level.objects[0].lastPoint + 1), 0);
-  ASSERT_EQ(CopyObject(&level.objects[0], level.objects[0].rounding->shape), 1);
   Pick(*project().lastObject - 1), Pick(*project().lastObject);
   RecordedAlerts().clear();
   ASSERT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 0);
   int alerts = 0;
   for (const AlertCall& a : RecordedAlerts()) alerts += a.id == 172;
   EXPECT_EQ(alerts, 1);
+  ASSERT_EQ(Live().size(), 2u);
   for (std::int32_t i : Live()) EXPECT_EQ(object(i).rounding, nullptr);
-  EXPECT_NE(level.objects[0].rounding, nullptr) << "the definition keeps its rounding";
+  // A uniform scale keeps the level's rounding, with no alert.
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &none, &twice, &none, 0, 0, 0, 0, false, false), 0);
+  ClearPickList(kSlot, window().pickList, 0);
+  Pick(*project().lastObject);
+  RecordedAlerts().clear();
+  ASSERT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 0);
+  for (const AlertCall& a : RecordedAlerts()) EXPECT_NE(a.id, 172);
+  ASSERT_TRUE(ObjectSlotInUse(&object(*project().lastObject)));
+  EXPECT_NE(object(*project().lastObject).rounding, nullptr) << "the definition keeps its rounding";
 }
 
 TEST_F(SymbolTools, NestedInstanceTakesTheOuterRotationBroughtBackIntoRange) {
-  std::int16_t definition = -1;
-  const std::int16_t lib = LibraryWithCube(&definition);
+  std::int16_t cube = -1;
+  const std::int16_t lib = LibraryWithCube(&cube);
+  // A second definition whose level holds an instance of the cube turned by 2 radians.
+  ClearWindowModel(kScratchProjectSlot);
+  std::int16_t entry = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, "Lib", "Cube", &entry), 0);
+  const std::int32_t inner = AddInstance(kScratchProjectSlot, entry);
+  object(inner, kScratchProjectSlot).symbol->rotation.z = 2;
+  object(inner, kScratchProjectSlot).symbol->offset = {1, 0, 0};
+  const std::int16_t outerDefinition = WriteLevel(lib, -1, 0, "Outer");
+  ASSERT_GE(outerDefinition, 0);
   const ModelPoint one{1, 1, 1}, turn{0, 0, 5}, at{3, 0, 0};
-  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &at, &one, &turn, 0, 0, 0, 0, false, false), 0);
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, outerDefinition, &at, &one, &turn, 0, 0, 0, 0, false, false), 0);
   const std::int32_t outer = *project().lastObject;
-  // The level's object becomes an instance turned by 2 radians.
-  SymbolLevel& level = LiveDefinition(kSlot, lib, definition)->levels[0];
-  ObjectRecord& inner = level.objects[0];
-  inner.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
-  InitSymbolInstanceRecord(inner.symbol);
-  inner.symbol->reference = object(outer).symbol->reference;
-  inner.symbol->rotation.z = 2;
-  inner.symbol->offset = {1, 0, 0};
   std::int32_t first = 0, last = -1;
   bool dropped = false;
   ASSERT_EQ(ExplodeInstanceObject(kSlot, outer, 1, &first, &last, &dropped), 0);
+  ExplodeInstanceObject(kSlot, -1, 2, nullptr, nullptr, nullptr);
   ASSERT_EQ(first, last);
   const SymbolInstanceRecord* got = object(first).symbol;
   ASSERT_NE(got, nullptr);
   EXPECT_NEAR(got->rotation.z, 7 - 6.283185307179586, 1e-12);
   EXPECT_NEAR(got->offset.x, 3 + std::cos(5.0), 1e-9);
   EXPECT_NEAR(got->offset.y, std::sin(5.0), 1e-9);
+  // It refers to the cube through the project's own table.
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, got, 0, &d, 0), 0);
+  EXPECT_EQ(d, LiveDefinition(kSlot, lib, cube));
 }
 
 TEST_F(SymbolTools, FacePlanesOfAnInstanceAreItsLevelsPlacedAndTheLevelIsLeftAsItWas) {
@@ -692,7 +710,12 @@ TEST_F(SymbolTools, ExplodingReadsTheLevelOnceAndUndoBringsTheInstanceBack) {
 
 TEST_F(SymbolTools, ExplodedObjectsTakeTheirColoursByTheInstancesColourDisplay) {
   std::int16_t definition = -1;
-  const std::int16_t lib = LibraryWithCube(&definition);
+  // The level's cube in colour 2, its first face in 3 and its second in 9.
+  const std::int16_t lib = LibraryWithCube(&definition, [](ObjectRecord& cube) {
+    SetObjectAttributeShort(&cube, 2, kTagColor);
+    SetFaceAttributeShort(&cube, 0, 3, kTagColor);
+    SetFaceAttributeShort(&cube, 1, 9, kTagColor);
+  });
   std::int16_t reference = -1;
   ASSERT_EQ(FindOrAddReferenceByIndex(kSlot, lib, definition, &reference), 0);
   struct Case {
@@ -711,10 +734,6 @@ TEST_F(SymbolTools, ExplodedObjectsTakeTheirColoursByTheInstancesColourDisplay) 
     ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
     SymbolLevel& level = d->levels[0];
     ASSERT_GT(level.objectCount, 0);
-    ObjectRecord& cube = level.objects[0];
-    SetObjectAttributeShort(&cube, 2, kTagColor);
-    SetFaceAttributeShort(&cube, 0, 3, kTagColor);
-    SetFaceAttributeShort(&cube, 1, 9, kTagColor);
     std::int16_t* const ownMap = level.colorMap;
     const std::int16_t ownCount = level.colorCount;
     level.colorMap = map;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/dialogrunner.h"
@@ -14,11 +15,13 @@
 #include "input/lineinput.h"
 #include "materials/mapping.h"
 #include "input/picking.h"
+#include "input/pickqueries.h"
 #include "input/toolinput.h"
 #include "model/picklist.h"
 #include "input/snapping.h"
 #include "input/symboldrag.h"
 #include "model/attributerecords.h"
+#include "model/clipboard.h"
 #include "model/colors.h"
 #include "model/copyname.h"
 #include "model/groups.h"
@@ -31,6 +34,7 @@
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/readout.h"
+#include "model/symboltables.h"
 #include "model/referenceplanes.h"
 #include "model/toolinput.h"
 #include "model/topology.h"
@@ -350,10 +354,11 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
 namespace {
 
 // An exploded object's colours by the instance's colour display: 0 the instance's colour
-// and no face colours; 1 or 2 the level's colour map, the instance's colour for the
-// object where the map has no entry, face colours removed where it has none.
-void ExplodedObjectColors(ObjectRecord* target, std::int16_t colorDisplay, std::int16_t instanceColor,
-                          const SymbolLevel& level) {
+// and no face colours; 1 or 2 the level's colour map applied to the level object's own
+// colours, the instance's colour for the object where the map has no entry, face
+// colours removed where it has none.
+void ExplodedObjectColors(ObjectRecord* target, const ObjectRecord* levelObject, std::int16_t colorDisplay,
+                          std::int16_t instanceColor, const SymbolLevel& level) {
   const auto mapped = [&](std::int16_t color) -> std::int16_t {
     const std::int32_t index = color - 1;
     if (!level.colorMap || index < 0 || index >= level.colorCount || level.colorMap[index] < 1) return 0;
@@ -362,19 +367,19 @@ void ExplodedObjectColors(ObjectRecord* target, std::int16_t colorDisplay, std::
   if (colorDisplay == 0) {
     SetObjectAttributeShort(target, instanceColor, kTagColor);
   } else {
-    const std::int16_t own = mapped(GetObjectAttributeShort(target, kTagColor));
+    const std::int16_t own = mapped(GetObjectAttributeShort(levelObject, kTagColor));
     SetObjectAttributeShort(target, own ? own : instanceColor, kTagColor);
   }
   for (std::int32_t f = 0; f <= target->lastFace; ++f) {
-    const std::int16_t face = GetFaceAttributeShort(target, f, kTagColor, 0);
-    if (!face) continue;
+    const std::int16_t face = f <= levelObject->lastFace ? GetFaceAttributeShort(levelObject, f, kTagColor, 0) : 0;
+    if (!face && !GetFaceAttributeShort(target, f, kTagColor, 0)) continue;
     SetFaceAttributeShort(target, f, colorDisplay == 0 ? 0 : mapped(face), kTagColor);
   }
-  // The level's decals are mapped the same way (a decal holds its colour as a 0-based
-  // style); one beyond the map takes the instance's colour.
+  // The level object's decals are mapped the same way (a decal holds its colour as a
+  // 0-based style); one beyond the map takes the instance's colour.
   if (colorDisplay == 0) return;
   auto decals = std::make_unique<DecalList>();
-  if (GetObjectDecals(target, target->ring, decals.get()) != 0 || decals->count <= 0) return;
+  if (GetObjectDecals(levelObject, levelObject->ring, decals.get()) != 0 || decals->count <= 0) return;
   for (std::int16_t k = 0; k < decals->count && k < kMaxDecals; ++k) {
     const std::int16_t own = mapped(static_cast<std::int16_t>(decals->decals[k].style + 1));
     decals->decals[k].style = static_cast<std::int16_t>((own ? own : instanceColor > 0 ? instanceColor : 1) - 1);
@@ -392,13 +397,110 @@ void ExplodedObjectMapping(ObjectRecord* target, const TextureMapping* mapping, 
   for (std::int32_t f = 0; f <= target->lastFace; ++f) SetFaceAttributeLong(target, f, decals ? 0 : -1, kTagFaceDecal);
 }
 
+// The level the scratch window holds for a group of explosions.
+struct ScratchLevel {
+  std::int16_t library = -1, definition = -1, level = -1;
+};
+ScratchLevel gScratchLevel;
+
+// A level body without a group tree still gets its root: every object that has no node
+// of its own is put under it.
+std::int16_t WrapTopLevelInGroup(std::int16_t scratch) {
+  ProjectModel& p = gWindowRecords[scratch].project;
+  if (*p.lastGroupNode < 0) {
+    if (GrowGroupNodes(scratch, 1)) return -1;
+    *p.lastGroupNode = 0;
+    InsertGroupNode(scratch, p.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
+  }
+  for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
+    ObjectRecord& o = p.objects[i];
+    if (!ObjectSlotInUse(&o)) continue;
+    const std::int32_t node = o.groupNode;
+    if (node >= 0 && node <= *p.lastGroupNode && p.groupNodes[node].kind == kNodeObject && p.groupNodes[node].item == i)
+      continue;
+    if (GrowGroupNodes(scratch, 1)) return -1;
+    const std::int32_t added = ++*p.lastGroupNode;
+    InsertGroupNode(scratch, p.groupNodes, added, kNodeObject, 0, i, -1, 0);
+  }
+  return 0;
+}
+
+// Mode 1's reading of the level into the scratch window, placed at its origin, with its
+// nested instances bound to the project's references and its top-level groups (and
+// single objects) selected: 0, 8 for a nested reference the project cannot resolve, or
+// another error.
+std::int16_t LoadExplosionLevel(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                std::int16_t level) {
+  const std::int16_t scratch = kScratchProjectSlot;
+  gScratchLevel = ScratchLevel{};
+  ClearWindowModel(scratch);
+  ClearPickList(scratch, gWindowRecords[scratch].pickList, 0);
+  ++gExplosionLevelReads;
+  std::int16_t err = ReadSymbolLevel(window, library, definition, level, scratch, 1, false, 0x1E146);
+  if (err) return err;
+  if (WrapTopLevelInGroup(scratch)) {
+    ReportMemoryError(kPartGroupNodes, *gWindowRecords[scratch].project.lastGroupNode);
+    return -1;
+  }
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  SymbolLibrary* l = OpenLibrary(window, library);
+  if (!d || !l) return kInstanceNoDefinition;
+  const ModelPoint origin = d->levels[level].origin;
+  TranslateWindowModel(scratch, &origin);
+  // A nested instance names its definition in the level's own table and lives in the same
+  // library; the copy into the project binds it by these names.
+  ProjectModel& sp = gWindowRecords[scratch].project;
+  SymbolReferenceTable* refs = ReferenceTableOf(scratch);
+  for (std::int32_t i = 0; i <= *sp.lastObject; ++i) {
+    const SymbolInstanceRecord* s = sp.objects[i].symbol;
+    if (!s || !ObjectSlotInUse(&sp.objects[i])) continue;
+    if (!refs || s->reference < 0 || s->reference > refs->lastEntry) return kInstanceNoDefinition;
+    SymbolReference& r = refs->entries[s->reference];
+    std::strncpy(r.libraryName, l->name, kSymbolNameSize - 1);
+    r.libraryName[kSymbolNameSize - 1] = 0;
+    std::int16_t entry = -1;
+    if ((err = FindOrAddSymbolReference(window, r.libraryName, r.definitionName, &entry))) return err;
+    const SymbolReference& bound = ReferenceTableOf(window)->entries[entry];
+    if (bound.libraryIndex < 0 || bound.definitionIndex < 0) return kInstanceNoDefinition;
+  }
+  if (!SelectAllObjects(scratch, 0, 0, kPickGroup)) return -1;
+  gScratchLevel = ScratchLevel{library, definition, level};
+  return 0;
+}
+
+// A copy that ran out of memory part way leaves nothing behind: the nodes it added under
+// the parent go with their subtrees, and the objects from the first new one.
+void DropPartialCopy(std::int16_t window, std::int32_t parent, std::int32_t lastNodeBefore, std::int32_t first) {
+  ProjectModel& p = gWindowRecords[window].project;
+  std::vector<std::int32_t> added;
+  const GroupNode* nodes = p.groupNodes;
+  for (std::int32_t c = nodes[parent].item, k = 0; c >= 0 && k <= *p.lastGroupNode; ++k) {
+    if (c > lastNodeBefore) added.push_back(c);
+    c = nodes[c].next;
+    if (c == nodes[parent].item) break;
+  }
+  for (std::int32_t node : added) RemoveGroupNode(p.groupNodes, node);
+  for (std::int32_t i = first; i <= *p.lastObject; ++i) {
+    p.objects[i].groupNode = -1;
+    DeleteObject(window, i, 0);
+  }
+  *p.lastObject = first - 1;
+  bool free = true;
+  for (std::int32_t n = lastNodeBefore + 1; n <= *p.lastGroupNode; ++n) free = free && p.groupNodes[n].kind == kNodeFree;
+  if (free) *p.lastGroupNode = lastNodeBefore;
+}
+
 }  // namespace
 
 std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std::int16_t mode,
                                    std::int32_t* first, std::int32_t* last, bool* roundingDropped) {
-  // The level's objects are copied from memory, where the first explosion of a group
-  // loaded them: there is nothing to clear at the end.
-  if (mode == 2) return 0;
+  const std::int16_t scratch = kScratchProjectSlot;
+  if (mode == 2) {
+    ClearWindowModel(scratch);
+    ClearPickList(scratch, gWindowRecords[scratch].pickList, 0);
+    gScratchLevel = ScratchLevel{};
+    return 0;
+  }
   ProjectModel& p = gWindowRecords[window].project;
   *first = *p.lastObject + 1;
   *last = *p.lastObject;
@@ -419,61 +521,91 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
   BuildInstanceMatrix(&instance, &m);
   const std::int16_t level = static_cast<std::int16_t>(instance.flags & kInstanceLevelMask);
   SymbolDefinition* d = nullptr;
-  // Only the first of a group may read the level; the others find it in memory.
-  std::int16_t err = GetInstanceDefinition(window, &instance, 0, &d, 0);
-  const bool loaded = !err && d && d->levels[level].objectCount > 0;
-  if (!loaded) {
-    err = GetInstanceDefinition(window, &instance, 1, &d, 1);
-    if (err) return err;
-    if (!d) return kInstanceNoDefinition;
-    ++gExplosionLevelReads;
+  std::int16_t err = GetInstanceDefinition(window, &instance, 1, &d, 1);
+  if (err) return err;
+  if (!d) return kInstanceNoDefinition;
+  const SymbolReference& r = ReferenceTableOf(window)->entries[instance.reference];
+  const std::int16_t library = r.libraryIndex, definition = r.definitionIndex;
+  // A group goes on with the level the scratch window holds; anything that emptied it
+  // since (a nested level loaded through it) has it read again.
+  const bool held = gScratchLevel.library == library && gScratchLevel.definition == definition &&
+                    gScratchLevel.level == level && *gWindowRecords[scratch].project.lastObject >= 0;
+  if (mode == 1 || !held) {
+    if ((err = LoadExplosionLevel(window, library, definition, level))) return err;
   }
-  (void)mode;
-  const SymbolLevel& source = d->levels[level];
-  if (source.objectCount <= 0 || !source.objects) return 0;
-  if (GrowObjectArray(window, source.objectCount) || GrowGroupNodes(window, source.objectCount + 1)) {
+  // Each level object carries its own index through the copy in its kind field.
+  ProjectModel& sp = gWindowRecords[scratch].project;
+  const std::int32_t count = *sp.lastObject + 1;
+  if (count <= 0) return 0;
+  std::unique_ptr<std::int16_t[]> kept(new (std::nothrow) std::int16_t[static_cast<std::size_t>(count)]);
+  if (!kept || count > 0xFFFF) {
     ReportMemoryError(1604, 1);
     return -1;
   }
-  for (std::int32_t k = 0; k < source.objectCount; ++k) {
-    const std::int32_t index = ++*p.lastObject;
-    ObjectRecord* target = &p.objects[index];
-    if (!CopyObject(&source.objects[k], target) || CloneObjectAttributes(&source.objects[k], target)) {
-      --*p.lastObject;
-      *last = *p.lastObject;
-      return -1;
-    }
-    target->layer = MapDefinitionLayer(window, instanceLayer, (instance.flags & kInstanceDefinitionLayers) ? 1 : 0,
-                                       &source, source.objects[k].layer);
-    ExplodedObjectColors(target, colorDisplay, instanceColor, source);
-    if (colorDisplay == 0)
-      ExplodedObjectMapping(target, hasMapping ? &instanceMapping : nullptr, hasDecals ? instanceDecals.get() : nullptr);
-    AddNewObjectToGroupTree(window);
+  for (std::int32_t i = 0; i < count; ++i) {
+    kept[static_cast<std::size_t>(i)] = sp.objects[i].flagsWord;
+    sp.objects[i].flagsWord = static_cast<std::int16_t>(static_cast<std::uint16_t>(i));
   }
+  auto untag = [&] {
+    for (std::int32_t i = 0; i < count; ++i) sp.objects[i].flagsWord = kept[static_cast<std::size_t>(i)];
+  };
+  // The copies take the project's active layer on the way: each gets its own below, and
+  // the level's layers are not added to the project.
+  LayerList* layers = gWindowRecords[window].layers;
+  const std::int16_t layerFlags = layers ? layers->flags : 0;
+  if (layers) layers->flags = static_cast<std::int16_t>(layers->flags | kLayersPasteOnActive);
+  const std::int32_t parent = CurrentGroupOf(window), lastNodeBefore = *p.lastGroupNode;
+  const std::int16_t copied = CopySelectionToProject(scratch, window);
+  if (layers) layers->flags = layerFlags;
+  untag();
   *last = *p.lastObject;
+  if (!copied) {
+    DropPartialCopy(window, parent, lastNodeBefore, *first);
+    *last = *p.lastObject;
+    return -1;
+  }
+  d = LiveDefinition(window, library, definition);
+  if (!d) return kInstanceNoDefinition;
+  const SymbolLevel& source = d->levels[level];
   const bool definitionLayers = instance.flags & kInstanceDefinitionLayers;
   for (std::int32_t i = *first; i <= *last; ++i) {
     ObjectRecord* o = SymbolToolObject(window, i);
     if (!o) continue;
+    const std::int32_t tag = static_cast<std::uint16_t>(o->flagsWord);
+    if (tag >= count) continue;
+    const ObjectRecord* levelObject = &sp.objects[tag];
     if (SymbolInstanceRecord* nested = o->symbol) {
-      const std::int16_t nestedLevel = static_cast<std::int16_t>(nested->flags & kInstanceLevelMask);
       TransformPoint(&m, &nested->offset);
       nested->rotation.x = SymbolToolWrapAngle(nested->rotation.x + instance.rotation.x);
       nested->rotation.y = SymbolToolWrapAngle(nested->rotation.y + instance.rotation.y);
       nested->rotation.z = SymbolToolWrapAngle(nested->rotation.z + instance.rotation.z);
       nested->scale.x *= instance.scale.x, nested->scale.y *= instance.scale.y, nested->scale.z *= instance.scale.z;
-      nested->flags = 0;
-      SetInstanceDetailLevel(window, nested, nestedLevel, 1);
-      SetInstanceColorDisplay(window, nested, colorDisplay, 1);
-      SetInstanceLayerDisplay(window, nested, definitionLayers ? 1 : 0, 1);
     } else {
       if (nonUniform && o->rounding) {
         FreeRoundingRecord(o);
         *roundingDropped = true;
       }
       TransformObject(window, i, &m, 0, 0);
+      o = SymbolToolObject(window, i);
       if (negatives & 1) ReverseObjectDirection(i, o);
     }
+    o->flagsWord = kept[static_cast<std::size_t>(tag)];
+    ExplodedObjectColors(o, levelObject, colorDisplay, instanceColor, source);
+    if (colorDisplay == 0)
+      ExplodedObjectMapping(o, hasMapping ? &instanceMapping : nullptr, hasDecals ? instanceDecals.get() : nullptr);
+    o->layer = MapDefinitionLayer(window, instanceLayer, definitionLayers ? 1 : 0, &source, levelObject->layer);
+  }
+  // A nested instance's own level is set again last: loading it may go through the
+  // scratch window, which the loop above reads.
+  for (std::int32_t i = *first; i <= *last; ++i) {
+    ObjectRecord* o = SymbolToolObject(window, i);
+    if (!o || !o->symbol) continue;
+    const std::int16_t nestedLevel = static_cast<std::int16_t>(o->symbol->flags & kInstanceLevelMask);
+    o->symbol->flags = 0;
+    SetInstanceDetailLevel(window, o->symbol, nestedLevel, 1);
+    if ((o = SymbolToolObject(window, i)) && o->symbol) SetInstanceColorDisplay(window, o->symbol, colorDisplay, 1);
+    if ((o = SymbolToolObject(window, i)) && o->symbol)
+      SetInstanceLayerDisplay(window, o->symbol, definitionLayers ? 1 : 0, 1);
   }
   return 0;
 }

@@ -45,8 +45,9 @@ struct PlacementInput {
 std::int16_t PlaceInstanceAtPoints(std::int16_t window, std::int16_t method, const ModelPoint* points,
                                    std::int16_t count, const PlacementInput& input = PlacementInput{});
 
-// mode 1 starts a group of explosions, 0 goes on with it, 2 ends it; the level is read
-// only when it is not in memory.
+// mode 1 starts a group of explosions, reading the level into the scratch window with its
+// own groups; 0 goes on with it; 2 ends it, clearing the scratch window. The copies keep
+// the level's group tree under the project's current group.
 // The new objects are first..last; roundingDropped is set when a non-uniform scale
 // dropped an object's rounding. 0 or an error code.
 std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std::int16_t mode,

@@ -507,8 +507,10 @@ std::int16_t RoundTextOutline(std::int16_t window, std::int32_t object, std::int
 
 std::int16_t RoundTextFaceOutlines(std::int16_t window, std::int32_t object, std::int32_t face) {
   std::int16_t ok = 1;
+  // The user watches the rounding go: the object is drawn again after every outline.
   for (std::int32_t outline : RoundFaceOutlines(ObjectAt(window, object), face)) {
     if (!RoundTextOutline(window, object, face, outline)) ok = 0;
+    if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
     SpinBusyCursor(1);
   }
   return ok;
