@@ -324,6 +324,7 @@ struct TriEdgeGrid {
   std::vector<std::array<std::int32_t, 2>> extra;  // edge, next in the cell's list
   std::vector<std::int32_t> stamp;
   std::vector<std::int32_t> look;  // InCellQuick's edges left to look at
+  std::vector<std::array<std::int32_t, 3>> runs;  // Build's runs of cells: first, last, edge
   std::int32_t tick = 0;
   // minCell > 0 asks for cells that small where the cell count allows (about 8
   // per edge at most), for edges lying along a curve.
@@ -354,25 +355,23 @@ struct TriEdgeGrid {
       for (std::size_t i = 0; i < edges.size(); ++i) items[i] = static_cast<std::int32_t>(i);
       return;
     }
-    // Each edge is filed along its segment (Rows), counted in one pass and placed
-    // in the next.
-    for (const auto& e : edges)
+    // Each edge is filed along its segment (Rows): its runs of cells are found and
+    // counted in one pass, and the edge placed in them in the next.
+    runs.clear();
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const auto& e = edges[i];
       Rows(e[0], e[1], e[2], e[3], [&](int j, int c0, int c1) {
+        runs.push_back({j * nx + c0, j * nx + c1, static_cast<std::int32_t>(i)});
         for (int c = j * nx + c0, end = j * nx + c1; c <= end; ++c) ++start[static_cast<std::size_t>(c) + 1];
         return false;
       });
+    }
     for (std::size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
     items.resize(static_cast<std::size_t>(start[cells]));
     look.resize(items.size());
     fill.assign(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      const auto& e = edges[i];
-      Rows(e[0], e[1], e[2], e[3], [&](int j, int c0, int c1) {
-        for (int c = j * nx + c0, end = j * nx + c1; c <= end; ++c)
-          items[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = static_cast<std::int32_t>(i);
-        return false;
-      });
-    }
+    for (const auto& r : runs)
+      for (std::int32_t c = r[0]; c <= r[1]; ++c) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = r[2];
   }
   // A further edge (already appended to the caller's list at index id).
   void Insert(std::int32_t id, const std::array<double, 4>& e) {
@@ -400,8 +399,8 @@ struct TriEdgeGrid {
   bool Rows(double ax, double ay, double bx, double by, F f) const {
     const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
     const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
-    const double dx = bx - ax, dy = by - ay;
-    if (i1 - i0 < 2 || j1 == j0 || dy == 0 || !(std::max(std::fabs(dx), std::fabs(dy)) >= 1e-3)) {
+    const double dx = bx - ax, dy = by - ay, xPerY = dx / dy;
+    if (i1 - i0 < 2 || j1 == j0 || !std::isfinite(xPerY) || !(std::max(std::fabs(dx), std::fabs(dy)) >= 1e-3)) {
       for (int j = j0; j <= j1; ++j)
         if (f(j, i0, i1)) return true;
       return false;
@@ -412,7 +411,7 @@ struct TriEdgeGrid {
     for (int j = j0; j <= j1; ++j) {
       // The segment's run within the row's heights widened by the margin.
       const double r0 = std::clamp(y0 + j * cell - m, ylo, yhi), r1 = std::clamp(y0 + (j + 1) * cell + m, ylo, yhi);
-      const double xa = ax + (r0 - ay) / dy * dx, xb = ax + (r1 - ay) / dy * dx;
+      const double xa = ax + (r0 - ay) * xPerY, xb = ax + (r1 - ay) * xPerY;
       if (f(j, std::max(i0, Cx(std::min(xa, xb) - m)), std::min(i1, Cx(std::max(xa, xb) + m)))) return true;
     }
     return false;
