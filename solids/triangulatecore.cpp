@@ -323,7 +323,8 @@ struct TriEdgeGrid {
   std::vector<std::int32_t> start, items, extraHead, fill;
   std::vector<std::array<std::int32_t, 2>> extra;  // edge, next in the cell's list
   std::vector<std::int32_t> stamp;
-  std::vector<std::array<int, 4>> boxes;  // per built edge: first and last column, first and last row
+  std::vector<std::int32_t> look;  // InCellQuick's edges left to look at
+  std::vector<std::array<std::int32_t, 3>> runs;  // Build's runs of cells: first, last, edge
   std::int32_t tick = 0;
   // minCell > 0 asks for cells that small where the cell count allows (about 8
   // per edge at most), for edges lying along a curve.
@@ -350,48 +351,70 @@ struct TriEdgeGrid {
     if (cells == 1) {  // one cell: the edges in order
       start[1] = static_cast<std::int32_t>(edges.size());
       fill.assign(1, start[1]);
-      items.resize(edges.size());
+      items.resize(edges.size()), look.resize(edges.size());
       for (std::size_t i = 0; i < edges.size(); ++i) items[i] = static_cast<std::int32_t>(i);
       return;
     }
-    // Each edge's cell range is found once and kept for the filing pass.
-    boxes.resize(edges.size());
+    // Each edge is filed along its segment (Rows): its runs of cells are found and
+    // counted in one pass, and the edge placed in them in the next.
+    runs.clear();
     for (std::size_t i = 0; i < edges.size(); ++i) {
       const auto& e = edges[i];
-      std::array<int, 4>& b = boxes[i];
-      b = {Cx(std::min(e[0], e[2]) - 1e-4), Cx(std::max(e[0], e[2]) + 1e-4), Cy(std::min(e[1], e[3]) - 1e-4),
-           Cy(std::max(e[1], e[3]) + 1e-4)};
-      for (int j = b[2]; j <= b[3]; ++j)
-        for (int c = j * nx + b[0], end = j * nx + b[1]; c <= end; ++c) ++start[static_cast<std::size_t>(c) + 1];
+      Rows(e[0], e[1], e[2], e[3], [&](int j, int c0, int c1) {
+        runs.push_back({j * nx + c0, j * nx + c1, static_cast<std::int32_t>(i)});
+        for (int c = j * nx + c0, end = j * nx + c1; c <= end; ++c) ++start[static_cast<std::size_t>(c) + 1];
+        return false;
+      });
     }
     for (std::size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
     items.resize(static_cast<std::size_t>(start[cells]));
+    look.resize(items.size());
     fill.assign(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      const std::array<int, 4>& b = boxes[i];
-      for (int j = b[2]; j <= b[3]; ++j)
-        for (int c = j * nx + b[0], end = j * nx + b[1]; c <= end; ++c)
-          items[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = static_cast<std::int32_t>(i);
-    }
+    for (const auto& r : runs)
+      for (std::int32_t c = r[0]; c <= r[1]; ++c) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = r[2];
   }
   // A further edge (already appended to the caller's list at index id).
   void Insert(std::int32_t id, const std::array<double, 4>& e) {
     // Stamps for ids to come too (a 0 never matches a query's tick): not a resize per edge.
     if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(std::max(static_cast<std::size_t>(id) + 1, 2 * stamp.size()), 0);
-    Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) {
-      extra.push_back({id, extraHead[c]});
-      extraHead[c] = static_cast<std::int32_t>(extra.size() - 1);
+    Rows(e[0], e[1], e[2], e[3], [&](int j, int c0, int c1) {
+      for (std::size_t c = static_cast<std::size_t>(j) * nx + c0, end = static_cast<std::size_t>(j) * nx + c1; c <= end; ++c) {
+        extra.push_back({id, extraHead[c]});
+        extraHead[c] = static_cast<std::int32_t>(extra.size() - 1);
+      }
+      return false;
     });
   }
   int Cx(double x) const { return std::clamp(ClampToInteger<int>((x - x0) / cell), 0, nx - 1); }
   int Cy(double y) const { return std::clamp(ClampToInteger<int>((y - y0) / cell), 0, ny - 1); }
-  // The cells a segment's box touches, with the margin edges are filed with.
+  // The cells of a segment, row by row as f(row, first column, last column) until f
+  // returns true: of the cells its box touches (with the margin edges are filed
+  // with), those that the segment widened by a margin reaches. A slanting
+  // segment's box holds many cells it passes far from. A crossing within the
+  // tolerance lies within 1e-4 of both segments, and the point tests' points
+  // within 1e-5 of a segment 1e-4 long or more, so a segment filed and a segment
+  // scanned this way still meet in a cell wherever those tests can hold; short
+  // segments take their box.
   template <class F>
-  void Cells(double ax, double ay, double bx, double by, F f) const {
+  bool Rows(double ax, double ay, double bx, double by, F f) const {
     const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
     const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
-    for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i) f(static_cast<std::size_t>(j) * nx + i);
+    const double dx = bx - ax, dy = by - ay, xPerY = dx / dy;
+    if (i1 - i0 < 2 || j1 == j0 || !std::isfinite(xPerY) || !(std::max(std::fabs(dx), std::fabs(dy)) >= 1e-3)) {
+      for (int j = j0; j <= j1; ++j)
+        if (f(j, i0, i1)) return true;
+      return false;
+    }
+    // The margin covers the tolerance, the rounding of cells and of the run's ends.
+    const double m = 3e-4 + 1e-3 * cell;
+    const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+    for (int j = j0; j <= j1; ++j) {
+      // The segment's run within the row's heights widened by the margin.
+      const double r0 = std::clamp(y0 + j * cell - m, ylo, yhi), r1 = std::clamp(y0 + (j + 1) * cell + m, ylo, yhi);
+      const double xa = ax + (r0 - ay) * xPerY, xb = ax + (r1 - ay) * xPerY;
+      if (f(j, std::max(i0, Cx(std::min(xa, xb) - m)), std::min(i1, Cx(std::max(xa, xb) + m)))) return true;
+    }
+    return false;
   }
   enum Verdict { kPass, kHit, kDrop };
   // f(edge) for each edge of cell c not met since the tick; kHit from f stops, kDrop
@@ -426,7 +449,55 @@ struct TriEdgeGrid {
     }
     return false;
   }
-  // Calls f(edge) once for every edge in the cells the segment's box touches,
+  // InCell with a first verdict quick(e) (0 pass, 1 look further, 2 drop) made
+  // without a branch over the cell's built items, for scans whose first tests
+  // reject most edges unpredictably; f(e) then decides those left to look at,
+  // true for a hit.
+  template <class Q, class F>
+  bool InCellQuick(std::size_t c, Q& quick, F& f) {
+    const std::int32_t to = fill[c];
+    std::int32_t kept = start[c];
+    std::int32_t* left = look.data();
+    std::size_t n = 0;
+    for (std::int32_t k = start[c]; k < to; ++k) {
+      const std::int32_t e = items[static_cast<std::size_t>(k)];
+      const bool fresh = stamp[static_cast<std::size_t>(e)] != tick;
+      stamp[static_cast<std::size_t>(e)] = tick;
+      const int v = quick(e);
+      left[n] = e;
+      n += fresh & (v == 1);
+      items[static_cast<std::size_t>(kept)] = e;
+      kept += !(fresh & (v == 2));
+    }
+    fill[c] = kept;
+    for (std::size_t i = 0; i < n; ++i)
+      if (f(left[i])) return true;
+    for (std::int32_t* link = &extraHead[c]; *link >= 0;) {
+      const std::array<std::int32_t, 2>& x = extra[static_cast<std::size_t>(*link)];
+      if (stamp[static_cast<std::size_t>(x[0])] != tick) {
+        stamp[static_cast<std::size_t>(x[0])] = tick;
+        const int v = quick(x[0]);
+        if (v == 1 && f(x[0])) return true;
+        if (v == 2) {
+          *link = x[1];
+          continue;
+        }
+      }
+      link = &extra[static_cast<std::size_t>(*link)][1];
+    }
+    return false;
+  }
+  // Scan with InCellQuick: true when f finds a hit.
+  template <class Q, class F>
+  bool ScanQuick(double ax, double ay, double bx, double by, Q quick, F f) {
+    ++tick;
+    return Rows(ax, ay, bx, by, [&](int j, int c0, int c1) __attribute__((always_inline)) {
+      for (int i = c0; i <= c1; ++i)
+        if (InCellQuick(static_cast<std::size_t>(j) * nx + i, quick, f)) return true;
+      return false;
+    });
+  }
+  // Calls f(edge) once for every edge in the segment's cells (Rows),
   // until f returns true.
   template <class F>
   bool AnyNear(double ax, double ay, double bx, double by, F f) {
@@ -438,12 +509,11 @@ struct TriEdgeGrid {
   template <class F>
   bool Scan(double ax, double ay, double bx, double by, F f) {
     ++tick;
-    const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
-    const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
-    for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i)
+    return Rows(ax, ay, bx, by, [&](int j, int c0, int c1) __attribute__((always_inline)) {
+      for (int i = c0; i <= c1; ++i)
         if (InCell(static_cast<std::size_t>(j) * nx + i, f)) return true;
-    return false;
+      return false;
+    });
   }
   // Calls f(edge) once for every edge in the row of cells holding height y from
   // the cell of x on (with the margin edges are filed with), towards +x up to
@@ -462,7 +532,8 @@ struct TriEdgeGrid {
       for (int i = Cx(x - 1e-4); i <= stop; ++i) InCell(j * nx + static_cast<std::size_t>(i), each);
     }
   }
-  // Whether a segment's cells (as filed) meet the cells of the point (x, y).
+  // Whether the cells of a segment's box (with the filing margin) meet the cells of
+  // the point (x, y).
   bool SharesCell(const std::array<double, 4>& e, double x, double y) const {
     return Cx(std::min(e[0], e[2]) - 1e-4) <= Cx(x + 1e-4) && Cx(x - 1e-4) <= Cx(std::max(e[0], e[2]) + 1e-4) &&
            Cy(std::min(e[1], e[3]) - 1e-4) <= Cy(y + 1e-4) && Cy(y - 1e-4) <= Cy(std::max(e[1], e[3]) + 1e-4);
@@ -1014,6 +1085,7 @@ class TriPieceSplitter {
     pny_ = std::max(1, ClampToInteger<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
     cellItems_.resize(static_cast<std::size_t>(n_)), cellXY_.resize(static_cast<std::size_t>(n_));
+    passed_.resize(static_cast<std::size_t>(n_));
     for (std::int32_t i = 0; i < n_; ++i) ++cellStart_[CellOf(At(i)) + 1];
     for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
     fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
@@ -1179,8 +1251,8 @@ class TriPieceSplitter {
   };
 
   // The two point tests of the diagonal against edge e: the edge starts on the
-  // diagonal, or the edge runs through the diagonal's midpoint (among the edges filed
-  // in the midpoint's cells, as a scan of those cells would find). Each checks the
+  // diagonal, or the edge runs through the diagonal's midpoint (among the edges whose
+  // box's cells meet the midpoint's, as filing by boxes gave it). Each checks the
   // open range along the longer axis before the cross product.
   bool PointTests(const Diagonal& d, std::int32_t e) const {
     const auto& g = edges_[static_cast<std::size_t>(e)];
@@ -1261,34 +1333,52 @@ class TriPieceSplitter {
     }
     for (const std::int32_t e : own) grid_.SkipNext(e);  // only when the scan follows
     using Grid = TriEdgeGrid;
-    // Made twice, with and without retiring: small rings keep no boxes.
-    auto scan = [&](auto retiring) {
-      return grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
+    // The tests of an edge whose box the diagonal's meets: the edge wholly beyond
+    // the margin on one side passes when long enough; an edge from R or C whose
+    // other end lies beyond the margin passes; the rest take the crossing test.
+    auto near = [&](const std::array<double, 4>& g, std::int32_t e) __attribute__((always_inline)) {
+      const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
+      if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
+        if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) >= 1e-4) return false;
+      } else if (d0 == 0 ? std::fabs(d1) > margin && ((g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y))
+                         : d1 == 0 && std::fabs(d0) > margin &&
+                               ((g[2] == R.x && g[3] == R.y) || (g[2] == C.x && g[3] == C.y))) {
+        return false;
+      }
+      return Meets(d, e);
+    };
+    bool hit;
+    if (retire_) {
+      // The first tests, made without a branch: a finished piece's edge (it lies
+      // outside the piece but for shared points, so no later diagonal meets it
+      // either) is dropped; of the others, the few that the box test or the
+      // sides of a long edge do not settle are looked at further.
+      hit = grid_.ScanQuick(
+          R.x, R.y, C.x, C.y,
+          [&](std::int32_t e) __attribute__((always_inline)) {
+            const double* b = boxes_[static_cast<std::size_t>(e)].data();
+            const bool apart = (d.bx1 < b[0]) | (b[1] < d.bx0) | (d.by1 < b[2]) | (b[3] < d.by0);
+            const bool look = !apart | !d.longDiagonal;
+            const bool dead = ownersLive_[static_cast<std::size_t>(e)] == 0;
+            return dead ? 2 : static_cast<int>(look);
+          },
+          [&](std::int32_t e) {
+            const auto& g = edges_[static_cast<std::size_t>(e)];
+            const double* b = boxes_[static_cast<std::size_t>(e)].data();
+            if (d.bx1 < b[0] || b[1] < d.bx0 || d.by1 < b[2] || b[3] < d.by0) return PointTests(d, e);
+            return near(g, e);
+          });
+    } else {
+      // Small rings keep no boxes: each is made as it is met.
+      hit = grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
         const auto& g = edges_[static_cast<std::size_t>(e)];
-        std::array<double, 4> made;
-        const double* b = made.data();
-        if constexpr (retiring) {
-          // A finished piece's edge lies outside the piece but for shared points: no
-          // later diagonal meets it either.
-          if (ownersLive_[static_cast<std::size_t>(e)] == 0) return Grid::kDrop;
-          b = boxes_[static_cast<std::size_t>(e)].data();
-        } else {
-          made = BoxOf(g);
-        }
+        const std::array<double, 4> b = BoxOf(g);
         if (d.bx1 < b[0] || b[1] < d.bx0 || d.by1 < b[2] || b[3] < d.by0)
           return !d.longDiagonal && PointTests(d, e) ? Grid::kHit : Grid::kPass;
-        const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
-        if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
-          if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) >= 1e-4) return Grid::kPass;
-        } else if (d0 == 0 ? std::fabs(d1) > margin && ((g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y))
-                           : d1 == 0 && std::fabs(d0) > margin &&
-                                 ((g[2] == R.x && g[3] == R.y) || (g[2] == C.x && g[3] == C.y))) {
-          return Grid::kPass;
-        }
-        return Meets(d, e) ? Grid::kHit : Grid::kPass;
+        return near(g, e) ? Grid::kHit : Grid::kPass;
       });
-    };
-    if (retire_ ? scan(std::true_type{}) : scan(std::false_type{})) return false;
+    }
+    if (hit) return false;
     return skipInside_ || InsidePiece(d.mx, d.my, piece);
   }
 
@@ -1303,6 +1393,12 @@ class TriPieceSplitter {
     __attribute__((always_inline)) bool Enters(double dx, double dy) const {
       const double cn = bx * dy - by * dx, cp = dx * ay - dy * ax;
       return convex ? cn > 0 && cp > 0 : cn > 0 || cp > 0;
+    }
+    // The same without a branch.
+    __attribute__((always_inline)) bool EntersWithout(double dx, double dy) const {
+      const double cn = bx * dy - by * dx, cp = dx * ay - dy * ax;
+      const bool n = cn > 0, p = cp > 0;
+      return (n & p) | ((n | p) & !convex);
     }
   };
   TriFrom From(std::int32_t ri) {
@@ -1367,10 +1463,22 @@ class TriPieceSplitter {
         // The row's cells lie side by side in the lists: one run over them all,
         // the retired corners (with no nodes left) included.
         const std::size_t row = static_cast<std::size_t>(j) * pnx_;
-        for (std::int32_t k = cellStart_[row + Pcx(R.x - w)], end = cellStart_[row + Pcx(R.x + w) + 1]; k < end; ++k) {
+        // The distance and enter tests pass few corners, unpredictably: the run is
+        // filtered without a branch into a list of those that pass, and only they
+        // are looked at further.
+        const std::int32_t k0 = cellStart_[row + Pcx(R.x - w)], k1 = cellStart_[row + Pcx(R.x + w) + 1];
+        std::int32_t* passed = passed_.data();
+        std::size_t count = 0;
+        for (std::int32_t k = k0; k < k1; ++k) {
           const auto& p = cellXY_[static_cast<std::size_t>(k)];
           const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
-          if (!((d2 <= X.d2) & from.Enters(dx, dy))) continue;  // one branch: both are unpredictable
+          passed[count] = k;
+          count += (d2 <= X.d2) & from.EntersWithout(dx, dy);
+        }
+        for (std::size_t q = 0; q < count; ++q) {
+          const std::int32_t k = passed[q];
+          const double dx = cellXY_[static_cast<std::size_t>(k)][0] - R.x, dy = cellXY_[static_cast<std::size_t>(k)][1] - R.y;
+          const double d2 = dx * dx + dy * dy;
           const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
           std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
           while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
@@ -1541,6 +1649,7 @@ class TriPieceSplitter {
   int nearN_ = 0;
   // The points of cellItems_, for a distance test before the corner's nodes are read.
   std::vector<std::array<double, 2>> cellXY_;
+  std::vector<std::int32_t> passed_;  // the positions in cellItems_ a row's filter passes
   TriEdgeGrid grid_;
   double px0_ = 0, py0_ = 0, pcell_ = 1, pinv_ = 1;
   int pnx_ = 1, pny_ = 1;

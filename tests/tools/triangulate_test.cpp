@@ -458,6 +458,43 @@ TEST_F(TriangulateTest, LargeJaggedFaceIsTiled) {
   EXPECT_EQ(ScratchObjectDigest(), 0xa1cb72bb2f35e45bull) << std::hex << ScratchObjectDigest();
 }
 
+// Spiky faces (corners in and out along a circle by random depths, so that edges and
+// diagonals run at every slant across the splitter's grids) with square holes and
+// holes turned to diamonds, large enough for the grids' cells, the retiring of
+// finished pieces and the row lists: the pieces tile the face and are the ones
+// the searches over every corner and every edge chose.
+TEST_F(TriangulateTest, LargeSpikyFacesKeepTheirPieces) {
+  std::mt19937 random(29);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::uint64_t digest = 0;
+  for (const int n : {300, 900, 2400}) {
+    std::vector<std::vector<ModelPoint>> rings(1);
+    const double spike = 2 + 6 * unit(random);
+    for (int i = 0; i < n; ++i) {
+      // In and out by turns (no straight corner to clean away), by random depths.
+      const double a = 2 * M_PI * i / n, r = 100 + (i % 2 ? 1 : -1) * spike * (0.1 + 0.9 * unit(random));
+      rings[0].push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    for (int h = 0; h < 9; ++h) {
+      const double cx = -50 + 50 * (h % 3) + 10 * unit(random), cy = -50 + 50 * (h / 3) + 10 * unit(random);
+      const double s = 4 + 6 * unit(random);
+      if (h % 2)
+        rings.push_back({{cx, cy - s, 0}, {cx - s, cy, 0}, {cx, cy + s, 0}, {cx + s, cy, 0}});
+      else
+        rings.push_back({{cx - s, cy - s, 0}, {cx - s, cy + s, 0}, {cx + s, cy + s, 0}, {cx + s, cy - s, 0}});
+    }
+    SCOPED_TRACE(testing::Message() << "n=" << n);
+    const std::int32_t index = FaceWithHoles(rings);
+    ObjectRecord* out = nullptr;
+    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, false));
+    digest = digest * 31 + ScratchObjectDigest();
+    DeleteObject(kSlot, index, 0);
+    --*project().lastObject;
+  }
+  EXPECT_EQ(digest, 0x13d4eb2ba442ea8cull) << std::hex << digest;
+}
+
 // A figure eight of many corners, up and down by turns (no straight corner to clean
 // away): its crossing is found on the crossing search's grid, a point is added
 // there, and each lobe is cut on its own side.
