@@ -192,12 +192,33 @@ TEST_F(SymbolRoads, TheOverviewsScaleLineSurvivesMetricAndBack) {
     return std::string(text);
   };
   const std::string english = scaleLine();
-  for (int unit : {kMetric, kEnglish})
+  std::vector<std::string> lines;
+  for (int unit : {kMetric, kEnglish}) {
     RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {2})); },
                {{kWorkingUnits, unit}, {kConversion, ok}, {kWorkingUnits, ok}});
-  const std::string again = scaleLine();
-  std::printf("[%s] [%s]\n", english.c_str(), again.c_str());
-  EXPECT_EQ(again, english);
+    lines.push_back(scaleLine());
+  }
+  EXPECT_EQ(lines[0].rfind("1 : ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], english);
+}
+
+// A definition as large as a house: its Overview's scale line still tells how long a foot
+// is drawn, not "0'-0\"" rounded to the working accuracy.
+TEST_F(SymbolRoads, TheOverviewsScaleLineOfALargeDefinitionIsNotRoundedToNothing) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "60',40',0", "20'"});
+  InstanceOfAll(folder.path());
+  char text[128] = {};
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+             {{kLibraries, kOverviewButton},
+              {kOverview, ok, [&](win32::HWND) { OverviewScaleText(slot_, text); }},
+              {kLibraries, ok}});
+  const std::string line = text;
+  ASSERT_NE(line.find(" = 1'-0\""), std::string::npos) << line;
+  EXPECT_NE(line.rfind("0'-0\"", 0), 0u) << line;
+  EXPECT_NE(line.rfind("0\"", 0), 0u) << line;
 }
 
 // Pick Origin with coordinates typed into the Prompts palette: the typed point starts the
