@@ -213,6 +213,15 @@ TEST_F(ColourShaderTest, TheRepresentativeColourIsTheShaderAtTheCanonicalSample)
     gShadingSample.ds = gShadingSample.dt = 1;
     const float* at = Shade(image);
     EXPECT_COLOUR(colour, at[0], at[1], at[2], 1e-6f);
+    // Without its texture the image shader leaves Co: white, as with no colour shader,
+    // not the colour of the sample shaded before.
+    Int(image, "texture", 0);
+    for (const float before : {0.0f, 0.6f}) {
+        gShadingSample.Co[0] = before, gShadingSample.Co[1] = 0.1f, gShadingSample.Co[2] = before;
+        LwPrepareState(image, colour);
+        EXPECT_COLOUR(colour, 1, 1, 1, 0);
+        Int(image, "texture", 0);  // unprepared again
+    }
 }
 
 TEST_F(ColourShaderTest, SolidPatternsMapThroughTheTextureFrame) {
