@@ -44,6 +44,15 @@ extern UnitFormat* gCurrentUnitFormat;
 extern const char* gCurrentUnitTable;
 // Lengths and angles are rounded to their accuracy before they are shown while set.
 extern std::uint8_t gRoundToAccuracy;
+// While it lives, lengths are neither shown nor read rounded to the working accuracy: a
+// scale's length, a fraction of the accuracy, would read as nothing.
+struct ExactLengths {
+  ExactLengths() : saved(gRoundToAccuracy) { gRoundToAccuracy = 0; }
+  ~ExactLengths() { gRoundToAccuracy = saved; }
+  ExactLengths(const ExactLengths&) = delete;
+  ExactLengths& operator=(const ExactLengths&) = delete;
+  std::uint8_t saved;
+};
 // Fills gDefaultUnitFormat with the defaults of an English (0) or metric (1) installation.
 void SetDefaultUnitFormat(std::uint8_t unitType);
 

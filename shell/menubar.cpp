@@ -447,10 +447,8 @@ void UpdateDisplayScaleItems(std::int16_t window) {
     // Shown as they are: rounded to the working accuracy, a scale half the current one
     // would read like the current one.
     const double lengths[3] = {24 / s, 12 / s, 6 / s};
-    const std::uint8_t round = gRoundToAccuracy;
-    gRoundToAccuracy = 0;
+    const ExactLengths exact;
     for (int i = 0; i < 3; ++i) texts[i] = TrimmedLength(lengths[i]) + ListText(1024, 8);
-    gRoundToAccuracy = round;
   }
   for (std::int16_t i = 0; i < 3; ++i) {
     if (!texts[i].empty()) SetItemText(display, static_cast<std::int16_t>(i + 1), texts[i]);

@@ -310,6 +310,9 @@ void LwPrepareState(LiState* state, float colour[3]) {
             s.dPdt[0] = 0; s.dPdt[1] = -1; s.dPdt[2] = 0;
             s.primitive = nullptr;
             s.surface = nullptr;
+            // A shader that leaves Co (an image without its texture) gives white, as the
+            // null shader does, not the colour of whatever was shaded before.
+            s.Co[0] = s.Co[1] = s.Co[2] = 1;
             if (state->colour_shader && state->colour_shader->evaluate_full)
                 state->colour_shader->evaluate_full(state->colour_parameters);
             std::memcpy(state->representative_colour, s.Co, sizeof s.Co);

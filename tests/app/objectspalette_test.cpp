@@ -110,6 +110,57 @@ class ObjectsPalette : public ShellWindowTest {
   }
 };
 
+// More rectangles drawn than the palette shows, the last two undone and redone: the scroll
+// bar's down arrow brings the last row into the palette, and a click in its mark column
+// picks the last rectangle drawn.
+TEST_F(ObjectsPalette, TheScrollBarReachesTheLastRowAfterObjectsAreDrawnAndRedone) {
+  FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
+  ASSERT_TRUE(f->scrollBar);
+  const Rect port = PalettePort();
+  const std::int32_t shown = VisibleListRows(port);
+  ASSERT_GT(shown, 0);
+  ASSERT_LT(shown, 40);
+  const std::int32_t count = shown + 3;
+  ASSERT_TRUE(ChooseToolFromPalette(200));  // flat objects
+  ASSERT_TRUE(ChooseToolFromPalette(230));  // the rectangle
+  const Rect& d = W().drawingRect;
+  std::vector<std::int32_t> drawn;
+  for (std::int32_t k = 0; k < count; ++k) {
+    // Small squares in rows across the window's middle, clear of the palettes.
+    const std::int32_t h = (d.left + d.right) / 2 - 160 + (k % 8) * 40, v = (d.top + d.bottom) / 2 - 80 + (k / 8) * 40;
+    const win32::POINT a = ScreenPoint(W().window, Point{h, v}), b = ScreenPoint(W().window, Point{h + 25, v + 25});
+    RunStepsWhileToolWaits({[&] {
+                             host::headless::AdvanceClock(2000);
+                             host::headless::MoveMouse(b.x, b.y);
+                             host::headless::Click(b.x, b.y);
+                           }},
+                           [&] {
+                             host::headless::AdvanceClock(2000);
+                             host::headless::MoveMouse(a.x, a.y);
+                             host::headless::Click(a.x, a.y);
+                             Pump();
+                           });
+    ASSERT_TRUE(drawn.empty() || *W().project.lastObject != drawn.back()) << "rectangle " << k;
+    drawn.push_back(*W().project.lastObject);
+  }
+  ASSERT_TRUE(ChooseToolFromPalette(190));
+  CtrlKey('Z');
+  CtrlKey('Z');
+  CtrlKey('B');
+  CtrlKey('B');
+  ASSERT_EQ(CountGroupsListRows(slot_, *W().project.currentGroup), count);
+  // The down arrow, clicked until the list moves no further.
+  Rect bar{};
+  GetControlBounds(f->scrollBar, &bar);
+  const Point arrow = PaletteScreen(Point{(bar.left + bar.right) / 2, bar.bottom - 6});
+  for (std::int32_t k = 0; k < count; ++k) ClickAt(arrow);
+  EXPECT_EQ(GetControlValue(f->scrollBar), count - shown);
+  // The last row the palette shows, clicked in its mark column.
+  ClickAt(PaletteScreen(Point{port.left + 5, port.top + kListHeaderHeight + kListRowHeight * (shown - 1) + 6}));
+  ASSERT_EQ(W().pickList->last, 0);
+  EXPECT_EQ(W().pickList->entries[0].object, drawn.back()) << "the last rectangle drawn";
+}
+
 TEST_F(ObjectsPalette, TheLockColumnKeepsAnObjectDrawnButOutOfPicking) {
   const double x = 2.5, y = 1.5, size = 4;
   const std::vector<std::uint32_t> empty = SidePixels(x, y, size);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/drawstate.h"
 #include "base/listpalettes.h"
 #include "model/attributes.h"
 #include "model/colors.h"
@@ -17,9 +18,11 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
+#include "shell/conewindow.h"
 #include "tests/app/session_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/stylepalettes.h"
+#include "views/cone.h"
 #include "views/redraw.h"
 
 namespace apptest {
@@ -108,6 +111,78 @@ class SessionRoads : public SessionTest {
     const win32::POINT s = ScreenPoint(W().window, Local(p));
     return host::headless::Pixel(s.x, s.y) & 0xFFFFFF;
   }
+  // Clicks on the scroll arrows of a perspective window: each moves the camera across its
+  // line of sight, which keeps its direction, length and spin, and the view angles stay
+  // those of that line; the box stays in the picture at its size, and the first click
+  // steps as far as the others.
+  void ExpectScrollsKeepTheCamera(std::int32_t box) {
+    struct Camera {
+      ModelPoint eye, line;
+      double spin, angles[3];
+      std::vector<ScreenXY> outline;
+    };
+    auto camera = [&] {
+      const WindowRecord& w = W();
+      Camera c{w.viewPoint,
+               {w.centreOfInterest.x - w.viewPoint.x, w.centreOfInterest.y - w.viewPoint.y,
+                w.centreOfInterest.z - w.viewPoint.z},
+               w.spin,
+               {w.viewAngles[0], w.viewAngles[1], w.viewAngles[2]},
+               Hull(ProjectedOutline(box))};
+      return c;
+    };
+    auto area = [](const std::vector<ScreenXY>& hull) {
+      double a = 0;
+      for (std::size_t i = 0; i < hull.size(); ++i) {
+        const ScreenXY p = hull[i], q = hull[(i + 1) % hull.size()];
+        a += p.x * q.y - q.x * p.y;
+      }
+      return std::fabs(a) / 2;
+    };
+    // The screen point on a scroll bar's arrow.
+    auto arrow = [&](bool vertical, bool far) {
+      Rect bar{};
+      GetControlBounds(vertical ? W().verticalBar : W().horizontalBar, &bar);
+      const Point at = vertical ? Point{static_cast<std::int16_t>((bar.left + bar.right) / 2),
+                                        static_cast<std::int16_t>(far ? bar.bottom - 8 : bar.top + 8)}
+                                : Point{static_cast<std::int16_t>(far ? bar.right - 8 : bar.left + 8),
+                                        static_cast<std::int16_t>((bar.top + bar.bottom) / 2)};
+      return ScreenPoint(W().window, at);
+    };
+    const Camera first = camera();
+    const double length = std::sqrt(first.line.x * first.line.x + first.line.y * first.line.y + first.line.z * first.line.z);
+    struct Click {
+      bool vertical, far;
+    };
+    std::vector<double> steps;
+    for (const Click k : {Click{true, true}, Click{false, true}, Click{true, false}}) {
+      SCOPED_TRACE(std::string(k.vertical ? "vertical" : "horizontal") + (k.far ? " far" : " near") + " arrow");
+      const Camera before = camera();
+      const win32::POINT at = arrow(k.vertical, k.far);
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(at.x, at.y);
+      host::headless::Click(at.x, at.y);
+      Pump();
+      const Camera after = camera();
+      EXPECT_NEAR(after.line.x, first.line.x, 1e-6 * length) << "the line of sight";
+      EXPECT_NEAR(after.line.y, first.line.y, 1e-6 * length);
+      EXPECT_NEAR(after.line.z, first.line.z, 1e-6 * length);
+      EXPECT_NEAR(std::remainder(after.spin - first.spin, 2 * M_PI), 0, 1e-9) << "the spin";
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(after.angles[i], before.angles[i], 1e-9) << "view angle " << i;
+      const ModelPoint moved{after.eye.x - before.eye.x, after.eye.y - before.eye.y, after.eye.z - before.eye.z};
+      const double step = std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z);
+      EXPECT_GT(step, 0.01) << "the camera moved";
+      steps.push_back(step);
+      EXPECT_NEAR((moved.x * first.line.x + moved.y * first.line.y + moved.z * first.line.z) / length, 0, 1e-6 * length)
+          << "across the line of sight, not along it";
+      // Seen a little from the side, the box shows a little more or less of itself; a camera
+      // brought nearer or taken farther would show it larger or smaller by far.
+      EXPECT_NEAR(area(after.outline), area(before.outline), 0.1 * area(before.outline)) << "the box keeps its size";
+    }
+    // The first click moves the camera as far as the others: the view fits the camera given.
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_NEAR(steps[0], steps[2], 1e-6 * length) << "the first scroll down and the scroll up";
+  }
   // The drawing area's pixels.
   std::vector<std::uint32_t> DrawingPixels() const {
     std::vector<std::uint32_t> out;
@@ -184,72 +259,38 @@ TEST_F(SessionRoads, AScrollAfterViewParametersInPerspectiveKeepsTheCamera) {
   ASSERT_NEAR(W().viewPoint.y, -144, 1e-6);
   ASSERT_NEAR(W().centreOfInterest.z, 24, 1e-6);
 
-  struct Camera {
-    ModelPoint eye, line;
-    double spin, angles[3];
-    std::vector<ScreenXY> outline;
-  };
-  auto camera = [&] {
-    const WindowRecord& w = W();
-    Camera c{w.viewPoint,
-             {w.centreOfInterest.x - w.viewPoint.x, w.centreOfInterest.y - w.viewPoint.y,
-              w.centreOfInterest.z - w.viewPoint.z},
-             w.spin,
-             {w.viewAngles[0], w.viewAngles[1], w.viewAngles[2]},
-             Hull(ProjectedOutline(box))};
-    return c;
-  };
-  auto area = [](const std::vector<ScreenXY>& hull) {
-    double a = 0;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-      const ScreenXY p = hull[i], q = hull[(i + 1) % hull.size()];
-      a += p.x * q.y - q.x * p.y;
-    }
-    return std::fabs(a) / 2;
-  };
-  // The screen point on a scroll bar's arrow.
-  auto arrow = [&](bool vertical, bool far) {
-    Rect bar{};
-    GetControlBounds(vertical ? W().verticalBar : W().horizontalBar, &bar);
-    const Point at = vertical ? Point{static_cast<std::int16_t>((bar.left + bar.right) / 2),
-                                      static_cast<std::int16_t>(far ? bar.bottom - 8 : bar.top + 8)}
-                              : Point{static_cast<std::int16_t>(far ? bar.right - 8 : bar.left + 8),
-                                      static_cast<std::int16_t>((bar.top + bar.bottom) / 2)};
-    return ScreenPoint(W().window, at);
-  };
-  const Camera first = camera();
-  const double length = std::sqrt(first.line.x * first.line.x + first.line.y * first.line.y + first.line.z * first.line.z);
-  struct Click {
-    bool vertical, far;
-  };
-  std::vector<double> steps;
-  for (const Click k : {Click{true, true}, Click{false, true}, Click{true, false}}) {
-    SCOPED_TRACE(std::string(k.vertical ? "vertical" : "horizontal") + (k.far ? " far" : " near") + " arrow");
-    const Camera before = camera();
-    const win32::POINT at = arrow(k.vertical, k.far);
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(at.x, at.y);
-    host::headless::Click(at.x, at.y);
-    Pump();
-    const Camera after = camera();
-    EXPECT_NEAR(after.line.x, first.line.x, 1e-6 * length) << "the line of sight";
-    EXPECT_NEAR(after.line.y, first.line.y, 1e-6 * length);
-    EXPECT_NEAR(after.line.z, first.line.z, 1e-6 * length);
-    EXPECT_NEAR(std::remainder(after.spin - first.spin, 2 * M_PI), 0, 1e-9) << "the spin";
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after.angles[i], before.angles[i], 1e-9) << "view angle " << i;
-    const ModelPoint moved{after.eye.x - before.eye.x, after.eye.y - before.eye.y, after.eye.z - before.eye.z};
-    const double step = std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z);
-    EXPECT_GT(step, 0.01) << "the camera moved";
-    steps.push_back(step);
-    EXPECT_NEAR((moved.x * first.line.x + moved.y * first.line.y + moved.z * first.line.z) / length, 0, 1e-6 * length)
-        << "across the line of sight, not along it";
-    // Seen a little from the side, the box shows a little more or less of itself; a camera
-    // brought nearer or taken farther would show it larger or smaller by far.
-    EXPECT_NEAR(area(after.outline), area(before.outline), 0.1 * area(before.outline)) << "the box keeps its size";
-  }
-  // The first click moves the camera as far as the others: the view fits the camera given.
-  ASSERT_EQ(steps.size(), 3u);
-  EXPECT_NEAR(steps[0], steps[2], 1e-6 * length) << "the first scroll down and the scroll up";
+  ExpectScrollsKeepTheCamera(box);
+}
+
+// View > Perspective, then the eye carried in the Top quadrant of Edit Cone Of Vision and
+// the cone closed with Esc: the camera as carried is the view's, and the scroll arrows move
+// it as they do after View Parameters.
+TEST_F(SessionRoads, AScrollAfterTheConeOfVisionInPerspectiveKeepsTheCamera) {
+  const std::int32_t box = TypedBox();
+  ASSERT_GE(box, 0);
+  ASSERT_TRUE(QueueMenuChoice("View", {19}));  // Perspective
+  Pump();
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  const ModelPoint eyeBefore = W().viewPoint;
+  win32::POINT eye{};
+  // The eye picked up in the Top quadrant, carried and put down; Esc closes the cone.
+  RunStepsWhileToolWaits({[&] {
+                            const Point at = gConeProjected[0][gConeBufferIndex][0];
+                            eye = win32::POINT{at.h, at.v};
+                            win32::ClientToScreen(gWindowRecords[gConeQuadrants[0]].window, &eye);
+                            host::headless::Click(eye.x, eye.y);
+                            // Towards the quadrant's middle: the eye starts near its edge.
+                            host::headless::MoveMouse(eye.x - 20, eye.y - 30);
+                            host::headless::MoveMouse(eye.x - 40, eye.y - 60);
+                            host::headless::Click(eye.x - 40, eye.y - 60);
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [] { CtrlKey('E'); });
+  ASSERT_EQ(gConeOfVisionList.active, 0) << "the cone is closed";
+  ASSERT_TRUE(W().projectionKind & kPerspective);
+  const double carried = std::hypot(W().viewPoint.x - eyeBefore.x, W().viewPoint.y - eyeBefore.y);
+  ASSERT_GT(carried, 1) << "the eye was carried";
+  ExpectScrollsKeepTheCamera(box);
 }
 
 // A project saved, closed and opened again, and a new window on it: new objects and groups

@@ -26,6 +26,7 @@
 #include "symbols/instancetransform.h"
 #include "model/instancegeometry.h"
 #include "tools/symbols/overviewdialog.h"
+#include "views/previewpanes.h"
 
 namespace apptest {
 namespace {
@@ -114,7 +115,8 @@ TEST_F(SymbolRoads, AnAlertInTheDefinitionDialogLeavesTheOverviewAsItWas) {
   InstanceOfAll(folder.path());
   std::vector<std::uint32_t> before, after;
   int step = 0;
-  bool alerted = false;
+  bool alerted = false, panned = false;
+  double viewLeft = 0;
   win32::POINT panFrom{};
   SetAlertScript(false);
   host::headless::SetIdleHandler([&] {
@@ -146,18 +148,23 @@ TEST_F(SymbolRoads, AnAlertInTheDefinitionDialogLeavesTheOverviewAsItWas) {
         panFrom = dialogtest::ScreenPoint(top, Point{static_cast<std::int16_t>((pane.left + pane.right) / 2), static_cast<std::int16_t>((pane.top + pane.bottom) / 2)});
         break;
       }
+      // The drag, a step at a time while the pane follows the mouse.
       case 6:
+        viewLeft = gPreviewViewRects[1][0];
         host::headless::AdvanceClock(2000);
         host::headless::MoveMouse(panFrom.x, panFrom.y);
         host::headless::PressButton();
-        host::headless::MoveMouse(panFrom.x + 10, panFrom.y + 5);
-        host::headless::MoveMouse(panFrom.x + 25, panFrom.y + 12);
-        host::headless::ReleaseButton();
         break;
-      case 7: dialogtest::ClickItem(top, cancel); break;
-      case 8: dialogtest::ClickItem(top, kOverviewButton); break;
-      case 9: after = Grid(top), dialogtest::ClickItem(top, ok); break;
-      case 10: dialogtest::ClickItem(top, ok); break;
+      case 7: host::headless::MoveMouse(panFrom.x + 10, panFrom.y + 5); break;
+      case 8: host::headless::MoveMouse(panFrom.x + 25, panFrom.y + 12); break;
+      case 9:
+        host::headless::ReleaseButton();
+        panned = gPreviewViewRects[1][0] != viewLeft;
+        break;
+      case 10: dialogtest::ClickItem(top, cancel); break;
+      case 11: dialogtest::ClickItem(top, kOverviewButton); break;
+      case 12: after = Grid(top), dialogtest::ClickItem(top, ok); break;
+      case 13: dialogtest::ClickItem(top, ok); break;
       default: return false;
     }
     return true;
@@ -166,8 +173,9 @@ TEST_F(SymbolRoads, AnAlertInTheDefinitionDialogLeavesTheOverviewAsItWas) {
   Pump();
   host::headless::SetIdleHandler(nullptr);
   SetAlertScript(true);
-  EXPECT_EQ(step, 11);
+  EXPECT_EQ(step, 14);
   EXPECT_TRUE(alerted) << "the handle was refused";
+  EXPECT_TRUE(panned) << "the drag moved the definition's view";
   ASSERT_FALSE(before.empty());
   ASSERT_EQ(after.size(), before.size());
   std::size_t differing = 0;
@@ -192,12 +200,33 @@ TEST_F(SymbolRoads, TheOverviewsScaleLineSurvivesMetricAndBack) {
     return std::string(text);
   };
   const std::string english = scaleLine();
-  for (int unit : {kMetric, kEnglish})
+  std::vector<std::string> lines;
+  for (int unit : {kMetric, kEnglish}) {
     RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {2})); },
                {{kWorkingUnits, unit}, {kConversion, ok}, {kWorkingUnits, ok}});
-  const std::string again = scaleLine();
-  std::printf("[%s] [%s]\n", english.c_str(), again.c_str());
-  EXPECT_EQ(again, english);
+    lines.push_back(scaleLine());
+  }
+  EXPECT_EQ(lines[0].rfind("1 : ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], english);
+}
+
+// A definition as large as a house: its Overview's scale line still tells how long a foot
+// is drawn, not "0'-0\"" rounded to the working accuracy.
+TEST_F(SymbolRoads, TheOverviewsScaleLineOfALargeDefinitionIsNotRoundedToNothing) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "60',40',0", "20'"});
+  InstanceOfAll(folder.path());
+  char text[128] = {};
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 1})); },
+             {{kLibraries, kOverviewButton},
+              {kOverview, ok, [&](win32::HWND) { OverviewScaleText(slot_, text); }},
+              {kLibraries, ok}});
+  const std::string line = text;
+  ASSERT_NE(line.find(" = 1'-0\""), std::string::npos) << line;
+  EXPECT_NE(line.rfind("0'-0\"", 0), 0u) << line;
+  EXPECT_NE(line.rfind("0\"", 0), 0u) << line;
 }
 
 // Pick Origin with coordinates typed into the Prompts palette: the typed point starts the

@@ -178,6 +178,52 @@ TEST_F(ColourShaderTest, PatternsFollowTheirGeometry) {
     }
 }
 
+// The quick scan modes shade with a state's representative colour: its colour shader at the
+// canonical sample (P = 0, s = t = 0, N = (0, 0, 1)), whatever sample came before. A brick
+// wall is its mortar there, a checker its corner's blend, an image its sample at s = t = 0.
+TEST_F(ColourShaderTest, TheRepresentativeColourIsTheShaderAtTheCanonicalSample) {
+    struct Case {
+        const char* shader;
+        float expected[3];
+    };
+    const Case cases[] = {
+        {"wrapped brick", {0.58f, 0.58f, 0.58f}},
+        {"wrapped checker", {0.5f, 0.5f, 0.5f}},
+        {"solid polka", {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shader);
+        LiState* s = Shader(c.shader);
+        // A sample elsewhere first: in a brick, on a spot, in a checker square.
+        At(0.5f, 0.125f, 0.5f, 0.5f, 0.5f);
+        gShadingSample.N[0] = 1, gShadingSample.N[2] = 0;
+        float colour[3];
+        LwPrepareState(s, colour);
+        EXPECT_COLOUR(colour, c.expected[0], c.expected[1], c.expected[2], 1e-5f);
+        EXPECT_EQ(gShadingSample.s, 0.5f) << "the sample before is given back";
+    }
+    // An image: the shader's own value at s = t = 0 with the canonical footprint.
+    const int32_t id = EightByEight();
+    LiState* image = Shader("wrapped image");
+    Int(image, "texture", id);
+    float colour[3];
+    At(0.25f, -0.75f);
+    LwPrepareState(image, colour);
+    At(0, 0);
+    gShadingSample.ds = gShadingSample.dt = 1;
+    const float* at = Shade(image);
+    EXPECT_COLOUR(colour, at[0], at[1], at[2], 1e-6f);
+    // Without its texture the image shader leaves Co: white, as with no colour shader,
+    // not the colour of the sample shaded before.
+    Int(image, "texture", 0);
+    for (const float before : {0.0f, 0.6f}) {
+        gShadingSample.Co[0] = before, gShadingSample.Co[1] = 0.1f, gShadingSample.Co[2] = before;
+        LwPrepareState(image, colour);
+        EXPECT_COLOUR(colour, 1, 1, 1, 0);
+        Int(image, "texture", 0);  // unprepared again
+    }
+}
+
 TEST_F(ColourShaderTest, SolidPatternsMapThroughTheTextureFrame) {
     LiState* cubes = Shader("cubes");
     At(0, 0, 1.3f, 0.00005f, 0.00005f);

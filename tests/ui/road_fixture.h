@@ -53,18 +53,22 @@ class RoadWindowTest : public apptest::ShellWindowTest {
   }
   // The same between two points of the window.
   std::int32_t DrawRectangle(Point a, Point b) {
+    // The flat object type and the rectangle tool are chosen from the Tools palette; then
+    // the object type chosen before them, and the Pick tool.
     const std::int16_t savedMode = gShapeGenerationMode;
-    gShapeGenerationMode = 200;
-    SelectTool(230);
-    gActiveToolId = 230;
+    EXPECT_TRUE(apptest::ChooseToolFromPalette(200));
+    EXPECT_TRUE(apptest::ChooseToolFromPalette(230));
+    EXPECT_EQ(gActiveToolId, 230);
     apptest::RunStepsWhileToolWaits({[&] { ToolClick(b); }}, [&] {
       ToolClick(a);
       Pump();
     });
     Pump();
-    gShapeGenerationMode = savedMode;
-    SelectTool(190);
-    gActiveToolId = 190;
+    if (savedMode != gShapeGenerationMode) {
+      EXPECT_TRUE(apptest::ChooseToolFromPalette(savedMode));
+    }
+    EXPECT_TRUE(apptest::ChooseToolFromPalette(190));
+    EXPECT_EQ(gActiveToolId, 190);
     const std::int32_t object = *W().project.lastObject;
     if (object >= 0) UpdateObjectProjection(slot_, object);
     return object;

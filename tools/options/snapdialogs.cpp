@@ -360,13 +360,6 @@ std::int16_t gShownSlot = 0;
 
 bool Metric(const WindowRecord& w) { return w.unitFormat && w.unitFormat->unitType == kMetricUnits; }
 
-// Lengths are neither shown nor read rounded to the working accuracy here.
-struct ExactLengths {
-  ExactLengths() : saved(gRoundToAccuracy) { gRoundToAccuracy = 0; }
-  ~ExactLengths() { gRoundToAccuracy = saved; }
-  std::uint8_t saved;
-};
-
 
 // The texts around the field: "= 1'-0"" after it in English windows, "1 :" before it in metric ones.
 void SetTexts() {

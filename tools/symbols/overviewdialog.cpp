@@ -343,6 +343,7 @@ constexpr OptionDialog kCustomScale = {
       } else {
         SetDialogText(d, 6, GetIndCString(1040, 43));
         gShownScaleValue = 12 / gOverviewScale;
+        const ExactLengths exact;
         ShowLength(d, 5, gShownScaleValue);
       }
       gTypedScaleValue = gShownScaleValue;
@@ -351,6 +352,7 @@ constexpr OptionDialog kCustomScale = {
     [](DialogPtr d, std::int16_t field) -> std::int16_t {
       if (field != 5) return 0;
       double v = gTypedScaleValue;
+      const ExactLengths exact;
       if (ReadLengthField(d, field, &v, FieldName(45), true)) return 1;
       gTypedScaleValue = v;
       return 0;
@@ -430,6 +432,8 @@ void OverviewScaleText(std::int16_t window, char* text) {
     std::snprintf(value, sizeof value, "%s", trimmed.c_str());
     std::snprintf(text, 2 * kUnitTextSize, "1 : %s", value);
   } else {
+    // As it is: rounded to the working accuracy, a large definition's scale reads 0'-0".
+    const ExactLengths exact;
     char a[kUnitTextSize], b[kUnitTextSize];
     FormatLength(12 / gOverviewScale, a, 0);
     FormatLength(12, b, 0);

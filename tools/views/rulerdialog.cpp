@@ -255,12 +255,12 @@ void FormatPlotScale(std::int16_t slot, double scale, char* text, std::size_t si
   if (gCurrentUnitFormat && gCurrentUnitFormat->unitType == 1) {
     std::snprintf(text, size, "1 : %g", scale);
   } else {
-    const std::uint8_t round = gRoundToAccuracy;
-    gRoundToAccuracy = 0;
     char a[kUnitTextSize], b[kUnitTextSize];
-    FormatLength(scale != 0 && std::isfinite(scale) ? 12 / scale : 0, a, 0);
-    FormatLength(12, b, 0);
-    gRoundToAccuracy = round;
+    {
+      const ExactLengths exact;
+      FormatLength(scale != 0 && std::isfinite(scale) ? 12 / scale : 0, a, 0);
+      FormatLength(12, b, 0);
+    }
     TrimBlanks(a);
     TrimBlanks(b);
     std::snprintf(text, size, "%s = %s", a, b);
