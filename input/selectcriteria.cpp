@@ -857,6 +857,10 @@ win32::INT_PTR SelectionCriteriaDialogProc(win32::HWND dialog, win32::UINT messa
       }
       OpenCriteriaDialog(dialog);
       return win32::TRUE;
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gCriteria.edited && gCriteria.dialog == dialog) CancelCriteriaDialog(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gCriteria.edited || gCriteria.dialog != dialog) return win32::TRUE;
       CriteriaCommand(dialog, static_cast<std::int16_t>(win32::LOWORD(wParam)));
@@ -922,6 +926,10 @@ win32::INT_PTR SymbolCriteriaDialogProc(win32::HWND dialog, win32::UINT message,
     case win32::WM_INITDIALOG:
       OpenSymbolDialog(dialog);
       return win32::TRUE;
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gSymbol.edited) CancelSymbolDialog(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND:
       if (gDialogOpening || !gSymbol.edited) return win32::TRUE;
       SymbolCommand(dialog, static_cast<std::int16_t>(win32::LOWORD(wParam)),

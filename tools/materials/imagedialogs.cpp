@@ -255,6 +255,19 @@ void FinishImageDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   EndDialogOnItem(d, item);
 }
 
+// Cancel: the image reference and the layer's or face's values as the dialog found them.
+void CancelImageDialog(DialogPtr d) {
+  ImageDialogState& s = ID();
+  std::memcpy(s.reference, s.savedReference, kImageMapReferenceSize);
+  if (s.mode == kImageFace)
+    *s.faceScale = s.savedScale;
+  else if (s.layer)
+    std::memcpy(s.layer->parameters + kImageMapReferenceSize, s.savedBlock + kImageMapReferenceSize,
+                sizeof s.savedBlock - kImageMapReferenceSize);
+  // A cube face's options answer 0 for Cancel: 2 is its "Apply To All".
+  FinishImageDialog(d, cancel, s.mode == kImageFace ? 0 : 2);
+}
+
 bool ImagePointIn(DialogPtr d, std::int16_t item, Point p) {
   const Rect r = ShaderDialogItemBox(d, item);
   return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
@@ -675,6 +688,10 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (s.open) CancelImageDialog(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -689,14 +706,7 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
           FinishImageDialog(dialog, ok, item == kImageApplyAll ? 2 : 1);
           return win32::TRUE;
         case cancel:
-          std::memcpy(s.reference, s.savedReference, kImageMapReferenceSize);
-          if (s.mode == kImageFace)
-            *s.faceScale = s.savedScale;
-          else if (s.layer)
-            std::memcpy(s.layer->parameters + kImageMapReferenceSize, s.savedBlock + kImageMapReferenceSize,
-                        sizeof s.savedBlock - kImageMapReferenceSize);
-          // A cube face's options answer 0 for Cancel: 2 is its "Apply To All".
-          FinishImageDialog(dialog, cancel, s.mode == kImageFace ? 0 : 2);
+          CancelImageDialog(dialog);
           return win32::TRUE;
         case 4:
         case 5:

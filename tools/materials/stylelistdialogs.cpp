@@ -1114,6 +1114,11 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
       InstallRenderDialogHooks(MaterialDialogFilter, DoMaterialDialogItem);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than Apply or Cancel (a quit, the memory guard's end): as
+      // Cancel, the changed category written and the lists let go.
+      if (gMaterialEdit.open) FinishMaterialDialog(dialog, cancel, 0);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gMaterialEdit.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
