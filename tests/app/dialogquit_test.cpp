@@ -15,6 +15,7 @@
 #include "model/redrawsettings.h"
 #include "model/selectioncriteria.h"
 #include "model/windows.h"
+#include "tools/materials/materialfiles.h"
 #include "tests/app/session_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/stylepalettes.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr std::int32_t kDisplayOptions = 5021, kLumenField = 8052, kRaytrace = 8045, kSmoothing = 8048,
                        kRedraw = 2999, kPlanes = 2959, kCriteria = 2991, kLightParameters = 3005, kGlow = 8066,
-                       kMapOptions = 8049;
+                       kMapOptions = 8049, kFog = 8041, kStyleParameters = 8010,
+                       kMaterials = 8046;
 
 template <class T>
 std::string QuitBytes(const T& value) {
@@ -119,6 +121,21 @@ std::vector<QuitRoad> QuitRoads() {
        },
        kSmoothing, 3, click(kSmoothing, 4), [](win32::HWND d) { return QuitChecked(d, 4); },
        [] { return QuitBytes(QuitWindow().renderSettings.smoothing); }},
+      {"Fog Options, distance", QuitMenu("Options", {10}),
+       [](dialogtest::Script& s) {
+         QuitToLumenField(s);
+         s.Add(kLumenField, [](win32::HWND d) {
+           if (!dialogtest::ItemChecked(d, 13)) dialogtest::ClickItem(d, 13);  // Depth Effects
+         });
+         s.Choose(kLumenField, 2, 2);  // Fog
+         s.Add(kLumenField, [](win32::HWND d) { dialogtest::ClickItem(d, 9); });  // its Options...
+       },
+       kFog, 3,
+       [](dialogtest::Script& s) {
+         s.Fill(kFog, 6, "40");
+         s.Add(kFog, [](win32::HWND d) { dialogtest::ClickItem(d, 9); });  // the distance stored as the focus leaves
+       },
+       [](win32::HWND d) { return dialogtest::ItemText(d, 6); }, [] { return QuitBytes(QuitWindow().renderSettings); }},
       {"Redraw Buffers, active", QuitMenu("Display", {17}), [](dialogtest::Script&) {}, kRedraw, 1, click(kRedraw, 4),
        [](win32::HWND d) { return QuitChecked(d, 4); }, [] { return QuitBytes(*QuitWindow().redrawSettings); }},
       {"Reference Planes, a plane saved", QuitMenu("Options", {24}), [](dialogtest::Script&) {}, kPlanes, 1,
@@ -243,6 +260,44 @@ TEST_P(DialogQuit, EndsAsCancelAndTheNextOpeningShowsTheOldValues) {
       << (failures.empty() ? "steps left" : failures[0]);
   EXPECT_EQ(shownAgain, shownBefore) << "the next opening starts from the old values";
   EXPECT_EQ(road.state(), before);
+}
+
+// Predefined Material over Surface Style Parameters (the Surface Styles palette's swatch
+// double-clicked) ended by a quit: both end, the categories read for it are let go as
+// Cancel lets go of them, and the dialog opens again.
+TEST_F(DialogQuit, PredefinedMaterialLetsGoOfItsCategories) {
+  const auto open = [] {
+    FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+    const Rect& r = styles->contentRect;
+    const win32::POINT swatch = ScreenPoint(styles->window, Point{static_cast<std::int16_t>(r.left + 4 + 16),
+                                                                  static_cast<std::int16_t>(r.top + 16 + 16)});
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(swatch.x, swatch.y);
+    host::headless::Click(swatch.x, swatch.y);
+  };
+  const auto categoriesHeld = [] {
+    int held = 0;
+    for (std::int16_t i = 0; i <= gMaterialCategoryLast; ++i) held += gMaterialCategories[i].materials.items != nullptr;
+    return held;
+  };
+  int heldOpen = -1;
+  dialogtest::Script script;
+  script.Add(kStyleParameters, [](win32::HWND d) { dialogtest::ClickItem(d, 35); });
+  script.Add(kMaterials, [&](win32::HWND) {
+    heldOpen = categoriesHeld();
+    win32::PostQuitMessage(0);
+  });
+  script.Install();
+  open();
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(script.Done()) << (script.failures.empty() ? "steps left" : script.failures[0]);
+  win32::MSG quit{};
+  win32::PeekMessageA(&quit, nullptr, win32::WM_QUIT, win32::WM_QUIT, win32::PM_REMOVE);
+  EXPECT_LT(gDialogDepth, 0);
+  EXPECT_GT(heldOpen, 0) << "a category read while the dialog was open";
+  EXPECT_EQ(categoriesHeld(), 0) << "let go as Cancel lets go";
+  RunDialogs(open, {{kStyleParameters, 35}, {kMaterials, cancel}, {kStyleParameters, cancel}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogQuit, ::testing::Range<std::size_t>(0, QuitRoads().size()),
