@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "materials/mapping.h"
+#include "model/heights.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/operationsettings.h"
 #include "model/redrawsettings.h"
 #include "model/selectioncriteria.h"
 #include "model/windows.h"
+#include "shell/menubar.h"
+#include "toolbox/menus.h"
+#include "tools/options/heightsdialogs.h"
 #include "tools/materials/materialfiles.h"
 #include "tests/app/session_fixture.h"
 #include "tests/ui/dialog_script.h"
@@ -27,7 +31,7 @@ namespace {
 constexpr std::int32_t kDisplayOptions = 5021, kLumenField = 8052, kRaytrace = 8045, kSmoothing = 8048,
                        kRedraw = 2999, kPlanes = 2959, kCriteria = 2991, kLightParameters = 3005, kGlow = 8066,
                        kMapOptions = 8049, kFog = 8041, kStyleParameters = 8010,
-                       kMaterials = 8046;
+                       kMaterials = 8046, kHeights = 2923;
 
 template <class T>
 std::string QuitBytes(const T& value) {
@@ -54,7 +58,7 @@ struct QuitRoad {
   std::function<void(dialogtest::Script&)> change;
   std::function<std::string(win32::HWND)> shown;  // what the dialog shows of the value changed
   std::function<std::string()> state;             // what the dialog edits
-  enum Needs { nothing, anObject, aConeLight } needs = nothing;
+  enum Needs { nothing, anObject, aConeLight, aHeightTool } needs = nothing;
 };
 
 std::function<void()> QuitMenu(const char* title, std::vector<int> path) {
@@ -136,6 +140,23 @@ std::vector<QuitRoad> QuitRoads() {
          s.Add(kFog, [](win32::HWND d) { dialogtest::ClickItem(d, 9); });  // the distance stored as the focus leaves
        },
        [](win32::HWND d) { return dialogtest::ItemText(d, 6); }, [] { return QuitBytes(QuitWindow().renderSettings); }},
+      {"Heights Edit Menu, a height added",
+       [] { ASSERT_TRUE(QueueMenuChoice("Heights", {CountMItems(gMenuHandles[kHeightsMenuIndex])})); },
+       [](dialogtest::Script&) {}, kHeights, 1,
+       [](dialogtest::Script& s) {
+         s.Fill(kHeights, 4, "77");
+         s.Add(kHeights, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });  // Add
+       },
+       [](win32::HWND d) {
+         return std::to_string(win32::SendDlgItemMessageA(d, 7, win32::LB_GETCOUNT, 0, 0));
+       },
+       [] {
+         const HeightList& list = CurrentHeightList();
+         std::string out = std::to_string(list.last);
+         for (std::int16_t i = 0; i <= list.last; ++i) out += "/" + std::to_string(list.values[i]);
+         return out;
+       },
+       QuitRoad::aHeightTool},
       {"Redraw Buffers, active", QuitMenu("Display", {17}), [](dialogtest::Script&) {}, kRedraw, 1, click(kRedraw, 4),
        [](win32::HWND d) { return QuitChecked(d, 4); }, [] { return QuitBytes(*QuitWindow().redrawSettings); }},
       {"Reference Planes, a plane saved", QuitMenu("Options", {24}), [](dialogtest::Script&) {}, kPlanes, 1,
@@ -184,9 +205,11 @@ std::vector<QuitRoad> QuitRoads() {
 class DialogQuit : public SessionTest, public ::testing::WithParamInterface<std::size_t> {
  protected:
   void Prepare(QuitRoad::Needs needs) {
-    if (needs == QuitRoad::anObject) {
+    if (needs == QuitRoad::anObject || needs == QuitRoad::aHeightTool) {
       ChooseFromPopout(6, 1);  // extruded objects
       ChooseFromPopout(7, 0);  // the rectangle
+    }
+    if (needs == QuitRoad::anObject) {
       TypeInput({"0,0,0", "20,20,0", "10"});
       ASSERT_GE(*W().project.lastObject, 0);
     }

@@ -306,6 +306,11 @@ win32::INT_PTR HeightsMenuDialogProc(win32::HWND dialog, win32::UINT message, wi
       heights::Open(dialog);
       PositionDialog(dialog);
       return win32::FALSE;
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): the list
+      // back as Cancel puts it, its copy freed.
+      if (heights::gState.copy) heights::Close(dialog, false);
+      return win32::FALSE;
     case win32::WM_COMMAND:
       if (gIgnoreDialogCommands) return win32::TRUE;
       heights::Command(dialog, static_cast<std::int16_t>(win32::LOWORD(wParam)),
