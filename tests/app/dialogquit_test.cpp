@@ -31,7 +31,7 @@ namespace {
 constexpr std::int32_t kDisplayOptions = 5021, kLumenField = 8052, kRaytrace = 8045, kSmoothing = 8048,
                        kRedraw = 2999, kPlanes = 2959, kCriteria = 2991, kLightParameters = 3005, kGlow = 8066,
                        kMapOptions = 8049, kFog = 8041, kStyleParameters = 8010,
-                       kMaterials = 8046, kHeights = 2923;
+                       kMaterials = 8046, kHeights = 2923, kViews = 2958, kObjects = 3006;
 
 template <class T>
 std::string QuitBytes(const T& value) {
@@ -84,6 +84,17 @@ std::string QuitLight(std::int16_t row) {
   NamedList* lights = QuitWindow().lights;
   const LightRecord* l = LightAt(lights, NamedItemAtPosition(lights, row));
   return l ? QuitBytes(*l) : "none";
+}
+
+std::string QuitViews() {
+  const ViewListHeader* views = QuitWindow().namedViews;
+  return views ? std::to_string(views->lastIndex) + "/" + std::to_string(views->currentItem) : "none";
+}
+
+// The group tree's nodes and the journal's end.
+std::string QuitGroups() {
+  const WindowRecord& w = QuitWindow();
+  return std::to_string(*w.project.lastGroupNode) + "/" + std::to_string(w.journalEnd ? *w.journalEnd : -2);
 }
 
 // A double click on the name of a light in the Lights palette.
@@ -172,6 +183,14 @@ std::vector<QuitRoad> QuitRoads() {
          const ViewListHeader* planes = planeslist::CurrentPlanes();
          return planes ? std::to_string(planes->lastIndex) + "/" + std::to_string(planes->currentItem) : "none";
        }},
+      {"Views, a view saved", QuitMenu("Windows", {8}), [](dialogtest::Script&) {}, kViews, 1,
+       [](dialogtest::Script& s) {
+         s.Add(kViews, [](win32::HWND d) { dialogtest::ClickItem(d, 4); });  // Save...
+         s.Add(dialogtest::kAnyDialog, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });  // its name
+       },
+       [](win32::HWND) { return QuitViews(); }, QuitViews},
+      {"Objects, a new group", QuitMenu("Options", {22}), [](dialogtest::Script&) {}, kObjects, 1,
+       click(kObjects, 4), [](win32::HWND) { return QuitGroups(); }, QuitGroups, QuitRoad::anObject},
       {"Select By..., object types", QuitMenu("Edit", {18}), [](dialogtest::Script&) {}, kCriteria, 1,
        click(kCriteria, 4), [](win32::HWND d) { return QuitChecked(d, 4); },
        [] {
