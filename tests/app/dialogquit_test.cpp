@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/cities.h"
 #include "materials/mapping.h"
 #include "model/heights.h"
 #include "model/lightlist.h"
@@ -31,7 +32,8 @@ namespace {
 constexpr std::int32_t kDisplayOptions = 5021, kLumenField = 8052, kRaytrace = 8045, kSmoothing = 8048,
                        kRedraw = 2999, kPlanes = 2959, kCriteria = 2991, kLightParameters = 3005, kGlow = 8066,
                        kMapOptions = 8049, kFog = 8041, kStyleParameters = 8010,
-                       kMaterials = 8046, kHeights = 2923, kViews = 2958, kObjects = 3006;
+                       kMaterials = 8046, kHeights = 2923, kViews = 2958, kObjects = 3006,
+                       kSunPosition = 2950, kGeographic = 2949;
 
 template <class T>
 std::string QuitBytes(const T& value) {
@@ -191,6 +193,16 @@ std::vector<QuitRoad> QuitRoads() {
        [](win32::HWND) { return QuitViews(); }, QuitViews},
       {"Objects, a new group", QuitMenu("Options", {22}), [](dialogtest::Script&) {}, kObjects, 1,
        click(kObjects, 4), [](win32::HWND) { return QuitGroups(); }, QuitGroups, QuitRoad::anObject},
+      {"Geographic Position, by country", QuitMenu("View", {22}),
+       [](dialogtest::Script& s) {
+         s.Add(kSunPosition, [](win32::HWND d) { dialogtest::ClickItem(d, 7); });  // Choose Site...
+       },
+       kGeographic, 2, [](dialogtest::Script& s) {
+         s.Add(kGeographic, [](win32::HWND d) {
+           dialogtest::ClickItem(d, dialogtest::ItemChecked(d, 16) ? 15 : 16);  // the other order
+         });
+       },
+       [](win32::HWND d) { return QuitChecked(d, 16); }, [] { return std::to_string(gCityListBy); }},
       {"Select By..., object types", QuitMenu("Edit", {18}), [](dialogtest::Script&) {}, kCriteria, 1,
        click(kCriteria, 4), [](win32::HWND d) { return QuitChecked(d, 4); },
        [] {
