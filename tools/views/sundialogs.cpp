@@ -573,6 +573,8 @@ win32::INT_PTR GeographicPositionDialogProc(win32::HWND dialog, win32::UINT mess
       if (gGeo.open) {
         gCityListBy = gGeo.savedListBy;
         EndGeographic(dialog, cancel);
+      } else {
+        FreeCityDatabase();  // what an opening stopped part-way had read
       }
       return win32::FALSE;
     case win32::WM_COMMAND: {
