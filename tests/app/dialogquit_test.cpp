@@ -23,6 +23,7 @@
 #include "tools/materials/materialfiles.h"
 #include "tests/app/session_fixture.h"
 #include "tests/ui/dialog_script.h"
+#include "ui/popups.h"
 #include "ui/stylepalettes.h"
 #include "views/planespalette.h"
 
@@ -306,6 +307,7 @@ TEST_P(DialogQuit, EndsAsCancelAndTheNextOpeningShowsTheOldValues) {
   EXPECT_LT(gDialogDepth, 0) << "every dialog ended";
   EXPECT_NE(shownChanged, shownBefore) << "the dialog showed the change";
   EXPECT_EQ(road.state(), before) << "as Cancel leaves it";
+  EXPECT_EQ(CountDialogPopups(), 0u) << "the pop-ups of the dialogs let go";
 
   std::string shownAgain;
   ASSERT_TRUE(RunQuitRoad(
