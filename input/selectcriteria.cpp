@@ -23,6 +23,7 @@
 #include "platform/win32/user.h"
 #include "render/swatches.h"
 #include "symbols/libraries.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
@@ -861,7 +862,7 @@ win32::INT_PTR SelectionCriteriaDialogProc(win32::HWND dialog, win32::UINT messa
       return win32::TRUE;
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gCriteria.edited && gCriteria.dialog == dialog) CancelCriteriaDialog(dialog);
+      if (gCriteria.edited && gCriteria.dialog == dialog && !DialogEndingOnOk(dialog)) CancelCriteriaDialog(dialog);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gCriteria.edited || gCriteria.dialog != dialog) return win32::TRUE;
@@ -931,7 +932,7 @@ win32::INT_PTR SymbolCriteriaDialogProc(win32::HWND dialog, win32::UINT message,
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
       // One whose opening stopped before its copy was whole only lets go of it.
-      if (gSymbol.edited && gSymbol.copied)
+      if (gSymbol.edited && gSymbol.copied && !DialogEndingOnOk(dialog))
         CancelSymbolDialog(dialog);
       else if (gSymbol.edited)
         EndSymbolDialog(dialog, cancel);

@@ -8,6 +8,7 @@
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
@@ -321,7 +322,7 @@ win32::INT_PTR FogDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (s.open) {
+      if (s.open && !DialogEndingOnOk(dialog)) {
         std::memcpy(s.layer->parameters, s.saved, sizeof s.saved);
         FinishFogDialog(dialog, cancel, 2);
       }

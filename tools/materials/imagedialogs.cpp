@@ -17,6 +17,7 @@
 #include "model/shaderlayer.h"
 #include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"
@@ -690,7 +691,7 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (s.open) CancelImageDialog(dialog);
+      if (s.open && !DialogEndingOnOk(dialog)) CancelImageDialog(dialog);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;

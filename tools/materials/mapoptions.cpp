@@ -16,6 +16,7 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/kernelstart.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
@@ -622,7 +623,7 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end), or one
       // whose opening stopped part-way: as Cancel.
-      if (s.started) CancelMapOptions(d);
+      if (s.started && !DialogEndingOnOk(d)) CancelMapOptions(d);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;

@@ -18,6 +18,7 @@
 #include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -173,7 +174,7 @@ win32::INT_PTR RaytraceOptionsDialogProc(win32::HWND dialog, win32::UINT message
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gRaytraceEdit.slot >= 0) CancelRaytraceOptions(dialog);
+      if (gRaytraceEdit.slot >= 0 && !DialogEndingOnOk(dialog)) CancelRaytraceOptions(dialog);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gRaytraceEdit.slot < 0) return win32::TRUE;
@@ -526,7 +527,7 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gLumenEdit.slot >= 0) CancelLumenFieldOptions(dialog);
+      if (gLumenEdit.slot >= 0 && !DialogEndingOnOk(dialog)) CancelLumenFieldOptions(dialog);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gLumenEdit.slot < 0) return win32::TRUE;
@@ -841,7 +842,7 @@ win32::INT_PTR SmoothingOptionsDialogProc(win32::HWND dialog, win32::UINT messag
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gSmoothingEdit.slot >= 0) {
+      if (gSmoothingEdit.slot >= 0 && !DialogEndingOnOk(dialog)) {
         Smoothing() = gSmoothingEdit.saved;
         FinishSmoothingOptions(dialog, cancel, 0);
       }
@@ -1135,7 +1136,7 @@ win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gCubeEdit.slot >= 0) {
+      if (gCubeEdit.slot >= 0 && !DialogEndingOnOk(dialog)) {
         EnvironmentSettings& e = *WindowEnvironment(gCubeEdit.slot);
         std::memcpy(e.cubeFaces, gCubeEdit.saved, sizeof gCubeEdit.saved);
         std::memcpy(e.faceIntensities, gCubeEdit.savedIntensities, sizeof gCubeEdit.savedIntensities);

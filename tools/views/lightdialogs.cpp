@@ -25,6 +25,7 @@
 #include "render/displaydriver.h"
 #include "render/hooks.h"
 #include "render/kernellights.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
@@ -1167,7 +1168,7 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel,
       // the preview's kernel lights and the sliders let go.
-      if (gLpEdit.slot >= 0 && gEditedLight) CancelLightParameters(dialog);
+      if (gLpEdit.slot >= 0 && gEditedLight && !DialogEndingOnOk(dialog)) CancelLightParameters(dialog);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gLpEdit.slot < 0 || !gEditedLight) return win32::TRUE;
@@ -1484,7 +1485,7 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gGlowEdit.open && gEditedLight) CancelGlowOptions(dialog);
+      if (gGlowEdit.open && gEditedLight && !DialogEndingOnOk(dialog)) CancelGlowOptions(dialog);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gGlowEdit.open || !gEditedLight) return win32::TRUE;

@@ -20,6 +20,7 @@
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
@@ -377,7 +378,7 @@ win32::INT_PTR SunDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gSun.open) CloseSunDialog(dialog, cancel);
+      if (gSun.open && !DialogEndingOnOk(dialog)) CloseSunDialog(dialog, cancel);
       return win32::FALSE;
     case win32::WM_COMMAND: {
       if (!gSun.open) return win32::TRUE;
@@ -570,7 +571,7 @@ win32::INT_PTR GeographicPositionDialogProc(win32::HWND dialog, win32::UINT mess
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel,
       // the city database let go.
-      if (gGeo.open) {
+      if (gGeo.open && !DialogEndingOnOk(dialog)) {
         gCityListBy = gGeo.savedListBy;
         EndGeographic(dialog, cancel);
       } else {
@@ -879,7 +880,7 @@ win32::INT_PTR AddCityDialogProc(win32::HWND dialog, win32::UINT message, win32:
     }
     case win32::WM_DESTROY:
       // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
-      if (gAddCity.open) {
+      if (gAddCity.open && !DialogEndingOnOk(dialog)) {
         gAddCity.work = gAddCity.saved;
         gCityListBy = gAddCity.savedListBy;
         EndAddCity(dialog, cancel, 2);
