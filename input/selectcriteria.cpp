@@ -23,6 +23,7 @@
 #include "platform/win32/user.h"
 #include "render/swatches.h"
 #include "symbols/libraries.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
@@ -554,6 +555,7 @@ struct SymbolDialog {
   SymbolInstanceCriteria saved{};
   std::vector<std::string> libraries;    // the library list's rows
   std::vector<std::string> definitions;  // the definition list's rows
+  bool copied = false;                    // `saved` holds the criteria as the dialog found them
 };
 SymbolDialog gSymbol;
 
@@ -688,6 +690,7 @@ void OpenSymbolDialog(DialogPtr d) {
     std::memcpy(gSymbol.saved.libraries[++gSymbol.saved.lastLibrary], s.libraries[i], kCriteriaSymbolNameSize);
   for (std::int16_t i = 0; i <= s.lastDefinition; ++i)
     std::memcpy(gSymbol.saved.definitions[++gSymbol.saved.lastDefinition], s.definitions[i], kCriteriaSymbolNameSize);
+  gSymbol.copied = true;
   ListSymbolLibraryNames(gCriteriaWindow, AddName, &gSymbol.libraries);
   FillList(d, kItemLibraryList, gSymbol.libraries, s.libraries, s.lastLibrary);
   BuildDefinitionList(d);
@@ -857,6 +860,10 @@ win32::INT_PTR SelectionCriteriaDialogProc(win32::HWND dialog, win32::UINT messa
       }
       OpenCriteriaDialog(dialog);
       return win32::TRUE;
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gCriteria.edited && gCriteria.dialog == dialog && !DialogEndingOnOk(dialog)) CancelCriteriaDialog(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gCriteria.edited || gCriteria.dialog != dialog) return win32::TRUE;
       CriteriaCommand(dialog, static_cast<std::int16_t>(win32::LOWORD(wParam)));
@@ -922,6 +929,14 @@ win32::INT_PTR SymbolCriteriaDialogProc(win32::HWND dialog, win32::UINT message,
     case win32::WM_INITDIALOG:
       OpenSymbolDialog(dialog);
       return win32::TRUE;
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      // One whose opening stopped before its copy was whole only lets go of it.
+      if (gSymbol.edited && gSymbol.copied && !DialogEndingOnOk(dialog))
+        CancelSymbolDialog(dialog);
+      else if (gSymbol.edited)
+        EndSymbolDialog(dialog, cancel);
+      return win32::FALSE;
     case win32::WM_COMMAND:
       if (gDialogOpening || !gSymbol.edited) return win32::TRUE;
       SymbolCommand(dialog, static_cast<std::int16_t>(win32::LOWORD(wParam)),

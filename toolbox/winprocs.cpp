@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/checkedcasts.h"
@@ -815,40 +816,49 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // ---------------------------------------------------------------------------------------------
 // Dialog items
 
+// The item's icon or picture; one that finds no memory is left undrawn this time rather than
+// unwinding through the dialog's modal loop, which would leave the dialog half gone.
+void PaintPictureItem(HWND window, HDC dc) {
+  std::string text = WindowText(window);
+  std::string what = text.empty() ? std::string() : text.substr(1);
+  HWND dialog = ItemDialog(window);
+  if (what.compare(0, 5, "Icon_") == 0) {
+    int number = std::atoi(what.c_str() + 5);
+    std::int16_t level = GetDialogLevel(dialog);
+    if (number >= 0 && number <= 2) {
+      bool ownIcon = level >= 0 && gDialogLevels[level].dialogProc == MessageBoxDialogProc;
+      if (level >= 0 && !ownIcon) {
+        LPCSTR names[] = {IDI_HAND, IDI_ASTERISK, IDI_EXCLAMATION};
+        HICON icon = LoadIconA(nullptr, names[number]);
+        if (icon) DrawIcon(dc, 0, 0, icon);
+      }
+    } else if (IconHandle icon = GetIcon(static_cast<std::int16_t>(number))) {
+      RECT r;
+      GetWindowRect(window, &r);
+      POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+      ScreenToClient(dialog, &corners[0]);
+      ScreenToClient(dialog, &corners[1]);
+      Rect item{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+      if (item.right - item.left > 32 || item.bottom - item.top > 32) {
+        int cx = (item.left + item.right) / 2;
+        int cy = (item.top + item.bottom) / 2;
+        item = Rect{cx - 16, cy - 16, cx + 16, cy + 16};
+      }
+      PlotIcon(&item, icon);
+    }
+  } else if (!what.empty()) {
+    DrawPictureResource(window, dc, std::atoi(what.c_str()));
+  }
+}
+
 LRESULT PictureItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      std::string text = WindowText(window);
-      std::string what = text.empty() ? std::string() : text.substr(1);
-      HWND dialog = ItemDialog(window);
-      if (what.compare(0, 5, "Icon_") == 0) {
-        int number = std::atoi(what.c_str() + 5);
-        std::int16_t level = GetDialogLevel(dialog);
-        if (number >= 0 && number <= 2) {
-          bool ownIcon = level >= 0 && gDialogLevels[level].dialogProc == MessageBoxDialogProc;
-          if (level >= 0 && !ownIcon) {
-            LPCSTR names[] = {IDI_HAND, IDI_ASTERISK, IDI_EXCLAMATION};
-            HICON icon = LoadIconA(nullptr, names[number]);
-            if (icon) DrawIcon(dc, 0, 0, icon);
-          }
-        } else if (IconHandle icon = GetIcon(static_cast<std::int16_t>(number))) {
-          RECT r;
-          GetWindowRect(window, &r);
-          POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-          ScreenToClient(dialog, &corners[0]);
-          ScreenToClient(dialog, &corners[1]);
-          Rect item{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-          if (item.right - item.left > 32 || item.bottom - item.top > 32) {
-            int cx = (item.left + item.right) / 2;
-            int cy = (item.top + item.bottom) / 2;
-            item = Rect{cx - 16, cy - 16, cx + 16, cy + 16};
-          }
-          PlotIcon(&item, icon);
-        }
-      } else if (!what.empty()) {
-        DrawPictureResource(window, dc, std::atoi(what.c_str()));
+      try {
+        PaintPictureItem(window, dc);
+      } catch (const std::bad_alloc&) {
       }
       EndPaint(window, &ps);
       return 0;

@@ -28,6 +28,7 @@
 #include "model/windowupdates.h"
 #include "platform/win32/gdi.h"
 #include "symbols/pickable.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/pictures.h"
@@ -798,6 +799,11 @@ win32::INT_PTR ObjectsDialogProc(win32::HWND dialog, win32::UINT message, win32:
       SelIText(dialog, kItemObjectName, 0, 32767);
       return win32::FALSE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): the
+      // model back as Cancel puts it.
+      if (gObjects.dialog == dialog) EndObjectsDialog(dialog, DialogEndingOnOk(dialog) ? ok : cancel);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gIgnoreDialogCommands) return win32::TRUE;
       auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

@@ -129,6 +129,8 @@ void RemoveDialogPopups(DialogPtr dialog) {
   for (std::int16_t s : slots) RemoveDialogPopup(dialog, s);
 }
 
+std::size_t CountDialogPopups() { return PopupRecords().size(); }
+
 std::int16_t GetDialogPopup(DialogPtr dialog, std::int16_t slot, MenuHandle* menu, Rect* box,
                             std::int16_t* titleItem, std::int16_t* menuId) {
   PopupRecord* r = FindPopupRecord(dialog, slot);

@@ -4,6 +4,7 @@
 // here by dialog and slot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int1
 void RemoveDialogPopup(DialogPtr dialog, std::int16_t slot);
 // Every pop-up of the dialog.
 void RemoveDialogPopups(DialogPtr dialog);
+// The pop-ups installed, of every dialog: none once every dialog has ended.
+std::size_t CountDialogPopups();
 // Any output may be null; 0, or -1 when the slot has no pop-up.
 std::int16_t GetDialogPopup(DialogPtr dialog, std::int16_t slot, MenuHandle* menu, Rect* box,
                             std::int16_t* titleItem, std::int16_t* menuId);

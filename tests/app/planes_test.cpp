@@ -434,7 +434,7 @@ TEST_F(PlanesDialog, SortOrdersByLettersThenLowerCaseAndCancelPutsTheListBack) {
   Add("Alpha", 1);
   Add("alpha", 2);
   Named()->currentItem = 0;
-  Run({[](DialogPtr d) { ClickItem(d, 10); }, [](DialogPtr) { host::headless::PressKey(win32::VK_RETURN); }});
+  Run({[](DialogPtr d) { ClickItem(d, 10); }, [](DialogPtr d) { ClickItem(d, 1); }});
   EXPECT_EQ(Name(0), "alpha");
   EXPECT_EQ(Name(1), "Alpha");
   EXPECT_EQ(Name(2), "beta");
@@ -450,7 +450,7 @@ TEST_F(PlanesDialog, SortOrdersByLettersThenLowerCaseAndCancelPutsTheListBack) {
   Add("zed", 0);
   Add("\xE9" "clair", 1);
   Add("dome", 2);
-  Run({[](DialogPtr d) { ClickItem(d, 10); }, [](DialogPtr) { host::headless::PressKey(win32::VK_RETURN); }});
+  Run({[](DialogPtr d) { ClickItem(d, 10); }, [](DialogPtr d) { ClickItem(d, 1); }});
   ASSERT_EQ(Named()->lastIndex, 5);
   EXPECT_EQ(Name(3), "dome");
   EXPECT_EQ(Name(4), "\xE9" "clair");

@@ -19,6 +19,7 @@
 #include "model/operationsettings.h"
 #include "model/toolsettings.h"
 #include "model/picklist.h"
+#include "model/redrawsettings.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windowupdates.h"
@@ -311,6 +312,19 @@ std::string Layers(Sweep& s) {
   for (std::int16_t i = 0; i <= l->lastLayer; ++i) out += std::string(l->layers[i].name) + "," + std::to_string(l->layers[i].flags) + ";";
   return out;
 }
+
+// A record's bytes, in hexadecimal.
+template <class T>
+std::string RecordDigest(const T& record) {
+  std::string out;
+  char two[3];
+  for (std::size_t i = 0; i < sizeof record; ++i) {
+    std::snprintf(two, sizeof two, "%02x", reinterpret_cast<const unsigned char*>(&record)[i]);
+    out += two;
+  }
+  return out;
+}
+std::string RedrawDigest(Sweep& s) { return RecordDigest(*s.Window().redrawSettings); }
 
 // The layer list as it was before a run of a road that changes it (the Layers dialog
 // takes no step of the journal).
@@ -678,6 +692,13 @@ const Road kRoads[] = {
      .back = [](Sweep&) {},
      .extra = Layers,
      .runs = 12,
+     .changes = false},
+    {.name = "Display > Redraw Buffers...: Active, Cancel",
+     .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("Display", {17}); }, {{2999, 4}, {2999, cancel}}); },
+     .back = [](Sweep&) {},
+     // Dense enough to refuse the memory of the dialog's picture as it is drawn.
+     .extra = RedrawDigest,
+     .runs = 300,
      .changes = false},
     {.name = "Macro Transformations... Definition: a new step, Cancel",
      .scene = ThreeStepMacro,

@@ -8,6 +8,7 @@
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
@@ -319,6 +320,13 @@ win32::INT_PTR FogDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (s.open && !DialogEndingOnOk(dialog)) {
+        std::memcpy(s.layer->parameters, s.saved, sizeof s.saved);
+        FinishFogDialog(dialog, cancel, 2);
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

@@ -17,6 +17,7 @@
 #include "model/shaderlayer.h"
 #include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"
@@ -253,6 +254,19 @@ void FinishImageDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   s.reference = nullptr;
   SetDialogResult(FindDialogLevel(d), result);
   EndDialogOnItem(d, item);
+}
+
+// Cancel: the image reference and the layer's or face's values as the dialog found them.
+void CancelImageDialog(DialogPtr d) {
+  ImageDialogState& s = ID();
+  std::memcpy(s.reference, s.savedReference, kImageMapReferenceSize);
+  if (s.mode == kImageFace)
+    *s.faceScale = s.savedScale;
+  else if (s.layer)
+    std::memcpy(s.layer->parameters + kImageMapReferenceSize, s.savedBlock + kImageMapReferenceSize,
+                sizeof s.savedBlock - kImageMapReferenceSize);
+  // A cube face's options answer 0 for Cancel: 2 is its "Apply To All".
+  FinishImageDialog(d, cancel, s.mode == kImageFace ? 0 : 2);
 }
 
 bool ImagePointIn(DialogPtr d, std::int16_t item, Point p) {
@@ -675,6 +689,10 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (s.open && !DialogEndingOnOk(dialog)) CancelImageDialog(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -689,14 +707,7 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
           FinishImageDialog(dialog, ok, item == kImageApplyAll ? 2 : 1);
           return win32::TRUE;
         case cancel:
-          std::memcpy(s.reference, s.savedReference, kImageMapReferenceSize);
-          if (s.mode == kImageFace)
-            *s.faceScale = s.savedScale;
-          else if (s.layer)
-            std::memcpy(s.layer->parameters + kImageMapReferenceSize, s.savedBlock + kImageMapReferenceSize,
-                        sizeof s.savedBlock - kImageMapReferenceSize);
-          // A cube face's options answer 0 for Cancel: 2 is its "Apply To All".
-          FinishImageDialog(dialog, cancel, s.mode == kImageFace ? 0 : 2);
+          CancelImageDialog(dialog);
           return win32::TRUE;
         case 4:
         case 5:

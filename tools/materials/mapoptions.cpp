@@ -16,6 +16,7 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "render/kernelstart.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
@@ -45,6 +46,7 @@ struct MapOptionsState {
   TextureMapping opening{};
   std::uint8_t openingFlags = 0;
   TextureMapping* savedCurrent = nullptr;
+  bool started = false;  // the options and the current mapping are the dialog's until it ends
   std::int16_t currentField = kMapItemOriginX;
   char currentText[256] = {};
   MappingValueSet parametric{}, other{};
@@ -464,8 +466,17 @@ void FinishMapOptions(DialogPtr d, std::int16_t item, std::int32_t result) {
   RemoveDialogPopups(d);
   gCurrentMapping = s.savedCurrent;
   s.open = false;
+  s.started = false;
   SetDialogResult(FindDialogLevel(d), result);
   EndDialogOnItem(d, item);
+}
+
+// Cancel: the options and the tool's flags as the dialog found them.
+void CancelMapOptions(DialogPtr d) {
+  MapOptionsState& s = gMapOptions;
+  gTextureMapOptions = s.opening;
+  gTextureMapToolFlags = s.openingFlags;
+  FinishMapOptions(d, cancel, 2);
 }
 
 void DrawMapOptionsDialog(DialogPtr d) {
@@ -554,6 +565,7 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
       s.openingFlags = gTextureMapToolFlags;
       s.savedCurrent = gCurrentMapping;
       gCurrentMapping = m;
+      s.started = true;
       // No preview here: cylindrical conversions of the lock leave values as they are.
       std::memset(gMappingFrameBox, 0, sizeof gMappingFrameBox);
       const bool parametric = m->kind == kMappingParametric;
@@ -608,6 +620,11 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
       PositionDialog(d);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end), or one
+      // whose opening stopped part-way: as Cancel.
+      if (s.started && !DialogEndingOnOk(d)) CancelMapOptions(d);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -625,9 +642,7 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
           FinishMapOptions(d, ok, 1);
           return win32::TRUE;
         case cancel:
-          *m = s.opening;
-          gTextureMapToolFlags = s.openingFlags;
-          FinishMapOptions(d, cancel, 2);
+          CancelMapOptions(d);
           return win32::TRUE;
         case kMapItemOriginX:
         case kMapItemOriginY:

@@ -18,6 +18,7 @@
 #include "platform/checkedcasts.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -95,6 +96,17 @@ void FinishRaytraceOptions(DialogPtr dialog, std::int16_t item, std::int32_t res
   EndDialogOnItem(dialog, item);
 }
 
+// Cancel: the five settings as the dialog found them.
+void CancelRaytraceOptions(DialogPtr dialog) {
+  RenderSettings& r = RaytraceSettings();
+  r.maxRecursiveRays = gRaytraceEdit.rays;
+  r.maxPolygonsPerVolume = gRaytraceEdit.polygons;
+  r.maxVolumeDepth = gRaytraceEdit.depth;
+  r.minRayContribution = gRaytraceEdit.contribution;
+  r.antialiasThreshold = gRaytraceEdit.threshold;
+  FinishRaytraceOptions(dialog, cancel, 0);
+}
+
 }  // namespace
 
 std::int16_t ValidateRaytraceField(DialogPtr dialog, std::int16_t item) {
@@ -160,6 +172,10 @@ win32::INT_PTR RaytraceOptionsDialogProc(win32::HWND dialog, win32::UINT message
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gRaytraceEdit.slot >= 0 && !DialogEndingOnOk(dialog)) CancelRaytraceOptions(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gRaytraceEdit.slot < 0) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -178,16 +194,9 @@ win32::INT_PTR RaytraceOptionsDialogProc(win32::HWND dialog, win32::UINT message
           }
           FinishRaytraceOptions(dialog, ok, 1);
           return win32::TRUE;
-        case cancel: {
-          RenderSettings& r = RaytraceSettings();
-          r.maxRecursiveRays = gRaytraceEdit.rays;
-          r.maxPolygonsPerVolume = gRaytraceEdit.polygons;
-          r.maxVolumeDepth = gRaytraceEdit.depth;
-          r.minRayContribution = gRaytraceEdit.contribution;
-          r.antialiasThreshold = gRaytraceEdit.threshold;
-          FinishRaytraceOptions(dialog, cancel, 0);
+        case cancel:
+          CancelRaytraceOptions(dialog);
           return win32::TRUE;
-        }
         default:
           if (item >= kRaytraceRays && item <= kRaytraceThreshold) {
             if (code == win32::EN_SETFOCUS) gRaytraceEdit.focus = item;
@@ -359,6 +368,17 @@ void FinishLumenFieldOptions(DialogPtr dialog, std::int16_t item, std::int32_t r
   EndDialogOnItem(dialog, item);
 }
 
+// Cancel: the render and environment settings and the window's colour as the dialog found them.
+void CancelLumenFieldOptions(DialogPtr dialog) {
+  LumenRender() = gLumenEdit.savedRender;
+  CopyEnvironmentSettings(&gLumenEdit.savedEnvironment, &LumenEnvironment());
+  if (gLumenEdit.projectColourChanged && gWindowRecords[gLumenEdit.slot].colorTable) {
+    SetLumenProjectColour(gWindowRecords[gLumenEdit.slot].colorTable, gLumenEdit.savedProjectColour);
+    InvalidateProjectWindows(gLumenEdit.slot, 1, 0, 0);
+  }
+  FinishLumenFieldOptions(dialog, cancel, 0);
+}
+
 }  // namespace
 
 std::int16_t ReflectionModeOfItem(std::int16_t item) {
@@ -505,6 +525,10 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gLumenEdit.slot >= 0 && !DialogEndingOnOk(dialog)) CancelLumenFieldOptions(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gLumenEdit.slot < 0) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -536,13 +560,7 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
           return win32::TRUE;
         }
         case cancel:
-          r = gLumenEdit.savedRender;
-          CopyEnvironmentSettings(&gLumenEdit.savedEnvironment, &e);
-          if (gLumenEdit.projectColourChanged && gWindowRecords[gLumenEdit.slot].colorTable) {
-            SetLumenProjectColour(gWindowRecords[gLumenEdit.slot].colorTable, gLumenEdit.savedProjectColour);
-            InvalidateProjectWindows(gLumenEdit.slot, 1, 0, 0);
-          }
-          FinishLumenFieldOptions(dialog, cancel, 0);
+          CancelLumenFieldOptions(dialog);
           return win32::TRUE;
         case kLumenTransparencies: toggle(r.flags, kRenderTransparencies); break;
         case kLumenBumps: toggle(r.flags, kRenderBumpMapping); break;
@@ -822,6 +840,13 @@ win32::INT_PTR SmoothingOptionsDialogProc(win32::HWND dialog, win32::UINT messag
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gSmoothingEdit.slot >= 0 && !DialogEndingOnOk(dialog)) {
+        Smoothing() = gSmoothingEdit.saved;
+        FinishSmoothingOptions(dialog, cancel, 0);
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gSmoothingEdit.slot < 0) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -1109,6 +1134,15 @@ win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gCubeEdit.slot >= 0 && !DialogEndingOnOk(dialog)) {
+        EnvironmentSettings& e = *WindowEnvironment(gCubeEdit.slot);
+        std::memcpy(e.cubeFaces, gCubeEdit.saved, sizeof gCubeEdit.saved);
+        std::memcpy(e.faceIntensities, gCubeEdit.savedIntensities, sizeof gCubeEdit.savedIntensities);
+        FinishEnvironmentMaps(dialog, cancel, 0);
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gCubeEdit.slot < 0) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

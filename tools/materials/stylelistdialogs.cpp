@@ -30,6 +30,7 @@
 #include "render/displaydriver.h"
 #include "render/stylestates.h"
 #include "render/swatches.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -1114,6 +1115,11 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
       InstallRenderDialogHooks(MaterialDialogFilter, DoMaterialDialogItem);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than Apply or Cancel (a quit, the memory guard's end): as
+      // Cancel, the changed category written and the lists let go.
+      if (gMaterialEdit.open) FinishMaterialDialog(dialog, DialogEndingOnOk(dialog) ? ok : cancel, 0);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gMaterialEdit.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

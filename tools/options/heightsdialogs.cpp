@@ -14,6 +14,7 @@
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/user.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -305,6 +306,11 @@ win32::INT_PTR HeightsMenuDialogProc(win32::HWND dialog, win32::UINT message, wi
       InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
       heights::Open(dialog);
       PositionDialog(dialog);
+      return win32::FALSE;
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): the list
+      // back as Cancel puts it, its copy freed.
+      if (heights::gState.copy) heights::Close(dialog, DialogEndingOnOk(dialog));
       return win32::FALSE;
     case win32::WM_COMMAND:
       if (gIgnoreDialogCommands) return win32::TRUE;

@@ -13,6 +13,7 @@
 #include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
+#include "ui/popups.h"
 
 namespace {
 
@@ -124,11 +125,14 @@ win32::INT_PTR RunOptionDialog(const OptionDialog& options, win32::HWND dialog, 
       // Ended by another road than OK or Cancel (a quit, the memory guard's end, the modal
       // loop ending under it): the settings go back and the dialog lets go as after Cancel.
       const std::int16_t level = LevelOf(dialog);
-      if (level < 0 || gDialogLevels[level].state == kDialogEnding) return win32::FALSE;
-      RestoreOptionSettings(dialog);
-      OptionState state{};
-      // A dialog whose opening stopped part-way has nothing of its own to let go.
-      if (options.finish && GetState(dialog, &state) && state.opened) options.finish(dialog, 0);
+      if (level >= 0 && gDialogLevels[level].state != kDialogEnding) {
+        RestoreOptionSettings(dialog);
+        OptionState state{};
+        // An opening stopped part-way has no finish: what it made is let go below.
+        if (options.finish && GetState(dialog, &state) && state.opened) options.finish(dialog, 0);
+      }
+      // The pop-ups the opening installed, whichever road ended it.
+      RemoveDialogPopups(dialog);
       return win32::FALSE;
     }
     default:

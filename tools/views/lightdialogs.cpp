@@ -25,6 +25,7 @@
 #include "render/displaydriver.h"
 #include "render/hooks.h"
 #include "render/kernellights.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
@@ -754,6 +755,14 @@ void FinishLightParameters(DialogPtr d, std::int16_t item, std::int32_t result) 
   EndDialogOnItem(d, item);
 }
 
+// Cancel: the light and the sun as the dialog found them.
+void CancelLightParameters(DialogPtr d) {
+  *gEditedLight = gLpEdit.saved;
+  WindowRecord& w = gWindowRecords[gLpEdit.slot];
+  if (w.lightSettings) w.lightSettings->sunLight = gLpEdit.savedSun;
+  FinishLightParameters(d, cancel, 0);
+}
+
 bool LpCoincident(const LightRecord* l) {
   for (int k = 0; k < 3; ++k)
     if (std::fabs(l->location[k] - l->centreOfInterest[k]) > 1e-6) return false;
@@ -1156,6 +1165,11 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel,
+      // the preview's kernel lights and the sliders let go.
+      if (gLpEdit.slot >= 0 && gEditedLight && !DialogEndingOnOk(dialog)) CancelLightParameters(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gLpEdit.slot < 0 || !gEditedLight) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -1187,13 +1201,9 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           FinishLightParameters(dialog, ok, 1);
           return win32::TRUE;
         }
-        case cancel: {
-          *l = gLpEdit.saved;
-          WindowRecord& w = gWindowRecords[gLpEdit.slot];
-          if (w.lightSettings) w.lightSettings->sunLight = gLpEdit.savedSun;
-          FinishLightParameters(dialog, cancel, 0);
+        case cancel:
+          CancelLightParameters(dialog);
           return win32::TRUE;
-        }
         case kLpShining:
           l->flags ^= kLightShining;
           MarkLightPreviewStale(dialog);
@@ -1393,6 +1403,17 @@ void FinishGlowOptions(DialogPtr d, std::int16_t item, std::int32_t result) {
   EndDialogOnItem(d, item);
 }
 
+// Cancel: the light's glow as the dialog found it.
+void CancelGlowOptions(DialogPtr d) {
+  const LightRecord& s = gGlowEdit.saved;
+  LightRecord* l = gEditedLight;
+  l->glowFallOff = s.glowFallOff;
+  l->glowIntensity = s.glowIntensity;
+  l->glowRadius = s.glowRadius;
+  l->flags = s.flags;
+  FinishGlowOptions(d, cancel, 0);
+}
+
 }  // namespace
 
 std::int16_t ValidateGlowField(DialogPtr dialog, std::int16_t item) {
@@ -1462,6 +1483,10 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gGlowEdit.open && gEditedLight && !DialogEndingOnOk(dialog)) CancelGlowOptions(dialog);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gGlowEdit.open || !gEditedLight) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -1480,15 +1505,9 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
           FinishGlowOptions(dialog, changed ? ok : cancel, changed ? 1 : 0);
           return win32::TRUE;
         }
-        case cancel: {
-          const LightRecord& s = gGlowEdit.saved;
-          l->glowFallOff = s.glowFallOff;
-          l->glowIntensity = s.glowIntensity;
-          l->glowRadius = s.glowRadius;
-          l->flags = s.flags;
-          FinishGlowOptions(dialog, cancel, 0);
+        case cancel:
+          CancelGlowOptions(dialog);
           return win32::TRUE;
-        }
         case kGlowRadiusChoice:
           l->flags |= kLightGlowRadius;
           ShowGlowStates(dialog);

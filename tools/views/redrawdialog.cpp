@@ -17,6 +17,7 @@
 #include "model/windowupdates.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/rect.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
@@ -199,6 +200,13 @@ win32::INT_PTR RedrawBuffersDialogProc(win32::HWND dialog, win32::UINT message, 
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gEditedSettings && !DialogEndingOnOk(dialog)) {
+        *gEditedSettings = gSettingsAtOpening;
+        EndWith(dialog, cancel, 0);
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || !gEditedSettings) return win32::TRUE;
       auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

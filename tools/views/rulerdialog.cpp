@@ -296,6 +296,10 @@ win32::INT_PTR RulerOptionsDialogProc(win32::HWND dialog, win32::UINT message, w
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel: the window was never changed, the edit ends.
+      if (gEdit.slot >= 0) Finish(dialog, cancel, 0);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gDialogOpening || gEdit.slot < 0) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

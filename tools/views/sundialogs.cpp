@@ -20,6 +20,7 @@
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
 #include "platform/win32/user.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/resources.h"
@@ -375,6 +376,10 @@ win32::INT_PTR SunDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gSun.open && !DialogEndingOnOk(dialog)) CloseSunDialog(dialog, cancel);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (!gSun.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
@@ -563,6 +568,16 @@ win32::INT_PTR GeographicPositionDialogProc(win32::HWND dialog, win32::UINT mess
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel,
+      // the city database let go.
+      if (gGeo.open && !DialogEndingOnOk(dialog)) {
+        gCityListBy = gGeo.savedListBy;
+        EndGeographic(dialog, cancel);
+      } else {
+        FreeCityDatabase();  // what an opening stopped part-way had read
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
       if (!gGeo.open) return win32::TRUE;
@@ -863,6 +878,14 @@ win32::INT_PTR AddCityDialogProc(win32::HWND dialog, win32::UINT message, win32:
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gAddCity.open && !DialogEndingOnOk(dialog)) {
+        gAddCity.work = gAddCity.saved;
+        gCityListBy = gAddCity.savedListBy;
+        EndAddCity(dialog, cancel, 2);
+      }
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (!gAddCity.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));

@@ -14,6 +14,7 @@
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "platform/win32/user.h"
+#include "toolbox/dialogending.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -286,6 +287,10 @@ win32::INT_PTR ViewsDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       PositionDialog(dialog);
       return win32::TRUE;
     }
+    case win32::WM_DESTROY:
+      // Ended by another road than OK or Cancel (a quit, the memory guard's end): as Cancel.
+      if (gViews.dialog == dialog) EndViewsDialog(dialog, DialogEndingOnOk(dialog) ? 1 : 2);
+      return win32::FALSE;
     case win32::WM_COMMAND: {
       if (gIgnoreDialogCommands) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
