@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "base/errors.h"
@@ -29,6 +30,35 @@ std::string Describe(win32::HWND w) {
   return std::string("\"") + text + "\" (" + name + ")";
 }
 
+// A press or key the test queued that nothing took: the next test's first window at those
+// pixels (or with the focus) would take it as its own. A release or key-up left behind
+// after a loop ended on the press is what a user leaves too, and nothing takes it as new.
+constexpr win32::UINT kPresses[] = {win32::WM_KEYDOWN,     win32::WM_SYSKEYDOWN,   win32::WM_CHAR,
+                                 win32::WM_SYSCHAR,     win32::WM_LBUTTONDOWN,  win32::WM_LBUTTONDBLCLK,
+                                 win32::WM_RBUTTONDOWN, win32::WM_RBUTTONDBLCLK, win32::WM_MBUTTONDOWN,
+                                 win32::WM_MBUTTONDBLCLK, win32::WM_MOUSEWHEEL, win32::WM_NCLBUTTONDOWN,
+                                 win32::WM_NCLBUTTONDBLCLK, win32::WM_NCRBUTTONDOWN, win32::WM_NCMBUTTONDOWN};
+
+std::string QueuedInput() {
+  for (win32::UINT message : kPresses) {
+    win32::MSG m{};
+    if (!win32::PeekMessageA(&m, nullptr, message, message, win32::PM_NOREMOVE)) continue;
+    if (m.message == win32::WM_QUIT) return "a quit is left in the queue";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04x", static_cast<unsigned>(m.message));
+    return std::string("input is left in the queue (message ") + hex + ")";
+  }
+  return {};
+}
+
+// Takes what QueuedInput found out of the queue, so that only the test that left it fails.
+void DropQueuedInput() {
+  win32::MSG m{};
+  for (win32::UINT message : kPresses)
+    for (int n = 0; n < 1000 && win32::PeekMessageA(&m, nullptr, message, message, win32::PM_REMOVE); ++n)
+      if (m.message == win32::WM_QUIT) break;
+}
+
 bool Has(const std::vector<win32::HWND>& list, win32::HWND w) { return std::find(list.begin(), list.end(), w) != list.end(); }
 
 // Fails the test that has just ended (its fixture torn down) for what it left.
@@ -38,7 +68,14 @@ class AfterEachTest : public ::testing::EmptyTestEventListener {
     // A test reads the errors shown while it ran, not those an earlier test provoked.
     RecordedErrors().clear();
   }
-  void OnTestEnd(const ::testing::TestInfo&) override { ExpectNothingLeft(before_, AllWindows(), "after the test"); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    ExpectNothingLeft(before_, AllWindows(), "after the test");
+    // A started program's queue goes with it; a test program's own queue lives on.
+    if (std::string queued = QueuedInput(); !queued.empty()) {
+      ADD_FAILURE() << "after the test, " << queued;
+      DropQueuedInput();
+    }
+  }
   Found before_;
 };
 

@@ -400,6 +400,14 @@ bool IsEmptySlot(const ObjectRecord& o) {
 
 class ObjectRecords : public ProjectTest {
  protected:
+  // Records go alone through the stream, in today's format as the project writer sets it
+  // first: a project read before leaves the format of its own file.
+  void SetUp() override {
+    ProjectTest::SetUp();
+    gFileByteOrder = kLittleEndianFile;
+    gFileRealFormat = kRealFormatDouble;
+    gFileLongCoordinates = 1;
+  }
   void TearDown() override {
     gFileByteOrder = kLittleEndianFile;
     gFileRealFormat = kRealFormatDouble;

@@ -125,8 +125,12 @@ TEST_F(StyleListDialogsTest, AQuitWhileItIsOpenEndsItAsCancel) {
   user.Add(8010, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
   user.Add(8003, [](win32::HWND d) {
     EXPECT_EQ(CountNamedItems(Styles()), 4);
-    // The new style is current; then the program is told to quit.
+    // The new style is current; the first one is clicked current in its place.
     ClickAt(RowPoint(d, kStylesGridItem, 0));
+  });
+  user.Add(8003, [](win32::HWND) {
+    // The click is taken before the quit: a quit comes ahead of input still queued.
+    EXPECT_EQ(Styles()->currentItem, NamedItemAtPosition(Styles(), 0));
     win32::PostQuitMessage(0);
   });
   EXPECT_EQ(Run(user, 8003), 0);

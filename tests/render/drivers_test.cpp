@@ -605,6 +605,10 @@ TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
     host::headless::PressButton();
     if (PreviewPoll() != 0 || gFilterCalls != 0) failures.push_back("finishing pass");
     host::headless::ReleaseButton();
+    // The press the finishing pass left unread is no step of the dialog's, nor of the next test's.
+    win32::MSG press;
+    while (win32::PeekMessageA(&press, nullptr, win32::WM_MOUSEFIRST, win32::WM_MOUSELAST, win32::PM_REMOVE)) {
+    }
     done = true;
     win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
     return true;

@@ -145,6 +145,10 @@ TEST_F(RenderOptionsDialogTest, LumenFieldOptionsEnableByTypeAndCancelRestoresBo
       }
     }
     dialogtest::ClickItem(d, 8);  // shadows off
+  });
+  // The click is taken before Cancel is posted: a posted command comes ahead of queued input.
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_EQ(r.flags & kRenderShadows, 0u) << "the click turned shadows off";
     win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
   });
   EXPECT_EQ(Run(8052, script), 0);

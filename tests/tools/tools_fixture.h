@@ -16,6 +16,7 @@
 #include "model/picklist.h"
 #include "materials/attributes.h"
 #include "model/colors.h"
+#include "model/generationsettings.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/topology.h"
@@ -47,6 +48,8 @@ class ToolsTest : public ScratchProject {
     gNewObjectStatusOption = 1;
     gExtrusionDirection = 0;
     gOpenSourceSurfaceOption = 0;
+    // 2D Surface derives from each picked entity unless its options say otherwise.
+    gDerivativeSurfaceSource = 0;
     gEnclosureJustification = 1;
     gEnclosureWallWidth = 1;
     gEnclosureTopThickness = 1;
