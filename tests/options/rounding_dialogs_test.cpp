@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "base/errors.h"
 #include "files/objectrecords.h"
 #include "model/picklist.h"
@@ -19,6 +20,7 @@
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
+#include "model/toolsettings.h"
 #include "model/topology.h"
 #include "model/undo.h"
 #include "solids/roundrecord.h"
@@ -26,6 +28,7 @@
 #include "tools/options/querytool.h"
 #include "tools/solids/rounding.h"
 #include "tools/solids/roundingdialogs.h"
+#include "toolbox/resources.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/previewpanes.h"
@@ -244,6 +247,25 @@ TEST_F(RoundingDialogs, ControlledRoundingMakesAnEditableCopyAndUnmarkingMakesIt
   RoundPicked(rounded, {EveryEdge(3), Ok(kRoundingPreview)});
   EXPECT_EQ(Obj(rounded).rounding, nullptr) << "plain again";
   EXPECT_NEAR(std::fabs(ObjectVolume(&Obj(rounded), nullptr)), 1000, 1e-9);
+}
+
+// Query's Object Options on a rounded object whose shape is not planar asks whether to go
+// on; No leaves the object as it was and the busy cursor ended while Query stays open.
+TEST_F(RoundingDialogs, DecliningTheNonPlanarQuestionFromQueryEndsTheBusyCursor) {
+  const std::int32_t box = RoundingBox();
+  RoundPicked(box, {EveryEdge(1), Ok(kRoundingPreview)});
+  const std::int32_t rounded = box + 1;
+  ASSERT_EQ(LastObject(), rounded);
+  ASSERT_NE(Obj(rounded).rounding, nullptr);
+  Obj(rounded).rounding->shape->points[7].z = 12;  // three faces of the shape bend
+  const std::int32_t points = Obj(rounded).lastPoint, last = LastObject();
+  gQueryObject = rounded;
+  int spinning = -1;
+  Run(6005, {Click(6005, 10), Click(2001, cancel), Do(6005, [&](win32::HWND) { spinning = gBusySpinning; }),
+             Cancel(6005)});
+  EXPECT_EQ(spinning, 0) << "the busy cursor is still on";
+  EXPECT_EQ(LastObject(), last);
+  EXPECT_EQ(Obj(rounded).lastPoint, points);
 }
 
 // The pane position of a shape point or of an edge's middle, and its place on the screen.

@@ -7,14 +7,18 @@
 #include <new>
 #include <vector>
 
+#include "input/faceplane.h"
+#include "model/planes.h"
 #include "model/undo.h"
 #include "shell/tooldispatch.h"
 #include "solids/sectionengine.h"
 #include "solids/triangulatecore.h"
+#include "solids/worktables.h"
 #include "tests/model/reported_errors.h"
 #include "tests/outofmemory/refusals.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/place.h"
+#include "tools/generate/insertshape.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/toolstate.h"
 
@@ -211,6 +215,71 @@ TEST_F(OutOfMemory, TriangulationAndSectionTellAFailedListByTheMemoryAlert) {
     }
     EXPECT_GE(refused, 1);
   }
+}
+
+// An opening through a box whose far face has more corners than the polygon buffer
+// holds at first: the buffer must grow there. Refused, the opening stops with the
+// memory alert alone, not with "no face opposite", and the box is as it was.
+TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  // 110 more corners along the bottom's edge from point 0 to point 1, shared by the side face.
+  std::vector<std::int32_t> bottom = {0}, side = {0, 4, 5, 1};
+  for (int i = 1; i <= 110; ++i) {
+    p.push_back({10.0 * i / 111, 0, 0});
+    bottom.push_back(static_cast<std::int32_t>(p.size() - 1));
+  }
+  for (std::int32_t i : {1, 3, 2}) bottom.push_back(i);
+  for (int i = 110; i >= 1; --i) side.push_back(7 + i);
+  const std::int32_t box = BuildObject(p, {bottom, {4, 6, 7, 5}, side, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
+  PairMatesByPoints(object(box));
+  ASSERT_TRUE(AllMated(object(box)));
+  ProjectAll();
+  const std::int32_t top = 1;  // {4, 6, 7, 5}, at z = 10
+  for (const ModelPoint& q : OutlinePoints(object(box), object(box).faces[top].firstOutline)) ASSERT_EQ(q.z, 10);
+  const std::vector<std::vector<double>> before = Model();
+  const std::int32_t journal = *window().journalNewest;
+  auto open = [&](long n) {
+    Prepick(3, box, top);
+    std::int16_t code = 0, kind = 0, closed = 0;
+    SetPlaneToPickedFace(kSlot, box, object(box).faces[top].firstOutline, 207, &code, &kind, &closed);
+    std::vector<ModelPoint> square = {{3, 3, 10}, {3, 7, 10}, {7, 7, 10}, {7, 3, 10}};
+    std::int32_t made = -1;
+    RunStepWithinMemory(kSlot, 207, [&] {
+      refusals::Arm(n, refusals::kBlocks);
+      made = InsertShapeIntoFace(kSlot, square.data(), 3, 1, kind, closed, kInsertOpening, 1);
+    });
+    RestoreReferencePlanes(kSlot, code);
+    return made;
+  };
+  int grownRefused = 0;
+  for (long n = 1; n <= 400; ++n) {
+    SCOPED_TRACE(n);
+    RecordedAlerts().clear();
+    RecordedErrors().clear();
+    const std::int32_t made = open(n);
+    const bool fired = refusals::Fired();
+    refusals::Disarm();
+    ClearPickList(kSlot, picks(), 1);
+    if (!fired) {
+      ASSERT_EQ(made, box) << ::testing::PrintToString(Errors());
+      EXPECT_GT(object(box).lastFace, 5) << "the opening was cut";
+      break;
+    }
+    if (made == box) {  // a block it does without: the opening was cut all the same
+      UndoBackTo(journal);
+      ClearPickList(kSlot, picks(), 1);
+      EXPECT_EQ(Model(), before);
+      continue;
+    }
+    const std::vector<MemoryErrorReport> shown = MemoryAlerts();
+    ASSERT_EQ(shown.size(), 1u) << "the memory alert, once";
+    grownRefused += shown[0].b == kTablePolygonBuffers;
+    EXPECT_EQ(Errors(), std::vector<int>{}) << "nothing but the alert";
+    EXPECT_EQ(Model(), before);
+    EXPECT_EQ(*window().journalNewest, journal);
+  }
+  EXPECT_GE(grownRefused, 1) << "the buffer's growth was refused";
 }
 
 }  // namespace

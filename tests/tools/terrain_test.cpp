@@ -378,6 +378,28 @@ TEST_F(TerrainTest, AbortEndsQuietly) {
   EXPECT_EQ(picks()->last, -1);
 }
 
+// Stepping the block's top: a face between two levels keeps the lower one, even where
+// its neighbour has collapsed (an edge of no length once every face stands on its level);
+// only faces on one level move for such a neighbour.
+TEST_F(TerrainTest, AFaceBetweenTwoLevelsKeepsTheLowerBesideACollapsedFace) {
+  // Face 0 runs from level 48 (x = 0) up to 96 (x = 10); face 1 shares its edge at x = 0
+  // and has a second point on that edge's start, so it collapses there.
+  const std::int32_t block = BuildObject(
+      {{0, 0, 48}, {0, 10, 48}, {10, 10, 96}, {10, 0, 96}, {0, 0, 48}, {-10, 5, 48}}, {{0, 1, 2, 3}, {1, 0, 4, 5}});
+  ObjectRecord& o = object(block);
+  PairMatesByPoints(o);
+  ASSERT_GE(o.segments[0].mate, 0);
+  o.faces[0].faceWord = o.faces[1].faceWord = 1;  // both belong to the top
+  double levels[] = {0, 48, 96};
+  double* const savedList = gTerrainHeightList;
+  const std::int32_t savedLast = gTerrainHeightLast;
+  gTerrainHeightList = levels, gTerrainHeightLast = 2;
+  SetStepHeights(kSlot, block);
+  gTerrainHeightList = savedList, gTerrainHeightLast = savedLast;
+  for (const ModelPoint& p : OutlinePoints(o, o.faces[0].firstOutline)) EXPECT_EQ(p.z, 48) << p.x << ", " << p.y;
+  for (const ModelPoint& p : OutlinePoints(o, o.faces[1].firstOutline)) EXPECT_EQ(p.z, 48) << p.x << ", " << p.y;
+}
+
 class TerrainPreparation : public TerrainTest {
  protected:
   // Prepares the contours picked (with their group links) over the site, in its plane.
