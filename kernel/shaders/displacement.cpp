@@ -738,7 +738,7 @@ int BumpRange(double q, int32_t low, int32_t high, int32_t flags) {
 // t on the third; (u, v) only decide the repeat limits.
 float BumpMapHeight(double u, double v, const void* p) {
     auto* d = static_cast<const BumpMapDerived*>(p);
-    const int call = gBumpMapCalls++;
+    const int call = gBumpMapCalls;
     bool clamped = false;
     if (!(d->flags & kLwImageUnlimitedS)) {
         int answer = BumpRange(u, d->range.s_low, d->range.s_high, d->flags);
@@ -754,6 +754,8 @@ float BumpMapHeight(double u, double v, const void* p) {
     const float keep_s = s.s, keep_t = s.t;
     if (call == 1) s.s += d->step_s;
     if (call == 2) s.t -= d->step_t;
+    // Only a lookup counts: a flat call leaves the next one at the sample.
+    gBumpMapCalls++;
     float value = 0.0f;
     if ((d->flags & kLwImagePointSampling) || clamped) {
         LwTextureSample(&value, 1, d->image);

@@ -83,5 +83,5 @@ void LwPrepareRough(LwRoughBlock* b, float frequency);
 // h multiplied by sum another sharpness - 1 times (none below 2).
 float LwSharpen(float h, float sum, int sharpness);
 
-// Height calls of "wrapped bump map" since its last normal began.
+// Image lookups of "wrapped bump map" since its last normal began.
 int LwBumpMapCallCount();

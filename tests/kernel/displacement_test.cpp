@@ -909,6 +909,17 @@ TEST_F(DisplacementTest, BumpMapsDifferenceNeighbouringTexels) {
     EXPECT_VECTOR(Shade(bump), expected[0], expected[1], expected[2], 1e-5f);
     At(0.7f, t);  // 1.4 lies beyond the one repeat
     EXPECT_VECTOR(Shade(bump), 0, 0, 1, 0);
+    EXPECT_EQ(LwBumpMapCallCount(), 0);
+    // Just left of the range: the first and third calls are flat and count
+    // nothing, so the second one, the only lookup, reads the sample's own texel.
+    Set(bump, {"scale", R, 1.0f});
+    const float edge = -0.005f;
+    At(edge, t);
+    float left[3] = {-0.01f * 0.01f * texel(edge, t), 0, 0.0001f};
+    Unit(left);
+    EXPECT_VECTOR(Shade(bump), left[0], left[1], left[2], 1e-5f);
+    EXPECT_EQ(LwBumpMapCallCount(), 1);
+    EXPECT_NE(texel(edge, t), texel(edge + 0.25f, t));
 
     // No image, an id naming nothing, or no size: flat.
     struct Flat {

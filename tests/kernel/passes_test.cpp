@@ -194,6 +194,35 @@ TEST_F(Passes, AnEdgeBehindANearerTriangle) {
     }
 }
 
+TEST_F(Passes, AnEdgeCrossingAVertexLeavesNoDotThere) {
+    // The near triangle's left edge passes over the far triangle's lower
+    // left corner, so both far edges from that corner cross it at their
+    // start: that adds no split, and no line without length is drawn.
+    const float eye[3] = {0, 0, 10}, target[3] = {0, 0, 0};
+    const float up[3] = {0, 1, 0};
+    LiSetCamera(eye, target, up, 1, 45);
+    LwUpdateEnvironment();
+    const float far_points[9] = {-2, -1, 0, 2, -1, 0, 0, 2, 0};
+    const float near_points[9] = {-1.6f, -3, 2, 1, 0, 2, -1.6f, 3, 2};
+    for (const int drawn : {8, 9}) {
+        SCOPED_TRACE(drawn);
+        LiPrimitive* far_triangle = Triangle(far_points);
+        LiPrimitive* near_triangle = Triangle(near_points);
+        LiSetPrimitiveTwoSided(far_triangle, 1);
+        LiSetPrimitiveTwoSided(near_triangle, 1);
+        LiSetRenderOption(6, &drawn);
+        h.lines.clear();
+        HiddenLines({far_triangle, near_triangle});
+        for (const auto& l : h.lines) {
+            const float length = std::hypot(l.b[0] - l.a[0], l.b[1] - l.a[1]);
+            EXPECT_GT(length, 1e-3f) << l.a[0] << "," << l.a[1] << " kind " << l.kind;
+        }
+        EXPECT_FALSE(h.lines.empty());
+        LiDeletePrimitive(far_triangle);
+        LiDeletePrimitive(near_triangle);
+    }
+}
+
 TEST_F(Passes, SharedEdgesOfOneMeshAreMatched) {
     const float points[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     const int counts[2] = {3, 3}, indices[6] = {0, 1, 2, 0, 2, 3};

@@ -1032,6 +1032,30 @@ TEST_F(RayTraceTest, RayCastShadowsFromASpotLight) {
     EXPECT_LT(std::abs(Grey(lit) - Grey(shaded)), 20);
 }
 
+// A query between renders builds the octree and its polygons of the curved
+// primitives; the wire-frame and hidden-line render gives them back first.
+TEST_F(RayTraceTest, WireAndHiddenLinesLeaveNoTemporaryPolygons) {
+    GoldenScene(true);
+    h.lines.clear();
+    h.polylines.clear();
+    ASSERT_EQ(Render(kRenderWireAndHidden), 0);
+    const auto lines = h.lines.size(), polylines = h.polylines.size();
+    ASSERT_GT(lines + polylines, 0u);
+    const long blocks = h.live_blocks;
+    ASSERT_EQ(Render(kRenderFullRay), 0);
+    const float origin[3] = {3.5f, -5.0f, 3.2f}, direction[3] = {-3.5f, 5.0f, -2.9f};
+    LwIntersectScene(origin, direction, 0, 1e9, nullptr);
+    ASSERT_TRUE(LwOctreeBuilt());
+    ASSERT_GT(h.live_blocks, blocks);
+    h.lines.clear();
+    h.polylines.clear();
+    ASSERT_EQ(Render(kRenderWireAndHidden), 0);
+    EXPECT_FALSE(LwOctreeBuilt());
+    EXPECT_EQ(h.live_blocks, blocks);
+    EXPECT_EQ(h.lines.size(), lines);
+    EXPECT_EQ(h.polylines.size(), polylines);
+}
+
 TEST_F(RayTraceTest, InterruptionAndRefusedMemory) {
     GoldenScene(true);
     LiSetCheckInterval(kRenderPreviewRay, 0, 1);
@@ -1054,6 +1078,7 @@ TEST_F(RayTraceTest, InterruptionAndRefusedMemory) {
         Render(kRenderFullRay);
         h.fail_after = -1;
         EXPECT_FALSE(LwOctreeBuilt()) << k;
+        EXPECT_EQ(h.images_ended, h.images_begun) << k;  // a refused start too
     }
     EXPECT_GT(h.refusals, 0);
 }

@@ -233,6 +233,38 @@ TEST_F(Instances, WaitingReferenceBindsToTheFirstDefinitionOfItsName) {
   EXPECT_EQ(ReferenceTableOf(kSlot)->entries[waiting].libraryIndex, lib);
 }
 
+TEST_F(Instances, ReopeningBindsToTheFirstOfTwoDefinitionsOfOneName) {
+  // A file holding two live definitions of one name: written with two names,
+  // then the second renamed in the bytes.
+  const std::int16_t lib = NewLibrary("Twins.qlb");
+  ScratchCube();
+  ASSERT_EQ(WriteLevel(lib, -1, 0, "Cube"), 0);
+  ASSERT_EQ(WriteLevel(lib, -1, 0, "Cubf"), 1);
+  std::int16_t bound = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Twins.qlb", "Cube", &bound), 0);
+  ASSERT_EQ(ReferenceTableOf(kSlot)->entries[bound].definitionIndex, 0);
+  ASSERT_EQ(UnloadSymbolLibrary(kSlot, lib, false), 0);
+  Bytes bytes = ReadLibraryBytes(PathOf("Twins.qlb"));
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t at = text.find(std::string("Cubf\0", 5));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(text.find(std::string("Cubf\0", 5), at + 1), std::string::npos);
+  bytes[at + 3] = 'e';
+  WriteLibraryBytes(PathOf("Twins.qlb"), bytes);
+  // One entry bound before the library went, one still waiting for it.
+  std::int16_t waiting = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Twins.qlb", "Cube", &waiting), 0);
+  ASSERT_EQ(LoadSymbolLibrary(kSlot, folder_, "Twins.qlb", true, false), 0);
+  const std::int16_t now = LibraryTableOf(kSlot)->currentLibrary;
+  ASSERT_EQ(OpenLibrary(kSlot, now)->lastDefinition, 1);
+  ASSERT_STREQ(OpenLibrary(kSlot, now)->definitions[1].name, "Cube");
+  for (std::int16_t entry : {bound, waiting}) {
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(ReferenceTableOf(kSlot)->entries[entry].libraryIndex, now);
+    EXPECT_EQ(ReferenceTableOf(kSlot)->entries[entry].definitionIndex, 0);
+  }
+}
+
 TEST_F(Instances, StyleOnlyADefinitionDecalUsesCountsAsUsed) {
   SymbolLevel& v = ShownCubeLevel();
   ASSERT_GT(v.objectCount, 0);
