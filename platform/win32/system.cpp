@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<bool> gVirtualClock{false};
 std::atomic<DWORD> gVirtualTicks{0};
+std::atomic<DWORD> gVirtualStep{0};
 
 std::string& CommandLine() {
   static std::string* line = new std::string;  // never destroyed: GetCommandLineA's text lives for the run
@@ -61,7 +62,7 @@ std::string AbsoluteHost(const std::string& given) {
 }  // namespace
 
 DWORD GetTickCount() {
-  if (gVirtualClock.load()) return gVirtualTicks.load();
+  if (gVirtualClock.load()) return gVirtualTicks.fetch_add(gVirtualStep.load());
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
@@ -74,6 +75,8 @@ void SetVirtualTickCount(bool enabled, DWORD start) {
 }
 
 void AdvanceVirtualTicks(DWORD milliseconds) { gVirtualTicks.fetch_add(milliseconds); }
+
+void SetVirtualTickStep(DWORD milliseconds) { gVirtualStep.store(milliseconds); }
 
 bool IsVirtualTickCountEnabled() { return gVirtualClock.load(); }
 

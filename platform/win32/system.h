@@ -12,6 +12,9 @@ DWORD GetTickCount();
 // AdvanceVirtualTicks, so that tests of delays are exact.
 void SetVirtualTickCount(bool enabled, DWORD start);
 void AdvanceVirtualTicks(DWORD milliseconds);
+// While the virtual clock is on, every reading moves it on by this much (0: it stands),
+// so that a loop that waits on the clock sees time pass whatever the machine's load.
+void SetVirtualTickStep(DWORD milliseconds);
 bool IsVirtualTickCountEnabled();
 
 // The platform reports itself as Windows NT 4.0 (build 1381): top bit clear, major 4,

@@ -1,12 +1,9 @@
 // Drag feedback in the started program: transformation drags with their selection
 // previews, the height drag of a new object and the Set View drag, driven by scripted
 // and posted input in a top view of Untitled-1 at 10 pixels to the unit.
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "base/units.h"
@@ -271,15 +268,9 @@ TEST_F(DragFeedback, ABoxStandingForASlowFigureIsDrawnBackByAWindowUpdate) {
   SetPort(w.window);
   Point mouse{};
   GetMouse(&mouse);
-  // The clock runs fast while the figure is made; when the drawing first looks at the
-  // mouse, the user moves it.
-  std::atomic<bool> running{true};
-  std::thread clock([&running] {
-    while (running) {
-      win32::AdvanceVirtualTicks(2000);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  // Every look at the clock finds two seconds gone while the figure is made; when the
+  // drawing first looks at the mouse, the user moves it.
+  win32::SetVirtualTickStep(2000);
   bool moved = false;
   const Point away = Global(Point{static_cast<std::int16_t>(mouse.h + 9), static_cast<std::int16_t>(mouse.v + 9)});
   host::headless::SetPollHandler([&] {
@@ -287,8 +278,7 @@ TEST_F(DragFeedback, ABoxStandingForASlowFigureIsDrawnBackByAWindowUpdate) {
     moved = true;
   });
   DrawDynamicPreview(slot_, 0, 2, 1, mouse.h, mouse.v);
-  running = false;
-  clock.join();
+  win32::SetVirtualTickStep(0);
   host::headless::SetPollHandler(nullptr);
   ASSERT_EQ(*b.lastCell, -2) << "the box stands for the figure";
   EXPECT_NE(DrawingPixels(), clean);
