@@ -233,6 +233,13 @@ void DrawDefinitionThumbnail(const std::uint8_t* block, std::int32_t size, const
     FillRect(rect, &qd.gray);
     return;
   }
+  // A cell outside what is being painted is not worth the world and the copy.
+  GrafPtr current = nullptr;
+  GetPort(&current);
+  if (current && !win32::RectInRegion(GetPortVisRgn(current), rect)) {
+    FillRect(rect, &qd.gray);
+    return;
+  }
   CGrafPtr port = nullptr;
   win32::HDC dc = nullptr;
   GetGWorld(&port, &dc);
