@@ -208,6 +208,11 @@ std::int32_t DoDialogBox(WindowPtr parent) {
   win32::WORD name = level.dialogId == 0 ? 65001 : MapResourceId(static_cast<std::int16_t>(level.dialogId));
   const win32::INT_PTR ended = win32::DialogBoxParamA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(name),
                                                      parent, GuardedDialogProc, static_cast<win32::LPARAM>(level.dialogId));
+  if (level.state == kDialogRecordRefused) {
+    // Never made: told once, and answered as Cancel.
+    ReportMemoryError(level.dialogId, 0);
+    level.result = cancel;
+  }
   if (level.result != kNoResult) return level.result;
   return ended >= 0 ? static_cast<std::int32_t>(ended) : -1;
 }

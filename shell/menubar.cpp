@@ -336,10 +336,19 @@ void RebuildWindowsMenu() {
   if (old) {
     SetItemCmd(old, 3, 0);
     DeleteMenu(kWindowsMenu);
-    DisposeMenu(old);
   }
+  if (InsertMenu(menu, kHeightsMenu) != 0) {
+    // The new one could not be installed: the old one goes back in its place.
+    DisposeMenu(menu);
+    if (old) {
+      InsertMenu(old, kHeightsMenu);
+      HangSubmenu(old, 3, kTileWindowsMenu);
+    }
+    keepOld();
+    return;
+  }
+  if (old) DisposeMenu(old);
   gMenuHandles[kWindowsMenuIndex] = menu;
-  InsertMenu(menu, kHeightsMenu);
   HangSubmenu(menu, 3, kTileWindowsMenu);
   if (gCurrentWindow < 0) {
     EnableRange(menu, 1, 15, false);

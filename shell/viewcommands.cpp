@@ -24,6 +24,7 @@
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "platform/win32/user.h"
+#include "render/renderrun.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
 #include "shell/conewindow.h"
@@ -363,7 +364,9 @@ void DoDisplayMenu(std::int16_t item) {
         else
           FinishShadedRender(slot, &r, code);
         gRegionRender = 0;
-        gWindowRecords[slot].recomputeDisplay = 0;
+        // A picture cut short for memory (told already) is not kept as whole: the next
+        // update computes the window again.
+        gWindowRecords[slot].recomputeDisplay = RenderEndedShort(slot) ? 1 : 0;
       } else {
         w.recomputeDisplay = 1;
         InvalidateDrawing(slot);

@@ -39,6 +39,8 @@ constexpr std::int32_t kDialogInitialising = 1;
 constexpr std::int32_t kDialogRunning = 2;
 constexpr std::int32_t kDialogDefaultProcessing = 3;
 constexpr std::int32_t kDialogEnding = 4;
+// Its window could not have its record: the window was never made (memory refused).
+constexpr std::int32_t kDialogRecordRefused = 5;
 
 constexpr int kDialogLevels = 10;
 extern std::int16_t gDialogDepth;  // -1 when no dialog runs

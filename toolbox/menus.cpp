@@ -298,6 +298,10 @@ InstalledMenu* Register(MenuHandle menu, std::int32_t submenu, w::HMENU parent) 
   m->submenu = submenu;
   m->parent = parent;
   m->records = NewHandleClear(static_cast<std::uint32_t>((ItemCount(m->items) + 1) * sizeof(MenuItemRecord)));
+  if (!m->records) {
+    delete m;
+    return nullptr;
+  }
   m->next = InstalledHead();
   SetInstalledHead(m);
   LoadKeyEquivalents(m->id);
@@ -556,11 +560,11 @@ void AppendMenu(MenuHandle menu, ConstStr255Param text) {
   if (InstalledMenu* m = FindInstalled(menu)) GrowRecords(m, ItemCount(list) + 1);
 }
 
-void InsertMenu(MenuHandle menu, std::int16_t beforeId) {
+std::int16_t InsertMenu(MenuHandle menu, std::int16_t beforeId) {
   w::HMENU list = MenuItemList(menu);
-  if (!list) return;
-  Register(menu, 0, nullptr);
-  if (beforeId == -1) return;
+  if (!list) return memFullErr;  // the menu was never made
+  if (!Register(menu, 0, nullptr)) return memFullErr;
+  if (beforeId == -1) return 0;
   w::HMENU bar = MenuBar();
   if (bar) {
     int position = w::GetMenuItemCount(bar);
@@ -584,6 +588,7 @@ void InsertMenu(MenuHandle menu, std::int16_t beforeId) {
   }
   AssignItemMnemonics(list);
   if (gFrameWindow) w::DrawMenuBar(gFrameWindow);
+  return 0;
 }
 
 std::int16_t DeleteMenu(std::int16_t menuId) {

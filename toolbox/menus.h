@@ -65,7 +65,8 @@ MenuHandle GetMenuHandle(std::int16_t menuId);
 std::int16_t GetMenuIDOfHandle(MenuHandle menu);
 void DisposeMenu(MenuHandle menu);
 void AppendMenu(MenuHandle menu, ConstStr255Param text);
-void InsertMenu(MenuHandle menu, std::int16_t beforeId);
+// 0; memFullErr when its record could not be made (the menu is then not installed).
+std::int16_t InsertMenu(MenuHandle menu, std::int16_t beforeId);
 // 0 when no installed menu has that id.
 std::int16_t DeleteMenu(std::int16_t menuId);
 // (menu id << 16) | item, or 0 when nothing was chosen.

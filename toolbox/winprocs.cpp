@@ -1000,12 +1000,13 @@ void InitialiseDialog(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
   if (auto cursor = reinterpret_cast<HCURSOR>(GetClassLongA(window, GCL_HCURSOR))) win32::SetCursor(cursor);
 }
 
-void AttachDialogRecord(HWND window, std::int32_t kind) {
-  AttachWindowData(window, 0, 1, kind);
-  if (gDialogDepth < 0 || kind != 1) return;
+bool AttachDialogRecord(HWND window, std::int32_t kind) {
+  if (!AttachWindowData(window, 0, 1, kind)) return false;
+  if (gDialogDepth < 0 || kind != 1) return true;
   gDialogWindows[gDialogDepth] = window;
   InstallDialogHook();
   gDialogLevels[gDialogDepth].state = kDialogCreated;
+  return true;
 }
 
 void DestroyDialog(HWND window) {
@@ -1077,7 +1078,12 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return result;
   switch (message) {
     case WM_NCCREATE:
-      AttachDialogRecord(window, 1);
+      // A dialog without its record would run unseen by its level: it is not made, and
+      // its runner tells the user.
+      if (!AttachDialogRecord(window, 1)) {
+        if (gDialogDepth >= 0) gDialogLevels[gDialogDepth].state = kDialogRecordRefused;
+        return FALSE;
+      }
       break;
     case WM_INITDIALOG:
       InitialiseDialog(window, wParam, lParam, false);

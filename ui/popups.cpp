@@ -97,7 +97,10 @@ std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int1
   // user of the menu, and the copy goes with the pop-up.
   MenuHandle menu = GetMenu(menuId);
   if (!menu) return -1;
-  InsertMenu(menu, -1);
+  if (InsertMenu(menu, -1) != 0) {
+    DisposeMenu(menu);
+    return 4;
+  }
   Rect title{};
   GetDialogItemRect(dialog, titleItem, &title);
   const PopupRecord record{dialog, slot, menu, menuId, titleItem,

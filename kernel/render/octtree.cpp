@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "kernel/base.h"
 #include "kernel/hooks.h"
 #include "kernel/render/lighting.h"
 #include "kernel/render/scan.h"
@@ -1683,6 +1684,8 @@ LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], dou
         if (gRoot == kUnbuilt && !LwBuildOctree()) {
             RetireOctree();
             gBuildFailed = true;
+            // Every ray would miss: the picture is not the scene's, and the render says why.
+            LwReport(kLwMsgMemory, kLwError, "Insufficient memory for the ray tracing octree");
             return nullptr;
         }
         gExcludedRecord = RecordOf(gExcluded);

@@ -25,6 +25,31 @@ long gAsked = 0;  // the refusal asked for, before any handing on
 void* gWhere[40];  // where the refusal fell
 int gWhereDepth = 0;
 bool gFired = false;
+const char* gWithinEntry = nullptr;  // ArmWithin's function, or none
+const char* gWithinName = nullptr;
+
+// Whether the allocation being made is within ArmWithin's function: a return address a
+// little past its entry, confirmed by the symbolizer (each address asked once).
+bool WithinFunction() {
+  void* frames[32];
+  const int n = backtrace(frames, 32);
+  static std::unordered_map<const void*, bool> known;
+  for (int i = 1; i < n; ++i) {
+    const char* pc = static_cast<const char*>(frames[i]);
+    if (pc <= gWithinEntry || pc > gWithinEntry + 0x4000) continue;
+    auto it = known.find(pc);
+    if (it == known.end()) {
+      char text[1024] = {};
+      __sanitizer_symbolize_pc(const_cast<char*>(pc) - 1, "%f", text, sizeof text - 1);
+      bool ours = false;
+      for (const char* at = text; at < text + sizeof text - 1 && *at; at += std::strlen(at) + 1)
+        ours |= std::string_view(at).starts_with(gWithinName);
+      it = known.emplace(pc, ours).first;
+    }
+    if (it->second) return true;
+  }
+  return false;
+}
 
 // Whether the allocation being made is the platform's own: the Win32 stand-in plays the
 // system, whose memory is not the program's to run out of (its calls have no failure to
@@ -68,7 +93,16 @@ bool FromPlatform() {
 // where the refusal falls hands it on to the next one.
 bool Take(unsigned kind) {
   if (!gArmed || gPaused || !(gKinds & kind)) return false;
-  if (++gSeen != gRefuseAt) return false;
+  ++gSeen;
+  if (gWithinEntry) {
+    if (gFired) return false;
+    gPaused = true;
+    const bool within = WithinFunction();
+    gPaused = false;
+    if (!within) return false;
+    gRefuseAt = gSeen;
+  }
+  if (gSeen != gRefuseAt) return false;
   gPaused = true;
   const bool platform = FromPlatform();
   gPaused = false;
@@ -94,7 +128,14 @@ void Arm(long refuseAt, unsigned kinds, bool paused) {
   gKinds = kinds;
   gFired = false;
   gPaused = paused;
+  gWithinEntry = gWithinName = nullptr;
   gArmed = true;
+}
+
+void ArmWithin(const void* entry, const char* name, unsigned kinds, bool paused) {
+  Arm(0, kinds, paused);
+  gWithinEntry = static_cast<const char*>(entry);
+  gWithinName = name;
 }
 
 void Disarm() { gArmed = false; }
@@ -119,6 +160,7 @@ std::string Where() {
 }
 long Seen() { return gSeen; }
 bool Fired() { return gFired; }
+long RefusedAt() { return gRefuseAt; }
 
 Pause::Pause() : was_(gPaused) { gPaused = true; }
 Pause::~Pause() { gPaused = was_; }

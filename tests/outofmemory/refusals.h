@@ -13,12 +13,19 @@ enum Kinds : unsigned { kNew = 1, kBlocks = 2, kAll = kNew | kBlocks };
 // Counting starts from nothing; the allocation numbered refuseAt (from 1) of the kinds
 // given fails, once; 0 refuses none. `paused`: nothing is counted until a Resume.
 void Arm(long refuseAt, unsigned kinds = kAll, bool paused = false);
+// The first allocation made within the function whose code begins at `entry` (`name`: how
+// the symbolizer names it, its start is enough) is refused, whatever its count: a refusal
+// that the order of the program's earlier work moves is reached directly.
+void ArmWithin(const void* entry, const char* name, unsigned kinds = kAll, bool paused = false);
 // Counting stops; nothing more is refused.
 void Disarm();
 // The allocations counted since Arm.
 long Seen();
 // Whether the refusal happened.
 bool Fired();
+// The allocation refused: the one asked for, or a later one when allocations of the
+// platform's were handed on.
+long RefusedAt();
 // The calls where the last refusal fell, one a line.
 std::string Where();
 

@@ -12,6 +12,8 @@
 
 #include "display/lightpicking.h"
 #include "files/projectfile.h"
+#include "input/screendrag.h"
+#include "kernel/render/octtree.h"
 #include "materials/styles.h"
 #include "model/groups.h"
 #include "model/layers.h"
@@ -725,9 +727,7 @@ const Road kRoads[] = {
      .ready = KeepStyles,
      .road = [](Sweep& s) { TypeStyleSize(s, ok); },
      .back = PutStylesBack,
-     .runs = 30,
-     .unmended = "a refusal as the dialog is made (its window record, a pop-up's menu) leaves the style "
-                 "changed otherwise than OK does, with no alert; one in a field's check, with the alert"},
+     .runs = 15},
     {.name = "Surface Style Parameters: a size typed, Cancel",
      .road = [](Sweep& s) { TypeStyleSize(s, cancel); },
      .back = [](Sweep&) {},
@@ -899,6 +899,70 @@ TEST_F(ExplodeRefused, AnExplosionIsWholeOrNotAtAll) {
     EXPECT_EQ(Live(), scene) << "undone";
   }
   EXPECT_GE(failed, 1) << "a refusal the explosion could not go on from";
+}
+
+// The ray tracers' octree refused its memory (where its records fall among the render's
+// allocations moves with the scene's cache): the picture is told as cut short, once, and
+// left to be computed again.
+class OctreeRefused : public Sweep {};
+
+TEST_F(OctreeRefused, ARayTraceWithoutItsOctreeIsToldAndComputedAgain) {
+  RenderedScene(*this);
+  const Road road{.extra = Picture};
+  for (std::uint8_t type : {5, 6}) {
+    SCOPED_TRACE(type);
+    Window().renderSettings.lumenFieldType = type;
+    const State before = Snapshot(road);
+    BeginRun();
+    refusals::ArmWithin(reinterpret_cast<const void*>(&LwBuildOctree), "LwBuildOctree", refusals::kAll, true);
+    Ctrl('K');
+    refusals::Disarm();
+    const std::string where = refusals::Where();
+    EXPECT_EQ(EndRun(), "");
+    ASSERT_TRUE(refusals::Fired()) << "the octree built without memory";
+    EXPECT_EQ(OnlyThePicture(*this, before, Snapshot(road)), "") << where;
+    WireFrame(*this);
+  }
+}
+
+// The Surface Style Parameters dialog opened with each allocation of its making refused in
+// turn, up to its preview: a dialog without its record or one of its pop-ups is not shown
+// half-made; the user is told once and the style stays as it was.
+class StyleDialogMaking : public Sweep {};
+
+TEST_F(StyleDialogMaking, ARefusalWhileTheDialogIsMadeEndsItAsCancelWithOneAlert) {
+  const Road none{};
+  const State start = Snapshot(none);
+  int popups = 0, records = 0, told = 0;
+  // Each allocation once: one the platform hands on is not asked for again.
+  for (long n = 1; n < 100000; n = refusals::RefusedAt() + 1) {
+    SCOPED_TRACE(n);
+    BeginRun();
+    bool opened = false;
+    refusals::Arm(n, refusals::kAll, true);
+    Dialogs(OpenFirstStyle, {{8010, 0, [&](win32::HWND) { opened = true; }}, {8010, cancel}});
+    refusals::Disarm();
+    if (!refusals::Fired()) break;
+    const std::string where = refusals::Where();
+    const std::string left = EndRun();
+    EXPECT_TRUE(left.empty()) << left << where;
+    EXPECT_LE(MemoryAlerts().size(), 1u) << where;
+    EXPECT_EQ(Snapshot(none).Differences(start), "") << where;
+    const bool inPopup = where.find("InstallDialogPopup") != std::string::npos;
+    popups += inPopup;
+    records += where.find("AttachDialogRecord") != std::string::npos;
+    if (!opened) {
+      ++told;
+      EXPECT_EQ(MemoryAlerts().size(), 1u) << "the dialog not shown, and not told\n" << where;
+    } else {
+      EXPECT_FALSE(inPopup) << "shown without its pop-up\n" << where;
+    }
+    // Up to the pop-ups: what follows is the preview's, which the dialog's rows sweep.
+    if (popups > 0 && !inPopup) break;
+  }
+  EXPECT_GE(records, 1) << "the dialog's record refused";
+  EXPECT_GE(popups, 6) << "the pop-ups' menus refused";
+  EXPECT_GE(told, 2);
 }
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {

@@ -689,8 +689,9 @@ class Sweep : public apptest::SessionTest {
       if (std::getenv("SWEEP_VERBOSE"))
         std::printf("    fired %d, %zu memory alerts, %zu told; from before: %s; from done: %s\n", fired, memory, told,
                     after.Differences(before).c_str(), after.Differences(done, false).c_str());
-      // SWEEP_WHERE: where each refusal fell.
-      if (std::getenv("SWEEP_WHERE")) std::printf("%s", refusals::Where().substr(0, 900).c_str());
+      // SWEEP_WHERE: where each refusal fell (SWEEP_WHERE=n: its first n characters).
+      if (const char* where = std::getenv("SWEEP_WHERE"))
+        std::printf("%s", refusals::Where().substr(0, std::max(900L, std::atol(where))).c_str());
       std::string fault;
       if (!thrown.empty()) fault = "an exception out of the loop: " + thrown;
       else if (!left.empty()) fault = "left " + left;

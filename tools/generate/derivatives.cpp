@@ -506,12 +506,15 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
       break;
   }
   bool failed = built < 0;
+  bool attributesRefused = false;
   if (!failed) {
     if (!LinkMateSegments(o) && !mayBeOpen) ShowError(kGenerationMessages, 9);
-    CopyObjectAttributes(window, source, window, target, 0);
+    // The source's attributes (its name, style, layer) go with what is made of it, or nothing is made.
+    attributesRefused = CopyObjectAttributes(window, source, window, target, 0) != 0;
+    failed = attributesRefused;
     o = objectAt(window, target);
     o->flagsWord = code;
-    if (code == kCodeRevolution && gRevolutionTriangulate && !TriangulateObject(window, target, 0, 0, nullptr))
+    if (!failed && code == kCodeRevolution && gRevolutionTriangulate && !TriangulateObject(window, target, 0, 0, nullptr))
       failed = true;
   }
   if (failed) {
@@ -522,7 +525,10 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
     } else {
       rollBack(objectAt(window, target), atEntry);
     }
-    ShowError(kGenerationMessages, 8);
+    if (attributesRefused)
+      ReportMemoryError(kPartObjects, 0);
+    else
+      ShowError(kGenerationMessages, 8);
     return -2;
   }
   if (first) {

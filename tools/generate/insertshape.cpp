@@ -361,7 +361,12 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
       if (!CheckRaisedInsertion(o)) {
         OffsetFacePoints(window, o, picked, -gCurrentHeight);
         std::int16_t sign = 1;
+        std::int32_t* names = w.objectNameCounter;
+        const std::int32_t namesBefore = names ? *names : 0;
         const std::int32_t source = BuildSourceShape(window, object, kSourceFace, picked, kCodeSurface2D, &sign, 1);
+        // The scratch shape's default name is never seen: its number goes back, so that the
+        // insertion's steps keep the counter as it was and Undo puts it back there.
+        if (names) *names = namesBefore;
         if (source < 0) return fail(0);
         RestoreObjectBackup(&w.project.objects[object]);
         w.pickList->entries[0].subEntity = startFace;

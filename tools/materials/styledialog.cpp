@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "base/dialogrunner.h"
 #include "base/errorlatch.h"
+#include "base/errors.h"
 #include "base/stringlists.h"
 #include "base/windowservices.h"
 #include "display/modes.h"
@@ -37,6 +39,7 @@
 
 namespace {
 
+constexpr std::int32_t kStyleParametersDialogId = 8010;
 constexpr std::int16_t kStyleName = 4;
 constexpr std::int16_t kStyleSizeS = 7;
 constexpr std::int16_t kStyleSizeT = 8;
@@ -515,9 +518,10 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       EnableLayerOptionButtons(dialog, s.style);
       static constexpr std::int16_t kMenus[6] = {801, 802, 803, 804, 810, 821};
       static constexpr std::int16_t kTitles[6] = {31, 32, 33, 34, kStyleObjectTitle, kStylePasses};
-      for (std::int16_t k = 0; k < 6; ++k) {
-        InstallDialogPopup(dialog, kMenus[k], kTitles[k], static_cast<std::int16_t>(k + 1));
-        FitDialogPopupWidth(dialog, static_cast<std::int16_t>(k + 1));
+      bool popups = true;
+      for (std::int16_t k = 0; k < 6 && popups; ++k) {
+        popups = InstallDialogPopup(dialog, kMenus[k], kTitles[k], static_cast<std::int16_t>(k + 1)) == 0;
+        if (popups) FitDialogPopupWidth(dialog, static_cast<std::int16_t>(k + 1));
       }
       // While the dialog is open each shader remembers the parameters last used for it.
       for (std::int16_t e = 0; e < gShaderEntryCount; ++e) {
@@ -546,6 +550,12 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       RememberStyleField(dialog, kStyleName);
       SelIText(dialog, kStyleName, 0, 32767);
       PositionDialog(dialog);
+      if (!popups) {
+        // A pop-up whose menu could not be made leaves a choice the user cannot reach: told,
+        // and ended as Cancel.
+        ReportMemoryError(kStyleParametersDialogId, 0);
+        CancelStyleDialog(dialog);
+      }
       return win32::TRUE;
     }
     case win32::WM_DESTROY:
@@ -557,16 +567,23 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       if (gDialogOpening || !s.open) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
       const auto code = win32::HIWORD(wParam);
-      if (item == ok) {
-        if (StyleDialogOk(dialog)) FinishStyleDialog(dialog, ok, 1);
-        return win32::TRUE;
+      // Memory refused part-way through an item's work (a field's check, OK's stores)
+      // leaves the style half-changed: the dialog ends as Cancel, and the guard tells it.
+      try {
+        if (item == ok) {
+          if (StyleDialogOk(dialog)) FinishStyleDialog(dialog, ok, 1);
+          return win32::TRUE;
+        }
+        if (item == cancel) {
+          CancelStyleDialog(dialog);
+          return win32::TRUE;
+        }
+        if (StyleFieldItem(item) && code != win32::EN_SETFOCUS) return win32::TRUE;
+        if (StyleDialogItem(item, 1) == 1) InvalidateDialogItem(dialog, kStylePreviewItem);
+      } catch (const std::bad_alloc&) {
+        if (s.open) CancelStyleDialog(dialog);
+        throw;
       }
-      if (item == cancel) {
-        CancelStyleDialog(dialog);
-        return win32::TRUE;
-      }
-      if (StyleFieldItem(item) && code != win32::EN_SETFOCUS) return win32::TRUE;
-      if (StyleDialogItem(item, 1) == 1) InvalidateDialogItem(dialog, kStylePreviewItem);
       return win32::TRUE;
     }
     default:
