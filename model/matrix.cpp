@@ -240,7 +240,10 @@ void MakePerspectiveMatrix(Matrix4* m, double angle, double yon, double hither, 
 }
 
 void MakeWindowMappingMatrix(std::int16_t window, Matrix4* result, double far, double near) {
-  const WindowRecord& w = gWindowRecords[window];
+  MakeWindowMappingMatrix(gWindowRecords[window], result, far, near);
+}
+
+void MakeWindowMappingMatrix(const WindowRecord& w, Matrix4* result, double far, double near) {
   SetIdentityMatrix(result);
   double x1 = w.viewRect[0], y1 = w.viewRect[1], x2 = w.viewRect[2], y2 = w.viewRect[3];
   // An empty drawing rectangle counts as one pixel square.

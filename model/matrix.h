@@ -6,6 +6,8 @@
 
 #include "model/points.h"
 
+struct WindowRecord;
+
 struct Matrix4 {
   double m[4][4];
 };
@@ -34,5 +36,7 @@ std::int16_t MakeViewOrientationMatrix(Matrix4* result, const ModelPoint* centre
                                        double twist);
 void MakePerspectiveMatrix(Matrix4* m, double angle, double yon, double hither, double aspect);
 void MakeWindowMappingMatrix(std::int16_t window, Matrix4* result, double far, double near);
+// The same for a window record the views hold outside the window table.
+void MakeWindowMappingMatrix(const WindowRecord& w, Matrix4* result, double far, double near);
 std::int16_t SolveLinearSystem3(double rows[3][4], double solution[3]);
 void DecomposeMatrix(const Matrix4* m, ModelPoint* origin, ModelPoint* scales, ModelPoint* angles);

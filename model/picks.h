@@ -64,8 +64,6 @@ void FreePointPairArrays(PointPairList* list);
 // Set by the tool palettes, read by picking.
 extern std::int16_t gCurrentPickLevel;
 
-// 0, or nonzero when the list cannot grow by 20 values.
-std::int16_t GrowShortList(ShortList* list);
 // 1 appended, 0 when the list cannot grow (it is unchanged).
 std::int16_t AppendShortToList(ShortList* list, std::int16_t value);
 void FreeShortList(ShortList* list);

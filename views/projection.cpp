@@ -62,20 +62,6 @@ void FinishPerspective(const WindowRecord& w, const double h[4], ModelPoint* out
   out->z = views::Homogeneous(m, x, y, z, 2);
 }
 
-// The window matrix: normalised device coordinates to view coordinates.
-void WindowMatrix(const WindowRecord& w, double yon, double hither, Matrix4* m) {
-  SetIdentityMatrix(m);
-  double width = w.viewRect[2] - w.viewRect[0], height = w.viewRect[3] - w.viewRect[1];
-  double pixelsAcross = w.drawingRect.right - w.drawingRect.left;
-  double pixelsDown = w.drawingRect.bottom - w.drawingRect.top;
-  if (pixelsAcross < 1) pixelsAcross = 1;
-  if (pixelsDown < 1) pixelsDown = 1;
-  m->m[0][0] = width / 2 + width / pixelsAcross;
-  m->m[1][1] = height / 2 + height / pixelsDown;
-  m->m[2][2] = yon - hither;
-  m->m[3][2] = hither;
-}
-
 void StandardMatrix(const WindowRecord& w, Matrix4* out, Matrix4* inverse) {
   Matrix4 z, x, y, zx;
   MakeAxisRotationMatrix(&z, w.viewAngles[2], 2);
@@ -147,11 +133,11 @@ void BuildPerspective(WindowRecord& w, std::int16_t slot) {
   SetIdentityMatrix(&p);
   MakePerspectiveMatrix(&p, w.viewAngle, w.yon, w.hither, aspect);
   MultiplyMatrices(&look, &p, &w.viewProjection);
-  WindowMatrix(w, w.yon, w.hither, &w.windowMatrix);
+  MakeWindowMappingMatrix(w, &w.windowMatrix, w.yon, w.hither);
   SetIdentityMatrix(&p);
   MakePerspectiveMatrix(&p, w.viewAngle, kWideYon, kWideHither, aspect);
   MultiplyMatrices(&look, &p, &w.wideViewProjection);
-  WindowMatrix(w, kWideYon, kWideHither, &w.wideWindowMatrix);
+  MakeWindowMappingMatrix(w, &w.wideWindowMatrix, kWideYon, kWideHither);
   if (!InvertMatrix(&w.wideViewProjection, &w.wideViewProjectionInverse))
     SetIdentityMatrix(&w.wideViewProjectionInverse);
   Matrix4 combined;

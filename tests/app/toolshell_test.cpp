@@ -16,6 +16,7 @@
 #include "input/picking.h"
 #include "input/toolinput.h"
 #include "model/arrays.h"
+#include "model/groups.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/picklist.h"
@@ -43,6 +44,7 @@
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
 #include "views/extcursor.h"
+#include "views/objectdraw.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -397,23 +399,56 @@ TEST_F(ToolShell, ADoubleClickEndsAOneClickWaitAtOnce) {
 // Dispatch
 
 TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
+  // What a row picks before the click, and what only its own handler leaves behind.
+  enum Picked { kNothing, kCube, kCubePoint };
   struct Case {
     std::int16_t tool;
     std::function<void()> set;
     std::int16_t error;
+    Picked picked = kNothing;
+    std::function<void(const std::vector<std::int32_t>& made, std::int32_t beeps)> only = nullptr;
   };
   auto none = [] {};
+  // The projection lays the cube's faces flat on the active plane as objects of their own;
+  // the unfolding lays them out as a net, each face with corners of its own.
+  auto flat = [this](const std::vector<std::int32_t>& made, std::size_t count) {
+    EXPECT_EQ(made.size(), count) << "objects made";
+    for (std::int32_t i : made) {
+      const ObjectRecord& o = W().project.objects[i];
+      for (std::int32_t p = 0; p <= o.lastPoint; ++p) EXPECT_NEAR(o.points[p].z, o.points[0].z, 1e-9) << i;
+    }
+  };
+  auto facesOnTheView = [flat](const std::vector<std::int32_t>& made, std::int32_t) { flat(made, 6); };
+  auto facesOnThePlane = [flat](const std::vector<std::int32_t>& made, std::int32_t) { flat(made, 2); };
+  auto net = [this, flat](const std::vector<std::int32_t>& made, std::int32_t) {
+    ASSERT_EQ(made.size(), 1u) << "one net";
+    flat(made, 1);
+    EXPECT_GT(W().project.objects[made[0]].lastPoint, 7) << "a net has more corners than the cube";
+  };
   const Case cases[] = {
       // The Boolean tools find nothing under the click and end quietly.
       {222, none, 0},
-      {225, [] { gSplitTypeOption = 1; }, 0},
+      // A picked corner is no operand: only the Boolean tools say so.
+      {225, [] { gSplitTypeOption = 1; }, 0, kCubePoint,
+       [](const std::vector<std::int32_t>&, std::int32_t) {
+         ASSERT_EQ(RecordedErrors().size(), 1u);
+         EXPECT_EQ(RecordedErrors()[0].list * 1000 + RecordedErrors()[0].index, 132002);
+       }},
       {347, [] { gRoundingTypeOption = 2; }, 30},
-      {217, [] { gProjection2DType = 0; }, 0},
-      {217, [] { gProjection2DType = 1; }, 0},
-      {217, [] { gProjection2DType = 2; }, 0},
-      // The transformation and mirror tools find nothing under the click either.
-      {294, [] { gReflectionMode = 0; }, 0},
-      {294, [] { gReflectionMode = 2; }, 0},
+      {217, [] { gProjection2DType = 0; }, 0, kCube, facesOnTheView},
+      {217, [] { gProjection2DType = 1; }, 0, kCube, facesOnThePlane},
+      {217, [] { gProjection2DType = 2; }, 0, kCube, net},
+      // The transformation tool takes the click as its first point; the mirror tool,
+      // finding nothing under it, beeps.
+      {294, [] { gReflectionMode = 0; }, 0, kNothing,
+       [](const std::vector<std::int32_t>&, std::int32_t beeps) {
+         EXPECT_NE(gLastClickPoint.x, 1e6) << "the click was taken as a point";
+         EXPECT_EQ(gBeepCount, beeps);
+       }},
+      {294, [] { gReflectionMode = 2; }, 0, kNothing,
+       [](const std::vector<std::int32_t>&, std::int32_t beeps) {
+         EXPECT_EQ(gBeepCount, beeps + 1);
+       }},
       {291, none, 0},
       {323, [this] { W().hideGhosted = 1; }, 34},
       {323, [this] { W().hideGhosted = 0; }, 0},  // nothing ghosted under the click
@@ -429,16 +464,53 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
     gRedoLastStep = 0;
     // A line of its own first: the same title written again right after itself is written over itself.
     AppendPromptLine("-", 0, 1, 0);
-    const std::string before = Transcript();
-    const std::int32_t objects = *W().project.lastObject;
+    const std::string title = Transcript();
+    auto inUse = [this] {
+      std::vector<std::int32_t> slots;
+      for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+        if (ObjectSlotInUse(&W().project.objects[i])) slots.push_back(i);
+      return slots;
+    };
+    const std::vector<std::int32_t> before = inUse();
+    if (c.picked != kNothing) {
+      const std::int32_t cube = Cubes::BuildUnitCube(slot_);
+      Cubes::NewNode(kNodeObject, 0, cube, slot_);
+      DrawNewObjectInViews(slot_, cube);
+      // Picked at a corner as drawn: the unfolding starts from the edge nearest the click.
+      const ProjectionRecord* drawn = CachedProjection(slot_, cube);
+      ASSERT_NE(drawn, nullptr);
+      const std::int32_t x = drawn->points[0], y = drawn->points[1];
+      std::int16_t entry = 0;
+      ASSERT_EQ(AddToPickList(slot_, W().pickList, x, y, x, y, c.picked == kCube ? kPickObject : kPickPoint, cube, 0,
+                              &entry),
+                1);
+    }
+    const std::vector<std::int32_t> picked = inUse();
+    const std::int32_t beeps = gBeepCount;
+    gLastClickPoint = ModelPoint{1e6, 1e6, 1e6};
     SetPort(W().window);
     DispatchToolClick(Global(0.5, 0.5));
-    EXPECT_EQ(*W().project.lastObject, objects) << c.tool << ": nothing was made";
-    EXPECT_EQ(Errors(), c.error ? std::vector<std::int16_t>{c.error} : std::vector<std::int16_t>{}) << c.tool;
+    std::vector<std::int32_t> made;
+    for (std::int32_t i : inUse())
+      if (!std::binary_search(picked.begin(), picked.end(), i)) made.push_back(i);
+    if (c.only) {
+      c.only(made, beeps);
+    } else {
+      EXPECT_TRUE(made.empty()) << c.tool << ": nothing was made";
+      EXPECT_EQ(Errors(), c.error ? std::vector<std::int16_t>{c.error} : std::vector<std::int16_t>{}) << c.tool;
+    }
     EXPECT_EQ(gRedoWritePosition, 0) << c.tool << ": every click empties the redo journal";
     EXPECT_EQ(gRedoLastStep, -1) << c.tool;
     EXPECT_EQ(gTextToolRunning, 0);
-    EXPECT_NE(Transcript(), before) << c.tool << ": the title is shown again";
+    EXPECT_NE(Transcript(), title) << c.tool << ": the title is shown again";
+    // What the row made goes again: the later rows and tests click on an empty window.
+    ClearPickList(slot_, W().pickList, 0);
+    ProjectModel& p = W().project;
+    for (std::int32_t i : inUse()) {
+      if (std::binary_search(before.begin(), before.end(), i)) continue;
+      if (p.objects[i].groupNode >= 0) RemoveGroupNode(p.groupNodes, p.objects[i].groupNode);
+      DeleteObject(slot_, i, 0);
+    }
   }
   W().hideGhosted = 0;
   gReflectionMode = 0;

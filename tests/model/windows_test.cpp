@@ -267,6 +267,14 @@ TEST_F(Windows, ValueListsGrowByTwentyEntries) {
   ASSERT_EQ(GrorUzeriList(&list), 0);
   EXPECT_EQ(list.capacity, 40);
   DisposePtr(reinterpret_cast<Ptr>(list.values));
+
+  // Appending grows through the same routine: four bytes stand behind every entry.
+  ShortList appended{-1, 0, nullptr};
+  for (std::int16_t v = 0; v < 21; ++v) ASSERT_EQ(AppendShortToList(&appended, v), 1);
+  EXPECT_EQ(appended.capacity, 40);
+  std::memset(appended.values + appended.capacity, 0, sizeof(std::int16_t) * appended.capacity);
+  EXPECT_EQ(appended.values[20], 20);
+  FreeShortList(&appended);
 }
 
 }  // namespace
