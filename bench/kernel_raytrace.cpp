@@ -27,6 +27,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/render/raytrace.h"
+#include "bench/frame_hash.h"
 #include "bench/kernel_hooks.h"
 #include "bench/machine.h"
 
@@ -46,18 +47,7 @@ Scene* gScene = nullptr;
 size_t gRowBytes = 0;
 uint64_t gFrameHash = 0;
 
-void HashRow(int row, const void* pixels) {
-    uint64_t h = gFrameHash ^ uint64_t(row);
-    const auto* p = static_cast<const unsigned char*>(pixels);
-    size_t i = 0;
-    for (; i + 8 <= gRowBytes; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        h = (h ^ word) * 0x100000001B3ull;
-    }
-    for (; i < gRowBytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    gFrameHash = h;
-}
+void HashRow(int row, const void* pixels) { gFrameHash = HashFrameRow(gFrameHash, row, pixels, gRowBytes); }
 
 LiState* Plastic(float r, float g, float b) {
     LiState* state = LiCreateState();

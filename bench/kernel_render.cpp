@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "bench/frame_hash.h"
 #include "bench/kernel_hooks.h"
 #include "bench/machine.h"
 
@@ -67,19 +68,7 @@ Field MakeField() {
 // words; pixel type 0 rows are 3 bytes a pixel).
 uint64_t gFrameHash = 0;
 
-void HashRow(int row, const void* pixels) {
-    constexpr size_t kRowBytes = size_t(kWidth) * 3;
-    uint64_t h = gFrameHash ^ uint64_t(row);
-    const auto* p = static_cast<const unsigned char*>(pixels);
-    size_t i = 0;
-    for (; i + 8 <= kRowBytes; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        h = (h ^ word) * 0x100000001B3ull;
-    }
-    for (; i < kRowBytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    gFrameHash = h;
-}
+void HashRow(int row, const void* pixels) { gFrameHash = HashFrameRow(gFrameHash, row, pixels, size_t(kWidth) * 3); }
 
 struct KernelScene {
     LiPrimitive* field = nullptr;
