@@ -194,13 +194,7 @@ class LongSession : public SessionTest {
   }
   // A click on an arrow of a scroll bar.
   void ScrollArrow(bool vertical, bool far) {
-    Rect bar{};
-    GetControlBounds(vertical ? W().verticalBar : W().horizontalBar, &bar);
-    const Point at = vertical ? Point{static_cast<std::int16_t>((bar.left + bar.right) / 2),
-                                      static_cast<std::int16_t>(far ? bar.bottom - 8 : bar.top + 8)}
-                              : Point{static_cast<std::int16_t>(far ? bar.right - 8 : bar.left + 8),
-                                      static_cast<std::int16_t>((bar.top + bar.bottom) / 2)};
-    const win32::POINT p = ScreenPoint(W().window, at);
+    const win32::POINT p = ScrollArrowPoint(vertical, far);
     host::headless::AdvanceClock(2000);
     host::headless::MoveMouse(p.x, p.y);
     host::headless::Click(p.x, p.y);

@@ -171,6 +171,16 @@ class SessionTest : public ShellWindowTest {
     LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
     return cell;
   }
+  // The screen point on an arrow of the model window's scroll bar.
+  win32::POINT ScrollArrowPoint(bool vertical, bool far) {
+    Rect bar{};
+    GetControlBounds(vertical ? W().verticalBar : W().horizontalBar, &bar);
+    const Point at = vertical ? Point{static_cast<std::int16_t>((bar.left + bar.right) / 2),
+                                      static_cast<std::int16_t>(far ? bar.bottom - 8 : bar.top + 8)}
+                              : Point{static_cast<std::int16_t>(far ? bar.right - 8 : bar.left + 8),
+                                      static_cast<std::int16_t>((bar.top + bar.bottom) / 2)};
+    return ScreenPoint(W().window, at);
+  }
   // The screen point at the middle of the cell of an entry of the modeling set.
   static win32::POINT EntryCentre(std::int16_t entry) {
     FloatingPalette* f = FloatingPaletteAt(kToolsPalette);

@@ -139,16 +139,6 @@ class SessionRoads : public SessionTest {
       }
       return std::fabs(a) / 2;
     };
-    // The screen point on a scroll bar's arrow.
-    auto arrow = [&](bool vertical, bool far) {
-      Rect bar{};
-      GetControlBounds(vertical ? W().verticalBar : W().horizontalBar, &bar);
-      const Point at = vertical ? Point{static_cast<std::int16_t>((bar.left + bar.right) / 2),
-                                        static_cast<std::int16_t>(far ? bar.bottom - 8 : bar.top + 8)}
-                                : Point{static_cast<std::int16_t>(far ? bar.right - 8 : bar.left + 8),
-                                        static_cast<std::int16_t>((bar.top + bar.bottom) / 2)};
-      return ScreenPoint(W().window, at);
-    };
     const Camera first = camera();
     const double length = std::sqrt(first.line.x * first.line.x + first.line.y * first.line.y + first.line.z * first.line.z);
     struct Click {
@@ -158,7 +148,7 @@ class SessionRoads : public SessionTest {
     for (const Click k : {Click{true, true}, Click{false, true}, Click{true, false}}) {
       SCOPED_TRACE(std::string(k.vertical ? "vertical" : "horizontal") + (k.far ? " far" : " near") + " arrow");
       const Camera before = camera();
-      const win32::POINT at = arrow(k.vertical, k.far);
+      const win32::POINT at = ScrollArrowPoint(k.vertical, k.far);
       host::headless::AdvanceClock(2000);
       host::headless::MoveMouse(at.x, at.y);
       host::headless::Click(at.x, at.y);

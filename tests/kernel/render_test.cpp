@@ -71,6 +71,38 @@ protected:
                std::to_string(worst) + "; this run wrote " + written;
     }
 
+    // A mesh of triangles with positions and normals, and the same triangles as
+    // polygons of their own: the two must draw alike.
+    struct MeshAndTriangles {
+        LiPrimitive* mesh = nullptr;
+        std::vector<LiPrimitive*> triangles;
+    };
+    MeshAndTriangles MeshWithItsTriangles(const std::vector<float>& points,
+                                          const std::vector<float>& normals,
+                                          const std::vector<int>& counts,
+                                          const std::vector<int>& indices, LiState* state,
+                                          bool twoSided) {
+        MeshAndTriangles made;
+        const float* values[2] = {points.data(), normals.data()};
+        made.mesh = Add(LiCreatePolygonMesh(static_cast<int>(counts.size()), counts.data(),
+                                            indices.data(), 2, kScenePositionNormal, values),
+                        state);
+        if (twoSided) LiSetPrimitiveTwoSided(made.mesh, 1);
+        for (size_t t = 0; t < counts.size(); ++t) {
+            float p[9], n[9];
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 3; ++i) {
+                    p[3 * k + i] = points[3 * indices[3 * t + k] + i];
+                    n[3 * k + i] = normals[3 * indices[3 * t + k] + i];
+                }
+            const float* own[2] = {p, n};
+            LiPrimitive* triangle = Add(LiCreatePolygon(3, 2, kScenePositionNormal, own), state);
+            if (twoSided) LiSetPrimitiveTwoSided(triangle, 1);
+            made.triangles.push_back(triangle);
+        }
+        return made;
+    }
+
 };
 
 TEST_F(RenderTest, GoldenSceneInTheScanModes) {
@@ -267,24 +299,7 @@ TEST_F(RenderTest, GouraudMeshDrawsAsItsSeparateTriangles) {
         counts.insert(counts.end(), {3, 3});
     }
     LiState* state = State(0.8f, 0.6f, 0.3f);
-    const float* values[2] = {points.data(), normals.data()};
-    LiPrimitive* mesh = Add(LiCreatePolygonMesh(static_cast<int>(counts.size()), counts.data(),
-                                                indices.data(), 2, kScenePositionNormal, values),
-                            state);
-    LiSetPrimitiveTwoSided(mesh, 1);
-    std::vector<LiPrimitive*> triangles;
-    for (size_t t = 0; t < counts.size(); ++t) {
-        float p[9], n[9];
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 3; ++i) {
-                p[3 * k + i] = points[3 * indices[3 * t + k] + i];
-                n[3 * k + i] = normals[3 * indices[3 * t + k] + i];
-            }
-        const float* own[2] = {p, n};
-        LiPrimitive* triangle = Add(LiCreatePolygon(3, 2, kScenePositionNormal, own), state);
-        LiSetPrimitiveTwoSided(triangle, 1);
-        triangles.push_back(triangle);
-    }
+    auto [mesh, triangles] = MeshWithItsTriangles(points, normals, counts, indices, state, true);
     LiLight* distant = Light("distant");
     Set(distant, "location", 1.0f, -3.0f, 2.0f);
     Set(distant, "to", 0.0f, 0.0f, 0.0f);
@@ -330,21 +345,7 @@ TEST_F(RenderTest, MeshTrianglesDrawWhatTheirSeparatePolygonsDraw) {
             counts.insert(counts.end(), {3, 3});
         }
     LiState* state = State(0.8f, 0.6f, 0.3f);
-    const float* values[2] = {points.data(), normals.data()};
-    LiPrimitive* mesh = Add(LiCreatePolygonMesh(static_cast<int>(counts.size()), counts.data(),
-                                                indices.data(), 2, kScenePositionNormal, values),
-                            state);
-    std::vector<LiPrimitive*> triangles;
-    for (size_t t = 0; t < counts.size(); ++t) {
-        float p[9], n[9];
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 3; ++i) {
-                p[3 * k + i] = points[3 * indices[3 * t + k] + i];
-                n[3 * k + i] = normals[3 * indices[3 * t + k] + i];
-            }
-        const float* own[2] = {p, n};
-        triangles.push_back(Add(LiCreatePolygon(3, 2, kScenePositionNormal, own), state));
-    }
+    auto [mesh, triangles] = MeshWithItsTriangles(points, normals, counts, indices, state, false);
     LiLight* distant = Light("distant");
     Set(distant, "location", 1.0f, -2.0f, 3.0f);
     Set(distant, "to", 0.0f, 0.0f, 0.0f);

@@ -356,14 +356,20 @@ TEST_F(DecalDialogTest, ARowDraggedAndHeldStillWaitsForTheMouse) {
   const std::int32_t index = WithDecals(NewObject(2), 3, {0x6, 0x1});
   std::vector<std::uint32_t> before, atWait;
   heldstill::Probe probe;
-  MaterialDialogUser user;
-  user.Add(8071, [&](win32::HWND d) {
+  // The left edge of the second row, where its frame shows.
+  auto rowEdge = [](win32::HWND d) {
+    std::vector<std::uint32_t> pixels;
     const Rect r = DecalListRowRect(1);
     for (int v = r.top + 2; v < r.bottom - 2; ++v) {
       win32::POINT a{r.left, v};
       win32::ClientToScreen(d, &a);
-      before.push_back(host::headless::Pixel(a.x, a.y) & 0xFFFFFF);
+      pixels.push_back(host::headless::Pixel(a.x, a.y) & 0xFFFFFF);
     }
+    return pixels;
+  };
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    before = rowEdge(d);
     win32::POINT a{DecalRowPoint(0).h, DecalRowPoint(0).v}, b{DecalRowPoint(1).h, DecalRowPoint(1).v};
     win32::ClientToScreen(d, &a);
     win32::ClientToScreen(d, &b);
@@ -373,12 +379,7 @@ TEST_F(DecalDialogTest, ARowDraggedAndHeldStillWaitsForTheMouse) {
     probe.Held();
   });
   user.Add(8071, [&](win32::HWND d) {
-    const Rect r = DecalListRowRect(1);
-    for (int v = r.top + 2; v < r.bottom - 2; ++v) {
-      win32::POINT a{r.left, v};
-      win32::ClientToScreen(d, &a);
-      atWait.push_back(host::headless::Pixel(a.x, a.y) & 0xFFFFFF);
-    }
+    atWait = rowEdge(d);
     probe.AtWait();
   });
   user.Add(8071, [&](win32::HWND d) { DecalPress(d, cancel); });
