@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "model/toolinput.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/upward.h"
 #include "ui/dialogkit.h"
 
 namespace leftovers {
@@ -63,6 +64,12 @@ bool Has(const std::vector<win32::HWND>& list, win32::HWND w) { return std::find
 
 // Fails the test that has just ended (its fixture torn down) for what it left.
 class AfterEachTest : public ::testing::EmptyTestEventListener {
+  // A test program runs the layers it tests with nothing above them: each upward interface
+  // starts empty (every routine absent), until a test starts the program or installs a fake.
+  void OnTestProgramStart(const ::testing::UnitTest&) override {
+    for (UpwardInterfaceBase* i : UpwardInterfaceBase::All())
+      if (!i->Installed()) i->InstallEmpty();
+  }
   void OnTestStart(const ::testing::TestInfo&) override {
     before_ = Take(AllWindows());
     // A test reads the errors shown while it ran, not those an earlier test provoked.
