@@ -172,6 +172,17 @@ bool ObjectIsSound(const ObjectRecord& o, std::int32_t lastNode) {
       at = o.segments[at].next;
     } while (at != first && at != -1);
   }
+  // Each face's ring of outlines comes back to its first outline within the outline
+  // count: the face's holes are walked round that ring.
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+    const std::int32_t first = o.faces[f].firstOutline;
+    std::int32_t at = first;
+    std::int32_t steps = 0;
+    do {
+      if (++steps > o.lastOutline + 1) return false;
+      at = o.outlines[at].next;
+    } while (at != first);
+  }
   for (std::int32_t k = 0; k <= o.lastPoint; ++k) {
     const ModelPoint& q = o.points[k];
     if (!SoundCoordinate(q.x) || !SoundCoordinate(q.y) || !SoundCoordinate(q.z)) return false;

@@ -213,6 +213,36 @@ TEST_F(ShellTest, TheImageSizesPictureOpensItsMenuAndItsChoiceSetsTheSize) {
   EXPECT_EQ(o.height, 768);
 }
 
+// "Use Screen Size" puts the size of the screen that holds the model window into the pixel
+// fields, and OK keeps it. The program's device list holds one screen, the frame window's
+// client area with its menu bar: the window lies on it wherever it is.
+TEST_F(ShellTest, UseScreenSizeTakesTheSizeOfTheScreenTheWindowIsOn) {
+  std::string width, height;
+  dialogtest::Script script;
+  script.Add(6504, [](win32::HWND d) { dialogtest::ClickItem(d, 5); });   // Use Custom Size
+  script.Add(6504, [](win32::HWND d) { dialogtest::ClickItem(d, 14); });  // Use Screen Size
+  script.Add(6504, [&](win32::HWND d) {
+    width = dialogtest::ItemText(d, 7), height = dialogtest::ItemText(d, 10);
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Install();
+  ASSERT_TRUE(apptest::QueueMenuChoice("Display", {18}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  win32::RECT client{};
+  ASSERT_TRUE(win32::GetClientRect(gFrameWindow, &client));
+  const int screenWidth = client.right - client.left;
+  const int screenHeight = client.bottom - client.top + win32::GetSystemMetrics(win32::SM_CYMENU);
+  EXPECT_EQ(width, std::to_string(screenWidth));
+  EXPECT_EQ(height, std::to_string(screenHeight));
+  ImageOptions o;
+  ASSERT_TRUE(LoadImageOptions(2, &o));
+  EXPECT_EQ(o.flags & kImageUseCustomSize, kImageUseCustomSize);
+  EXPECT_EQ(o.width, screenWidth);
+  EXPECT_EQ(o.height, screenHeight);
+}
+
 // A custom size maximized in the screen, then the window size again: the model window's
 // title bar stays on the screen below the menu bar, whole.
 TEST_F(ShellTest, AMaximizedImageSizeKeepsTheTitleBarBelowTheMenuBar) {

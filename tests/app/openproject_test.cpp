@@ -291,7 +291,7 @@ TEST_F(OpenProject, DamageFoundAfterTheReadIsRepairedAndReported) {
   // Objects whose indices or points cannot be trusted go; shared face rings are cleared.
   {
     const std::int16_t source = FreshSlot();
-    for (int i = 0; i < 4; ++i) Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+    for (int i = 0; i < 5; ++i) Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
     ObjectRecord* objects = gWindowRecords[source].project.objects;
     ASSERT_EQ(SetObjectAttributeShort(&objects[0], 3, kTagColor), 0);
     const std::int16_t color = 4;
@@ -302,6 +302,10 @@ TEST_F(OpenProject, DamageFoundAfterTheReadIsRepairedAndReported) {
     // Segments 4 to 7 of the second face run 4, 5, 6, 5, ...: never back to 4.
     objects[3].segments[7].next = 5;
     objects[3].segments[6].next = 5;
+    // The first face's ring of outlines runs to the second face's outline and stays there.
+    const std::int32_t other = objects[4].faces[1].firstOutline;
+    objects[4].outlines[objects[4].faces[0].firstOutline].next = other;
+    objects[4].outlines[other].next = other;
     Save(source, "Broken.kvq");
     Release(source);
     RecordedAlerts().clear();
@@ -309,13 +313,13 @@ TEST_F(OpenProject, DamageFoundAfterTheReadIsRepairedAndReported) {
     ASSERT_EQ(ReadInto(slot, "Broken.kvq", 1, 0), 1);
     const auto alerts = AlertsOf(kReadDamageAlert);
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0].texts[0], "Error reading object(s). 3 corrupt object(s) deleted.");
+    EXPECT_EQ(alerts[0].texts[0], "Error reading object(s). 4 corrupt object(s) deleted.");
     EXPECT_EQ(alerts[0].texts[2], "1");
     EXPECT_EQ(alerts[1].texts[0],
               "Error reading face color attribute(s). 1 face colors on 1 objects cleared. [Most likely caused by "
               "previous version of application]");
     const ProjectModel& p = gWindowRecords[slot].project;
-    for (std::int32_t i = 1; i <= 3; ++i) EXPECT_FALSE(ObjectSlotInUse(&p.objects[i])) << i;
+    for (std::int32_t i = 1; i <= 4; ++i) EXPECT_FALSE(ObjectSlotInUse(&p.objects[i])) << i;
     EXPECT_NE(p.objects[0].faces[2].ring, 0);
     EXPECT_EQ(p.objects[0].faces[4].ring, 0);
     // Only the sound object's node is left under the root.

@@ -4,6 +4,7 @@
 // a call names with numbers or named constants through the program's own resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -310,8 +311,24 @@ Walk WalkSources() {
     if (!files[f].header) continue;
     CollectConstants(files[f].tokens, &headerConstants);
     const Tokens& t = files[f].tokens;
-    for (std::size_t i = 0; i + 1 < t.size(); ++i)
-      if (t[i].kind == Kind::identifier && IsPunct(t[i + 1], "(")) declaredInHeaders.emplace(t[i].text());
+    // A routine declared in a class or struct body is a member: a file's own routine of the
+    // same name stays the file's own.
+    std::vector<bool> classBodies;  // per open brace
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      if (IsPunct(t[i], "{")) {
+        bool body = false;
+        for (std::size_t k = i; k-- > 0 && !body;) {
+          if (IsPunct(t[k], ";") || IsPunct(t[k], "{") || IsPunct(t[k], "}") || IsPunct(t[k], ")")) break;
+          body = t[k].kind == Kind::identifier && (t[k].text() == "class" || t[k].text() == "struct");
+        }
+        classBodies.push_back(body);
+      } else if (IsPunct(t[i], "}")) {
+        if (!classBodies.empty()) classBodies.pop_back();
+      } else if (t[i].kind == Kind::identifier && IsPunct(t[i + 1], "(") &&
+                 std::find(classBodies.begin(), classBodies.end(), true) == classBodies.end()) {
+        declaredInHeaders.emplace(t[i].text());
+      }
+    }
   }
 
   // The toolbox's reader, then every routine that hands a list and an index on to a reader.

@@ -460,6 +460,49 @@ TEST_F(TerrainPreparation, HeightsAndLevels) {
   EXPECT_EQ(large[1].height, 3e9);
 }
 
+// The levels a height is looked for between, in the contour list the tool makes (by
+// height): for two contours their places; for one contour from the first level below the
+// level below it (the place after it) to the place before the first level above the level
+// above it. A scan that comes to either end of the list stops there without comparing.
+TEST_F(TerrainPreparation, LevelRangesAroundAContour) {
+  struct Case {
+    int a, b;  // places in the list
+    std::int32_t low, high;
+  };
+  auto ranges = [&](const std::vector<double>& heights, const std::vector<Case>& cases) {
+    std::vector<std::int32_t> contours;
+    for (std::size_t i = 0; i < heights.size(); ++i) contours.push_back(Across(20 + 25.0 * i, heights[i]));
+    std::vector<ContourListEntry> list = Prepare(contours);
+    ASSERT_EQ(list.size(), heights.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) ASSERT_EQ(list[i].height, heights[i]);
+    ContourListEntry* const savedList = gContourList;
+    const std::int32_t savedLast = gContourListLast;
+    gContourList = list.data(), gContourListLast = static_cast<std::int32_t>(list.size()) - 1;
+    for (const Case& c : cases) {
+      std::int32_t low = -9, high = -9;
+      EXPECT_EQ(ContourLevelRange(list[c.a].object, list[c.b].object, &low, &high), 1);
+      EXPECT_EQ(low, c.low) << "contours at " << c.a << " and " << c.b;
+      EXPECT_EQ(high, c.high) << "contours at " << c.a << " and " << c.b;
+    }
+    std::int32_t low = -9, high = -9;
+    EXPECT_EQ(ContourLevelRange(list[0].object, -5, &low, &high), 0) << "a contour not in the list";
+    gContourList = savedList, gContourListLast = savedLast;
+  };
+  // Two at 30. The ends of the list are taken as they come, whatever their heights.
+  ranges({10, 20, 30, 30, 40, 50, 60}, {{0, 0, 0, 1},
+                                        {1, 1, 0, 3},
+                                        {2, 2, 0, 4},
+                                        {3, 3, 0, 4},
+                                        {4, 4, 2, 6},
+                                        {5, 5, 4, 6},
+                                        {6, 6, 5, 6},
+                                        {5, 1, 1, 5},
+                                        {2, 3, 2, 3}});
+  // A single level; every level equal.
+  ranges({25}, {{0, 0, 0, 0}});
+  ranges({20, 20, 20}, {{0, 0, 0, 2}, {1, 1, 0, 2}, {2, 2, 0, 2}});
+}
+
 TEST_F(TerrainPreparation, SmoothingACornerToOnePoint) {
   const std::int32_t square = Loop(0, 0, 5, 0);
   const std::int32_t copy = DuplicateObject(kSlot, square);
