@@ -46,6 +46,16 @@ using Constants = std::map<std::string, std::optional<long>, std::less<>>;
 
 bool IsPunct(const Token& t, const char* p) { return t.kind == Kind::punct && t.text() == p; }
 
+// Whether the brace at open starts a class's body (its members are no routines of their own).
+bool OpensClassBody(const Tokens& t, std::size_t open) {
+  for (std::size_t k = open; k-- > 0;) {
+    if (IsPunct(t[k], ";") || IsPunct(t[k], "{") || IsPunct(t[k], "}")) return false;
+    if (t[k].kind == Kind::identifier && (t[k].text() == "class" || t[k].text() == "struct" || t[k].text() == "union"))
+      return true;
+  }
+  return false;
+}
+
 std::optional<long> Number(std::string_view text) {
   std::string digits;
   for (char c : text)
@@ -310,8 +320,13 @@ Walk WalkSources() {
     if (!files[f].header) continue;
     CollectConstants(files[f].tokens, &headerConstants);
     const Tokens& t = files[f].tokens;
-    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      if (IsPunct(t[i], "{") && OpensClassBody(t, i)) {
+        i = sourcescan::Closing(t, i);
+        continue;
+      }
       if (t[i].kind == Kind::identifier && IsPunct(t[i + 1], "(")) declaredInHeaders.emplace(t[i].text());
+    }
   }
 
   // The toolbox's reader, then every routine that hands a list and an index on to a reader.
