@@ -13,6 +13,7 @@
 #include "base/unitsystems.h"
 #include "files/filedialogs.h"
 #include "files/projectfile.h"
+#include "files/projectmaterials.h"
 #include "files/projectsections.h"
 #include "files/readchecks.h"
 #include "model/attributes.h"
@@ -25,10 +26,6 @@
 #include "model/windows.h"
 #include "toolbox/files.h"
 #include "toolbox/stdfile.h"
-
-std::int16_t (*gSyncPaletteWithSurfaceStylesHook)(std::int16_t window, const WindowColorTable* saved,
-                                                  std::int16_t first) = nullptr;
-void (*gResolveProjectImageFilesHook)(std::int16_t window, std::int16_t folder, std::int16_t firstStyle) = nullptr;
 
 namespace {
 
@@ -134,10 +131,11 @@ std::int16_t ImportSettingsFromFile(std::int16_t slot, std::int16_t bits, std::i
       const PaletteHandle palette = w.colorTable->palette;
       *w.colorTable = before.colors;
       w.colorTable->palette = palette;
-      if (gSyncPaletteWithSurfaceStylesHook) gSyncPaletteWithSurfaceStylesHook(slot, &readTable, firstStyle);
+      const ProjectFileMaterials& materials = gProjectFileMaterials.Get();
+      if (materials.syncPaletteWithSurfaceStyles) materials.syncPaletteWithSurfaceStyles(slot, &readTable, firstStyle);
       MergeNamedListItems(slot, w.surfaceStyles, *w.project.lastObject, before.lastStyle, 8040, 22, 5);
-      if (gResolveProjectImageFilesHook) gResolveProjectImageFilesHook(slot, folder, firstStyle);
-      if (gSyncPaletteWithSurfaceStylesHook) gSyncPaletteWithSurfaceStylesHook(slot, nullptr, 0);
+      if (materials.resolveProjectImageFiles) materials.resolveProjectImageFiles(slot, folder, firstStyle);
+      if (materials.syncPaletteWithSurfaceStyles) materials.syncPaletteWithSurfaceStyles(slot, nullptr, 0);
     }
     if (bits & 0x20) {
       MergeNamedListItems(slot, w.lights, *w.project.lastObject, before.lastLight, 3000, 2, -1);

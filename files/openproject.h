@@ -32,11 +32,3 @@ OpenSnapshot TakeOpenSnapshot(const WindowRecord& w);
 std::int16_t UnitSystemOfWindow(const WindowRecord& w);
 // The record's file: the length-prefixed name in the folder.
 void SetRecordFile(FileStreamRecord* out, std::int16_t folder, const unsigned char* name);
-
-// What importing surface styles asks of the materials: the imported styles' colours
-// brought into the palette (SyncPaletteWithSurfaceStyles, materials/stylecolors.h) and
-// their image files looked for (ResolveProjectImageFiles, materials/projectimages.h).
-// Set by the start-up.
-extern std::int16_t (*gSyncPaletteWithSurfaceStylesHook)(std::int16_t window, const WindowColorTable* saved,
-                                                         std::int16_t first);
-extern void (*gResolveProjectImageFilesHook)(std::int16_t window, std::int16_t folder, std::int16_t firstStyle);

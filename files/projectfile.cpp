@@ -18,6 +18,7 @@
 #include "base/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/objectrecords.h"
+#include "files/projectmaterials.h"
 #include "files/projectsections.h"
 #include "files/readchecks.h"
 #include "base/streams.h"
@@ -37,12 +38,13 @@
 #include "model/projectfonts.h"
 #include "toolbox/files.h"
 
+UpwardInterface<ProjectFileMaterials> gProjectFileMaterials("ProjectFileMaterials");
+
 std::int16_t gProjectFileVersion = 73;
 std::int32_t gFileProgressCount = 0;
 std::int16_t gKeepBackup = 1;
 std::int16_t gCompressProjectFiles = 0;
 bool gProjectReadAborted = false;
-std::int16_t (*gCreatePaletteSurfaceStylesHook)(WindowColorTable* palette, NamedList* styles) = nullptr;
 std::uint32_t gProjectSectionMask = kOpenProjectMask;
 
 namespace {
@@ -522,7 +524,7 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
     if (!err && version <= 50) err = CreateLightsFromViewSuns(&w, firstView);
     if (!err && !stylesRead && InMask(kSectionSurfaceStyles) &&
         !(merge && hadStyles && *w.project.lastObject < firstObject && version > 50))
-      err = gCreatePaletteSurfaceStylesHook ? gCreatePaletteSurfaceStylesHook(w.colorTable, w.surfaceStyles) : 0;
+      if (auto create = gProjectFileMaterials->createPaletteSurfaceStyles) err = create(w.colorTable, w.surfaceStyles);
     if (!err && version < 61 && InMask(kSectionGroupTree))
       ConvertOldGroupTree(window, before.lastNode + 1, firstObject, merge);
     // A merge's tree is rebased onto the project's indices afterwards: refused here when it cannot be.

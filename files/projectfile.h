@@ -95,8 +95,3 @@ std::string ProjectBackupPath(const std::string& path);
 // writer), the user's abort is not. With gKeepBackup the old file stays as the
 // backup; a backup that cannot be replaced is reported and the save goes on.
 [[nodiscard]] std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const unsigned char* name);
-
-// A file older than surface styles gets one style per palette colour, each with its
-// quick preview drawn (CreatePaletteSurfaceStyles, materials/stylecolors.h). Set by
-// the start-up.
-extern std::int16_t (*gCreatePaletteSurfaceStylesHook)(WindowColorTable* palette, NamedList* styles);

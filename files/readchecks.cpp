@@ -10,6 +10,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "files/projectfile.h"
+#include "files/projectmaterials.h"
 #include "base/stringlists.h"
 #include "model/attributes.h"
 #include "model/mappingvalidity.h"
@@ -27,8 +28,6 @@
 #include "toolbox/sound.h"
 #include "base/alerts.h"
 #include "model/namedviewitems.h"
-
-void (*gConsolidateTextureMappingsHook)(ObjectRecord* object) = nullptr;
 
 namespace {
 
@@ -429,7 +428,7 @@ void ValidateReadObjects(std::int32_t lastObjectBefore, std::int16_t slot) {
         ++mappings;
       }
     }
-    if (gConsolidateTextureMappingsHook) gConsolidateTextureMappingsHook(&o);
+    if (auto consolidate = gProjectFileMaterials->consolidateTextureMappings) consolidate(&o);
     if (const std::int32_t cleared = ClearDuplicateFaceRings(&o)) {
       faceColors += cleared;
       ++colorObjects;

@@ -57,8 +57,3 @@ void NextDefaultPlaneNumber(ViewListHeader* planes);
 constexpr std::int16_t kReadDamageAlert = 134;
 constexpr std::int16_t kViewExistsAlert = 175;
 constexpr std::int16_t kPlaneExistsAlert = 176;
-
-// After a read's mappings are checked, an object's faces that name the same texture
-// group share one mapping again (ConsolidateTextureMappings, materials/mappingtools.h,
-// which works with the Texture Map tool's options). Set by the start-up.
-extern void (*gConsolidateTextureMappingsHook)(ObjectRecord* object);

@@ -6,9 +6,9 @@
 #include "files/imagereference.h"
 #include "model/windows.h"
 
-EnvironmentSettings* (*gWindowEnvironmentHook)(std::int16_t slot) = nullptr;
-
 namespace {
+
+WindowEnvironmentSource gWindowEnvironmentHook = nullptr;
 
 // Offsets in the stored image of the settings.
 constexpr int kFlagsAt = 0;
@@ -90,6 +90,9 @@ void PutImageLayer(std::uint8_t* at, const ShaderLayer& layer) {
 }
 
 }  // namespace
+
+void SetWindowEnvironmentSource(WindowEnvironmentSource source) { gWindowEnvironmentHook = source; }
+WindowEnvironmentSource CurrentWindowEnvironmentSource() { return gWindowEnvironmentHook; }
 
 RenderSettingsImage* WindowRenderSettingsImage(std::int16_t slot) {
   if (slot < 0 || slot >= gWindowSlotCount) return nullptr;

@@ -10,7 +10,7 @@
 #include "base/rendermemory.h"
 #include "files/rowpainters.h"
 
-int (*gReportRenderMessageHook)(int type, int severity, const char* text) = nullptr;
+UpwardInterface<RenderMessages> gRenderMessages("RenderMessages");
 
 namespace {
 
@@ -52,8 +52,8 @@ void Report(int type, int severity, const char* text) {
   const LiHooks* hooks = LiGetHooks();
   if (hooks && hooks->ReportRenderMessage)
     hooks->ReportRenderMessage(type, severity, text);
-  else if (gReportRenderMessageHook)
-    gReportRenderMessageHook(type, severity, text);
+  else if (auto report = gRenderMessages->report)
+    report(type, severity, text);
 }
 
 bool Refill() {

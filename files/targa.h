@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "toolbox/upward.h"
+
 struct TargaHeader {
   std::uint8_t idLength;
   std::uint8_t colourMapType;
@@ -28,9 +30,13 @@ using TargaEndCallback = void (*)();
 // Each row in file order: red, green, blue (24 bits) or alpha, red, green, blue (32 bits).
 using TargaRowCallback = void (*)(std::int32_t row, const std::uint8_t* bytes, std::int16_t bytesPerPixel);
 
-// Where the reader's failures go when the kernel's hooks have no message routine:
-// ReportRenderMessage (render/hooks.h). Set by the start-up.
-extern int (*gReportRenderMessageHook)(int type, int severity, const char* text);
+// Where the reader's failures go when the kernel's hooks have no message routine: the
+// render road's message routine, which it installs (InstallRenderMessages,
+// render/hooks.h). Absent, they go nowhere.
+struct RenderMessages {
+  int (*report)(int type, int severity, const char* text);
+};
+extern UpwardInterface<RenderMessages> gRenderMessages;
 
 // Resets the reader's context (16-bit fields little-endian).
 void InitTargaReader();

@@ -12,6 +12,7 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/memory.h"
+#include "render/renderscene.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
@@ -343,4 +344,8 @@ void RubberBandImageInput(std::int16_t window, Rect* rect, std::int16_t) {
   if (bitmap) win32::DeleteObject(bitmap);
   if (memory) win32::DeleteDC(memory);
   win32::ReleaseDC(w.window, source);
+}
+
+void InstallRenderRegionTracking() {
+  gRenderRegionTracking.Install({.trackScreenRectangle = TrackScreenRectangle});
 }

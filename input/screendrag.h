@@ -14,6 +14,8 @@ extern std::uint8_t gScreenDragActive;
 // Two clicks give a rectangle (local pixels); insideOnly asks both for the drawing
 // area. 1 done, 0 cancelled.
 std::int16_t TrackScreenRectangle(std::int16_t window, Rect* rectOut, std::int16_t insideOnly);
+// Hands the region render the routine above (RenderRegionTracking, render/renderscene.h).
+void InstallRenderRegionTracking();
 // From the press at (x, y) until the release: the box centred on the press (or, in
 // corner mode, between press and pointer). 1 when dragged, 0 for a plain click; the
 // centre in view coordinates and the scale of the box to the drawing area.

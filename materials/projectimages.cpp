@@ -1,8 +1,11 @@
 #include "materials/projectimages.h"
 
-#include "model/shaderlayer.h"
+#include "files/projectmaterials.h"
+#include "materials/mapping.h"
+#include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
+#include "model/shaderlayer.h"
 #include "model/windows.h"
 
 void ResolveProjectImageFiles(std::int16_t window, std::int16_t folder, std::int16_t firstStyle) {
@@ -26,4 +29,11 @@ void ResolveProjectImageFiles(std::int16_t window, std::int16_t folder, std::int
     i = next;
   }
   gCurrentWindow = current;
+}
+
+void InstallProjectFileMaterials() {
+  gProjectFileMaterials.Install({.consolidateTextureMappings = ConsolidateTextureMappings,
+                                 .createPaletteSurfaceStyles = CreatePaletteSurfaceStyles,
+                                 .syncPaletteWithSurfaceStyles = SyncPaletteWithSurfaceStyles,
+                                 .resolveProjectImageFiles = ResolveProjectImageFiles});
 }

@@ -43,12 +43,13 @@ TextureCacheEntry* gTextureCache = nullptr;
 std::int16_t gTextureCacheLast = -1;
 std::int16_t gTextureCacheCapacity = 0;
 std::int16_t gExtensionRenameAnswer = 0;
-void (*gTextureProgressHook)(const char* text) = nullptr;
 std::int16_t gLastLocatedImageFolder = -1;
 std::uint8_t gStyleUsedBySymbol = 0;
-bool (*gFindFileInLibraryFoldersHook)(const char* name, std::uint32_t type, std::int16_t* found) = nullptr;
 
 namespace {
+
+void (*gTextureProgressHook)(const char* text) = nullptr;
+LibraryFileSearch gFindFileInLibraryFoldersHook = nullptr;
 
 constexpr std::int16_t kTextureCacheChunk = 10;
 // The rows of an image's world read at a time into a texture's pixels.
@@ -323,6 +324,14 @@ void* MakeDefaultPixels(bool raw, std::int16_t bytes) {
 }
 
 }  // namespace
+
+TextureProgressShown::TextureProgressShown(void (*show)(const char* text)) : previous_(gTextureProgressHook) {
+  gTextureProgressHook = show;
+}
+TextureProgressShown::~TextureProgressShown() { gTextureProgressHook = previous_; }
+
+void SetLibraryFileSearch(LibraryFileSearch search) { gFindFileInLibraryFoldersHook = search; }
+LibraryFileSearch CurrentLibraryFileSearch() { return gFindFileInLibraryFoldersHook; }
 
 bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type) {
   OSType creator = 0, fileType = 0;

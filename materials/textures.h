@@ -38,16 +38,28 @@ extern std::int16_t gTextureCacheLast;  // -1 empty
 extern std::int16_t gTextureCacheCapacity;
 // The remembered "Apply To All" answer of the extension question (0: ask).
 extern std::int16_t gExtensionRenameAnswer;
-// Told the progress text ("Generating Image Map..." and the like) before a texture is
-// read for a caller that asked for progress; null: nobody shows it.
-extern void (*gTextureProgressHook)(const char* text);
+// While one lives, the progress text ("Generating Image Map..." and the like) is shown
+// through it before a texture is read for a caller that asked for progress; otherwise
+// nobody shows it.
+class TextureProgressShown {
+ public:
+  explicit TextureProgressShown(void (*show)(const char* text));
+  ~TextureProgressShown();
+  TextureProgressShown(const TextureProgressShown&) = delete;
+  TextureProgressShown& operator=(const TextureProgressShown&) = delete;
+
+ private:
+  void (*previous_)(const char* text);
+};
 // The folder of the last image the user located (-1 none).
 extern std::int16_t gLastLocatedImageFolder;
 // Set while a style that a symbol definition uses is applied: the search looks in the libraries too.
 extern std::uint8_t gStyleUsedBySymbol;
 // FindFileInLibraryFolders (symbols/library/libraryfiles.h), that search; set by the render
-// kernel's start-up (InitRenderKernel).
-extern bool (*gFindFileInLibraryFoldersHook)(const char* name, std::uint32_t type, std::int16_t* found);
+// kernel's start-up (InitRenderKernel). Without it only the project's folders are searched.
+using LibraryFileSearch = bool (*)(const char* name, std::uint32_t type, std::int16_t* found);
+void SetLibraryFileSearch(LibraryFileSearch search);
+LibraryFileSearch CurrentLibraryFileSearch();
 // Whether the folder holds the file with that type.
 bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type);
 // The file in the folder's textures sub-folder, then in that folder's sub-folders

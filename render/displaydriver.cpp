@@ -57,8 +57,6 @@ GWorldPtr gPreviewWorlds[kPreviewLevels] = {};
 std::int16_t gPreviewWorldTop = -1;
 std::int16_t gPreviewBlockSize = 1;
 std::uint8_t gPreviewInterrupt = 0;
-PreviewPollHook gPreviewPollHook = nullptr;
-PreviewCursorHook gPreviewCursorHook = nullptr;
 bool gPreviewOkFinishesPass = false;
 DialogFilterProc gPreviewDialogFilter = nullptr;
 std::int16_t gPreviewStopRow = -2;
@@ -67,6 +65,9 @@ GWorldPtr gPreviewBackdrop = nullptr;
 GWorldPtr gPreviewWork = nullptr;
 
 namespace {
+
+PreviewPollHook gPreviewPollHook = nullptr;
+PreviewCursorHook gPreviewCursorHook = nullptr;
 
 constexpr char kDriverName[] = "kelv\xF9Q screen driver";
 
@@ -160,6 +161,10 @@ void CopyWorld(GWorldPtr from, GWorldPtr to, const Rect& source, const Rect& des
 }
 
 }  // namespace
+
+void SetPreviewPollHook(PreviewPollHook hook) { gPreviewPollHook = hook; }
+PreviewPollHook CurrentPreviewPollHook() { return gPreviewPollHook; }
+void SetPreviewCursorHook(PreviewCursorHook hook) { gPreviewCursorHook = hook; }
 
 // ---- Tables ----
 

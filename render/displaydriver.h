@@ -86,13 +86,16 @@ extern std::int16_t gPreviewBlockSize;  // 0 or less counts as 1
 // The poll hook's last answer: 0 go on, 1 stop and start again, 2 stop and keep
 // the image, 3 finish the pass without looking at events.
 extern std::uint8_t gPreviewInterrupt;
-extern PreviewPollHook gPreviewPollHook;
+// The dialog running the preview sets its item handler, which the poll hands each item
+// it takes, for the preview's run; null: no dialog runs one.
+void SetPreviewPollHook(PreviewPollHook hook);
+PreviewPollHook CurrentPreviewPollHook();
 extern DialogFilterProc gPreviewDialogFilter;
 // What the dialog running the preview adds to the poll, set with the poll hook: the
 // tracking of the cursor over its preview pane (mouse in the dialog's coordinates), and
 // whether OK late in a pass lets the pass finish rather than stopping it.
 using PreviewCursorHook = void (*)(DialogPtr dialog, Point where, const Rect* pane);
-extern PreviewCursorHook gPreviewCursorHook;
+void SetPreviewCursorHook(PreviewCursorHook hook);
 extern bool gPreviewOkFinishesPass;
 extern std::int16_t gPreviewStopRow;  // -1 begun, nothing drawn; -2 no interrupted pass
 extern std::uint8_t gPreviewRestart;

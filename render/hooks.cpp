@@ -6,6 +6,7 @@
 #include "kernel/kernel.h"
 #include "render/displaydriver.h"
 #include "base/errorlatch.h"
+#include "files/targa.h"
 #include "render/shadingroutines.h"
 #include "toolbox/memory.h"
 
@@ -121,3 +122,5 @@ void InstallRenderHooks() {
   InstallShadingRoutines(&hooks);
   LiInstallHooks(&hooks);
 }
+
+void InstallRenderMessages() { gRenderMessages.Install({.report = ReportRenderMessage}); }

@@ -28,3 +28,5 @@ void DisplayDriverPolylineEnd();
 
 // Installs the hooks above in the kernel.
 void InstallRenderHooks();
+// Hands the image readers below the message routine above (RenderMessages, files/targa.h).
+void InstallRenderMessages();

@@ -28,7 +28,7 @@ double* gAngleSinTable = nullptr;
 char* gRenderScratchText = nullptr;
 std::uint8_t gRenderKernelReady = 0;
 
-ShaderDialogProcs gShaderDialogProcs;
+UpwardInterface<ShaderDialogProcs> gShaderDialogProcs("ShaderDialogProcs");
 
 namespace {
 
@@ -94,13 +94,13 @@ constexpr const KindRow* kKindRows[kShaderTypeCount] = {
 DialogProcPtr ProcedureOf(Procedure p) {
   switch (p) {
     case kGeneric:
-      return gShaderDialogProcs.generic;
+      return gShaderDialogProcs->generic;
     case kImage:
-      return gShaderDialogProcs.image;
+      return gShaderDialogProcs->image;
     case kPlainColour:
-      return gShaderDialogProcs.plainColour;
+      return gShaderDialogProcs->plainColour;
     case kForeground:
-      return gShaderDialogProcs.foreground;
+      return gShaderDialogProcs->foreground;
     default:
       return nullptr;
   }
@@ -373,8 +373,8 @@ void ResetRenderSetUpState() {
   gRenderStopPending = 0;
   gPreviewWorldTop = -1;
   for (GWorldPtr& w : gPreviewWorlds) w = nullptr;
-  gPreviewPollHook = nullptr;
-  gPreviewCursorHook = nullptr;
+  SetPreviewPollHook(nullptr);
+  SetPreviewCursorHook(nullptr);
   gPreviewOkFinishesPass = false;
   gPreviewDialogFilter = nullptr;
   gPreviewBlockSize = 1;
@@ -463,7 +463,7 @@ std::int16_t CreateKernelShader(std::int16_t type, std::int16_t kind, const char
 
 std::int16_t InitRenderKernel() {
   // A style that symbol definitions use may find its images in their libraries' folders.
-  gFindFileInLibraryFoldersHook = FindFileInLibraryFolders;
+  SetLibraryFileSearch(FindFileInLibraryFolders);
   if (gRenderKernelReady) {
     // A run ended and a new one starts in this process: the set-up state of the last
     // run (its windows, its preview worlds) went with it.

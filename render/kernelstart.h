@@ -11,6 +11,7 @@
 #include "model/shadertable.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/palettes.h"
+#include "toolbox/upward.h"
 
 extern double* gAngleCosTable;  // cos and sin of k pi / 16, k = 0 .. 31
 extern double* gAngleSinTable;
@@ -18,14 +19,14 @@ extern char* gRenderScratchText;  // 256 bytes
 extern std::uint8_t gRenderKernelReady;
 
 // The dialogs that edit a kind's parameters, one per way of editing; the material tools
-// set them (InstallShaderDialogProcs) before the kernel starts. Null: nothing to edit.
+// install them (InstallShaderDialogProcs) before the kernel starts. Null: nothing to edit.
 struct ShaderDialogProcs {
   DialogProcPtr generic = nullptr;      // the family of parameter dialogs
   DialogProcPtr image = nullptr;        // an image file's shader
   DialogProcPtr plainColour = nullptr;  // a plain colour
   DialogProcPtr foreground = nullptr;   // fog and haze
 };
-extern ShaderDialogProcs gShaderDialogProcs;
+extern UpwardInterface<ShaderDialogProcs> gShaderDialogProcs;
 
 // The SHDR name of a kind, null when the type or kind has none.
 const char* ShaderKindName(std::int16_t type, std::int16_t kind);

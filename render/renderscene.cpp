@@ -50,7 +50,7 @@
 
 RenderPreparationCounts gLastPreparation{};
 std::uint8_t gRegionRender = 0;
-std::int16_t (*gTrackScreenRectangleHook)(std::int16_t window, Rect* rectOut, std::int16_t insideOnly) = nullptr;
+UpwardInterface<RenderRegionTracking> gRenderRegionTracking("RenderRegionTracking");
 
 namespace {
 
@@ -975,7 +975,8 @@ bool TrackRenderRegion(std::int16_t slot, Rect* region) {
   gCursorKind = -1;
   SetCursorKind(kToolCursorKind);
   Rect r{};
-  const bool dragged = gTrackScreenRectangleHook && gTrackScreenRectangleHook(slot, &r, 1) != 0;
+  const auto track = gRenderRegionTracking->trackScreenRectangle;
+  const bool dragged = track && track(slot, &r, 1) != 0;
   gCursorOverride = 0;
   gCursorKind = -1;
   SetCursorKind(kArrowCursorKind);

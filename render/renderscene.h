@@ -10,6 +10,7 @@
 #include "model/lightlist.h"
 #include "render/renderrun.h"
 #include "toolbox/types.h"
+#include "toolbox/upward.h"
 
 struct WindowRecord;
 
@@ -21,9 +22,13 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
 // clipped to the drawing area) with the region cursor shown; false when none.
 bool TrackRenderRegion(std::int16_t slot, Rect* region);
 constexpr std::int16_t kRenderRegionCursor = 133;
-// TrackScreenRectangle (input/screendrag.h), through which the region is dragged; set
-// by the start-up.
-extern std::int16_t (*gTrackScreenRectangleHook)(std::int16_t window, Rect* rectOut, std::int16_t insideOnly);
+// How the region is dragged: two clicks give a rectangle (window pixels; insideOnly asks
+// both for the drawing area), 1 done, 0 cancelled. The point input installs it
+// (InstallRenderRegionTracking, input/screendrag.h); absent, there is no region.
+struct RenderRegionTracking {
+  std::int16_t (*trackScreenRectangle)(std::int16_t window, Rect* rectOut, std::int16_t insideOnly);
+};
+extern UpwardInterface<RenderRegionTracking> gRenderRegionTracking;
 // Whether the window's cache holds a scene to render again.
 bool SceneHasRenderData(const WindowRecord* window);
 

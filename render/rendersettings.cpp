@@ -53,7 +53,7 @@ void CopyLayerFor(const ShaderLayer& source, ShaderLayer* target) {
 
 void InitTemplateRenderRecords() {
   gWindowRecordReleaseHook = ReleaseWindowRenderRecords;
-  gWindowEnvironmentHook = WindowEnvironment;
+  SetWindowEnvironmentSource(WindowEnvironment);
   if (!gWindowTemplate) return;
   InitRenderSettings(&gWindowTemplate->renderSettings);
   InitShadedRenderSettings(&gWindowTemplate->shadedSettings);

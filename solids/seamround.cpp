@@ -558,13 +558,13 @@ void ReverseLineObject(const ObjectRecord* object, RoundingLine* line) {
   ReverseLineLinks(object, line);
 }
 
-std::int16_t (*gGenerateRoundingMeshHook)(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
-                                          std::int32_t depthSegments, double interval) = nullptr;
+UpwardInterface<RoundingMeshGenerator> gRoundingMeshGenerator("RoundingMeshGenerator");
 
 std::int32_t BuildRoundingMesh(std::int16_t window, RoundingLine* lineA, RoundingLine* stitch, RoundingLine* lineB,
                                std::int32_t across) {
   const std::size_t count = std::max({lineA->points.size(), stitch->points.size(), lineB->points.size()});
-  if (count < 3 || count >= 32767 || across < 2 || !gGenerateRoundingMeshHook) return -1;
+  const auto generate = gRoundingMeshGenerator->generate;
+  if (count < 3 || count >= 32767 || across < 2 || !generate) return -1;
   // Lines with fewer points than the fullest are given more.
   for (RoundingLine* line : {lineA, stitch, lineB}) seamResampleLike(line, count);
   if (lineA->points.size() != count || stitch->points.size() != count || lineB->points.size() != count) return -1;
@@ -601,7 +601,7 @@ std::int32_t BuildRoundingMesh(std::int16_t window, RoundingLine* lineA, Roundin
   o->lastControl = 2;
   // Across the seam Quick Quadratic at half a point's share of the distance.
   const double interval = gStitchWorkDistance / (2.0 * std::max<std::int16_t>(gStitchWorkPoints, 1));
-  if (!gGenerateRoundingMeshHook(window, mesh, static_cast<std::int32_t>(count) - 1, across - 1, interval))
+  if (!generate(window, mesh, static_cast<std::int32_t>(count) - 1, across - 1, interval))
     return -2;  // the generator has shown why and deleted the mesh
   o = &project.objects[mesh];
   FreeControlRecords(o);

@@ -13,6 +13,7 @@
 #include "model/points.h"
 #include "solids/offsetlines.h"
 #include "solids/seamcut.h"
+#include "toolbox/upward.h"
 
 struct ObjectRecord;
 
@@ -81,12 +82,16 @@ std::int16_t MeshEndByParallelObject(std::int16_t window, std::int32_t object, s
                                      RoundingLine* line);
 // The line run the other way round (its first point kept), each link now its edge's mate.
 void ReverseLineObject(const ObjectRecord* object, RoundingLine* line);
-// The controlled-mesh generator, which lives with the tools (set by the start-up): the
-// mesh object's three closed control rows resampled at their control points, the
-// columns across them smoothed by Quick Quadratic at the interval and resampled into
-// depthSegments. 1, or 0 after the failure was shown (the mesh object then deleted).
-extern std::int16_t (*gGenerateRoundingMeshHook)(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
-                                                 std::int32_t depthSegments, double interval);
+// The controlled-mesh generator, which lives with the tools (InstallRoundingMeshGenerator,
+// tools/edit/cmeshderive.h): the mesh object's three closed control rows resampled at
+// their control points, the columns across them smoothed by Quick Quadratic at the
+// interval and resampled into depthSegments. 1, or 0 after the failure was shown (the
+// mesh object then deleted). Absent, no rounding mesh is built.
+struct RoundingMeshGenerator {
+  std::int16_t (*generate)(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
+                           std::int32_t depthSegments, double interval);
+};
+extern UpwardInterface<RoundingMeshGenerator> gRoundingMeshGenerator;
 // The rounding mesh through side line A, the stitch and side line B (lines with fewer
 // points than the fullest given more) as a new object of the project: the three lines
 // its control rows, across points from A over the stitch to B as the generator smooths

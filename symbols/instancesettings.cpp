@@ -19,10 +19,9 @@
 #include "symbols/instances.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
+#include "symbols/palettehooks.h"
 #include "toolbox/memory.h"
 
-void (*gUpdateColorsPaletteHook)() = nullptr;
-void (*gRefreshSurfaceStylePaletteHook)() = nullptr;
 
 namespace {
 
@@ -117,8 +116,9 @@ std::int16_t ApplyInstanceLevelAndColors(std::int16_t window, SymbolInstanceReco
     }
     LoadBaseColors(table);
     BuildColorShades(table);
-    if (gUpdateColorsPaletteHook) gUpdateColorsPaletteHook();
-    if (changed && gRefreshSurfaceStylePaletteHook) gRefreshSurfaceStylePaletteHook();
+    const SymbolLevelDisplay& palettes = gSymbolLevelDisplay.Get();
+    if (palettes.updateColorsPalette) palettes.updateColorsPalette();
+    if (changed && palettes.refreshSurfaceStylePalette) palettes.refreshSurfaceStylePalette();
   }
   if (modeling && level->objects) {
     SettingsDepth depth;

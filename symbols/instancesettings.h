@@ -23,11 +23,6 @@ std::int16_t SetInstanceLayerDisplay(std::int16_t window, SymbolInstanceRecord* 
 void SetProjectInstanceDisplays(std::int16_t window);
 // Every marked instance: mark cleared, its mappings made again, redrawn.
 void UpdateMarkedInstances(std::int16_t window);
-// UpdateColorsPalette (ui/colorpalette.h) and RefreshSurfaceStylePalette
-// (ui/stylepalettes.h), set at start-up: the palettes laid out again for the colours
-// and styles a definition brought into the project.
-extern void (*gUpdateColorsPaletteHook)();
-extern void (*gRefreshSurfaceStylePaletteHook)();
 std::int16_t InstanceUsesDefinitionName(std::int16_t window, const SymbolInstanceRecord* instance, const char* name,
                                         std::int16_t level);
 // The cached box of every instance of the definition's level taken from the level.

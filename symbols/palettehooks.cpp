@@ -1,3 +1,4 @@
 #include "symbols/palettehooks.h"
 
-SymbolsPaletteHooks gSymbolsPaletteHooks;
+UpwardInterface<SymbolsPaletteRoutines> gSymbolsPaletteRoutines("SymbolsPaletteRoutines");
+UpwardInterface<SymbolLevelDisplay> gSymbolLevelDisplay("SymbolLevelDisplay");

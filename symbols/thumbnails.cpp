@@ -13,6 +13,7 @@
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
 #include "symbols/instancewalk.h"
+#include "symbols/palettehooks.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
@@ -21,7 +22,6 @@
 #include "toolbox/shapes.h"
 
 GWorldPtr gThumbnailWorld = nullptr;
-ThumbnailPlainTextHook gThumbnailPlainTextHook = nullptr;
 
 namespace {
 
@@ -50,9 +50,10 @@ void CollectThumbnailStrokes(std::int16_t window, SymbolLevel* level, const Matr
     const std::int16_t slot =
         MapDefinitionColor(window, instanceSlot, colorDisplay, own, static_cast<std::int16_t>(colr - 1));
     if (o.text && (o.text->kind & 0x3F) <= 1) {
-      if (!gThumbnailPlainTextHook) return;
+      const auto plainText = gSymbolLevelDisplay->thumbnailPlainText;
+      if (!plainText) return;
       ModelPoint last{};
-      gThumbnailPlainTextHook(window, &o, [&](const ModelPoint& world, bool stroke) {
+      plainText(window, &o, [&](const ModelPoint& world, bool stroke) {
         ModelPoint p = world;
         TransformPoint(view, &p);
         if (stroke) strokes->push_back(ThumbnailStroke{last.x, last.y, p.x, p.y, slot});

@@ -18,13 +18,6 @@ constexpr std::int16_t kThumbnailClut = 129;
 
 extern GWorldPtr gThumbnailWorld;
 
-// Lays a plain text out and hands its outline to the sink in world coordinates (each
-// point, and whether a stroke leads to it); the views know the fonts' outlines and the
-// start-up sets it. Without it a plain text is not drawn in a picture.
-using ThumbnailPlainTextHook = void (*)(std::int16_t window, ObjectRecord* object,
-                                        const std::function<void(const ModelPoint&, bool)>& sink);
-extern ThumbnailPlainTextHook gThumbnailPlainTextHook;
-
 // Makes the picture of the level of a definition of the window's open library and
 // stores it in the level (the caller freed any previous one). viewAngles: rotations
 // about x, y and z in radians; colorChoice: the colour display the level is seen with

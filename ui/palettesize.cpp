@@ -91,7 +91,8 @@ void KeepReachable(WindowPtr window) {
 constexpr std::int16_t kSymbolsGridExtraHeight = 16;
 
 std::int16_t SymbolsPaletteMode() {
-  return gSymbolsPaletteHooks.viewMode ? gSymbolsPaletteHooks.viewMode() : 0;
+  const auto viewMode = gSymbolsPaletteRoutines->viewMode;
+  return viewMode ? viewMode() : 0;
 }
 
 void InvertBox(const Rect& r) {
@@ -191,7 +192,7 @@ void RelayoutPaletteContent(std::int16_t index) {
       }
       break;
     case kSymbolsPalette:
-      if (gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
+      if (auto redraw = gSymbolsPaletteRoutines->redraw) redraw();
       break;
     case kStylesPalette:
       LayoutGridPalette(&port, f->scrollBar, kStylesPalette, gStylePaletteMode, 0, CountSurfaceStyles);

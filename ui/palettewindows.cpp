@@ -266,7 +266,7 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
       DrawSurfaceStylePalette(f.window, &port, 1, f.scrollBar);
       break;
     case kSymbolsPalette:
-      if (gSymbolsPaletteHooks.draw) gSymbolsPaletteHooks.draw(f.window, &port, 1, f.scrollBar);
+      if (auto draw = gSymbolsPaletteRoutines->draw) draw(f.window, &port, 1, f.scrollBar);
       break;
     default:
       if (type >= kFirstTornOffPalette) RedrawToolPaletteWindow(type);
@@ -394,7 +394,10 @@ std::int16_t CreateFloatingPalettes() {
     // The grid palettes are sized for the view mode they show.
     std::int16_t gridMode = -1;
     if (s.index == kStylesPalette) gridMode = gStylePaletteMode;
-    if (s.index == kSymbolsPalette) gridMode = gSymbolsPaletteHooks.viewMode ? gSymbolsPaletteHooks.viewMode() : 0;
+    if (s.index == kSymbolsPalette) {
+      const auto viewMode = gSymbolsPaletteRoutines->viewMode;
+      gridMode = viewMode ? viewMode() : 0;
+    }
     if (CreatePaletteWindow(s.index, &screen, s.h, v, s.width, s.height, s.flags, s.titleIndex, s.orientation,
                             s.scrollBar, shown, s.gridExtraHeight, gridMode, &gStylePaletteMinimum) != 0) {
       ReportMemoryError(-1, -1);
@@ -572,8 +575,7 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       } else if (type == kSymbolsPalette) {
         Rect port{};
         GetPortRect(&port, f->window);
-        if (gSymbolsPaletteHooks.click)
-          gSymbolsPaletteHooks.click(f->window, &port, e.where, f->scrollBar, nullptr);
+        if (auto click = gSymbolsPaletteRoutines->click) click(f->window, &port, e.where, f->scrollBar, nullptr);
       } else if (type == kColorsPalette) {
         ClickColorsPalette(&e);
       } else if (type == kLightsPalette || type == kStylesPalette) {
@@ -863,7 +865,7 @@ void RefreshAllListPalettes() {
   UpdateViewsPaletteScrollBar();
   UpdatePlanesPaletteScrollBar();
   RedrawLayersPalette();
-  if (gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
+  if (auto redraw = gSymbolsPaletteRoutines->redraw) redraw();
   RefreshSurfaceStylePalette();
   RefreshListPalette(kLightsPalette);
   RefreshListPalette(kObjectsPalette);

@@ -938,7 +938,7 @@ void VerifyOpenLibraries(std::int16_t window) {
     t = LibraryTableOf(window);
     if (t->libraries[i].stamp != stamp) changed = true;
   }
-  if (changed && gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
+  if (const auto redraw = gSymbolsPaletteRoutines->redraw; changed && redraw) redraw();
 }
 
 std::int16_t ReopenProjectLibraries(std::int16_t window) {

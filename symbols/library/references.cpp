@@ -446,7 +446,7 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
         v.thumbnailSize = oldSize;
       }
       err = RewriteDefinitionHeader(window, library, f, 1 << k);
-      if (!err && gSymbolsPaletteHooks.redraw) gSymbolsPaletteHooks.redraw();
+      if (const auto redraw = gSymbolsPaletteRoutines->redraw; !err && redraw) redraw();
       if (!err) err = UpdateNestingDefinitions(window, library, f, k, 0, nullptr);
     }
     l = OpenLibrary(window, library);

@@ -469,12 +469,13 @@ TEST_F(StyleListDialogTest, StyleUpdatePanelGeneratesTheTexturesAndCloses) {
   // The progress text a preview's texture asks for.
   static std::string told;
   told.clear();
-  gTextureProgressHook = [](const char* text) { told = text; };
-  std::uint8_t bump[kImageMapReferenceSize] = {};
-  PointReferenceAtBmp(bump, folder, "bricks.bmp");
-  void* pixels = nullptr;
-  EXPECT_EQ(GetStyleTexture(bump, &pixels, kMapBump, 0, 3, 0, 1, 1), 0);
-  gTextureProgressHook = nullptr;
+  {
+    const TextureProgressShown shown([](const char* text) { told = text; });
+    std::uint8_t bump[kImageMapReferenceSize] = {};
+    PointReferenceAtBmp(bump, folder, "bricks.bmp");
+    void* pixels = nullptr;
+    EXPECT_EQ(GetStyleTexture(bump, &pixels, kMapBump, 0, 3, 0, 1, 1), 0);
+  }
   EXPECT_EQ(told, "Generating Bump Map...");
   EmptyTextureCache();
 }
@@ -1174,11 +1175,11 @@ TEST_F(StyleListDialogTest, RenderDialogHooksAreInstalledWithAFreshPreviewState)
   const PreviewPollHook handler = [](std::int16_t, std::int16_t) -> std::uint8_t { return 0; };
   InstallRenderDialogHooks(SelectSurfaceStyleFilter, handler);
   EXPECT_EQ(gPreviewDialogFilter, &SelectSurfaceStyleFilter);
-  EXPECT_EQ(gPreviewPollHook, handler);
+  EXPECT_EQ(CurrentPreviewPollHook(), handler);
   EXPECT_EQ(gPreviewInterrupt, 0);
   EXPECT_EQ(gPreviewRestart, 0);
   InstallRenderDialogHooks(nullptr, nullptr);
-  EXPECT_EQ(gPreviewPollHook, nullptr);
+  EXPECT_EQ(CurrentPreviewPollHook(), nullptr);
 }
 
 }  // namespace

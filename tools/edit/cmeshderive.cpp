@@ -14,6 +14,7 @@
 #include "model/topology.h"
 #include "model/windows.h"
 #include "platform/checkedcasts.h"
+#include "solids/seamround.h"
 #include "solids/triangulate.h"
 #include "tools/edit/ccurve.h"
 
@@ -524,3 +525,5 @@ std::int16_t GenerateRoundingMesh(std::int16_t window, std::int32_t mesh, std::i
   gCurveSmoothInterval[1] = smoothing;
   return made;
 }
+
+void InstallRoundingMeshGenerator() { gRoundingMeshGenerator.Install({.generate = GenerateRoundingMesh}); }

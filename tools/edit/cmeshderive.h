@@ -47,6 +47,8 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
 // afterwards. 1, or 0 after the failure was shown (the mesh object deleted).
 std::int16_t GenerateRoundingMesh(std::int16_t window, std::int32_t mesh, std::int32_t lastControl,
                                   std::int32_t depthSegments, double interval);
+// Hands the stitch rounding the generator above (RoundingMeshGenerator, solids/seamround.h).
+void InstallRoundingMeshGenerator();
 
 // After BuildControlledCurve in direction 0: the object index, or -1.
 std::int32_t StoreControlLine(std::int16_t window, std::int32_t object, std::int32_t row, bool closed,

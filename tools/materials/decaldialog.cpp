@@ -1210,7 +1210,7 @@ std::int16_t ReadDecalField(DialogPtr d, ObjectRecord* o, std::int16_t decal, st
     gDecalRepeats[1] = r.verticalRepeat;
     if (field == s.focus) DcRememberFocus(d, field);
     if (!changed) return 0;
-    if (gPreviewPollHook) gPreviewRestart = 1;
+    if (CurrentPreviewPollHook()) gPreviewRestart = 1;
     InvalidateDecalDialogParts(d, true, 1);
     return 1;
   }
@@ -1241,7 +1241,7 @@ std::int16_t ReadDecalField(DialogPtr d, ObjectRecord* o, std::int16_t decal, st
   }
   DcSyncBack();
   if (field == s.focus) DcRememberFocus(d, field);
-  if (gPreviewPollHook) gPreviewRestart = 1;
+  if (CurrentPreviewPollHook()) gPreviewRestart = 1;
   InvalidateDecalDialogParts(d, true, 1);
   return 1;
 }

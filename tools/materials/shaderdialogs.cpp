@@ -879,8 +879,8 @@ win32::INT_PTR ShaderDialogProc(win32::HWND dialog, win32::UINT message, win32::
 }
 
 void InstallShaderDialogProcs() {
-  gShaderDialogProcs.generic = ShaderDialogProc;
-  gShaderDialogProcs.image = ImageDialogProc;
-  gShaderDialogProcs.plainColour = EditShaderColor;
-  gShaderDialogProcs.foreground = FogDialogProc;
+  gShaderDialogProcs.Install({.generic = ShaderDialogProc,
+                              .image = ImageDialogProc,
+                              .plainColour = EditShaderColor,
+                              .foreground = FogDialogProc});
 }

@@ -204,10 +204,10 @@ void TakeBackSurfaceStyles() {
 
 void InstallRenderDialogHooks(DialogFilterProc filter, PreviewPollHook itemHandler) {
   gPreviewDialogFilter = filter;
-  gPreviewPollHook = itemHandler;
+  SetPreviewPollHook(itemHandler);
   // The mapping dialogs follow the cursor over their pane; the style dialog's OK lets a
   // late pass finish.
-  gPreviewCursorHook = itemHandler == TextureMapDialogItem ? TrackMapPreviewCursor : nullptr;
+  SetPreviewCursorHook(itemHandler == TextureMapDialogItem ? TrackMapPreviewCursor : nullptr);
   gPreviewOkFinishesPass = itemHandler == StyleDialogItem;
   gPreviewInterrupt = 0;
   gPreviewRestart = 0;
@@ -1269,9 +1269,10 @@ std::int16_t StyleUpdateDialogFilter(DialogPtr dialog, EventRecord* event, std::
   const std::int16_t answer = DecoratedDialogFilter(dialog, event, item, [](DialogPtr) {});
   if (!gStyleUpdatePending || dialog != gStyleUpdatePanel) return answer;
   gStyleUpdatePending = false;
-  gTextureProgressHook = ShowStyleUpdateProgress;
-  ApplySurfaceStyleToState(gEditedSurfaceStyle, gPreviewObjectState, 1, nullptr, nullptr, nullptr, nullptr);
-  gTextureProgressHook = nullptr;
+  {
+    const TextureProgressShown shown(ShowStyleUpdateProgress);
+    ApplySurfaceStyleToState(gEditedSurfaceStyle, gPreviewObjectState, 1, nullptr, nullptr, nullptr, nullptr);
+  }
   SpinBusyCursor(2);
   FinishStyleUpdate(dialog);
   return answer;

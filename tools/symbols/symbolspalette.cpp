@@ -25,9 +25,11 @@
 #include "tools/symbols/instancedialogs.h"
 #include "tools/symbols/librariesdialog.h"
 #include "tools/symbols/symboltools.h"
+#include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
+#include "views/plaintextdraw.h"
 
 std::uint8_t gSymbolsPaletteView = 1;
 Rect gLibraryPopupRect{};
@@ -716,9 +718,15 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
   return 1;
 }
 
-void InstallSymbolsPaletteHooks() {
-  gSymbolsPaletteHooks.viewMode = [] { return gSymbolsPaletteView; };
-  gSymbolsPaletteHooks.draw = DrawSymbolsPalette;
-  gSymbolsPaletteHooks.click = ClickSymbolsPalette;
-  gSymbolsPaletteHooks.redraw = RedrawSymbolsPalette;
+void InstallSymbolsPaletteRoutines() {
+  gSymbolsPaletteRoutines.Install({.draw = DrawSymbolsPalette,
+                                   .click = ClickSymbolsPalette,
+                                   .redraw = RedrawSymbolsPalette,
+                                   .viewMode = [] { return gSymbolsPaletteView; }});
+}
+
+void InstallSymbolLevelDisplay() {
+  gSymbolLevelDisplay.Install({.updateColorsPalette = UpdateColorsPalette,
+                               .refreshSurfaceStylePalette = RefreshSurfaceStylePalette,
+                               .thumbnailPlainText = PlainTextOutline});
 }

@@ -62,5 +62,9 @@ std::int16_t MoveDefinitionInOrder(std::int16_t window, std::int16_t library, st
 std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandle scrollBar, std::int16_t from,
                                   Point start, bool inPalette);
 
-// Sets symbols/palettehooks.h to the palette's drawing, clicks and relayout; called by the start-up.
-void InstallSymbolsPaletteHooks();
+// Installs the palette's drawing, clicks and relayout (SymbolsPaletteRoutines,
+// symbols/palettehooks.h); called by the start-up.
+void InstallSymbolsPaletteRoutines();
+// Installs what showing a definition's level asks of the palettes and the views
+// (SymbolLevelDisplay, symbols/palettehooks.h); called by the start-up.
+void InstallSymbolLevelDisplay();
