@@ -252,6 +252,9 @@ TEST_F(SymbolRoads, PickOriginTakesTheCoordinatesTyped) {
   EXPECT_NEAR(level.origin.x, 5, 1e-9);
   EXPECT_NEAR(level.origin.y, 7, 1e-9);
   EXPECT_NEAR(level.origin.z, 3, 1e-9);
+  // The choice outlives the program: the next user of this process finds it as it was.
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 4}, {5079, ok}});
+  EXPECT_EQ(gDefinitionOriginMode, 0);
 }
 
 // A library file another holder keeps open without sharing is busy: Load... waits for it
@@ -647,6 +650,8 @@ TEST_F(SymbolRoads, AViewSetAgainCentresOnAPickedInstancesBox) {
   ChooseFromPopout(7, 0);  // the rectangle
   TypeInput({"0,0,0", "40,20,0", "30"});
   NewLibrary(folder.path(), "site.qlb");
+  // The definition's origin where it is clicked (the first choice of the options).
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 4}, {5079, ok}});
   CtrlKey('A');
   ASSERT_TRUE(ChooseTool(365));  // Create Symbol Definition, the handle at a corner
   MoveIntoWindow();
@@ -654,7 +659,7 @@ TEST_F(SymbolRoads, AViewSetAgainCentresOnAPickedInstancesBox) {
   CtrlKey('A');
   host::headless::PressKey(win32::VK_BACK);  // the box itself goes
   Pump();
-  ASSERT_TRUE(LiveObjects().empty());
+  ASSERT_TRUE(LiveObjects().empty()) << Transcript();
   ASSERT_TRUE(ChooseTool(366));  // Place Symbol Instance
   MoveIntoWindow();
   Run({At({150, -60, 0})});
