@@ -358,9 +358,27 @@ void DragWindowOutline(WindowPtr window, std::int32_t h, std::int32_t v, std::in
   if (!window) return;
   win32::HRGN outline = win32::CreateRectRgn(0, 0, 0, 0);
   win32::CombineRgn(outline, GetWindowStructureRgn(window), nullptr, win32::RGN_COPY);
+  // The outline goes on the desktop itself, where the window may be taken; a document
+  // window's does not cross the current window, which stays in front of it.
+  GrafPtr saved = CurrentPort();
+  DesktopPort desktop{};
+  OpenPort(&desktop);
+  if (desktop.window) {
+    win32::HRGN clip = win32::CreateRectRgn(0, 0, 0, 0);
+    win32::CombineRgn(clip, GetGrayRgn(), nullptr, win32::RGN_COPY);
+    const std::int16_t slot = SlotOfWindow(window);
+    if (slot >= 0 && slot != gCurrentWindow && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].window)
+      win32::CombineRgn(clip, clip, GetWindowStructureRgn(gWindowRecords[gCurrentWindow].window), win32::RGN_DIFF);
+    SetClip(clip);
+    win32::DeleteObject(clip);
+  }
   Rect limit{-10000, -10000, 10000, 10000};
   std::int32_t moved = DragGrayRgn(outline, Point{h, v}, &limit, &limit, 0, nullptr);
   win32::DeleteObject(outline);
+  if (desktop.window) {
+    ClosePort(&desktop);
+    SetPort(saved);
+  }
   std::int16_t dv = static_cast<std::int16_t>(moved >> 16);
   std::int16_t dh = static_cast<std::int16_t>(moved & 0xFFFF);
   if (dh || dv) {

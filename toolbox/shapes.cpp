@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "toolbox/dibs.h"
 #include "toolbox/qdprivate.h"
 
 PolyHandle gRecordingPoly = nullptr;
@@ -274,6 +275,43 @@ void FillCPoly(PolyHandle poly, PixPatHandle pattern) {
 // ---------------------------------------------------------------------------------------------
 // CopyBits
 
+namespace {
+
+// A world on a DIB section deeper than 8 bits is read as a DIB of the source rectangle's
+// rows only, taken from its pixels while the map is out of its context. False when the
+// source is no such world or the DIB cannot be made: the caller copies directly.
+bool CopyDeepWorldRows(WindowPtr port, HDC src, HDC dst, const Rect& sourceRect, const Rect& destRect,
+                       win32::DWORD rop) {
+  using namespace win32;
+  HBITMAP map = nullptr, saved = nullptr;
+  HPALETTE palette = nullptr;
+  {
+    PortLock lock(port);
+    if (!lock.IsWorld() || !(lock.data->flags & kWorldDibSection)) return false;
+    map = lock.data->bitmap;
+    saved = lock.data->savedBitmap;
+    palette = lock.data->palette;
+  }
+  BITMAP bm{};
+  if (!map || !saved || GetObjectA(map, sizeof bm, &bm) < static_cast<int>(sizeof bm) || bm.bmBitsPixel <= 8)
+    return false;
+  // Local coordinates to the map's pixels.
+  POINT origin{0, 0};
+  GetWindowOrgEx(src, &origin);
+  Rect pixels = sourceRect;
+  OffsetRect(&pixels, -origin.x, -origin.y);
+  GdiFlush();
+  SelectObject(src, saved);
+  HGLOBAL dib = BitmapRowsToDIB(map, palette, true, pixels.top, pixels.bottom - pixels.top, 0);
+  SelectObject(src, map);
+  if (!dib) return false;
+  DrawDIB(dst, &destRect, dib, &pixels, palette, rop);
+  GlobalFree(dib);
+  return true;
+}
+
+}  // namespace
+
 void CopyBits(BitMapRef source, BitMapRef destination, const Rect* sourceRect, const Rect* destRect,
               std::int16_t mode, RgnHandle mask) {
   using namespace win32;
@@ -316,10 +354,12 @@ void CopyBits(BitMapRef source, BitMapRef destination, const Rect* sourceRect, c
 
   int dw = destRect->right - destRect->left, dh = destRect->bottom - destRect->top;
   int sw = sourceRect->right - sourceRect->left, sh = sourceRect->bottom - sourceRect->top;
-  if (dw == sw && dh == sh)
-    BitBlt(dst, destRect->left, destRect->top, dw, dh, src, sourceRect->left, sourceRect->top, rop);
-  else
-    StretchBlt(dst, destRect->left, destRect->top, dw, dh, src, sourceRect->left, sourceRect->top, sw, sh, rop);
+  if (!CopyDeepWorldRows(PortOfBitMap(source.handle), src, dst, *sourceRect, *destRect, rop)) {
+    if (dw == sw && dh == sh)
+      BitBlt(dst, destRect->left, destRect->top, dw, dh, src, sourceRect->left, sourceRect->top, rop);
+    else
+      StretchBlt(dst, destRect->left, destRect->top, dw, dh, src, sourceRect->left, sourceRect->top, sw, sh, rop);
+  }
 
   if (background) {
     SelectObject(dst, oldFill);

@@ -1115,4 +1115,146 @@ TEST_F(PaletteTest, ATornOffStripGroupZoomsBetweenAColumnAndARow) {
   ClosePalette(kFirstTornOffPalette);
 }
 
+// The whole headless screen, and the desktop on it.
+constexpr win32::RECT kWholeScreen{0, 0, 1024, 768};
+
+win32::RECT DesktopOnScreen() {
+  win32::RECT r{};
+  win32::GetRgnBox(GetGrayRgn(), &r);
+  win32::OffsetRect(&r, gGlobalOrigin.x, gGlobalOrigin.y);
+  return r;
+}
+
+bool Inside(const win32::RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// Screens before and while a drag outline is shown: the pixels of the outline's edges on
+// the desktop and off the cut rectangle must be inverted, all others unchanged.
+struct OutlineCount {
+  int expected = 0;                     // pixels the outline should invert
+  int cut = 0;                          // its pixels under the cut rectangle
+  int wrong = 0;                        // pixels changed that should not be, or not inverted that should
+  std::vector<win32::POINT> inverted;  // what it inverted
+};
+
+OutlineCount CountOutline(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& during,
+                          const win32::RECT& outline, const win32::RECT& desktop, const win32::RECT& cut) {
+  OutlineCount count;
+  const int width = kWholeScreen.right;
+  for (int y = 0; y < kWholeScreen.bottom; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool edge = (Inside(outline, x, y) && (y == outline.top || y == outline.bottom - 1)) ||
+                        (Inside(outline, x, y) && (x == outline.left || x == outline.right - 1));
+      const bool drawn = edge && Inside(desktop, x, y) && !Inside(cut, x, y);
+      if (edge && Inside(desktop, x, y) && Inside(cut, x, y)) ++count.cut;
+      const std::uint32_t was = before[y * width + x], is = during[y * width + x];
+      count.expected += drawn;
+      if (drawn && is == (~was & 0xFFFFFF)) {
+        count.inverted.push_back(win32::POINT{x, y});
+      } else if (drawn || is != was) {
+        if (++count.wrong <= 5) ADD_FAILURE() << (drawn ? "not inverted at " : "changed at ") << x << ", " << y;
+      }
+    }
+  }
+  return count;
+}
+
+// A palette dragged by its title strip: while the button is held its frame's outline is
+// drawn on the desktop itself, in global coordinates, over whatever lies there (the bare
+// desktop and the document window alike: a palette's drag cuts nothing out); the palette
+// moves when the button is let go.
+TEST_F(PaletteTest, ATitleDragDrawsTheFramesOutlineAcrossTheDesktop) {
+  FloatingPalette* f = FloatingPaletteAt(kStylesPalette);
+  ASSERT_TRUE(f->window && win32::IsWindowVisible(f->window));
+  win32::RECT frame{}, document{}, tools{};
+  win32::GetWindowRect(f->window, &frame);
+  win32::GetWindowRect(gWindowRecords[gCurrentWindow].window, &document);
+  win32::GetWindowRect(FloatingPaletteAt(kToolsPalette)->window, &tools);
+  const win32::RECT desktop = DesktopOnScreen();
+  // Down and left, so that the outline's left edge lies on the bare desktop left of the
+  // document window and below the tool palette.
+  const int dx = desktop.left + 4 - frame.left, dy = 420;
+  win32::RECT outline = frame;
+  win32::OffsetRect(&outline, dx, dy);
+  ASSERT_LT(outline.left, document.left);
+  ASSERT_LT(outline.bottom, desktop.bottom);
+  ASSERT_GT(outline.bottom, tools.bottom + 10);
+  const win32::POINT press = ScreenOf(f->window, Point{20, -4});
+  std::vector<std::uint32_t> before, during;
+  Script({[&] {
+            before = ScreenPixels(kWholeScreen);
+            host::headless::MoveMouse(press.x + dx, press.y + dy);
+          },
+          [&] {
+            during = ScreenPixels(kWholeScreen);
+            host::headless::ReleaseButton();
+          }});
+  host::headless::MoveMouse(press.x, press.y);
+  host::headless::PressButton();
+  Pump();
+  ASSERT_TRUE(steps_.empty());
+  const OutlineCount count = CountOutline(before, during, outline, desktop, win32::RECT{0, 0, 0, 0});
+  EXPECT_EQ(count.expected, 2 * (outline.right - outline.left) + 2 * (outline.bottom - outline.top) - 4);
+  EXPECT_EQ(count.wrong, 0);
+  int overDesktop = 0;
+  for (const win32::POINT& p : count.inverted) overDesktop += p.x < document.left && p.y > tools.bottom;
+  EXPECT_GT(overDesktop, 50) << "on the bare desktop";
+  EXPECT_GT(static_cast<int>(count.inverted.size()) - overDesktop, 50) << "and over the document window";
+  win32::RECT moved{};
+  win32::GetWindowRect(f->window, &moved);
+  EXPECT_EQ(moved.left, frame.left + dx);
+  EXPECT_EQ(moved.top, frame.top + dy);
+}
+
+// The outline of a document window other than the current one, dragged the same way, is
+// cut where the current window's frame lies: it never crosses the window in front.
+TEST_F(PaletteTest, ADocumentWindowsOutlineLeavesTheCurrentWindowsFrameAlone) {
+  // No click of the user's drags a document window this way (the platform moves them by
+  // their captions): the routine is called as the palettes call it.
+  WindowPtr behind = gWindowRecords[gCurrentWindow].window;
+  DoMenuCommand(kWindowsMenu, 1);
+  Pump();
+  ASSERT_NE(gWindowRecords[gCurrentWindow].window, behind);
+  WindowPtr current = gWindowRecords[gCurrentWindow].window;
+  SizeWindow(current, 320, 220, 1);
+  MoveWindow(current, 700, 510, 0);
+  Pump();
+  win32::RECT frame{}, front{};
+  win32::GetWindowRect(behind, &frame);
+  win32::GetWindowRect(current, &front);
+  const int dx = -20, dy = -10;
+  win32::RECT outline = frame;
+  win32::OffsetRect(&outline, dx, dy);
+  ASSERT_GT(outline.right, front.left + 50);
+  ASSERT_LT(outline.right, front.right);
+  ASSERT_LT(outline.bottom, front.bottom);
+  const win32::POINT press{frame.left + 100, frame.top + 100};
+  std::vector<std::uint32_t> before, during;
+  Script({[&] {
+            before = ScreenPixels(kWholeScreen);
+            host::headless::MoveMouse(press.x + dx, press.y + dy);
+          },
+          [&] {
+            during = ScreenPixels(kWholeScreen);
+            host::headless::ReleaseButton();
+          }});
+  host::headless::MoveMouse(press.x, press.y);
+  host::headless::PressButton();
+  win32::MSG taken;
+  while (win32::PeekMessageA(&taken, nullptr, win32::WM_MOUSEFIRST, win32::WM_MOUSELAST, win32::PM_REMOVE)) {
+  }
+  DragWindowOutline(behind, press.x - gGlobalOrigin.x, press.y - gGlobalOrigin.y, 0);
+  Pump();
+  ASSERT_TRUE(steps_.empty());
+  const OutlineCount count = CountOutline(before, during, outline, DesktopOnScreen(), front);
+  EXPECT_EQ(static_cast<int>(count.inverted.size()), count.expected) << "the outline off the current window";
+  EXPECT_GT(count.expected, 0);
+  EXPECT_EQ(count.wrong, 0) << "nothing else changed, the current window's frame least of all";
+  EXPECT_GT(count.cut, 100) << "the outline ran under the current window";
+  win32::RECT moved{};
+  win32::GetWindowRect(behind, &moved);
+  EXPECT_EQ(moved.left, frame.left + dx);
+  EXPECT_EQ(moved.top, frame.top + dy);
+}
+
 }  // namespace
+

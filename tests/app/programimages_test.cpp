@@ -3,9 +3,12 @@
 // Edit > Underlay...'s Select Underlay File... lays it under the model window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "files/underlay.h"
 #include "platform/win32/commdlg.h"
@@ -105,6 +108,48 @@ TEST_F(ProgramImages, ImageMagicksDefaultBmpIsLaidUnderTheModel) {
     }
   EXPECT_GT(magenta, 20);
   EXPECT_GT(cyan, 20);
+}
+
+// File > View Image File...: the Open dialog lists the image formats, the two of them
+// together first, and in a folder of many kinds of file shows the images alone.
+TEST_F(ProgramImages, TheImageDialogListsTheImageFormatsAndShowsTheImages) {
+  for (const char* name : {"Shot.tga", "House.kvq", "notes.txt"}) std::ofstream(folder_.path() + "/" + name) << "x";
+  std::vector<std::string> formats, files;
+  auto entries = [](win32::HWND d, int item, bool combo) {
+    const win32::UINT count = combo ? win32::CB_GETCOUNT : win32::LB_GETCOUNT;
+    const win32::UINT text = combo ? win32::CB_GETLBTEXT : win32::LB_GETTEXT;
+    std::vector<std::string> out;
+    const auto n = win32::SendDlgItemMessageA(d, item, count, 0, 0);
+    for (win32::LRESULT i = 0; i < n; ++i) {
+      char buffer[260] = "";
+      win32::SendDlgItemMessageA(d, item, text, static_cast<win32::WPARAM>(i), reinterpret_cast<win32::LPARAM>(buffer));
+      out.emplace_back(buffer);
+    }
+    return out;
+  };
+  dialogtest::Script script;
+  script.ChooseFromMenuBar(kFileMenu, 12);
+  const std::string folder = win32::WindowsPath(folder_.path());
+  script.Add(dialogtest::kAnyDialog, [](win32::HWND d) { dialogtest::ClickItem(d, win32::edt1); });
+  script.Add(dialogtest::kAnyDialog, [folder](win32::HWND d) {
+    dialogtest::TypeOverField(folder);
+    dialogtest::ClickItem(d, win32::IDOK);  // a folder typed: the dialog goes there
+  });
+  script.Add(dialogtest::kAnyDialog, [&](win32::HWND d) {
+    formats = entries(d, win32::cmb1, true);
+    files = entries(d, win32::lst1, false);
+    dialogtest::ClickItem(d, win32::IDCANCEL);
+  });
+  script.Install();
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+  EXPECT_EQ(formats, (std::vector<std::string>{"Automatic (*.bmp;*.tga)", "BMP (*.bmp)", "Targa (*.tga)",
+                                               "All Files (*.*)"}));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Made by convert.bmp", "Shot.tga"}));
+  EXPECT_EQ(gImageViewer, nullptr) << "cancelled: no viewer";
 }
 
 }  // namespace

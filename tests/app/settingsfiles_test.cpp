@@ -4,6 +4,7 @@
 // data folder or a temporary folder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,12 +18,14 @@
 #include "base/errors.h"
 #include "base/streams.h"
 #include "base/unitsystems.h"
+#include "files/underlay.h"
 #include "files/windowsetup.h"
 #include "materials/styles.h"
 #include "model/colors.h"
 #include "model/copyname.h"
 #include "model/namedlists.h"
 #include "model/redrawbuffer.h"
+#include "model/unitsystems.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "render/renderscene.h"
@@ -569,6 +572,96 @@ TEST_F(PreferencesTest, DamagedFilesAreReportedAndLeaveTheSettings) {
   }
 }
 
+// A file of version 5 (big-endian, extended reals) that stops after its underlay, as
+// files below version 16 do: the underlay it holds is not taken, the defaults' record is
+// made anew; from version 6 on the file's underlay is the defaults'.
+TEST_F(PreferencesTest, FilesOfVersionFiveAndBelowMakeTheUnderlayAnew) {
+  ASSERT_EQ(WritePreferencesFile(slot_, record_), 0);
+  const std::string path = FilePath();
+  record_->systemOptions = kOptionsDefaults;  // the project options alone
+  ASSERT_NE(gGlobalUnderlay, nullptr);
+  const ModelingDefaults units = gProjectUnitDefaults;
+  const WindowColorTable colors = *gDefaultColorTable;
+  // The window set-up of record version 20 in this form, as long as its reader takes it
+  // (its fields are tested on their own); zeros are a sound record.
+  gFileByteOrder = 0, gFileRealFormat = kRealFormatExtended, gFileLongCoordinates = 0;
+  std::FILE* measure = std::tmpfile();
+  const Bytes zeros(100000, 0);
+  std::fwrite(zeros.data(), 1, zeros.size(), measure);
+  std::rewind(measure);
+  ASSERT_EQ(TransferWindowSetup(-1, ReadStream, measure, 5, 20, 70, kRealFormatExtended), 0);
+  const long setupBytes = std::ftell(measure);
+  std::fclose(measure);
+  gFileByteOrder = kLittleEndianFile, gFileRealFormat = kRealFormatDouble, gFileLongCoordinates = 1;
+  InitWindowTemplate();
+
+  auto file = [&](std::int32_t version) {
+    const SettingsImages images;
+    BigWriter w{true, {}};
+    w.Word(version);  // the whole header below version 12
+    const Bytes blocks = BigEndianBlocks(images, version, true);
+    w.out.insert(w.out.end(), blocks.begin(), blocks.end());
+    w.out.insert(w.out.end(), static_cast<std::size_t>(setupBytes), 0);
+    auto word = [&](std::int16_t v) { w.Swapped(reinterpret_cast<const std::uint8_t*>(&v), 2); };
+    auto real = [&](double v) { w.Real(reinterpret_cast<const std::uint8_t*>(&v)); };
+    // The old colour table: four words, the span, 256 colours.
+    for (std::int16_t v : {colors.currentColor, colors.colorMode, colors.colorCount, colors.shades}) word(v);
+    real(colors.shadeSpan);
+    for (int i = 0; i < 256; ++i) {
+      const RGBColor c = i < kFixedColorCount ? colors.fixedColors[i] : colors.colors[i - kFixedColorCount];
+      for (std::uint16_t v : {c.red, c.green, c.blue}) word(static_cast<std::int16_t>(v));
+    }
+    // The project unit settings: the scale, then the twelve words.
+    real(units.scale);
+    for (std::int16_t v : units.words) word(v);
+    // The underlay: shown on top, centred, BMP, in 3D views and matched, no file.
+    for (std::int16_t v : {1, 1, 0, 1, 7}) word(v);
+    w.Word(static_cast<std::int32_t>(FourCC("BMAP")));
+    w.Raw(std::array<std::uint8_t, 2>{1, 1}.data(), 2);
+    word(0);
+    w.Word(0);
+    w.out.insert(w.out.end(), kFileRefBufferSize, 0);
+    for (double v : {7.25, 3.5, -2.5, -10.0, -20.0, 30.0, 40.0}) real(v);
+    return w.out;
+  };
+  for (const std::int32_t version : {5, 6}) {
+    SCOPED_TRACE(version);
+    UnderlayRecord* u = WindowUnderlay(gGlobalUnderlay);
+    u->scale = 99, u->originH = 1, u->show = 1, u->onTop = 1;  // what the defaults held before
+    WriteAll(path, file(version));
+    RecordedAlerts().clear();
+    ASSERT_EQ(ReadPreferencesFile(record_), 0);
+    EXPECT_TRUE(RecordedAlerts().empty());
+    UnderlayRecord fresh{};
+    void* place = &fresh;
+    InitUnderlay(&place);
+    if (version <= 5) {
+      EXPECT_EQ(u->scale, fresh.scale);
+      EXPECT_EQ(u->originH, fresh.originH);
+      EXPECT_EQ(u->originV, fresh.originV);
+      EXPECT_EQ(u->show, fresh.show);
+      EXPECT_EQ(u->onTop, fresh.onTop);
+      EXPECT_EQ(u->centred, fresh.centred);
+      EXPECT_EQ(u->spareWord, fresh.spareWord);
+      EXPECT_EQ(u->type, fresh.type);
+      EXPECT_EQ(u->views, fresh.views);
+      EXPECT_EQ(std::memcmp(u->extent, fresh.extent, sizeof fresh.extent), 0);
+    } else {
+      EXPECT_EQ(u->scale, 7.25);
+      EXPECT_EQ(u->originH, 3.5);
+      EXPECT_EQ(u->originV, -2.5);
+      EXPECT_EQ(u->show, 1);
+      EXPECT_EQ(u->centred, 0);
+      EXPECT_EQ(u->spareWord, 7);
+      EXPECT_EQ(u->type, FourCC("BMAP"));
+      EXPECT_EQ(u->extent[3], 40.0);
+    }
+    EXPECT_EQ(gProjectUnitDefaults.scale, units.scale);
+    EXPECT_EQ(std::memcmp(gProjectUnitDefaults.words, units.words, sizeof units.words), 0);
+    EXPECT_EQ(gDefaultColorTable->colors[5].green, colors.colors[5].green);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The main option block's own rules.
 
@@ -905,6 +998,35 @@ TEST_F(DefaultsTest, AFileThatCannotBeOpenedIsReportedAndKeptAtQuit) {
   Restart();
   EXPECT_TRUE(std::filesystem::is_symlink(DefaultsPath() + ".bak")) << "kept aside";
   EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24) << "and a new one written";
+}
+
+// A damaged file that cannot be put aside (a folder holds its backup's name) is not
+// written over: Quit says it could not save, and the file stays as it was for the user.
+TEST_F(DefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
+  ShutDown();
+  const Bytes damaged = {0, 0, 0, 99, 0, 0, 0, 73, 1, 1};
+  WriteAll(DefaultsPath(), damaged);
+  std::filesystem::create_directories(DefaultsPath() + ".bak/taken");
+  StartUp();
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "Unable to open kelv\xB7Q Settings file.");
+  RecordedAlerts().clear();
+  ShutDown();
+  int shown = 0;
+  for (const AlertCall& a : RecordedAlerts()) {
+    if (a.id != 134) continue;
+    ++shown;
+    EXPECT_EQ(a.texts[0], "Unable to save kelv\xB7Q Settings file.");
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(ReadAll(DefaultsPath()), damaged);
+  EXPECT_TRUE(std::filesystem::is_directory(DefaultsPath() + ".bak/taken"));
+  // Once the name is free, the next Quit keeps the file aside and writes a new one.
+  std::filesystem::remove_all(DefaultsPath() + ".bak");
+  StartUp();
+  Restart();
+  EXPECT_EQ(ReadAll(DefaultsPath() + ".bak"), damaged);
+  EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24);
 }
 
 // Quit is the defaults file's only write: a file it cannot write is said at once.

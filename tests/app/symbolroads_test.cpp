@@ -252,6 +252,9 @@ TEST_F(SymbolRoads, PickOriginTakesTheCoordinatesTyped) {
   EXPECT_NEAR(level.origin.x, 5, 1e-9);
   EXPECT_NEAR(level.origin.y, 7, 1e-9);
   EXPECT_NEAR(level.origin.z, 3, 1e-9);
+  // The choice outlives the program: the next user of this process finds it as it was.
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 4}, {5079, ok}});
+  EXPECT_EQ(gDefinitionOriginMode, 0);
 }
 
 // A library file another holder keeps open without sharing is busy: Load... waits for it
@@ -637,6 +640,46 @@ TEST_F(SymbolRoads, ExplodingKeepsTheLevelsGroupsAndUndoesInOneStep) {
     exploded();
   }
   EXPECT_EQ(LiveObjects().size(), 4u);
+}
+
+// A picked symbol instance, and a preset view chosen: the view centres on the instance's
+// box (its eight corners), not on the points the instance's own record holds.
+TEST_F(SymbolRoads, AViewSetAgainCentresOnAPickedInstancesBox) {
+  TempFolder folder;
+  ChooseFromPopout(6, 1);  // extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "40,20,0", "30"});
+  NewLibrary(folder.path(), "site.qlb");
+  // The definition's origin where it is clicked (the first choice of the options).
+  RunDialogs([] { ASSERT_TRUE(QueueMenuChoice("Options", {14, 2})); }, {{5079, 4}, {5079, ok}});
+  CtrlKey('A');
+  ASSERT_TRUE(ChooseTool(365));  // Create Symbol Definition, the handle at a corner
+  MoveIntoWindow();
+  RunDialogs([this] { Give(At({0, 0, 0})); }, {{kNamePrompt, ok}});
+  CtrlKey('A');
+  host::headless::PressKey(win32::VK_BACK);  // the box itself goes
+  Pump();
+  ASSERT_TRUE(LiveObjects().empty()) << Transcript();
+  ASSERT_TRUE(ChooseTool(366));  // Place Symbol Instance
+  MoveIntoWindow();
+  Run({At({150, -60, 0})});
+  ASSERT_EQ(LiveObjects().size(), 1u) << Transcript();
+  const ObjectRecord& placed = W().project.objects[LiveObjects()[0]];
+  ASSERT_NE(placed.symbol, nullptr);
+  CtrlKey('A');
+  ASSERT_EQ(W().pickList->last, 0);
+  CtrlKey('2');  // View > the second preset
+  ModelPoint corners[8];
+  InstanceBoxCorners(slot_, placed.symbol, corners);
+  double low[2] = {1e14, 1e14}, high[2] = {-1e14, -1e14};
+  for (ModelPoint c : corners) {
+    ProjectToView(slot_, &c);
+    low[0] = std::min(low[0], c.x), high[0] = std::max(high[0], c.x);
+    low[1] = std::min(low[1], c.y), high[1] = std::max(high[1], c.y);
+  }
+  ASSERT_GT(high[0] - low[0], 20) << "a box, not a point";
+  EXPECT_NEAR((W().viewRect[0] + W().viewRect[2]) / 2, (low[0] + high[0]) / 2, 1e-6);
+  EXPECT_NEAR((W().viewRect[1] + W().viewRect[3]) / 2, (low[1] + high[1]) / 2, 1e-6);
 }
 
 }  // namespace

@@ -238,6 +238,51 @@ TEST_F(QuickDrawShapes, CopyBitsConvertsBetweenDepths) {
   EXPECT_EQ(PixelAt(5, 0), 0xF8F8F8u);  // five bits widen by a shift of 3
 }
 
+// Deep worlds on DIB sections, with bounds away from 0 and an origin moved: the copy
+// takes the source rectangle's own pixels, one to one and scaled, and the mode applies.
+TEST_F(QuickDrawShapes, CopiesFromDeepWorldsTakeTheSourceRectanglesPixels) {
+  for (const int depth : {16, 24}) {
+    SCOPED_TRACE(depth);
+    GWorldPtr deep = nullptr;
+    const Rect bounds = R(-7, 5, 25, 37);
+    ASSERT_EQ(NewGWorld(&deep, static_cast<std::int16_t>(depth), &bounds, nullptr, nullptr, 0), 0);
+    std::uint32_t source[32][32];  // by map pixel
+    SetGWorld(deep, nullptr);
+    SetOrigin(3, -2);  // local (3, -2) is the map's pixel (0, 0)
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        win32::SetPixel(gCurrentPortDC, x + 3, y - 2,
+                        win32::RGB(static_cast<std::uint8_t>(8 * x), static_cast<std::uint8_t>(8 * y),
+                                   static_cast<std::uint8_t>(255 - 4 * (x + y))));
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) source[y][x] = PixelAt(x + 3, y - 2);
+    SetGWorld(world_, nullptr);
+    Paint(0, 0, 64, 64, whiteColor);
+    // Map pixels (4, 9) .. (20, 25).
+    Rect src = R(7, 7, 23, 23);
+    Rect dst = R(2, 3, 18, 19);
+    CopyBits(deep, world_, &src, &dst, srcCopy, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) wrong += PixelAt(2 + x, 3 + y) != source[9 + y][4 + x];
+    EXPECT_EQ(wrong, 0) << "one to one";
+    EXPECT_EQ(PixelAt(1, 3), kWhite);
+    EXPECT_EQ(PixelAt(2, 19), kWhite);
+    // Twice as large: each pixel repeated.
+    dst = R(30, 30, 62, 62);
+    CopyBits(deep, world_, &src, &dst, srcCopy, nullptr);
+    wrong = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) wrong += PixelAt(30 + x, 30 + y) != source[9 + y / 2][4 + x / 2];
+    EXPECT_EQ(wrong, 0) << "scaled";
+    // The mode combines with what is there.
+    dst = R(2, 3, 18, 19);
+    CopyBits(deep, world_, &src, &dst, srcXor, nullptr);
+    EXPECT_EQ(CountIn(2, 3, 18, 19, kBlack), 16 * 16);
+    DisposeGWorld(deep);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Regions
 

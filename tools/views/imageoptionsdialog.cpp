@@ -85,7 +85,7 @@ struct DialogState {
 };
 DialogState gState;
 
-const char* Name(std::int16_t index) {
+const char* OptionName(std::int16_t index) {
   const char* text = GetIndCString(kNamesList, index);
   return text ? text : "";
 }
@@ -139,7 +139,7 @@ void ShowChoices(DialogPtr dialog, const ImageOptions& o, bool moveField) {
   EnableField(dialog, kItemResolution, custom && bySize);
   for (std::int16_t item : {kItemProportions, kItemScreenSize, kItemByPixels, kItemBySize})
     SetDialogControl(dialog, item, -1, custom ? 0 : 255);
-  const char* unit = Name(MetricProject() ? kCentimetresText : kInchesText);
+  const char* unit = OptionName(MetricProject() ? kCentimetresText : kInchesText);
   SetDialogText(dialog, kItemWidthUnitName, unit);
   SetDialogText(dialog, kItemHeightUnitName, unit);
   InvalidateDialogItem(dialog, kItemSizesPicture);
@@ -151,7 +151,7 @@ void ShowWindowSize(DialogPtr dialog) {
   if (!ValidSlot(gState.slot)) return;
   const Rect& d = gWindowRecords[gState.slot].drawingRect;
   char text[64];
-  const char* format = Name(kWindowSizeFormat);
+  const char* format = OptionName(kWindowSizeFormat);
   std::snprintf(text, sizeof text, *format ? format : "[%hd x %hd]", static_cast<short>(d.right - d.left),
                 static_cast<short>(d.bottom - d.top));
   SetDialogText(dialog, kItemWindowSize, text);
@@ -359,7 +359,7 @@ std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOption
     case kItemHeight: {
       const bool width = item == kItemWidth;
       std::int16_t v = width ? o->width : o->height;
-      result = GetDialogInteger(dialog, item, &v, Name(width ? kWidthName : kHeightName), kMinImageSide,
+      result = GetDialogInteger(dialog, item, &v, OptionName(width ? kWidthName : kHeightName), kMinImageSide,
                                 width ? kMaxImageWidth : kMaxImageHeight);
       if (result) return result;
       std::int32_t partner = width ? o->height : o->width;
@@ -368,7 +368,7 @@ std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOption
         const double p = std::floor(ratio * v + 0.5);
         const std::int32_t high = width ? kMaxImageHeight : kMaxImageWidth;
         if (p < kMinImageSide || p > high) {
-          AlertIntegerOutOfRange(dialog, Name(width ? kHeightName : kWidthName), kMinImageSide, high);
+          AlertIntegerOutOfRange(dialog, OptionName(width ? kHeightName : kWidthName), kMinImageSide, high);
           SelIText(dialog, item, 0, 32767);
           return kFieldOutOfRange;
         }
@@ -384,7 +384,7 @@ std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOption
       const bool width = item == kItemWidthUnits;
       const double high = (width ? kMaxImageWidth : kMaxImageHeight) / r;
       double v = width ? o->widthUnits : o->heightUnits;
-      const char* name = Name(width ? kWidthUnitsName : kHeightUnitsName);
+      const char* name = OptionName(width ? kWidthUnitsName : kHeightUnitsName);
       result = GetDialogRealAbove(dialog, item, &v, name, kMinImageSide / r);
       if (result) return result;
       if (v > high) {
@@ -396,7 +396,7 @@ std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOption
       if (proportional) {
         partner = width ? v * o->heightUnits / o->widthUnits : v * o->widthUnits / o->heightUnits;
         const double partnerHigh = (width ? kMaxImageHeight : kMaxImageWidth) / r;
-        const char* partnerName = Name(width ? kHeightUnitsName : kWidthUnitsName);
+        const char* partnerName = OptionName(width ? kHeightUnitsName : kWidthUnitsName);
         if (partner < kMinImageSide / r || partner > partnerHigh) {
           if (partner < kMinImageSide / r)
             AlertRealTooSmall(dialog, partnerName, kMinImageSide / r);
@@ -418,7 +418,7 @@ std::int16_t ValidateImageField(DialogPtr dialog, std::int16_t item, ImageOption
       const auto lowInt = ClampToInteger<std::int16_t>(std::min(32767.0, std::max(1.0, std::ceil(low))));
       const auto highInt = ClampToInteger<std::int16_t>(std::min(32767.0, std::max(1.0, std::floor(high))));
       std::int16_t v = o->resolution;
-      result = GetDialogInteger(dialog, item, &v, Name(kResolutionName), lowInt, highInt);
+      result = GetDialogInteger(dialog, item, &v, OptionName(kResolutionName), lowInt, highInt);
       if (result) return result;
       o->resolution = v;
       break;
