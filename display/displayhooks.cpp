@@ -7,8 +7,10 @@
 #include "views/displayhooks.h"
 
 void InstallDisplayHooks() {
-  gDisplayHooks.drawLights = DrawLightsInWindow;
-  gDisplayHooks.anyLightSelected = AnyLightSelected;
-  gDisplayHooks.addLightExtents = AddLightExtents;
-  gDisplayHooks.checkAfterViewChange = CheckDisplayAfterViewChange;
+  gDisplayHooks.Install({
+      .drawLights = DrawLightsInWindow,
+      .anyLightSelected = AnyLightSelected,
+      .addLightExtents = AddLightExtents,
+      .checkAfterViewChange = CheckDisplayAfterViewChange,
+  });
 }

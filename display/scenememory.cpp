@@ -61,7 +61,7 @@ void InvalidateProjectDrawing(std::int16_t window) {
 
 }  // namespace
 
-void (*gReleaseKernelRenderDataHook)() = nullptr;
+UpwardInterface<RenderMemoryReleases> gRenderMemoryReleases("RenderMemoryReleases");
 
 std::int16_t GrowSceneObjects(std::int32_t n) {
   HiddenScene* s = gScene;
@@ -251,7 +251,7 @@ std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std
     RemoveSceneShadows();
     FreeShadowPolygons();
   }
-  if (answer != 2 && gReleaseKernelRenderDataHook) gReleaseKernelRenderDataHook();
+  if (auto f = gRenderMemoryReleases->releaseKernelRenderData; answer != 2 && f) f();
   if (redraw) InvalidateProjectDrawing(window);
   if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
   const std::int16_t result = InvalidateAddedImageAreas(window);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/scene.h"
+#include "toolbox/upward.h"
 
 constexpr std::int32_t kSceneListLimit = 32768;
 
@@ -29,8 +30,14 @@ void FreeClipBuffers();
 
 // The Display menu's commands.
 // Clear Rendering Memory empties every window's kernel objects through this; the render
-// road reads the display's modes, so it sets the hook at start-up rather than being called.
-extern void (*gReleaseKernelRenderDataHook)();
+// road reads the display's modes, so it installs it at start-up
+// (InstallRenderMemoryReleases, render/scenecache.h) rather than being called. Empty,
+// only the display's own memory is cleared.
+struct RenderMemoryReleases {
+  // ReleaseKernelRenderData (render/scenecache.h).
+  void (*releaseKernelRenderData)();
+};
+extern UpwardInterface<RenderMemoryReleases> gRenderMemoryReleases;
 std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std::int16_t redraw);
 void ToggleDoubleSided(std::int16_t window);
 

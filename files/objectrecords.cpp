@@ -10,8 +10,10 @@
 #include "base/busy.h"
 #include "base/blocks.h"
 #include "files/attributeswap.h"
+#include "files/namedlistrecords.h"
 #include "files/projectfile.h"
 #include "model/attributes.h"
+#include "model/journalrecords.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
@@ -1407,4 +1409,15 @@ std::int16_t ReadAllObjects(std::int16_t window, std::FILE* stream, std::int16_t
   }
   SpinBusyCursor(0);
   return 0;
+}
+
+void InstallJournalRecordFormats() {
+  gJournalRecordHooks.Install({
+      .writeObjectRecord = WriteObjectRecord,
+      .readObjectRecord = ReadObjectRecord,
+      .transferAttributeStore = TransferAttributeStore,
+      .writeNamedList = WriteNamedList,
+      .readNamedList = ReadNamedList,
+      .transferLightRecord = TransferLightRecord,
+  });
 }

@@ -50,3 +50,7 @@ std::int16_t ReadAllObjects(std::int16_t window, std::FILE* stream, std::int16_t
 std::int16_t TransferAttributeStore(AttributeStore* store, std::int32_t links, std::int32_t values,
                                     std::int32_t dataBytes, StreamOperation op, std::FILE* stream,
                                     std::int16_t version, std::int16_t indexWidth, std::int16_t method);
+
+// Gives the undo journal these records and the named lists' (model/journalrecords.h);
+// called once at start-up.
+void InstallJournalRecordFormats();

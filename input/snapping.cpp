@@ -651,3 +651,5 @@ std::int16_t ApplyPendingSnap(std::int16_t window, std::int16_t* previousCode) {
   SetTempPlaneOnFace(window, &o, outline, previousCode);
   return 1;
 }
+
+void InstallObjectSnapping() { gObjectSnapping.Install({.snapToObjects = SnapToObjects}); }

@@ -36,6 +36,8 @@ extern std::int32_t gSnapHistoryCount;
 // (h, v global) and pre-highlights it; anchor serves the direction constraint.
 void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view, ModelPoint* point,
                    const ModelPoint* anchor);
+// Gives the views' markers SnapToObjects (views/feedback.h); called once at start-up.
+void InstallObjectSnapping();
 // The nearest true crossing of the segment with another edge near the cursor: 1 with
 // its world point, and the other segment when it is of the same object (else -1).
 std::int16_t SnapToIntersection(std::int16_t slot, std::int32_t h, std::int32_t v, const ModelPoint* cursorView,

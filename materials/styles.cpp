@@ -15,6 +15,7 @@
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/textures.h"
+#include "model/attributeservices.h"
 #include "model/colors.h"
 #include "model/coloruses.h"
 #include "model/objects.h"
@@ -304,7 +305,8 @@ void ReplaceStyleReferences(ObjectRecord* object, std::int16_t replacement, std:
 std::int16_t MayDeleteSurfaceStyle(std::int16_t window, std::int16_t index) {
   const auto colour = static_cast<std::int16_t>(index + 1);
   if (!IsColorInUse(window, 1, colour)) return 1;
-  return gIsStyleUsedBySymbolsHook && gIsStyleUsedBySymbolsHook(window, 1, colour) ? -1 : 0;
+  auto symbols = gObjectAttributeServices->isStyleUsedBySymbols;
+  return symbols && symbols(window, 1, colour) ? -1 : 0;
 }
 
 std::int16_t MergeObjectSurfaceStyles(NamedList* sourceList, const WindowColorTable* sourcePalette,

@@ -230,8 +230,8 @@ void ProjectModified() {
 std::string MapName(std::int16_t kind) { return GetIndCString(kMapNames, static_cast<std::int16_t>(24 + (kind & 7))); }
 
 void InvalidateCurrentDrawing() {
-  if (WindowRecord* w = CurrentWindow(); w && gInvalidateViewRectHook)
-    gInvalidateViewRectHook(w->redrawBuffer, &w->drawingRect);
+  if (WindowRecord* w = CurrentWindow(); w && gModelViewNotices->invalidateViewRect)
+    gModelViewNotices->invalidateViewRect(w->redrawBuffer, &w->drawingRect);
 }
 
 // A crop smaller than 24 pixels either way, or larger than the image, becomes the whole image.

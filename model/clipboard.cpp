@@ -12,6 +12,7 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/paletterefreshes.h"
 #include "model/picks.h"
 #include "model/projection.h"
 #include "model/windows.h"
@@ -115,7 +116,7 @@ std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer
   *targetLayer = added;
   // Only a document's own list has a palette row.
   if (targetLayers != gWindowRecords[kClipboardSlot].layers && targetLayers != gWindowRecords[kScratchProjectSlot].layers)
-    if (gRedrawLayersPaletteHook) gRedrawLayersPaletteHook();
+    if (auto f = gModelPaletteRefreshes->redrawLayersPalette) f();
   return 0;
 }
 
@@ -135,8 +136,6 @@ std::int16_t MapSymbolToProject(std::int16_t sourceWindow, std::int16_t symbolRe
   instance->reference = entry;
   return 0;
 }
-
-void (*gRemoveUnusedColorsHook)(std::int16_t window) = nullptr;
 
 void ClearClipboardWindow(std::int16_t clip, std::int16_t) {
   if (!ValidSlot(clip)) return;
@@ -160,7 +159,7 @@ void ClearClipboardWindow(std::int16_t clip, std::int16_t) {
   FreeProjectionCache(clip);
   if (p.lastObject) *p.lastObject = -1;
   if (w.layers) w.layers->lastLayer = -1;
-  if (gRemoveUnusedColorsHook) gRemoveUnusedColorsHook(clip);
+  if (auto f = gModelPaletteRefreshes->removeUnusedColors) f(clip);
   if (w.lights) DisposeNamedList(w.lights);
   if (w.surfaceStyles) DisposeNamedList(w.surfaceStyles);
   if (w.groupAttributes) FreeAttributeStore(w.groupAttributes);

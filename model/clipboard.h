@@ -30,9 +30,6 @@ extern std::uint8_t gClipboardSymbolDetail;
 
 // Empties the ClipBoard's objects, layers, extra colours, lights, styles, fonts and symbols.
 void ClearClipboardWindow(std::int16_t clip, std::int16_t symbolArg);
-// RemoveUnusedColors (ui/colorpalette.h), set at start-up: the colours the ClipBoard's
-// objects brought go with them.
-extern void (*gRemoveUnusedColorsHook)(std::int16_t window);
 // Copies the picked objects and groups of one window into another project under its
 // current group; 1, or 0 on failure.
 std::int16_t CopySelectionToProject(std::int16_t sourceSlot, std::int16_t targetSlot);

@@ -1,6 +1,6 @@
 #include "model/coloruses.h"
 
-bool (*gIsStyleUsedBySymbolsHook)(std::int16_t window, std::int16_t mode, std::int16_t color) = nullptr;
+#include "model/attributeservices.h"
 
 bool IsModelingWindow(std::int16_t window) {
   return gWindowRecords && window >= 0 && window < gWindowSlotCount &&
@@ -15,5 +15,7 @@ bool IsColorInUse(std::int16_t window, std::int16_t mode, std::int16_t color) {
     if (mode ? c == color : c > color) used = true;
     return c;
   });
-  return used || (gIsStyleUsedBySymbolsHook && gIsStyleUsedBySymbolsHook(window, mode, color));
+  if (used) return true;
+  auto symbols = gObjectAttributeServices->isStyleUsedBySymbols;
+  return symbols && symbols(window, mode, color);
 }

@@ -64,6 +64,3 @@ inline void ForEachColorUse(std::int16_t window, Visit visit) {
 // Whether an object, face or symbol definition of a modeling window uses colour c
 // (mode not 0) or a colour above c (mode 0).
 bool IsColorInUse(std::int16_t window, std::int16_t mode, std::int16_t color);
-// IsStyleUsedBySymbols (symbols/library/references.h), set at start-up: the symbol
-// definitions' part of IsColorInUse.
-extern bool (*gIsStyleUsedBySymbolsHook)(std::int16_t window, std::int16_t mode, std::int16_t color);

@@ -10,6 +10,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "model/arrays.h"
+#include "model/attributeservices.h"
 #include "model/clipboard.h"
 #include "model/groups.h"
 #include "model/objectattributes.h"
@@ -21,11 +22,6 @@
 
 char gDefaultObjectName[kNameSize] = "Object";
 char gDefaultGroupName[kNameSize] = "Group";
-
-std::int16_t (*gCopySurfaceStylesOfObjectHook)(std::int16_t sourceWindow, std::int32_t object,
-                                              std::int16_t targetWindow, std::int32_t targetObject) = nullptr;
-std::int16_t (*gCopyTextFontsHook)(std::int16_t sourceWindow, std::int16_t targetWindow,
-                                   TextObjectRecord* record) = nullptr;
 
 namespace {
 
@@ -405,14 +401,15 @@ std::int16_t CopyGroupNodeTo(std::int16_t sourceWindow, std::int32_t node, std::
       dropCopiedObject(targetSlot, object, newNode);
       return 0;
     }
-    if (styleFlag != -1 && sourceWindow > 1 &&
-        gCopySurfaceStylesOfObjectHook &&
-        gCopySurfaceStylesOfObjectHook(sourceWindow, sourceNode.item, targetWindow, object)) {
+    // The styles the copy brings, then its text's fonts (model/attributeservices.h).
+    const ObjectAttributeServices& engines = gObjectAttributeServices.Get();
+    if (styleFlag != -1 && sourceWindow > 1 && engines.copySurfaceStylesOfObject &&
+        engines.copySurfaceStylesOfObject(sourceWindow, sourceNode.item, targetWindow, object)) {
       dropCopiedObject(targetSlot, object, newNode);
       return 0;
     }
-    if (copy->text && !sameRing(sourceWindow, targetWindow) && gCopyTextFontsHook)
-      gCopyTextFontsHook(sourceWindow, targetWindow, copy->text);
+    if (copy->text && !sameRing(sourceWindow, targetWindow) && engines.copyTextFonts)
+      engines.copyTextFonts(sourceWindow, targetWindow, copy->text);
     return 1;
   }
   if (!isGroup(sourceNode)) return 0;

@@ -49,12 +49,3 @@ void FixUpLoadedGroupNodes(std::int16_t slot, std::int32_t firstNode, std::int32
 void SwapSiblingNodes(GroupNode* nodes, std::int32_t a, std::int32_t b);
 void SortGroupByName(std::int16_t window, GroupNode* nodes, std::int32_t group);
 std::int16_t IsDescendantOf(const GroupNode* nodes, std::int32_t node, std::int32_t group);
-
-// What a copy into another project asks of the engines: the styles the object uses
-// merged into the target's list (CopySurfaceStylesOfObject, materials/attributes.h)
-// and a text's fonts entered in the target's font table (CopyTextFonts,
-// text/fonttable.h). Set by the start-up.
-extern std::int16_t (*gCopySurfaceStylesOfObjectHook)(std::int16_t sourceWindow, std::int32_t object,
-                                                     std::int16_t targetWindow, std::int32_t targetObject);
-extern std::int16_t (*gCopyTextFontsHook)(std::int16_t sourceWindow, std::int16_t targetWindow,
-                                          TextObjectRecord* record);

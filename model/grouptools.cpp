@@ -6,6 +6,7 @@
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/objects.h"
+#include "model/paletterefreshes.h"
 #include "model/picks.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -45,9 +46,6 @@ std::vector<std::int32_t> Children(std::int16_t slot, std::int32_t group) {
 }
 
 }  // namespace grouptree
-
-
-void (*gRedrawGroupsListNodeHook)(std::int16_t slot, std::int32_t node) = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Row arithmetic
@@ -113,7 +111,7 @@ void SetGroupNodeMark(std::int16_t slot, std::int32_t node, std::int16_t on) {
   std::uint8_t& flags = grouptree::Nodes(slot)[node].flags;
   std::uint8_t before = flags;
   flags = static_cast<std::uint8_t>(on ? flags | kNodePicked : flags & ~kNodePicked);
-  if (flags != before && gRedrawGroupsListNodeHook) gRedrawGroupsListNodeHook(slot, node);
+  if (auto f = gModelPaletteRefreshes->redrawGroupsListNode; flags != before && f) f(slot, node);
 }
 
 void UnmarkGroupNodes(std::int16_t slot) {

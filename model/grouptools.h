@@ -70,8 +70,6 @@ void MarkPickedGroupNodes(std::int16_t slot);
 void UnmarkGroupNodes(std::int16_t slot);
 void MarkPickEntryInGroupsList(std::int16_t slot, std::int16_t entry);
 void SetGroupNodeMark(std::int16_t slot, std::int32_t node, std::int16_t on);
-// RedrawGroupsListNode (ui/objectslist.h): a changed mark shows in the open lists.
-extern void (*gRedrawGroupsListNodeHook)(std::int16_t slot, std::int32_t node);
 
 // Editing. flags bit 0: first of its siblings; bit 1: before the target among its
 // siblings.

@@ -1,3 +1,3 @@
 #include "model/journalrecords.h"
 
-JournalRecordHooks gJournalRecordHooks{};
+UpwardInterface<JournalRecordHooks> gJournalRecordHooks("JournalRecordHooks");

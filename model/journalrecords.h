@@ -1,12 +1,14 @@
 // The record formats the undo journal stores its steps in: the project file's object,
 // attribute-store, named-list and light records (files/). The files install them at
-// start-up (InstallHooks); the journal sits below the files and calls them from here.
+// start-up (InstallJournalRecordFormats, files/objectrecords.h); the journal sits below
+// the files and calls them from here. Empty, the journal answers that it has no formats.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "base/streams.h"
+#include "toolbox/upward.h"
 
 struct AttributeStore;
 struct NamedList;
@@ -31,4 +33,4 @@ struct JournalRecordHooks {
   std::int16_t (*transferLightRecord)(void* light, std::int16_t version, std::int16_t method, std::FILE* stream,
                                       StreamOperation op);
 };
-extern JournalRecordHooks gJournalRecordHooks;
+extern UpwardInterface<JournalRecordHooks> gJournalRecordHooks;

@@ -65,9 +65,6 @@ void Unlink(LayerList* list, std::int16_t layer) {
 
 }  // namespace
 
-void (*gRedrawLayersPaletteHook)() = nullptr;
-void (*gCommitLayerNameEditHook)() = nullptr;
-
 std::int16_t GrowLayerList(LayerList* list, std::int16_t n) {
   std::int32_t grow = SixteenBitGrowth(list->lastLayer, list->capacity, n, kLayerChunk);
   if (grow <= 0) return grow < 0 ? 1 : 0;
@@ -245,7 +242,7 @@ void DeleteObjectsOnLayer(std::int16_t window, std::int16_t layer) {
     p.objects[i].groupNode = -1;
     DeleteObject(window, i, 0);
   }
-  if (gInvalidateProjectWindowsHook) gInvalidateProjectWindowsHook(window, 1, 0, -1);
+  if (auto f = gModelViewNotices->invalidateProjectWindows) f(window, 1, 0, -1);
 }
 
 std::int16_t DeleteLayer(std::int16_t window, LayerList* list, std::int16_t layer) {

@@ -112,8 +112,3 @@ void SetLayerName(LayerRecord* layer, const char* name);
 // The scroll maximum of a list showing rows of that height: the display position
 // of the last layer less the whole rows that fit, plus 1 (at least 0).
 std::int16_t LayersScrollMaximum(const LayerList* list, std::int32_t listHeight);
-
-// The layers palette's redraw and name commit (ui/layerlist.h) as the model, symbols and
-// views reach them; set at start-up.
-extern void (*gRedrawLayersPaletteHook)();
-extern void (*gCommitLayerNameEditHook)();

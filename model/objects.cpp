@@ -142,7 +142,7 @@ void FreeObjectData(ObjectRecord* object) {
 void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
   if (index < 0 || index > *gWindowRecords[slot].project.lastObject) return;
   // The shadows were cast with this object: they go with it.
-  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
+  if (auto f = gModelCacheReleases->freeShadowPolygons) f();
   GrafPtr savedPort = CurrentPort();
   std::int16_t w = slot;
   for (std::int16_t k = 0; k < gWindowSlotCount; ++k) {
@@ -151,23 +151,23 @@ void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
                   win.projections[index].lastPoint >= 0 && win.kind != kSecondWindowKind;
     if (cached) {
       if (erase) {
-        if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(w, 1);
+        if (auto f = gModelViewNotices->invalidateDisplayImages) f(w, 1);
         if (win.window) {
           SetPort(win.window);
           if (win.displayMode == kDisplayWireFrame || w != gCurrentWindow) {
             // The area is drawn again without the object, from the model and into the buffer.
             win32::RECT r = win.projections[index].bounds;
             r.left -= 1, r.top -= 1, r.right += 1, r.bottom += 1;
-            if (gInvalidateViewRectHook) gInvalidateViewRectHook(win.redrawBuffer, &r);
+            if (auto f = gModelViewNotices->invalidateViewRect) f(win.redrawBuffer, &r);
           } else {
             win.recomputeDisplay = 1;
             bool whole = (win.displayMode == kDisplaySurfaceRender && (win.surfaceRenderOptions & 2)) ||
                          (win.displayMode == kDisplayQuickPaint && (win.quickPaintOptions & 16)) ||
                          win.displayMode == kDisplayShadedRender;
             if (whole) {
-              if (gInvalidateViewRectHook) gInvalidateViewRectHook(win.redrawBuffer, &win.drawingRect);
-            } else if (gInvalidateObjectAreaHook) {
-              gInvalidateObjectAreaHook(w, index);
+              if (auto f = gModelViewNotices->invalidateViewRect) f(win.redrawBuffer, &win.drawingRect);
+            } else if (auto f = gModelViewNotices->invalidateObjectArea) {
+              f(w, index);
             }
           }
         }
@@ -193,5 +193,5 @@ void DeleteAllObjects(std::int16_t slot, std::int16_t keepNodes) {
   *project.lastObject = -1;
   FreeProjectFontTable(slot, 1);
   CloseAllSymbolLibraries(slot, -1);
-  if (gClearWindowRenderSceneHook) gClearWindowRenderSceneHook(slot);
+  if (auto f = gModelCacheReleases->clearWindowRenderScene) f(slot);
 }

@@ -21,7 +21,7 @@ void ApplyOperandStatus(std::int16_t window, std::int32_t object) {
     case 1:
       RecordUndoStep(window, kStepObjectChanged, object);
       SetObjectFlags(objectAt(window, object), 1, kObjectGhosted);
-      if (gRedrawObjectHook) gRedrawObjectHook(window, object, 4);
+      if (auto f = gModelViewNotices->redrawObject) f(window, object, 4);
       RecordUndoStep(window, kStepCompound, 2);
       break;
     case 2: {

@@ -15,6 +15,7 @@
 #include "model/heights.h"
 #include "model/objectattributes.h"
 #include "model/objects.h"
+#include "model/paletterefreshes.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "toolbox/memory.h"
@@ -145,12 +146,12 @@ void RemoveFromPickList(std::int16_t window, PickList* list, std::int16_t index)
 
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
   if (!list) return;
-  if (erase && list->last >= 0 && gDrawPickListHook) gDrawPickListHook(window, list, -1, 0);
+  if (auto f = gModelViewNotices->drawPickList; erase && list->last >= 0 && f) f(window, list, -1, 0);
   list->last = -1;
   if (gTransformCopyMode == kMacroRecording) {
     gTransformCopyMode = static_cast<std::int16_t>(gLastCopyMode);
-    if (gSelectToolsPaletteToolHook)
-      gSelectToolsPaletteToolHook(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
+    if (auto f = gModelPaletteRefreshes->selectToolsPaletteTool)
+      f(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
   }
   if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
@@ -261,8 +262,8 @@ void DropGhostedFromPickList(std::int16_t window, PickList* list) {
     if (!(GetObjectAttributeShort(o, kTagObjectFlags) & (kGhostedFlag | kLockedFlag))) continue;
     const WindowColorTable* table = gWindowRecords[window].colorTable ? gWindowRecords[window].colorTable
                                                                        : gDefaultColorTable;
-    if (table && gDrawObjectInViewsHook)
-      gDrawObjectInViewsHook(window, object, ObjectColorSlot(table, o, -1), srcCopy, 0);
+    if (auto f = gModelViewNotices->drawObjectInViews; table && f)
+      f(window, object, ObjectColorSlot(table, o, -1), srcCopy, 0);
     RemoveFromPickList(window, list, i);
   }
   DropEmptyGroupEntries(window, list);

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "toolbox/upward.h"
+
 struct FileStreamRecord;
 
 enum UndoStepType : std::uint8_t {
@@ -74,9 +76,14 @@ extern std::int32_t gReplayRunning;
 // Between the steps of a replay the shell handles the waiting update and
 // activate events and the abort key (nothing that could close a window or
 // run a command), then waits while the mouse button is held when asked.
-// Answers non-zero when the user aborted. Null: nothing is handled.
+// Answers non-zero when the user aborted. The shell installs it at start-up
+// (shell/modelinterfaces.h); empty, nothing is handled.
 using ReplayEventPass = std::int16_t (*)(std::int16_t window, bool waitWhileButtonDown);
-extern ReplayEventPass gReplayEventPass;
+struct UndoReplayEvents {
+  // PassReplayEvents (shell/mainloop.h).
+  ReplayEventPass passEvents;
+};
+extern UpwardInterface<UndoReplayEvents> gUndoReplayEvents;
 
 // Window set-up and release: the journal record, its two cells and the name
 // bytes; document windows get a journal file (created closed). -1 when memory

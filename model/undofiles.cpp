@@ -25,7 +25,7 @@ std::int32_t gRedoLastStep = -1;
 std::int16_t gUndoFileCounter = 0;
 std::int32_t gUndoStepCount = 0;
 std::int32_t gReplayRunning = 0;
-ReplayEventPass gReplayEventPass = nullptr;
+UpwardInterface<UndoReplayEvents> gUndoReplayEvents("UndoReplayEvents");
 
 namespace {
 

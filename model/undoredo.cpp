@@ -66,7 +66,7 @@ void RedrawRestoredObject(std::int16_t window, std::int32_t object, std::int16_t
       !ObjectSlotInUse(&w.project.objects[object]))
     return;
   CheckObjectLayer(window, object);
-  if (gRedrawObjectForUndoHook) gRedrawObjectForUndoHook(window, object, draw);
+  if (auto f = gModelViewNotices->redrawObjectForUndo) f(window, object, draw);
   MarkObjectChanged(&w.project.objects[object].changeWord, 2, -1);
   SetProjectModified(&w);
 }
@@ -148,12 +148,12 @@ bool WriteRedoStep(std::int16_t window, UndoStepHeader header, std::int32_t argu
 
 void RefreshLights(std::int16_t window) {
   RefreshListPalette(kLightsListPalette);
-  if (gInvalidateLightsInViewsHook) gInvalidateLightsInViewsHook(window);
+  if (auto f = gModelViewNotices->invalidateLightsInViews) f(window);
 }
 
 // Restores the lights list from a scratch list read from a journal.
 std::int16_t RestoreLights(std::int16_t window, NamedList* scratch, std::int32_t sun) {
-  if (gInvalidateLightsInViewsHook) gInvalidateLightsInViewsHook(window);
+  if (auto f = gModelViewNotices->invalidateLightsInViews) f(window);
   std::int16_t err = PlaceLights(window, scratch, sun);
   RefreshLights(window);
   return err;
@@ -161,10 +161,10 @@ std::int16_t RestoreLights(std::int16_t window, NamedList* scratch, std::int32_t
 
 std::int16_t PutLight(std::int16_t window, std::int16_t light, const std::vector<std::uint8_t>& bytes) {
   NamedList* lights = gWindowRecords[window].lights;
-  if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(window, NamedItemAt(lights, light), light);
+  if (auto f = gModelViewNotices->invalidateLightInViews) f(window, NamedItemAt(lights, light), light);
   std::memcpy(NamedItemAt(lights, light), bytes.data(), bytes.size());
   DeselectLight(window, light);
-  if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(window, NamedItemAt(lights, light), light);
+  if (auto f = gModelViewNotices->invalidateLightInViews) f(window, NamedItemAt(lights, light), light);
   RefreshListPalette(kLightsListPalette);
   return 0;
 }
@@ -202,7 +202,7 @@ StepOutcome RestoreSavedState(std::int16_t W, std::FILE* in, const UndoStepHeade
       if (!record(W, kStepObjectChanged, H.argument)) return WriteFailure();
       DeleteObject(W, H.argument, R);
       saved.Place(0, W, H.argument);
-      if (R && gRedrawObjectHook) gRedrawObjectHook(W, H.argument, 2);
+      if (auto f = gModelViewNotices->redrawObject; R && f) f(W, H.argument, 2);
       return {};
     }
     case kStepCoordinates: {
@@ -211,7 +211,7 @@ StepOutcome RestoreSavedState(std::int16_t W, std::FILE* in, const UndoStepHeade
       if ((err = ReadCoordinates(in, &w.project.objects[H.argument], &saved))) return ReadFailure(err);
       if (!record(W, kStepCoordinates, H.argument)) return WriteFailure();
       PlaceCoordinates(&w.project.objects[H.argument], saved);
-      if (R && gRedrawObjectHook) gRedrawObjectHook(W, H.argument, 2);
+      if (auto f = gModelViewNotices->redrawObject; R && f) f(W, H.argument, 2);
       return {};
     }
     case kStepSelection: {
@@ -294,7 +294,7 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
         std::int32_t o = objects[k];
         if (H.type == kStepPickedChanged || ObjectSlotInUse(&w.project.objects[o])) DeleteObject(W, o, R);
         saved.Place(k, W, o);
-        if (R && H.type == kStepPickedChanged && gRedrawObjectHook) gRedrawObjectHook(W, o, 2);
+        if (auto f = gModelViewNotices->redrawObject; R && H.type == kStepPickedChanged && f) f(W, o, 2);
         if (R && H.type == kStepPickedRemoved) RedrawRestoredObject(W, o, gReplayRunning ? 0 : 1);
         SpinBusyCursor(1);
       }
@@ -334,7 +334,7 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
       bool written = WriteRedoStep(W, redo, light, NamedItemAt(w.lights, light)->previous,
                                    [&](std::FILE* out) { return WriteLight(out, item); });
       if (!written) return WriteFailure();
-      if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(W, item, light);
+      if (auto f = gModelViewNotices->invalidateLightInViews) f(W, item, light);
       DeleteNamedItem(W, w.lights, light, kLightNames, kLightNameIndex, -1);
       RefreshListPalette(kLightsListPalette);
       return {};
@@ -446,7 +446,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       for (std::size_t k = 0; k < objects.size(); ++k) {
         DeleteObject(W, objects[k], 1);
         saved.Place(k, W, objects[k]);
-        if (gRedrawObjectHook) gRedrawObjectHook(W, objects[k], 2);
+        if (auto f = gModelViewNotices->redrawObject) f(W, objects[k], 2);
         SpinBusyCursor(1);
       }
       w.recomputeDisplay = 1;
@@ -483,7 +483,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
       if (!RecordUndoStep(W, kStepLightAdded, light)) return WriteFailure();
       NamedList* lights = w.lights;
-      if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(W, NamedItemAt(lights, light), light);
+      if (auto f = gModelViewNotices->invalidateLightInViews) f(W, NamedItemAt(lights, light), light);
       if (NamedItemIsLive(lights, light)) RelinkNamedItem(lights, light, -1, kRelinkUnlinkFirst);
       std::memcpy(NamedItemAt(lights, light), bytes.data(), bytes.size());
       NamedItemAt(lights, light)->previous = -1;
@@ -494,7 +494,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
         RelinkNamedItem(lights, light, before, kRelinkAfter);
       else
         RelinkNamedItem(lights, light, lights->firstItem, kRelinkBefore);
-      if (gInvalidateLightInViewsHook) gInvalidateLightInViewsHook(W, NamedItemAt(lights, light), light);
+      if (auto f = gModelViewNotices->invalidateLightInViews) f(W, NamedItemAt(lights, light), light);
       RefreshListPalette(kLightsListPalette);
       return {};
     }
@@ -609,7 +609,7 @@ void ReplayJournal(std::int16_t window) {
       break;
     }
   }
-  if (gReplayEventPass && gReplayEventPass(window, false)) complete = false;
+  if (auto pass = gUndoReplayEvents->passEvents; pass && pass(window, false)) complete = false;
   if (!StillReplaying(window, journal)) {
     gReplayRunning = 0;
     return;
@@ -619,7 +619,7 @@ void ReplayJournal(std::int16_t window) {
       complete = false;
       break;
     }
-    if (gReplayEventPass && gReplayEventPass(window, true)) complete = false;
+    if (auto pass = gUndoReplayEvents->passEvents; pass && pass(window, true)) complete = false;
     if (!StillReplaying(window, journal)) {
       gReplayRunning = 0;
       return;
@@ -666,7 +666,7 @@ std::int16_t SelectPrevious(std::int16_t window) {
   if (!CopyPickEntries(previous, current)) return memFullErr;
   ClearPickList(window, previous, 0);
   if (window >= kFirstDocumentSlot && w.kind == kModelWindowKind) MarkPickedGroupNodes(window);
-  if (gDrawPickListHook) gDrawPickListHook(window, current, kHighlightColor, 0);
+  if (auto f = gModelViewNotices->drawPickList) f(window, current, kHighlightColor, 0);
   EnableEditItem(kEditSelectPrevious, false);
   return 0;
 }

@@ -154,8 +154,8 @@ std::int16_t SavedObjects::Read(std::FILE* stream, std::int16_t window) {
   auto* record = new ObjectRecord;
   InitObjectRecord(record);
   records_.push_back(record);
-  if (!gJournalRecordHooks.readObjectRecord) return kNoRecordFormats;
-  std::int16_t err = gJournalRecordHooks.readObjectRecord(stream, record, kJournalFileVersion, kJournalIndexWidth);
+  if (!gJournalRecordHooks->readObjectRecord) return kNoRecordFormats;
+  std::int16_t err = gJournalRecordHooks->readObjectRecord(stream, record, kJournalFileVersion, kJournalIndexWidth);
   if (err) return err;
   // The object's group node must lie in the live node array.
   if (record->groupNode < -1 || record->groupNode >= *Win(window).project.groupNodeCapacity) return kDamagedDataCode;
@@ -171,8 +171,8 @@ void SavedObjects::Place(std::size_t k, std::int16_t window, std::int32_t object
 }
 
 std::int16_t WriteObject(std::FILE* stream, const ObjectRecord* object) {
-  if (!gJournalRecordHooks.writeObjectRecord) return kNoRecordFormats;
-  return gJournalRecordHooks.writeObjectRecord(object, stream, kJournalFileVersion, kJournalIndexWidth,
+  if (!gJournalRecordHooks->writeObjectRecord) return kNoRecordFormats;
+  return gJournalRecordHooks->writeObjectRecord(object, stream, kJournalFileVersion, kJournalIndexWidth,
                                            kPackBytePlanes);
 }
 
@@ -200,9 +200,9 @@ std::int16_t WriteGroupTree(std::int16_t window, std::int32_t nodeCount, std::FI
   if (!err) err = WriteInt32(stream, store->lastData);
   if (!err) err = WriteInt32(stream, store->lastLink);
   if (!err) err = WriteInt32(stream, store->lastValue);
-  if (!err && !gJournalRecordHooks.transferAttributeStore) err = kNoRecordFormats;
+  if (!err && !gJournalRecordHooks->transferAttributeStore) err = kNoRecordFormats;
   if (!err)
-    err = gJournalRecordHooks.transferAttributeStore(w.groupAttributes, 0, 0, 0, WriteStream, stream,
+    err = gJournalRecordHooks->transferAttributeStore(w.groupAttributes, 0, 0, 0, WriteStream, stream,
                                                    kJournalFileVersion, kJournalIndexWidth, kPackBytePlanes);
   return err;
 }
@@ -221,8 +221,8 @@ std::int16_t ReadGroupTree(std::int16_t window, std::int32_t nodeCount, std::FIL
   if (std::int16_t err = ReadInt32(stream, &lastValue)) return err;
   for (std::int32_t last : {lastData, lastLink, lastValue})
     if (last < -1 || last >= kStoreEntryLimit) return kDamagedDataCode;
-  if (!gJournalRecordHooks.transferAttributeStore) return kNoRecordFormats;
-  if (std::int16_t err = gJournalRecordHooks.transferAttributeStore(&tree->store, lastLink + 1, lastValue + 1,
+  if (!gJournalRecordHooks->transferAttributeStore) return kNoRecordFormats;
+  if (std::int16_t err = gJournalRecordHooks->transferAttributeStore(&tree->store, lastLink + 1, lastValue + 1,
                                                                      lastData + 1, ReadStream, stream,
                                                                      kJournalFileVersion, kJournalIndexWidth, 0))
     return err;
@@ -418,25 +418,25 @@ std::int16_t PlacePickEntries(std::int16_t window, const std::vector<PickEntry>&
   if (!entries.empty()) std::memcpy(list->entries, entries.data(), entries.size() * sizeof(PickEntry));
   list->last = static_cast<std::int16_t>(static_cast<std::int32_t>(entries.size()) - 1);
   if (window >= kFirstDocumentSlot) MarkPickedGroupNodes(window);
-  if (redraw && gDrawPickListHook) gDrawPickListHook(window, list, kHighlightColor, 0);
+  if (auto f = gModelViewNotices->drawPickList; redraw && f) f(window, list, kHighlightColor, 0);
   if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
   return 0;
 }
 
 std::int16_t WriteLights(std::FILE* stream, NamedList* lights) {
-  if (!gJournalRecordHooks.writeNamedList || !gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
-  return gJournalRecordHooks.writeNamedList(lights, kJournalFileVersion, kPackBytePlanes, stream,
-                                        gJournalRecordHooks.transferLightRecord);
+  if (!gJournalRecordHooks->writeNamedList || !gJournalRecordHooks->transferLightRecord) return kNoRecordFormats;
+  return gJournalRecordHooks->writeNamedList(lights, kJournalFileVersion, kPackBytePlanes, stream,
+                                        gJournalRecordHooks->transferLightRecord);
 }
 
 std::int16_t ReadLights(std::FILE* stream, std::int32_t count, const NamedList* lights, NamedList* scratch) {
   InitNamedList(scratch, lights->itemSize, nullptr);
-  if (!gJournalRecordHooks.readNamedList || !gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
+  if (!gJournalRecordHooks->readNamedList || !gJournalRecordHooks->transferLightRecord) return kNoRecordFormats;
   if (count < 0 || count >= kSixteenBitLimit || !Fits(stream, 6 + static_cast<std::int64_t>(count) * kBlockHeaderSize))
     return kDamagedDataCode;
   if (count > 0 && GrowNamedListStorage(scratch, static_cast<std::int16_t>(count), 1) != 0) return kReadMemoryCode;
-  return gJournalRecordHooks.readNamedList(scratch, kJournalFileVersion, static_cast<std::int16_t>(count), 0, stream,
-                                       gJournalRecordHooks.transferLightRecord);
+  return gJournalRecordHooks->readNamedList(scratch, kJournalFileVersion, static_cast<std::int16_t>(count), 0, stream,
+                                       gJournalRecordHooks->transferLightRecord);
 }
 
 std::int16_t PlaceLights(std::int16_t window, NamedList* scratch, std::int32_t sun) {
@@ -460,16 +460,16 @@ std::int16_t PlaceLights(std::int16_t window, NamedList* scratch, std::int32_t s
 }
 
 std::int16_t WriteLight(std::FILE* stream, void* light) {
-  if (!gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
-  return gJournalRecordHooks.transferLightRecord(light, kJournalFileVersion, kPackBytePlanes, stream, WriteStream);
+  if (!gJournalRecordHooks->transferLightRecord) return kNoRecordFormats;
+  return gJournalRecordHooks->transferLightRecord(light, kJournalFileVersion, kPackBytePlanes, stream, WriteStream);
 }
 
 std::int16_t ReadLight(std::FILE* stream, const NamedList* lights, std::int16_t index, std::vector<std::uint8_t>* out) {
   out->assign(static_cast<std::size_t>(lights->itemSize), 0);
   std::memcpy(out->data(), NamedItemAt(lights, index), out->size());
-  if (!gJournalRecordHooks.transferLightRecord) return kNoRecordFormats;
+  if (!gJournalRecordHooks->transferLightRecord) return kNoRecordFormats;
   if (std::int16_t err =
-          gJournalRecordHooks.transferLightRecord(out->data(), kJournalFileVersion, 0, stream, ReadStream))
+          gJournalRecordHooks->transferLightRecord(out->data(), kJournalFileVersion, 0, stream, ReadStream))
     return err;
   auto* header = reinterpret_cast<NamedItemHeader*>(out->data());
   header->name[kNamedItemNameLimit] = 0;

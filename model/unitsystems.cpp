@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/unitsystems.h"
+#include "model/attributeservices.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "model/namedviewitems.h"
@@ -11,13 +12,11 @@
 #include "model/optblocks.h"
 #include "model/referenceplanes.h"
 #include "model/shaderlayer.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "toolbox/windows.h"
 
 ModelingDefaults gProjectUnitDefaults = {192.0, {}};
-void (*gTransformTextureMappingsHook)(std::int16_t window, std::int32_t object, const Matrix4* matrix,
-                                      std::int16_t scaleMode) = nullptr;
-void (*gBuildViewMatricesHook)(WindowRecord* window) = nullptr;
 
 namespace {
 
@@ -136,7 +135,7 @@ void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t 
       if (o.points)
         for (std::int32_t k = 0; k <= o.lastPoint; ++k) TransformPoint(&scale, &o.points[k]);
       ScaleObjectBlocks(&o, factor);
-      if (gTransformTextureMappingsHook) gTransformTextureMappingsHook(window, i, &scale, 1);
+      if (auto f = gObjectAttributeServices->transformTextureMappings) f(window, i, &scale, 1);
       MarkObjectChanged(&o.changeWord, 2, 0x00FF);
     }
     w.inputPlane = inputPlane;
@@ -164,7 +163,7 @@ void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t 
       x.hither *= factor;
       x.yon *= factor;
       for (double& v : x.viewRect) v *= factor;
-      if (gBuildViewMatricesHook) gBuildViewMatricesHook(&x);
+      if (auto f = gModelViewNotices->buildViewMatrices) f(&x);
       for (ModelPoint& point : x.perspectivePoints) TransformPoint(&scale, &point);
       if (flags & kConvertAxisPlanes)
         for (int k = 0; k < 3; ++k) ScaleReferencePlane(&x.planes[k], factor);

@@ -47,9 +47,3 @@ constexpr std::int16_t kConvertSkipList = static_cast<std::int16_t>(0x8000);
 void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t firstObject,
                        std::int32_t firstGroupAttribute, std::int16_t firstView, std::int16_t firstColourEntry,
                        std::int16_t firstPlane, std::int16_t firstStyle, std::int16_t firstLight, std::int16_t flags);
-
-// TransformTextureMappings (materials/mapping.h): a scaled object's mappings scale with it.
-extern void (*gTransformTextureMappingsHook)(std::int16_t window, std::int32_t object, const Matrix4* matrix,
-                                             std::int16_t scaleMode);
-// BuildViewMatrices (views/viewstate.h): a scaled view's matrices are built again.
-extern void (*gBuildViewMatricesHook)(WindowRecord* window);

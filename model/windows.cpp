@@ -38,12 +38,12 @@ std::int16_t gWindowSlotCount = 0;
 std::int16_t gHighestWindowSlot = -1;
 std::int16_t gCurrentWindow = -1;
 WindowRecord* gWindowTemplate = nullptr;
-void (*gWindowRecordReleaseHook)(std::int16_t slot) = nullptr;
-void (*gFreeUnderlayHook)(std::int16_t slot) = nullptr;
 
 NamedListCallbacks gSurfaceStyleListCallbacks{};
 
 namespace {
+
+WindowRecordRelease gWindowRecordRelease = nullptr;
 
 // Sizes of the blocks this record allocates for other subsystems' records.
 constexpr std::uint32_t kProjectBlockSize = 148;
@@ -620,9 +620,12 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   return 0;
 }
 
+void SetWindowRecordRelease(WindowRecordRelease release) { gWindowRecordRelease = release; }
+WindowRecordRelease GetWindowRecordRelease() { return gWindowRecordRelease; }
+
 std::int16_t DetachProjectWindow(std::int16_t slot) {
   if (!ValidSlot(slot)) return 0;
-  if (gWindowRecordReleaseHook) gWindowRecordReleaseHook(slot);
+  if (WindowRecordRelease release = gWindowRecordRelease) release(slot);
   FreeProjectionCache(slot);
   WindowRecord& w = gWindowRecords[slot];
   ProjectModel empty{};
@@ -652,7 +655,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
   w.groupAttributes = nullptr;
   Release(w.pickMarkers);
   // The underlay's image goes with it.
-  if (gFreeUnderlayHook) gFreeUnderlayHook(slot);
+  if (auto f = gModelCacheReleases->freeUnderlay) f(slot);
   Release(w.underlay);
   FreePreviewBuffer(&w.cursorPreview);
   DisposeRedrawBuffer(&w.redrawBuffer);
@@ -663,8 +666,8 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
 
 void FreeWindowRecord(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
-  if (gWindowRecordReleaseHook) gWindowRecordReleaseHook(slot);
-  if (gReleaseShadowCacheWindowHook) gReleaseShadowCacheWindowHook(slot);
+  if (WindowRecordRelease release = gWindowRecordRelease) release(slot);
+  if (auto f = gModelCacheReleases->releaseShadowCacheWindow) f(slot);
   {
     WindowRecord& w = gWindowRecords[slot];
     if (slot != kClipboardSlot && w.sceneState) {
@@ -710,7 +713,7 @@ void FreeWindowRecord(std::int16_t slot) {
   Release(w.symbolLibraries);
   Release(w.symbolReferences);
   Release(w.pixelsPerInch);
-  if (gFreeUnderlayHook) gFreeUnderlayHook(slot);
+  if (auto f = gModelCacheReleases->freeUnderlay) f(slot);
   Release(w.underlay);
   DisposeSelectionCriteria(&w.selectionCriteria);
   DisposeRedrawBuffer(&w.redrawBuffer);

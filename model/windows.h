@@ -367,9 +367,11 @@ void FreeWindowRecord(std::int16_t slot);
 // viewWidth, viewHeight, pixelWidth, pixelHeight and currentScale from the view and
 // drawing rectangles.
 void UpdateViewScale(WindowRecord* window);
-// Called with a slot whose window ends (the render set-up frees its kernel objects).
-extern void (*gWindowRecordReleaseHook)(std::int16_t slot);
-// FreeUnderlay (files/underlay.h): unloads the window's underlay image and frees its record.
-extern void (*gFreeUnderlayHook)(std::int16_t slot);
+// Called with a slot whose window ends: the render road frees the window's kernel objects
+// and records. It sets it when it starts (InitTemplateRenderRecords), and a test that
+// starts it does too; none, the window's render records are left to their owner.
+using WindowRecordRelease = void (*)(std::int16_t slot);
+void SetWindowRecordRelease(WindowRecordRelease release);
+WindowRecordRelease GetWindowRecordRelease();
 // The callbacks every surface-style list of a window gets; the style records fill them in.
 extern NamedListCallbacks gSurfaceStyleListCallbacks;

@@ -1,20 +1,19 @@
 #include "model/windowupdates.h"
 
 #include "base/windowservices.h"
+#include "model/paletterefreshes.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "toolbox/windows.h"
 
-void (*gUpdateSaveRevertItemsHook)() = nullptr;
-
 namespace {
 
 bool UpdatableSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
 void UpdateSaveRevertItems() {
-  if (gUpdateSaveRevertItemsHook) gUpdateSaveRevertItemsHook();
+  if (auto f = gModelPaletteRefreshes->updateSaveRevertItems) f();
 }
 
 }  // namespace

@@ -6,11 +6,10 @@
 
 struct WindowRecord;
 
-// The flag, once per change of state; the File menu's Save and Revert follow it through
-// the hook the start-up sets.
+// The flag, once per change of state; the File menu's Save and Revert follow it
+// (model/paletterefreshes.h).
 void SetProjectModified(WindowRecord* window);
 void ClearProjectModified(WindowRecord* window);
-extern void (*gUpdateSaveRevertItemsHook)();
 
 // Updates that arrive between Begin and End are gathered and posted again at the outer End.
 void BeginDeferredUpdates(std::int16_t slot);

@@ -52,7 +52,7 @@ void CopyLayerFor(const ShaderLayer& source, ShaderLayer* target) {
 }  // namespace
 
 void InitTemplateRenderRecords() {
-  gWindowRecordReleaseHook = ReleaseWindowRenderRecords;
+  SetWindowRecordRelease(ReleaseWindowRenderRecords);
   SetWindowEnvironmentSource(WindowEnvironment);
   if (!gWindowTemplate) return;
   InitRenderSettings(&gWindowTemplate->renderSettings);

@@ -1,5 +1,6 @@
 #include "render/scenecache.h"
 
+#include "display/scenememory.h"
 #include "materials/decals.h"
 #include "materials/textures.h"
 #include "model/namedlists.h"
@@ -124,6 +125,8 @@ void ClearWindowRenderScene(std::int16_t slot) {
 }
 
 void ReleaseKernelRenderData() { RestartRenderKernel(); }
+
+void InstallRenderMemoryReleases() { gRenderMemoryReleases.Install({.releaseKernelRenderData = ReleaseKernelRenderData}); }
 
 void EmptyTextureCache() {
   if (gTextureCache)

@@ -75,7 +75,9 @@ bool AnyWindowHoldsKernelObjects();
 void ClearWindowRenderScene(std::int16_t slot);
 // The rendering kernel's objects of every window and the texture cache go and the
 // kernel starts again with its default scene; the next render rebuilds the rest
-// (Clear Rendering Memory, through the display's gReleaseKernelRenderDataHook).
+// (Clear Rendering Memory, through the display's RenderMemoryReleases).
 void ReleaseKernelRenderData();
+// Gives the display ReleaseKernelRenderData (display/scenememory.h); called once at start-up.
+void InstallRenderMemoryReleases();
 // Frees every texture of the texture cache and leaves it empty.
 void EmptyTextureCache();

@@ -19,7 +19,7 @@ std::int16_t MainLoopPass();
 // Whether a text field being typed into (a palette's name field, the Coordinates field)
 // takes the Ctrl key of the character rather than the menus: the menu keys' hook.
 bool TextFieldKeepsKey(std::uint8_t character);
-// Edit > Replay's pass between its steps (gReplayEventPass): the windows' updates and
+// Edit > Replay's pass between its steps (model/undo.h): the windows' updates and
 // activations are handled and clicks taken; Esc or Ctrl+'.' stops the replay (answers 1);
 // asked to, it waits while the mouse button is held.
 std::int16_t PassReplayEvents(std::int16_t window, bool waitWhileButtonDown);

@@ -80,6 +80,7 @@
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
+#include "shell/modelinterfaces.h"
 #include "shell/opendocument.h"
 #include "shell/prefsfile.h"
 #include "shell/progress.h"
@@ -386,61 +387,33 @@ void InstallHooks() {
   SetDialogDispatchHook(GetDialogProcs);
   SetDialogKitHooks(DefaultDialogFilter, ReleaseDialogPosition);
   SetTextFieldKeyHook(TextFieldKeepsKey);
+  // The model's, the views' and the display's interfaces up.
+  InstallModelViewNotices();
+  InstallModelCacheReleases();
+  InstallModelPaletteRefreshes();
+  InstallObjectAttributeServices();
+  InstallJournalRecordFormats();
+  InstallUndoReplayEvents();
   InstallDisplayHooks();
+  InstallObjectSnapping();
+  InstallRenderMemoryReleases();
   InstallSymbolsPaletteRoutines();
   gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;
   gQueryRebuildHooks.rebuildCMesh = RebuildCMesh;
   gQueryRebuildHooks.editTextObject = EditTextObject;
   gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
   InstallRoundingMeshGenerator();
-  gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
-  gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
-  gRemoveUnusedColorsHook = RemoveUnusedColors;
   InstallSymbolLevelDisplay();
-  gDrawNewObjectHook = DrawNewObjectInViews;
-  gRedrawObjectHook = RedrawObjectInViews;
-  gSaveReferencePlanesNestedHook = SaveReferencePlanesNested;
-  gRestoreReferencePlanesNestedHook = RestoreReferencePlanesNested;
-  gDrawPickListHook = DrawPickList;
-  gInvalidateLightInViewsHook = InvalidateLightInViews;
-  gInvalidateLightsInViewsHook = InvalidateLightsInViews;
-  gWorldToWindowPointHook = WorldToWindowPoint;
-  gFreeUnderlayHook = FreeUnderlay;
-  gInvalidateViewRectHook = InvalidateViewRect;
-  gRedrawGroupsListNodeHook = RedrawGroupsListNode;
-  gDrawObjectInViewsHook = DrawObjectInViews;
-  gSelectToolsPaletteToolHook = SelectToolsPaletteTool;
-  gInvalidateObjectAreaHook = InvalidateObjectArea;
-  gInvalidateProjectWindowsHook = InvalidateProjectWindows;
-  gInvalidateDisplayImagesHook = InvalidateDisplayImages;
-  gClearWindowRenderSceneHook = ClearWindowRenderScene;
-  gFreeShadowPolygonsHook = FreeShadowPolygons;
-  gRedrawObjectForUndoHook = RedrawObjectForUndo;
-  gSetTempPlaneThroughPointsHook = SetTempPlaneThroughPoints;
-  gRestoreReferencePlanesHook = RestoreReferencePlanes;
-  gJournalRecordHooks.writeObjectRecord = WriteObjectRecord;
-  gJournalRecordHooks.readObjectRecord = ReadObjectRecord;
-  gJournalRecordHooks.transferAttributeStore = TransferAttributeStore;
-  gJournalRecordHooks.writeNamedList = WriteNamedList;
-  gJournalRecordHooks.readNamedList = ReadNamedList;
-  gJournalRecordHooks.transferLightRecord = TransferLightRecord;
-  gReleaseShadowCacheWindowHook = ReleaseShadowCacheWindow;
-  gSnapToObjectsHook = SnapToObjects;
   InstallRenderRegionTracking();
   gRunTextEditorHook = RunTextEditor;
   InstallProjectFileMaterials();
   InstallRenderMessages();
-  gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
-  gCopyTextFontsHook = CopyTextFonts;
   gShowExtendedCursorHook = ShowExtendedCursor;
   gObjectSnapCursorHook = ObjectSnapCursor;
   gPositionAlertHook = PositionAlert;
   InstallShaderDialogProcs();
   gUpdatePaletteClipRegionHook = UpdatePaletteClipRegion;
-  gRedrawLayersPaletteHook = RedrawLayersPalette;
-  gCommitLayerNameEditHook = CommitLayerNameEdit;
   // The menus, the window strip and the document windows, as the layers below reach them.
-  gUpdateSaveRevertItemsHook = UpdateSaveRevertItems;
   gUpdatePalettesMenuChecksHook = UpdatePalettesMenuChecks;
   gRebuildHeightsMenuHook = RebuildHeightsMenu;
   gUpdateDisplayScaleItemsHook = UpdateDisplayScaleItems;
@@ -465,8 +438,6 @@ void InstallHooks() {
   gReadPreferencesFileHook = ReadPreferencesFile;
   gWritePreferencesFileHook = WritePreferencesFile;
   gApplyPreferencesChoicesHook = ApplyPreferencesChoices;
-  gTransformTextureMappingsHook = TransformTextureMappings;
-  gBuildViewMatricesHook = BuildViewMatrices;
   // The list palettes' owners, as base's list routines reach them.
   gListPaletteHooks.currentListSlot = CurrentListSlot;
   gListPaletteHooks.listSlotShown = ListSlotShown;
@@ -488,7 +459,6 @@ void InstallHooks() {
   gDrawCurrentFreeMemoryIndicatorHook = DrawCurrentFreeMemoryIndicator;
   gRedrawWholeWindowHook = RedrawWholeWindow;
   gResetUndoRedoHook = ResetUndoRedo;
-  gReplayEventPass = PassReplayEvents;
   gEndProgramHook = EndProgram;
   gCoversComposedWindowsHook = CoversComposedWindows;
 }

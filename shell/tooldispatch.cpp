@@ -399,7 +399,7 @@ void RestoreMarkedPicks(std::int16_t window, const StepMark& mark) {
     list->last = mark.pickLast;
   }
   MarkPickedGroupNodes(window);
-  if (gDrawPickListHook && list->last >= 0) gDrawPickListHook(window, list, kHighlightColor, 0);
+  if (auto f = gModelViewNotices->drawPickList; f && list->last >= 0) f(window, list, kHighlightColor, 0);
 }
 
 void EndAbandonedInput(std::int16_t window, const StepMark& mark) {

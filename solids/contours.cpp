@@ -67,10 +67,10 @@ double AngleAtPoint(std::int16_t window, const ModelPoint* p1, const ModelPoint*
       OrientationInCoordinatePlane(kPlaneZX, p1, p2, p3) == 0)
     return 3.14;
   std::int16_t code;
-  if (gSetTempPlaneThroughPointsHook) gSetTempPlaneThroughPointsHook(window, p1, p2, p3, &code);
+  if (auto f = gModelViewNotices->setTempPlaneThroughPoints) f(window, p1, p2, p3, &code);
   ModelPoint q = *p3;
   WorldToPlane(&gWindowRecords[window].planes[3], &q, false);
-  if (gRestoreReferencePlanesHook) gRestoreReferencePlanesHook(window, code);
+  if (auto f = gModelViewNotices->restoreReferencePlanes) f(window, code);
   double angle = VectorAngle(q.y, q.x);
   return std::fabs(angle) < 1e-7 ? 3.14 : angle;
 }

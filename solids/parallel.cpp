@@ -163,7 +163,7 @@ void finishParallelObject(std::int16_t window, std::int32_t index) {
   FreeObjectBlocks(o, kBlockAll);
   RecordUndoStep(window, kStepCreated, index);
   ++gUndoStepCount;
-  if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
+  if (auto f = gModelViewNotices->drawNewObject) f(window, index);
 }
 
 // The points of an open line moved sideways by the distance within the line's plane
@@ -396,7 +396,7 @@ std::int32_t MakeSingleParallel(std::int16_t window, std::int32_t object, std::i
     RecordUndoStep(window, kStepCreated, copy);
     ++gUndoStepCount;
   }
-  if (draw && gDrawNewObjectHook) gDrawNewObjectHook(window, copy);
+  if (auto f = gModelViewNotices->drawNewObject; draw && f) f(window, copy);
   return copy;
 }
 

@@ -626,7 +626,7 @@ bool seamRestore(std::int16_t window, std::int32_t object, std::int16_t mode) {
     return false;
   }
   RelinkAllMateSegments(o);
-  if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
+  if (auto f = gModelViewNotices->redrawObject) f(window, object, 2);
   return true;
 }
 
@@ -737,7 +737,7 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
       if (saved == 1) ShowError(kSeamErrors, kSeamNoStitch);
       DiscardObjectBackup();
       RelinkAllMateSegments(o);
-      if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
+      if (auto f = gModelViewNotices->redrawObject) f(window, object, 2);
       if (mode == 0) return -1;
       continue;
     }
@@ -753,6 +753,6 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
   CompactObjectTopology(o);
   RelinkAllMateSegments(o);
-  if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
+  if (auto f = gModelViewNotices->redrawObject) f(window, object, 2);
   return object;
 }

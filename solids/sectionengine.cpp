@@ -320,7 +320,7 @@ void FinishSectionObject(std::int16_t window, std::int32_t index, std::int16_t n
   SetObjectAttributeShort(&o, gWindowRecords[window].colorTable->currentColor, kTagColor);
   o.flagsWord = 1;
   if (newObject) AddNewObjectToGroupTree(window);
-  if (draw && gDrawNewObjectHook) gDrawNewObjectHook(window, index);
+  if (auto f = gModelViewNotices->drawNewObject; draw && f) f(window, index);
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ std::int32_t BuildPartObjects(std::int16_t window, std::int32_t lastPart, std::i
       return -1;
     }
     AddNewObjectToGroupTree(window);
-    if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
+    if (auto f = gModelViewNotices->drawNewObject) f(window, index);
   }
   if (closed && lastPart > 0) MergeNestedObjects(window, first, *project.lastObject);
   return *project.lastObject;

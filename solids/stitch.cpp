@@ -199,7 +199,7 @@ std::int32_t StitchObjects(std::int16_t window, std::int32_t first, std::int32_t
   // Recorded before any rounding, so that undoing the operation rounds back first.
   RecordUndoStep(window, kStepCreated, index);
   ++gUndoStepCount;
-  if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
+  if (auto f = gModelViewNotices->drawNewObject) f(window, index);
   if (gStitchRoundOption && seam >= 0) {
     PickList* list = gWindowRecords[window].pickList;
     ClearPickList(window, list, 1);

@@ -359,7 +359,7 @@ std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* resu
 
 std::int16_t TriangulateObject(std::int16_t window, std::int32_t object, std::uint8_t allFaces, std::uint8_t method,
                                const std::uint8_t* mask) {
-  if (gSaveReferencePlanesNestedHook) gSaveReferencePlanesNestedHook(window);
+  if (auto f = gModelViewNotices->saveReferencePlanesNested) f(window);
   const ObjectRecord* source = &gWindowRecords[window].project.objects[object];
   ObjectRecord* result = nullptr;
   std::int16_t ok = 1;
@@ -371,6 +371,6 @@ std::int16_t TriangulateObject(std::int16_t window, std::int32_t object, std::ui
     if (ReplaceObjectTopology(window, result, object, 0) != 0) ok = 0;
   }
   FreeScratchObject();
-  if (gRestoreReferencePlanesNestedHook) gRestoreReferencePlanesNestedHook(window);
+  if (auto f = gModelViewNotices->restoreReferencePlanesNested) f(window);
   return ok;
 }

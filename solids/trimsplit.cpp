@@ -77,9 +77,9 @@ std::int32_t FindPickedWorkFace(std::int16_t window, const ObjectWorkCopy* copy,
   if (g.next < 0) return -1;
   const ModelPoint a = o.points[g.startPoint], b = o.points[o.segments[g.next].startPoint];
   Point pa{}, pb{};
-  if (gWorldToWindowPointHook) {
-    gWorldToWindowPointHook(window, &a, &pa);
-    gWorldToWindowPointHook(window, &b, &pb);
+  if (auto toWindow = gModelViewNotices->worldToWindowPoint) {
+    toWindow(window, &a, &pa);
+    toWindow(window, &b, &pb);
   }
   const double ex = pb.h - pa.h, ey = pb.v - pa.v, len2 = ex * ex + ey * ey;
   double t = len2 > 0 ? ((pick.h - pa.h) * ex + (pick.v - pa.v) * ey) / len2 : 0.5;
@@ -493,8 +493,8 @@ std::int32_t DeriveLineOfIntersection(std::int16_t window, std::int16_t colour, 
   // before a failure, which stay with their steps; the working lines of another tool
   // (mode 11) are dropped again unseen.
   auto drawMade = [&] {
-    if (journal && gDrawNewObjectHook)
-      for (std::int32_t m : made) gDrawNewObjectHook(window, m);
+    if (auto f = gModelViewNotices->drawNewObject; journal && f)
+      for (std::int32_t m : made) f(window, m);
   };
   auto fail = [&] {
     drawMade();
@@ -707,7 +707,7 @@ std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::
   // The objects made stay, also after an abort of their rounding, with their steps.
   for (std::int32_t index : made) {
     if (!ObjectSlotInUse(&trimObject(window, index))) continue;
-    if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
+    if (auto f = gModelViewNotices->drawNewObject) f(window, index);
     ConsolidateTextureMappings(&trimObject(window, index));
   }
   if (stopped) return -3;

@@ -13,6 +13,7 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
+#include "model/paletterefreshes.h"
 #include "model/viewhooks.h"
 #include "model/windows.h"
 #include "symbols/instancedisplay.h"
@@ -165,7 +166,7 @@ std::int16_t SetInstanceLayerDisplay(std::int16_t window, SymbolInstanceRecord* 
     if (level->layerMap[l] != index) changed = true;
     level->layerMap[l] = index;
   }
-  if (changed && gRedrawLayersPaletteHook) gRedrawLayersPaletteHook();
+  if (auto f = gModelPaletteRefreshes->redrawLayersPalette; changed && f) f();
   if (w.kind == kModelWindowKind && level->objects) {
     SettingsDepth depth;
     if (!depth.ok) return 0;
@@ -199,7 +200,7 @@ void UpdateMarkedInstances(std::int16_t window) {
     SetInstanceLayerDisplay(window, instance, (instance->flags & kInstanceDefinitionLayers) ? 1 : 0, 1);
     SetInstanceColorDisplay(window, instance, static_cast<std::int16_t>((instance->flags & kInstanceColorMask) >> 8),
                             1);
-    if (w.window && gRedrawObjectHook) gRedrawObjectHook(window, i, 2);
+    if (auto f = gModelViewNotices->redrawObject; w.window && f) f(window, i, 2);
   }
 }
 

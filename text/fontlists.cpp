@@ -457,7 +457,7 @@ void RebuildFontMap() {
         WindowRecord& ring = gWindowRecords[r];
         if (resolved && ring.window) {
           SetPort(ring.window);
-          if (gInvalidateViewRectHook) gInvalidateViewRectHook(ring.redrawBuffer, &ring.drawingRect);
+          if (auto f = gModelViewNotices->invalidateViewRect) f(ring.redrawBuffer, &ring.drawingRect);
           ring.recomputeDisplay = 1;
         }
         gScratchBuffer[r] = 0;

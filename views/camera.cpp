@@ -281,7 +281,8 @@ bool PicksMakeSelection(std::int16_t slot) {
   const PickList* list = w.pickList;
   if (list && list->last > 0) return true;
   if (list && list->last == 0 && list->entries[0].kind != kPickPoint && list->entries[0].kind != 12) return true;
-  return gDisplayHooks.anyLightSelected && gDisplayHooks.anyLightSelected(slot);
+  auto selected = gDisplayHooks->anyLightSelected;
+  return selected && selected(slot);
 }
 
 std::int32_t WalkExtentPoints(std::int16_t slot, std::int16_t flags, ExtentPointFn fn, void* data) {
@@ -337,8 +338,7 @@ std::int32_t WalkExtentPoints(std::int16_t slot, std::int16_t flags, ExtentPoint
       SpinBusyCursor(0);
     }
   }
-  if ((flags & 1) && gDisplayHooks.addLightExtents)
-    n += gDisplayHooks.addLightExtents(slot, picks ? 1 : 0, fn, data);
+  if (auto add = gDisplayHooks->addLightExtents; (flags & 1) && add) n += add(slot, picks ? 1 : 0, fn, data);
   return n;
 }
 

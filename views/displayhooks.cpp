@@ -1,3 +1,3 @@
 #include "views/displayhooks.h"
 
-DisplayHooks gDisplayHooks{};
+UpwardInterface<DisplayHooks> gDisplayHooks("DisplayHooks");

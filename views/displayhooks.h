@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "toolbox/upward.h"
+
 struct ModelPoint;
 
 using LightExtentPointFn = void (*)(void* data, const ModelPoint& point);
@@ -22,4 +24,4 @@ struct DisplayHooks {
   // After the view rectangle changed: 1 when the stored picture still serves.
   std::int16_t (*checkAfterViewChange)(std::int16_t window);
 };
-extern DisplayHooks gDisplayHooks;
+extern UpwardInterface<DisplayHooks> gDisplayHooks;

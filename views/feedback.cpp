@@ -26,8 +26,7 @@
 #include "views/viewstate.h"
 
 MarkerQueue gMarkerQueue{0, -1, nullptr, 0};
-void (*gSnapToObjectsHook)(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view, ModelPoint* point,
-                           const ModelPoint* anchor) = nullptr;
+UpwardInterface<ObjectSnapping> gObjectSnapping("ObjectSnapping");
 
 namespace {
 
@@ -88,7 +87,7 @@ ModelPoint MarkerPoint(std::int16_t slot, const Point* windowPoint, const ModelP
     if (w.objectSnap) {
       Point global = *windowPoint;
       LocalToGlobal(&global);
-      if (gSnapToObjectsHook) gSnapToObjectsHook(slot, global.h, global.v, &view, &point, &gLastClickPoint);
+      if (auto f = gObjectSnapping->snapToObjects) f(slot, global.h, global.v, &view, &point, &gLastClickPoint);
     }
   }
   return point;

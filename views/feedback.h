@@ -15,6 +15,7 @@
 
 #include "model/points.h"
 #include "toolbox/types.h"
+#include "toolbox/upward.h"
 
 struct WindowRecord;
 struct ObjectRecord;
@@ -39,10 +40,15 @@ extern MarkerQueue gMarkerQueue;
 void DrawPointMarker(std::int16_t slot, const Point* windowPoint, const ModelPoint* worldPoint, std::int16_t color,
                      std::int16_t size, std::int16_t penMode, std::int16_t snap);
 void QueuePointMarker(std::int16_t slot, const ModelPoint* point);
-// SnapToObjects (input/snapping.h), which snaps a marker's window point to the objects;
-// set by the start-up.
-extern void (*gSnapToObjectsHook)(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view,
-                                  ModelPoint* point, const ModelPoint* anchor);
+// What the markers ask of the point input above the views: SnapToObjects
+// (input/snapping.h), which snaps a marker's window point to the objects. The input
+// installs it at start-up (InstallObjectSnapping); empty, a marker snaps to the grid and
+// the directions only.
+struct ObjectSnapping {
+  void (*snapToObjects)(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view, ModelPoint* point,
+                        const ModelPoint* anchor);
+};
+extern UpwardInterface<ObjectSnapping> gObjectSnapping;
 // Every queued marker again, oldest first; the queue stays.
 void RedrawQueuedMarkers(std::int16_t color, std::int16_t size, std::int16_t penMode);
 // Every queued marker, newest first, emptying the queue (in mode 2 this erases them).

@@ -21,6 +21,7 @@
 #include "model/optblocks.h"
 #include "model/picklist.h"
 #include "model/projection.h"
+#include "model/viewhooks.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "platform/checkedcasts.h"
@@ -596,7 +597,7 @@ void FinishModelDrawing(std::int16_t slot) {
 std::int16_t DrawModelWireframe(std::int16_t slot) {
   SpinBusyCursor(0);
   DrawWindowBackground(slot);
-  if (gDisplayHooks.drawLights) gDisplayHooks.drawLights(slot);
+  if (auto f = gDisplayHooks->drawLights) f(slot);
   SpinBusyCursor(0);
   bool drawing = true;
   gLastAbortPoll = -1000;
@@ -624,7 +625,7 @@ std::int16_t DrawModelFromCache(std::int16_t slot) {
 
 std::int16_t DrawModelFromCacheWithBackground(std::int16_t slot) {
   DrawWindowBackground(slot);
-  if (gDisplayHooks.drawLights) gDisplayHooks.drawLights(slot);
+  if (auto f = gDisplayHooks->drawLights) f(slot);
   std::int16_t result = DrawModelFromCache(slot);
   FinishModelDrawing(slot);
   return result;
@@ -715,7 +716,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
   ConsolidateTextureMappings(&home.project.objects[object]);
   NameObject(slot, object, nullptr, 0);
   RefreshListPalette(kGroupsListPalette);
-  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
+  if (auto f = gModelCacheReleases->freeShadowPolygons) f();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -741,7 +742,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
     }
     DrawPreHighlight(s, kSlotPreHighlight);
     DrawExtendedCursor(s);
-    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 1);
+    if (auto f = gModelViewNotices->invalidateDisplayImages) f(s, 1);
   });
   if (saved) SetPort(saved);
   SetProjectModified(&gWindowRecords[slot]);
@@ -753,7 +754,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
   WindowRecord& home = gWindowRecords[slot];
   bool exists = ObjectExists(home, object);
   if (exists) ConsolidateTextureMappings(&home.project.objects[object]);
-  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
+  if (auto f = gModelCacheReleases->freeShadowPolygons) f();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -784,7 +785,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
           InvalidateObjectArea(s, object);
       }
     }
-    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 1);
+    if (auto f = gModelViewNotices->invalidateDisplayImages) f(s, 1);
   });
   if (saved) SetPort(saved);
   if (object >= 0 && object <= *home.project.lastObject)
@@ -795,7 +796,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
 void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t draw) {
   if (!ValidSlot(slot) || !gWindowRecords[slot].project.lastObject) return;
   if (!ObjectExists(gWindowRecords[slot], object)) return;
-  if (gFreeShadowPolygonsHook) gFreeShadowPolygonsHook();
+  if (auto f = gModelCacheReleases->freeShadowPolygons) f();
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
@@ -820,7 +821,7 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
       else if (w.window)
         InvalidateObjectArea(s, object);
     }
-    if (gInvalidateDisplayImagesHook) gInvalidateDisplayImagesHook(s, 1);
+    if (auto f = gModelViewNotices->invalidateDisplayImages) f(s, 1);
   });
   if (saved) SetPort(saved);
 }

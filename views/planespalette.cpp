@@ -19,6 +19,7 @@
 #include "base/windowservices.h"
 #include "files/openproject.h"
 #include "model/layers.h"
+#include "model/paletterefreshes.h"
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "platform/checkedcasts.h"
@@ -319,7 +320,7 @@ std::int16_t ClickPlaneListRow(WindowPtr port, const Rect* list, ViewListHeader*
 
 std::int16_t BeginPlaneNameEdit(WindowPtr port, const Rect* list, std::int16_t item, std::int16_t first) {
   CommitPaletteNameEdit(-1);
-  if (gCommitLayerNameEditHook) gCommitLayerNameEditHook();
+  if (auto f = gModelPaletteRefreshes->commitLayerNameEdit) f();
   ViewListHeader* planes = planeslist::CurrentPlanes();
   if (gPlaneNameField || !planes || !port || !list) return 1;
   const std::int32_t row = item == -2 ? planes->lastIndex - first + 1 : item - first;

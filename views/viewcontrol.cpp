@@ -70,7 +70,8 @@ void ChangeScene(WindowRecord& w) {
 
 // 1 when the stored picture still serves after a view change.
 std::int16_t CheckPictureAfterViewChange(std::int16_t slot) {
-  return gDisplayHooks.checkAfterViewChange ? gDisplayHooks.checkAfterViewChange(slot) : 0;
+  auto check = gDisplayHooks->checkAfterViewChange;
+  return check ? check(slot) : 0;
 }
 
 void CheckDisplay(std::int16_t slot) {
@@ -388,13 +389,14 @@ void ZoomToExtents(std::int16_t slot) {
         double* r;
         std::int16_t* first;
       } grow{slot, r, &first};
-      if (gDisplayHooks.addLightExtents)
-        gDisplayHooks.addLightExtents(slot, selection ? 1 : 0,
-                                      [](void* data, const ModelPoint& p) {
-                                        Grow& g = *static_cast<Grow*>(data);
-                                        ExtendViewExtents(g.slot, g.r, 1, &p, g.first);
-                                      },
-                                      &grow);
+      if (auto add = gDisplayHooks->addLightExtents)
+        add(
+            slot, selection ? 1 : 0,
+            [](void* data, const ModelPoint& p) {
+              Grow& g = *static_cast<Grow*>(data);
+              ExtendViewExtents(g.slot, g.r, 1, &p, g.first);
+            },
+            &grow);
     }
   }
   // The underlay's box is (left, bottom, right, top) in view units.

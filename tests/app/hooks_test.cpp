@@ -1,8 +1,8 @@
 // Every hook slot the program's code calls through is set once the program has started, as
 // ./run.sh starts it, save the few that an operation sets for its own run and those that only
-// tests watch. The slots are found in the sources (every function pointer, and every table of
-// them, defined at namespace scope), so a new hook is checked from the day it is written: the
-// table below must say how it is set.
+// tests watch. The slots are found in the sources (every function pointer, every table of
+// them and every upward interface, defined at namespace scope), so a new hook is checked from
+// the day it is written: the table below must say how it is set.
 #include "kernel/hooks.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +37,14 @@
 #include "files/targa.h"
 #include "input/toolinput.h"
 #include "materials/textures.h"
+#include "model/attributeservices.h"
 #include "model/clipboard.h"
 #include "model/coloruses.h"
 #include "model/copyname.h"
 #include "model/grouptools.h"
 #include "model/journalrecords.h"
 #include "model/layers.h"
+#include "model/paletterefreshes.h"
 #include "model/undo.h"
 #include "model/unitsystems.h"
 #include "model/viewhooks.h"
@@ -65,6 +67,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/minimised.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/upward.h"
 #include "toolbox/windows.h"
 #include "tools/generate/meshdeform.h"
 #include "tools/materials/mappingplacement.h"
@@ -220,6 +223,10 @@ Walk FindSlots() {
       if ((walk.pointerTypes.count(t[a].text()) || walk.tables.count(t[a].text())) && a + 1 < i &&
           t[a + 1].kind == Kind::identifier && !(a + 2 < i && IsPunct(t[a + 2], "(")))
         walk.slots.push_back({std::string(t[a + 1].text()), f.path});
+      // `UpwardInterface<Table> name(...)`: an upward interface (toolbox/upward.h).
+      if (IsWord(t[a], "UpwardInterface") && a + 4 < i && IsPunct(t[a + 1], "<") && IsPunct(t[a + 3], ">") &&
+          t[a + 4].kind == Kind::identifier)
+        walk.slots.push_back({std::string(t[a + 4].text()), f.path});
     }
   }
   return walk;
@@ -279,6 +286,26 @@ std::pair<DialogFilterProc, DialogReleaseHook> DialogKitHooks() {
 
 #define KQ_SLOT(name) #name, How::startUp, Set(name), Clear(name)
 
+// An upward interface is set when it is installed with every routine; clearing it
+// uninstalls it.
+template <class Table>
+std::function<bool()> SetInterface(const UpwardInterface<Table>& i) {
+  return [&i] { return i.Installed() && Set(i.Get())(); };
+}
+template <class Table>
+std::function<std::function<void()>()> ClearInterface(UpwardInterface<Table>& i) {
+  return [&i] {
+    const bool was = i.Installed();
+    const Table kept = was ? i.Get() : Table{};
+    i.Uninstall();
+    return std::function<void()>([&i, was, kept] {
+      if (was) i.Install(kept);
+    });
+  };
+}
+
+#define KQ_INTERFACE(name) #name, How::startUp, SetInterface(name), ClearInterface(name)
+
 // The slots the toolbox keeps behind its own routines are read through those.
 std::vector<Slot> Slots() {
   return {
@@ -286,37 +313,19 @@ std::vector<Slot> Slots() {
       {KQ_SLOT(gActiveToolTitleHook)},
       {KQ_SLOT(gAppendToPromptsTextHook)},
       {KQ_SLOT(gApplyPreferencesChoicesHook)},
-      {KQ_SLOT(gBuildViewMatricesHook)},
       {KQ_SLOT(gCheckWindowScreenDepthHook)},
       {KQ_SLOT(gChooseToolPromptHook)},
-      {KQ_SLOT(gClearWindowRenderSceneHook)},
-      {KQ_SLOT(gCommitLayerNameEditHook)},
       {KQ_SLOT(gComputeStandardWindowRectHook)},
-      {KQ_SLOT(gCopySurfaceStylesOfObjectHook)},
-      {KQ_SLOT(gCopyTextFontsHook)},
       {KQ_SLOT(gCoversComposedWindowsHook)},
-      {KQ_SLOT(gDisplayHooks)},
       {KQ_SLOT(gDoEventHook)},
       {KQ_SLOT(gDoUpdateEventHook)},
       {KQ_SLOT(gDoWindowStripIconHook)},
       {KQ_SLOT(gDragWindowOutlineHook)},
       {KQ_SLOT(gDrawCurrentFreeMemoryIndicatorHook)},
-      {KQ_SLOT(gDrawNewObjectHook)},
-      {KQ_SLOT(gDrawObjectInViewsHook)},
-      {KQ_SLOT(gDrawPickListHook)},
       {KQ_SLOT(gEndProgramHook)},
       {KQ_SLOT(gEventHandler)},
       {"gFindFileInLibraryFoldersHook", How::startUp, [] { return CurrentLibraryFileSearch() != nullptr; }, nullptr},
-      {KQ_SLOT(gFreeShadowPolygonsHook)},
       {KQ_SLOT(gGetTransformMacroNameHook)},
-      {KQ_SLOT(gInvalidateDisplayImagesHook)},
-      {KQ_SLOT(gInvalidateLightInViewsHook)},
-      {KQ_SLOT(gInvalidateLightsInViewsHook)},
-      {KQ_SLOT(gInvalidateObjectAreaHook)},
-      {KQ_SLOT(gInvalidateProjectWindowsHook)},
-      {KQ_SLOT(gInvalidateViewRectHook)},
-      {KQ_SLOT(gIsStyleUsedBySymbolsHook)},
-      {KQ_SLOT(gJournalRecordHooks)},
       {KQ_SLOT(gListPaletteHooks)},
       {KQ_SLOT(gNoteAlertDuringStartupHook)},
       {KQ_SLOT(gObjectSnapCursorHook)},
@@ -324,52 +333,44 @@ std::vector<Slot> Slots() {
       {KQ_SLOT(gQueryRebuildHooks)},
       {KQ_SLOT(gReadPreferencesFileHook)},
       {KQ_SLOT(gRebuildHeightsMenuHook)},
-      {KQ_SLOT(gRedrawGroupsListNodeHook)},
-      {KQ_SLOT(gRedrawLayersPaletteHook)},
-      {KQ_SLOT(gRedrawObjectForUndoHook)},
-      {KQ_SLOT(gRedrawObjectHook)},
       {KQ_SLOT(gRedrawWholeWindowHook)},
-      {KQ_SLOT(gReleaseKernelRenderDataHook)},
       {KQ_SLOT(gReleaseMemoryCushionHook)},
-      {KQ_SLOT(gReleaseShadowCacheWindowHook)},
-      {KQ_SLOT(gRemoveUnusedColorsHook)},
-      {KQ_SLOT(gReplayEventPass)},
       {KQ_SLOT(gResetUndoRedoHook)},
-      {KQ_SLOT(gRestoreReferencePlanesHook)},
-      {KQ_SLOT(gRestoreReferencePlanesNestedHook)},
       {KQ_SLOT(gRunTextEditorHook)},
-      {KQ_SLOT(gSaveReferencePlanesNestedHook)},
       {KQ_SLOT(gSelectToolHook)},
-      {KQ_SLOT(gSelectToolsPaletteToolHook)},
       {KQ_SLOT(gSetStripIconStateHook)},
-      {KQ_SLOT(gSetTempPlaneThroughPointsHook)},
       {KQ_SLOT(gSetWindowZoomRectHook)},
       {KQ_SLOT(gShowExtendedCursorHook)},
-      {KQ_SLOT(gSnapToObjectsHook)},
       // The surface styles' list callbacks; a null one means the list's plain behaviour.
       {"gSurfaceStyleListCallbacks", How::startUp, [] { return gSurfaceStyleListCallbacks.mayDelete != nullptr; },
        Clear(gSurfaceStyleListCallbacks)},
       {KQ_SLOT(gTakeMemoryCushionHook)},
-      {KQ_SLOT(gTransformTextureMappingsHook)},
       {KQ_SLOT(gUpdateDisplayScaleItemsHook)},
       {KQ_SLOT(gUpdatePaletteClipRegionHook)},
       {KQ_SLOT(gUpdatePalettesMenuChecksHook)},
       {KQ_SLOT(gUpdatePlaneMenusHook)},
       {KQ_SLOT(gUpdateRenderMenuItemsHook)},
-      {KQ_SLOT(gUpdateSaveRevertItemsHook)},
       {KQ_SLOT(gUpdateSelectionMenuItemsHook)},
       {KQ_SLOT(gUpdateViewMenuItemsHook)},
       {KQ_SLOT(gUpdatingWindowHook)},
-      {KQ_SLOT(gFreeUnderlayHook)},
       {"gWindowEnvironmentHook", How::startUp, [] { return CurrentWindowEnvironmentSource() != nullptr; }, nullptr},
-      {KQ_SLOT(gWindowRecordReleaseHook)},
-      {KQ_SLOT(gWorldToWindowPointHook)},
+      {"gWindowRecordRelease", How::startUp, [] { return GetWindowRecordRelease() != nullptr; }, nullptr},
       {KQ_SLOT(gWritePreferencesFileHook)},
       // The routines a few tools call through, so that tests can stand in for the keyboard.
       {KQ_SLOT(gMapPreviewModifiers)},
       {KQ_SLOT(gMapPreviewNextClick)},
       {KQ_SLOT(gPreviewOptionHeld)},
       {KQ_SLOT(gPreviewSegmentProc)},
+      // The upward interfaces of the model and the engines.
+      {KQ_INTERFACE(gModelViewNotices)},
+      {KQ_INTERFACE(gModelCacheReleases)},
+      {KQ_INTERFACE(gModelPaletteRefreshes)},
+      {KQ_INTERFACE(gObjectAttributeServices)},
+      {KQ_INTERFACE(gJournalRecordHooks)},
+      {KQ_INTERFACE(gDisplayHooks)},
+      {KQ_INTERFACE(gObjectSnapping)},
+      {KQ_INTERFACE(gRenderMemoryReleases)},
+      {KQ_INTERFACE(gUndoReplayEvents)},
       // The toolbox's.
       {KQ_SLOT(DrawingHooks)},
       {KQ_SLOT(gMinimisedIconCallback)},
@@ -403,6 +404,7 @@ std::vector<Slot> Slots() {
 }
 
 #undef KQ_SLOT
+#undef KQ_INTERFACE
 
 // The kernel reaches the application through its hook table alone.
 bool KernelHooksSet() {

@@ -317,18 +317,21 @@ TEST_F(TextRoads, RoundingATextDrawsItAgainAfterEachOutline) {
   using Redraw = void (*)(std::int16_t, std::int32_t, std::int16_t);
   static Redraw original = nullptr;
   static std::vector<std::pair<std::int32_t, std::int16_t>> redraws;
+  // The views' own redraw still runs, watched.
   struct Watch {
-    Watch() {
-      original = gRedrawObjectHook;
+    static ModelViewNotices Watching() {
+      ModelViewNotices notices = gModelViewNotices.Get();
+      original = notices.redrawObject;
       redraws.clear();
-      gRedrawObjectHook = [](std::int16_t slot, std::int32_t object, std::int16_t level) {
+      notices.redrawObject = [](std::int16_t slot, std::int32_t object, std::int16_t level) {
         redraws.emplace_back(object, level);
         original(slot, object, level);
       };
+      return notices;
     }
-    ~Watch() { gRedrawObjectHook = original; }
+    InterfaceOverride<ModelViewNotices> fake{gModelViewNotices, Watching()};
   };
-  ASSERT_NE(gRedrawObjectHook, nullptr);
+  ASSERT_NE(gModelViewNotices->redrawObject, nullptr);
   const std::int32_t before = *W().project.lastObject;
   EXPECT_TRUE(ChooseTool(360));
   bool solid = false;

@@ -138,10 +138,12 @@ TEST_F(Reuse, RegionRendersAddImagesThatAModelChangeInvalidatesAndDeletes) {
   // program installs.
   BeginUpdate(window().window);
   EndUpdate(window().window);
-  auto* const installed = gInvalidateDisplayImagesHook;
-  gInvalidateDisplayImagesHook = InvalidateDisplayImages;
-  RedrawObjectInViews(kSlot, 0, 1);
-  gInvalidateDisplayImagesHook = installed;
+  {
+    ModelViewNotices notices = gModelViewNotices.Get();
+    notices.invalidateDisplayImages = InvalidateDisplayImages;
+    const InterfaceOverride<ModelViewNotices> installed(gModelViewNotices, notices);
+    RedrawObjectInViews(kSlot, 0, 1);
+  }
   Rect box{};
   GetWindowUpdateBox(window().window, &box);
   // Both destinations, one pixel wider and taller, and nothing beyond them.

@@ -552,8 +552,10 @@ TEST_F(Undo, ReplayUndoesAllAndRedoesStepByStep) {
   std::string finish = Snapshot();
   std::int32_t savedEnd = *end(), savedNewest = *newest();
   gPasses = 0;
-  gReplayEventPass = CountPasses;
-  ReplayJournal(kSlot);
+  {
+    const InterfaceOverride<UndoReplayEvents> counting(gUndoReplayEvents, {.passEvents = CountPasses});
+    ReplayJournal(kSlot);
+  }
   EXPECT_EQ(gPasses, 4) << "once after undoing all, then after each redone step";
   EXPECT_EQ(Snapshot(), finish);
   EXPECT_EQ(*end(), savedEnd);
@@ -562,9 +564,10 @@ TEST_F(Undo, ReplayUndoesAllAndRedoesStepByStep) {
   EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kEditMenu), kEditUndo));
   EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenu), kEditRedo));
   // Whatever the events do to the window, the replay lets go of it.
-  gReplayEventPass = CloseTheWindow;
-  ReplayJournal(kSlot);
-  gReplayEventPass = nullptr;
+  {
+    const InterfaceOverride<UndoReplayEvents> closing(gUndoReplayEvents, {.passEvents = CloseTheWindow});
+    ReplayJournal(kSlot);
+  }
   EXPECT_EQ(gReplayRunning, 0);
   EXPECT_EQ(window().journal, nullptr);
 }

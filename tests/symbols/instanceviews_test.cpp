@@ -17,6 +17,7 @@
 #include "model/layers.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
+#include "model/viewhooks.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
 #include "symbols/instancedisplay.h"
@@ -682,11 +683,13 @@ TEST_F(InstanceViews, ChangedDefinitionsRedrawTheirInstancesOnceAndBoxesRestoreC
   FindSymbolDefinition(kSlot, lib, "Cube", 0, &cubeIndex, &has);
   ASSERT_GE(cubeIndex, 0);
   RedrawnInstances().clear();
-  auto* const redraw = gRedrawObjectHook;
-  gRedrawObjectHook = RecordInstanceRedraw;
-  MarkInstancesOfDefinition(kSlot, lib, cubeIndex, -1);
-  UpdateMarkedInstances(kSlot);
-  gRedrawObjectHook = redraw;
+  {
+    ModelViewNotices notices = gModelViewNotices.Get();
+    notices.redrawObject = RecordInstanceRedraw;
+    const InterfaceOverride<ModelViewNotices> watch(gModelViewNotices, notices);
+    MarkInstancesOfDefinition(kSlot, lib, cubeIndex, -1);
+    UpdateMarkedInstances(kSlot);
+  }
   EXPECT_EQ(RedrawnInstances(), (std::vector<std::int32_t>{cube, nest}));
   for (std::int32_t k : {cube, nest, gone}) EXPECT_EQ(object(k).symbol->flags & kInstanceMarked, 0) << k;
 

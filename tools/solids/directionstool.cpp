@@ -143,7 +143,7 @@ std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::in
       return finish(0);
     }
     DiscardObjectBackup();
-    if (gRedrawObjectHook) gRedrawObjectHook(window, entry.object, 2);
+    if (auto f = gModelViewNotices->redrawObject) f(window, entry.object, 2);
   }
   return finish(1);
 }

@@ -368,7 +368,7 @@ std::int16_t DoRoundingTool(std::int16_t window, std::int32_t h, std::int32_t v)
   if (ok) {
     FreeRoundingRecord(object);
     DiscardObjectBackup();
-    if (gRedrawObjectHook) gRedrawObjectHook(window, index, 2);
+    if (auto f = gModelViewNotices->redrawObject) f(window, index, 2);
     ClearPickList(window, w.pickList, 1);
     SpinBusyCursor(2);
     return 1;
@@ -432,7 +432,7 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
       SpinBusyCursor(2);
       return -1;
     }
-    if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
+    if (auto f = gModelViewNotices->drawNewObject) f(window, index);
     ObjectRecord* copy = objectAt(index);
     // A copy that cannot be given its record is not left behind.
     if (NewRoundingRecord(copy, objectAt(picked)->lastPoint + 1)) {
@@ -500,7 +500,7 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   if (!built) {
     // A first rounding that cannot be built leaves no new object.
     if (!former) dropCopy();
-    else if (gRedrawObjectHook) gRedrawObjectHook(window, index, 2);
+    else if (auto f = gModelViewNotices->redrawObject) f(window, index, 2);
     SpinBusyCursor(2);
     return 0;
   }
@@ -508,11 +508,11 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   if (object->rounding && object->rounding->options[kRoundTriangulate]) TriangulateNonPlanarFaces(window, object);
   if (gMakePlainRequested || !marked) FreeObjectBlocks(object, 255);
   if (!former) {
-    if (gDrawNewObjectHook) gDrawNewObjectHook(window, index);
+    if (auto f = gModelViewNotices->drawNewObject) f(window, index);
     RecordUndoStep(window, kStepCreated, index);
     ApplyOperandStatus(window, picked);
   } else {
-    if (gRedrawObjectHook) gRedrawObjectHook(window, index, 2);
+    if (auto f = gModelViewNotices->redrawObject) f(window, index, 2);
   }
   SpinBusyCursor(2);
   return 0;

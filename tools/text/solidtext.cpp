@@ -48,9 +48,9 @@ void DropTextData(ObjectRecord* o) {
 
 void Draw(std::int16_t window, std::int32_t object, std::int16_t editing) {
   if (editing) {
-    if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
-  } else if (gDrawNewObjectHook) {
-    gDrawNewObjectHook(window, object);
+    if (auto f = gModelViewNotices->redrawObject) f(window, object, 2);
+  } else if (auto f = gModelViewNotices->drawNewObject) {
+    f(window, object);
   }
 }
 
@@ -510,7 +510,7 @@ std::int16_t RoundTextFaceOutlines(std::int16_t window, std::int32_t object, std
   // The user watches the rounding go: the object is drawn again after every outline.
   for (std::int32_t outline : RoundFaceOutlines(ObjectAt(window, object), face)) {
     if (!RoundTextOutline(window, object, face, outline)) ok = 0;
-    if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
+    if (auto f = gModelViewNotices->redrawObject) f(window, object, 2);
     SpinBusyCursor(1);
   }
   return ok;
@@ -641,7 +641,7 @@ std::int32_t SplitTextPerCharacter(std::int16_t window, std::int32_t object, std
     ObjectRecord* dst = ObjectAt(window, n);
     if (t == 1 && AddReversedFaces(dst) < 0) return RemoveMadeObjects(window, made, -1);
     for (std::int32_t f = 0; f <= dst->lastFace; ++f) dst->faces[f].faceWord = f;
-    if (gDrawNewObjectHook) gDrawNewObjectHook(window, n);
+    if (auto f = gModelViewNotices->drawNewObject) f(window, n);
   }
   RemoveObject(window, object);
   return 1;
@@ -710,7 +710,7 @@ std::int32_t BuildSolidTextPerCharacter(std::int16_t window, std::int32_t object
         if (!RoundTextCharacterFaces(window, n, face, plan.sizes)) incomplete = true;
       RelinkTextMates(ObjectAt(window, n));
     }
-    if (gDrawNewObjectHook) gDrawNewObjectHook(window, n);
+    if (auto f = gModelViewNotices->drawNewObject) f(window, n);
   }
   ReportRounding(plan, incomplete);
   RemoveObject(window, object);

@@ -368,7 +368,7 @@ std::int16_t RePlaceTextAlongControls(std::int16_t window, std::int32_t object, 
     default:
       break;
   }
-  if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
+  if (auto f = gModelViewNotices->redrawObject) f(window, object, 2);
   return 1;
 }
 

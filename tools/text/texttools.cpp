@@ -132,12 +132,12 @@ std::int32_t PlaceTextGeometry(std::int16_t window, std::int32_t object, double*
     r->depth = -1.0;
     r->displayFlags |= 2;
     if (editing) {
-      if (gRedrawObjectHook) gRedrawObjectHook(window, object, 2);
+      if (auto f = gModelViewNotices->redrawObject) f(window, object, 2);
     } else {
       SetToActiveLayer(window, object);
       const WindowColorTable* colors = gWindowRecords[window].colorTable;
       SetObjectAttributeShort(o, colors ? colors->currentColor : 1, kTagColor);
-      if (gDrawNewObjectHook) gDrawNewObjectHook(window, object);
+      if (auto f = gModelViewNotices->drawNewObject) f(window, object);
     }
     return object;
   }

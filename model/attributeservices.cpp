@@ -1,0 +1,3 @@
+#include "model/attributeservices.h"
+
+UpwardInterface<ObjectAttributeServices> gObjectAttributeServices("ObjectAttributeServices");

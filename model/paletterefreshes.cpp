@@ -1,0 +1,3 @@
+#include "model/paletterefreshes.h"
+
+UpwardInterface<ModelPaletteRefreshes> gModelPaletteRefreshes("ModelPaletteRefreshes");
