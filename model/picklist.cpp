@@ -152,7 +152,7 @@ void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
     if (gSelectToolsPaletteToolHook)
       gSelectToolsPaletteToolHook(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
   }
-  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
 }
 
@@ -247,7 +247,7 @@ void DropRemovedFromPickList(std::int16_t window, PickList* list) {
       RemoveFromPickList(window, list, i);
   }
   DropEmptyGroupEntries(window, list);
-  if (list->last != before && gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (list->last != before && gMenuUpdates->updateSelectionMenuItems) gMenuUpdates->updateSelectionMenuItems();
 }
 
 void DropGhostedFromPickList(std::int16_t window, PickList* list) {

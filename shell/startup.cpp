@@ -446,13 +446,7 @@ void InstallHooks() {
   gCommitLayerNameEditHook = CommitLayerNameEdit;
   // The menus, the window strip and the document windows, as the layers below reach them.
   gUpdateSaveRevertItemsHook = UpdateSaveRevertItems;
-  gUpdatePalettesMenuChecksHook = UpdatePalettesMenuChecks;
-  gRebuildHeightsMenuHook = RebuildHeightsMenu;
-  gUpdateDisplayScaleItemsHook = UpdateDisplayScaleItems;
-  gUpdateRenderMenuItemsHook = UpdateRenderMenuItems;
-  gUpdateSelectionMenuItemsHook = UpdateSelectionMenuItems;
-  gUpdateViewMenuItemsHook = UpdateViewMenuItems;
-  gUpdatePlaneMenusHook = UpdatePlaneMenus;
+  InstallMenuUpdates();
   gDoWindowStripIconHook = DoWindowStripIcon;
   gSetStripIconStateHook = SetStripIconState;
   gDoUpdateEventHook = DoUpdateEvent;

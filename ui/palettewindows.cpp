@@ -615,7 +615,7 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       } else {
         ClosePalette(type);
       }
-      if (gUpdatePalettesMenuChecksHook) gUpdatePalettesMenuChecksHook();
+      if (auto fn = gMenuUpdates->updatePalettesMenuChecks) fn();
       UpdatePaletteClipRegion();
       break;
     }
@@ -699,7 +699,7 @@ void ShowPalettes() {
       HideWindow(f->window);
   }
   ShowStripPalettes();
-  if (gUpdatePalettesMenuChecksHook) gUpdatePalettesMenuChecksHook();
+  if (auto fn = gMenuUpdates->updatePalettesMenuChecks) fn();
 }
 
 void ShowHidePalette(std::int16_t index, std::int16_t show, std::int16_t updateClip) {

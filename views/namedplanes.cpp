@@ -151,7 +151,7 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   InvalidateDrawingRect(w);
   w.recomputeDisplay = 1;
   if (gToolInputActive) gToolInputInterrupt = 3;
-  if (gUpdatePlaneMenusHook) gUpdatePlaneMenusHook(slot);
+  if (auto fn = gMenuUpdates->updatePlaneMenus) fn(slot);
 }
 
 void ClearCurrentNamedPlane(std::int16_t slot) {
@@ -192,7 +192,7 @@ std::int16_t RestorePlaneAfterStandardView(std::int16_t slot) {
   if ((saved >= 4) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 1);
   w.activePlane = saved;
   SetPlaneDisplayFlags(w, saved);
-  if (gUpdatePlaneMenusHook) gUpdatePlaneMenusHook(slot);
+  if (auto fn = gMenuUpdates->updatePlaneMenus) fn(slot);
   w.planeWord = -1;
   return saved;
 }

@@ -213,7 +213,7 @@ void ApplyNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index)
       w.activePlane = w.inputPlane = code;
       SetDisplayFlags(w, code);
     }
-    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
+    if (auto fn = gMenuUpdates->updateViewMenuItems) fn();
   }
   w.standardView = code >= -1 && code <= 3 ? code : -1;
   w.negativeSide = item[1];
@@ -231,7 +231,7 @@ void ApplyNamedViewToWindow(std::int16_t slot, std::int16_t index) {
   if (w.window) {
     GrafPtr saved = CurrentPort();
     SetPort(w.window);
-    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
+    if (auto fn = gMenuUpdates->updateViewMenuItems) fn();
     InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
     InvalidateRulers(slot, 0);
     ReattachExtendedCursor(slot);

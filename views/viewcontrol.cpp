@@ -765,7 +765,7 @@ void HomeView(std::int16_t slot) {
   w.viewHistoryIndex = -1;
   UpdateViewScale(&w);
   AfterJump(slot, perspective);
-  if ((w.window) && gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
+  if ((w.window) && gMenuUpdates->updateDisplayScaleItems) gMenuUpdates->updateDisplayScaleItems(slot);
   InvalidateRulers(slot, 0);
 }
 
@@ -781,7 +781,7 @@ void SetDisplayScale(std::int16_t slot, double scale) {
   UpdateViewScale(&w);
   AfterJump(slot, perspective);
   InvalidateRulers(slot, 0);
-  if ((w.window) && gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
+  if ((w.window) && gMenuUpdates->updateDisplayScaleItems) gMenuUpdates->updateDisplayScaleItems(slot);
 }
 
 void LayoutScrollBars(WindowRecord* window) {

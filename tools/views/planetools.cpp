@@ -302,7 +302,7 @@ void ActivateArbitraryPlane(std::int16_t slot) {
   SetProjectModified(&w);
   if (!w.arbitraryPlaneFlag) {
     w.arbitraryPlaneFlag = 1;
-    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
+    if (auto fn = gMenuUpdates->updateViewMenuItems) fn();
   }
 }
 
