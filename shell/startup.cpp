@@ -77,6 +77,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/instance.h"
+#include "shell/listpalettes.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
@@ -265,11 +266,6 @@ bool CommandLineNamesFiles() {
   return count > 0;
 }
 
-void EndProgram(int code) {
-  gQuitting = 1;
-  throw ProgramExit{code};
-}
-
 // Makes hidden slot 0 or 1; a failure ends the program.
 void MakeHiddenWindow(std::int16_t slot, const char* title) {
   if (InitWindowRecord(slot, kModelWindowKind) != 0) EndProgram(kExitHiddenWindowFailed);
@@ -287,6 +283,11 @@ void MakeHiddenWindow(std::int16_t slot, const char* title) {
 }
 
 }  // namespace
+
+void EndProgram(int code) {
+  gQuitting = 1;
+  throw ProgramExit{code};
+}
 
 std::vector<std::string>& RecordedStartupProgress() {
   static std::vector<std::string> texts;
@@ -383,15 +384,11 @@ void EmergencyShutdown() {
 
 void InstallHooks() {
   // The dialog runner's table and the dialog kit's part of running a dialog.
-  SetDialogDispatchHook(GetDialogProcs);
-  SetDialogKitHooks(DefaultDialogFilter, ReleaseDialogPosition);
-  SetTextFieldKeyHook(TextFieldKeepsKey);
+  InstallDialogKit();
+  InstallTextFieldKeys();
   InstallDisplayHooks();
   InstallSymbolsPaletteHooks();
-  gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;
-  gQueryRebuildHooks.rebuildCMesh = RebuildCMesh;
-  gQueryRebuildHooks.editTextObject = EditTextObject;
-  gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
+  InstallQueryRebuilds();
   gGenerateRoundingMeshHook = GenerateRoundingMesh;
   gReleaseKernelRenderDataHook = ReleaseKernelRenderData;
   gIsStyleUsedBySymbolsHook = IsStyleUsedBySymbols;
@@ -429,7 +426,7 @@ void InstallHooks() {
   gReleaseShadowCacheWindowHook = ReleaseShadowCacheWindow;
   gSnapToObjectsHook = SnapToObjects;
   gTrackScreenRectangleHook = TrackScreenRectangle;
-  gRunTextEditorHook = RunTextEditor;
+  InstallTextEditing();
   gSyncPaletteWithSurfaceStylesHook = SyncPaletteWithSurfaceStyles;
   gResolveProjectImageFilesHook = ResolveProjectImageFiles;
   gCreatePaletteSurfaceStylesHook = CreatePaletteSurfaceStyles;
@@ -437,59 +434,21 @@ void InstallHooks() {
   gReportRenderMessageHook = ReportRenderMessage;
   gCopySurfaceStylesOfObjectHook = CopySurfaceStylesOfObject;
   gCopyTextFontsHook = CopyTextFonts;
-  gShowExtendedCursorHook = ShowExtendedCursor;
-  gObjectSnapCursorHook = ObjectSnapCursor;
-  gPositionAlertHook = PositionAlert;
+  InstallWindowServices();
   InstallShaderDialogProcs();
-  gUpdatePaletteClipRegionHook = UpdatePaletteClipRegion;
   gRedrawLayersPaletteHook = RedrawLayersPalette;
   gCommitLayerNameEditHook = CommitLayerNameEdit;
   // The menus, the window strip and the document windows, as the layers below reach them.
   gUpdateSaveRevertItemsHook = UpdateSaveRevertItems;
   InstallMenuUpdates();
-  gDoWindowStripIconHook = DoWindowStripIcon;
-  gSetStripIconStateHook = SetStripIconState;
-  gDoUpdateEventHook = DoUpdateEvent;
-  gSetWindowZoomRectHook = SetWindowZoomRect;
-  gComputeStandardWindowRectHook = ComputeStandardWindowRect;
-  gCheckWindowScreenDepthHook = CheckWindowScreenDepth;
-  gDragWindowOutlineHook = DragWindowOutline;
-  gDoEventHook = DoEvent;
-  gSelectToolHook = SelectTool;
-  gChooseToolPromptHook = ChooseToolPrompt;
-  gActiveToolTitleHook = ActiveToolTitle;
-  gGetTransformMacroNameHook = GetTransformMacroName;
-  gAppendToPromptsTextHook = AppendToPromptsText;
-  gNoteAlertDuringStartupHook = NoteAlertDuringStartup;
-  gReadPreferencesFileHook = ReadPreferencesFile;
-  gWritePreferencesFileHook = WritePreferencesFile;
-  gApplyPreferencesChoicesHook = ApplyPreferencesChoices;
+  InstallToolServices();
+  InstallPreferencesFiles();
   gTransformTextureMappingsHook = TransformTextureMappings;
   gBuildViewMatricesHook = BuildViewMatrices;
   // The list palettes' owners, as base's list routines reach them.
-  gListPaletteHooks.currentListSlot = CurrentListSlot;
-  gListPaletteHooks.listSlotShown = ListSlotShown;
-  gListPaletteHooks.countListPaletteItems = CountListPaletteItems;
-  gListPaletteHooks.drawGroupsPalette = DrawGroupsPalette;
-  gListPaletteHooks.drawLightList = DrawLightList;
-  gListPaletteHooks.drawViewsList = DrawViewsList;
-  gListPaletteHooks.placePaletteNameEdit = PlacePaletteNameEdit;
-  gListPaletteHooks.commitGroupNodeName = CommitGroupNodeName;
-  gListPaletteHooks.storeViewFromPalette = StoreViewFromPalette;
-  gListPaletteHooks.updateViewsPaletteScrollBar = UpdateViewsPaletteScrollBar;
-  gListPaletteHooks.drawListPaletteRows = DrawListPaletteRows;
-  gListPaletteHooks.listDragRows = ListDragRows;
-  gListPaletteHooks.groupDropTarget = GroupDropTarget;
-  gListPaletteHooks.dropListPaletteRow = DropListPaletteRow;
-  gReleaseMemoryCushionHook = ReleaseMemoryCushion;
-  gTakeMemoryCushionHook = TakeMemoryCushion;
-  gUpdatingWindowHook = UpdatingWindow;
-  gDrawCurrentFreeMemoryIndicatorHook = DrawCurrentFreeMemoryIndicator;
-  gRedrawWholeWindowHook = RedrawWholeWindow;
-  gResetUndoRedoHook = ResetUndoRedo;
+  InstallListPaletteOwners();
+  InstallProgramServices();
   gReplayEventPass = PassReplayEvents;
-  gEndProgramHook = EndProgram;
-  gCoversComposedWindowsHook = CoversComposedWindows;
 }
 
 void InitToolboxAndApplication() {

@@ -142,7 +142,7 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   ComputePlaneFrame(&plane);
   const std::int16_t a = w.activePlane;
   const std::int16_t wanted = static_cast<std::int16_t>(a >= 4 ? p + 4 : p);
-  if ((a != wanted) && gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
+  if ((a != wanted) && gWindowServices->setStripIconState) gWindowServices->setStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
   if (!w.planeLock) w.activePlane = wanted, w.inputPlane = p;
   SetPlaneDisplayFlags(w, p);
   w.arbitraryPlaneFlag = 1;
@@ -188,8 +188,8 @@ std::int16_t RestorePlaneAfterStandardView(std::int16_t slot) {
   if (saved < 0 || saved > 7) return -1;
   if ((saved & 3) == 3) CopyReferencePlane(&w.savedArbitraryPlane, &w.planes[3]);
   if (w.activePlane != saved && w.activePlane != saved + 4)
-    if (gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
-  if ((saved >= 4) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 1);
+    if (auto fn = gWindowServices->setStripIconState) fn(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
+  if ((saved >= 4) && gWindowServices->setStripIconState) gWindowServices->setStripIconState(slot, kOtherOrientationIcon, 1);
   w.activePlane = saved;
   SetPlaneDisplayFlags(w, saved);
   if (auto fn = gMenuUpdates->updatePlaneMenus) fn(slot);

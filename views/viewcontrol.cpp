@@ -871,7 +871,7 @@ void AdjustViewAfterResize(std::int16_t slot) {
   ShowPen();
   UpdateScrollBarValues(slot);
   ClearCurrentNamedView(slot);
-  if (gSetWindowZoomRectHook) gSetWindowZoomRectHook(w.window);
+  if (auto fn = gWindowServices->setWindowZoomRect) fn(w.window);
   UpdateViewScale(&w);
   BuildViewMatrices(&w);
   InvalidateRulers(slot, 0);
@@ -909,7 +909,7 @@ void ZoomWindowBox(std::int16_t slot, std::int16_t part) {
   w.viewHistoryIndex = -1;
   ShowPen();
   InvalRect(&after);
-  if (gCheckWindowScreenDepthHook) gCheckWindowScreenDepthHook(slot);
+  if (auto fn = gWindowServices->checkWindowScreenDepth) fn(slot);
   Modified(w);
   SetPort(saved);
 }
