@@ -6,7 +6,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 
-void (*gPositionAlertHook)(std::int16_t id) = nullptr;
 
 namespace {
 
@@ -45,7 +44,7 @@ std::int16_t ShowAlert(std::int16_t id, std::int16_t kind) {
   std::int16_t savedKind = gCursorKind;
   gCursorKind = -1;
   SetCursorKind(0);
-  if (gPositionAlertHook) gPositionAlertHook(id);
+  if (auto position = gDialogKit->positionAlert) position(id);
   std::int16_t item = RunAlert(id, nullptr, style);
   EmptyParamTexts();
   gCursorKind = -1;

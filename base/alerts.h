@@ -13,6 +13,5 @@ void EmptyParamTexts();
 // Asks question index of STR# 142 in alert 2001: 1 keep, 2 do not.
 std::int16_t AskKeepDubiousResult(std::int16_t index);
 
-// PositionAlert (ui/dialogkit.h): the dialog toolkit places an alert over the dialog
-// that runs, as it places dialogs; installed at start-up.
-extern void (*gPositionAlertHook)(std::int16_t id);
+// The dialog toolkit places an alert over the dialog that runs, as it places dialogs
+// (DialogKit, base/dialogrunner.h).

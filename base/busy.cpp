@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/progress.h"
+#include "base/windowservices.h"
 #include "platform/win32/system.h"
 #include "platform/win32/user.h"
 #include "toolbox/pens.h"
@@ -15,12 +16,11 @@ std::uint8_t gBusySpinning = 0;
 std::int16_t gCursorKind = 0;
 std::int16_t gCursorId = 0;
 std::int16_t gCursorOverride = 0;
-SpinHook gSpinHook = nullptr;
-SpinHook gSpinStepHook = nullptr;
-std::int16_t (*gShowExtendedCursorHook)(std::int16_t hide) = nullptr;
-std::int16_t (*gObjectSnapCursorHook)() = nullptr;
 
 namespace {
+
+SpinHook gSpinHook = nullptr;
+SpinHook gSpinStepHook = nullptr;
 
 std::int16_t gSetFirst = kAltBusyCursorsFirst;
 std::int16_t gSetLast = kAltBusyCursorsLast;
@@ -53,13 +53,30 @@ std::int64_t BusyFrameClockTicks() {
 
 void ShowCursorId(std::int16_t id) { ::SetCursor(GetCursor(id)); }
 
-std::int16_t ShowExtended(std::int16_t hide) { return gShowExtendedCursorHook ? gShowExtendedCursorHook(hide) : 0; }
+std::int16_t ShowExtended(std::int16_t hide) {
+  const auto show = gWindowServices->showExtendedCursor;
+  return show ? show(hide) : 0;
+}
 
 bool ProducesPeriod(win32::WPARAM key) {
   return win32::MapVirtualKeyA(static_cast<win32::UINT>(key), win32::MAPVK_VK_TO_CHAR) == '.';
 }
 
 }  // namespace
+
+SpinHook SetSpinHook(SpinHook hook) {
+  const SpinHook previous = gSpinHook;
+  gSpinHook = hook;
+  return previous;
+}
+
+SpinHook GetSpinHook() { return gSpinHook; }
+
+SpinHook SetSpinStepHook(SpinHook hook) {
+  const SpinHook previous = gSpinStepHook;
+  gSpinStepHook = hook;
+  return previous;
+}
 
 std::int64_t TickCount64() { return static_cast<std::int64_t>(Milliseconds64() * 60 / 1000); }
 
@@ -113,7 +130,7 @@ std::int16_t SetCursorKind(std::int16_t kind) {
       std::int16_t snapCursor = 0;
       if (gCursorOverride != 0) {
         gCursorId = gCursorOverride;
-      } else if (gObjectSnapCursorHook && (snapCursor = gObjectSnapCursorHook()) != 0) {
+      } else if (gWindowServices->objectSnapCursor && (snapCursor = gWindowServices->objectSnapCursor()) != 0) {
         gCursorId = snapCursor;
       } else {
         gCursorId = 2;

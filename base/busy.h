@@ -32,15 +32,12 @@ extern std::int16_t gCursorKind;
 extern std::int16_t gCursorId;  // what SetCursorKind chose, 0 the arrow
 // A cursor id the render set-up shows while it is not 0 (in the tool cursor's place).
 extern std::int16_t gCursorOverride;
-// Called at the start of every SpinBusyCursor (the progress window's), and after
-// every frame change (the project reader's).
-extern SpinHook gSpinHook;
-extern SpinHook gSpinStepHook;
-// What the cursor kinds ask of the layers above, installed at start-up: the extended
-// cursor's switch, ShowExtendedCursor (views/extcursor.h), and the tool cursor of a
-// window that snaps to objects, ObjectSnapCursor (model/snapsettings.h).
-extern std::int16_t (*gShowExtendedCursorHook)(std::int16_t hide);
-extern std::int16_t (*gObjectSnapCursorHook)();
+// Called at the start of every SpinBusyCursor (the progress window's poll while a job
+// is watched), and after every frame change. Each setter answers the routine it replaces.
+SpinHook SetSpinHook(SpinHook hook);
+SpinHook GetSpinHook();
+SpinHook SetSpinStepHook(SpinHook hook);
+// What the cursor kinds ask of the layers above is in WindowServices (base/windowservices.h).
 
 // Sixtieths of a second since start-up, from the 64-bit millisecond count.
 std::int64_t TickCount64();

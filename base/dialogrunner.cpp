@@ -14,11 +14,10 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 
+UpwardInterface<DialogKit> gDialogKit("DialogKit");
+
 namespace {
 
-DialogDispatchHook gDispatchHook = nullptr;
-DialogFilterProc gDefaultFilter = nullptr;
-DialogReleaseHook gReleasePosition = nullptr;
 DialogUpdateHook gBeforeDialog = nullptr;
 DialogUpdateHook gAfterDialog = nullptr;
 std::int32_t gStoresFreed = 0;
@@ -51,8 +50,9 @@ PushResult Push(std::int32_t id) {
     return PushResult::refused;
   }
   DialogProcPtr dialogProc = nullptr;
-  DialogFilterProc filterProc = gDefaultFilter;
-  if (gDispatchHook) gDispatchHook(id, &dialogProc, &filterProc);
+  const DialogKit kit = gDialogKit.Get();
+  DialogFilterProc filterProc = kit.defaultFilter;
+  if (kit.dialogProcs) kit.dialogProcs(id, &dialogProc, &filterProc);
   if (!dialogProc) {
     --gDialogDepth;
     return PushResult::refused;
@@ -64,7 +64,7 @@ PushResult Push(std::int32_t id) {
   level.dialogId = id;
   level.savedPort = port;
   level.savedCursor = gCursorKind;
-  level.defaultFilter = filterProc && filterProc == gDefaultFilter ? 1 : 0;
+  level.defaultFilter = filterProc && filterProc == kit.defaultFilter ? 1 : 0;
   level.valueStore = nullptr;
   level.storeWanted = 0;
   level.result = kNoResult;
@@ -112,7 +112,8 @@ std::int32_t RunDialog(std::int32_t id) {
       const std::int32_t ended = DoDialogBox(gDialogLevels[level].savedPort);
       // A dialog that ended by another road than its end item (the guard's end when its
       // set-up found no memory, the loop ending under it) still gives its place back.
-      if (gDialogLevels[level].state != kDialogEnding && gReleasePosition) gReleasePosition(nullptr);
+      if (auto release = gDialogKit->releasePosition; release && gDialogLevels[level].state != kDialogEnding)
+        release(nullptr);
       result = gDialogLevels[level].result;
       // Ended by the platform's end call alone: its item is the answer.
       if (result == kNoResult) result = ended >= 0 ? ended : 0;
@@ -129,23 +130,9 @@ std::int32_t RunDialog(std::int32_t id) {
   return result;
 }
 
-void SetDialogDispatchHook(DialogDispatchHook hook) { gDispatchHook = hook; }
-
 void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after) {
   gBeforeDialog = before;
   gAfterDialog = after;
-}
-
-DialogDispatchHook GetDialogDispatchHook() { return gDispatchHook; }
-
-void SetDialogKitHooks(DialogFilterProc defaultFilter, DialogReleaseHook releasePosition) {
-  gDefaultFilter = defaultFilter;
-  gReleasePosition = releasePosition;
-}
-
-void GetDialogKitHooks(DialogFilterProc* defaultFilter, DialogReleaseHook* releasePosition) {
-  *defaultFilter = gDefaultFilter;
-  *releasePosition = gReleasePosition;
 }
 
 void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after) {
@@ -247,7 +234,7 @@ std::int16_t EndDialogOnItem(DialogPtr dialog, std::int16_t item) {
     // A dialog that set no answer of its own answers the item that ended it.
     if (gDialogLevels[level].result == kNoResult) gDialogLevels[level].result = item;
   }
-  if (gReleasePosition) gReleasePosition(dialog);
+  if (auto release = gDialogKit->releasePosition) release(dialog);
   win32::EndDialog(dialog, item);
   return item;
 }

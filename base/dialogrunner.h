@@ -3,7 +3,7 @@
 // the port and cursor saved around it, and an optional value store per level in
 // which the dialog procedure keeps its working values between messages. It knows
 // nothing of the dialogs themselves: the start-up hands it the dialog table and the
-// dialog kit's default filter and placement through the hooks below.
+// dialog kit's default filter and placement through DialogKit below.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolbox/dialogs.h"
+#include "toolbox/upward.h"
 
 // Gives the dialog procedure and the filter procedure of a dialog id; leaves the
 // dialog procedure empty for an id it does not serve.
@@ -37,14 +38,26 @@ static_assert(sizeof(DialogValueStore) == 16516);
 // dialog (1 OK, 2 Cancel, which the close box also gives); 0 when the dialog cannot run,
 // 2 (Cancel) with a beep when ten levels are already open.
 std::int32_t RunDialog(std::int32_t id);
-void SetDialogDispatchHook(DialogDispatchHook hook);
 void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after);
-DialogDispatchHook GetDialogDispatchHook();
-// The filter a dialog gets unless its procedures choose another (none: no filter), and
-// what gives up its place when it ends.
-void SetDialogKitHooks(DialogFilterProc defaultFilter, DialogReleaseHook releasePosition);
-void GetDialogKitHooks(DialogFilterProc* defaultFilter, DialogReleaseHook* releasePosition);
 void GetDialogUpdateHooks(DialogUpdateHook* before, DialogUpdateHook* after);
+
+// What the dialogs and alerts of every layer ask of the dialog table and the dialog kit
+// above them, installed at start-up (InstallDialogKit, shell/dialogtable.h).
+struct DialogKit {
+  // GetDialogProcs (shell/dialogtable.h): a dialog id's procedures.
+  DialogDispatchHook dialogProcs;
+  // DefaultDialogFilter (ui/dialogkit.h): the filter a dialog gets unless its procedures
+  // choose another (none: no filter).
+  DialogFilterProc defaultFilter;
+  // ReleaseDialogPosition (ui/dialogkit.h): gives up a dialog's place as it ends.
+  DialogReleaseHook releasePosition;
+  // PositionAlert (ui/dialogkit.h): an alert is placed over the dialog that runs, as
+  // dialogs are.
+  void (*positionAlert)(std::int16_t id);
+  // NoteAlertDuringStartup (shell/startup.h): the splash an alert lay over is the shell's.
+  void (*noteAlertDuringStartup)();
+};
+extern UpwardInterface<DialogKit> gDialogKit;
 // 1 pushed, 0 not.
 std::int16_t PushDialogLevel(std::int32_t id);
 // The filter a level's dialog was given; the level itself calls it through a guard that

@@ -29,13 +29,7 @@ std::uint8_t gInternalLimitFlag = 0;
 std::uint32_t gMemoryAlertsShown = 0;
 std::uint8_t gStartupComplete = 0;
 
-void (*gReleaseMemoryCushionHook)() = nullptr;
-void (*gTakeMemoryCushionHook)() = nullptr;
-WindowPtr (*gUpdatingWindowHook)() = nullptr;
-void (*gDrawCurrentFreeMemoryIndicatorHook)() = nullptr;
-void (*gRedrawWholeWindowHook)(std::int16_t slot) = nullptr;
-std::int16_t (*gResetUndoRedoHook)() = nullptr;
-void (*gEndProgramHook)(int code) = nullptr;
+UpwardInterface<ProgramServices> gProgramServices("ProgramServices");
 
 namespace {
 
@@ -107,7 +101,7 @@ void AppendToLog(const unsigned char* text) {
 void ShowFileErrorAlert(const std::string& operation, const std::string& cause, std::int32_t shownCode,
                         bool memoryCause) {
   GrafPtr port = CurrentPort();
-  if (memoryCause && gReleaseMemoryCushionHook) gReleaseMemoryCushionHook();
+  if (memoryCause && gProgramServices->releaseMemoryCushion) gProgramServices->releaseMemoryCushion();
   // Without a cause the code means nothing to the user either: the message stands alone,
   // with no empty line under it.
   const bool causeless = cause.find_first_not_of(' ') == std::string::npos;
@@ -115,7 +109,7 @@ void ShowFileErrorAlert(const std::string& operation, const std::string& cause, 
   SysBeep(11);
   ShowAlert(causeless ? kFileMessageAlert : kFileErrorAlert, 0);
   SetPort(port);
-  if (memoryCause && gTakeMemoryCushionHook) gTakeMemoryCushionHook();
+  if (memoryCause && gProgramServices->takeMemoryCushion) gProgramServices->takeMemoryCushion();
 }
 
 }  // namespace
@@ -186,20 +180,20 @@ void FatalError(std::int16_t id, std::int16_t code) {
     SetTexts(text, "", "", "");
     ShowAlert(kFatalAlert, 0);
   }
-  if (gEndProgramHook) gEndProgramHook(kFatalErrorExitCode);
+  if (auto fn = gProgramServices->endProgram) fn(kFatalErrorExitCode);
   // Before the start-up has set the hook there is no main loop to unwind to.
   std::exit(kFatalErrorExitCode);
 }
 
 void ReportMemoryError(std::int32_t a, std::int32_t b) {
   ++gMemoryAlertsShown;
-  if (gReleaseMemoryCushionHook) gReleaseMemoryCushionHook();
+  if (auto fn = gProgramServices->releaseMemoryCushion) fn();
   SysBeep(2);
   GrafPtr port = CurrentPort();
   SetCursorKind(0);
-  WindowPtr updated = gUpdatingWindowHook ? gUpdatingWindowHook() : nullptr;
+  WindowPtr updated = gProgramServices->updatingWindow ? gProgramServices->updatingWindow() : nullptr;
   if (updated) EndUpdate(updated);
-  if (gDrawCurrentFreeMemoryIndicatorHook) gDrawCurrentFreeMemoryIndicatorHook();
+  if (auto fn = gProgramServices->drawCurrentFreeMemoryIndicator) fn();
   char text[64];
   unsigned char format[256];
   GetIndString(format, 1040, 130);
@@ -216,7 +210,7 @@ void ReportMemoryError(std::int32_t a, std::int32_t b) {
   SetPort(port);
   gInternalLimitFlag = 0;
   if (updated) BeginUpdate(updated);
-  if (gTakeMemoryCushionHook) gTakeMemoryCushionHook();
+  if (auto fn = gProgramServices->takeMemoryCushion) fn();
 }
 
 void ReportFileError(std::int16_t operation, std::int32_t code, const char* folder) {
@@ -283,7 +277,7 @@ void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes) {
     std::snprintf(space, sizeof space, "%ld K", static_cast<long>(bytes / 1024));
   SetTexts(volume, space, "", "");
   std::int16_t item = ShowAlert(kDiskLowAlert, 0);
-  if (item == 2 && gResetUndoRedoHook && gResetUndoRedoHook())
+  if (item == 2 && gProgramServices->resetUndoRedo && gProgramServices->resetUndoRedo())
     gDiskWarningThreshold = kDiskWarningReset;
   else
     gDiskWarningThreshold = bytes / 2;
@@ -301,11 +295,11 @@ void ReportDisplayListMemory(std::int32_t id) {
     std::snprintf(text, sizeof text, "%d", static_cast<int>(id));
     SetTexts(text, "", "", "");
     std::int16_t slot = static_cast<std::int16_t>(gWindowInUpdate);
-    WindowPtr window = gUpdatingWindowHook ? gUpdatingWindowHook() : nullptr;
+    WindowPtr window = gProgramServices->updatingWindow ? gProgramServices->updatingWindow() : nullptr;
     if (window) EndUpdate(window);
     ShowAlert(kDisplayListAlert, 0);
     if (window) {
-      if (gRedrawWholeWindowHook) gRedrawWholeWindowHook(slot);
+      if (auto fn = gProgramServices->redrawWholeWindow) fn(slot);
       BeginUpdate(window);
     }
     SetPort(port);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolbox/types.h"
+#include "toolbox/upward.h"
 
 // The log's field holds at most this many characters; the oldest lines give way.
 constexpr std::int32_t kMessageLogLimit = 30000;
@@ -43,23 +44,27 @@ extern std::uint32_t gMemoryAlertsShown;
 // Set when start-up has finished: the memory alert before it is the launch alert.
 extern std::uint8_t gStartupComplete;
 
-// What the reports need of the layers above, set by the start-up (InstallHooks).
-// ReleaseMemoryCushion and TakeMemoryCushion (model/arrays.h): the cushion is released
-// around an alert for a shortage.
-extern void (*gReleaseMemoryCushionHook)();
-extern void (*gTakeMemoryCushionHook)();
-// UpdatingWindow (shell/errors.h): the window whose update DrawWindow began, null for
-// none; an alert ends that update and begins it again after.
-extern WindowPtr (*gUpdatingWindowHook)();
-// DrawCurrentFreeMemoryIndicator (shell/errors.h): the memory alert shows the figure first.
-extern void (*gDrawCurrentFreeMemoryIndicatorHook)();
-// RedrawWholeWindow (shell/errors.h): after the display-list alert, the slot's window
-// is erased and invalidated whole.
-extern void (*gRedrawWholeWindowHook)(std::int16_t slot);
-// ResetUndoRedo (model/undo.h): the disk alert's second button frees the undo files.
-extern std::int16_t (*gResetUndoRedoHook)();
-// EndProgram (shell/startup.cpp): how FatalError ends the program.
-extern void (*gEndProgramHook)(int code);
+// What the reports need of the program above them, installed at start-up
+// (InstallProgramServices, shell/errors.h).
+struct ProgramServices {
+  // ReleaseMemoryCushion and TakeMemoryCushion (model/arrays.h): the cushion is released
+  // around an alert for a shortage.
+  void (*releaseMemoryCushion)();
+  void (*takeMemoryCushion)();
+  // UpdatingWindow (shell/errors.h): the window whose update DrawWindow began, null for
+  // none; an alert ends that update and begins it again after.
+  WindowPtr (*updatingWindow)();
+  // DrawCurrentFreeMemoryIndicator (shell/errors.h): the memory alert shows the figure first.
+  void (*drawCurrentFreeMemoryIndicator)();
+  // RedrawWholeWindow (shell/errors.h): after the display-list alert, the slot's window
+  // is erased and invalidated whole.
+  void (*redrawWholeWindow)(std::int16_t slot);
+  // ResetUndoRedo (model/undo.h): the disk alert's second button frees the undo files.
+  std::int16_t (*resetUndoRedo)();
+  // EndProgram (shell/startup.h): how FatalError ends the program.
+  void (*endProgram)(int code);
+};
+extern UpwardInterface<ProgramServices> gProgramServices;
 
 // Appends item index of string list `list` and a CR to the log; then beeps, or shows
 // alert 169 with the message and its id, by gShowErrorsImmediately.

@@ -24,7 +24,7 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 
-ListPaletteHooks gListPaletteHooks;
+UpwardInterface<ListPaletteOwners> gListPaletteOwners("ListPaletteOwners");
 
 TEHandle gPaletteNameField = nullptr;
 std::int16_t gPaletteEditKind = -1;
@@ -46,7 +46,7 @@ ListScrollTarget gListScroll;
 
 // The current window's slot, -1 when there is none.
 std::int16_t HookedListSlot() {
-  return gListPaletteHooks.currentListSlot ? gListPaletteHooks.currentListSlot() : -1;
+  return gListPaletteOwners->currentListSlot ? gListPaletteOwners->currentListSlot() : -1;
 }
 
 FloatingPalette* ListPaletteRecord(std::int16_t palette) {
@@ -68,12 +68,12 @@ void RedrawListRows(std::int16_t palette, WindowPtr window, const Rect& list, Co
   Rect rows = ListRowsArea(list, kListHeaderHeight);
   EraseRect(&rows);
   if (palette == kGroupsListPalette) {
-    if (gListPaletteHooks.drawGroupsPalette)
-      gListPaletteHooks.drawGroupsPalette(window, list.left, list.top, list.right, list.bottom, 0, bar);
+    if (gListPaletteOwners->drawGroupsPalette)
+      gListPaletteOwners->drawGroupsPalette(window, list.left, list.top, list.right, list.bottom, 0, bar);
   } else if (palette == kLightsListPalette) {
-    if (gListPaletteHooks.drawLightList) gListPaletteHooks.drawLightList(window, &list, 0, bar);
+    if (gListPaletteOwners->drawLightList) gListPaletteOwners->drawLightList(window, &list, 0, bar);
   } else if (palette == kViewsListPalette) {
-    if (gListPaletteHooks.drawViewsList) gListPaletteHooks.drawViewsList(window, &list, 0, bar);
+    if (gListPaletteOwners->drawViewsList) gListPaletteOwners->drawViewsList(window, &list, 0, bar);
   }
   SetPort(saved);
 }
@@ -239,8 +239,8 @@ std::int16_t BeginPaletteNameEdit(std::int16_t palette, const Rect* list, std::i
   std::int32_t row = 0;
   std::int32_t baseline = 0;
   char name[256] = {};
-  if (!gListPaletteHooks.placePaletteNameEdit ||
-      !gListPaletteHooks.placePaletteNameEdit(palette, slot, item, list, &r, &row, &baseline, name))
+  if (!gListPaletteOwners->placePaletteNameEdit ||
+      !gListPaletteOwners->placePaletteNameEdit(palette, slot, item, list, &r, &row, &baseline, name))
     return 0;
   WindowPtr window = ListPaletteWindow(palette);
   if (!window) {
@@ -303,7 +303,7 @@ std::int16_t CommitPaletteNameEdit(std::int16_t palette) {
   const std::int16_t slot = gPaletteEditSlot;
   const std::int16_t kind = gPaletteEditKind;
   const std::int32_t item = gPaletteEditItem;
-  if (!gListPaletteHooks.listSlotShown || !gListPaletteHooks.listSlotShown(slot)) {
+  if (!gListPaletteOwners->listSlotShown || !gListPaletteOwners->listSlotShown(slot)) {
     EndPaletteNameEdit(1);
     return 1;
   }
@@ -311,21 +311,21 @@ std::int16_t CommitPaletteNameEdit(std::int16_t palette) {
   GetFieldText(gPaletteNameField, text, 255, nullptr);
   if (text[0]) {
     if (kind == kGroupsListPalette) {
-      if (gListPaletteHooks.commitGroupNodeName && !gListPaletteHooks.commitGroupNodeName(slot, item, text)) {
+      if (gListPaletteOwners->commitGroupNodeName && !gListPaletteOwners->commitGroupNodeName(slot, item, text)) {
         EndPaletteNameEdit(1);
         return 1;
       }
     } else if (kind == kViewsListPalette) {
-      if (gListPaletteHooks.storeViewFromPalette)
-        gListPaletteHooks.storeViewFromPalette(slot, static_cast<std::int16_t>(item), text);
+      if (gListPaletteOwners->storeViewFromPalette)
+        gListPaletteOwners->storeViewFromPalette(slot, static_cast<std::int16_t>(item), text);
     }
   }
   EndPaletteNameEdit(1);
   if (item == -2 && text[0]) {
     if (kind == kGroupsListPalette)
       RefreshListPalette(kGroupsListPalette);
-    else if (kind == kViewsListPalette && gListPaletteHooks.updateViewsPaletteScrollBar)
-      gListPaletteHooks.updateViewsPaletteScrollBar();
+    else if (kind == kViewsListPalette && gListPaletteOwners->updateViewsPaletteScrollBar)
+      gListPaletteOwners->updateViewsPaletteScrollBar();
   } else if (kind == kGroupsListPalette && text[0]) {
     InvalidateInWindow(ListPaletteWindow(kind), Rect{0, 0, 32767, 32767});
   }
@@ -345,11 +345,11 @@ std::int16_t DragListPaletteRow(std::int16_t palette, const Rect* list, std::int
                                 std::int32_t* moved) {
   if (!list || !window) return 0;
   const std::int16_t slot = HookedListSlot();
-  if (slot < 0 || !gListPaletteHooks.listDragRows) return 0;
+  if (slot < 0 || !gListPaletteOwners->listDragRows) return 0;
   std::int32_t row = -1;
   std::int32_t lastRow = -1;
   Rect outline{list->left, 0, list->right, 0};
-  if (!gListPaletteHooks.listDragRows(palette, slot, item, list, &row, &lastRow, &outline)) return 0;
+  if (!gListPaletteOwners->listDragRows(palette, slot, item, list, &row, &lastRow, &outline)) return 0;
   if (row < 0 || row > lastRow) return 0;
 
   GrafPtr saved = CurrentPort();
@@ -383,8 +383,8 @@ std::int16_t DragListPaletteRow(std::int16_t palette, const Rect* list, std::int
   auto setTarget = [&](std::int32_t visibleRow) {
     ToggleDropTarget(target);
     target = Rect{};
-    if (palette != kGroupsListPalette || !gListPaletteHooks.groupDropTarget) return;
-    if (gListPaletteHooks.groupDropTarget(slot, item, visibleRow + first, list, &outline, &target) < 0) return;
+    if (palette != kGroupsListPalette || !gListPaletteOwners->groupDropTarget) return;
+    if (gListPaletteOwners->groupDropTarget(slot, item, visibleRow + first, list, &outline, &target) < 0) return;
     ToggleDropTarget(target);
   };
   std::int64_t lastScroll = TickCount64();
@@ -431,8 +431,8 @@ std::int16_t DragListPaletteRow(std::int16_t palette, const Rect* list, std::int
   if (n == startRow) return 0;
   n = std::max<std::int32_t>(0, std::min<std::int32_t>(n, rows - 1));
   const std::int32_t newRow = n + first;
-  if (!gListPaletteHooks.dropListPaletteRow) return 0;
-  return gListPaletteHooks.dropListPaletteRow(palette, slot, item, row, newRow, window, list, moved);
+  if (!gListPaletteOwners->dropListPaletteRow) return 0;
+  return gListPaletteOwners->dropListPaletteRow(palette, slot, item, row, newRow, window, list, moved);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,7 +446,7 @@ void UpdateListPaletteScroll(std::int16_t palette, const Rect* list, ControlHand
     SetControlValue(scrollBar, 0);
     return;
   }
-  const std::int32_t items = gListPaletteHooks.countListPaletteItems ? gListPaletteHooks.countListPaletteItems(palette) : 0;
+  const std::int32_t items = gListPaletteOwners->countListPaletteItems ? gListPaletteOwners->countListPaletteItems(palette) : 0;
   std::int32_t maximum = items - VisibleListRows(*list);
   if (maximum < 0) maximum = 0;
   if (maximum > 32767) maximum = 32767;

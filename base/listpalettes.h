@@ -5,7 +5,7 @@
 // name field that renames a row of the Objects or Views palette (or names a new
 // group or view), dragging a row of those two palettes to a new place, the list's
 // scroll bar and the waits of tracking loops. The rows themselves are drawn, counted, named and moved by each
-// palette's owner, reached through gListPaletteHooks. Here in base since those owners
+// palette's owner, reached through gListPaletteOwners. Here in base since those owners
 // sit in many layers.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "toolbox/lists.h"
 #include "toolbox/memory.h"
 #include "toolbox/types.h"
+#include "toolbox/upward.h"
 
 // Forward only: toolbox/textedit.h's TextStyle would clash with the text styles
 // of callers that include both.
@@ -137,29 +138,30 @@ void AwaitTrackingInput();
 void AwaitTicksSince(std::int64_t* last, std::int64_t ticks);
 
 // What the list routines ask of the palettes' owners above base (ui/listpaletteitems.h,
-// ui/objectslist.h, ui/stylepalettes.h, views/namedviews.h); set by InstallHooks().
-struct ListPaletteHooks {
-  std::int16_t (*currentListSlot)() = nullptr;
-  bool (*listSlotShown)(std::int16_t slot) = nullptr;
-  std::int32_t (*countListPaletteItems)(std::int16_t palette) = nullptr;
+// ui/objectslist.h, ui/stylepalettes.h, views/namedviews.h, shell/listpalettes.h), installed
+// at start-up (InstallListPaletteOwners, shell/listpalettes.h).
+struct ListPaletteOwners {
+  std::int16_t (*currentListSlot)();
+  bool (*listSlotShown)(std::int16_t slot);
+  std::int32_t (*countListPaletteItems)(std::int16_t palette);
   void (*drawGroupsPalette)(WindowPtr window, std::int32_t left, std::int32_t top, std::int32_t right,
-                            std::int32_t bottom, std::int16_t withHeader, ControlHandle scrollBar) = nullptr;
-  void (*drawLightList)(WindowPtr port, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar) = nullptr;
-  void (*drawViewsList)(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar) = nullptr;
+                            std::int32_t bottom, std::int16_t withHeader, ControlHandle scrollBar);
+  void (*drawLightList)(WindowPtr port, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
+  void (*drawViewsList)(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
   std::int16_t (*placePaletteNameEdit)(std::int16_t palette, std::int16_t slot, std::int32_t item, const Rect* list,
-                                       Rect* r, std::int32_t* row, std::int32_t* baseline, char* name) = nullptr;
-  std::int16_t (*commitGroupNodeName)(std::int16_t slot, std::int32_t item, const char* text) = nullptr;
-  std::int16_t (*storeViewFromPalette)(std::int16_t slot, std::int16_t view, const char* name) = nullptr;
-  void (*updateViewsPaletteScrollBar)() = nullptr;
+                                       Rect* r, std::int32_t* row, std::int32_t* baseline, char* name);
+  std::int16_t (*commitGroupNodeName)(std::int16_t slot, std::int32_t item, const char* text);
+  std::int16_t (*storeViewFromPalette)(std::int16_t slot, std::int16_t view, const char* name);
+  void (*updateViewsPaletteScrollBar)();
   std::int16_t (*listDragRows)(std::int16_t palette, std::int16_t slot, std::int32_t item, const Rect* list,
-                               std::int32_t* row, std::int32_t* lastRow, Rect* outline) = nullptr;
+                               std::int32_t* row, std::int32_t* lastRow, Rect* outline);
   std::int32_t (*groupDropTarget)(std::int16_t slot, std::int32_t item, std::int32_t row, const Rect* list,
-                                  const Rect* outline, Rect* target) = nullptr;
+                                  const Rect* outline, Rect* target);
   std::int16_t (*dropListPaletteRow)(std::int16_t palette, std::int16_t slot, std::int32_t item, std::int32_t row,
                                      std::int32_t newRow, WindowPtr window, const Rect* list,
-                                     std::int32_t* moved) = nullptr;
+                                     std::int32_t* moved);
   // DrawListPaletteRows (shell/listpalettes.h): the palette scrolled to its current item.
   std::int16_t (*drawListPaletteRows)(std::int16_t palette, const Rect* list, WindowPtr window,
-                                      ControlHandle scrollBar) = nullptr;
+                                      ControlHandle scrollBar);
 };
-extern ListPaletteHooks gListPaletteHooks;
+extern UpwardInterface<ListPaletteOwners> gListPaletteOwners;

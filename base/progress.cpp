@@ -18,7 +18,6 @@
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
 
-bool (*gCoversComposedWindowsHook)(const Rect& bounds) = nullptr;
 
 namespace {
 
@@ -186,8 +185,8 @@ void ProgressUpdate(WindowPtr window) {
     EndUpdate(window);
   } else if (gProgress.savedUpdate && gProgress.savedUpdate != ProgressUpdate) {
     gProgress.savedUpdate(window);
-  } else if (gDoUpdateEventHook) {
-    gDoUpdateEventHook(window);
+  } else if (gWindowServices->doUpdateEvent) {
+    gWindowServices->doUpdateEvent(window);
   } else if (window) {
     // Nobody draws it: its update is still taken, or the event comes back at once.
     BeginUpdate(window);
@@ -319,7 +318,7 @@ void OpenProgressWindow(std::int16_t phases, std::int16_t, std::int16_t watch) {
   // The job starts now, also when the window is closed again at once: its end times this job.
   gProgress.lastPollTick = Now();
   gProgress.jobStartTick = gProgress.lastPollTick;
-  if (gCoversComposedWindowsHook && gCoversComposedWindowsHook(bounds)) {
+  if (gWindowServices->coversComposedWindows && gWindowServices->coversComposedWindows(bounds)) {
     CloseProgressWindow(0);
     return;
   }
@@ -366,7 +365,7 @@ void CloseProgressWindow(std::int16_t) {
   gProgress.window = nullptr;
   gProgress.stop = nullptr;
   gProgress.shown = 0;
-  if (gSpinHook == PollProgress) gSpinHook = nullptr;
+  if (GetSpinHook() == PollProgress) SetSpinHook(nullptr);
   if (Now() - gProgress.jobStartTick > kProgressLongJob) SysBeep(kShortBeep);
   gProgress.nesting = 0;
 }
@@ -393,7 +392,7 @@ void BeginProgressPhase(std::int32_t low, std::int32_t high, const std::int32_t*
   gProgress.fill2Edge = gProgress.fill2.left;
   if (gProgress.shown) InProgressPort(DrawBars);
   if (label && label[0]) SetWTitle(gProgress.window, label);
-  if (gProgress.watch) gSpinHook = PollProgress;
+  if (gProgress.watch) SetSpinHook(PollProgress);
   gProgress.phaseFinished = 0;
   ++gProgress.currentPhase;
   if (gProgressPhaseObserver) gProgressPhaseObserver(label);

@@ -16,10 +16,8 @@ constexpr std::int16_t kProgressStopDisabled = 255;
 
 using ProgressCountFunction = std::int32_t (*)();
 
-// What the window needs of the layers above, set by the start-up (InstallHooks).
-// CoversComposedWindows (shell/progress.h): the operation runs without the window
-// when it would lie over windows that compose their pictures.
-extern bool (*gCoversComposedWindowsHook)(const Rect& bounds);
+// Whether the window would lie over windows that compose their pictures (then the
+// operation runs without it) is asked of WindowServices (base/windowservices.h).
 
 // Opens the window (an inner open only counts); watch installs the poll at each phase.
 void OpenProgressWindow(std::int16_t phases, std::int16_t ignored, std::int16_t watch);

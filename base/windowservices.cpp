@@ -35,9 +35,4 @@ void FindScreenForRect(const Rect* rect, Rect* screen, std::int16_t* isMain) {
 }
 
 RgnHandle gDrawingAreaRegion = nullptr;
-void (*gUpdatePaletteClipRegionHook)() = nullptr;
-void (*gDoUpdateEventHook)(WindowPtr window) = nullptr;
-void (*gSetWindowZoomRectHook)(WindowPtr window) = nullptr;
-void (*gComputeStandardWindowRectHook)(WindowPtr window, Rect* out) = nullptr;
-void (*gCheckWindowScreenDepthHook)(std::int16_t slot) = nullptr;
-void (*gDragWindowOutlineHook)(WindowPtr window, std::int32_t h, std::int32_t v, std::int16_t front) = nullptr;
+UpwardInterface<WindowServices> gWindowServices("WindowServices");

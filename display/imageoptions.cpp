@@ -196,7 +196,7 @@ void FitWindowToImage(std::int16_t slot, WindowPtr port, const Rect* drawingRect
     MoveWindow(window, static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), 0);
   }
   SizeWindow(window, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h), 1);
-  if (gSetWindowZoomRectHook) gSetWindowZoomRectHook(window);
+  if (auto fn = gWindowServices->setWindowZoomRect) fn(window);
   AdjustViewAfterResize(slot);
 }
 
@@ -239,6 +239,6 @@ void ImageZoomRect(std::int16_t slot, WindowPtr port, Rect* rect) {
   ImageOptions o;
   LoadImageOptions(slot, &o);
   Rect area{};
-  if (gComputeStandardWindowRectHook) gComputeStandardWindowRectHook(port ? port : (ValidSlot(slot) ? gWindowRecords[slot].window : nullptr), &area);
+  if (auto fn = gWindowServices->computeStandardWindowRect) fn(port ? port : (ValidSlot(slot) ? gWindowRecords[slot].window : nullptr), &area);
   ImageZoomRectIn(area, o, rect);
 }

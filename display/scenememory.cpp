@@ -253,7 +253,7 @@ std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std
   }
   if (auto f = gRenderMemoryReleases->releaseKernelRenderData; answer != 2 && f) f();
   if (redraw) InvalidateProjectDrawing(window);
-  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateRenderMenuItems) fn();
   const std::int16_t result = InvalidateAddedImageAreas(window);
   if (answer == 1) {
     DeleteDisplayBufferFiles(window, 0, gWindowRecords[window].addedImageCount);
@@ -268,5 +268,5 @@ void ToggleDoubleSided(std::int16_t window) {
   if (!flags) return;
   *flags ^= kNotDoubleSided;
   InvalidateProjectDrawing(window);
-  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateRenderMenuItems) fn();
 }

@@ -639,7 +639,7 @@ std::int16_t ReadHeightsFile(const unsigned char* name, std::int16_t folder) {
     if (gHeightLists[i].current > lasts[i]) gHeightLists[i].current = -1;
     SortDescending(gHeightLists[i].values, lasts[i]);
   }
-  if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
+  if (auto fn = gMenuUpdates->rebuildHeightsMenu) fn();
   return 1;
 }
 

@@ -455,7 +455,7 @@ std::int16_t PickEntitiesInArea(std::int16_t window, std::int16_t level, const P
     SortAndNormalizePickList(list);
     DrawPickList(window, list, kHighlightColor, 0);
     SpinBusyCursor(2);
-    if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+    if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
     return 1;
   }
   SpinBusyCursor(2);

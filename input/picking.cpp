@@ -733,6 +733,6 @@ std::int16_t PickEntityAtPoint(std::int16_t window, std::int16_t level, Point* p
     }
   }
   if (removed && gWindowRecords[window].kind == kModelWindowKind) DropOrphanGroupEntries(window, list);
-  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
   return 1;
 }

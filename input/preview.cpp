@@ -174,12 +174,12 @@ bool DrawInWindow(std::int16_t slot, PreviewBuffer& b, std::int16_t penMode, boo
 
 void InstallPreviewRedrawHook(std::int16_t window, std::int16_t bufferIndex, PointPairList* list) {
   gPreviewInput = PreviewInput{window, bufferIndex, list};
-  gAfterDrawHook = RedrawPreviewAfterUpdate;
+  SetAfterDrawHook(RedrawPreviewAfterUpdate);
 }
 
 void RemovePreviewRedrawHook() {
   gPreviewInput = PreviewInput{-1, 0, nullptr};
-  if (gAfterDrawHook == RedrawPreviewAfterUpdate) gAfterDrawHook = nullptr;
+  if (GetAfterDrawHook() == RedrawPreviewAfterUpdate) SetAfterDrawHook(nullptr);
 }
 
 void DrawDynamicPreview(std::int16_t window, std::int16_t index, std::int16_t penMode, std::int16_t checkInterrupt,

@@ -24,6 +24,7 @@
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
+#include "ui/toolservices.h"
 #include "views/arbitraryplane.h"
 #include "views/extcursor.h"
 #include "views/planepoint.h"
@@ -31,7 +32,6 @@
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 
-void (*gDoEventHook)(const EventRecord* event) = nullptr;
 
 bool CoordinatesPaletteLive() {
   const FloatingPalette* palette = FloatingPaletteAt(kCoordinatesPalette);
@@ -150,8 +150,8 @@ bool WatchedKeysChanged(std::int16_t kind) {
 void DispatchWaitingEvent(const EventRecord& e) {
   if (gEventHandler)
     gEventHandler(&e);
-  else if (gDoEventHook)
-    gDoEventHook(&e);
+  else if (gToolServices->doEvent)
+    gToolServices->doEvent(&e);
 }
 
 std::int16_t FromScript(std::int16_t slot, Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {

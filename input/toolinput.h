@@ -60,6 +60,5 @@ std::int16_t TrackCursorPointOnPlane(std::int16_t slot, std::int32_t h, std::int
 std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::int16_t wait, std::int16_t ignored,
                             Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint);
 
-// DoEvent (shell/mainloop.h): the events that come while a tool waits go to the program's
-// dispatcher when no other handler is installed.
-extern void (*gDoEventHook)(const EventRecord* event);
+// The events that come while a tool waits go to the program's dispatcher (ToolServices,
+// ui/toolservices.h) when no other handler is installed.

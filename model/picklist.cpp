@@ -153,7 +153,7 @@ void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
     if (auto f = gModelPaletteRefreshes->selectToolsPaletteTool)
       f(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
   }
-  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
 }
 
@@ -248,7 +248,7 @@ void DropRemovedFromPickList(std::int16_t window, PickList* list) {
       RemoveFromPickList(window, list, i);
   }
   DropEmptyGroupEntries(window, list);
-  if (list->last != before && gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (list->last != before && gMenuUpdates->updateSelectionMenuItems) gMenuUpdates->updateSelectionMenuItems();
 }
 
 void DropGhostedFromPickList(std::int16_t window, PickList* list) {

@@ -419,7 +419,7 @@ std::int16_t PlacePickEntries(std::int16_t window, const std::vector<PickEntry>&
   list->last = static_cast<std::int16_t>(static_cast<std::int32_t>(entries.size()) - 1);
   if (window >= kFirstDocumentSlot) MarkPickedGroupNodes(window);
   if (auto f = gModelViewNotices->drawPickList; redraw && f) f(window, list, kHighlightColor, 0);
-  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
   return 0;
 }
 

@@ -113,7 +113,7 @@ std::int16_t FinishLumenFieldRender(std::int16_t slot, const Rect* region, std::
   const EnvironmentSettings* e = gWindowRecords[slot].environment;
   const bool alpha = e && e->background.kind == 14 && gWindowRecords[slot].renderSettings.lumenFieldType >= 3;
   FinishRender(slot, region, preparationResult, alpha);
-  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateRenderMenuItems) fn();
   return 0;
 }
 
@@ -122,7 +122,7 @@ std::int16_t FinishShadedRender(std::int16_t slot, const Rect* region, std::int3
   gRowsToDisplayBuffer = 1;
   FinishRender(slot, region, preparationResult, false);
   SetShadedRenderMode(slot, 1);
-  if (gUpdateRenderMenuItemsHook) gUpdateRenderMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateRenderMenuItems) fn();
   return 0;
 }
 

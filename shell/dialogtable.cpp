@@ -14,6 +14,7 @@
 #include "shell/errors.h"
 #include "shell/help.h"
 #include "shell/keyhelp.h"
+#include "shell/startup.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/edit/macrodialogs.h"
@@ -200,6 +201,14 @@ std::int16_t LevelOf(win32::HWND dialog) {
 const DialogProcEntry* DialogTableEntries(std::int32_t* count) {
   if (count) *count = static_cast<std::int32_t>(kTable.size());
   return kTable.data();
+}
+
+void InstallDialogKit() {
+  gDialogKit.Install({.dialogProcs = GetDialogProcs,
+                      .defaultFilter = DefaultDialogFilter,
+                      .releasePosition = ReleaseDialogPosition,
+                      .positionAlert = PositionAlert,
+                      .noteAlertDuringStartup = NoteAlertDuringStartup});
 }
 
 void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {

@@ -1,6 +1,6 @@
 // The dialog dispatch table: the procedures of every dialog id, which the dialog runner
-// (base/dialogrunner.h) asks for each dialog it starts, through the dispatch hook the
-// start-up sets to GetDialogProcs.
+// (base/dialogrunner.h) asks for each dialog it starts, through DialogKit, which the
+// start-up installs (InstallDialogKit).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,10 @@ struct DialogProcEntry {
   DialogFilterProc filter;  // with FilterChoice::own
 };
 
-// The runner's dispatch hook. procedure and filter come in as none and the default
+// Installs the dialog table, the dialog kit's filter and placement and the start-up's
+// alert note for the layers below (base/dialogrunner.h).
+void InstallDialogKit();
+// The runner's dispatch. procedure and filter come in as none and the default
 // filter; an id of the table sets both as its entry says, 8000-8999 go to the render
 // set-up, any other id gets no procedure and keeps the filter.
 void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter);

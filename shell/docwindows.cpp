@@ -25,6 +25,7 @@
 #include "model/colors.h"
 #include "model/hiddenscene.h"
 #include "model/layers.h"
+#include "model/snapsettings.h"
 #include "model/picklist.h"
 #include "model/undo.h"
 #include "model/undonames.h"
@@ -32,6 +33,7 @@
 #include "shell/drawwindow.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
+#include "shell/progress.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "shell/viewcommands.h"
@@ -519,6 +521,20 @@ namespace {
 void DrawUpdate(WindowPtr window);
 
 }  // namespace
+
+void InstallWindowServices() {
+  gWindowServices.Install({.doUpdateEvent = DoUpdateEvent,
+                           .setWindowZoomRect = SetWindowZoomRect,
+                           .computeStandardWindowRect = ComputeStandardWindowRect,
+                           .checkWindowScreenDepth = CheckWindowScreenDepth,
+                           .dragWindowOutline = DragWindowOutline,
+                           .updatePaletteClipRegion = UpdatePaletteClipRegion,
+                           .doWindowStripIcon = DoWindowStripIcon,
+                           .setStripIconState = SetStripIconState,
+                           .showExtendedCursor = ShowExtendedCursor,
+                           .objectSnapCursor = ObjectSnapCursor,
+                           .coversComposedWindows = CoversComposedWindows});
+}
 
 void DoUpdateEvent(WindowPtr window) {
   if (!window) return;

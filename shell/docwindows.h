@@ -19,6 +19,8 @@ struct WindowRecord;
 extern std::int32_t gSavedModelingToolState[7];
 extern std::int16_t gApplicationSuspended;
 
+// Installs the window services the layers below call (base/windowservices.h).
+void InstallWindowServices();
 // 0, or -1 after reporting.
 std::int16_t OpenDocumentWindow(std::int16_t slot);
 std::int16_t CreateWindowScrollBars(std::int16_t slot);

@@ -353,7 +353,7 @@ void DrawWindow(std::int16_t slot) {
   // 16.
   EndPendingWindowUpdate();
   // 17.
-  if (gAfterDrawHook) {
+  if (const AfterDrawHook afterDraw = GetAfterDrawHook()) {
     w = &gWindowRecords[slot];
     if (repainted) {
       SetPort(w->window);
@@ -365,7 +365,7 @@ void DrawWindow(std::int16_t slot) {
       }
       SetClip(repainted);
     }
-    gAfterDrawHook(slot, recomputeBefore);
+    afterDraw(slot, recomputeBefore);
     if (repainted && gWindowRecords[slot].window) {
       SetPort(gWindowRecords[slot].window);
       ClipRect(&gWindowRecords[slot].drawingRect);

@@ -11,8 +11,10 @@
 #include "files/filedialogs.h"
 #include "model/arrays.h"
 #include "model/objects.h"
+#include "model/undo.h"
 #include "model/windows.h"
 #include "shell/docwindows.h"
+#include "shell/startup.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
@@ -184,6 +186,16 @@ void ClearLog(DialogPtr dialog) {
 }
 
 }  // namespace
+
+void InstallProgramServices() {
+  gProgramServices.Install({.releaseMemoryCushion = ReleaseMemoryCushion,
+                            .takeMemoryCushion = TakeMemoryCushion,
+                            .updatingWindow = UpdatingWindow,
+                            .drawCurrentFreeMemoryIndicator = DrawCurrentFreeMemoryIndicator,
+                            .redrawWholeWindow = RedrawWholeWindow,
+                            .resetUndoRedo = ResetUndoRedo,
+                            .endProgram = EndProgram});
+}
 
 WindowPtr UpdatingWindow() {
   std::int16_t slot = static_cast<std::int16_t>(gWindowInUpdate);

@@ -17,6 +17,9 @@ win32::INT_PTR MessagesDialogProc(win32::HWND dialog, win32::UINT message, win32
 std::int16_t MessagesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 void MessagesScrollAction(ControlHandle bar, std::int16_t part);
 
+// Installs what the error reports ask of the program (base/errors.h).
+void InstallProgramServices();
+
 // The window of the slot whose update DrawWindow began (gWindowInUpdate), null for none.
 WindowPtr UpdatingWindow();
 // The free-memory figure of the current window, when there is one.

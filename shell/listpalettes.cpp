@@ -9,6 +9,7 @@
 #include "toolbox/windows.h"
 #include "tools/symbols/symbolspalette.h"
 #include "ui/layerlist.h"
+#include "ui/listpaletteitems.h"
 #include "ui/objectslist.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
@@ -23,6 +24,23 @@ constexpr std::int16_t kLayersKeyFocus = 6;
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
 }  // namespace
+
+void InstallListPaletteOwners() {
+  gListPaletteOwners.Install({.currentListSlot = CurrentListSlot,
+                              .listSlotShown = ListSlotShown,
+                              .countListPaletteItems = CountListPaletteItems,
+                              .drawGroupsPalette = DrawGroupsPalette,
+                              .drawLightList = DrawLightList,
+                              .drawViewsList = DrawViewsList,
+                              .placePaletteNameEdit = PlacePaletteNameEdit,
+                              .commitGroupNodeName = CommitGroupNodeName,
+                              .storeViewFromPalette = StoreViewFromPalette,
+                              .updateViewsPaletteScrollBar = UpdateViewsPaletteScrollBar,
+                              .listDragRows = ListDragRows,
+                              .groupDropTarget = GroupDropTarget,
+                              .dropListPaletteRow = DropListPaletteRow,
+                              .drawListPaletteRows = DrawListPaletteRows});
+}
 
 std::int16_t HandleListNameFieldKey(std::int16_t character) {
   if (!gPaletteNameField) return 0;

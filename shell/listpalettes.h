@@ -8,6 +8,8 @@
 #include "toolbox/controls.h"
 #include "toolbox/types.h"
 
+// Installs the palettes' owners the list routines call (base/listpalettes.h).
+void InstallListPaletteOwners();
 // Return and Enter commit; other keys go to the field. 1 when a field took the key.
 std::int16_t HandleListNameFieldKey(std::int16_t character);
 // Ctrl+C, V, X, A in the open name field, else in the layers' or the planes' field; 1 when done.

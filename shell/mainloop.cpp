@@ -610,6 +610,8 @@ void RunMainLoop() {
   }
 }
 
+void InstallTextFieldKeys() { gTextFieldKeys.Install({.keepsKey = TextFieldKeepsKey}); }
+
 bool TextFieldKeepsKey(std::uint8_t character) {
   const bool select = character == 'a' || character == 'A';
   const bool clipboard = character == 'c' || character == 'C' || character == 'v' || character == 'V' ||

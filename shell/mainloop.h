@@ -17,8 +17,9 @@ void HandlePlatformMessage(const EventRecord* event);
 // the idle work (answers 0).
 std::int16_t MainLoopPass();
 // Whether a text field being typed into (a palette's name field, the Coordinates field)
-// takes the Ctrl key of the character rather than the menus: the menu keys' hook.
+// takes the Ctrl key of the character rather than the menus (TextFieldKeys, toolbox/menus.h).
 bool TextFieldKeepsKey(std::uint8_t character);
+void InstallTextFieldKeys();
 // Edit > Replay's pass between its steps (model/undo.h): the windows' updates and
 // activations are handled and clicks taken; Esc or Ctrl+'.' stops the replay (answers 1);
 // asked to, it waits while the mouse button is held.

@@ -10,6 +10,7 @@
 
 #include "base/busy.h"
 #include "base/errors.h"
+#include "base/menuupdates.h"
 #include "base/strings.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
@@ -274,6 +275,16 @@ void RebuildPalettesMenu(std::int16_t kind) {
   AppendTextItem(menu, ListText(1024, gPalettesHidden ? 19 : 18));
   InsertMenu(menu, 0);
   UpdatePalettesMenuChecks();
+}
+
+void InstallMenuUpdates() {
+  gMenuUpdates.Install({.updatePalettesMenuChecks = UpdatePalettesMenuChecks,
+                        .rebuildHeightsMenu = RebuildHeightsMenu,
+                        .updateDisplayScaleItems = UpdateDisplayScaleItems,
+                        .updateRenderMenuItems = UpdateRenderMenuItems,
+                        .updateSelectionMenuItems = UpdateSelectionMenuItems,
+                        .updateViewMenuItems = UpdateViewMenuItems,
+                        .updatePlaneMenus = UpdatePlaneMenus});
 }
 
 void UpdatePalettesMenuChecks() {

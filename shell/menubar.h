@@ -66,6 +66,8 @@ void ClearMenuMarks(MenuHandle menu);
 void UpdatePasteItems();
 void UpdateSaveRevertItems();
 void UpdateEditMenuForObjects();
+// Installs the menu updates the layers below call (base/menuupdates.h).
+void InstallMenuUpdates();
 void UpdatePalettesMenuChecks();
 void RebuildHeightsMenu();
 // The last index of the list's heights the Heights menu shows (at most kMaxHeightsInMenu).

@@ -32,6 +32,7 @@
 #include "toolbox/files.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
+#include "tools/options/prefsdialogs.h"
 #include "tools/options/unitsystems.h"
 #include "ui/colorpalette.h"
 #include "ui/stylepalettes.h"
@@ -360,6 +361,11 @@ std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record) {
   }
   SpinBusyCursor(2);
   return err;
+}
+
+void InstallPreferencesFiles() {
+  gPreferencesFiles.Install(
+      {.read = ReadPreferencesFile, .write = WritePreferencesFile, .applyChoices = ApplyPreferencesChoices});
 }
 
 std::int16_t ReadPreferencesFile(DefaultsRecord* record) {

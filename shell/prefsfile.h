@@ -20,6 +20,9 @@ struct WindowColorTable;
 // Reads it; the system options are applied when the record's system choice is 1,
 // the project options when its project choice is 1. -43 is not reported.
 std::int16_t ReadPreferencesFile(DefaultsRecord* record);
+// Installs the preferences file's routines the Preferences dialog calls
+// (tools/options/prefsdialogs.h).
+void InstallPreferencesFiles();
 
 std::int16_t ReadOldColorTable(WindowColorTable* table, std::int32_t realFormat, std::FILE* stream,
                                std::int32_t version);

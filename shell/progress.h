@@ -1,5 +1,5 @@
 // The progress window's question to the document windows (base/progress.h reaches it
-// through gCoversComposedWindowsHook).
+// through WindowServices::coversComposedWindows).
 #pragma once
 
 #include "toolbox/types.h"

@@ -77,6 +77,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/instance.h"
+#include "shell/listpalettes.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
@@ -266,11 +267,6 @@ bool CommandLineNamesFiles() {
   return count > 0;
 }
 
-void EndProgram(int code) {
-  gQuitting = 1;
-  throw ProgramExit{code};
-}
-
 // Makes hidden slot 0 or 1; a failure ends the program.
 void MakeHiddenWindow(std::int16_t slot, const char* title) {
   if (InitWindowRecord(slot, kModelWindowKind) != 0) EndProgram(kExitHiddenWindowFailed);
@@ -288,6 +284,11 @@ void MakeHiddenWindow(std::int16_t slot, const char* title) {
 }
 
 }  // namespace
+
+void EndProgram(int code) {
+  gQuitting = 1;
+  throw ProgramExit{code};
+}
 
 std::vector<std::string>& RecordedStartupProgress() {
   static std::vector<std::string> texts;
@@ -383,84 +384,33 @@ void EmergencyShutdown() {
 }
 
 void InstallHooks() {
-  // The dialog runner's table and the dialog kit's part of running a dialog.
-  SetDialogDispatchHook(GetDialogProcs);
-  SetDialogKitHooks(DefaultDialogFilter, ReleaseDialogPosition);
-  SetTextFieldKeyHook(TextFieldKeepsKey);
-  // The model's, the views' and the display's interfaces up.
+  // Each interface the layers below call up through, installed by its owner.
+  InstallProgramServices();
+  InstallDialogKit();
+  InstallTextFieldKeys();
+  InstallWindowServices();
+  InstallMenuUpdates();
+  InstallListPaletteOwners();
   InstallModelViewNotices();
   InstallModelCacheReleases();
   InstallModelPaletteRefreshes();
   InstallObjectAttributeServices();
   InstallJournalRecordFormats();
   InstallUndoReplayEvents();
+  InstallProjectFileMaterials();
+  InstallRenderMessages();
+  InstallSymbolsPaletteRoutines();
+  InstallSymbolLevelDisplay();
+  InstallRoundingMeshGenerator();
+  InstallTextEditing();
   InstallDisplayHooks();
   InstallObjectSnapping();
   InstallRenderMemoryReleases();
-  InstallSymbolsPaletteRoutines();
-  gQueryRebuildHooks.buildControlledCurve = BuildControlledCurve;
-  gQueryRebuildHooks.rebuildCMesh = RebuildCMesh;
-  gQueryRebuildHooks.editTextObject = EditTextObject;
-  gQueryRebuildHooks.controlledRoundObject = ControlledRoundObject;
-  InstallRoundingMeshGenerator();
-  InstallSymbolLevelDisplay();
   InstallRenderRegionTracking();
-  gRunTextEditorHook = RunTextEditor;
-  InstallProjectFileMaterials();
-  InstallRenderMessages();
-  gShowExtendedCursorHook = ShowExtendedCursor;
-  gObjectSnapCursorHook = ObjectSnapCursor;
-  gPositionAlertHook = PositionAlert;
   InstallShaderDialogProcs();
-  gUpdatePaletteClipRegionHook = UpdatePaletteClipRegion;
-  // The menus, the window strip and the document windows, as the layers below reach them.
-  gUpdatePalettesMenuChecksHook = UpdatePalettesMenuChecks;
-  gRebuildHeightsMenuHook = RebuildHeightsMenu;
-  gUpdateDisplayScaleItemsHook = UpdateDisplayScaleItems;
-  gUpdateRenderMenuItemsHook = UpdateRenderMenuItems;
-  gUpdateSelectionMenuItemsHook = UpdateSelectionMenuItems;
-  gUpdateViewMenuItemsHook = UpdateViewMenuItems;
-  gUpdatePlaneMenusHook = UpdatePlaneMenus;
-  gDoWindowStripIconHook = DoWindowStripIcon;
-  gSetStripIconStateHook = SetStripIconState;
-  gDoUpdateEventHook = DoUpdateEvent;
-  gSetWindowZoomRectHook = SetWindowZoomRect;
-  gComputeStandardWindowRectHook = ComputeStandardWindowRect;
-  gCheckWindowScreenDepthHook = CheckWindowScreenDepth;
-  gDragWindowOutlineHook = DragWindowOutline;
-  gDoEventHook = DoEvent;
-  gSelectToolHook = SelectTool;
-  gChooseToolPromptHook = ChooseToolPrompt;
-  gActiveToolTitleHook = ActiveToolTitle;
-  gGetTransformMacroNameHook = GetTransformMacroName;
-  gAppendToPromptsTextHook = AppendToPromptsText;
-  gNoteAlertDuringStartupHook = NoteAlertDuringStartup;
-  gReadPreferencesFileHook = ReadPreferencesFile;
-  gWritePreferencesFileHook = WritePreferencesFile;
-  gApplyPreferencesChoicesHook = ApplyPreferencesChoices;
-  // The list palettes' owners, as base's list routines reach them.
-  gListPaletteHooks.currentListSlot = CurrentListSlot;
-  gListPaletteHooks.listSlotShown = ListSlotShown;
-  gListPaletteHooks.countListPaletteItems = CountListPaletteItems;
-  gListPaletteHooks.drawGroupsPalette = DrawGroupsPalette;
-  gListPaletteHooks.drawLightList = DrawLightList;
-  gListPaletteHooks.drawViewsList = DrawViewsList;
-  gListPaletteHooks.placePaletteNameEdit = PlacePaletteNameEdit;
-  gListPaletteHooks.commitGroupNodeName = CommitGroupNodeName;
-  gListPaletteHooks.storeViewFromPalette = StoreViewFromPalette;
-  gListPaletteHooks.updateViewsPaletteScrollBar = UpdateViewsPaletteScrollBar;
-  gListPaletteHooks.drawListPaletteRows = DrawListPaletteRows;
-  gListPaletteHooks.listDragRows = ListDragRows;
-  gListPaletteHooks.groupDropTarget = GroupDropTarget;
-  gListPaletteHooks.dropListPaletteRow = DropListPaletteRow;
-  gReleaseMemoryCushionHook = ReleaseMemoryCushion;
-  gTakeMemoryCushionHook = TakeMemoryCushion;
-  gUpdatingWindowHook = UpdatingWindow;
-  gDrawCurrentFreeMemoryIndicatorHook = DrawCurrentFreeMemoryIndicator;
-  gRedrawWholeWindowHook = RedrawWholeWindow;
-  gResetUndoRedoHook = ResetUndoRedo;
-  gEndProgramHook = EndProgram;
-  gCoversComposedWindowsHook = CoversComposedWindows;
+  InstallToolServices();
+  InstallQueryRebuilds();
+  InstallPreferencesFiles();
 }
 
 void InitToolboxAndApplication() {

@@ -52,6 +52,8 @@ std::int16_t HandleAppException(std::uint32_t code, const char* description);
 constexpr std::uint32_t kQuitException = 0x60000001;
 constexpr std::uint32_t kLanguageException = 0xE06D7363;  // an escaping C++ exception
 void EmergencyShutdown();
+// Ends the program with the exit code (the main routine's catch).
+void EndProgram(int code);
 
 void BuildFrameClassName(char* buffer);
 void InitToolboxAndApplication();
@@ -94,7 +96,7 @@ std::vector<std::string>& RecordedStartupProgress();
 bool SplashWaiting();
 // An alert of the toolbox layer came up: while the splash is up it is drawn again
 // once start-up has run (the alert lay over it). Reached from ui through
-// gNoteAlertDuringStartupHook.
+// DialogKit (base/dialogrunner.h).
 void NoteAlertDuringStartup();
 // Whether an alert came up while the splash was up, in this start.
 bool AlertShownDuringStartup();

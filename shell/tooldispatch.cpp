@@ -23,7 +23,15 @@
 #include "model/windows.h"
 #include "model/windowupdates.h"
 #include "shell/docwindows.h"
+#include "shell/mainloop.h"
 #include "shell/menubar.h"
+#include "shell/toolprompts.h"
+#include "shell/tooltitles.h"
+#include "tools/edit/ccurve.h"
+#include "tools/edit/cmeshedit.h"
+#include "tools/edit/macros.h"
+#include "tools/options/queryhooks.h"
+#include "tools/solids/rounding.h"
 #include "ui/prompts.h"
 #include "input/toolinput.h"
 #include "shell/viewcommands.h"
@@ -61,6 +69,7 @@
 #include "tools/views/planetools.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "ui/toolservices.h"
 #include "views/arbitraryplane.h"
 #include "views/grids.h"
 #include "views/namedplanes.h"
@@ -491,6 +500,22 @@ void DispatchToolClick(Point where) {
 }
 
 std::int16_t IsOpenShapeTool(std::int16_t id) { return id >= 250 && id <= 254 ? 1 : 0; }
+
+void InstallToolServices() {
+  gToolServices.Install({.selectTool = SelectTool,
+                         .chooseToolPrompt = ChooseToolPrompt,
+                         .activeToolTitle = ActiveToolTitle,
+                         .getTransformMacroName = GetTransformMacroName,
+                         .appendToPromptsText = AppendToPromptsText,
+                         .doEvent = DoEvent});
+}
+
+void InstallQueryRebuilds() {
+  gQueryRebuilds.Install({.buildControlledCurve = BuildControlledCurve,
+                          .rebuildCMesh = RebuildCMesh,
+                          .editTextObject = EditTextObject,
+                          .controlledRoundObject = ControlledRoundObject});
+}
 
 void SelectTool(std::int16_t id) {
   if (gToolInputActive) gToolInputInterrupt = 1;

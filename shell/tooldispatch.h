@@ -16,6 +16,10 @@
 #include "toolbox/types.h"
 #include "tools/options/inputdialogs.h"
 
+// Install what the palettes, prompts and point input ask of the tools and the main loop
+// (ui/toolservices.h), and what Query Object asks of the tools (tools/options/queryhooks.h).
+void InstallToolServices();
+void InstallQueryRebuilds();
 // Makes a palette entry the active tool or applies it as an option; -1 only refreshes.
 void SelectTool(std::int16_t id);
 // A click of the active tool at the global point; the current window's port is set.

@@ -1,5 +1,5 @@
 // The text of each step of every tool, chosen under the tools' options: the prompt line
-// (ShowToolPrompt, ui/toolprompts.h) asks for it through gChooseToolPromptHook.
+// (ShowToolPrompt, ui/toolprompts.h) asks for it through ToolServices.
 #pragma once
 
 #include <cstdint>

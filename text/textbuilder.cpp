@@ -37,7 +37,7 @@
 TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gDefaultTextSettings = nullptr;
 TextObjectRecord* gCurrentTextRecord = nullptr;
-std::int16_t (*gRunTextEditorHook)(std::int16_t window, std::int32_t object) = nullptr;
+UpwardInterface<TextEditing> gTextEditing("TextEditing");
 
 namespace {
 
@@ -561,7 +561,7 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
     // The wire-frame drawing skips the new object while its editor runs.
     const std::int32_t edited = gObjectBeingEdited;
     if (isNew) gObjectBeingEdited = object;
-    const std::int16_t item = gRunTextEditorHook ? gRunTextEditorHook(window, object) : kEditorCancel;
+    const std::int16_t item = gTextEditing->runTextEditor ? gTextEditing->runTextEditor(window, object) : kEditorCancel;
     gObjectBeingEdited = edited;
     record = p.objects[object].text;
     gCurrentTextRecord = record;

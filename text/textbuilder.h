@@ -12,6 +12,7 @@
 
 #include "model/optblocks.h"
 #include "text/fonts/glyphstore.h"
+#include "toolbox/upward.h"
 
 struct ObjectRecord;
 struct ProjectFontTable;
@@ -27,9 +28,14 @@ extern TextObjectRecord* gCurrentTextRecord;
 // 15 degrees: sharper glyph corners are opened to it or removed.
 constexpr double kGlyphMinimumAngle = 0.2617993877991494;
 
-// RunTextEditor (tools/text/texteditor.h): 1 OK, 2 Cancel. The start-up installs it;
-// until then (tests of the builder alone) no editor can open, which counts as Cancel.
-extern std::int16_t (*gRunTextEditorHook)(std::int16_t window, std::int32_t object);
+// The text editor the builder opens, above it: installed at start-up (InstallTextEditing,
+// tools/text/texteditor.h).
+struct TextEditing {
+  // RunTextEditor (tools/text/texteditor.h): 1 OK, 2 Cancel. With none installed (tests of
+  // the builder alone) no editor can open, which counts as Cancel.
+  std::int16_t (*runTextEditor)(std::int16_t window, std::int32_t object);
+};
+extern UpwardInterface<TextEditing> gTextEditing;
 
 // The object's index; -1 on failure (also when the fonts cannot be made ready),
 // -2 when the user cancelled. For kinds 2 to 6 the three arrays (character count + 1

@@ -922,12 +922,7 @@ std::int16_t GetMenuBarState() { return gMenuBarState; }
 
 void EnableMenuKeys(std::int16_t enabled) { gMenuKeysEnabled = enabled ? 1 : 0; }
 
-namespace {
-bool (*gTextFieldKeepsKey)(std::uint8_t character) = nullptr;
-}  // namespace
-
-void SetTextFieldKeyHook(bool (*keepsKey)(std::uint8_t character)) { gTextFieldKeepsKey = keepsKey; }
-bool (*GetTextFieldKeyHook())(std::uint8_t character) { return gTextFieldKeepsKey; }
+UpwardInterface<TextFieldKeys> gTextFieldKeys("TextFieldKeys");
 
 // ---------------------------------------------------------------------------------------------
 // Key equivalents
@@ -948,7 +943,8 @@ bool TranslateMenuKey(const w::MSG* msg) {
   std::int32_t fire = -1;
   if (msg->message == w::WM_KEYDOWN) {
     std::uint8_t key = static_cast<std::uint8_t>(w::MapVirtualKeyA(static_cast<w::UINT>(msg->wParam), w::MAPVK_VK_TO_CHAR));
-    if (ctrl && !shift && !alt && key && gTextFieldKeepsKey && gTextFieldKeepsKey(key)) key = 0;
+    const auto keepsKey = gTextFieldKeys->keepsKey;
+    if (ctrl && !shift && !alt && key && keepsKey && keepsKey(key)) key = 0;
     for (int i = 0; key && i < count; ++i) {
       const std::uint8_t* e = p + 2 + 4 * i;
       std::uint16_t command = 0;

@@ -13,6 +13,7 @@
 
 #include "platform/win32/userext.h"
 #include "toolbox/types.h"
+#include "toolbox/upward.h"
 
 // A menu made from a menu resource: a native menu whose first pop-up is the menu
 // (its caption the title, its entries the items).
@@ -38,10 +39,14 @@ bool TranslateMenuKey(const win32::MSG* msg);
 void SetMenuBarState(std::int16_t state, std::int16_t title);
 std::int16_t GetMenuBarState();
 void EnableMenuKeys(std::int16_t enabled);
-// Asked with the character of a Ctrl key: true when a text field being typed into takes
-// the key itself (Ctrl+A, C, V, X), so that no menu command is made of it.
-void SetTextFieldKeyHook(bool (*keepsKey)(std::uint8_t character));
-bool (*GetTextFieldKeyHook())(std::uint8_t character);
+// What the menu keys ask of the main loop above (TextFieldKeepsKey, shell/mainloop.h),
+// installed at start-up (InstallTextFieldKeys).
+struct TextFieldKeys {
+  // Asked with the character of a Ctrl key: true when a text field being typed into takes
+  // the key itself (Ctrl+A, C, V, X), so that no menu command is made of it.
+  bool (*keepsKey)(std::uint8_t character);
+};
+extern UpwardInterface<TextFieldKeys> gTextFieldKeys;
 
 // One item of a pop-up menu that the frame window draws.
 struct PopUpDrawEntry {

@@ -7,6 +7,7 @@
 #include "base/eventstate.h"
 #include "base/stripicons.h"
 #include "base/units.h"
+#include "base/windowservices.h"
 #include "model/activetool.h"
 #include "model/readout.h"
 #include "model/windows.h"
@@ -18,6 +19,7 @@
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "ui/toolservices.h"
 #include "views/drawhelpers.h"
 
 ControlHandle gCoordinateCheckBoxes[3] = {};
@@ -292,7 +294,7 @@ std::int16_t DoToolShortcut(std::int16_t window, std::int16_t scanCode, std::int
   std::int16_t id = ShortcutForLetter(letter, modifiers, &palette);
   if (!id) return 0;
   if (palette == kPickLevelGroup) {
-    if (gSelectToolHook) gSelectToolHook(id);
+    if (auto fn = gToolServices->selectTool) fn(id);
     FloatingPalette* tools = FloatingPaletteAt(kToolsPalette);
     if (tools && tools->window)
       InvalidateCell(tools->window, tools->contentRect, gMainToolPaletteIndex, 3, tools->orientation);
@@ -300,7 +302,7 @@ std::int16_t DoToolShortcut(std::int16_t window, std::int16_t scanCode, std::int
   } else {
     if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return 0;
     WindowRecord& w = gWindowRecords[window];
-    if (gDoWindowStripIconHook) gDoWindowStripIconHook(-1, -1, id, 1);
+    if (auto fn = gWindowServices->doWindowStripIcon) fn(-1, -1, id, 1);
     if (ToolPalette* p = PaletteAt(palette))
       for (std::int16_t i = 0; i < p->entryCount; ++i)
         if (p->entries[i].state == -kShownEntry) p->entries[i].state = kToolEntry;

@@ -37,7 +37,6 @@ Rect gAlertRect = {};
 std::int32_t gDoubleClickTicks = 30;
 std::int32_t gTripleClickTicks = 60;
 std::int16_t gClickCount = 1;
-void (*gNoteAlertDuringStartupHook)() = nullptr;
 
 namespace {
 
@@ -396,8 +395,8 @@ std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::in
     decorate(dialog);
     EndUpdate(dialog);
     SetPort(saved);
-  } else if (gDoUpdateEventHook) {
-    gDoUpdateEventHook(window);
+  } else if (gWindowServices->doUpdateEvent) {
+    gWindowServices->doUpdateEvent(window);
   } else if (window) {
     // Nobody draws it: its update is still taken, or the event comes back at once.
     BeginUpdate(window);
@@ -591,7 +590,7 @@ void PositionAlert(std::int16_t id) {
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text) {
   SetAlertText(text);
   const std::int16_t item = ShowAlert(id, kind);
-  if (gNoteAlertDuringStartupHook) gNoteAlertDuringStartupHook();
+  if (auto note = gDialogKit->noteAlertDuringStartup) note();
   return item;
 }
 

@@ -88,7 +88,7 @@ std::int16_t DialogClipboardKey(DialogPtr dialog, EventRecord* event, std::int16
 std::int16_t DefaultDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* itemHit);
 // A filter for dialogs that draw something of their own over their items: keys go to
 // DialogKeyFilter, the dialog's update runs decorate, other windows are repaired
-// (gDoUpdateEventHook).
+// (WindowServices::doUpdateEvent).
 std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item,
                                    void (*decorate)(DialogPtr dialog));
 void DrawDialogTitleRule(DialogPtr dialog);
@@ -112,11 +112,11 @@ void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t 
 std::int16_t DialogFitsScreen(std::int32_t id);
 
 // Alerts: ShowAlert, SetAlertText and EmptyParamTexts are in base/alerts.h; ShowAlert
-// places its alert with PositionAlert (gPositionAlertHook).
+// places its alert with PositionAlert (DialogKit, base/dialogrunner.h).
 void PositionAlert(std::int16_t id);
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
-// NoteAlertDuringStartup (shell/startup.h): the splash the alert lay over is the shell's.
-extern void (*gNoteAlertDuringStartupHook)();
+// After the alert, NoteAlertDuringStartup (shell/startup.h, through DialogKit): the splash
+// the alert lay over is the shell's.
 
 // Click counting: every mouse-up and mouse-down the event handling sees.
 void RecordMouseUp(const EventRecord* event);

@@ -2,7 +2,7 @@
 // they show, how many rows the Objects and Lights palettes have, where a name edit of
 // the Objects or Views palette sits and what its name is, naming a group node, and
 // where a dragged row of those two palettes lands. Base reaches them through
-// gListPaletteHooks, set at start-up.
+// gListPaletteOwners, installed at start-up.
 #pragma once
 
 #include <cstdint>

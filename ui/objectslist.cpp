@@ -476,7 +476,7 @@ void PickFromGroupsList(std::int16_t slot, std::int32_t node) {
     result = TogglePickedGroupObjects(slot, node);
   }
   if (result == 0) DropUnpickedGroupEntries(slot);
-  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
   MarkPickedGroupNodes(slot);
 }
 

@@ -6,6 +6,7 @@
 #include "base/dialogrunner.h"
 #include "base/eventstate.h"
 #include "base/stripicons.h"
+#include "base/windowservices.h"
 #include "model/activetool.h"
 #include "model/colors.h"
 #include "model/windows.h"
@@ -22,6 +23,7 @@
 #include "ui/palettehelp.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "ui/toolservices.h"
 #include "views/drawhelpers.h"
 #include "views/viewcontrol.h"
 
@@ -775,13 +777,13 @@ void ClickTornOffPalette(std::int16_t floating, std::int32_t h, std::int32_t v) 
     RedrawToolPaletteWindow(floating);
   }
   if (g->kind != kStripGroupKind) {
-    if (chosen >= 0 && gSelectToolHook) gSelectToolHook(chosen);
+    if (chosen >= 0 && gToolServices->selectTool) gToolServices->selectTool(chosen);
     if (chosen >= 0) InvalidatePaletteContent(kToolsPalette);
     return;
   }
   if (gCurrentWindow < 0 || !gWindowRecords || gCurrentWindow >= gWindowSlotCount) return;
   WindowRecord& w = gWindowRecords[gCurrentWindow];
-  if (gDoWindowStripIconHook) gDoWindowStripIconHook(h, v, chosen, 0);
+  if (auto fn = gWindowServices->doWindowStripIcon) fn(h, v, chosen, 0);
   if (chosen >= 0 && w.window) {
     GrafPtr saved = CurrentPort();
     SetPort(w.window);

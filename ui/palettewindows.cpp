@@ -37,6 +37,7 @@
 #include "ui/promptspalette.h"
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
+#include "ui/toolservices.h"
 #include "views/drawhelpers.h"
 #include "views/namedviews.h"
 #include "views/planespalette.h"
@@ -542,7 +543,7 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       if (gSyntheticClick && type != kToolsPalette && type < kFirstTornOffPalette) return;
       if (type == kToolsPalette) {
         std::int16_t id = TrackToolPaletteClick(f->window, &f->contentRect, e.where, f->contentIndex);
-        if (id != -1 && gSelectToolHook) gSelectToolHook(id);
+        if (id != -1 && gToolServices->selectTool) gToolServices->selectTool(id);
       } else if (type == kCoordinatesPalette || type == kPromptsPalette) {
         if (type == kCoordinatesPalette)
           ClickCoordinatesPalette(type, &e);
@@ -594,11 +595,11 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       break;
     }
     case 4: {
-      if (gDragWindowOutlineHook) gDragWindowOutlineHook(f->window, e.where.h, e.where.v, 0);
+      if (auto fn = gWindowServices->dragWindowOutline) fn(f->window, e.where.h, e.where.v, 0);
       UpdatePaletteClipRegion();
       RestoreCurrentPort();
       if (gToolInputActive) gToolInputInterrupt = 2;
-      if (WindowRecord* w = CurrentRecord(); w && w->window && gSetWindowZoomRectHook) gSetWindowZoomRectHook(w->window);
+      if (WindowRecord* w = CurrentRecord(); w && w->window && gWindowServices->setWindowZoomRect) gWindowServices->setWindowZoomRect(w->window);
       break;
     }
     case 5:
@@ -617,7 +618,7 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
       } else {
         ClosePalette(type);
       }
-      if (gUpdatePalettesMenuChecksHook) gUpdatePalettesMenuChecksHook();
+      if (auto fn = gMenuUpdates->updatePalettesMenuChecks) fn();
       UpdatePaletteClipRegion();
       break;
     }
@@ -701,7 +702,7 @@ void ShowPalettes() {
       HideWindow(f->window);
   }
   ShowStripPalettes();
-  if (gUpdatePalettesMenuChecksHook) gUpdatePalettesMenuChecksHook();
+  if (auto fn = gMenuUpdates->updatePalettesMenuChecks) fn();
 }
 
 void ShowHidePalette(std::int16_t index, std::int16_t show, std::int16_t updateClip) {

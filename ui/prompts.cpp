@@ -29,12 +29,10 @@
 #include "ui/coordinates.h"
 #include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
+#include "ui/toolservices.h"
 #include "views/rulers.h"
 #include "views/viewcontrol.h"
 
-std::string (*gActiveToolTitleHook)() = nullptr;
-void (*gGetTransformMacroNameHook)(std::int16_t macro, char* name) = nullptr;
-void (*gAppendToPromptsTextHook)(const std::string& line) = nullptr;
 
 namespace {
 
@@ -196,7 +194,7 @@ std::string Placeholder(char letter) {
       const std::int16_t macro = gMacroIconTable[gActiveToolId - 296];
       if (macro < 0) return {};
       char name[64] = {};
-      if (gGetTransformMacroNameHook) gGetTransformMacroNameHook(macro, name);
+      if (auto fn = gToolServices->getTransformMacroName) fn(macro, name);
       return name;
     }
     case 'o':
@@ -381,7 +379,7 @@ void ShowReadoutText(const std::string& text, std::int16_t update) {
 
 void ShowActiveToolTitle() {
   char title[kTitleTextSize] = {};
-  if (gActiveToolTitleHook) std::snprintf(title, sizeof title, "%s", gActiveToolTitleHook().c_str());
+  if (gToolServices->activeToolTitle) std::snprintf(title, sizeof title, "%s", gToolServices->activeToolTitle().c_str());
   ExpandTitlePlaceholders(title);
   if (gCoordinateReadout) ShowTypedInput(nullptr, 0, nullptr);
   ForgetEntryClick();
@@ -421,7 +419,7 @@ void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, s
   InPalettePort([&] {
     TEHandle t = gPrompts.transcript;
     std::string line = std::string(text) + "\r\n";
-    if (gAppendToPromptsTextHook) gAppendToPromptsTextHook(line);
+    if (auto fn = gToolServices->appendToPromptsText) fn(line);
     if (replaceLines > 0 && gPrompts.lines > 0) {
       // The last lines go, each up to the CR LF that ends the line before it.
       const std::string all = FieldText(t);

@@ -82,10 +82,5 @@ void SetRelativeOrigin(const ModelPoint* point);
 void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* point);
 void ResetPromptsCheckBoxes();
 
-// Parts of the prompts that are the application's, installed at start-up:
-// ActiveToolTitle (shell/tooltitles.h), the title under the active tool's options.
-extern std::string (*gActiveToolTitleHook)();
-// GetTransformMacroName (tools/edit/macros.h), for the macro icons' titles.
-extern void (*gGetTransformMacroNameHook)(std::int16_t macro, char* name);
-// AppendToPromptsText (shell/tooltitles.h): each transcript line saved when the preferences ask.
-extern void (*gAppendToPromptsTextHook)(const std::string& line);
+// The parts of the prompts that are the application's (the active tool's title, the macro
+// names, the saved transcript) come through ToolServices (ui/toolservices.h).

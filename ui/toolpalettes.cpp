@@ -23,7 +23,6 @@
 #include "ui/palettewindows.h"
 
 ToolPalette* gToolPalettes = nullptr;
-void (*gSelectToolHook)(std::int16_t id) = nullptr;
 std::int16_t gToolPaletteCount = 0;
 std::int16_t gWindowStripPaletteIndex = 0;
 std::int16_t gMainToolPaletteIndex = kModelingToolSet;

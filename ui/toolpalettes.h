@@ -158,6 +158,4 @@ void DetachFloatingPalette(std::int16_t floating);
 // The Tools palette and the torn-off palettes, invalidated whole.
 void InvalidateToolPalettes();
 
-// SelectTool (shell/tooldispatch.h): a palette entry chosen becomes the active tool or
-// applies its option through the tool dispatcher, installed at start-up.
-extern void (*gSelectToolHook)(std::int16_t id);
+// A palette entry chosen goes to the tool dispatcher through ToolServices (ui/toolservices.h).

@@ -16,13 +16,13 @@
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
+#include "ui/toolservices.h"
 
 std::int32_t gPromptStep = 1;
 std::uint8_t gPromptLine = 0;
 std::int32_t gPromptEntryShown = 0;
 std::int16_t gPromptPointNumber = 1;
 std::int16_t gEditAction = 0;
-PromptChoice (*gChooseToolPromptHook)(std::int32_t step) = nullptr;
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr std::int32_t kMostSkips = 8;
 
 // Without the application's prompt table a step shows an empty line.
 PromptChoice ChoosePrompt(std::int32_t step) {
-  if (gChooseToolPromptHook) return gChooseToolPromptHook(step);
+  if (gToolServices->chooseToolPrompt) return gToolServices->chooseToolPrompt(step);
   return PromptChoice{kToolPromptList, {0, 0, 0}, 0, 0};
 }
 

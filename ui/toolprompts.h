@@ -9,7 +9,8 @@
 // step on. Lines: 1, 2, ... the line among the operation's prompt lines; -1 a new line;
 // -2 the current line; -4 the line before it; -5 two lines back.
 // The table of the steps' texts lies over every tool's options: it is the application's
-// (ChooseToolPrompt, shell/toolprompts.h), reached through gChooseToolPromptHook.
+// (ChooseToolPrompt, shell/toolprompts.h), reached through ToolServices
+// (ui/toolservices.h).
 #pragma once
 
 #include <cstdint>
@@ -43,5 +44,3 @@ struct PromptChoice {
   std::uint8_t kind;
   std::int32_t skipTo;
 };
-// ChooseToolPrompt (shell/toolprompts.h), installed at start-up.
-extern PromptChoice (*gChooseToolPromptHook)(std::int32_t step);

@@ -142,7 +142,7 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   ComputePlaneFrame(&plane);
   const std::int16_t a = w.activePlane;
   const std::int16_t wanted = static_cast<std::int16_t>(a >= 4 ? p + 4 : p);
-  if ((a != wanted) && gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
+  if ((a != wanted) && gWindowServices->setStripIconState) gWindowServices->setStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
   if (!w.planeLock) w.activePlane = wanted, w.inputPlane = p;
   SetPlaneDisplayFlags(w, p);
   w.arbitraryPlaneFlag = 1;
@@ -151,7 +151,7 @@ void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
   InvalidateDrawingRect(w);
   w.recomputeDisplay = 1;
   if (gToolInputActive) gToolInputInterrupt = 3;
-  if (gUpdatePlaneMenusHook) gUpdatePlaneMenusHook(slot);
+  if (auto fn = gMenuUpdates->updatePlaneMenus) fn(slot);
 }
 
 void ClearCurrentNamedPlane(std::int16_t slot) {
@@ -188,11 +188,11 @@ std::int16_t RestorePlaneAfterStandardView(std::int16_t slot) {
   if (saved < 0 || saved > 7) return -1;
   if ((saved & 3) == 3) CopyReferencePlane(&w.savedArbitraryPlane, &w.planes[3]);
   if (w.activePlane != saved && w.activePlane != saved + 4)
-    if (gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
-  if ((saved >= 4) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 1);
+    if (auto fn = gWindowServices->setStripIconState) fn(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
+  if ((saved >= 4) && gWindowServices->setStripIconState) gWindowServices->setStripIconState(slot, kOtherOrientationIcon, 1);
   w.activePlane = saved;
   SetPlaneDisplayFlags(w, saved);
-  if (gUpdatePlaneMenusHook) gUpdatePlaneMenusHook(slot);
+  if (auto fn = gMenuUpdates->updatePlaneMenus) fn(slot);
   w.planeWord = -1;
   return saved;
 }

@@ -208,12 +208,12 @@ void ApplyNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index)
     } else if (code != w.standardView && code <= 3) {
       if (w.standardView < 0) SavePlaneBeforeStandardView(slot);
       if (w.activePlane != code && w.activePlane != code + 4)
-        if (gSetStripIconStateHook) gSetStripIconStateHook(slot, static_cast<std::int16_t>(kFirstPlaneIcon + code), 1);
-      if ((w.activePlane >= 4 && w.activePlane <= 7) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 1);
+        if (auto fn = gWindowServices->setStripIconState) fn(slot, static_cast<std::int16_t>(kFirstPlaneIcon + code), 1);
+      if ((w.activePlane >= 4 && w.activePlane <= 7) && gWindowServices->setStripIconState) gWindowServices->setStripIconState(slot, kOtherOrientationIcon, 1);
       w.activePlane = w.inputPlane = code;
       SetDisplayFlags(w, code);
     }
-    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
+    if (auto fn = gMenuUpdates->updateViewMenuItems) fn();
   }
   w.standardView = code >= -1 && code <= 3 ? code : -1;
   w.negativeSide = item[1];
@@ -231,7 +231,7 @@ void ApplyNamedViewToWindow(std::int16_t slot, std::int16_t index) {
   if (w.window) {
     GrafPtr saved = CurrentPort();
     SetPort(w.window);
-    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
+    if (auto fn = gMenuUpdates->updateViewMenuItems) fn();
     InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
     InvalidateRulers(slot, 0);
     ReattachExtendedCursor(slot);

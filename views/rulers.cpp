@@ -632,7 +632,7 @@ void ApplyRulerLayout(std::int16_t slot, std::int16_t how) {
     w.drawingRect = now;
     BuildViewMatrices(&w);
     UpdateViewScale(&w);
-    if (gUpdatePaletteClipRegionHook) gUpdatePaletteClipRegionHook();
+    if (auto fn = gWindowServices->updatePaletteClipRegion) fn();
     InvalidateRulers(slot, 0);
   }
   if (w.redrawBuffer) ReopenRedrawBuffer(&w, w.redrawBuffer);

@@ -767,7 +767,7 @@ void HomeView(std::int16_t slot) {
   w.viewHistoryIndex = -1;
   UpdateViewScale(&w);
   AfterJump(slot, perspective);
-  if ((w.window) && gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
+  if ((w.window) && gMenuUpdates->updateDisplayScaleItems) gMenuUpdates->updateDisplayScaleItems(slot);
   InvalidateRulers(slot, 0);
 }
 
@@ -783,7 +783,7 @@ void SetDisplayScale(std::int16_t slot, double scale) {
   UpdateViewScale(&w);
   AfterJump(slot, perspective);
   InvalidateRulers(slot, 0);
-  if ((w.window) && gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
+  if ((w.window) && gMenuUpdates->updateDisplayScaleItems) gMenuUpdates->updateDisplayScaleItems(slot);
 }
 
 void LayoutScrollBars(WindowRecord* window) {
@@ -873,7 +873,7 @@ void AdjustViewAfterResize(std::int16_t slot) {
   ShowPen();
   UpdateScrollBarValues(slot);
   ClearCurrentNamedView(slot);
-  if (gSetWindowZoomRectHook) gSetWindowZoomRectHook(w.window);
+  if (auto fn = gWindowServices->setWindowZoomRect) fn(w.window);
   UpdateViewScale(&w);
   BuildViewMatrices(&w);
   InvalidateRulers(slot, 0);
@@ -911,7 +911,7 @@ void ZoomWindowBox(std::int16_t slot, std::int16_t part) {
   w.viewHistoryIndex = -1;
   ShowPen();
   InvalRect(&after);
-  if (gCheckWindowScreenDepthHook) gCheckWindowScreenDepthHook(slot);
+  if (auto fn = gWindowServices->checkWindowScreenDepth) fn(slot);
   Modified(w);
   SetPort(saved);
 }

@@ -15,6 +15,7 @@
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/shell/dialog_hooks.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/sound.h"
@@ -185,7 +186,7 @@ TEST_F(Errors, TheLogIsSavedAsTextAndAFailureIsACode) {
 TEST_F(Errors, TheMessagesDialogShowsTheLogAndClearsIt) {
   gShowErrorsImmediately = 0;
   for (int i = 0; i < 40; ++i) ShowError(128, 1);
-  SetDialogDispatchHook(GetDialogProcs);
+  InterfaceOverride<DialogKit> dialogs(gDialogKit, DialogKitWith(GetDialogProcs));
   bool shown = false;
   ControlHandle bar = nullptr;
   std::int16_t barMaximum = -1;
@@ -208,7 +209,6 @@ TEST_F(Errors, TheMessagesDialogShowsTheLogAndClearsIt) {
   });
   EXPECT_EQ(RunDialog(kMessagesDialogId), 1);
   host::headless::SetIdleHandler(nullptr);
-  SetDialogDispatchHook(nullptr);
   EXPECT_TRUE(shown);
   ASSERT_NE(bar, nullptr);
   // Forty messages take more lines than the log shows: the bar starts at the end.

@@ -18,6 +18,7 @@
 #include "shell/keyhelp.h"
 #include "shell/menubar.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/shell/dialog_hooks.h"
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
@@ -296,7 +297,7 @@ TEST_F(Help, TheLastActiveRowCannotBeMadeInactive) {
 }
 
 TEST_F(Help, OptionsHelpRunsEveryHelpDialog) {
-  SetDialogDispatchHook(GetDialogProcs);
+  InterfaceOverride<DialogKit> dialogs(gDialogKit, DialogKitWith(GetDialogProcs));
   // Main help, then each subordinate dialog back to it; the tool help ends help altogether.
   const std::vector<std::pair<std::int32_t, std::int16_t>> steps = {
       {2907, 6}, {2909, 1}, {2907, 9}, {2957, 1}, {2907, 8}, {2905, 1}, {2907, 7}, {2910, 1}, {2907, 4}, {2908, 2}};
@@ -321,7 +322,6 @@ TEST_F(Help, OptionsHelpRunsEveryHelpDialog) {
   });
   DoMenuCommand(kOptionsMenu, 32);
   host::headless::SetIdleHandler(nullptr);
-  SetDialogDispatchHook(nullptr);
   std::vector<std::int32_t> expected;
   for (const auto& s : steps) expected.push_back(s.first);
   EXPECT_EQ(seen, expected);
@@ -349,7 +349,7 @@ TEST_F(Help, TheMainHelpDrawsTheActiveToolInItsColour) {
   }
   ASSERT_GE(slot, 0);
   pick->color = static_cast<std::uint16_t>(slot);
-  SetDialogDispatchHook(GetDialogProcs);
+  InterfaceOverride<DialogKit> dialogs(gDialogKit, DialogKitWith(GetDialogProcs));
   std::size_t inColour = 0, black = 0;
   Rect picture{}, description{};
   host::headless::SetIdleHandler([&, done = false]() mutable {
@@ -373,7 +373,6 @@ TEST_F(Help, TheMainHelpDrawsTheActiveToolInItsColour) {
   });
   DoMenuCommand(kOptionsMenu, 32);
   host::headless::SetIdleHandler(nullptr);
-  SetDialogDispatchHook(nullptr);
   pick->color = savedColor;
   EXPECT_GT(inColour, 20u);
   EXPECT_EQ(black, 0u);
@@ -383,7 +382,7 @@ TEST_F(Help, TheMainHelpDrawsTheActiveToolInItsColour) {
 TEST_F(Help, PointingAtAToolShowsItsTopic) {
   ASSERT_EQ(PrepareHelp(), 0);
   LoadKeyHelpTable();
-  SetDialogDispatchHook(GetDialogProcs);
+  InterfaceOverride<DialogKit> dialogs(gDialogKit, DialogKitWith(GetDialogProcs));
   std::int16_t before = -2, after = -2;
   std::int32_t id = 0;
   host::headless::SetIdleHandler([&, step = 0]() mutable {
@@ -411,7 +410,6 @@ TEST_F(Help, PointingAtAToolShowsItsTopic) {
   EXPECT_EQ(RunHelpDialogChoice(2908, 2955), 2);
   gCurrentWindowKind = kind;
   host::headless::SetIdleHandler(nullptr);
-  SetDialogDispatchHook(nullptr);
   EXPECT_TRUE(id == 2908 || id == 2955) << id;
   EXPECT_EQ(before, -1);
   EXPECT_EQ(after, 190);
@@ -428,7 +426,7 @@ TEST_F(Help, DraggingAHelpDialogsThumbScrollsIt) {
   };
   for (const Case& c : {Case{9, 2957, true}, Case{6, 2909, false}}) {
     SCOPED_TRACE(c.dialog);
-    SetDialogDispatchHook(GetDialogProcs);
+    InterfaceOverride<DialogKit> dialogs(gDialogKit, DialogKitWith(GetDialogProcs));
     // The dialog's pixels beside the bar, over the whole of its length.
     auto shown = [&](win32::HWND d) {
       win32::RECT bar{};
@@ -460,7 +458,6 @@ TEST_F(Help, DraggingAHelpDialogsThumbScrollsIt) {
     script.Install();
     DoMenuCommand(kOptionsMenu, 32);
     host::headless::SetIdleHandler(nullptr);
-    SetDialogDispatchHook(nullptr);
     EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
     EXPECT_GT(value, 0) << "the thumb went back";
     EXPECT_NE(before, after) << "nothing scrolled";
@@ -470,7 +467,7 @@ TEST_F(Help, DraggingAHelpDialogsThumbScrollsIt) {
 // Keyboard Help as the user scrolls it: the rows stay inside the list's frame however
 // far it scrolls, and every key command is listed.
 TEST_F(Help, KeyboardHelpRowsStayInTheirListAndListEveryKey) {
-  SetDialogDispatchHook(GetDialogProcs);
+  InterfaceOverride<DialogKit> dialogs(gDialogKit, DialogKitWith(GetDialogProcs));
   // The strip between the list's frame and the buttons, in screen pixels.
   auto strip = [](win32::HWND dialog) {
     win32::RECT title{}, button{}, client{};
@@ -519,7 +516,6 @@ TEST_F(Help, KeyboardHelpRowsStayInTheirListAndListEveryKey) {
   script.Install();
   DoMenuCommand(kOptionsMenu, 32);
   host::headless::SetIdleHandler(nullptr);
-  SetDialogDispatchHook(nullptr);
   EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
   ASSERT_EQ(strips.size(), 2u);
   for (std::size_t s = 0; s < strips.size(); ++s) {

@@ -278,12 +278,6 @@ std::pair<DialogUpdateHook, DialogUpdateHook> DialogUpdateHooks() {
   return hooks;
 }
 
-std::pair<DialogFilterProc, DialogReleaseHook> DialogKitHooks() {
-  std::pair<DialogFilterProc, DialogReleaseHook> hooks;
-  GetDialogKitHooks(&hooks.first, &hooks.second);
-  return hooks;
-}
-
 #define KQ_SLOT(name) #name, How::startUp, Set(name), Clear(name)
 
 // An upward interface is set when it is installed with every routine; clearing it
@@ -310,52 +304,13 @@ std::function<std::function<void()>()> ClearInterface(UpwardInterface<Table>& i)
 std::vector<Slot> Slots() {
   return {
       // The layers below reach the shell, the palettes and the views through these.
-      {KQ_SLOT(gActiveToolTitleHook)},
-      {KQ_SLOT(gAppendToPromptsTextHook)},
-      {KQ_SLOT(gApplyPreferencesChoicesHook)},
-      {KQ_SLOT(gCheckWindowScreenDepthHook)},
-      {KQ_SLOT(gChooseToolPromptHook)},
-      {KQ_SLOT(gComputeStandardWindowRectHook)},
-      {KQ_SLOT(gCoversComposedWindowsHook)},
-      {KQ_SLOT(gDoEventHook)},
-      {KQ_SLOT(gDoUpdateEventHook)},
-      {KQ_SLOT(gDoWindowStripIconHook)},
-      {KQ_SLOT(gDragWindowOutlineHook)},
-      {KQ_SLOT(gDrawCurrentFreeMemoryIndicatorHook)},
-      {KQ_SLOT(gEndProgramHook)},
       {KQ_SLOT(gEventHandler)},
       {"gFindFileInLibraryFoldersHook", How::startUp, [] { return CurrentLibraryFileSearch() != nullptr; }, nullptr},
-      {KQ_SLOT(gGetTransformMacroNameHook)},
-      {KQ_SLOT(gListPaletteHooks)},
-      {KQ_SLOT(gNoteAlertDuringStartupHook)},
-      {KQ_SLOT(gObjectSnapCursorHook)},
-      {KQ_SLOT(gPositionAlertHook)},
-      {KQ_SLOT(gQueryRebuildHooks)},
-      {KQ_SLOT(gReadPreferencesFileHook)},
-      {KQ_SLOT(gRebuildHeightsMenuHook)},
-      {KQ_SLOT(gRedrawWholeWindowHook)},
-      {KQ_SLOT(gReleaseMemoryCushionHook)},
-      {KQ_SLOT(gResetUndoRedoHook)},
-      {KQ_SLOT(gRunTextEditorHook)},
-      {KQ_SLOT(gSelectToolHook)},
-      {KQ_SLOT(gSetStripIconStateHook)},
-      {KQ_SLOT(gSetWindowZoomRectHook)},
-      {KQ_SLOT(gShowExtendedCursorHook)},
       // The surface styles' list callbacks; a null one means the list's plain behaviour.
       {"gSurfaceStyleListCallbacks", How::startUp, [] { return gSurfaceStyleListCallbacks.mayDelete != nullptr; },
        Clear(gSurfaceStyleListCallbacks)},
-      {KQ_SLOT(gTakeMemoryCushionHook)},
-      {KQ_SLOT(gUpdateDisplayScaleItemsHook)},
-      {KQ_SLOT(gUpdatePaletteClipRegionHook)},
-      {KQ_SLOT(gUpdatePalettesMenuChecksHook)},
-      {KQ_SLOT(gUpdatePlaneMenusHook)},
-      {KQ_SLOT(gUpdateRenderMenuItemsHook)},
-      {KQ_SLOT(gUpdateSelectionMenuItemsHook)},
-      {KQ_SLOT(gUpdateViewMenuItemsHook)},
-      {KQ_SLOT(gUpdatingWindowHook)},
       {"gWindowEnvironmentHook", How::startUp, [] { return CurrentWindowEnvironmentSource() != nullptr; }, nullptr},
       {"gWindowRecordRelease", How::startUp, [] { return GetWindowRecordRelease() != nullptr; }, nullptr},
-      {KQ_SLOT(gWritePreferencesFileHook)},
       // The routines a few tools call through, so that tests can stand in for the keyboard.
       {KQ_SLOT(gMapPreviewModifiers)},
       {KQ_SLOT(gMapPreviewNextClick)},
@@ -377,12 +332,8 @@ std::vector<Slot> Slots() {
       {"gAlertCallback", How::startUp, [] { return GetAlertCallback() != nullptr; }, nullptr},
       {"gUpdateCallback", How::startUp, [] { return GetUpdateCallback() != nullptr; }, nullptr},
       {"gQuitCallback", How::startUp, [] { return GetQuitCallback() != nullptr; }, nullptr},
-      {"gDispatchHook", How::startUp, [] { return GetDialogDispatchHook() != nullptr; }, nullptr},
       {"gBeforeDialog", How::startUp, [] { return DialogUpdateHooks().first != nullptr; }, nullptr},
       {"gAfterDialog", How::startUp, [] { return DialogUpdateHooks().second != nullptr; }, nullptr},
-      {"gDefaultFilter", How::startUp, [] { return DialogKitHooks().first != nullptr; }, nullptr},
-      {"gReleasePosition", How::startUp, [] { return DialogKitHooks().second != nullptr; }, nullptr},
-      {"gTextFieldKeepsKey", How::startUp, [] { return GetTextFieldKeyHook() != nullptr; }, nullptr},
       {"gIconNameCallback", How::unused, nullptr, nullptr,
        "the document windows' icons come from the minimised-icon callback the start-up sets"},
       // Set by an operation for its own run.
@@ -419,7 +370,7 @@ TEST(HookSlots, EverySlotTheSourcesDefineIsKnown) {
   // The walk must see the kinds of slot the program has.
   for (const char* type : {"ReplayEventPass", "UpdateCallback", "AfterDrawHook"})
     EXPECT_TRUE(walk.pointerTypes.count(type)) << type;
-  for (const char* table : {"JournalRecordHooks", "ListPaletteHooks", "DisplayHooks"})
+  for (const char* table : {"JournalRecordHooks", "ListPaletteOwners", "DisplayHooks"})
     EXPECT_TRUE(walk.tables.count(table)) << table;
   std::map<std::string, int> known;
   for (const Slot& s : Slots()) ++known[s.name];
@@ -454,20 +405,29 @@ TEST(HookSlots, TheBenchmarksScratchWindowSetsTheStartUpsHooks) {
       if (s.clear) putBack.push_back(s.clear());
   };
   clearAll();
+  for (UpwardInterfaceBase* i : UpwardInterfaceBase::All()) i->Uninstall();
   InstallHooks();
   std::vector<const char*> installed;
   for (const Slot& s : Slots())
     if (s.clear && s.set()) installed.push_back(s.name);
-  EXPECT_GT(installed.size(), 50u);
+  const std::size_t interfaces = UpwardInterfaceBase::All().size() - UpwardInterfaceBase::Missing().size();
+  EXPECT_GT(installed.size() + interfaces, 50u);
   clearAll();
+  for (UpwardInterfaceBase* i : UpwardInterfaceBase::All()) i->Uninstall();
   {
     ScratchWindow scratch;
     for (const Slot& s : Slots()) {
       if (!s.clear || std::find(installed.begin(), installed.end(), s.name) == installed.end()) continue;
       EXPECT_TRUE(s.set()) << s.name << " is not set in the benchmarks' scratch window";
     }
+    for (const char* name : UpwardInterfaceBase::Missing())
+      ADD_FAILURE() << "the interface " << name << " is not installed in the benchmarks' scratch window";
   }
   for (auto it = putBack.rbegin(); it != putBack.rend(); ++it) (*it)();
+  // The interfaces stay as the start-up installs them, as after any test that starts the
+  // program; one it left out is put back empty.
+  for (UpwardInterfaceBase* i : UpwardInterfaceBase::All())
+    if (!i->Installed()) i->InstallEmpty();
 }
 
 }  // namespace

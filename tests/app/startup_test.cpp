@@ -63,10 +63,9 @@ void RecordDrawnSlot(std::int16_t slot, std::int16_t) { DrawnSlots().push_back(s
 // Whether pumping drew the window through.
 bool PumpDraws(std::int16_t slot) {
   DrawnSlots().clear();
-  const AfterDrawHook saved = gAfterDrawHook;
-  gAfterDrawHook = RecordDrawnSlot;
+  const AfterDrawHook saved = SetAfterDrawHook(RecordDrawnSlot);
   ShellTest::Pump();
-  gAfterDrawHook = saved;
+  SetAfterDrawHook(saved);
   return std::find(DrawnSlots().begin(), DrawnSlots().end(), slot) != DrawnSlots().end();
 }
 

@@ -922,9 +922,10 @@ TEST_F(Progress, CtrlPeriodTypedDuringAJobIsSeenByTheWindowsPoll) {
 TEST_F(Progress, AWindowNobodyDrawsHasItsUpdateTakenByThePoll) {
   // Without the application's update handler a pending update must still be taken:
   // left queued, the poll would read it again and again.
-  auto* const savedHook = gDoUpdateEventHook;
+  WindowServices noUpdates = gWindowServices.Get();
+  noUpdates.doUpdateEvent = nullptr;
+  InterfaceOverride<WindowServices> services(gWindowServices, noUpdates);
   const UpdateCallback savedCallback = GetUpdateCallback();
-  gDoUpdateEventHook = nullptr;
   SetUpdateCallback(nullptr);
   Rect bounds{60, 60, 200, 160};
   const unsigned char title[] = "\x05" "Other";
@@ -946,7 +947,6 @@ TEST_F(Progress, AWindowNobodyDrawsHasItsUpdateTakenByThePoll) {
   EXPECT_FALSE(EventAvail(updateMask, &e));
   CloseProgressWindow(0);
   DisposeWindow(other);
-  gDoUpdateEventHook = savedHook;
   SetUpdateCallback(savedCallback);
 }
 

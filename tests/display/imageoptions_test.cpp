@@ -26,7 +26,6 @@ class ImageOptionsTest : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
     SetDialogAnchorToScreen();
     InitNumericCharacters();
     InitClickTimes();

@@ -401,12 +401,11 @@ TEST_F(QuickPaintTest, EscInBetterProjectionPaintsEscInReorderingLeavesWireFrame
     // Spin 1 is the sort's; the projection spins once per record, the reordering after it.
     spins = 0;
     abortAt = inReordering ? gLastFaceDepthRecord + 3 : 1;
-    const SpinHook saved = gSpinHook;
-    gSpinHook = [] {
+    const SpinHook saved = SetSpinHook([] {
       if (++spins == abortAt) gAbortRequested = 1;
-    };
+    });
     PaintQuickPaintScene(kSlot);
-    gSpinHook = saved;
+    SetSpinHook(saved);
     gAbortRequested = 0;
     if (inReordering) {
       EXPECT_EQ(window().displayMode, kDisplayWireFrame);

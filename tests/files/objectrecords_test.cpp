@@ -641,10 +641,10 @@ TEST_F(ObjectRecords, WriteAllObjectsAndReadThemBackAppended) {
   NewObject();  // a deleted slot
   static int spins = 0;
   spins = 0;
-  gSpinHook = [] { ++spins; };
+  const SpinHook saved = SetSpinHook([] { ++spins; });
   std::FILE* f = std::tmpfile();
   ASSERT_EQ(WriteAllObjects(kSlot, f, 73, 4, 1), 0);
-  gSpinHook = nullptr;
+  SetSpinHook(saved);
   EXPECT_GT(spins, 0);
   Bytes section = FileBytes(f);
   std::fclose(f);

@@ -376,10 +376,10 @@ TEST_F(MappingTest, SizesFitTheTileCounts) {
   // A measurement ends the busy cursor; a short one never turns it.
   static int spins = 0;
   spins = 0;
-  gSpinHook = [] { ++spins; };
+  const SpinHook saved = SetSpinHook([] { ++spins; });
   gBusySpinning = 1;
   FitSizeToTiles(&O(cylinder), &identity, 4, 2, 3);
-  gSpinHook = nullptr;
+  SetSpinHook(saved);
   EXPECT_EQ(spins, 1);
   EXPECT_EQ(gBusySpinning, 0);
   EXPECT_NEAR(m.uSize, kMapTestPi / 2, 1e-9);

@@ -136,7 +136,6 @@ std::int32_t MaterialsTest::NewObject(std::int32_t faces) {
 
 void MaterialsTest::PrepareDialogRuns() {
   SetAlertScript(false);
-  SetDialogDispatchHook(GetDialogProcs);
   SetDialogAnchorToScreen();
   InitNumericCharacters();
   InitClickTimes();

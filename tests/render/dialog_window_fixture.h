@@ -25,7 +25,6 @@ class DialogWindowTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
     SetDialogAnchorToScreen();
     InitNumericCharacters();
     InitClickTimes();

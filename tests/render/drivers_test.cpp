@@ -22,6 +22,7 @@
 #include "render_fixture.h"
 #include "shell/dialogtable.h"
 #include "tests/model/reported_errors.h"
+#include "tests/shell/dialog_hooks.h"
 #include "toolbox/dibs.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
@@ -562,7 +563,7 @@ TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
       {"OK at row 48 stops", StyleDialogItem, 1, 1, 48, 0, true, 1, -2, 1, 0},
   };
   std::vector<std::string> failures;
-  SetDialogDispatchHook(PollDialogProcs);
+  InterfaceOverride<DialogKit> dialogs(gDialogKit, DialogKitWith(PollDialogProcs));
   bool done = false;
   host::headless::SetIdleHandler([&] {
     if (done || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
@@ -615,7 +616,6 @@ TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
   });
   RunDialog(2919);
   host::headless::SetIdleHandler(nullptr);
-  SetDialogDispatchHook(GetDialogProcs);
   InstallRenderDialogHooks(nullptr, nullptr);
   gShadowPassActive = 0;
   gRenderStopPending = 0;

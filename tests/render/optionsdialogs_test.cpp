@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,14 +218,15 @@ class LightsDialogTest : public RenderOptionsDialogTest {
     w.lightSettings->sunLight = NamedItemExists(w.lights, "Sun") ? FindSun() : -1;
     w.lights->currentItem = w.lightSettings->sunLight;
     // The dialogs' filters repair the model window behind them as the start-up has it.
-    savedUpdate_ = gDoUpdateEventHook;
-    gDoUpdateEventHook = DoUpdateEvent;
+    WindowServices services = gWindowServices.Get();
+    services.doUpdateEvent = DoUpdateEvent;
+    services_.emplace(gWindowServices, services);
   }
   void TearDown() override {
-    gDoUpdateEventHook = savedUpdate_;
+    services_.reset();
     RenderOptionsDialogTest::TearDown();
   }
-  void (*savedUpdate_)(WindowPtr window) = nullptr;
+  std::optional<InterfaceOverride<WindowServices>> services_;
   // The window shown looking down z, one pixel to the unit about the origin.
   static void ShowTopView(WindowRecord& w) {
     ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));

@@ -2,6 +2,7 @@
 // selections and the disabled state, and alerts.
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/dialogrunner.h"
@@ -49,14 +50,15 @@ class DialogItemsTest : public ToolboxTest {
     ToolboxTest::SetUp();
     if (!PlatformDialogsExist())
       GTEST_SKIP() << "needs DialogBoxParamA with the Edit, Static, Button and ScrollBar classes of the platform";
-    SetDialogDispatchHook(Dispatch);
+    dialogs_.emplace(gDialogKit, DialogKitWith(Dispatch));
   }
   void TearDown() override {
     gOnInit = nullptr;
     host::headless::SetIdleHandler(nullptr);
-    SetDialogDispatchHook(nullptr);
+    dialogs_.reset();
     ToolboxTest::TearDown();
   }
+  std::optional<InterfaceOverride<DialogKit>> dialogs_;
   // Runs the test dialog with f at its initialisation.
   void WithDialog(std::function<void(DialogPtr)> f) {
     bool ran = false;

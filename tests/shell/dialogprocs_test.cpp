@@ -1,6 +1,7 @@
 // The dialog windows' procedures on the dialog stack: run states, the filter's events,
 // the close box, the focus given back to the dialog below, and centred alerts.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/dialogrunner.h"
@@ -104,13 +105,14 @@ class DialogProcsTest : public ToolboxTest {
     ToolboxTest::SetUp();
     if (!PlatformDialogsExist()) GTEST_SKIP() << "needs DialogBoxParamA and the Edit and Button classes";
     gSeen = Seen{};
-    SetDialogDispatchHook(Dispatch);
+    dialogs_.emplace(gDialogKit, DialogKitWith(Dispatch));
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
-    SetDialogDispatchHook(nullptr);
+    dialogs_.reset();
     ToolboxTest::TearDown();
   }
+  std::optional<InterfaceOverride<DialogKit>> dialogs_;
   // Runs f once when the dialog loop first waits, then lets the wait end.
   static void Once(std::function<void()> f) {
     host::headless::SetIdleHandler([f, step = 0]() mutable {

@@ -1,6 +1,7 @@
 // The modal dialog runner: levels of the dialog stack, the value store, and whole
 // dialogs run through RunDialog.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,16 +112,17 @@ class DialogRunnerTest : public ToolboxTest {
     ToolboxTest::SetUp();
     gSeen = Seen{};
     gBefore = gAfter = 0;
-    SetDialogDispatchHook(Dispatch);
+    dialogs_.emplace(gDialogKit, DialogKitWith(Dispatch));
     SetDialogUpdateHooks(Before, After);
   }
   void TearDown() override {
     while (gDialogDepth >= 0) PopDialogLevel();
     host::headless::SetIdleHandler(nullptr);
-    SetDialogDispatchHook(nullptr);
+    dialogs_.reset();
     SetDialogUpdateHooks(nullptr, nullptr);
     ToolboxTest::TearDown();
   }
+  std::optional<InterfaceOverride<DialogKit>> dialogs_;
 };
 
 TEST_F(DialogRunnerTest, SlotsAreCreatedInOrderWithinTheirLimits) {

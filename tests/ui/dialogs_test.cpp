@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ class DialogKitTest : public ToolboxTest {
   void SetUp() override {
     ToolboxTest::SetUp();
     if (!PlatformDialogsExist()) GTEST_SKIP() << "needs the platform's dialog boxes and controls";
-    SetDialogDispatchHook(TestDispatch);
+    dialogs_.emplace(gDialogKit, DialogKitWith(TestDispatch));
     SetDialogAnchorToScreen();
     InitNumericCharacters();
     InitClickTimes();
@@ -118,10 +119,11 @@ class DialogKitTest : public ToolboxTest {
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
-    SetDialogDispatchHook(GetDialogProcs);
+    dialogs_.reset();
     SetDefaultUnitFormat(kEnglishUnits);
     ToolboxTest::TearDown();
   }
+  std::optional<InterfaceOverride<DialogKit>> dialogs_;
 };
 
 // ---------------------------------------------------------------------------------------------

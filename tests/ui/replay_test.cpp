@@ -40,11 +40,10 @@ class Replay : public roadtest::RoadWindowTest {
     ASSERT_GE(first_, 0);
     ASSERT_GT(second_, first_);
     DrawnDuringReplay().clear();
-    savedDrawHook_ = gAfterDrawHook;
-    gAfterDrawHook = RecordDraw;
+    savedDrawHook_ = SetAfterDrawHook(RecordDraw);
   }
   void TearDown() override {
-    gAfterDrawHook = savedDrawHook_;
+    SetAfterDrawHook(savedDrawHook_);
     RoadWindowTest::TearDown();
   }
   bool Present(std::int32_t object) const { return ObjectSlotInUse(&W().project.objects[object]); }

@@ -19,19 +19,20 @@ class Busy : public ViewsTest {
     ViewsTest::SetUp();
     InstallHooks();
     frames_ = 0;
-    gSpinStepHook = [] { ++frames_; };
+    savedStep_ = SetSpinStepHook([] { ++frames_; });
     SpinBusyCursor(2);
     // The arrow, as a start shows it: an earlier test may have left the tool's cursor chosen.
     gCursorId = 0;
   }
   void TearDown() override {
-    gSpinStepHook = nullptr;
+    SetSpinStepHook(savedStep_);
     SpinBusyCursor(2);
     gBusyCursorStyle = 1;
     SelectBusyCursorSet();
     ViewsTest::TearDown();
   }
   static int frames_;
+  SpinHook savedStep_ = nullptr;
 };
 
 int Busy::frames_ = 0;

@@ -84,7 +84,7 @@ bool FacesHideAssignedColor(const ObjectRecord& o, std::int16_t assigned) {
 // The palette's rows brought to its current item; the whole palette drawn again when that
 // moved nothing.
 void ShowCurrentRow(std::int16_t palette, void (*refresh)()) {
-  if (!gListPaletteHooks.drawListPaletteRows || !gListPaletteHooks.drawListPaletteRows(palette, nullptr, nullptr, nullptr))
+  if (!gListPaletteOwners->drawListPaletteRows || !gListPaletteOwners->drawListPaletteRows(palette, nullptr, nullptr, nullptr))
     refresh();
 }
 

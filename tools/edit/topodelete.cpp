@@ -673,6 +673,6 @@ void DeleteKeyCommand(std::int16_t window, Point where) {
     SetUndoMenuText(window, w.undoNames[kUndoName]);
     w.undoNames[kRedoName] = 0;
   }
-  if (gUpdateSelectionMenuItemsHook) gUpdateSelectionMenuItemsHook();
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
   RefreshListPalette(kGroupsListPalette);
 }

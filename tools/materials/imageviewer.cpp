@@ -855,7 +855,7 @@ std::int16_t ImageViewerEventFilter(DialogPtr dialog, EventRecord* event, std::i
     case updateEvt: {
       WindowPtr window = EventWindow(*event);
       if (window != dialog) {
-        if (gDoUpdateEventHook) gDoUpdateEventHook(window);
+        if (auto fn = gWindowServices->doUpdateEvent) fn(window);
         handled = 1;
         break;
       }

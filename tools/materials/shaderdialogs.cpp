@@ -305,7 +305,7 @@ std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int
   }
   if (!delivering) {
     delivering = true;
-    if (gDoUpdateEventHook) gDoUpdateEventHook(window);
+    if (auto fn = gWindowServices->doUpdateEvent) fn(window);
     delivering = false;
   } else {
     BeginUpdate(window);

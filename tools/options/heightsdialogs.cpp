@@ -188,7 +188,7 @@ void Close(DialogPtr d, bool accepted) {
     } else if (list.last == 0) {
       gCurrentHeight = list.values[0];
     }
-    if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
+    if (auto fn = gMenuUpdates->rebuildHeightsMenu) fn();
   } else if (gState.copy) {
     if (gState.copyLast >= 0) std::memcpy(list.values, gState.copy, sizeof(double) * static_cast<std::size_t>(gState.copyLast + 1));
     list.last = gState.copyLast;
@@ -353,7 +353,7 @@ win32::INT_PTR CustomHeightDialogProc(win32::HWND dialog, win32::UINT message, w
           }
           InsertHeight(list, height);
           gCurrentHeight = height;
-          if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
+          if (auto fn = gMenuUpdates->rebuildHeightsMenu) fn();
         }
         gCustomHeight = height;
         Finish(dialog, ok);

@@ -31,10 +31,7 @@
 
 std::uint8_t gContinuousWindowTools = 1;
 std::uint16_t gPreferenceFlags = 0;
-std::int16_t (*gReadPreferencesFileHook)(DefaultsRecord* record) = nullptr;
-std::int16_t (*gWritePreferencesFileHook)(std::int16_t slot, DefaultsRecord* record) = nullptr;
-void (*gApplyPreferencesChoicesHook)(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,
-                                     std::int16_t oldProject) = nullptr;
+UpwardInterface<PreferencesFiles> gPreferencesFiles("PreferencesFiles");
 
 namespace {
 
@@ -161,7 +158,7 @@ void Click(DialogPtr d, std::int16_t item) {
   if (item == kSave && CurrentWindowRecord()) {
     // The writer reports its own failure.
     if (AskPreferencesFile(*r, true)) {
-      if (gWritePreferencesFileHook) gWritePreferencesFileHook(gCurrentWindow, r);
+      if (auto fn = gPreferencesFiles->write) fn(gCurrentWindow, r);
       ShowFile(d, *r);
     }
   } else if (item == kLoad && FromFile(*r)) {
@@ -205,8 +202,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     return 0;
   }
   const Saved& s = gPreferencesSaved;
-  if ((s.loaded || s.system != r->systemOptions || s.project != r->projectOptions) && gApplyPreferencesChoicesHook)
-    gApplyPreferencesChoicesHook(r, s.loaded ? 1 : 0, s.system, s.project);
+  if ((s.loaded || s.system != r->systemOptions || s.project != r->projectOptions) && gPreferencesFiles->applyChoices)
+    gPreferencesFiles->applyChoices(r, s.loaded ? 1 : 0, s.system, s.project);
   SelectBusyCursorSet();
   return 0;
 }
@@ -395,7 +392,7 @@ win32::INT_PTR MissingPreferencesDialogProc(win32::HWND d, win32::UINT message, 
   } else if (r) {
     const FileRef old = r->preferencesFile;
     const std::int16_t oldFolder = r->preferencesFolder;
-    if (AskPreferencesFile(*r, false) && gReadPreferencesFileHook && gReadPreferencesFileHook(r) != 0) {
+    if (AskPreferencesFile(*r, false) && gPreferencesFiles->read && gPreferencesFiles->read(r) != 0) {
       r->preferencesFile = old;
       r->preferencesFolder = oldFolder;
     }

@@ -9,6 +9,7 @@
 #include "files/projectfile.h"
 #include "platform/win32/userext.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/upward.h"
 
 struct DefaultsRecord;
 struct EventRecord;
@@ -28,10 +29,13 @@ win32::INT_PTR FontOptionsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, wi
 std::int16_t FontOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 win32::INT_PTR MissingPreferencesDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
 
-// The preferences file is read, written and applied by the shell, over every option block:
-// ReadPreferencesFile, WritePreferencesFile (shell/prefsfile.h), ApplyPreferencesChoices
-// (shell/defaultsfile.h).
-extern std::int16_t (*gReadPreferencesFileHook)(DefaultsRecord* record);
-extern std::int16_t (*gWritePreferencesFileHook)(std::int16_t slot, DefaultsRecord* record);
-extern void (*gApplyPreferencesChoicesHook)(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,
-                                            std::int16_t oldProject);
+// The preferences file is read, written and applied by the shell, over every option block,
+// installed at start-up (InstallPreferencesFiles, shell/prefsfile.h).
+struct PreferencesFiles {
+  // ReadPreferencesFile, WritePreferencesFile (shell/prefsfile.h).
+  std::int16_t (*read)(DefaultsRecord* record);
+  std::int16_t (*write)(std::int16_t slot, DefaultsRecord* record);
+  // ApplyPreferencesChoices (shell/defaultsfile.h).
+  void (*applyChoices)(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem, std::int16_t oldProject);
+};
+extern UpwardInterface<PreferencesFiles> gPreferencesFiles;

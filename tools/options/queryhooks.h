@@ -1,11 +1,14 @@
 // What Query Object asks of the tools above it: rebuilding a queried C-curve or C-mesh
 // with the options its dialogs left, and editing a queried text or rounded object. The
-// shell's start-up fills these; unset, the object keeps its old shape.
+// shell's start-up installs them (InstallQueryRebuilds, shell/tooldispatch.h); with
+// none, the object keeps its old shape.
 #pragma once
 
 #include <cstdint>
 
-struct QueryRebuildHooks {
+#include "toolbox/upward.h"
+
+struct QueryRebuilds {
   // BuildControlledCurve (tools/edit/ccurve.h).
   std::int32_t (*buildControlledCurve)(std::int16_t window, std::int32_t object, std::int32_t index,
                                        std::int16_t curveType, bool closed, std::int16_t reserved, double interval,
@@ -17,4 +20,4 @@ struct QueryRebuildHooks {
   // ControlledRoundObject (tools/solids/rounding.h).
   std::int16_t (*controlledRoundObject)(std::int16_t window, std::int32_t h, std::int32_t v, std::int32_t objectIndex);
 };
-extern QueryRebuildHooks gQueryRebuildHooks;
+extern UpwardInterface<QueryRebuilds> gQueryRebuilds;

@@ -36,7 +36,7 @@
 #include "ui/popups.h"
 #include "views/objectdraw.h"
 
-QueryRebuildHooks gQueryRebuildHooks = {nullptr, nullptr, nullptr, nullptr};
+UpwardInterface<QueryRebuilds> gQueryRebuilds("QueryRebuilds");
 
 std::uint8_t gQueryCalculations = 7;
 std::uint8_t gQueryCalculated = 0;
@@ -366,10 +366,10 @@ void RunObjectOptions(DialogPtr d) {
   if (gWindowRecords[saved.window].window) SetPort(gWindowRecords[saved.window].window);
   bool changed = false;
   if (saved.kind == 17) {
-    changed = gQueryRebuildHooks.editTextObject && gQueryRebuildHooks.editTextObject(saved.window, gQueryObject) > 0;
+    changed = gQueryRebuilds->editTextObject && gQueryRebuilds->editTextObject(saved.window, gQueryObject) > 0;
   } else if (saved.kind == 18) {
-    changed = gQueryRebuildHooks.controlledRoundObject &&
-              gQueryRebuildHooks.controlledRoundObject(saved.window, 0, 0, gQueryObject) == 0;
+    changed = gQueryRebuilds->controlledRoundObject &&
+              gQueryRebuilds->controlledRoundObject(saved.window, 0, 0, gQueryObject) == 0;
   } else if (ControlledKind(saved.kind)) {
     changed = RunDialog(saved.kind == 19 ? 5062 : 5063) == 1;
   } else if (saved.kind == 35) {
@@ -403,15 +403,15 @@ void RebuildQueriedControls() {
     const bool closed = first >= 0 && o->segments[first].previous >= 0;
     const std::uint8_t adjust = gCurveAdjustToNewParameters[2];
     gCurveAdjustToNewParameters[2] = 1;
-    if (gQueryRebuildHooks.buildControlledCurve)
-      gQueryRebuildHooks.buildControlledCurve(window, index, 0, gCurveType[2], closed, 0, gCurveSmoothInterval[2], 2,
+    if (gQueryRebuilds->buildControlledCurve)
+      gQueryRebuilds->buildControlledCurve(window, index, 0, gCurveType[2], closed, 0, gCurveSmoothInterval[2], 2,
                                               true, true, false);
     gCurveAdjustToNewParameters[2] = adjust;
   } else {
     const std::uint8_t mesh = gCMeshAdjustToNewParameters, a0 = gCurveAdjustToNewParameters[0],
                        a1 = gCurveAdjustToNewParameters[1];
     gCMeshAdjustToNewParameters = gCurveAdjustToNewParameters[0] = gCurveAdjustToNewParameters[1] = 1;
-    if (gQueryRebuildHooks.rebuildCMesh) gQueryRebuildHooks.rebuildCMesh(window, index, true);
+    if (gQueryRebuilds->rebuildCMesh) gQueryRebuilds->rebuildCMesh(window, index, true);
     gCMeshAdjustToNewParameters = mesh, gCurveAdjustToNewParameters[0] = a0, gCurveAdjustToNewParameters[1] = a1;
     // The depth smoothing 5063 left (its first line) is what the mesh was made with.
     o = Queried();

@@ -361,8 +361,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
         if (s == slot) break;
       }
     }
-    if (gRebuildHeightsMenuHook) gRebuildHeightsMenuHook();
-    if (gUpdateDisplayScaleItemsHook) gUpdateDisplayScaleItemsHook(slot);
+    if (auto fn = gMenuUpdates->rebuildHeightsMenu) fn();
+    if (auto fn = gMenuUpdates->updateDisplayScaleItems) fn(slot);
     InvalidateRulers(slot, 1);
     SetProjectModified(&gWindowRecords[slot]);
     RefreshCoordinatesPalette();

@@ -439,8 +439,7 @@ std::int16_t DragTextControlLine(std::int16_t window, std::int32_t, std::int16_t
                                  std::int16_t* next) {
   ControlsSession& s = *gSession;
   *next = -1;
-  const AfterDrawHook previousHook = gAfterDrawHook;
-  gAfterDrawHook = RedrawDraggedControlLineHook;
+  const AfterDrawHook previousHook = SetAfterDrawHook(RedrawDraggedControlLineHook);
   HideControlLines(window);
   gDraggedControlLine = line;
   ShowControlLines(window);
@@ -495,7 +494,7 @@ std::int16_t DragTextControlLine(std::int16_t window, std::int32_t, std::int16_t
   HideControlLines(window);
   EraseVertexMarks(window, line);
   gDraggedControlLine = -1;
-  gAfterDrawHook = previousHook;
+  SetAfterDrawHook(previousHook);
   if (result) ShowControlLines(window);
   return result;
 }
@@ -584,8 +583,7 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
   // Every other tool is dimmed while the lines are up; a redraw puts the lines back.
   DimPaletteTool(kMainToolPalette, -1, 1, 1);
   DimPaletteTool(kMainToolPalette, kEditTextControlsToolId, -1, 1);
-  const AfterDrawHook previousHook = gAfterDrawHook;
-  gAfterDrawHook = RedrawTextControlLinesHook;
+  const AfterDrawHook previousHook = SetAfterDrawHook(RedrawTextControlLinesHook);
   gControlLinesShown = false;
   gSkippedControlLine = gDraggedControlLine = -1;
   gShownControlCursor = -2;
@@ -653,7 +651,7 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     }
   }
   HideControlLines(window);
-  gAfterDrawHook = previousHook;
+  SetAfterDrawHook(previousHook);
   gControlLinesShown = false;
   DimPaletteTool(kMainToolPalette, kEditTextControlsToolId, 1, 1);
   DimPaletteTool(kMainToolPalette, -1, -1, 1);

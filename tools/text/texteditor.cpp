@@ -940,6 +940,8 @@ win32::INT_PTR PathTextOptionsProc(win32::HWND dialog, win32::UINT message, win3
   return RunOptionDialog(path::kDialog, dialog, message, wParam, lParam);
 }
 
+void InstallTextEditing() { gTextEditing.Install({.runTextEditor = RunTextEditor}); }
+
 std::int16_t RunTextEditor(std::int16_t window, std::int32_t object) {
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
   gEditor = EditorState{};

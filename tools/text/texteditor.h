@@ -17,6 +17,8 @@ struct TextStyleRuns;
 
 // 1 OK, 2 Cancel.
 std::int16_t RunTextEditor(std::int16_t window, std::int32_t object);
+// Installs the editor the text builder opens (text/textbuilder.h).
+void InstallTextEditing();
 
 // Items of dialog 2964 beyond those of its layout: the pop-up lists.
 constexpr std::int16_t kEditorFontPopup = 40;

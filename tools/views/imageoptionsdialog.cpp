@@ -302,7 +302,7 @@ void Confirm(DialogPtr dialog) {
       MoveWindow(w.window, static_cast<std::int16_t>(zoom.left), static_cast<std::int16_t>(zoom.top), 0);
       SizeWindow(w.window, static_cast<std::int16_t>(zoom.right - zoom.left),
                  static_cast<std::int16_t>(zoom.bottom - zoom.top), 1);
-      if (gSetWindowZoomRectHook) gSetWindowZoomRectHook(w.window);
+      if (auto fn = gWindowServices->setWindowZoomRect) fn(w.window);
       AdjustViewAfterResize(slot);
     } else {
       const Rect drawing = w.drawingRect;

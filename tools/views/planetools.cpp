@@ -74,7 +74,7 @@ bool MetricWindow(const WindowRecord& w) { return w.unitFormat && w.unitFormat->
 void MakeArbitraryPlaneActive(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   if (w.activePlane == 3 || w.activePlane == 7) return;
-  if (gSetStripIconStateHook) gSetStripIconStateHook(slot, kArbitraryPlaneIcon, 1);
+  if (auto fn = gWindowServices->setStripIconState) fn(slot, kArbitraryPlaneIcon, 1);
   w.activePlane = static_cast<std::int16_t>(w.activePlane >= 4 ? 7 : 3);
   RefreshCoordinatesPalette();
 }
@@ -302,7 +302,7 @@ void ActivateArbitraryPlane(std::int16_t slot) {
   SetProjectModified(&w);
   if (!w.arbitraryPlaneFlag) {
     w.arbitraryPlaneFlag = 1;
-    if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
+    if (auto fn = gMenuUpdates->updateViewMenuItems) fn();
   }
 }
 
@@ -443,8 +443,8 @@ void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_
   }
   InvalidateDrawingRect(w);
   if (plane != 3) {
-    if ((w.activePlane != 3 && w.activePlane != 7) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kArbitraryPlaneIcon, 1);
-    if ((w.activePlane >= 4) && gSetStripIconStateHook) gSetStripIconStateHook(slot, kOtherOrientationIcon, 0);
+    if ((w.activePlane != 3 && w.activePlane != 7) && gWindowServices->setStripIconState) gWindowServices->setStripIconState(slot, kArbitraryPlaneIcon, 1);
+    if ((w.activePlane >= 4) && gWindowServices->setStripIconState) gWindowServices->setStripIconState(slot, kOtherOrientationIcon, 0);
     w.activePlane = 3;
     SetPlaneDisplayFlags(w, 3);
     if (w.projectionKind & kPerspective) ResyncPerspectiveFromAngles(slot);

@@ -119,7 +119,7 @@ std::int16_t SplashDialogItems(DialogPtr dialog, EventRecord* event, std::int16_
     case updateEvt: {
       WindowPtr window = EventWindow(*event);
       if (window != dialog) {
-        if (gDoUpdateEventHook) gDoUpdateEventHook(window);
+        if (auto fn = gWindowServices->doUpdateEvent) fn(window);
         return 1;
       }
       GrafPtr saved = CurrentPort();

@@ -128,7 +128,7 @@ void EndViewsDialog(DialogPtr dialog, std::int16_t item) {
       if (w.window) {
         GrafPtr saved = CurrentPort();
         SetPort(w.window);
-        if (gUpdateViewMenuItemsHook) gUpdateViewMenuItemsHook();
+        if (auto fn = gMenuUpdates->updateViewMenuItems) fn();
         InvalidateWindowDrawing(gViews.slot);
         SetPort(saved);
       }

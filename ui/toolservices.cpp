@@ -1,0 +1,3 @@
+#include "ui/toolservices.h"
+
+UpwardInterface<ToolServices> gToolServices("ToolServices");
