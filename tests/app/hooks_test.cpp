@@ -3,6 +3,7 @@
 // tests watch. The slots are found in the sources (every function pointer, every table of
 // them and every upward interface, defined at namespace scope), so a new hook is checked from
 // the day it is written: the table below must say how it is set.
+#include "files/projectmaterials.h"
 #include "kernel/hooks.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,7 @@
 #include "ui/prompts.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
+#include "ui/toolservices.h"
 #include "views/displayhooks.h"
 #include "views/feedback.h"
 #include "views/previewpanes.h"
@@ -326,6 +328,23 @@ std::vector<Slot> Slots() {
       {KQ_INTERFACE(gObjectSnapping)},
       {KQ_INTERFACE(gRenderMemoryReleases)},
       {KQ_INTERFACE(gUndoReplayEvents)},
+      {KQ_INTERFACE(gDialogKit)},
+      {KQ_INTERFACE(gProgramServices)},
+      {KQ_INTERFACE(gListPaletteOwners)},
+      {KQ_INTERFACE(gMenuUpdates)},
+      {KQ_INTERFACE(gWindowServices)},
+      {KQ_INTERFACE(gProjectFileMaterials)},
+      {KQ_INTERFACE(gRenderMessages)},
+      {KQ_INTERFACE(gShaderDialogProcs)},
+      {KQ_INTERFACE(gRenderRegionTracking)},
+      {KQ_INTERFACE(gRoundingMeshGenerator)},
+      {KQ_INTERFACE(gSymbolsPaletteRoutines)},
+      {KQ_INTERFACE(gSymbolLevelDisplay)},
+      {KQ_INTERFACE(gTextEditing)},
+      {KQ_INTERFACE(gTextFieldKeys)},
+      {KQ_INTERFACE(gPreferencesFiles)},
+      {KQ_INTERFACE(gQueryRebuilds)},
+      {KQ_INTERFACE(gToolServices)},
       // The toolbox's.
       {KQ_SLOT(DrawingHooks)},
       {KQ_SLOT(gMinimisedIconCallback)},
