@@ -18,6 +18,7 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/macrotable.h"
+#include "model/objectattributes.h"
 #include "model/operationsettings.h"
 #include "model/toolsettings.h"
 #include "model/picklist.h"
@@ -922,6 +923,84 @@ TEST_F(OctreeRefused, ARayTraceWithoutItsOctreeIsToldAndComputedAgain) {
     ASSERT_TRUE(refusals::Fired()) << "the octree built without memory";
     EXPECT_EQ(OnlyThePicture(*this, before, Snapshot(road)), "") << where;
     WireFrame(*this);
+  }
+}
+
+// Paste over picked objects and Duplicate, with each allocation of their undo steps refused
+// in turn (a replaced object's attributes are written with its step): a step without its
+// memory gives the whole command up, the journal, the model and the selection as before,
+// told once; the journal never restarts for it.
+class JournalStepsRefused : public Sweep {};
+
+TEST_F(JournalStepsRefused, AStepWithoutItsMemoryGivesPasteAndDuplicateUpWhole) {
+  TwoBoxesGrouped(*this);
+  {
+    WindowRecord& w = Window();
+    const char* names[2] = {"Left", "Right"};
+    int k = 0;
+    for (std::int32_t i : Live()) {
+      ObjectRecord& o = w.project.objects[i];
+      ASSERT_EQ(SetObjectName(&o, &o.ring, kTagName, names[k++ % 2]), 0);
+    }
+  }
+  const Road road{};
+  struct Row {
+    const char* name;
+    void (*ready)(Sweep&);
+    char key;
+  };
+  // (A light duplicated and undone leaves its deleted copy in the list: the objects alone.)
+  for (const Row& row : {Row{"Paste", CopyAllWithALight, 'V'}, Row{"Duplicate", [](Sweep& s) { s.Ctrl('A'); }, 'D'}}) {
+    SCOPED_TRACE(row.name);
+    // Once whole first: the colours a paste gives the window stay after its Undo.
+    State before, done;
+    for (int pass = 0; pass < 2; ++pass) {
+      row.ready(*this);
+      Pump();
+      before = Snapshot(road);
+      BeginRun();
+      Ctrl(row.key);
+      ASSERT_EQ(EndRun(), "");
+      done = Snapshot(road);
+      ASSERT_NE(done.newest, before.newest) << "journalled";
+      UndoRoad();
+    }
+    int givenUp = 0, attributes = 0;
+    // Every third: the allocations of one object's step come in runs of a few alike.
+    long k = 1;
+    for (; k < 400; k += 3) {
+      SCOPED_TRACE(k);
+      row.ready(*this);
+      Pump();
+      {
+        const State again = Snapshot(road);
+        ASSERT_EQ(again.Differences(before), "") << PartsDiffering(again.project, before.project);
+      }
+      BeginRun();
+      refusals::ArmWithin(reinterpret_cast<const void*>(&RecordUndoStepWithinMemory), "RecordUndoStepWithinMemory",
+                          refusals::kAll, true, k);
+      Ctrl(row.key);
+      refusals::Disarm();
+      if (!refusals::Fired()) break;
+      const std::string where = refusals::Where();
+      EXPECT_EQ(EndRun(), "") << where;
+      const State after = Snapshot(road);
+      EXPECT_TRUE(FileAlerts().empty()) << "the journal restarted\n" << where;
+      if (after.Differences(done, false, true, true).empty()) {
+        EXPECT_TRUE(MemoryAlerts().empty()) << where;
+      } else {
+        ++givenUp;
+        attributes += where.find("WriteAttributeStore") != std::string::npos;
+        EXPECT_EQ(after.Differences(before), "") << where;
+        EXPECT_EQ(MemoryAlerts().size(), 1u) << where;
+      }
+      UndoRoad();
+    }
+    std::printf("%s: about %ld allocations within its steps, %d refused gave it up\n", row.name, k - 1, givenUp);
+    if (row.key == 'V') {
+      EXPECT_GE(givenUp, 1);
+      EXPECT_GE(attributes, 1) << "a replaced object's attributes refused";
+    }
   }
 }
 
