@@ -252,7 +252,7 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
     RestoreReferencePlanes(kSlot, code);
     return made;
   };
-  int grownRefused = 0;
+  int grownRefused = 0, backupRefused = 0;
   for (long n = 1; n <= 400; ++n) {
     SCOPED_TRACE(n);
     RecordedAlerts().clear();
@@ -266,7 +266,10 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
       EXPECT_GT(object(box).lastFace, 5) << "the opening was cut";
       break;
     }
-    if (made == box) {  // a block it does without: the opening was cut all the same
+    const std::string where = refusals::Where();
+    backupRefused += where.find("SaveObjectBackup") != std::string::npos;
+    if (made == box) {  // a block it does without: the opening was cut all the same, untold
+      EXPECT_TRUE(MemoryAlerts().empty()) << "told of a refusal, then cut all the same\n" << where;
       UndoBackTo(journal);
       ClearPickList(kSlot, picks(), 1);
       EXPECT_EQ(Model(), before);
@@ -280,6 +283,7 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
     EXPECT_EQ(*window().journalNewest, journal);
   }
   EXPECT_GE(grownRefused, 1) << "the buffer's growth was refused";
+  EXPECT_GE(backupRefused, 1) << "the object's backup refused";
 }
 
 }  // namespace
