@@ -162,6 +162,7 @@ std::string Where() {
   return out;
 }
 long Seen() { return gSeen; }
+long SeenWithin() { return gWithinSeen; }
 bool Fired() { return gFired; }
 long RefusedAt() { return gRefuseAt; }
 

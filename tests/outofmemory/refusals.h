@@ -22,6 +22,8 @@ void ArmWithin(const void* entry, const char* name, unsigned kinds = kAll, bool 
 void Disarm();
 // The allocations counted since Arm.
 long Seen();
+// The allocations made within ArmWithin's function since it was armed (up to the refused one).
+long SeenWithin();
 // Whether the refusal happened.
 bool Fired();
 // The allocation refused: the one asked for, or a later one when allocations of the

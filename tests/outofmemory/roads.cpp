@@ -27,9 +27,11 @@
 #include "model/undonames.h"
 #include "model/windowupdates.h"
 #include "model/windows.h"
+#include "shell/menubar.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
 #include "toolbox/files.h"
+#include "toolbox/menus.h"
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
@@ -1001,6 +1003,88 @@ TEST_F(JournalStepsRefused, AStepWithoutItsMemoryGivesPasteAndDuplicateUpWhole) 
       EXPECT_GE(givenUp, 1);
       EXPECT_GE(attributes, 1) << "a replaced object's attributes refused";
     }
+  }
+}
+
+// The titles of the menu bar, and the items of the one titled `title`, as the user sees them.
+std::string MenuBarText(const std::string& title) {
+  refusals::Pause pause;
+  std::string out;
+  win32::HMENU bar = win32::GetMenu(gFrameWindow);
+  for (int i = 0; bar && i < win32::GetMenuItemCount(bar); ++i) {
+    char text[128] = {};
+    win32::GetMenuStringA(bar, static_cast<win32::UINT>(i), text, sizeof text, win32::MF_BYPOSITION);
+    out += std::string(text) + "|";
+    if (std::string(text) != title) continue;
+    win32::HMENU menu = win32::GetSubMenu(bar, i);
+    out += "{";
+    for (int k = 0; menu && k < win32::GetMenuItemCount(menu); ++k) {
+      char item[128] = {};
+      win32::GetMenuStringA(menu, static_cast<win32::UINT>(k), item, sizeof item, win32::MF_BYPOSITION);
+      out += std::string(item) + ";";
+    }
+    out += "}";
+  }
+  return out;
+}
+
+// A menu the program makes again while the user works (the Palettes menu for the window
+// made current, the Heights menu after its list is edited), with each allocation of its
+// making refused in turn: the menu bar keeps the old menu, and the user is told once.
+class MenuRebuildRefused : public Sweep {};
+
+TEST_F(MenuRebuildRefused, TheOldMenuStaysInTheBarAndTheUserIsToldOnce) {
+  TwoBoxes(*this);
+  struct Row {
+    const char* name;
+    const void* rebuild;
+    const char* symbol;
+    const char* title;
+    std::function<void(Sweep&)> road;
+  };
+  const Row rows[] = {
+      // (Made when the current window's kind changes, which a model window alone never
+      // does: the menus set for a model window that becomes current.)
+      {"a model window's menus", reinterpret_cast<const void*>(&RebuildPalettesMenu), "RebuildPalettesMenu",
+       "&Palettes", [](Sweep&) {
+         refusals::Resume counted;
+         SetModelingMenuItems();
+       }},
+      {"Heights > Edit Menu..., OK", reinterpret_cast<const void*>(&RebuildHeightsMenu), "RebuildHeightsMenu", "&Heights",
+       [](Sweep& s) {
+         s.Dialogs([&] { s.Menu("Heights", {CountMItems(gMenuHandles[kHeightsMenuIndex])}); }, {{2923, ok}});
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string before = MenuBarText(row.title);
+    ASSERT_NE(before.find(std::string(row.title) + "|{"), std::string::npos) << before;
+    // The allocations of the menu's making, counted; the first ones (the menu loaded and
+    // filled) refused in turn, then a few spread over its installing.
+    refusals::ArmWithin(row.rebuild, row.symbol, refusals::kAll, true, 1L << 30);
+    row.road(*this);
+    refusals::Disarm();
+    const long made = refusals::SeenWithin();
+    ASSERT_GT(made, 10);
+    std::vector<long> ks;
+    for (long k = 1; k <= 8; ++k) ks.push_back(k);
+    for (long k = 9; k <= made; k += std::max(1L, made / 5)) ks.push_back(k);
+    int refused = 0;
+    for (long k : ks) {
+      SCOPED_TRACE(k);
+      BeginRun();
+      refusals::ArmWithin(row.rebuild, row.symbol, refusals::kAll, true, k);
+      row.road(*this);
+      refusals::Disarm();
+      const bool fired = refusals::Fired();
+      const std::string where = refusals::Where();
+      EXPECT_EQ(EndRun(), "") << where;
+      EXPECT_EQ(MenuBarText(row.title), before) << where;
+      EXPECT_EQ(MemoryAlerts().size(), fired ? 1u : 0u) << where;
+      refused += fired;
+    }
+    std::printf("%s: %d of the %ld allocations of the menu's making refused\n", row.name, refused, made);
+    EXPECT_GE(refused, 2) << "the menu's making refused";
   }
 }
 
