@@ -147,7 +147,8 @@ void RegisterFileTypes() {
   gFileFormatMenu = GetMenu(kFileFormatMenuId);
   if (!gFileFormatMenu) FatalError(-1, -1);
   // Hidden pop-ups are kept by the frame window; without one (tests) it is not registered.
-  if (gFrameWindow) InsertMenu(gFileFormatMenu, -1);
+  // A start without the menu's record ends, as one without the menu does.
+  if (gFrameWindow && InsertMenu(gFileFormatMenu, -1) != 0) FatalError(-1, memFullErr);
   for (std::int32_t i = 1; i <= gLastFileTypeRow; ++i) {
     if (gFileTypeRows[i].hidden) continue;
     unsigned char item[32];

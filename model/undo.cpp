@@ -3,6 +3,7 @@
 #include "model/undo.h"
 
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "base/busy.h"
@@ -83,7 +84,8 @@ std::int16_t WritePayload(std::int16_t window, const UndoStepHeader& h, const st
 }
 
 std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t argument, FileStreamRecord* journal,
-                        std::int32_t* end, std::int32_t* newest, const std::int32_t* list, std::int32_t count) {
+                        std::int32_t* end, std::int32_t* newest, const std::int32_t* list, std::int32_t count,
+                        bool memoryThrows) {
   if (!ValidWindow(window) || !journal || !journal->stream || !end || !newest) return 0;
   WindowRecord& w = gWindowRecords[window];
   if (!w.project.lastObject || !w.undoNames || !KnownStepType(type)) return 0;
@@ -142,27 +144,40 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
   std::int16_t err = Seek(stream, *end < 0 ? 0 : *end);
   std::int32_t position = err ? -1 : Tell(stream);
   if (!err && position < 0) err = ioErr;
-  if (!err) {
-    *newest = position;
-    if (journal == w.journal) {
-      EnableEditItem(kEditUndo, true);
-      EnableEditItem(kEditReplay, true);
+  // Memory refused while the step is written leaves the journal as it was: the bytes
+  // past its end are written over by the next step.
+  const std::int32_t newestBefore = *newest;
+  try {
+    if (!err) {
+      *newest = position;
+      std::uint8_t bytes[kUndoStepHeaderSize];
+      EncodeUndoStepHeader(&h, bytes);
+      err = TransferItems(WriteStream, stream, bytes, 1, sizeof bytes);
     }
-    std::uint8_t bytes[kUndoStepHeaderSize];
-    EncodeUndoStepHeader(&h, bytes);
-    err = TransferItems(WriteStream, stream, bytes, 1, sizeof bytes);
+    if (!err) err = WritePayload(window, h, objects, stream);
+  } catch (const std::bad_alloc&) {
+    *newest = newestBefore;
+    SpinBusyCursor(1);
+    throw;
   }
-  if (!err) err = WritePayload(window, h, objects, stream);
   // Success is the transfer counts and the stream's error indicator, never errno.
   if (!err && std::ferror(stream)) err = StreamErrorCode(stream);
   std::int32_t after = err ? -1 : Tell(stream);
   if (!err && after < 0) err = ioErr;
   SpinBusyCursor(1);
+  if (err == memFullErr && memoryThrows) {
+    *newest = newestBefore;
+    throw std::bad_alloc();
+  }
   if (err) {
     ReportJournalError(window, journal, err);
     return 0;
   }
   *end = after;
+  if (journal == w.journal) {
+    EnableEditItem(kEditUndo, true);
+    EnableEditItem(kEditReplay, true);
+  }
   CheckDiskSpace();
   return 1;
 }
@@ -172,7 +187,13 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
 std::int16_t RecordUndoStep(std::int16_t window, std::uint8_t type, std::int32_t argument) {
   if (!ValidWindow(window)) return 0;
   WindowRecord& w = gWindowRecords[window];
-  return RecordInto(window, type, argument, w.journal, w.journalEnd, w.journalNewest, nullptr, 0);
+  return RecordInto(window, type, argument, w.journal, w.journalEnd, w.journalNewest, nullptr, 0, false);
+}
+
+std::int16_t RecordUndoStepWithinMemory(std::int16_t window, std::uint8_t type, std::int32_t argument) {
+  if (!ValidWindow(window)) return 0;
+  WindowRecord& w = gWindowRecords[window];
+  return RecordInto(window, type, argument, w.journal, w.journalEnd, w.journalNewest, nullptr, 0, true);
 }
 
 bool JournalTakesSteps(std::int16_t window) {
@@ -188,7 +209,7 @@ bool JournalStep(std::int16_t window, std::uint8_t type, std::int32_t argument) 
 std::int16_t RecordUndoStepInJournal(std::int16_t window, std::uint8_t type, std::int32_t argument,
                                      FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                                      const std::int32_t* objects, std::int32_t count) {
-  return RecordInto(window, type, argument, journal, end, newest, objects, count);
+  return RecordInto(window, type, argument, journal, end, newest, objects, count, false);
 }
 
 std::int16_t WriteRedoStepHeader(UndoStepHeader* header, std::int32_t argument, std::int32_t second) {

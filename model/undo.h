@@ -93,6 +93,11 @@ std::int16_t InitWindowJournal(std::int16_t slot);
 void FreeWindowJournal(std::int16_t slot);
 
 std::int16_t RecordUndoStep(std::int16_t window, std::uint8_t type, std::int32_t argument);
+// The same, for an operation that is given up whole when memory runs out: a step whose
+// memory is refused leaves the journal as it was and throws std::bad_alloc for the step's
+// guard (which undoes back to its mark and tells it once), where RecordUndoStep would
+// restart the journal and lose every step before it.
+std::int16_t RecordUndoStepWithinMemory(std::int16_t window, std::uint8_t type, std::int32_t argument);
 // Whether the window's journal takes steps (it has its file; one given up takes none).
 bool JournalTakesSteps(std::int16_t window);
 // The step recorded before a change that must be undoable: false only when the journal

@@ -73,6 +73,26 @@ void AfterSteps(std::int16_t slot, std::int32_t steps, std::int32_t endBefore) {
   }
 }
 
+// The group nodes a paste or a duplicate made, let go when it is given up (the objects'
+// own nodes among them: their steps undone find them gone and leave them).
+void DropNodesAfter(std::int16_t slot, std::int32_t lastNode) {
+  ProjectModel& p = gWindowRecords[slot].project;
+  for (std::int32_t n = p.lastGroupNode ? *p.lastGroupNode : -1; n > lastNode; --n) {
+    if (p.groupNodes[n].kind != kNodeFree) RemoveGroupNode(p.groupNodes, n);
+    if (n == *p.lastGroupNode && p.groupNodes[n].kind == kNodeFree) --*p.lastGroupNode;
+  }
+}
+
+// A step of a paste or a duplicate: memory refused for it gives the whole command up (the
+// step's guard undoes the steps before it); a journal that restarted for another error
+// holds none of the steps counted so far.
+void CountStep(std::int16_t slot, std::uint8_t type, std::int32_t argument, std::int32_t* steps) {
+  if (RecordUndoStepWithinMemory(slot, type, argument))
+    ++*steps;
+  else if (JournalEnd(slot) == 0)
+    *steps = 0;
+}
+
 bool PickHasObjects(const PickList* list) {
   for (std::int16_t i = 0; list && i <= list->last; ++i)
     if (IsObjectPick(list->entries[i].kind) || list->entries[i].kind == kPickGroup) return true;
@@ -231,7 +251,7 @@ void PasteClipboard(std::int16_t slot) {
     if (IsModel(slot) && ProjectHasObjects(kClipboardSlot)) {
       std::vector<std::int32_t> replaced = PickedObjectList(slot);
       if (!replaced.empty()) {
-        if (RecordUndoStep(slot, kStepPickedRemoved, 0)) ++steps;
+        CountStep(slot, kStepPickedRemoved, 0, &steps);
         DeleteObjects(slot, replaced, 1);
       }
       ClearPickList(slot, gWindowRecords[slot].pickList, 0);
@@ -256,7 +276,7 @@ void PasteClipboard(std::int16_t slot) {
         WindowRecord& w = gWindowRecords[slot];
         for (std::int32_t o = lastObject + 1; o <= *w.project.lastObject; ++o) {
           if (!ObjectSlotInUse(&w.project.objects[o])) continue;
-          if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
+          CountStep(slot, kStepCreated, o, &steps);
           std::int16_t index = -1;
           AddToPickList(slot, w.pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
           DrawNewObjectInViews(slot, o);
@@ -283,7 +303,7 @@ void PasteClipboard(std::int16_t slot) {
       }
       NamedList* lights = gWindowRecords[slot].lights;
       if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
-        if (RecordUndoStep(slot, kStepLights, 0)) ++steps;
+        CountStep(slot, kStepLights, 0, &steps);
         InvalidateLightsInViews(slot);
         const std::int16_t lastLight = lights->lastIndex;
         if (AppendNamedListItems(clip.lights, lights, nullptr) != 0) {
@@ -308,11 +328,7 @@ void PasteClipboard(std::int16_t slot) {
       }
     }
   } catch (const std::bad_alloc&) {
-    ProjectModel& p = gWindowRecords[slot].project;
-    for (std::int32_t n = p.lastGroupNode ? *p.lastGroupNode : -1; n > lastNode; --n) {
-      if (p.groupNodes[n].kind != kNodeFree) RemoveGroupNode(p.groupNodes, n);
-      if (n == *p.lastGroupNode && p.groupNodes[n].kind == kNodeFree) --*p.lastGroupNode;
-    }
+    DropNodesAfter(slot, lastNode);
     DropNamedItemsAfter(styles, lastStyle);
     if (colors && keptColors) {
       *colors = *keptColors;
@@ -364,20 +380,23 @@ void DuplicateSelection(std::int16_t slot) {
         if (ObjectSlotInUse(&p.objects[o])) DeleteObjects(slot, {o}, 1);
         --*p.lastObject;
       }
-      for (std::int32_t n = *p.lastGroupNode; n > lastNode; --n) {
-        if (p.groupNodes[n].kind != kNodeFree) RemoveGroupNode(p.groupNodes, n);
-        if (n == *p.lastGroupNode && p.groupNodes[n].kind == kNodeFree) --*p.lastGroupNode;
-      }
+      DropNodesAfter(slot, lastNode);
       throw std::bad_alloc();
     }
     ClearPickList(slot, gWindowRecords[slot].pickList, 1);
-    for (std::int32_t o = lastObject + 1; o <= *gWindowRecords[slot].project.lastObject; ++o) {
-      if (!ObjectSlotInUse(&gWindowRecords[slot].project.objects[o])) continue;
-      TransformObject(slot, o, &move, 0, 0);
-      if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
-      std::int16_t index = -1;
-      AddToPickList(slot, gWindowRecords[slot].pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
-      DrawNewObjectInViews(slot, o);
+    try {
+      for (std::int32_t o = lastObject + 1; o <= *gWindowRecords[slot].project.lastObject; ++o) {
+        if (!ObjectSlotInUse(&gWindowRecords[slot].project.objects[o])) continue;
+        TransformObject(slot, o, &move, 0, 0);
+        CountStep(slot, kStepCreated, o, &steps);
+        std::int16_t index = -1;
+        AddToPickList(slot, gWindowRecords[slot].pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
+        DrawNewObjectInViews(slot, o);
+      }
+    } catch (const std::bad_alloc&) {
+      // Given up whole: the step's guard undoes the copies' steps and takes the rest away.
+      DropNodesAfter(slot, lastNode);
+      throw;
     }
     DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);
     gClipboardSource = slot;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -128,14 +129,49 @@ void HangSubmenu(MenuHandle menu, std::int16_t item, std::int16_t submenu) {
   SetItemMark(menu, item, submenu);
 }
 
-// Removes a bar menu and loads it again from its resource; the handle is returned.
-MenuHandle ReloadMenu(int index, std::int16_t id) {
-  if (gMenuHandles[index]) {
-    DeleteMenu(id);
-    DisposeMenu(gMenuHandles[index]);
+// A bar menu loaded again from its resource and filled, made whole before the old one
+// leaves the bar: memory refused on the way leaves the old one there and is told once.
+// False then.
+template <class Fill>
+bool ReplaceBarMenu(int index, std::int16_t id, std::int16_t before, Fill fill) {
+  MenuHandle old = gMenuHandles[index];
+  MenuHandle menu = GetMenu(id);
+  bool made = menu != nullptr;
+  if (made) {
+    try {
+      fill(menu);
+    } catch (const std::bad_alloc&) {
+      made = false;
+    }
   }
-  gMenuHandles[index] = GetMenu(id);
-  return gMenuHandles[index];
+  if (made) {
+    if (old) DeleteMenu(id);
+    std::int16_t err = memFullErr;
+    try {
+      err = InsertMenu(menu, before);
+    } catch (const std::bad_alloc&) {
+      DeleteMenu(id);  // installed part-way: its record and title go
+    }
+    if (err == 0) {
+      if (old) DisposeMenu(old);
+      gMenuHandles[index] = menu;
+      return true;
+    }
+    // The new one could not be installed: the old one goes back in its place.
+    try {
+      if (old) InsertMenu(old, before);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (menu) DisposeMenu(menu);
+  ReportMemoryError(-1, 0);
+  return false;
+}
+
+// Start-up: a menu of the bar that cannot be installed ends the program, as one that
+// cannot be loaded does.
+void InstallAtStart(MenuHandle menu, std::int16_t before) {
+  if (!menu || InsertMenu(menu, before) != 0) FatalError(-1, memFullErr);
 }
 
 }  // namespace
@@ -146,7 +182,7 @@ void SetUpMenuBar() {
                                                 kViewMenu,     kDisplayMenu,  kOptionsMenu, kPalettesMenu};
   for (int i = 0; i < 8; ++i) {
     gMenuHandles[i] = GetMenu(kBarMenus[i]);
-    if (gMenuHandles[i]) InsertMenu(gMenuHandles[i], 0);
+    InstallAtStart(gMenuHandles[i], 0);
   }
   static constexpr struct {
     int index;
@@ -158,7 +194,7 @@ void SetUpMenuBar() {
                     {kAttributesMenuIndex, kAttributesMenu}};
   for (const auto& s : kSubmenus) {
     gMenuHandles[s.index] = GetMenu(s.id);
-    if (gMenuHandles[s.index]) InsertMenu(gMenuHandles[s.index], -1);
+    InstallAtStart(gMenuHandles[s.index], -1);
   }
   HangSubmenu(gMenuHandles[kViewMenuIndex], 14, kProjectionsMenu);
   HangSubmenu(gMenuHandles[kOptionsMenuIndex], 14, kSymbolsMenu);
@@ -255,25 +291,29 @@ void SetModelingMenuItems() {
 }
 
 void RebuildPalettesMenu(std::int16_t kind) {
-  MenuHandle menu = ReloadMenu(kPalettesMenuIndex, kPalettesMenu);
-  gPalettesMenuCount = 0;
-  if (!menu) return;
   // Which floating palette each position shows, by window kind (-1 none).
   static constexpr std::int16_t kModel[15] = {-1, 1, -1, 6, 11, -1, -1, 4, 7, 9, 2, 12, 10, 8, -1};
   static constexpr std::int16_t kSecond[15] = {3, 1, 5, 6, -1, -1, -1, -1, -1, -1, 2, -1, 10, 8, -1};
   static constexpr std::int16_t kOther[15] = {-1, 1, -1, 6, -1, -1, -1, -1, -1, -1, 2, -1, 10, 8, -1};
   const std::int16_t* table = kind == kModelWindowKind ? kModel : kind == kSecondWindowKind ? kSecond : kOther;
-  for (int position = 0; position < 15; ++position) {
-    std::int16_t palette = table[position];
-    if (palette < 0) continue;
-    unsigned char name[256];
-    GetFloatingPaletteName(palette, name);
-    AppendTextItem(menu, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
-    gPalettesMenuPalettes[gPalettesMenuCount++] = palette;
-  }
-  AppendSeparator(menu);
-  AppendTextItem(menu, ListText(1024, gPalettesHidden ? 19 : 18));
-  InsertMenu(menu, 0);
+  std::int16_t palettes[15];
+  std::int16_t count = 0;
+  const bool replaced = ReplaceBarMenu(kPalettesMenuIndex, kPalettesMenu, 0, [&](MenuHandle menu) {
+    for (int position = 0; position < 15; ++position) {
+      std::int16_t palette = table[position];
+      if (palette < 0) continue;
+      unsigned char name[256];
+      GetFloatingPaletteName(palette, name);
+      AppendTextItem(menu, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+      palettes[count++] = palette;
+    }
+    AppendSeparator(menu);
+    AppendTextItem(menu, ListText(1024, gPalettesHidden ? 19 : 18));
+  });
+  // Refused, the menu in the bar keeps the palettes it lists.
+  if (!replaced) return;
+  std::copy(palettes, palettes + count, gPalettesMenuPalettes);
+  gPalettesMenuCount = count;
   UpdatePalettesMenuChecks();
 }
 
@@ -414,10 +454,16 @@ std::int16_t ShownHeightsLast(const HeightList& list) {
   return list.last < kMaxHeightsInMenu ? list.last : static_cast<std::int16_t>(kMaxHeightsInMenu - 1);
 }
 
+static void FillHeightsMenu(MenuHandle menu);
+
 void RebuildHeightsMenu() {
   if (!gMenuHandles[kHeightsMenuIndex]) return;
-  MenuHandle menu = ReloadMenu(kHeightsMenuIndex, kHeightsMenu);
-  if (!menu) return;
+  if (!ReplaceBarMenu(kHeightsMenuIndex, kHeightsMenu, kViewMenu, FillHeightsMenu)) return;
+  if (gCurrentWindowKind == kSecondWindowKind) DisableItem(gMenuHandles[kHeightsMenuIndex], 0);
+}
+
+// The menu's heights of the current unit system, the current one checked.
+static void FillHeightsMenu(MenuHandle menu) {
   const HeightList& list = gHeightLists[CurrentIsMetric() ? 1 : 0];
   const std::int16_t n = ShownHeightsLast(list);
   if (n >= 0) {
@@ -443,8 +489,6 @@ void RebuildHeightsMenu() {
       CheckItem(menu, checked, true);
     }
   }
-  InsertMenu(menu, kViewMenu);
-  if (gCurrentWindowKind == kSecondWindowKind) DisableItem(menu, 0);
 }
 
 void UpdateDisplayScaleItems(std::int16_t window) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/faceplane.h"
+#include "model/objectattributes.h"
 #include "model/planes.h"
 #include "model/undo.h"
 #include "shell/tooldispatch.h"
@@ -217,6 +218,43 @@ TEST_F(OutOfMemory, TriangulationAndSectionTellAFailedListByTheMemoryAlert) {
   }
 }
 
+// Extrude, Converge and the 3D enclosure of a picked square that has a name: its
+// attributes are copied to what is made of it, and when that copy finds no memory nothing
+// is made, the user is told once, and the model and its journal are as they were.
+TEST_F(OutOfMemory, AGeneratedObjectWhoseAttributesCannotBeCopiedIsNotMade) {
+  const std::int32_t source = DrawShape({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, true);
+  ASSERT_EQ(SetObjectName(&object(source), &object(source).ring, kTagName, "Plate"), 0);
+  ProjectAll();
+  const std::vector<std::vector<double>> before = Model();
+  const std::int32_t journal = *window().journalNewest;
+  for (std::int16_t tool : {210, 211, 215}) {
+    SCOPED_TRACE(tool);
+    SelectTool(tool);
+    Prepick(kPickObject, source, -1);
+    RecordedAlerts().clear();
+    RecordedErrors().clear();
+    refusals::ArmWithin(reinterpret_cast<const void*>(&CopyObjectAttributes), "CopyObjectAttributes");
+    DispatchToolClick(Pixel({5, 5, 0}));
+    const bool fired = refusals::Fired();
+    refusals::Disarm();
+    ASSERT_TRUE(fired) << "the name copied without memory";
+    EXPECT_EQ(Model(), before) << "nothing made";
+    EXPECT_EQ(MemoryAlerts().size(), 1u) << "told once";
+    EXPECT_EQ(Errors(), std::vector<int>{}) << "nothing but the alert";
+    EXPECT_EQ(*window().journalNewest, journal);
+    UndoBackTo(journal);
+    ClearPickList(kSlot, picks(), 1);
+    // Without the refusal the same click makes it.
+    SelectTool(tool);
+    Prepick(kPickObject, source, -1);
+    DispatchToolClick(Pixel({5, 5, 0}));
+    ASSERT_EQ(Model().size(), before.size() + 1) << "made whole";
+    UndoBackTo(journal);
+    ClearPickList(kSlot, picks(), 1);
+    EXPECT_EQ(Model(), before);
+  }
+}
+
 // An opening through a box whose far face has more corners than the polygon buffer
 // holds at first: the buffer must grow there. Refused, the opening stops with the
 // memory alert alone, not with "no face opposite", and the box is as it was.
@@ -252,7 +290,7 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
     RestoreReferencePlanes(kSlot, code);
     return made;
   };
-  int grownRefused = 0;
+  int grownRefused = 0, backupRefused = 0;
   for (long n = 1; n <= 400; ++n) {
     SCOPED_TRACE(n);
     RecordedAlerts().clear();
@@ -266,7 +304,10 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
       EXPECT_GT(object(box).lastFace, 5) << "the opening was cut";
       break;
     }
-    if (made == box) {  // a block it does without: the opening was cut all the same
+    const std::string where = refusals::Where();
+    backupRefused += where.find("SaveObjectBackup") != std::string::npos;
+    if (made == box) {  // a block it does without: the opening was cut all the same, untold
+      EXPECT_TRUE(MemoryAlerts().empty()) << "told of a refusal, then cut all the same\n" << where;
       UndoBackTo(journal);
       ClearPickList(kSlot, picks(), 1);
       EXPECT_EQ(Model(), before);
@@ -280,6 +321,7 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
     EXPECT_EQ(*window().journalNewest, journal);
   }
   EXPECT_GE(grownRefused, 1) << "the buffer's growth was refused";
+  EXPECT_GE(backupRefused, 1) << "the object's backup refused";
 }
 
 }  // namespace

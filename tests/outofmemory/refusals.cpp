@@ -27,6 +27,7 @@ int gWhereDepth = 0;
 bool gFired = false;
 const char* gWithinEntry = nullptr;  // ArmWithin's function, or none
 const char* gWithinName = nullptr;
+long gWithinNth = 1, gWithinSeen = 0;  // which allocation within it is refused, and those seen
 
 // Whether the allocation being made is within ArmWithin's function: a return address a
 // little past its entry, confirmed by the symbolizer (each address asked once).
@@ -99,7 +100,7 @@ bool Take(unsigned kind) {
     gPaused = true;
     const bool within = WithinFunction();
     gPaused = false;
-    if (!within) return false;
+    if (!within || ++gWithinSeen < gWithinNth) return false;
     gRefuseAt = gSeen;
   }
   if (gSeen != gRefuseAt) return false;
@@ -132,10 +133,12 @@ void Arm(long refuseAt, unsigned kinds, bool paused) {
   gArmed = true;
 }
 
-void ArmWithin(const void* entry, const char* name, unsigned kinds, bool paused) {
+void ArmWithin(const void* entry, const char* name, unsigned kinds, bool paused, long nth) {
   Arm(0, kinds, paused);
   gWithinEntry = static_cast<const char*>(entry);
   gWithinName = name;
+  gWithinNth = nth;
+  gWithinSeen = 0;
 }
 
 void Disarm() { gArmed = false; }
@@ -159,6 +162,7 @@ std::string Where() {
   return out;
 }
 long Seen() { return gSeen; }
+long SeenWithin() { return gWithinSeen; }
 bool Fired() { return gFired; }
 long RefusedAt() { return gRefuseAt; }
 

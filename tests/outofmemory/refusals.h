@@ -15,12 +15,15 @@ enum Kinds : unsigned { kNew = 1, kBlocks = 2, kAll = kNew | kBlocks };
 void Arm(long refuseAt, unsigned kinds = kAll, bool paused = false);
 // The first allocation made within the function whose code begins at `entry` (`name`: how
 // the symbolizer names it, its start is enough) is refused, whatever its count: a refusal
-// that the order of the program's earlier work moves is reached directly.
-void ArmWithin(const void* entry, const char* name, unsigned kinds = kAll, bool paused = false);
+// that the order of the program's earlier work moves is reached directly. `nth`: the nth
+// allocation made within it instead of the first.
+void ArmWithin(const void* entry, const char* name, unsigned kinds = kAll, bool paused = false, long nth = 1);
 // Counting stops; nothing more is refused.
 void Disarm();
 // The allocations counted since Arm.
 long Seen();
+// The allocations made within ArmWithin's function since it was armed (up to the refused one).
+long SeenWithin();
 // Whether the refusal happened.
 bool Fired();
 // The allocation refused: the one asked for, or a later one when allocations of the

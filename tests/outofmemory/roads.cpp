@@ -18,6 +18,7 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/macrotable.h"
+#include "model/objectattributes.h"
 #include "model/operationsettings.h"
 #include "model/toolsettings.h"
 #include "model/picklist.h"
@@ -26,9 +27,11 @@
 #include "model/undonames.h"
 #include "model/windowupdates.h"
 #include "model/windows.h"
+#include "shell/menubar.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
 #include "toolbox/files.h"
+#include "toolbox/menus.h"
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
@@ -922,6 +925,166 @@ TEST_F(OctreeRefused, ARayTraceWithoutItsOctreeIsToldAndComputedAgain) {
     ASSERT_TRUE(refusals::Fired()) << "the octree built without memory";
     EXPECT_EQ(OnlyThePicture(*this, before, Snapshot(road)), "") << where;
     WireFrame(*this);
+  }
+}
+
+// Paste over picked objects and Duplicate, with each allocation of their undo steps refused
+// in turn (a replaced object's attributes are written with its step): a step without its
+// memory gives the whole command up, the journal, the model and the selection as before,
+// told once; the journal never restarts for it.
+class JournalStepsRefused : public Sweep {};
+
+TEST_F(JournalStepsRefused, AStepWithoutItsMemoryGivesPasteAndDuplicateUpWhole) {
+  TwoBoxesGrouped(*this);
+  {
+    WindowRecord& w = Window();
+    const char* names[2] = {"Left", "Right"};
+    int k = 0;
+    for (std::int32_t i : Live()) {
+      ObjectRecord& o = w.project.objects[i];
+      ASSERT_EQ(SetObjectName(&o, &o.ring, kTagName, names[k++ % 2]), 0);
+    }
+  }
+  const Road road{};
+  struct Row {
+    const char* name;
+    void (*ready)(Sweep&);
+    char key;
+  };
+  // (A light duplicated and undone leaves its deleted copy in the list: the objects alone.)
+  for (const Row& row : {Row{"Paste", CopyAllWithALight, 'V'}, Row{"Duplicate", [](Sweep& s) { s.Ctrl('A'); }, 'D'}}) {
+    SCOPED_TRACE(row.name);
+    // Once whole first: the colours a paste gives the window stay after its Undo.
+    State before, done;
+    for (int pass = 0; pass < 2; ++pass) {
+      row.ready(*this);
+      Pump();
+      before = Snapshot(road);
+      BeginRun();
+      Ctrl(row.key);
+      ASSERT_EQ(EndRun(), "");
+      done = Snapshot(road);
+      ASSERT_NE(done.newest, before.newest) << "journalled";
+      UndoRoad();
+    }
+    int givenUp = 0, attributes = 0;
+    // Every third: the allocations of one object's step come in runs of a few alike.
+    long k = 1;
+    for (; k < 400; k += 3) {
+      SCOPED_TRACE(k);
+      row.ready(*this);
+      Pump();
+      {
+        const State again = Snapshot(road);
+        ASSERT_EQ(again.Differences(before), "") << PartsDiffering(again.project, before.project);
+      }
+      BeginRun();
+      refusals::ArmWithin(reinterpret_cast<const void*>(&RecordUndoStepWithinMemory), "RecordUndoStepWithinMemory",
+                          refusals::kAll, true, k);
+      Ctrl(row.key);
+      refusals::Disarm();
+      if (!refusals::Fired()) break;
+      const std::string where = refusals::Where();
+      EXPECT_EQ(EndRun(), "") << where;
+      const State after = Snapshot(road);
+      EXPECT_TRUE(FileAlerts().empty()) << "the journal restarted\n" << where;
+      if (after.Differences(done, false, true, true).empty()) {
+        EXPECT_TRUE(MemoryAlerts().empty()) << where;
+      } else {
+        ++givenUp;
+        attributes += where.find("WriteAttributeStore") != std::string::npos;
+        EXPECT_EQ(after.Differences(before), "") << where;
+        EXPECT_EQ(MemoryAlerts().size(), 1u) << where;
+      }
+      UndoRoad();
+    }
+    std::printf("%s: about %ld allocations within its steps, %d refused gave it up\n", row.name, k - 1, givenUp);
+    if (row.key == 'V') {
+      EXPECT_GE(givenUp, 1);
+      EXPECT_GE(attributes, 1) << "a replaced object's attributes refused";
+    }
+  }
+}
+
+// The titles of the menu bar, and the items of the one titled `title`, as the user sees them.
+std::string MenuBarText(const std::string& title) {
+  refusals::Pause pause;
+  std::string out;
+  win32::HMENU bar = win32::GetMenu(gFrameWindow);
+  for (int i = 0; bar && i < win32::GetMenuItemCount(bar); ++i) {
+    char text[128] = {};
+    win32::GetMenuStringA(bar, static_cast<win32::UINT>(i), text, sizeof text, win32::MF_BYPOSITION);
+    out += std::string(text) + "|";
+    if (std::string(text) != title) continue;
+    win32::HMENU menu = win32::GetSubMenu(bar, i);
+    out += "{";
+    for (int k = 0; menu && k < win32::GetMenuItemCount(menu); ++k) {
+      char item[128] = {};
+      win32::GetMenuStringA(menu, static_cast<win32::UINT>(k), item, sizeof item, win32::MF_BYPOSITION);
+      out += std::string(item) + ";";
+    }
+    out += "}";
+  }
+  return out;
+}
+
+// A menu the program makes again while the user works (the Palettes menu for the window
+// made current, the Heights menu after its list is edited), with each allocation of its
+// making refused in turn: the menu bar keeps the old menu, and the user is told once.
+class MenuRebuildRefused : public Sweep {};
+
+TEST_F(MenuRebuildRefused, TheOldMenuStaysInTheBarAndTheUserIsToldOnce) {
+  TwoBoxes(*this);
+  struct Row {
+    const char* name;
+    const void* rebuild;
+    const char* symbol;
+    const char* title;
+    std::function<void(Sweep&)> road;
+  };
+  const Row rows[] = {
+      // (Made when the current window's kind changes, which a model window alone never
+      // does: the menus set for a model window that becomes current.)
+      {"a model window's menus", reinterpret_cast<const void*>(&RebuildPalettesMenu), "RebuildPalettesMenu",
+       "&Palettes", [](Sweep&) {
+         refusals::Resume counted;
+         SetModelingMenuItems();
+       }},
+      {"Heights > Edit Menu..., OK", reinterpret_cast<const void*>(&RebuildHeightsMenu), "RebuildHeightsMenu", "&Heights",
+       [](Sweep& s) {
+         s.Dialogs([&] { s.Menu("Heights", {CountMItems(gMenuHandles[kHeightsMenuIndex])}); }, {{2923, ok}});
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string before = MenuBarText(row.title);
+    ASSERT_NE(before.find(std::string(row.title) + "|{"), std::string::npos) << before;
+    // The allocations of the menu's making, counted; the first ones (the menu loaded and
+    // filled) refused in turn, then a few spread over its installing.
+    refusals::ArmWithin(row.rebuild, row.symbol, refusals::kAll, true, 1L << 30);
+    row.road(*this);
+    refusals::Disarm();
+    const long made = refusals::SeenWithin();
+    ASSERT_GT(made, 10);
+    std::vector<long> ks;
+    for (long k = 1; k <= 8; ++k) ks.push_back(k);
+    for (long k = 9; k <= made; k += std::max(1L, made / 5)) ks.push_back(k);
+    int refused = 0;
+    for (long k : ks) {
+      SCOPED_TRACE(k);
+      BeginRun();
+      refusals::ArmWithin(row.rebuild, row.symbol, refusals::kAll, true, k);
+      row.road(*this);
+      refusals::Disarm();
+      const bool fired = refusals::Fired();
+      const std::string where = refusals::Where();
+      EXPECT_EQ(EndRun(), "") << where;
+      EXPECT_EQ(MenuBarText(row.title), before) << where;
+      EXPECT_EQ(MemoryAlerts().size(), fired ? 1u : 0u) << where;
+      refused += fired;
+    }
+    std::printf("%s: %d of the %ld allocations of the menu's making refused\n", row.name, refused, made);
+    EXPECT_GE(refused, 2) << "the menu's making refused";
   }
 }
 

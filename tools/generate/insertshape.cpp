@@ -260,12 +260,21 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
     if (message) ShowError(kInsertMessages, message);
     return -1;
   };
+  // The object's backup comes first: without it a failure later could not put the object
+  // back, so the insertion stops there, nothing changed, with the memory alert once.
+  auto backedUp = [&] {
+    const std::uint32_t told = gMemoryAlertsShown;
+    if (SaveObjectBackup(&w.project.objects[object]) == 1) return true;
+    if (gMemoryAlertsShown == told) ReportMemoryError(-1, -1);
+    return false;
+  };
   auto journalPicked = [&] {
-    SaveObjectBackup(&w.project.objects[object]);
+    if (!backedUp()) return false;
     RecordUndoStep(window, kStepPickedChanged, 0);
     ++gUndoStepCount;
     FreeObjectBlocks(&w.project.objects[object], kBlockAll);
     if (prepicked) RecordSelectionIntoLastStep(window);
+    return true;
   };
   auto closeBoolean = [&](std::int32_t made) {
     if (gUndoStepCount > 1) RecordUndoStep(window, kStepCompound, gUndoStepCount);
@@ -286,7 +295,7 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
         ShowError(kInsertMessages, 10);
         return -1;
       }
-      journalPicked();
+      if (!journalPicked()) return -1;
       o = &w.project.objects[object];
       if (faceKind == 0) {
         if (snapKinds[0] >= 0 && snapKinds[1] >= 0) return fail(26);
@@ -321,7 +330,7 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
         DiscardObjectBackup();
         return closeBoolean(made);
       }
-      journalPicked();
+      if (!journalPicked()) return -1;
       std::int32_t firsts[2], lasts[2];
       if (!SpliceDoubleCutLine(window, object, snapSegments, snapKinds, line, last, closed, &order, firsts, lasts))
         return fail(0);
@@ -410,7 +419,7 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
           DiscardObjectBackup();
           return closeBoolean(made);
         }
-        journalPicked();
+        if (!journalPicked()) return -1;
         if (!AddHoleOutline(window, object, startFace, line, last, axis)) return fail(0);
         DiscardObjectBackup();
         return object;
@@ -419,7 +428,7 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
         ShowError(kInsertMessages, 16);
         return -1;
       }
-      SaveObjectBackup(&w.project.objects[object]);
+      if (!backedUp()) return -1;
       RecordUndoStep(window, kStepObjectChanged, object);
       ++gUndoStepCount;
       FreeObjectBlocks(&w.project.objects[object], kBlockAll);
