@@ -9,6 +9,9 @@
 
 #include "base/drawstate.h"
 #include "base/listpalettes.h"
+#include "display/lightpicking.h"
+#include "display/lights.h"
+#include "model/lightlist.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
@@ -321,6 +324,35 @@ TEST_F(SessionRoads, NewNamesAfterReopeningFollowTheProjectsOwn) {
   for (const auto& names : {ObjectNames(), GroupNames()})
     for (std::size_t i = 0; i < names.size(); ++i)
       for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
+}
+
+// A light picked with the pick tool when the project is saved: the project opens again with
+// nothing picked, the light no more than its objects, and the Edit menu says so.
+TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithNothingPicked) {
+  constexpr std::int16_t kCopy = 8;
+  const std::int16_t light = W().lights->firstItem;
+  ASSERT_GE(light, 0);
+  LightRecord* l = LightAt(W().lights, light);
+  l->flags |= kLightVisible;
+  l->location[0] = 6, l->location[1] = 4, l->location[2] = 5;
+  l->centreOfInterest[0] = 0, l->centreOfInterest[1] = 0, l->centreOfInterest[2] = 0;
+  InvalidateLightsInViews(slot_);
+  Pump();
+  ASSERT_TRUE(ChooseTool(kPickToolId));
+  Give(At({6, 4, 5}));
+  Pump();
+  ASSERT_TRUE(AnyLightSelected(slot_)) << "the click picks the light";
+  TempFolder files;
+  const std::string path = win32::WindowsPath(files.path()) + "\\light.kvq";
+  SaveAs(path);
+  CloseAndOpen(path);
+  ASSERT_GE(slot_, kFirstDocumentSlot);
+  for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i)
+    if (NamedItemIsLive(W().lights, i)) {
+      EXPECT_EQ(LightAt(W().lights, i)->flags & kLightSelectedBits, 0u) << "light " << i;
+    }
+  EXPECT_FALSE(AnyLightSelected(slot_));
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopy));
 }
 
 // Assign Color on the result of a Boolean, whose faces carry their operands' colour: alert
