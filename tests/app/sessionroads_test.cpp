@@ -326,6 +326,44 @@ TEST_F(SessionRoads, NewNamesAfterReopeningFollowTheProjectsOwn) {
       for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
 }
 
+// A line's points clicked in quick succession, each well away from the last, the last
+// one double-clicked: every click is a point of the line, though each came within the
+// double-click time of the one before, while the line still waited to see whether the
+// click before was a double click.
+TEST_F(SessionRoads, PointsClickedInQuickSuccessionAreEachTakenByTheLine) {
+  ChooseFromPopout(6, 3);  // 2D objects
+  ChooseFromPopout(9, 0);  // the polyline
+  const std::vector<ModelPoint> points{{0, 0, 0}, {72, 24, 0}, {120, -36, 0}, {192, 12, 0}};
+  const std::size_t before = LiveObjects().size();
+  MoveIntoWindow();
+  const auto click = [this](ModelPoint p, int times) {
+    const win32::POINT at = ScreenPoint(W().window, Local(p));
+    host::headless::AdvanceClock(300);  // within the double-click time of the last click
+    host::headless::MoveMouse(at.x, at.y);
+    for (int i = 0; i < times; ++i) host::headless::Click(at.x, at.y);
+  };
+  host::headless::AdvanceClock(2000);
+  // The first point starts the line; the other clicks come at once, one behind the other.
+  RunStepsWhileToolWaits({[&] {
+                           for (std::size_t i = 1; i < points.size(); ++i)
+                             click(points[i], i + 1 == points.size() ? 2 : 1);
+                         }},
+                         [&] {
+                           click(points[0], 1);
+                           Pump();
+                         });
+  Pump();
+  ASSERT_EQ(LiveObjects().size(), before + 1) << Transcript();
+  // The Prompts palette echoes one line for each point the line took.
+  const std::string text = Transcript();
+  const std::size_t from = text.find("Point #1"), to = text.find("Point #1", from + 1);
+  ASSERT_NE(from, std::string::npos) << text;
+  std::size_t taken = 0;
+  for (std::size_t at = text.find("Point #", from); at < to; at = text.find("Point #", at + 1)) ++taken;
+  EXPECT_EQ(taken, points.size()) << text;
+  EXPECT_NE(text.find("Point #3 (x,y,z) :10'-0"), std::string::npos) << text;
+}
+
 // A light picked with the pick tool when the project is saved: the project opens again with
 // nothing picked, the light no more than its objects, and the Edit menu says so.
 TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithNothingPicked) {
