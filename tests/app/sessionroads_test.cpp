@@ -365,9 +365,10 @@ TEST_F(SessionRoads, PointsClickedInQuickSuccessionAreEachTakenByTheLine) {
 }
 
 // A light picked with the pick tool when the project is saved: the project opens again with
-// nothing picked, the light no more than its objects, and the Edit menu says so.
+// nothing picked, the light no more than its objects, and the Edit menu says so (it held
+// what the closed window had left).
 TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithNothingPicked) {
-  constexpr std::int16_t kCopy = 8;
+  constexpr std::int16_t kCopy = 8, kSelectAllGhosted = 17, kDeselect = 19;
   const std::int16_t light = W().lights->firstItem;
   ASSERT_GE(light, 0);
   LightRecord* l = LightAt(W().lights, light);
@@ -390,7 +391,9 @@ TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithNothingPicked) {
       EXPECT_EQ(LightAt(W().lights, i)->flags & kLightSelectedBits, 0u) << "light " << i;
     }
   EXPECT_FALSE(AnyLightSelected(slot_));
-  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopy));
+  // Nor do the Edit menu's items of a pick or of ghosts say otherwise.
+  for (std::int16_t item : {kCopy, kSelectAllGhosted, kDeselect})
+    EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), item)) << MenuText(kEditMenuId, item);
 }
 
 // Assign Color on the result of a Boolean, whose faces carry their operands' colour: alert
