@@ -1116,9 +1116,6 @@ std::int16_t ReadLights(std::int16_t window, std::int16_t version, std::int32_t 
   WindowRecord& w = Win(window);
   if (std::int16_t err = ReadListSection(w.lights, version, count, stream, TransferLightRecord, kBlockHeaderSize + 48))
     return err;
-  // Picks belong to a session, not to the project: it opens with no light picked, as with
-  // no object picked, though the flags word keeps the bits the saving session had.
-  for (std::int16_t i = 0; i <= w.lights->lastIndex; ++i) DeselectLight(window, i);
   if (version < 57) return 0;
   FieldTransfer t(ReadStream, stream);
   LightListSettings s = *w.lightSettings;

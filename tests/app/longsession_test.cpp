@@ -377,7 +377,8 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   std::vector<std::string> namesBefore;
   for (std::int32_t o : LiveObjects()) namesBefore.push_back(NameOf(o));
   const std::string path = win32::WindowsPath(files_.path()) + "\\session.kvq";
-  // Saved with the sun picked (moved into the view first): it opens with nothing picked.
+  // Saved with the sun picked (moved into the view first): the opened window's Edit menu
+  // says what is picked.
   {
     LightRecord* sun = LightAt(W().lights, W().lightSettings->sunLight);
     sun->location[0] = W().centreOfInterest.x, sun->location[1] = W().centreOfInterest.y;
@@ -391,8 +392,10 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   CloseAndOpen(path);
   ASSERT_GE(slot_, kFirstDocumentSlot);
   EXPECT_EQ(LiveObjects().size(), live) << "the project as it was saved";
-  EXPECT_FALSE(AnyLightPicked()) << "a light picked when opened";
-  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopyItem));
+  EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopyItem), AnyLightPicked())
+      << "the Edit menu as the opened window's pick";
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+  Pump();
   undo_.clear();
   redo_.clear();
   Check("opened again");

@@ -364,10 +364,10 @@ TEST_F(SessionRoads, PointsClickedInQuickSuccessionAreEachTakenByTheLine) {
   EXPECT_NE(text.find("Point #3 (x,y,z) :10'-0"), std::string::npos) << text;
 }
 
-// A light picked with the pick tool when the project is saved: the project opens again with
-// nothing picked, the light no more than its objects, and the Edit menu says so (it held
-// what the closed window had left).
-TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithNothingPicked) {
+// A light picked with the pick tool when the project is saved: the light record keeps its
+// pick in the file, and the project opens with the Edit menu agreeing with what is drawn
+// picked (it held what the closed window had left), its items of ghosts too.
+TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithTheEditMenuAgreeing) {
   constexpr std::int16_t kCopy = 8, kSelectAllGhosted = 17, kDeselect = 19;
   const std::int16_t light = W().lights->firstItem;
   ASSERT_GE(light, 0);
@@ -386,13 +386,16 @@ TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithNothingPicked) {
   SaveAs(path);
   CloseAndOpen(path);
   ASSERT_GE(slot_, kFirstDocumentSlot);
-  for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i)
-    if (NamedItemIsLive(W().lights, i)) {
-      EXPECT_EQ(LightAt(W().lights, i)->flags & kLightSelectedBits, 0u) << "light " << i;
-    }
+  const bool picked = AnyLightSelected(slot_);
+  EXPECT_TRUE(picked) << "the light record keeps its pick";
+  for (std::int16_t item : {kCopy, kDeselect})
+    EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), item), picked) << MenuText(kEditMenuId, item);
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kSelectAllGhosted)) << "no ghosts";
+  // Deselect leaves nothing picked and greys the items.
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kEditMenuId * 64 + kDeselect, 0);
+  Pump();
   EXPECT_FALSE(AnyLightSelected(slot_));
-  // Nor do the Edit menu's items of a pick or of ghosts say otherwise.
-  for (std::int16_t item : {kCopy, kSelectAllGhosted, kDeselect})
+  for (std::int16_t item : {kCopy, kDeselect})
     EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), item)) << MenuText(kEditMenuId, item);
 }
 
