@@ -341,6 +341,14 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
   std::int16_t seenCount = gClickCount;
   const std::int64_t start = TickCount64();
   for (;;) {
+    // A press away from the first click is no part of it: it is left queued, to be the
+    // tool's next point, rather than taken here and lost.
+    EventRecord waiting{};
+    if (EventAvail(mDownMask, &waiting) && (waiting.what == mouseDown || waiting.what == secondaryMouseDown) &&
+        (std::abs(waiting.where.h - first.h) > kMultiClickSlop || std::abs(waiting.where.v - first.v) > kMultiClickSlop)) {
+      gClickCount = seenCount;
+      break;
+    }
     gClickCount = 0;
     gToolInputActive = 1;
     EventRecord next{};

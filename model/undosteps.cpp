@@ -452,6 +452,9 @@ std::int16_t PlaceLights(std::int16_t window, NamedList* scratch, std::int32_t s
   lights->firstItem = scratch->firstItem;
   lights->lastItem = scratch->lastItem;
   lights->currentItem = scratch->currentItem;
+  // The journal keeps the picks of the moment it wrote the list: lights come back
+  // unpicked, as a single light a step puts back does.
+  for (std::int16_t i = 0; i < count; ++i) DeselectLight(window, i);
   if (LightListSettings* settings = Win(window).lightSettings) {
     settings->sunLight = sun >= 0 && sun <= lights->lastIndex ? static_cast<std::int16_t>(sun) : std::int16_t{-1};
     ValidateSunLight(lights, settings);

@@ -241,6 +241,10 @@ void SetMenusForWindowState(std::int16_t windowOpen) {
     EnableRange(edit, 7, 11, false);
     DisableItem(edit, 15);
     SetModelingMenuItems();
+    // Every item was enabled above: the items of a pick and of ghosts follow the window
+    // that is current now, not whatever the last one left.
+    UpdateSelectionMenuItems();
+    UpdateEditMenuForObjects();
   } else {
     for (int i = 0; i < 8; ++i)
       if (gMenuHandles[i]) DisableItem(gMenuHandles[i], 0);

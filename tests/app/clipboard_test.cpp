@@ -152,6 +152,54 @@ TEST_F(ClipboardRoad, UndoOfDuplicateOrPasteGreysTheItemsOfAPick) {
   }
 }
 
+// A light alone framed, copied and pasted over itself, then Undo: the light is back as it
+// was before the Paste and nothing of it is left picked, its position dot no more than its
+// line, and the Edit menu's items of a pick agree.
+TEST_F(ClipboardRoad, UndoOfAPasteOverALightLeavesNoPartOfItPicked) {
+  constexpr std::int16_t kCut = 7, kCopy = 8, kDuplicate = 10, kDeselect = 19;
+  const std::int16_t light = W().lights->firstItem;
+  ASSERT_GE(light, 0);
+  LightRecord* l = LightAt(W().lights, light);
+  l->flags |= kLightVisible;
+  l->location[0] = 30, l->location[1] = 10, l->location[2] = 5;
+  l->centreOfInterest[0] = 25, l->centreOfInterest[1] = 5, l->centreOfInterest[2] = 0;
+  InvalidateLightsInViews(slot_);
+  Pump();
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  const std::int32_t lights = LiveLights();
+  for (const char* road : {"Copy, Paste", "Duplicate"}) {
+    SCOPED_TRACE(road);
+    // Edit > Deselect, then a click on the light's position.
+    win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kEditMenuId * 64 + 19, 0);
+    Pump();
+    const Point at = ScreenPointOf(slot_, ModelPoint{30, 10, 5});
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(at.h, at.v);
+    host::headless::Click(at.h, at.v);
+    Pump();
+    ASSERT_TRUE(AnyLightSelected(slot_));
+    ASSERT_EQ(W().pickList->last, -1);
+    if (road[0] == 'C') {
+      Command('C');
+      Command('V');
+    } else {
+      Command('D');
+    }
+    Command('Z');
+    Command('B');
+    Command('Z');
+    EXPECT_EQ(LiveLights(), lights);
+    for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i)
+      if (NamedItemIsLive(W().lights, i) && !(LightAt(W().lights, i)->flags & kLightDeleted)) {
+        EXPECT_EQ(LightAt(W().lights, i)->flags & kLightSelectedBits, 0u) << "light " << i << " is left picked";
+      }
+    EXPECT_FALSE(AnyLightSelected(slot_));
+    MenuHandle edit = GetMenuHandle(kEditMenuId);
+    for (std::int16_t item : {kCut, kCopy, kDuplicate, kDeselect})
+      EXPECT_EQ(IsMenuItemEnabled(edit, item), AnyLightSelected(slot_)) << MenuText(kEditMenuId, item);
+  }
+}
+
 // A top-level group whose subgroup is the current group, duplicated at the group pick
 // level: the group is copied once, its copy going under the current group, and the copy
 // is not copied again.

@@ -23,6 +23,7 @@
 #include "model/windows.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/paths.h"
+#include "display/lights.h"
 #include "tests/app/session_fixture.h"
 #include "toolbox/textedit.h"
 
@@ -178,6 +179,12 @@ class LongSession : public SessionTest {
     }
     return names;
   }
+  static constexpr std::int16_t kCopyItem = 8;
+  bool AnyLightPicked() const {
+    for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i)
+      if (NamedItemIsLive(W().lights, i) && (LightAt(W().lights, i)->flags & kLightSelectedBits)) return true;
+    return false;
+  }
   // The light picked by a click on its position symbol with the pick tool.
   void PickLight(std::int16_t light) {
     ASSERT_TRUE(ChooseTool(190));
@@ -319,6 +326,12 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
     EXPECT_EQ(W().lightSettings->sunLight, sun) << "the sun copied";
     Redo();
     EXPECT_EQ(W().lightSettings->sunLight, pasted) << "the sun pasted";
+    // Undone once more: the light the paste replaced comes back with no part of it picked,
+    // and the Edit menu's Copy says so.
+    Undo();
+    EXPECT_FALSE(AnyLightPicked()) << "after the paste undone again";
+    EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopyItem));
+    Redo();
     ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
     Pump();
     Check("deselected");
@@ -364,11 +377,25 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   std::vector<std::string> namesBefore;
   for (std::int32_t o : LiveObjects()) namesBefore.push_back(NameOf(o));
   const std::string path = win32::WindowsPath(files_.path()) + "\\session.kvq";
+  // Saved with the sun picked (moved into the view first): the opened window's Edit menu
+  // says what is picked.
+  {
+    LightRecord* sun = LightAt(W().lights, W().lightSettings->sunLight);
+    sun->location[0] = W().centreOfInterest.x, sun->location[1] = W().centreOfInterest.y;
+    sun->location[2] = W().centreOfInterest.z + 5;
+    InvalidateLightsInViews(slot_);
+    Pump();
+    PickLight(W().lightSettings->sunLight);
+  }
   SaveAs(path);
   Check("saved");
   CloseAndOpen(path);
   ASSERT_GE(slot_, kFirstDocumentSlot);
   EXPECT_EQ(LiveObjects().size(), live) << "the project as it was saved";
+  EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopyItem), AnyLightPicked())
+      << "the Edit menu as the opened window's pick";
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+  Pump();
   undo_.clear();
   redo_.clear();
   Check("opened again");
@@ -380,6 +407,39 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   EXPECT_EQ(std::count(namesBefore.begin(), namesBefore.end(), name), 0) << "\"" << name << "\" was taken";
   Undo();
   Redo();
+
+  // A line clicked in quick succession, each click within the double-click time of the
+  // last: every click is a point of it.
+  Choose(6, 3);  // 2D objects
+  Choose(9, 0);  // the polyline
+  {
+    const std::vector<ModelPoint> points{{-60, -60, 0}, {-40, -50, 0}, {-30, -70, 0}, {-10, -55, 0}};
+    const auto click = [this](ModelPoint p, int times) {
+      const win32::POINT at = ScreenPoint(W().window, Local(p));
+      host::headless::AdvanceClock(300);
+      host::headless::MoveMouse(at.x, at.y);
+      for (int i = 0; i < times; ++i) host::headless::Click(at.x, at.y);
+    };
+    MoveIntoWindow();
+    host::headless::AdvanceClock(2000);
+    RunStepsWhileToolWaits({[&] {
+                             for (std::size_t i = 1; i < points.size(); ++i)
+                               click(points[i], i + 1 == points.size() ? 2 : 1);
+                           }},
+                           [&] {
+                             click(points[0], 1);
+                             Pump();
+                           });
+    Pump();
+    std::size_t taken = 0;
+    const std::string text = Transcript();
+    for (std::size_t at = text.rfind("Point #1"); at != std::string::npos; at = text.find("Point #", at + 1)) ++taken;
+    // The last "Point #1" is the next line's prompt: the line's own four before it.
+    EXPECT_EQ(taken, 1u) << text;
+    EXPECT_NE(text.find("Point #4"), std::string::npos) << text;
+    Recorded(EditItem(1).substr(5));
+    Check("a line clicked quickly");
+  }
 }
 
 }  // namespace

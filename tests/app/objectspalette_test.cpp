@@ -31,6 +31,7 @@
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "display/lightpicking.h"
+#include "display/lights.h"
 #include "model/lightlist.h"
 #include "model/namedlists.h"
 #include "views/objectdraw.h"
@@ -159,6 +160,55 @@ TEST_F(ObjectsPalette, TheScrollBarReachesTheLastRowAfterObjectsAreDrawnAndRedon
   ClickAt(PaletteScreen(Point{port.left + 5, port.top + kListHeaderHeight + kListRowHeight * (shown - 1) + 6}));
   ASSERT_EQ(W().pickList->last, 0);
   EXPECT_EQ(W().pickList->entries[0].object, drawn.back()) << "the last rectangle drawn";
+}
+
+// The Lights palette, as the Objects palette: more lights than it shows, made by Duplicate
+// from a light picked in the window; its scroll bar's down arrow brings the last light into
+// the palette, and a click on the last row's name makes that light the current one.
+TEST_F(ObjectsPalette, TheLightsPalettesScrollBarReachesTheLastLightAfterLightsAreDuplicated) {
+  FloatingPalette* f = FloatingPaletteAt(kLightsPalette);
+  ASSERT_TRUE(f && f->window && win32::IsWindowVisible(f->window) && f->scrollBar);
+  Rect port{};
+  GetPortRect(&port, f->window);
+  const std::int32_t shown = VisibleListRows(port);
+  ASSERT_GT(shown, 0);
+  ASSERT_LT(shown, 20);
+  NamedList* lights = W().lights;
+  const std::int16_t light = lights->firstItem;
+  ASSERT_GE(light, 0);
+  LightRecord* l = LightAt(lights, light);
+  l->flags |= kLightVisible;
+  l->location[0] = 6, l->location[1] = 4, l->location[2] = 5;
+  l->centreOfInterest[0] = 0, l->centreOfInterest[1] = 0, l->centreOfInterest[2] = 0;
+  InvalidateLightsInViews(slot_);
+  Pump();
+  ASSERT_TRUE(ChooseToolFromPalette(190));
+  ClickAt(Screen({6, 4, 5}));
+  ASSERT_TRUE(AnyLightSelected(slot_));
+  const std::int32_t count = shown + 3;
+  for (std::int32_t k = 1; k < count; ++k) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('D');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  }
+  ASSERT_EQ(CountNamedItems(lights), count);
+  // The down arrow, clicked until the list moves no further.
+  Rect bar{};
+  GetControlBounds(f->scrollBar, &bar);
+  SetPort(f->window);
+  Point arrow{static_cast<std::int16_t>((bar.left + bar.right) / 2), static_cast<std::int16_t>(bar.bottom - 6)};
+  LocalToGlobal(&arrow);
+  for (std::int32_t k = 0; k < count; ++k) ClickAt(Point{arrow.h + gGlobalOrigin.x, arrow.v + gGlobalOrigin.y});
+  EXPECT_EQ(GetControlValue(f->scrollBar), count - shown);
+  // The last row the palette shows, clicked on its name.
+  const Rect cell = LightCellRect(port, static_cast<std::int16_t>(shown - 1), 2);
+  ASSERT_LT(cell.left, cell.right) << "the last row lies inside the palette";
+  SetPort(f->window);
+  Point name{static_cast<std::int16_t>(cell.left + 4), static_cast<std::int16_t>((cell.top + cell.bottom) / 2)};
+  LocalToGlobal(&name);
+  ClickAt(Point{name.h + gGlobalOrigin.x, name.v + gGlobalOrigin.y});
+  EXPECT_EQ(lights->currentItem, lights->lastItem) << "the last light in the list";
 }
 
 TEST_F(ObjectsPalette, TheLockColumnKeepsAnObjectDrawnButOutOfPicking) {

@@ -9,6 +9,9 @@
 
 #include "base/drawstate.h"
 #include "base/listpalettes.h"
+#include "display/lightpicking.h"
+#include "display/lights.h"
+#include "model/lightlist.h"
 #include "model/attributes.h"
 #include "model/colors.h"
 #include "model/groups.h"
@@ -321,6 +324,79 @@ TEST_F(SessionRoads, NewNamesAfterReopeningFollowTheProjectsOwn) {
   for (const auto& names : {ObjectNames(), GroupNames()})
     for (std::size_t i = 0; i < names.size(); ++i)
       for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
+}
+
+// A line's points clicked in quick succession, each well away from the last, the last
+// one double-clicked: every click is a point of the line, though each came within the
+// double-click time of the one before, while the line still waited to see whether the
+// click before was a double click.
+TEST_F(SessionRoads, PointsClickedInQuickSuccessionAreEachTakenByTheLine) {
+  ChooseFromPopout(6, 3);  // 2D objects
+  ChooseFromPopout(9, 0);  // the polyline
+  const std::vector<ModelPoint> points{{0, 0, 0}, {72, 24, 0}, {120, -36, 0}, {192, 12, 0}};
+  const std::size_t before = LiveObjects().size();
+  MoveIntoWindow();
+  const auto click = [this](ModelPoint p, int times) {
+    const win32::POINT at = ScreenPoint(W().window, Local(p));
+    host::headless::AdvanceClock(300);  // within the double-click time of the last click
+    host::headless::MoveMouse(at.x, at.y);
+    for (int i = 0; i < times; ++i) host::headless::Click(at.x, at.y);
+  };
+  host::headless::AdvanceClock(2000);
+  // The first point starts the line; the other clicks come at once, one behind the other.
+  RunStepsWhileToolWaits({[&] {
+                           for (std::size_t i = 1; i < points.size(); ++i)
+                             click(points[i], i + 1 == points.size() ? 2 : 1);
+                         }},
+                         [&] {
+                           click(points[0], 1);
+                           Pump();
+                         });
+  Pump();
+  ASSERT_EQ(LiveObjects().size(), before + 1) << Transcript();
+  // The Prompts palette echoes one line for each point the line took.
+  const std::string text = Transcript();
+  const std::size_t from = text.find("Point #1"), to = text.find("Point #1", from + 1);
+  ASSERT_NE(from, std::string::npos) << text;
+  std::size_t taken = 0;
+  for (std::size_t at = text.find("Point #", from); at < to; at = text.find("Point #", at + 1)) ++taken;
+  EXPECT_EQ(taken, points.size()) << text;
+  EXPECT_NE(text.find("Point #3 (x,y,z) :10'-0"), std::string::npos) << text;
+}
+
+// A light picked with the pick tool when the project is saved: the light record keeps its
+// pick in the file, and the project opens with the Edit menu agreeing with what is drawn
+// picked (it held what the closed window had left), its items of ghosts too.
+TEST_F(SessionRoads, AProjectSavedWithALightPickedOpensWithTheEditMenuAgreeing) {
+  constexpr std::int16_t kCopy = 8, kSelectAllGhosted = 17, kDeselect = 19;
+  const std::int16_t light = W().lights->firstItem;
+  ASSERT_GE(light, 0);
+  LightRecord* l = LightAt(W().lights, light);
+  l->flags |= kLightVisible;
+  l->location[0] = 6, l->location[1] = 4, l->location[2] = 5;
+  l->centreOfInterest[0] = 0, l->centreOfInterest[1] = 0, l->centreOfInterest[2] = 0;
+  InvalidateLightsInViews(slot_);
+  Pump();
+  ASSERT_TRUE(ChooseTool(kPickToolId));
+  Give(At({6, 4, 5}));
+  Pump();
+  ASSERT_TRUE(AnyLightSelected(slot_)) << "the click picks the light";
+  TempFolder files;
+  const std::string path = win32::WindowsPath(files.path()) + "\\light.kvq";
+  SaveAs(path);
+  CloseAndOpen(path);
+  ASSERT_GE(slot_, kFirstDocumentSlot);
+  const bool picked = AnyLightSelected(slot_);
+  EXPECT_TRUE(picked) << "the light record keeps its pick";
+  for (std::int16_t item : {kCopy, kDeselect})
+    EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), item), picked) << MenuText(kEditMenuId, item);
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kSelectAllGhosted)) << "no ghosts";
+  // Deselect leaves nothing picked and greys the items.
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kEditMenuId * 64 + kDeselect, 0);
+  Pump();
+  EXPECT_FALSE(AnyLightSelected(slot_));
+  for (std::int16_t item : {kCopy, kDeselect})
+    EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), item)) << MenuText(kEditMenuId, item);
 }
 
 // Assign Color on the result of a Boolean, whose faces carry their operands' colour: alert

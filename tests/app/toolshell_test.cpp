@@ -373,17 +373,34 @@ TEST_F(ToolShell, ADoubleClickEndsAOneClickWaitAtOnce) {
   EXPECT_EQ(Wait(1), kInputPoint);
   EXPECT_EQ(gClickCount, 2);
 
-  // Waiting for a double click: a single click 4 pixels away ends the wait with it.
+  // Waiting for a double click: a single click 4 pixels away ends the wait with it, and is
+  // the next wait's click, not lost in the first.
   const Point away{at.h + 4, at.v};
   host::headless::AdvanceClock(2000);
   host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);
   host::headless::Click(away.h + gGlobalOrigin.x, away.v + gGlobalOrigin.y);
   // Moves end the wait too (the tool redraws its feedback and asks again).
-  for (int pass = 0; pass < 10; ++pass) {
-    ASSERT_EQ(Wait(2), kInputPoint);
-    if (gClickCount) break;
+  // A wait left with nothing queued is ended by Escape (and fails) rather than waiting for ever.
+  host::headless::SetIdleHandler([escaped = false]() mutable {
+    if (escaped || !gToolInputActive) return false;
+    escaped = true;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  struct NoIdleHandlerAgain {
+    ~NoIdleHandlerAgain() { host::headless::SetIdleHandler(nullptr); }
+  } noIdleHandlerAgain;
+  std::int16_t firstH = 0;
+  for (int click = 0; click < 2; ++click) {
+    Point where{};
+    for (int pass = 0; pass < 10; ++pass) {
+      ASSERT_EQ(Wait(2, nullptr, &where), kInputPoint);
+      if (gClickCount) break;
+    }
+    EXPECT_EQ(gClickCount, 1) << "click " << click;
+    if (click == 0) firstH = where.h;
+    else EXPECT_EQ(where.h, firstH + (away.h - at.h)) << "the click away";
   }
-  EXPECT_EQ(gClickCount, 1);
   // The second click of a double click ends it with a count of 2.
   host::headless::AdvanceClock(2000);
   host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);

@@ -221,11 +221,17 @@ struct Definition {
   std::string name;
   std::vector<std::string> params;
   std::size_t bodyOpen, bodyClose;
+  bool fileLocal = false;  // in an unnamed namespace: another file's routine of that name is another
 };
 
 // Function definitions: a name, its parameters and a body.
 std::vector<Definition> Definitions(const Tokens& t) {
   std::vector<Definition> out;
+  // The spans of the unnamed namespaces.
+  std::vector<std::pair<std::size_t, std::size_t>> unnamed;
+  for (std::size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i].kind == Kind::identifier && t[i].text() == "namespace" && IsPunct(t[i + 1], "{"))
+      unnamed.emplace_back(i + 1, sourcescan::Closing(t, i + 1));
   for (std::size_t i = 1; i + 1 < t.size(); ++i) {
     if (t[i].kind != Kind::identifier || !IsPunct(t[i + 1], "(") || kKeywords.count(t[i].text())) continue;
     const Token& before = t[i - 1];
@@ -242,6 +248,7 @@ std::vector<Definition> Definitions(const Tokens& t) {
       ++k;
     if (k >= t.size() || !IsPunct(t[k], "{")) continue;
     Definition d{std::string(t[i].text()), {}, k, sourcescan::Closing(t, k)};
+    for (const auto& [open, close] : unnamed) d.fileLocal = d.fileLocal || (i > open && i < close);
     for (auto [a, b] : sourcescan::Arguments(t, i + 1, close)) {
       std::size_t end = b;
       for (std::size_t j = a; j < b; ++j)
@@ -365,7 +372,7 @@ Walk WalkSources() {
             Slot derived;
             if (!source(s.list, &derived.list) || !source(s.index, &derived.index)) continue;
             if (derived.list.arg < 0 && derived.index.arg < 0) continue;
-            Readers& into = declaredInHeaders.count(d.name) ? global : local[f];
+            Readers& into = declaredInHeaders.count(d.name) && !d.fileLocal ? global : local[f];
             grew = into[d.name].insert(derived).second || grew;
           }
         }
