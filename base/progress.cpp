@@ -349,6 +349,8 @@ void CloseProgressWindow(std::int16_t) {
     return;
   }
   if (!gProgress.window) {
+    // A job whose window was refused ends here too: its request to show at once goes with it.
+    if (gProgress.nesting) gProgress.showDelay = kProgressShowDelay;
     gProgress.nesting = 0;
     return;
   }
@@ -507,6 +509,7 @@ void PollProgress() {
 }
 
 WindowPtr ProgressWindow() { return gProgress.window; }
+std::int16_t ProgressNesting() { return gProgress.nesting; }
 std::int16_t ProgressWindowShown() { return gProgress.window ? gProgress.shown : 0; }
 std::int32_t ProgressBarFillEdge() { return gProgress.fill1Edge; }
 std::int16_t ProgressStopState() { return gProgress.stopState; }

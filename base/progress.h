@@ -55,6 +55,8 @@ void SetProgressPhaseObserver(ProgressPhaseObserver observer);
 
 // What the window shows now, for the tests and the shell.
 WindowPtr ProgressWindow();
+// How many opens of the progress window are not yet closed (nested jobs share one).
+std::int16_t ProgressNesting();
 std::int16_t ProgressWindowShown();
 // The right edge (exclusive) of the first bar's fill, in window pixels.
 std::int32_t ProgressBarFillEdge();

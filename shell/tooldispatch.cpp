@@ -5,6 +5,7 @@
 #include "base/busy.h"
 #include "base/errors.h"
 #include "base/eventstate.h"
+#include "base/progress.h"
 #include "input/areapick.h"
 #include "input/inputline.h"
 #include "input/picking.h"
@@ -373,6 +374,7 @@ void CopyInputPlanes(const From& from, To& to) {
 StepMark MarkStep(std::int16_t window) {
   StepMark mark;
   mark.memoryAlerts = gMemoryAlertsShown;
+  mark.progressNesting = ProgressNesting();
   if (!ValidSlot(window)) return mark;
   const WindowRecord& w = gWindowRecords[window];
   mark.journal = MarkJournal(window);
@@ -434,6 +436,9 @@ void EndAbandonedInput(std::int16_t window, const StepMark& mark) {
 }  // namespace
 
 void AbandonStepForMemory(std::int16_t window, const StepMark& mark, std::int32_t id) {
+  // A job the refusal unwound never reached its close: left open, every later job would
+  // nest in it and none would show its own window.
+  while (ProgressNesting() > mark.progressNesting) CloseProgressWindow(0);
   // Undoing reads the journal back; should that too find no memory, the alert still comes.
   try {
     if (ValidSlot(window)) {

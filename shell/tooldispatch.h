@@ -41,6 +41,8 @@ struct StepMark {
   std::int32_t lastObject = -1;
   // Memory alerts shown before the step: one the step's own routines showed is its alert.
   std::uint32_t memoryAlerts = 0;
+  // Progress jobs open before the step: those the step opened end with it.
+  std::int16_t progressNesting = 0;
   // The window's planes and the strip's states, which a tool changes for its input (the
   // height taken along the plane's z axis) and puts back at its end.
   bool view = false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/progress.h"
 #include "model/toolinput.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/upward.h"
@@ -81,6 +82,14 @@ class AfterEachTest : public ::testing::EmptyTestEventListener {
     if (std::string queued = QueuedInput(); !queued.empty()) {
       ADD_FAILURE() << "after the test, " << queued;
       DropQueuedInput();
+    }
+    if (const std::int16_t jobs = ProgressNesting(); jobs > 0)
+      ADD_FAILURE() << "after the test, " << jobs << " progress job(s) are still open: later jobs nest in them unseen";
+    // A request to show the next job's progress at once is taken by the redraw that
+    // follows it; left, the next test's first long job shows its window early.
+    if (const std::int32_t delay = ProgressShowDelay(); delay != kProgressShowDelay) {
+      ADD_FAILURE() << "after the test, the progress window's show delay is left at " << delay << " ticks";
+      SetProgressShowDelay(kProgressShowDelay);
     }
   }
   Found before_;

@@ -1,6 +1,7 @@
 // What a test must not leave for the test that runs after it in the same process: a tool
 // still waiting for input, a dialog still open or a window it disabled, the mouse still
-// captured, a press or key queued that nothing took, windows beyond those it found. A test that leaves any of them fails itself,
+// captured, a press or key queued that nothing took, a progress job open or its show delay
+// changed, windows beyond those it found. A test that leaves any of them fails itself,
 // instead of the test that happens to come next.
 #pragma once
 

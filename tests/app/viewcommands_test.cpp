@@ -86,6 +86,10 @@ TEST_F(ViewCommands, DisplayModesRecomputeOrOnlyInvalidate) {
       EXPECT_EQ(w().addedImageCount, 0) << "item " << c.item << ": the added images are dropped";
     }
   }
+  // The redraw that follows takes the "show at once" request: the next long job of the
+  // run waits its delay again.
+  Pump();
+  EXPECT_EQ(ProgressShowDelay(), kProgressShowDelay);
   w().quickPaintOptions = quick | 1;
   w().displayMode = kDisplayWireFrame;
   w().recomputeDisplay = 0;
