@@ -178,7 +178,11 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
     EnableEditItem(kEditUndo, true);
     EnableEditItem(kEditReplay, true);
   }
-  CheckDiskSpace();
+  // The step is whole: a look at the free space that finds no memory only skips its warning.
+  try {
+    CheckDiskSpace();
+  } catch (const std::bad_alloc&) {
+  }
   return 1;
 }
 

@@ -63,6 +63,18 @@ class ClipboardRoad : public ShellWindowTest {
       n += NamedItemIsLive(W().lights, i) && !(LightAt(W().lights, i)->flags & kLightDeleted);
     return n;
   }
+  // The window's first light, shown and standing in the view beside the square.
+  std::int16_t StandLightInView() {
+    const std::int16_t light = W().lights->firstItem;
+    if (light < 0) return light;
+    LightRecord* l = LightAt(W().lights, light);
+    l->flags |= kLightVisible;
+    l->location[0] = 30, l->location[1] = 10, l->location[2] = 5;
+    l->centreOfInterest[0] = 25, l->centreOfInterest[1] = 5, l->centreOfInterest[2] = 0;
+    InvalidateLightsInViews(slot_);
+    Pump();
+    return light;
+  }
   // The pick tool's frame over the world rectangle.
   void Frame(ModelPoint from, ModelPoint to) {
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
@@ -83,14 +95,8 @@ class ClipboardRoad : public ShellWindowTest {
 TEST_F(ClipboardRoad, DuplicateAndPasteWithALightSelectedAreTakenBackByOneUndo) {
   Square();
   // The window's light stands in the view, beside the square.
-  const std::int16_t light = W().lights->firstItem;
+  const std::int16_t light = StandLightInView();
   ASSERT_GE(light, 0);
-  LightRecord* l = LightAt(W().lights, light);
-  l->flags |= kLightVisible;
-  l->location[0] = 30, l->location[1] = 10, l->location[2] = 5;
-  l->centreOfInterest[0] = 25, l->centreOfInterest[1] = 5, l->centreOfInterest[2] = 0;
-  InvalidateLightsInViews(slot_);
-  Pump();
   ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
   const std::int32_t objects = LiveObjects(), lights = LiveLights();
 
@@ -157,14 +163,8 @@ TEST_F(ClipboardRoad, UndoOfDuplicateOrPasteGreysTheItemsOfAPick) {
 // line, and the Edit menu's items of a pick agree.
 TEST_F(ClipboardRoad, UndoOfAPasteOverALightLeavesNoPartOfItPicked) {
   constexpr std::int16_t kCut = 7, kCopy = 8, kDuplicate = 10, kDeselect = 19;
-  const std::int16_t light = W().lights->firstItem;
+  const std::int16_t light = StandLightInView();
   ASSERT_GE(light, 0);
-  LightRecord* l = LightAt(W().lights, light);
-  l->flags |= kLightVisible;
-  l->location[0] = 30, l->location[1] = 10, l->location[2] = 5;
-  l->centreOfInterest[0] = 25, l->centreOfInterest[1] = 5, l->centreOfInterest[2] = 0;
-  InvalidateLightsInViews(slot_);
-  Pump();
   ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
   const std::int32_t lights = LiveLights();
   for (const char* road : {"Copy, Paste", "Duplicate"}) {

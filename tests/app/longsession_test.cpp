@@ -414,23 +414,7 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   Choose(9, 0);  // the polyline
   {
     const std::vector<ModelPoint> points{{-60, -60, 0}, {-40, -50, 0}, {-30, -70, 0}, {-10, -55, 0}};
-    const auto click = [this](ModelPoint p, int times) {
-      const win32::POINT at = ScreenPoint(W().window, Local(p));
-      host::headless::AdvanceClock(300);
-      host::headless::MoveMouse(at.x, at.y);
-      for (int i = 0; i < times; ++i) host::headless::Click(at.x, at.y);
-    };
-    MoveIntoWindow();
-    host::headless::AdvanceClock(2000);
-    RunStepsWhileToolWaits({[&] {
-                             for (std::size_t i = 1; i < points.size(); ++i)
-                               click(points[i], i + 1 == points.size() ? 2 : 1);
-                           }},
-                           [&] {
-                             click(points[0], 1);
-                             Pump();
-                           });
-    Pump();
+    ClickPointsQuickly(points);
     std::size_t taken = 0;
     const std::string text = Transcript();
     for (std::size_t at = text.rfind("Point #1"); at != std::string::npos; at = text.find("Point #", at + 1)) ++taken;

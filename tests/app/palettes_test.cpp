@@ -91,6 +91,9 @@ Point WindowSize(WindowPtr window) {
   return Point{r.right - r.left, r.bottom - r.top};
 }
 
+// The whole headless screen.
+constexpr win32::RECT kWholeScreen{0, 0, 1024, 768};
+
 std::vector<std::uint32_t> ScreenPixels(const win32::RECT& r) {
   std::vector<std::uint32_t> pixels;
   for (int y = r.top; y < r.bottom; ++y)
@@ -125,6 +128,21 @@ class PaletteTest : public ShellTest {
       step();
       return true;
     });
+  }
+  // A press at the point; the next two waits take the screen, move by (dx, dy) with the
+  // button held, take the screen again and let go.
+  void PressToDragOutline(win32::POINT press, int dx, int dy, std::vector<std::uint32_t>* before,
+                          std::vector<std::uint32_t>* during) {
+    Script({[=] {
+              *before = ScreenPixels(kWholeScreen);
+              host::headless::MoveMouse(press.x + dx, press.y + dy);
+            },
+            [=] {
+              *during = ScreenPixels(kWholeScreen);
+              host::headless::ReleaseButton();
+            }});
+    host::headless::MoveMouse(press.x, press.y);
+    host::headless::PressButton();
   }
   // A press at the point, the steps while the button is held, then the release.
   void Drag(win32::POINT from, std::vector<win32::POINT> path) {
@@ -1115,9 +1133,7 @@ TEST_F(PaletteTest, ATornOffStripGroupZoomsBetweenAColumnAndARow) {
   ClosePalette(kFirstTornOffPalette);
 }
 
-// The whole headless screen, and the desktop on it.
-constexpr win32::RECT kWholeScreen{0, 0, 1024, 768};
-
+// The desktop on the headless screen.
 win32::RECT DesktopOnScreen() {
   win32::RECT r{};
   win32::GetRgnBox(GetGrayRgn(), &r);
@@ -1180,16 +1196,7 @@ TEST_F(PaletteTest, ATitleDragDrawsTheFramesOutlineAcrossTheDesktop) {
   ASSERT_GT(outline.bottom, tools.bottom + 10);
   const win32::POINT press = ScreenOf(f->window, Point{20, -4});
   std::vector<std::uint32_t> before, during;
-  Script({[&] {
-            before = ScreenPixels(kWholeScreen);
-            host::headless::MoveMouse(press.x + dx, press.y + dy);
-          },
-          [&] {
-            during = ScreenPixels(kWholeScreen);
-            host::headless::ReleaseButton();
-          }});
-  host::headless::MoveMouse(press.x, press.y);
-  host::headless::PressButton();
+  PressToDragOutline(press, dx, dy, &before, &during);
   Pump();
   ASSERT_TRUE(steps_.empty());
   const OutlineCount count = CountOutline(before, during, outline, desktop, win32::RECT{0, 0, 0, 0});
@@ -1229,16 +1236,7 @@ TEST_F(PaletteTest, ADocumentWindowsOutlineLeavesTheCurrentWindowsFrameAlone) {
   ASSERT_LT(outline.bottom, front.bottom);
   const win32::POINT press{frame.left + 100, frame.top + 100};
   std::vector<std::uint32_t> before, during;
-  Script({[&] {
-            before = ScreenPixels(kWholeScreen);
-            host::headless::MoveMouse(press.x + dx, press.y + dy);
-          },
-          [&] {
-            during = ScreenPixels(kWholeScreen);
-            host::headless::ReleaseButton();
-          }});
-  host::headless::MoveMouse(press.x, press.y);
-  host::headless::PressButton();
+  PressToDragOutline(press, dx, dy, &before, &during);
   win32::MSG taken;
   while (win32::PeekMessageA(&taken, nullptr, win32::WM_MOUSEFIRST, win32::WM_MOUSELAST, win32::PM_REMOVE)) {
   }

@@ -338,6 +338,28 @@ class SessionTest : public ShellWindowTest {
     host::headless::Type(text);
     host::headless::PressKey(win32::VK_RETURN);
   }
+  // Clicks at the world points in quick succession, each within the double-click time of
+  // the one before and well away from it; the last is double-clicked.
+  void ClickPointsQuickly(const std::vector<ModelPoint>& points) {
+    MoveIntoWindow();
+    const auto click = [this](ModelPoint p, int times) {
+      const win32::POINT at = ScreenPoint(W().window, Local(p));
+      host::headless::AdvanceClock(300);
+      host::headless::MoveMouse(at.x, at.y);
+      for (int i = 0; i < times; ++i) host::headless::Click(at.x, at.y);
+    };
+    host::headless::AdvanceClock(2000);
+    // The first point starts the tool; the other clicks come at once, one behind the other.
+    RunStepsWhileToolWaits({[&] {
+                             for (std::size_t i = 1; i < points.size(); ++i)
+                               click(points[i], i + 1 == points.size() ? 2 : 1);
+                           }},
+                           [&] {
+                             click(points[0], 1);
+                             Pump();
+                           });
+    Pump();
+  }
   // A tool's input by typed lines: the first starts the tool, the others answer its prompts;
   // `afterEach` looks at the screen after each answer.
   void TypeInput(const std::vector<std::string>& lines, const std::function<void(std::size_t)>& afterEach = nullptr) {

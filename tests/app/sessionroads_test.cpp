@@ -335,24 +335,7 @@ TEST_F(SessionRoads, PointsClickedInQuickSuccessionAreEachTakenByTheLine) {
   ChooseFromPopout(9, 0);  // the polyline
   const std::vector<ModelPoint> points{{0, 0, 0}, {72, 24, 0}, {120, -36, 0}, {192, 12, 0}};
   const std::size_t before = LiveObjects().size();
-  MoveIntoWindow();
-  const auto click = [this](ModelPoint p, int times) {
-    const win32::POINT at = ScreenPoint(W().window, Local(p));
-    host::headless::AdvanceClock(300);  // within the double-click time of the last click
-    host::headless::MoveMouse(at.x, at.y);
-    for (int i = 0; i < times; ++i) host::headless::Click(at.x, at.y);
-  };
-  host::headless::AdvanceClock(2000);
-  // The first point starts the line; the other clicks come at once, one behind the other.
-  RunStepsWhileToolWaits({[&] {
-                           for (std::size_t i = 1; i < points.size(); ++i)
-                             click(points[i], i + 1 == points.size() ? 2 : 1);
-                         }},
-                         [&] {
-                           click(points[0], 1);
-                           Pump();
-                         });
-  Pump();
+  ClickPointsQuickly(points);
   ASSERT_EQ(LiveObjects().size(), before + 1) << Transcript();
   // The Prompts palette echoes one line for each point the line took.
   const std::string text = Transcript();

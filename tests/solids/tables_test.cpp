@@ -298,6 +298,11 @@ TEST_F(WorkTables, ContourOrientationAndThePolygonBuffer) {
   }
   EXPECT_EQ(ContourOrientation(0), -1);
   EXPECT_EQ(ContourOrientation(4), 0);
+  // A ring left open (its last node leads nowhere) closes back to its first node.
+  const std::int32_t lastNext = gContourNodes[3].next;
+  gContourNodes[3].next = -1;
+  EXPECT_EQ(ContourOrientation(0), -1);
+  gContourNodes[3].next = lastNext;
   gContourNodes[2].point = -gContourNodes[2].point;  // a node a walk has visited
   EXPECT_EQ(ContourOrientation(1), -1);
   ASSERT_EQ(LoadContourIntoPolygonBuffer(0), 1);
