@@ -77,6 +77,19 @@ bool SoundCoordinate(double c) { return c > -1e64 && c < 1e64 && c != 2.22507385
 
 bool RingInStore(AttributeRing ring, const AttributeStore& store) { return ring >= 0 && ring <= store.lastLink + 1; }
 
+// Whether the chain from first comes back to it (or ends, where open chains are allowed)
+// within limit steps.
+template <class Next>
+bool ChainCloses(std::int32_t first, std::int32_t limit, bool openAllowed, Next next) {
+  std::int32_t at = first;
+  std::int32_t steps = 0;
+  do {
+    if (++steps > limit) return false;
+    at = next(at);
+  } while (at != first && !(openAllowed && at == -1));
+  return true;
+}
+
 // Whether the node is sound as a member of the tree of last + 1 nodes.
 bool NodeIsSound(const GroupNode* nodes, std::int32_t i, std::int32_t last, std::int32_t lastObject) {
   const GroupNode& n = nodes[i];
@@ -162,26 +175,16 @@ bool ObjectIsSound(const ObjectRecord& o, std::int32_t lastNode) {
   }
   // Each outline's chain comes back to its first segment (or ends, when open)
   // within the segment count.
-  for (std::int32_t k = 0; k <= o.lastOutline; ++k) {
-    const std::int32_t first = o.outlines[k].firstSegment;
-    std::int32_t at = first;
-    std::int32_t steps = 0;
-    do {
-      if (++steps > o.lastSegment + 1) return false;
-      at = o.segments[at].next;
-    } while (at != first && at != -1);
-  }
+  for (std::int32_t k = 0; k <= o.lastOutline; ++k)
+    if (!ChainCloses(o.outlines[k].firstSegment, o.lastSegment + 1, true,
+                     [&](std::int32_t at) { return o.segments[at].next; }))
+      return false;
   // Each face's ring of outlines comes back to its first outline within the outline
   // count: the face's holes are walked round that ring.
-  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-    const std::int32_t first = o.faces[f].firstOutline;
-    std::int32_t at = first;
-    std::int32_t steps = 0;
-    do {
-      if (++steps > o.lastOutline + 1) return false;
-      at = o.outlines[at].next;
-    } while (at != first);
-  }
+  for (std::int32_t f = 0; f <= o.lastFace; ++f)
+    if (!ChainCloses(o.faces[f].firstOutline, o.lastOutline + 1, false,
+                     [&](std::int32_t at) { return o.outlines[at].next; }))
+      return false;
   for (std::int32_t k = 0; k <= o.lastPoint; ++k) {
     const ModelPoint& q = o.points[k];
     if (!SoundCoordinate(q.x) || !SoundCoordinate(q.y) || !SoundCoordinate(q.z)) return false;
