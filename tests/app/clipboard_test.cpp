@@ -23,6 +23,9 @@
 namespace apptest {
 namespace {
 
+// The Edit menu's items of a pick.
+constexpr std::int16_t kCut = 7, kCopy = 8, kDuplicate = 10, kDeselect = 19;
+
 class ClipboardRoad : public ShellWindowTest {
  protected:
   void SetUp() override {
@@ -62,6 +65,15 @@ class ClipboardRoad : public ShellWindowTest {
     for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i)
       n += NamedItemIsLive(W().lights, i) && !(LightAt(W().lights, i)->flags & kLightDeleted);
     return n;
+  }
+  // "Copy, Paste" by their keys, or Duplicate.
+  static void CopyPasteOrDuplicate(const char* road) {
+    if (road[0] == 'C') {
+      Command('C');
+      Command('V');
+    } else {
+      Command('D');
+    }
   }
   // The window's first light, shown and standing in the view beside the square.
   std::int16_t StandLightInView() {
@@ -137,19 +149,13 @@ TEST_F(ClipboardRoad, DuplicateAndPasteWithALightSelectedAreTakenBackByOneUndo) 
 // Undo of a Duplicate or of a Paste leaves nothing picked, and the Edit menu's items of a
 // pick (Cut, Copy, Duplicate, Deselect) are greyed with it, as for any empty pick.
 TEST_F(ClipboardRoad, UndoOfDuplicateOrPasteGreysTheItemsOfAPick) {
-  constexpr std::int16_t kCut = 7, kCopy = 8, kDuplicate = 10, kDeselect = 19;
   Square();
   ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
   for (const char* road : {"Duplicate", "Copy, Paste"}) {
     SCOPED_TRACE(road);
     Frame({-5, -5, 0}, {15, 15, 0});
     ASSERT_GE(W().pickList->last, 0);
-    if (road[0] == 'C') {
-      Command('C');
-      Command('V');
-    } else {
-      Command('D');
-    }
+    CopyPasteOrDuplicate(road);
     Command('Z');
     EXPECT_EQ(W().pickList->last, -1) << "nothing is picked after the Undo";
     MenuHandle edit = GetMenuHandle(kEditMenuId);
@@ -162,7 +168,6 @@ TEST_F(ClipboardRoad, UndoOfDuplicateOrPasteGreysTheItemsOfAPick) {
 // was before the Paste and nothing of it is left picked, its position dot no more than its
 // line, and the Edit menu's items of a pick agree.
 TEST_F(ClipboardRoad, UndoOfAPasteOverALightLeavesNoPartOfItPicked) {
-  constexpr std::int16_t kCut = 7, kCopy = 8, kDuplicate = 10, kDeselect = 19;
   const std::int16_t light = StandLightInView();
   ASSERT_GE(light, 0);
   ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
@@ -179,12 +184,7 @@ TEST_F(ClipboardRoad, UndoOfAPasteOverALightLeavesNoPartOfItPicked) {
     Pump();
     ASSERT_TRUE(AnyLightSelected(slot_));
     ASSERT_EQ(W().pickList->last, -1);
-    if (road[0] == 'C') {
-      Command('C');
-      Command('V');
-    } else {
-      Command('D');
-    }
+    CopyPasteOrDuplicate(road);
     Command('Z');
     Command('B');
     Command('Z');

@@ -1001,6 +1001,18 @@ TEST_F(DefaultsTest, AFileThatCannotBeOpenedIsReportedAndKeptAtQuit) {
 }
 
 // A damaged file that cannot be put aside (a folder holds its backup's name) is not
+
+// The alerts recorded name one failed save of the settings file, and only one.
+void ExpectOneSaveFailureAlert() {
+  int shown = 0;
+  for (const AlertCall& a : RecordedAlerts()) {
+    if (a.id != 134) continue;
+    ++shown;
+    EXPECT_EQ(a.texts[0], "Unable to save kelv\xB7Q Settings file.");
+  }
+  EXPECT_EQ(shown, 1);
+}
+
 // written over: Quit says it could not save, and the file stays as it was for the user.
 TEST_F(DefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
   ShutDown();
@@ -1012,13 +1024,7 @@ TEST_F(DefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
   EXPECT_EQ(RecordedAlerts()[0].texts[0], "Unable to open kelv\xB7Q Settings file.");
   RecordedAlerts().clear();
   ShutDown();
-  int shown = 0;
-  for (const AlertCall& a : RecordedAlerts()) {
-    if (a.id != 134) continue;
-    ++shown;
-    EXPECT_EQ(a.texts[0], "Unable to save kelv\xB7Q Settings file.");
-  }
-  EXPECT_EQ(shown, 1);
+  ExpectOneSaveFailureAlert();
   EXPECT_EQ(ReadAll(DefaultsPath()), damaged);
   EXPECT_TRUE(std::filesystem::is_directory(DefaultsPath() + ".bak/taken"));
   // Once the name is free, the next Quit keeps the file aside and writes a new one.
@@ -1033,13 +1039,7 @@ TEST_F(DefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
 TEST_F(DefaultsTest, ADefaultsFileQuitCannotWriteIsReported) {
   std::filesystem::create_directories(DefaultsPath() + "/taken");  // a folder where the file goes
   ShutDown();
-  int shown = 0;
-  for (const AlertCall& a : RecordedAlerts()) {
-    if (a.id != 134) continue;
-    ++shown;
-    EXPECT_EQ(a.texts[0], "Unable to save kelv\xB7Q Settings file.");
-  }
-  EXPECT_EQ(shown, 1);
+  ExpectOneSaveFailureAlert();
   std::filesystem::remove_all(DefaultsPath());
   StartUp();
 }
