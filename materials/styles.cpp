@@ -102,8 +102,6 @@ const NamedListCallbacks kStyleCallbacks = {nullptr,
                                             ReplaceStyleReferences,
                                             MayDeleteSurfaceStyle};
 
-// Windows' style lists take the style callbacks from the start.
-[[maybe_unused]] const bool gCallbacksInstalled = (gSurfaceStyleListCallbacks = kStyleCallbacks, true);
 
 }  // namespace
 
@@ -115,6 +113,13 @@ double DefaultTextureSize() {
     if (u && u->unitType == 1) return 25.0;
   }
   return 12.0;
+}
+
+void InstallSurfaceStyleListRoutines() {
+  gSurfaceStyleListRoutines.Install({.dispose = kStyleCallbacks.dispose,
+                                     .equal = kStyleCallbacks.equal,
+                                     .replace = kStyleCallbacks.replace,
+                                     .mayDelete = kStyleCallbacks.mayDelete});
 }
 
 void InstallSurfaceStyleCallbacks(NamedList* list) {

@@ -46,10 +46,11 @@ std::int16_t gExtensionRenameAnswer = 0;
 std::int16_t gLastLocatedImageFolder = -1;
 std::uint8_t gStyleUsedBySymbol = 0;
 
+UpwardInterface<LibraryFileSearch> gLibraryFileSearch("LibraryFileSearch");
+
 namespace {
 
 void (*gTextureProgressHook)(const char* text) = nullptr;
-LibraryFileSearch gFindFileInLibraryFoldersHook = nullptr;
 
 constexpr std::int16_t kTextureCacheChunk = 10;
 // The rows of an image's world read at a time into a texture's pixels.
@@ -205,7 +206,9 @@ bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t pro
     return true;
   }
   // A style that symbol definitions use may have come with its library.
-  return gStyleUsedBySymbol && gFindFileInLibraryFoldersHook && gFindFileInLibraryFoldersHook(name, r.type, found);
+  if (!gStyleUsedBySymbol) return false;
+  auto findFile = gLibraryFileSearch->findFile;
+  return findFile && findFile(name, r.type, found);
 }
 
 void RefreshDate(ImageMapReference* r) {
@@ -330,8 +333,6 @@ TextureProgressShown::TextureProgressShown(void (*show)(const char* text)) : pre
 }
 TextureProgressShown::~TextureProgressShown() { gTextureProgressHook = previous_; }
 
-void SetLibraryFileSearch(LibraryFileSearch search) { gFindFileInLibraryFoldersHook = search; }
-LibraryFileSearch CurrentLibraryFileSearch() { return gFindFileInLibraryFoldersHook; }
 
 bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type) {
   OSType creator = 0, fileType = 0;
