@@ -336,7 +336,7 @@ std::vector<Slot> Slots() {
       {"gMapPreviewModifiers", How::scoped, nullptr, nullptr, "the key map; the placement's Option-only pass"},
       {"gMapPreviewNextClick", How::scoped, nullptr, nullptr, "the next click in the mapping dialog's pane"},
       {"gPreviewOptionHeld", How::scoped, nullptr, nullptr, "the Option key the preview panes read"},
-      {KQ_SLOT(gPreviewSegmentProc)},
+      {"gPreviewSegmentProc", How::scoped, nullptr, nullptr, "the symbol preview's lines; a pane that records edges"},
       // The upward interfaces of the model and the engines.
       {KQ_INTERFACE(gModelViewNotices)},
       {KQ_INTERFACE(gModelCacheReleases)},
@@ -447,8 +447,6 @@ constexpr Loose kLooseHooks[] = {
     {"gMinimisedIconCallback", "the toolbox's own callback (its setter and getter)"},
     {"gEventHandler", "the program's handler from start-up, the cone of vision's filter while its window is open: "
                       "a setter and getter with a scoped form"},
-    {"gPreviewSegmentProc", "the symbol preview's drawer of a segment, a routine of the tools' own layer that a pane "
-                            "swaps for its own drawing: no call up the layers"},
     {"gEnvLookup", "the environment of the render being made, set and read within the render road"},
     {"gEnvEvaluate", "the environment of the render being made, set and read within the render road"},
 };
