@@ -90,7 +90,6 @@ void PutImageLayer(std::uint8_t* at, const ShaderLayer& layer) {
 
 }  // namespace
 
-
 RenderSettingsImage* WindowRenderSettingsImage(std::int16_t slot) {
   if (slot < 0 || slot >= gWindowSlotCount) return nullptr;
   auto& images = SlotImageList();

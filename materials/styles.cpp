@@ -102,7 +102,6 @@ const NamedListCallbacks kStyleCallbacks = {nullptr,
                                             ReplaceStyleReferences,
                                             MayDeleteSurfaceStyle};
 
-
 }  // namespace
 
 SurfaceStyle* gEditedSurfaceStyle = nullptr;

@@ -172,7 +172,6 @@ bool FindFileInSubfolders(const char* name, std::int16_t folder, std::uint32_t t
   return false;
 }
 
-
 // projectFolder >= 0 stands in for the current project's folder, as if it had a file.
 bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t projectFolder, std::int16_t* found) {
   std::int16_t folder = -1;
@@ -332,7 +331,6 @@ TextureProgressShown::TextureProgressShown(void (*show)(const char* text)) : pre
   gTextureProgressHook = show;
 }
 TextureProgressShown::~TextureProgressShown() { gTextureProgressHook = previous_; }
-
 
 bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type) {
   OSType creator = 0, fileType = 0;
