@@ -96,6 +96,17 @@ using Tokens = std::vector<Token>;
 bool IsPunct(const Token& t, const char* p) { return t.kind == Kind::punct && t.text() == p; }
 bool IsWord(const Token& t, const char* w) { return t.kind == Kind::identifier && t.text() == w; }
 
+// `T * name` or `const T * name` at i, T a table: a pointer to one, which a layer above may point
+// elsewhere. Answers the name's index, 0 when not.
+std::size_t TablePointer(const Tokens& t, std::size_t i, std::size_t end,
+                         const std::set<std::string, std::less<>>& tables) {
+  if (i < end && IsWord(t[i], "const")) ++i;
+  if (i + 2 < end && tables.count(t[i].text()) && IsPunct(t[i + 1], "*") && t[i + 2].kind == Kind::identifier &&
+      !(i + 3 < end && IsPunct(t[i + 3], "(")))
+    return i + 2;
+  return 0;
+}
+
 // `( * name ) (` at i: a function pointer's declarator.
 bool PointerDeclarator(const Tokens& t, std::size_t i) {
   return i + 4 < t.size() && IsPunct(t[i], "(") && IsPunct(t[i + 1], "*") && t[i + 2].kind == Kind::identifier &&
@@ -176,6 +187,10 @@ Walk FindSlots() {
       std::size_t end = i + 1;
       while (end < t.size() && !IsPunct(t[end], ";")) ++end;
       std::size_t a = i + 1;
+      if (const std::size_t at = TablePointer(t, a, end, walk.tables)) {
+        walk.externs.push_back({std::string(t[at].text()), f.path});
+        continue;
+      }
       while (a < end && (IsWord(t[a], "const") || IsWord(t[a], "inline"))) ++a;
       if (a + 1 >= end) continue;
       bool pointer = false;
@@ -232,6 +247,10 @@ Walk FindSlots() {
       while (a < i && (IsWord(t[a], "static") || IsWord(t[a], "inline") || IsPunct(t[a], "[") || IsPunct(t[a], "]") ||
                        IsWord(t[a], "maybe_unused")))
         ++a;
+      if (const std::size_t at = TablePointer(t, a, i, walk.tables)) {
+        walk.slots.push_back({std::string(t[at].text()), f.path});
+        continue;
+      }
       if (a >= i || IsWord(t[a], "using") || IsWord(t[a], "typedef") || IsWord(t[a], "extern") ||
           IsWord(t[a], "const") || IsWord(t[a], "constexpr") || IsWord(t[a], "template") || IsWord(t[a], "struct"))
         continue;
@@ -380,6 +399,8 @@ std::vector<Slot> Slots() {
       // Set by an operation for its own run.
       {"gAfterDrawHook", How::perOperation, nullptr, nullptr,
        "a preview or a text-line drag redraws itself after a window"},
+      {"gInstanceSceneRoutines", How::perOperation, nullptr, nullptr,
+       "the display's composer routines for the length of one instance walk"},
       {"gLevelFilters", How::perOperation, nullptr, nullptr, "the filter of each dialog level while its dialog runs"},
       {"gEnvEvaluate", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
       {"gEnvLookup", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
