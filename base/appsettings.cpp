@@ -11,16 +11,20 @@ namespace {
 
 constexpr char kScratchFileName[] = "$$$kvq$$.qsr";
 
+EventHandler gEventHandler = nullptr;
+
 }  // namespace
 
 std::int16_t gSupportNameList = kLongSupportNames;
-EventHandler gEventHandler = nullptr;
 std::uint8_t gStartupAction = 0;
 std::int16_t gPaletteFont = 0;
 std::int16_t gPaletteTextSize = 9;
 std::int16_t gFixedFont = 0;
 std::int16_t gFixedTextSize = 9;
 void* gGlobalUnderlay = nullptr;
+
+void SetEventHandler(EventHandler handler) { gEventHandler = handler; }
+EventHandler CurrentEventHandler() { return gEventHandler; }
 
 std::int16_t TestScratchFolderWritable(std::int16_t folder) {
   std::int16_t saved = 0;

@@ -13,7 +13,22 @@ constexpr std::int16_t kLongSupportNames = 2055;
 using EventHandler = void (*)(const EventRecord* event);
 
 extern std::int16_t gSupportNameList;
-extern EventHandler gEventHandler;
+// The handler the main loop and the tools' own loops hand each event they do not take
+// themselves: the program's, set at start-up, or the cone of vision's filter while its
+// window is open. Null before start-up.
+void SetEventHandler(EventHandler handler);
+EventHandler CurrentEventHandler();
+// Sets the handler for a scope; the one before comes back when the scope ends.
+class ScopedEventHandler {
+ public:
+  explicit ScopedEventHandler(EventHandler handler) : saved_(CurrentEventHandler()) { SetEventHandler(handler); }
+  ~ScopedEventHandler() { SetEventHandler(saved_); }
+  ScopedEventHandler(const ScopedEventHandler&) = delete;
+  ScopedEventHandler& operator=(const ScopedEventHandler&) = delete;
+
+ private:
+  EventHandler saved_;
+};
 // With no document named: 0 a new model, 1 a new draft, 2 the open dialog.
 extern std::uint8_t gStartupAction;
 // The interface fonts: the palette and splash font with its size, the font of

@@ -139,9 +139,7 @@ const InstanceSceneRoutines kComposerInstanceRoutines = {
 
 // The composer's routines for the length of one walk.
 struct InstancePartRoutinesInUse {
-  const InstanceSceneRoutines* saved = gInstanceSceneRoutines;
-  InstancePartRoutinesInUse() { gInstanceSceneRoutines = &kComposerInstanceRoutines; }
-  ~InstancePartRoutinesInUse() { gInstanceSceneRoutines = saved; }
+  ScopedInstanceSceneRoutines routines{&kComposerInstanceRoutines};
 };
 
 InstancePartView InstancePartViewOf(std::int16_t window, std::int32_t object, const double sun[3]) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-WindowEnvironmentSource gWindowEnvironmentHook = nullptr;
-
 // Offsets in the stored image of the settings.
 constexpr int kFlagsAt = 0;
 constexpr int kTypeAt = 4;
@@ -49,7 +47,8 @@ WindowRecord* WindowAt(std::int16_t slot) {
 }
 
 EnvironmentSettings* EnvironmentOf(std::int16_t slot) {
-  if (gWindowEnvironmentHook) return gWindowEnvironmentHook(slot);
+  // The render road makes the record on first need.
+  if (auto environment = gWindowRenderRecords->environment) return environment(slot);
   WindowRecord* w = WindowAt(slot);
   return w ? w->environment : nullptr;
 }
@@ -90,9 +89,6 @@ void PutImageLayer(std::uint8_t* at, const ShaderLayer& layer) {
 }
 
 }  // namespace
-
-void SetWindowEnvironmentSource(WindowEnvironmentSource source) { gWindowEnvironmentHook = source; }
-WindowEnvironmentSource CurrentWindowEnvironmentSource() { return gWindowEnvironmentHook; }
 
 RenderSettingsImage* WindowRenderSettingsImage(std::int16_t slot) {
   if (slot < 0 || slot >= gWindowSlotCount) return nullptr;

@@ -34,9 +34,3 @@ void RenderSettingsToImage(const RenderSettings* settings, const ShadedRenderSet
 void LoadEnvironmentFromImage(std::int16_t slot);
 void StoreEnvironmentInImage(std::int16_t slot);
 
-// The window's environment record, made with its defaults on first need; the render
-// road sets it with its records (InitTemplateRenderRecords). Without it only a record
-// the window already has is loaded or stored.
-using WindowEnvironmentSource = EnvironmentSettings* (*)(std::int16_t slot);
-void SetWindowEnvironmentSource(WindowEnvironmentSource source);
-WindowEnvironmentSource CurrentWindowEnvironmentSource();

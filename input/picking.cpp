@@ -242,7 +242,7 @@ bool ShowPickCandidateImpl(std::int16_t window, std::int32_t object, void (*draw
       continue;
     }
     if (e.what == mouseDown) break;
-    if (e.what == updateEvt && gEventHandler) gEventHandler(&e);
+    if (EventHandler handler = CurrentEventHandler(); e.what == updateEvt && handler) handler(&e);
   }
   const bool shift = (e.modifiers & shiftKey) != 0 || ShiftKeyHeld();
   DrawObjectInViews(window, object, OwnColorSlot(window, object), srcCopy, 0);

@@ -148,8 +148,8 @@ bool WatchedKeysChanged(std::int16_t kind) {
 }
 
 void DispatchWaitingEvent(const EventRecord& e) {
-  if (gEventHandler)
-    gEventHandler(&e);
+  if (EventHandler handler = CurrentEventHandler())
+    handler(&e);
   else if (gToolServices->doEvent)
     gToolServices->doEvent(&e);
 }

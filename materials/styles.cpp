@@ -102,9 +102,6 @@ const NamedListCallbacks kStyleCallbacks = {nullptr,
                                             ReplaceStyleReferences,
                                             MayDeleteSurfaceStyle};
 
-// Windows' style lists take the style callbacks from the start.
-[[maybe_unused]] const bool gCallbacksInstalled = (gSurfaceStyleListCallbacks = kStyleCallbacks, true);
-
 }  // namespace
 
 SurfaceStyle* gEditedSurfaceStyle = nullptr;
@@ -115,6 +112,13 @@ double DefaultTextureSize() {
     if (u && u->unitType == 1) return 25.0;
   }
   return 12.0;
+}
+
+void InstallSurfaceStyleListRoutines() {
+  gSurfaceStyleListRoutines.Install({.dispose = kStyleCallbacks.dispose,
+                                     .equal = kStyleCallbacks.equal,
+                                     .replace = kStyleCallbacks.replace,
+                                     .mayDelete = kStyleCallbacks.mayDelete});
 }
 
 void InstallSurfaceStyleCallbacks(NamedList* list) {

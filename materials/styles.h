@@ -23,6 +23,10 @@ void DisposeSurfaceStyleList(NamedList** list);
 void ClearSurfaceStyleList(NamedList* list);
 // The style list's callbacks on a list of styles (windows' lists are made in model/).
 void InstallSurfaceStyleCallbacks(NamedList* list);
+// The style records' routines for the windows' style lists (gSurfaceStyleListRoutines,
+// model/windows.h): installed at start-up (InstallHooks), and by a test that makes windows'
+// style lists without the program.
+void InstallSurfaceStyleListRoutines();
 
 inline SurfaceStyle* StyleAt(NamedList* list, std::int16_t index) {
   return reinterpret_cast<SurfaceStyle*>(NamedItemAt(list, index));

@@ -46,10 +46,11 @@ std::int16_t gExtensionRenameAnswer = 0;
 std::int16_t gLastLocatedImageFolder = -1;
 std::uint8_t gStyleUsedBySymbol = 0;
 
+UpwardInterface<LibraryFileSearch> gLibraryFileSearch("LibraryFileSearch");
+
 namespace {
 
 void (*gTextureProgressHook)(const char* text) = nullptr;
-LibraryFileSearch gFindFileInLibraryFoldersHook = nullptr;
 
 constexpr std::int16_t kTextureCacheChunk = 10;
 // The rows of an image's world read at a time into a texture's pixels.
@@ -171,7 +172,6 @@ bool FindFileInSubfolders(const char* name, std::int16_t folder, std::uint32_t t
   return false;
 }
 
-
 // projectFolder >= 0 stands in for the current project's folder, as if it had a file.
 bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t projectFolder, std::int16_t* found) {
   std::int16_t folder = -1;
@@ -205,7 +205,9 @@ bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t pro
     return true;
   }
   // A style that symbol definitions use may have come with its library.
-  return gStyleUsedBySymbol && gFindFileInLibraryFoldersHook && gFindFileInLibraryFoldersHook(name, r.type, found);
+  if (!gStyleUsedBySymbol) return false;
+  auto findFile = gLibraryFileSearch->findFile;
+  return findFile && findFile(name, r.type, found);
 }
 
 void RefreshDate(ImageMapReference* r) {
@@ -329,9 +331,6 @@ TextureProgressShown::TextureProgressShown(void (*show)(const char* text)) : pre
   gTextureProgressHook = show;
 }
 TextureProgressShown::~TextureProgressShown() { gTextureProgressHook = previous_; }
-
-void SetLibraryFileSearch(LibraryFileSearch search) { gFindFileInLibraryFoldersHook = search; }
-LibraryFileSearch CurrentLibraryFileSearch() { return gFindFileInLibraryFoldersHook; }
 
 bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type) {
   OSType creator = 0, fileType = 0;

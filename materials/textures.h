@@ -8,6 +8,7 @@
 
 #include "base/filerefs.h"
 #include "files/imagereference.h"
+#include "toolbox/upward.h"
 
 // Map kinds; kMapQuiet never asks the user.
 constexpr std::int16_t kMapImage = 0;
@@ -55,11 +56,13 @@ class TextureProgressShown {
 extern std::int16_t gLastLocatedImageFolder;
 // Set while a style that a symbol definition uses is applied: the search looks in the libraries too.
 extern std::uint8_t gStyleUsedBySymbol;
-// FindFileInLibraryFolders (symbols/library/libraryfiles.h), that search; set by the render
-// kernel's start-up (InitRenderKernel). Without it only the project's folders are searched.
-using LibraryFileSearch = bool (*)(const char* name, std::uint32_t type, std::int16_t* found);
-void SetLibraryFileSearch(LibraryFileSearch search);
-LibraryFileSearch CurrentLibraryFileSearch();
+// That search, the symbol libraries' (installed by InstallLibraryFileSearch,
+// symbols/library/libraryfiles.h). Without it only the project's folders are searched.
+struct LibraryFileSearch {
+  // FindFileInLibraryFolders: the file in the open libraries' folders; found takes its folder.
+  bool (*findFile)(const char* name, std::uint32_t type, std::int16_t* found);
+};
+extern UpwardInterface<LibraryFileSearch> gLibraryFileSearch;
 // Whether the folder holds the file with that type.
 bool FileInFolder(const char* name, std::int16_t folder, std::uint32_t type);
 // The file in the folder's textures sub-folder, then in that folder's sub-folders

@@ -2,6 +2,8 @@
 
 #include "model/shadertable.h"
 
+UpwardInterface<WindowRenderRecords> gWindowRenderRecords("WindowRenderRecords");
+
 void SetShaderLayerKind(ShaderLayer* layer, std::int16_t component, std::int16_t kind) {
   std::int16_t version = 0;
   GetShaderParameterVersion(component, kind, &version);

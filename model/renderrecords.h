@@ -8,6 +8,7 @@
 
 #include "model/attributerecords.h"
 #include "model/shaderlayer.h"
+#include "toolbox/upward.h"
 
 // RenderSettings flags.
 constexpr std::int32_t kRenderTransparencies = 0x1;
@@ -72,6 +73,18 @@ struct EnvironmentSettings {
   ShaderLayer environment;
   float faceIntensities[6];
 };
+
+// What the model and its files ask of the render road, which owns each window's render
+// records (InstallWindowRenderRecords, render/rendersettings.h). With a routine absent the
+// window's records are left to their owner, and only an environment record the window
+// already has is loaded or stored.
+struct WindowRenderRecords {
+  // ReleaseWindowRenderRecords: frees the kernel objects and records of a window that ends.
+  void (*release)(std::int16_t slot);
+  // The window's environment record, made with its defaults on first need.
+  EnvironmentSettings* (*environment)(std::int16_t slot);
+};
+extern UpwardInterface<WindowRenderRecords> gWindowRenderRecords;
 
 // The layer made afresh for the kind, at the kind's current parameter version.
 void SetShaderLayerKind(ShaderLayer* layer, std::int16_t component, std::int16_t kind);

@@ -39,11 +39,9 @@ std::int16_t gHighestWindowSlot = -1;
 std::int16_t gCurrentWindow = -1;
 WindowRecord* gWindowTemplate = nullptr;
 
-NamedListCallbacks gSurfaceStyleListCallbacks{};
+UpwardInterface<SurfaceStyleListRoutines> gSurfaceStyleListRoutines("SurfaceStyleListRoutines");
 
 namespace {
-
-WindowRecordRelease gWindowRecordRelease = nullptr;
 
 // Sizes of the blocks this record allocates for other subsystems' records.
 constexpr std::uint32_t kProjectBlockSize = 148;
@@ -99,7 +97,19 @@ void FreeViewList(ViewListHeader*& list) {
 
 NamedList* NewNamedList(std::int32_t itemSize) {
   auto* list = Allocate<NamedList>();
-  if (list) InitNamedList(list, itemSize, itemSize == kSurfaceStyleItemSize ? &gSurfaceStyleListCallbacks : nullptr);
+  if (!list) return list;
+  if (itemSize != kSurfaceStyleItemSize) {
+    InitNamedList(list, itemSize, nullptr);
+    return list;
+  }
+  const SurfaceStyleListRoutines& styles = gSurfaceStyleListRoutines.Get();
+  const NamedListCallbacks callbacks{.grow = nullptr,
+                                     .dispose = styles.dispose,
+                                     .copy = nullptr,
+                                     .equal = styles.equal,
+                                     .replace = styles.replace,
+                                     .mayDelete = styles.mayDelete};
+  InitNamedList(list, itemSize, &callbacks);
   return list;
 }
 
@@ -620,12 +630,9 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   return 0;
 }
 
-void SetWindowRecordRelease(WindowRecordRelease release) { gWindowRecordRelease = release; }
-WindowRecordRelease GetWindowRecordRelease() { return gWindowRecordRelease; }
-
 std::int16_t DetachProjectWindow(std::int16_t slot) {
   if (!ValidSlot(slot)) return 0;
-  if (WindowRecordRelease release = gWindowRecordRelease) release(slot);
+  if (auto release = gWindowRenderRecords->release) release(slot);
   FreeProjectionCache(slot);
   WindowRecord& w = gWindowRecords[slot];
   ProjectModel empty{};
@@ -666,7 +673,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
 
 void FreeWindowRecord(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
-  if (WindowRecordRelease release = gWindowRecordRelease) release(slot);
+  if (auto release = gWindowRenderRecords->release) release(slot);
   if (auto f = gModelCacheReleases->releaseShadowCacheWindow) f(slot);
   {
     WindowRecord& w = gWindowRecords[slot];

@@ -19,6 +19,7 @@
 #include "model/referenceplanes.h"
 #include "model/renderrecords.h"
 #include "platform/win32/types.h"
+#include "toolbox/upward.h"
 
 struct AttributeStore;
 struct AttributeTagTable;
@@ -367,11 +368,16 @@ void FreeWindowRecord(std::int16_t slot);
 // viewWidth, viewHeight, pixelWidth, pixelHeight and currentScale from the view and
 // drawing rectangles.
 void UpdateViewScale(WindowRecord* window);
-// Called with a slot whose window ends: the render road frees the window's kernel objects
-// and records. It sets it when it starts (InitTemplateRenderRecords), and a test that
-// starts it does too; none, the window's render records are left to their owner.
-using WindowRecordRelease = void (*)(std::int16_t slot);
-void SetWindowRecordRelease(WindowRecordRelease release);
-WindowRecordRelease GetWindowRecordRelease();
-// The callbacks every surface-style list of a window gets; the style records fill them in.
-extern NamedListCallbacks gSurfaceStyleListCallbacks;
+// What a window's surface-style list asks of the style records (installed by
+// InstallSurfaceStyleListRoutines, materials/styles.h); with none, a list's plain behaviour.
+struct SurfaceStyleListRoutines {
+  // ReleaseSurfaceStyle: frees what a style holds.
+  NamedListDisposeProc dispose;
+  // StyleItemsEqual: two styles with the same parameters.
+  NamedListEqualProc equal;
+  // ReplaceStyleReferences: the objects that use a style take another.
+  NamedListReplaceProc replace;
+  // MayDeleteSurfaceStyle: whether the style may go (asked of the user when in use).
+  NamedListMayDeleteProc mayDelete;
+};
+extern UpwardInterface<SurfaceStyleListRoutines> gSurfaceStyleListRoutines;

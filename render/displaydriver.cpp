@@ -58,7 +58,6 @@ std::int16_t gPreviewWorldTop = -1;
 std::int16_t gPreviewBlockSize = 1;
 std::uint8_t gPreviewInterrupt = 0;
 bool gPreviewOkFinishesPass = false;
-DialogFilterProc gPreviewDialogFilter = nullptr;
 std::int16_t gPreviewStopRow = -2;
 std::uint8_t gPreviewRestart = 0;
 GWorldPtr gPreviewBackdrop = nullptr;
@@ -68,6 +67,7 @@ namespace {
 
 PreviewPollHook gPreviewPollHook = nullptr;
 PreviewCursorHook gPreviewCursorHook = nullptr;
+DialogFilterProc gPreviewDialogFilter = nullptr;
 
 constexpr char kDriverName[] = "kelv\xF9Q screen driver";
 
@@ -164,6 +164,8 @@ void CopyWorld(GWorldPtr from, GWorldPtr to, const Rect& source, const Rect& des
 
 void SetPreviewPollHook(PreviewPollHook hook) { gPreviewPollHook = hook; }
 PreviewPollHook CurrentPreviewPollHook() { return gPreviewPollHook; }
+void SetPreviewDialogFilter(DialogFilterProc filter) { gPreviewDialogFilter = filter; }
+DialogFilterProc CurrentPreviewDialogFilter() { return gPreviewDialogFilter; }
 void SetPreviewCursorHook(PreviewCursorHook hook) { gPreviewCursorHook = hook; }
 
 // ---- Tables ----

@@ -90,7 +90,10 @@ extern std::uint8_t gPreviewInterrupt;
 // it takes, for the preview's run; null: no dialog runs one.
 void SetPreviewPollHook(PreviewPollHook hook);
 PreviewPollHook CurrentPreviewPollHook();
-extern DialogFilterProc gPreviewDialogFilter;
+// The filter of that dialog, which the poll hands the events it takes, set with the item
+// handler; null: the plain filter.
+void SetPreviewDialogFilter(DialogFilterProc filter);
+DialogFilterProc CurrentPreviewDialogFilter();
 // What the dialog running the preview adds to the poll, set with the poll hook: the
 // tracking of the cursor over its preview pane (mouse in the dialog's coordinates), and
 // whether OK late in a pass lets the pass finish rather than stopping it.

@@ -15,7 +15,6 @@
 #include "base/errorlatch.h"
 #include "render/hooks.h"
 #include "render/scenecache.h"
-#include "symbols/library/libraryfiles.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/minimised.h"
 #include "toolbox/pictures.h"
@@ -376,7 +375,7 @@ void ResetRenderSetUpState() {
   SetPreviewPollHook(nullptr);
   SetPreviewCursorHook(nullptr);
   gPreviewOkFinishesPass = false;
-  gPreviewDialogFilter = nullptr;
+  SetPreviewDialogFilter(nullptr);
   gPreviewBlockSize = 1;
   EmptyTextureCache();
   gReflectionBackgroundSwitch = 0;
@@ -462,8 +461,6 @@ std::int16_t CreateKernelShader(std::int16_t type, std::int16_t kind, const char
 }
 
 std::int16_t InitRenderKernel() {
-  // A style that symbol definitions use may find its images in their libraries' folders.
-  SetLibraryFileSearch(FindFileInLibraryFolders);
   if (gRenderKernelReady) {
     // A run ended and a new one starts in this process: the set-up state of the last
     // run (its windows, its preview worlds) went with it.

@@ -51,9 +51,11 @@ void CopyLayerFor(const ShaderLayer& source, ShaderLayer* target) {
 
 }  // namespace
 
+void InstallWindowRenderRecords() {
+  gWindowRenderRecords.Install({.release = ReleaseWindowRenderRecords, .environment = WindowEnvironment});
+}
+
 void InitTemplateRenderRecords() {
-  SetWindowRecordRelease(ReleaseWindowRenderRecords);
-  SetWindowEnvironmentSource(WindowEnvironment);
   if (!gWindowTemplate) return;
   InitRenderSettings(&gWindowTemplate->renderSettings);
   InitShadedRenderSettings(&gWindowTemplate->shadedSettings);

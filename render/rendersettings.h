@@ -14,6 +14,10 @@ struct RenderSceneCache;
 struct WindowColorTable;
 struct LiShaderInstance;
 
+// The render road's part of the window records (gWindowRenderRecords): the release of a
+// window's records and its environment record. Installed at start-up (InstallHooks), and
+// by a test that starts the render road without the program.
+void InstallWindowRenderRecords();
 // The template window's blocks get their defaults (start-up and a reset of the defaults).
 void InitTemplateRenderRecords();
 
@@ -22,7 +26,7 @@ std::int16_t NewWindowRenderRecords(EnvironmentSettings** environment, RenderSce
 void InitEnvironmentSettings(EnvironmentSettings* environment, const WindowColorTable* palette);
 void CopyEnvironmentSettings(const EnvironmentSettings* source, EnvironmentSettings* target);
 void DisposeWindowRenderRecords(EnvironmentSettings** environment, RenderSceneCache** cache);
-// A window's records go with its slot (installed as the window records' release hook).
+// A window's records go with its slot.
 void ReleaseWindowRenderRecords(std::int16_t slot);
 
 // The window's records, made on first need; null for a slot outside the records or

@@ -656,7 +656,7 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
   ShowWindow(gConeWindow);
   BringToFront(gConeWindow);
   HiliteWindow(gConeWindow, 1);
-  gEventHandler = ConeOfVisionEventFilter;
+  SetEventHandler(ConeOfVisionEventFilter);
   return 0;
 }
 
@@ -681,7 +681,7 @@ void CloseConeOfVisionWindow() {
   gConeOfVisionList.active = 0;
   for (std::int16_t& s : gConeOfVisionList.slots) s = -1;
   gConePreviewSlot = -1;
-  gEventHandler = DoEvent;
+  SetEventHandler(DoEvent);
 }
 
 namespace {
@@ -1257,7 +1257,7 @@ void EditConeOfVision(std::int16_t model) {
   // Selected lights would follow the transformation tools' clicks in the quadrants.
   DeselectAllLights(model, 0);
   const std::int16_t savedCurrent = gCurrentWindow;
-  EventHandler savedHandler = gEventHandler;
+  const EventHandler savedHandler = CurrentEventHandler();
   if (!(m.projectionKind & kPerspective)) SetEyeAndTargetFromView(model);
   BuildViewMatrices(&m);
   CameraBlock before{};
@@ -1400,8 +1400,7 @@ void EditConeOfVision(std::int16_t model) {
   DeselectAllLights(model, 0);
   CloseConeOfVisionWindow();
   gToolInputKind = savedInputKind;
-  gEventHandler = savedHandler ? savedHandler : DoEvent;
-  if (savedHandler == ConeOfVisionEventFilter) gEventHandler = DoEvent;
+  SetEventHandler(savedHandler && savedHandler != ConeOfVisionEventFilter ? savedHandler : DoEvent);
   gCurrentWindow = savedCurrent;
   m.displayMode = kDisplayWireFrame;
   ConeWriteModeOptions(m, previewOptions);

@@ -561,8 +561,8 @@ namespace {
 void TakeReplayEvents() {
   EventRecord e{};
   for (int i = 0; i < 256 && GetNextEvent(updateActivateMask, &e); ++i) {
-    if (gEventHandler)
-      gEventHandler(&e);
+    if (EventHandler handler = CurrentEventHandler())
+      handler(&e);
     else
       DoEvent(&e);
   }
@@ -593,8 +593,8 @@ std::int16_t MainLoopPass() {
     EventRecord e{};
     if (GetNextEvent(everyEvent, &e)) {
       took = 1;
-      if (gEventHandler)
-        gEventHandler(&e);
+      if (EventHandler handler = CurrentEventHandler())
+        handler(&e);
       else
         DoEvent(&e);
       return;

@@ -91,6 +91,7 @@
 #include "shell/windowstrip.h"
 #include "symbols/instancesettings.h"
 #include "symbols/libraries.h"
+#include "symbols/library/libraryfiles.h"
 #include "symbols/thumbnails.h"
 #include "text/fontlists.h"
 #include "text/fonttable.h"
@@ -333,7 +334,7 @@ void StartApplication() {
   gSupportNameList = gPlatformKind == kPlatformWin32s ? kShortSupportNames : kLongSupportNames;
   gStartupComplete = 0;
   InitToolboxAndApplication();
-  gEventHandler = DoEvent;
+  SetEventHandler(DoEvent);
   LoadVersionResource();
   SetUpMenuBar();
   ChooseScratchFolder();
@@ -395,10 +396,13 @@ void InstallHooks() {
   InstallModelCacheReleases();
   InstallModelPaletteRefreshes();
   InstallObjectAttributeServices();
+  InstallSurfaceStyleListRoutines();
   InstallJournalRecordFormats();
   InstallUndoReplayEvents();
   InstallProjectFileMaterials();
   InstallRenderMessages();
+  InstallWindowRenderRecords();
+  InstallLibraryFileSearch();
   InstallSymbolsPaletteRoutines();
   InstallSymbolLevelDisplay();
   InstallRoundingMeshGenerator();

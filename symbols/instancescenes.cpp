@@ -5,9 +5,9 @@
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 
-const InstanceSceneRoutines* gInstanceSceneRoutines = nullptr;
-
 namespace {
+
+const InstanceSceneRoutines* gInstanceSceneRoutines = nullptr;
 
 // Shared set-up of the scene walks over one outermost instance object.
 struct SceneWalk {
@@ -52,6 +52,12 @@ std::int16_t SceneGuard() {
 }
 
 }  // namespace
+
+ScopedInstanceSceneRoutines::ScopedInstanceSceneRoutines(const InstanceSceneRoutines* routines)
+    : saved_(gInstanceSceneRoutines) {
+  gInstanceSceneRoutines = routines;
+}
+ScopedInstanceSceneRoutines::~ScopedInstanceSceneRoutines() { gInstanceSceneRoutines = saved_; }
 
 std::int16_t ComposeInstanceScene(std::int16_t window, std::int32_t object, std::int32_t* number, void* viewData,
                                   bool newEntries, std::int32_t* entry, std::int32_t* lastEntry) {

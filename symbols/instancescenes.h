@@ -33,8 +33,18 @@ struct InstanceSceneRoutines {
   // One segment of an open outline for the line list (the object in world coordinates).
   void (*emitLine)(std::int16_t window, const ObjectRecord* object, const SymbolLevel* level, std::int32_t segment);
 };
-// The composer's routines; the walks do nothing without them.
-extern const InstanceSceneRoutines* gInstanceSceneRoutines;
+// The composer's routines for the length of one walk, set by the composer above (the one
+// before comes back when the scope ends); the walks do nothing without them.
+class ScopedInstanceSceneRoutines {
+ public:
+  explicit ScopedInstanceSceneRoutines(const InstanceSceneRoutines* routines);
+  ~ScopedInstanceSceneRoutines();
+  ScopedInstanceSceneRoutines(const ScopedInstanceSceneRoutines&) = delete;
+  ScopedInstanceSceneRoutines& operator=(const ScopedInstanceSceneRoutines&) = delete;
+
+ private:
+  const InstanceSceneRoutines* saved_;
+};
 
 // Builds the entries of the instance object's plain objects: new entries appended
 // after *lastEntry (newEntries), or the entries from *entry on refreshed. *number

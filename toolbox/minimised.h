@@ -11,5 +11,6 @@
 // Answers the icon number of a minimised window.
 using MinimisedIconCallback = std::int16_t (*)(WindowPtr window);
 
+// Set once at start-up; null: resource 1.
 void SetMinimisedIconCallback(MinimisedIconCallback callback);
-extern MinimisedIconCallback gMinimisedIconCallback;
+MinimisedIconCallback GetMinimisedIconCallback();

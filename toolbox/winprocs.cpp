@@ -121,8 +121,9 @@ HICON WindowIcon(HWND window) {
   if (GetIconNameCallback() && refCon != kNoRefCon) name = GetIconNameCallback()(refCon);
   HINSTANCE module = GetModuleHandleA(nullptr);
   // A document window without a named icon shows the one the application numbers for it.
-  if (!name && gMinimisedIconCallback && refCon != kNoRefCon && refCon < gReferenceThreshold) {
-    const std::int16_t number = gMinimisedIconCallback(window);
+  const MinimisedIconCallback iconCallback = GetMinimisedIconCallback();
+  if (!name && iconCallback && refCon != kNoRefCon && refCon < gReferenceThreshold) {
+    const std::int16_t number = iconCallback(window);
     if (number > 0)
       if (HICON icon = LoadIconA(module, MAKEINTRESOURCEA(number))) return icon;
   }

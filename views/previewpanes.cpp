@@ -102,9 +102,16 @@ void PreviewShowCursor(std::int16_t id) {
   ::SetCursor(wanted);
 }
 
+bool (*gPreviewOptionHeld)() = PreviewKeyMapOption;
+
 }  // namespace
 
-bool (*gPreviewOptionHeld)() = PreviewKeyMapOption;
+bool PreviewOptionHeld() { return gPreviewOptionHeld(); }
+
+ScopedPreviewOptionKey::ScopedPreviewOptionKey(bool (*held)()) : saved_(gPreviewOptionHeld) {
+  gPreviewOptionHeld = held ? held : PreviewKeyMapOption;
+}
+ScopedPreviewOptionKey::~ScopedPreviewOptionKey() { gPreviewOptionHeld = saved_; }
 
 void SetPreviewAngles(double a, double b) {
   gPreviewAngles.a = a;
@@ -245,7 +252,7 @@ std::int16_t ClickPreviewViewButton(std::int32_t h, std::int32_t v, const Rect* 
   if (!pane || !PreviewInRect(PreviewButtonRow(pane), h, v)) return 0;
   const std::int16_t button = static_cast<std::int16_t>((h - pane->left) / kPreviewButtonPitch + 1);
   if (button < 1 || button > kPreviewButtonCount || !(mask & (1 << (button - 1)))) return 0;
-  const bool option = gPreviewOptionHeld && gPreviewOptionHeld();
+  const bool option = PreviewOptionHeld();
   const std::int16_t value = option ? -button : button;
   if (button <= 5) gPreviewViewButton = static_cast<std::int8_t>(value);
   else gPreviewTool = static_cast<std::int8_t>(value);
@@ -355,7 +362,7 @@ void PreviewPaneDragStep(std::int32_t hStart, std::int32_t vStart, std::int32_t 
 }
 
 void TrackPreviewCursor(const WindowRecord* window, std::int32_t h, std::int32_t v, const Rect* pane) {
-  const std::uint8_t option = gPreviewOptionHeld && gPreviewOptionHeld() ? 4 : 0;
+  const std::uint8_t option = PreviewOptionHeld() ? 4 : 0;
   if (option != gPreviewOption) {
     gPreviewOption = option;
     if (pane) InvalidatePreviewButtons(pane);
@@ -405,7 +412,7 @@ std::int16_t UpdatePreviewHover(Point point, std::int16_t paneMask, std::int16_t
     }
   }
   if (changed) return 1;
-  const std::uint8_t option = gPreviewOptionHeld && gPreviewOptionHeld() ? 4 : 0;
+  const std::uint8_t option = PreviewOptionHeld() ? 4 : 0;
   return option != gPreviewOption ? 1 : 0;
 }
 

@@ -94,5 +94,16 @@ std::int16_t PanePointToPlane(Point* pixel, ModelPoint* viewPoint, const ModelPo
 void PreviewOutlineDepth(const std::int32_t* links, const ModelPoint* points, std::int32_t first,
                          const ModelPoint* point, double* depth);
 
-// The Option state the pane tools read (Ctrl+Shift held); tests may replace it.
-extern bool (*gPreviewOptionHeld)();
+// The Option state the pane tools read (Ctrl+Shift held).
+bool PreviewOptionHeld();
+// Stands in for the keyboard's Option state for a scope (a test's held keys).
+class ScopedPreviewOptionKey {
+ public:
+  explicit ScopedPreviewOptionKey(bool (*held)());
+  ~ScopedPreviewOptionKey();
+  ScopedPreviewOptionKey(const ScopedPreviewOptionKey&) = delete;
+  ScopedPreviewOptionKey& operator=(const ScopedPreviewOptionKey&) = delete;
+
+ private:
+  bool (*saved_)();
+};

@@ -560,8 +560,8 @@ void HandleUpdatesNow() {
   EventRecord e;
   for (int i = 0; i < 64 && GetNextEvent(updateMask, &e); ++i) {
     if (e.what != updateEvt) continue;
-    if (gEventHandler) {
-      gEventHandler(&e);
+    if (EventHandler handler = CurrentEventHandler()) {
+      handler(&e);
     } else {
       BeginUpdate(EventWindow(e));
       EndUpdate(EventWindow(e));

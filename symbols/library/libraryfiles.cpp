@@ -1039,3 +1039,5 @@ bool FindFileInLibraryFolders(const char* name, std::uint32_t type, std::int16_t
   }
   return false;
 }
+
+void InstallLibraryFileSearch() { gLibraryFileSearch.Install({.findFile = FindFileInLibraryFolders}); }

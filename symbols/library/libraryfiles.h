@@ -48,6 +48,10 @@ void ListSymbolDefinitionNames(std::int16_t window, const char* const* libraries
 // The file in each open library's textures folder (then its sub-folders), then in the
 // library's own folder, for the current window: found takes its folder.
 bool FindFileInLibraryFolders(const char* name, std::uint32_t type, std::int16_t* found);
+// That search as the textures' (gLibraryFileSearch, materials/textures.h): a style that
+// symbol definitions use finds its images in their libraries' folders. Installed at
+// start-up (InstallHooks), and by a test that starts the render road without the program.
+void InstallLibraryFileSearch();
 
 // Suppresses the questions and alerts of library operations (the project reader's tests).
 extern bool gSymbolAlertsSuppressed;

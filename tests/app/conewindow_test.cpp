@@ -39,7 +39,7 @@ ConeRun gConeRun;
 
 void PostConeDrag() {
   gConeRun.opened = gConeOfVisionList.active != 0;
-  gConeRun.filter = gEventHandler == ConeOfVisionEventFilter;
+  gConeRun.filter = CurrentEventHandler() == ConeOfVisionEventFilter;
   const WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
   gConeRun.title = WindowTitle(top.window);
   gConeRun.scale = (top.viewRect[2] - top.viewRect[0]) / (top.drawingRect.right - top.drawingRect.left);
@@ -85,7 +85,7 @@ void EditConeWith(std::vector<std::function<void()>> steps) {
 
 TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
   gConeRun = ConeRun{};
-  const EventHandler before = gEventHandler;
+  const EventHandler before = CurrentEventHandler();
   EditConeWith({PostConeDrag});
   ASSERT_TRUE(gConeRun.opened);
   EXPECT_TRUE(gConeRun.filter);
@@ -96,7 +96,7 @@ TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
   EXPECT_EQ(gConeRun.cutOut, 0);
   // Closed, the dispatcher back, the eye moved 30 pixels of Top along x.
   EXPECT_EQ(gConeOfVisionList.active, 0);
-  EXPECT_EQ(gEventHandler, before);
+  EXPECT_EQ(CurrentEventHandler(), before);
   CameraBlock after{};
   GetCameraBlock(&W(), &after);
   EXPECT_NEAR(after.viewPoint.x - gConeRun.opening.viewPoint.x, 30 * gConeRun.scale, 2 * gConeRun.scale);
@@ -287,7 +287,7 @@ TEST_F(ShellWindowTest, ThePlaneKeyInTheConeKeepsTheOtherOrientationDimmed) {
     key.what = keyDown;
     key.modifiers = optionKey;
     key.message = static_cast<std::int32_t>((win32::MapVirtualKeyA('X', 0) << 8) | 'x');
-    gEventHandler(&key);
+    CurrentEventHandler()(&key);
     redrawn = ConeStripOCell();
     host::headless::PressKey(win32::VK_ESCAPE);
   }});

@@ -96,6 +96,17 @@ using Tokens = std::vector<Token>;
 bool IsPunct(const Token& t, const char* p) { return t.kind == Kind::punct && t.text() == p; }
 bool IsWord(const Token& t, const char* w) { return t.kind == Kind::identifier && t.text() == w; }
 
+// `T * name` or `const T * name` at i, T a table: a pointer to one, which a layer above may point
+// elsewhere. Answers the name's index, 0 when not.
+std::size_t TablePointer(const Tokens& t, std::size_t i, std::size_t end,
+                         const std::set<std::string, std::less<>>& tables) {
+  if (i < end && IsWord(t[i], "const")) ++i;
+  if (i + 2 < end && tables.count(t[i].text()) && IsPunct(t[i + 1], "*") && t[i + 2].kind == Kind::identifier &&
+      !(i + 3 < end && IsPunct(t[i + 3], "(")))
+    return i + 2;
+  return 0;
+}
+
 // `( * name ) (` at i: a function pointer's declarator.
 bool PointerDeclarator(const Tokens& t, std::size_t i) {
   return i + 4 < t.size() && IsPunct(t[i], "(") && IsPunct(t[i + 1], "*") && t[i + 2].kind == Kind::identifier &&
@@ -108,6 +119,7 @@ struct Found {
 
 struct Walk {
   std::vector<Found> slots;
+  std::vector<Found> externs;  // slots a header declares extern, other than upward interfaces
   std::set<std::string, std::less<>> pointerTypes, tables;
   std::set<std::string, std::less<>> assigned;  // names given something other than nullptr
 };
@@ -166,6 +178,32 @@ Walk FindSlots() {
       if (all && members > 0) walk.tables.emplace(t[i + 1].text());
     }
   }
+  // The slots the headers declare extern: `extern T name;` or `extern R (*name)(...);`.
+  for (const auto& f : files) {
+    if (!f.header) continue;
+    const Tokens& t = f.tokens;
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+      if (!IsWord(t[i], "extern") || IsPunct(t[i + 1], "{") || t[i + 1].kind == Kind::literal) continue;
+      std::size_t end = i + 1;
+      while (end < t.size() && !IsPunct(t[end], ";")) ++end;
+      std::size_t a = i + 1;
+      if (const std::size_t at = TablePointer(t, a, end, walk.tables)) {
+        walk.externs.push_back({std::string(t[at].text()), f.path});
+        continue;
+      }
+      while (a < end && (IsWord(t[a], "const") || IsWord(t[a], "inline"))) ++a;
+      if (a + 1 >= end) continue;
+      bool pointer = false;
+      for (std::size_t k = a; k < end && !pointer; ++k)
+        if (PointerDeclarator(t, k)) {
+          walk.externs.push_back({std::string(t[k + 2].text()), f.path});
+          pointer = true;
+        }
+      if (!pointer && (walk.pointerTypes.count(t[a].text()) || walk.tables.count(t[a].text())) &&
+          t[a + 1].kind == Kind::identifier && !IsPunct(t[a + 2], "("))
+        walk.externs.push_back({std::string(t[a + 1].text()), f.path});
+    }
+  }
   // The slots: variables of those kinds defined at namespace scope in the sources.
   for (const auto& f : files) {
     if (f.header) continue;
@@ -209,6 +247,10 @@ Walk FindSlots() {
       while (a < i && (IsWord(t[a], "static") || IsWord(t[a], "inline") || IsPunct(t[a], "[") || IsPunct(t[a], "]") ||
                        IsWord(t[a], "maybe_unused")))
         ++a;
+      if (const std::size_t at = TablePointer(t, a, i, walk.tables)) {
+        walk.slots.push_back({std::string(t[at].text()), f.path});
+        continue;
+      }
       if (a >= i || IsWord(t[a], "using") || IsWord(t[a], "typedef") || IsWord(t[a], "extern") ||
           IsWord(t[a], "const") || IsWord(t[a], "constexpr") || IsWord(t[a], "template") || IsWord(t[a], "struct"))
         continue;
@@ -240,6 +282,7 @@ Walk FindSlots() {
 enum class How {
   startUp,       // set by the start-up, for good
   perOperation,  // set by the operation that needs it while it runs; null otherwise
+  scoped,        // the real routine from the start, stood in for by a scoped setter for a while
   watched,       // watched by tests only: nothing the program does waits on it
   unused,        // a toolbox facility the program has no use for
 };
@@ -272,6 +315,7 @@ struct Slot {
   std::function<bool()> set;                     // for a slot the start-up sets
   std::function<std::function<void()>()> clear;  // idem, when the test can reach it
   const char* why = "";
+  bool interface = false;  // an upward interface (toolbox/upward.h)
 };
 
 std::pair<DialogUpdateHook, DialogUpdateHook> DialogUpdateHooks() {
@@ -300,29 +344,25 @@ std::function<std::function<void()>()> ClearInterface(UpwardInterface<Table>& i)
   };
 }
 
-#define KQ_INTERFACE(name) #name, How::startUp, SetInterface(name), ClearInterface(name)
+#define KQ_INTERFACE(name) #name, How::startUp, SetInterface(name), ClearInterface(name), "", true
 
 // The slots the toolbox keeps behind its own routines are read through those.
 std::vector<Slot> Slots() {
   return {
       // The layers below reach the shell, the palettes and the views through these.
-      {KQ_SLOT(gEventHandler)},
-      {"gFindFileInLibraryFoldersHook", How::startUp, [] { return CurrentLibraryFileSearch() != nullptr; }, nullptr},
-      // The surface styles' list callbacks; a null one means the list's plain behaviour.
-      {"gSurfaceStyleListCallbacks", How::startUp, [] { return gSurfaceStyleListCallbacks.mayDelete != nullptr; },
-       Clear(gSurfaceStyleListCallbacks)},
-      {"gWindowEnvironmentHook", How::startUp, [] { return CurrentWindowEnvironmentSource() != nullptr; }, nullptr},
-      {"gWindowRecordRelease", How::startUp, [] { return GetWindowRecordRelease() != nullptr; }, nullptr},
+      {"gEventHandler", How::startUp, [] { return CurrentEventHandler() != nullptr; }, nullptr},
       // The routines a few tools call through, so that tests can stand in for the keyboard.
-      {KQ_SLOT(gMapPreviewModifiers)},
-      {KQ_SLOT(gMapPreviewNextClick)},
-      {KQ_SLOT(gPreviewOptionHeld)},
-      {KQ_SLOT(gPreviewSegmentProc)},
+      {"gMapPreviewModifiers", How::scoped, nullptr, nullptr, "the key map; the placement's Option-only pass"},
+      {"gMapPreviewNextClick", How::scoped, nullptr, nullptr, "the next click in the mapping dialog's pane"},
+      {"gPreviewOptionHeld", How::scoped, nullptr, nullptr, "the Option key the preview panes read"},
+      {"gPreviewSegmentProc", How::scoped, nullptr, nullptr, "the symbol preview's lines; a pane that records edges"},
       // The upward interfaces of the model and the engines.
       {KQ_INTERFACE(gModelViewNotices)},
       {KQ_INTERFACE(gModelCacheReleases)},
       {KQ_INTERFACE(gModelPaletteRefreshes)},
       {KQ_INTERFACE(gObjectAttributeServices)},
+      {KQ_INTERFACE(gSurfaceStyleListRoutines)},
+      {KQ_INTERFACE(gWindowRenderRecords)},
       {KQ_INTERFACE(gJournalRecordHooks)},
       {KQ_INTERFACE(gDisplayHooks)},
       {KQ_INTERFACE(gObjectSnapping)},
@@ -334,6 +374,7 @@ std::vector<Slot> Slots() {
       {KQ_INTERFACE(gMenuUpdates)},
       {KQ_INTERFACE(gWindowServices)},
       {KQ_INTERFACE(gProjectFileMaterials)},
+      {KQ_INTERFACE(gLibraryFileSearch)},
       {KQ_INTERFACE(gRenderMessages)},
       {KQ_INTERFACE(gShaderDialogProcs)},
       {KQ_INTERFACE(gRenderRegionTracking)},
@@ -347,7 +388,7 @@ std::vector<Slot> Slots() {
       {KQ_INTERFACE(gToolServices)},
       // The toolbox's.
       {KQ_SLOT(DrawingHooks)},
-      {KQ_SLOT(gMinimisedIconCallback)},
+      {"gMinimisedIconCallback", How::startUp, [] { return GetMinimisedIconCallback() != nullptr; }, nullptr},
       {"gAlertCallback", How::startUp, [] { return GetAlertCallback() != nullptr; }, nullptr},
       {"gUpdateCallback", How::startUp, [] { return GetUpdateCallback() != nullptr; }, nullptr},
       {"gQuitCallback", How::startUp, [] { return GetQuitCallback() != nullptr; }, nullptr},
@@ -358,6 +399,8 @@ std::vector<Slot> Slots() {
       // Set by an operation for its own run.
       {"gAfterDrawHook", How::perOperation, nullptr, nullptr,
        "a preview or a text-line drag redraws itself after a window"},
+      {"gInstanceSceneRoutines", How::perOperation, nullptr, nullptr,
+       "the display's composer routines for the length of one instance walk"},
       {"gLevelFilters", How::perOperation, nullptr, nullptr, "the filter of each dialog level while its dialog runs"},
       {"gEnvEvaluate", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
       {"gEnvLookup", How::perOperation, nullptr, nullptr, "the environment of the render being made"},
@@ -402,8 +445,57 @@ TEST(HookSlots, EverySlotTheSourcesDefineIsKnown) {
   for (const auto& [name, count] : known) EXPECT_TRUE(found.count(name)) << name << " is not in the sources any more";
   // An operation's own slot is set by the program's code, not by tests alone.
   for (const Slot& s : Slots()) {
-    if (s.how != How::perOperation) continue;
+    if (s.how != How::perOperation && s.how != How::scoped) continue;
     EXPECT_TRUE(walk.assigned.count(s.name)) << "nothing in the program sets " << s.name;
+  }
+}
+
+// A lower layer calls up through an upward interface: installed once by its owner, checked
+// on each call, faked whole by a test. A hook left loose is one more global a test must
+// know to set, and nothing names it when the start-up forgets it. These are not upward
+// calls, or an operation sets them for its own run; each says why.
+struct Loose {
+  const char* name;
+  const char* why;
+};
+constexpr Loose kLooseHooks[] = {
+    {"DrawingHooks", "the toolbox's own dispatch of the drawing calls to the port's routines"},
+    {"gAlertCallback", "the toolbox's own callback (its setter and getter), as the managers it stands in for take"},
+    {"gUpdateCallback", "the toolbox's own callback (its setter and getter)"},
+    {"gQuitCallback", "the toolbox's own callback (its setter and getter)"},
+    {"gBeforeDialog", "the toolbox's own callback (its setter and getter)"},
+    {"gAfterDialog", "the toolbox's own callback (its setter and getter)"},
+    {"gMinimisedIconCallback", "the toolbox's own callback (its setter and getter)"},
+    {"gEventHandler", "the program's handler from start-up, the cone of vision's filter while its window is open: "
+                      "a setter and getter with a scoped form"},
+    {"gEnvLookup", "the environment of the render being made, set and read within the render road"},
+    {"gEnvEvaluate", "the environment of the render being made, set and read within the render road"},
+};
+
+const Loose* LooseHook(std::string_view name) {
+  for (const Loose& l : kLooseHooks)
+    if (name == l.name) return &l;
+  return nullptr;
+}
+
+TEST(HookSlots, NoStartUpHookLiesOutsideAnInterface) {
+  const Walk walk = FindSlots();
+  for (const Found& f : walk.externs) {
+    EXPECT_TRUE(LooseHook(f.name)) << f.path << " declares the hook " << f.name
+                                   << " extern: gather it into an upward interface (toolbox/upward.h), or give it "
+                                      "a setter and getter when an operation sets it for its run";
+  }
+  for (const Slot& s : Slots()) {
+    if (s.how == How::startUp && !s.interface) {
+      EXPECT_TRUE(LooseHook(s.name)) << s.name << " is a start-up hook outside an upward interface";
+    }
+  }
+  // The list holds no more than it must.
+  std::set<std::string, std::less<>> known;
+  for (const Slot& s : Slots()) known.emplace(s.name);
+  for (const Loose& l : kLooseHooks) {
+    EXPECT_TRUE(known.count(l.name)) << l.name << " is not a hook slot any more";
+    EXPECT_GT(std::strlen(l.why), 0u) << l.name;
   }
 }
 

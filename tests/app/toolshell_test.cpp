@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ struct Cubes : ProjectTest {
 class ToolShell : public ShellTest {
  protected:
   std::int32_t picked_ = -1;
+  // A test's own handler in front of the program's, for the test.
+  std::optional<ScopedEventHandler> viewKeys_;
   void SetUp() override {
     ShellTest::SetUp();
     slot_ = gCurrentWindow;
@@ -78,7 +81,7 @@ class ToolShell : public ShellTest {
     RecordedErrors().clear();
   }
   void TearDown() override {
-    if (gProgramHandler) gEventHandler = gProgramHandler;
+    viewKeys_.reset();
     gProgramHandler = nullptr;
     ShellTest::TearDown();
   }
@@ -255,8 +258,8 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
 
   // A view key: the rotate-view tool takes the next click, then the waiting tool
   // carries on and takes the one after.
-  gProgramHandler = gEventHandler;
-  gEventHandler = ViewKeyHandler;
+  gProgramHandler = CurrentEventHandler();
+  viewKeys_.emplace(ViewKeyHandler);
   const Point viewClick = Global(0.2, 0.2), toolClick = Global(0.7, 0.7);
   MoveTo(viewClick);
   host::headless::PressKey('X');

@@ -415,7 +415,7 @@ TEST_F(MappingPreviewTest, WhichFacesAreDrawn) {
   const std::int32_t all = gTileBoundaryLines;
   EXPECT_GT(all, 0);
   EXPECT_FALSE(gTileRecorded.empty());
-  EXPECT_EQ(gPreviewSegmentProc, DrawPreviewSegment);
+  EXPECT_EQ(CurrentPreviewSegmentProc(), DrawPreviewSegment);
 
   // Only the faces of the current texture group.
   gTextureDialogOptions = kTextureShowObject;

@@ -23,6 +23,7 @@
 #include "render/rendersettings.h"
 #include "tools/materials/stylepreviews.h"
 #include "shell/dialogtable.h"
+#include "symbols/library/libraryfiles.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 #include "toolbox/dialogs.h"
@@ -39,6 +40,8 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
     new fixturehelp::ToolboxEnvironment("kelvQ_MaterialsTests", [] {
       InstallShaderDialogProcs();
+      InstallLibraryFileSearch();
+      InstallSurfaceStyleListRoutines();
       ASSERT_EQ(InitRenderKernel(), 0);
     }));
 
@@ -89,6 +92,7 @@ void MaterialsTest::SetUp() {
     ASSERT_EQ(GrowWindowRecords(6), 0);
   }
   InitWindowTemplate();
+  InstallWindowRenderRecords();
   InitTemplateRenderRecords();
   ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
   if (gHighestWindowSlot < kSlot) gHighestWindowSlot = kSlot;

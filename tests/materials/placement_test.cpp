@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,8 +76,8 @@ struct PlacementSquares {
 class MapPlacement : public MaterialsTest {
  protected:
   TextureMapping mapping_{};
-  decltype(gMapPreviewModifiers) savedModifiers_ = nullptr;
-  decltype(gMapPreviewNextClick) savedNextClick_ = nullptr;
+  // The test's held keys and scripted clicks, for the test.
+  std::optional<ScopedMapPreviewInput> scripted_;
 
   void SetUp() override {
     MaterialsTest::SetUp();
@@ -94,16 +95,14 @@ class MapPlacement : public MaterialsTest {
     gPlacementHeld = 0;
     gPlacementClicks.clear();
     gPlacementClicksUsed = 0;
-    savedModifiers_ = std::exchange(gMapPreviewModifiers, PlacementHeldKeys);
-    savedNextClick_ = std::exchange(gMapPreviewNextClick, PlacementScriptedClick);
+    scripted_.emplace(PlacementHeldKeys, PlacementScriptedClick);
     ResetPreviewPlacement();
     gFaceGroupTable.clear();
     gCurrentGroup = 0;
   }
   void TearDown() override {
     // The next tests read the keys and clicks of the program, not these scripts.
-    gMapPreviewModifiers = savedModifiers_;
-    gMapPreviewNextClick = savedNextClick_;
+    scripted_.reset();
     gCurrentMapping = nullptr;
     gFaceGroupTable.clear();
     gCurrentGroup = -1;

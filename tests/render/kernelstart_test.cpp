@@ -251,8 +251,8 @@ TEST_F(KernelStartTest, AngleTablesAndTheMinimisedIcon) {
   EXPECT_NEAR(gAngleSinTable[4], std::sqrt(0.5), 1e-15);
   EXPECT_NEAR(gAngleSinTable[31], std::sin(31 * 3.141592653589793 / 16), 1e-15);
   InstallMinimisedIconCallback();
-  ASSERT_NE(gMinimisedIconCallback, nullptr);
-  EXPECT_EQ(gMinimisedIconCallback(nullptr), 2);
+  ASSERT_NE(GetMinimisedIconCallback(), nullptr);
+  EXPECT_EQ(GetMinimisedIconCallback()(nullptr), 2);
 }
 
 TEST_F(KernelStartTest, TheDefaultSceneHoldsItsObjectsStatesAndSpaces) {

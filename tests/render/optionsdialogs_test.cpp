@@ -1176,7 +1176,7 @@ TEST_F(StyleListDialogTest, RenderDialogHooksAreInstalledWithAFreshPreviewState)
   gPreviewRestart = 1;
   const PreviewPollHook handler = [](std::int16_t, std::int16_t) -> std::uint8_t { return 0; };
   InstallRenderDialogHooks(SelectSurfaceStyleFilter, handler);
-  EXPECT_EQ(gPreviewDialogFilter, &SelectSurfaceStyleFilter);
+  EXPECT_EQ(CurrentPreviewDialogFilter(), &SelectSurfaceStyleFilter);
   EXPECT_EQ(CurrentPreviewPollHook(), handler);
   EXPECT_EQ(gPreviewInterrupt, 0);
   EXPECT_EQ(gPreviewRestart, 0);

@@ -10,7 +10,9 @@
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
 #include "render/hooks.h"
+#include "materials/styles.h"
 #include "render/kernelstart.h"
+#include "symbols/library/libraryfiles.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 #include "toolbox/gworlds.h"
@@ -23,6 +25,8 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
     new fixturehelp::ToolboxEnvironment("kelvQ_RenderTests", [] {
       InstallShaderDialogProcs();
+      InstallLibraryFileSearch();
+      InstallSurfaceStyleListRoutines();
       gInitRenderKernelResult = InitRenderKernel();
     }));
 

@@ -121,6 +121,7 @@ class RenderSceneTest : public RenderTest {
       ASSERT_EQ(GrowWindowRecords(6), 0);
     }
     InitWindowTemplate();
+    InstallWindowRenderRecords();
     InitTemplateRenderRecords();
     ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
     if (gHighestWindowSlot < kSlot) gHighestWindowSlot = kSlot;

@@ -3,6 +3,7 @@
 // shown, mirrored objects turned over only while composed, closed libraries.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "display/compose.h"
@@ -67,13 +68,15 @@ const InstanceSceneRoutines kRecordingSceneRoutines = {RecordBuild,    RecordApp
 
 class InstanceScenes : public SymbolLibraryTest {
  protected:
+  // The recording routines in the composer's place, for the test.
+  std::optional<ScopedInstanceSceneRoutines> routines_;
   void SetUp() override {
     SymbolLibraryTest::SetUp();
     gSceneRecorder = &recorder_;
-    gInstanceSceneRoutines = &kRecordingSceneRoutines;
+    routines_.emplace(&kRecordingSceneRoutines);
   }
   void TearDown() override {
-    gInstanceSceneRoutines = nullptr;
+    routines_.reset();
     gSceneRecorder = nullptr;
     SymbolLibraryTest::TearDown();
   }

@@ -1,5 +1,7 @@
 // The Sweep Along Path tool: operand copies and checks, the placements, the result
 // counts and faces, and the driver with its operands and status option.
+#include <optional>
+
 #include "model/arrays.h"
 #include "model/matelinks.h"
 #include "model/planes.h"
@@ -524,12 +526,13 @@ class SweepDragTest : public SweepTest {
     SelectSweepEditRange(0);
   }
   void TearDown() override {
-    gPreviewOptionHeld = savedOption_;
+    option_.reset();
     gSweepPreview = SweepPreviewStateRecord{};
     gSweepState.secondSource = -1;
     SweepTest::TearDown();
   }
-  bool (*savedOption_)() = gPreviewOptionHeld;
+  // The test's Option key, while it holds one.
+  std::optional<ScopedPreviewOptionKey> option_;
 };
 
 TEST_F(SweepDragTest, ShiftMovesAlongOneAxisAndPointsSnapToTheCentre) {
@@ -564,12 +567,12 @@ TEST_F(SweepDragTest, ShiftRotationTurnsInFifteenDegreeSteps) {
 
 TEST_F(SweepDragTest, OptionDragTakesBothSources) {
   gSweepState.secondSource = 0;
-  gPreviewOptionHeld = [] { return true; };
+  option_.emplace([] { return true; });
   SelectSweepEditRange(1);
   EXPECT_EQ(gSweepPreview.editFirst, 0);
   EXPECT_EQ(gSweepPreview.editLast, 7);
   EXPECT_EQ(gSweepPreview.editMask, 3);
-  gPreviewOptionHeld = [] { return false; };
+  option_.emplace([] { return false; });
   gSweepPreview.selectedSource = 1;
   SelectSweepEditRange(1);
   EXPECT_EQ(gSweepPreview.editFirst, 4);

@@ -211,7 +211,7 @@ std::vector<std::uint32_t> ConeWindowPixels() {
 void ConeHookRecords() {
   ConeWindowSeen& s = gConeSeen;
   s.open = gConeOfVisionList.active != 0;
-  s.filterInstalled = gEventHandler == ConeOfVisionEventFilter;
+  s.filterInstalled = CurrentEventHandler() == ConeOfVisionEventFilter;
   WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
   unsigned char t[256];
   GetWTitle(top.window, t);
@@ -269,7 +269,7 @@ class ConeWindow : public viewstest::ViewsTest {
       if (gToolInputInterrupt != 1) gToolInputInterrupt = 6;
       return true;
     });
-    handler_ = gEventHandler;
+    handler_ = CurrentEventHandler();
     ScriptedInputs().clear();
     SetAlertScript(true);
     RecordedAlerts().clear();
@@ -323,7 +323,7 @@ TEST_F(ConeWindow, DraggingTheEyeInTopMovesTheCameraWrittenBack) {
   EXPECT_EQ(gConeUndoIndex, 1);
   // Closed: the dispatcher is back, the quadrants' slots free, the views kept.
   EXPECT_EQ(gConeOfVisionList.active, 0);
-  EXPECT_EQ(gEventHandler, handler_ ? handler_ : DoEvent);
+  EXPECT_EQ(CurrentEventHandler(), handler_ ? handler_ : DoEvent);
   for (std::int16_t s = 3; s < gWindowSlotCount; ++s) EXPECT_EQ(gWindowRecords[s].slotState, kSlotFree) << s;
   EXPECT_EQ(window().coneViewsSet, 1);
   EXPECT_EQ(window().displayMode, kDisplayWireFrame);

@@ -15,8 +15,9 @@ bool PreviewTestOption() { return gPreviewTestOption; }
 
 class PreviewPanes : public ::testing::Test {
  protected:
+  // The test's Option key, for the test.
+  ScopedPreviewOptionKey option_{PreviewTestOption};
   void SetUp() override {
-    gPreviewOptionHeld = PreviewTestOption;
     gPreviewTestOption = false;
     pane = Rect{40, 30, 240, 180};
     gPreviewPaneRects[0] = gPreviewPaneRects[1] = pane;

@@ -348,7 +348,7 @@ void SelectSweepEditRange(std::int16_t fromClick) {
   SweepPreviewStateRecord& s = gSweepPreview;
   const std::int32_t n = gSweepState.sourcePoints;
   const bool second = gSweepState.secondSource >= 0;
-  if (fromClick && gPreviewOptionHeld && gPreviewOptionHeld()) {
+  if (fromClick && PreviewOptionHeld()) {
     s.editFirst = 0;
     s.editLast = second ? 2 * n - 1 : n - 1;
     s.editMask = second ? 3 : 1;

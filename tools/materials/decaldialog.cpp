@@ -1348,7 +1348,7 @@ std::uint8_t DecalsDialogItemHit(std::int16_t item, std::int16_t validate) {
       if (m.kind == kMappingParametric) {
         c[0] = c[1] = 0.5;
         c[2] = m.origin[2];
-      } else if (gMapPreviewModifiers() & kMapOption) {
+      } else if (MapPreviewModifiers() & kMapOption) {
         ModelPoint faces{};
         if (TextureGroupCenter(o, &faces) == 0) c[0] = faces.x, c[1] = faces.y, c[2] = faces.z;
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "base/listpalettes.h"
@@ -306,10 +307,24 @@ Plane PlacementFacePlane(const ObjectRecord* o, std::int32_t face) {
 
 std::int16_t GroupColour(std::int16_t window) { return PickByBackgroundLightness(window, 0); }
 
-}  // namespace
-
 std::int16_t (*gMapPreviewModifiers)() = KeyMapModifiers;
 bool (*gMapPreviewNextClick)(EventRecord* event) = QueueNextClick;
+
+}  // namespace
+
+std::int16_t MapPreviewModifiers() { return gMapPreviewModifiers(); }
+bool MapPreviewNextClick(EventRecord* event) { return gMapPreviewNextClick(event); }
+
+ScopedMapPreviewInput::ScopedMapPreviewInput(std::int16_t (*modifiers)(), bool (*nextClick)(EventRecord* event))
+    : savedModifiers_(gMapPreviewModifiers), savedNextClick_(gMapPreviewNextClick) {
+  if (modifiers) gMapPreviewModifiers = modifiers;
+  if (nextClick) gMapPreviewNextClick = nextClick;
+}
+
+ScopedMapPreviewInput::~ScopedMapPreviewInput() {
+  gMapPreviewModifiers = savedModifiers_;
+  gMapPreviewNextClick = savedNextClick_;
+}
 
 void ResetPreviewPlacement() {
   gPreviewEdgePick = PreviewEdgePick{};
@@ -381,7 +396,7 @@ std::int16_t DragMappingOrigin(WindowRecord*, DialogPtr dialog, Point click, std
     Point now{}, pixel{};
     GetMouse(&now);
     ModelPoint found{};
-    if (!FindPlacementOrigin(window, now, start, normal, gMapPreviewModifiers(), &pixel, &found) ||
+    if (!FindPlacementOrigin(window, now, start, normal, MapPreviewModifiers(), &pixel, &found) ||
         (pixel.h == last.h && pixel.v == last.v))
       return;
     last = pixel;
@@ -509,7 +524,7 @@ std::int16_t DragMappingAxis(DialogPtr dialog, std::int16_t window, Point click)
     GetMouse(&now);
     Point pixel{};
     ModelPoint target{};
-    bool ok = PlacementSnapping(gMapPreviewModifiers()) && SnapPlacementPoint(window, object, now, &pixel, &target);
+    bool ok = PlacementSnapping(MapPreviewModifiers()) && SnapPlacementPoint(window, object, now, &pixel, &target);
     if (!ok) {
       Point copy = now;
       ok = PanePointToPlane(&copy, nullptr, &normal, &origin, &target) != 0;
@@ -558,7 +573,7 @@ void TrackMapPreviewCursor(DialogPtr dialog, Point mouse, const Rect* pane) {
     TrackPreviewCursor(record, mouse.h, mouse.v, pane);
   }
   if (!m || m->kind == kMappingParametric || !dialog) return;
-  const bool option = (gMapPreviewModifiers() & kMapOption) != 0;
+  const bool option = (MapPreviewModifiers() & kMapOption) != 0;
   if (option && (gTextureDialogOptions & kCentreReadsObject)) {
     const std::int16_t which = (m->flags & kPlacementDecalFlag) ? kFacesCentreString : kGroupCentreString;
     SetDialogItemTitle(dialog, kCentreButtonItem, GetIndCString(kCentreStrings, which));
@@ -618,7 +633,7 @@ std::int32_t PickFaceByTwoEdges(std::int16_t window, const ObjectRecord* o, Poin
 std::int32_t PickPreviewFace(std::int16_t window, const ObjectRecord* o, Point point) {
   if (!o || o->lastFace < 0) return -1;
   SelectPreviewPane(1);
-  const std::int16_t modifiers = gMapPreviewModifiers();
+  const std::int16_t modifiers = MapPreviewModifiers();
   const bool shift = (modifiers & kMapShift) != 0;
   if (shift) gFaceCandidates.last = -1;
   const std::vector<std::int32_t> px = ProjectPlacementPoints(o);
@@ -687,7 +702,7 @@ std::int32_t PickPreviewFace(std::int16_t window, const ObjectRecord* o, Point p
   std::int32_t current = list.last;
   DrawPreviewFace(window, o, list.items[current].outline, kPickedEntry);
   EventRecord event{};
-  while (gMapPreviewNextClick(&event) && (event.modifiers & shiftKey)) {
+  while (MapPreviewNextClick(&event) && (event.modifiers & shiftKey)) {
     const std::int32_t face = list.items[current].outline;
     const bool inGroup = face < std::int32_t(gFaceGroupTable.size()) && gFaceGroupTable[std::size_t(face)] == gCurrentGroup;
     DrawPreviewFace(window, o, face, inGroup ? GroupColour(window) : kUngroupedEntry);
@@ -748,7 +763,7 @@ std::int16_t ApplyPreviewFacePick(std::int16_t window, ObjectRecord* o, std::int
   }
   group = gCurrentGroup;
   DrawPreviewFace(window, o, face, GroupColour(window));
-  if (mapping && (gMapPreviewModifiers() & kMapOption)) {
+  if (mapping && (MapPreviewModifiers() & kMapOption)) {
     const Plane plane = PlacementFacePlane(o, face);
     // The edges picked, each as the segment that lies on this face: the first orients the
     // mapping, the second tells on which side of it the mapping's y runs.
@@ -784,9 +799,9 @@ PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* o, Point p
     else
       picked = waiting;
   }
-  std::int16_t (*const heldModifiers)() = gMapPreviewModifiers;
   // Only Option reaches the placement routines: a Shift there would cycle stacked faces.
-  if (align) gMapPreviewModifiers = PlacementOptionAlone;
+  std::optional<ScopedMapPreviewInput> optionAlone;
+  if (align) optionAlone.emplace(PlacementOptionAlone, nullptr);
   PreviewFaceClick result = PreviewFaceClick::kNothing;
   if (picked) {
     // Two edges of different faces pick nothing.
@@ -798,7 +813,6 @@ PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* o, Point p
     else if (AreaPickPreviewFaces(window, o, p))
       result = PreviewFaceClick::kArea;
   }
-  gMapPreviewModifiers = heldModifiers;
   return result;
 }
 

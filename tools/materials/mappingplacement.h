@@ -25,11 +25,24 @@ constexpr std::int16_t kMapMoveCursor = 128;
 // Modifier bits the placement reads.
 constexpr std::int16_t kMapShift = 1;
 constexpr std::int16_t kMapOption = 2;
-// The modifiers held now (from the key map); tests may replace it.
-extern std::int16_t (*gMapPreviewModifiers)();
+// The modifiers held now (from the key map).
+std::int16_t MapPreviewModifiers();
 // Waits for the next mouse-down in the dialog and takes it from the queue: false when
-// none comes. Its modifiers say whether Shift was held. Tests may replace it.
-extern bool (*gMapPreviewNextClick)(EventRecord* event);
+// none comes. Its modifiers say whether Shift was held.
+bool MapPreviewNextClick(EventRecord* event);
+// Stands in for the key map and the next click (a null one is kept) for a scope: the
+// placement's own Option-only pass, a test's held keys and scripted clicks.
+class ScopedMapPreviewInput {
+ public:
+  ScopedMapPreviewInput(std::int16_t (*modifiers)(), bool (*nextClick)(EventRecord* event));
+  ~ScopedMapPreviewInput();
+  ScopedMapPreviewInput(const ScopedMapPreviewInput&) = delete;
+  ScopedMapPreviewInput& operator=(const ScopedMapPreviewInput&) = delete;
+
+ private:
+  std::int16_t (*savedModifiers_)();
+  bool (*savedNextClick_)(EventRecord* event);
+};
 
 // Two-edge picking: whether a first edge is waiting, and the two edges (segments).
 struct PreviewEdgePick {

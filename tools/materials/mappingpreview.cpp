@@ -238,14 +238,14 @@ void DrawObjectTileBoundaries(DialogPtr dialog, std::int16_t window, ObjectRecor
     gTileStopped = false;
     if (!(gTextureDialogOptions & kTextureShowObject)) {
       // Nothing projected the object yet: fill the point table without drawing.
-      const PreviewSegmentProc saved = gPreviewSegmentProc;
+      const PreviewSegmentProc saved = CurrentPreviewSegmentProc();
       ResetPreviewGeometry(SkipPreviewEdge);
       PmForeColor(1);
       if (object->symbol)
         DrawInstancePreview(window, object, nullptr);
       else
         DrawPreviewObject(nullptr, object);
-      gPreviewSegmentProc = saved;
+      SetPreviewSegmentProc(saved);
     }
     gTilePointOffset = 0;
   }

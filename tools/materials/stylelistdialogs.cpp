@@ -203,7 +203,7 @@ void TakeBackSurfaceStyles() {
 }  // namespace
 
 void InstallRenderDialogHooks(DialogFilterProc filter, PreviewPollHook itemHandler) {
-  gPreviewDialogFilter = filter;
+  SetPreviewDialogFilter(filter);
   SetPreviewPollHook(itemHandler);
   // The mapping dialogs follow the cursor over their pane; the style dialog's OK lets a
   // late pass finish.

@@ -987,7 +987,7 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
       double c[3] = {s.centre[0], s.centre[1], s.centre[2]};
       // With the button reading "Texture Group Center" the group's own faces give the centre.
       ModelPoint faces{};
-      if ((gMapPreviewModifiers() & kMapOption) && gCurrentGroup >= 0 && TextureGroupCenter(o, &faces) == 0)
+      if ((MapPreviewModifiers() & kMapOption) && gCurrentGroup >= 0 && TextureGroupCenter(o, &faces) == 0)
         c[0] = faces.x, c[1] = faces.y, c[2] = faces.z;
       if (std::fabs(c[0] - m->origin[0]) <= 1e-6 && std::fabs(c[1] - m->origin[1]) <= 1e-6 &&
           std::fabs(c[2] - m->origin[2]) <= 1e-6)

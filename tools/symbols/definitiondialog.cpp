@@ -485,7 +485,7 @@ std::int16_t CollectPreviewGeometry(DialogPtr dialog, std::int16_t window) {
   ResetPreviewGeometry(RecordPreviewEdge);
   SelectPreviewPane(1);
   const std::int16_t r = DrawInstancePreview(window, o, dialog);
-  gPreviewSegmentProc = DrawPreviewSegment;
+  SetPreviewSegmentProc(DrawPreviewSegment);
   return r;
 }
 

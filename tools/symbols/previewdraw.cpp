@@ -26,7 +26,6 @@
 #include "ui/dialogkit.h"
 #include "views/previewpanes.h"
 
-PreviewSegmentProc gPreviewSegmentProc = DrawPreviewSegment;
 std::vector<PreviewCachePoint> gPreviewPointCache;
 std::int32_t gPreviewPointBase = 0;
 std::vector<std::int32_t> gPreviewEdgeList;
@@ -35,6 +34,8 @@ PreviewFaceFilter gPreviewFaceFilter;
 ModelPoint* gLevelOrigins = nullptr;
 
 namespace {
+
+PreviewSegmentProc gPreviewSegmentProc = DrawPreviewSegment;
 
 constexpr std::int16_t kMarkerLabels = 2048;
 constexpr std::int16_t kOriginEntry = 5;
@@ -95,8 +96,11 @@ void PreviewPixelOf(const ModelPoint& world, std::int32_t* h, std::int32_t* v) {
   PreviewPointToPane(&q, h, v, 0);
 }
 
+void SetPreviewSegmentProc(PreviewSegmentProc proc) { gPreviewSegmentProc = proc ? proc : DrawPreviewSegment; }
+PreviewSegmentProc CurrentPreviewSegmentProc() { return gPreviewSegmentProc; }
+
 void ResetPreviewGeometry(PreviewSegmentProc proc) {
-  gPreviewSegmentProc = proc ? proc : DrawPreviewSegment;
+  SetPreviewSegmentProc(proc);
   gPreviewPointCache.clear();
   gPreviewEdgeList.clear();
   gPreviewPointBase = 0;

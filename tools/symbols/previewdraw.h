@@ -22,7 +22,6 @@ struct PreviewCachePoint {
   ModelPoint world;  // kept when the segment procedure is not the plain line drawer
 };
 
-extern PreviewSegmentProc gPreviewSegmentProc;
 extern std::vector<PreviewCachePoint> gPreviewPointCache;
 // Points cached by the objects drawn so far in this preview.
 extern std::int32_t gPreviewPointBase;
@@ -45,7 +44,11 @@ extern PreviewFaceFilter gPreviewFaceFilter;
 // null when no dialog holds them.
 extern ModelPoint* gLevelOrigins;
 
-// Empties the point cache and the base before a preview (the segment procedure stays).
+// The segment procedure the preview draws each edge with: DrawPreviewSegment (plain lines)
+// unless a pane that records or skips edges sets its own for its drawing (null: the lines).
+void SetPreviewSegmentProc(PreviewSegmentProc proc);
+PreviewSegmentProc CurrentPreviewSegmentProc();
+// Empties the point cache and the base before a preview, with the segment procedure.
 void ResetPreviewGeometry(PreviewSegmentProc proc);
 // Frees both caches (the dialogs call it when they close).
 void FreePreviewGeometry();
