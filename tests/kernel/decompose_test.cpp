@@ -338,6 +338,59 @@ TEST_F(Decompose, TrimsCutTheDomain) {
     EXPECT_TRUE(Messages().empty()) << Messages().front();
 }
 
+// A trimmed patch (cut into triangles) with one allocation refused, each in
+// turn: the patch comes out whole, or not at all with the memory message
+// once; it never comes out in part, and never vanishes untold as if its
+// domain were trimmed away.
+TEST_F(Decompose, ATrimmedPatchShortOfMemoryIsWholeOrToldNeverCut) {
+    // A square hole and a spike-free outer boundary (clockwise: a hole).
+    const std::vector<float> hole = {0.3f, 0.3f, 0.3f, 0.7f, 0.5f, 0.8f, 0.7f, 0.7f, 0.7f, 0.3f, 0.3f, 0.3f};
+    const int counts[1] = {static_cast<int>(hole.size() / 2)};
+    // Only the decomposition is refused its memory, not the patch's making.
+    auto decompose = [&](LwLinkList* out, long refuse) {
+        LiPrimitive* patch = MakeBilinear();
+        LiSetPolygonTrimCurves(patch, 1, counts, hole.data());
+        LwLinkListClear(out);
+        h.fail_after = refuse;
+        h.fail_count = 1;
+        LwDecomposeCPrimitive(patch, out);
+        h.fail_after = h.fail_count = -1;
+        LiDeletePrimitive(patch);
+    };
+    auto triangles = [](const LwLinkList& out) {
+        size_t n = 0;
+        for (const Mesh& m : Meshes(out)) n += m.polygons.size();
+        return n;
+    };
+    LwLinkList out;
+    decompose(&out, -1);
+    const size_t whole = triangles(out);
+    ASSERT_GT(whole, 0u);
+    LwDeleteKernelPrimitives(&out);
+    ASSERT_TRUE(h.MessagesOf(kLwMsgMemory).empty());
+    int told = 0;
+    for (long n = 0; n < 2000; ++n) {
+        SCOPED_TRACE(n);
+        h.messages.clear();
+        h.refusals = 0;
+        decompose(&out, n);
+        const auto memory = h.MessagesOf(kLwMsgMemory);
+        if (gRenderInterrupted) {
+            EXPECT_EQ(out.count, 0);
+            EXPECT_EQ(memory.size(), 1u);
+            ++told;
+        } else {
+            EXPECT_TRUE(memory.empty());
+            EXPECT_EQ(triangles(out), whole) << "cut short in silence";
+        }
+        gRenderInterrupted = 0;
+        LwDeleteKernelPrimitives(&out);
+        LwReleaseFreeLists();
+        if (!h.refusals) break;
+    }
+    EXPECT_GE(told, 1);
+}
+
 TEST_F(Decompose, RetainedPolygonsAreReusedUnderANewTransform) {
     LiPrimitive* sphere = MakeSphere();
     LiRefinement* r = LiNewRefinement();
