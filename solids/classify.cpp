@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "base/busy.h"
@@ -265,7 +266,8 @@ bool inBox(const FaceBox& b, const ModelPoint& p, double t) {
 void ForgetSolidFaceBoxes() {
   gSolidBoxes.object = nullptr;
   gSolidBoxes.planes = nullptr;
-  gSolidBoxes.boxes.clear();
+  // Given back, not only emptied: a Boolean holds no memory after it.
+  std::vector<FaceBox>().swap(gSolidBoxes.boxes);
   for (int k = 0; k < 2; ++k) {
     gSolidBoxes.lentObject[k] = nullptr;
     gSolidBoxes.lentLastFace[k] = -2;
@@ -343,7 +345,16 @@ std::int16_t PointBetweenHits(const ModelPoint* point, const HitRecord* hits, st
 }
 
 std::int16_t PointInSolid(const ObjectRecord* object, const Plane* planes, const ModelPoint* point) {
-  const std::vector<FaceBox>& boxes = boxesOf(object, planes);
+  const std::vector<FaceBox>* found = nullptr;
+  try {
+    found = &boxesOf(object, planes);
+  } catch (const std::bad_alloc&) {
+    // No memory for the face boxes: the point is not classified, which the
+    // callers tell apart from a point outside.
+    gSolidBoxes.object = nullptr;
+    return -1;
+  }
+  const std::vector<FaceBox>& boxes = *found;
   const ModelPoint p = *point;
   for (std::int32_t f = 0; f <= object->lastFace; ++f) {
     if (object->faces[f].firstOutline < 0) continue;
