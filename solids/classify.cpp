@@ -109,7 +109,7 @@ std::int16_t InteriorPointNearEdge(const ObjectWorkCopy* copy, std::int32_t outl
     ForEachFaceOutline(copy, face, crossRing);
   else
     crossRing(outline);
-  if (!ok) return 0;
+  if (!ok) return -1;
   const std::int32_t count = gEnginePairLast + 1;
   if (count < 2 || count % 2 != 0) return 0;
   std::sort(gEnginePairTable, gEnginePairTable + count,
@@ -147,6 +147,11 @@ std::int16_t ClassifyFaceByTestPoints(ObjectWorkCopy* copy, const ObjectRecord* 
       if (WorkPointsEqual(p, q)) return true;
       ModelPoint t;
       std::int16_t found = InteriorPointNearEdge(copy, firstOutline, &p, &q, &t, 1);
+      if (found < 0) {
+        // No memory for the crossings: not a face without a test point here.
+        result = kClassNoMemory;
+        return false;
+      }
       if (!found) return true;
       // A point that could not be classified for memory is not an undecided one: the
       // face would be dropped and the result have a hole where it was.
