@@ -390,7 +390,8 @@ segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
     for (segment_loop_2d* loop = list; loop;) {
         segment_loop_2d* next = loop->next;
         loop->next = nullptr;
-        const bool room = ok && (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || gLoops.Reserve(loops + 1));
+        const bool room =
+            ok && (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || gLoops.Reserve(loops + 1));
         if (!room) sp.refused = true;
         if (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || !room) {
             *others_tail = loop;
@@ -473,7 +474,7 @@ enum class Triangulated { kDone, kNotMonotone, kNoMemory };
 
 // Triangulates one monotone loop.
 Triangulated TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_diagonal,
-                     LwTriangleOut triangle) {
+                             LwTriangleOut triangle) {
     int m = 0;
     segment_2d* s = loop->first;
     double low = HUGE_VAL, high = -HUGE_VAL;

@@ -411,6 +411,9 @@ quad* LwNewTrimmedQuadTree(LiBound2D* rect, void* const corner_data[4], segment_
     bool boundary = false;
     auto give_up = [&]() -> quad* {
         for (int i = 0; i < 4; i++) LwFreeSegment2D(&gBorder[i], nullptr);
+        // Clipping may have put points into the given loops: their ends are found again.
+        for (segment_loop_2d* l = *loops; l; l = l->next)
+            if (l->flags & LW_LOOP_CLOSED) l->last = LwLoopPredecessor(l);
         FreeRecord(record);
         return nullptr;
     };
