@@ -103,6 +103,14 @@ bool FaceMovedThroughTheObject(const ObjectRecord& o, const std::vector<std::int
     return touch;
   };
   constexpr double kOnPlane = 1e-7;
+  // The face tests use the polygon buffers: grown here, given back here.
+  const bool ownBuffers = gPolygonVertices == nullptr;
+  struct GiveBack {
+    bool own;
+    ~GiveBack() {
+      if (own) FreePolygonBuffers();
+    }
+  } giveBack{ownBuffers};
   for (std::int32_t f = 0; f <= o.lastFace; ++f) {
     if (o.faces[f].firstOutline < 0 || touchesTheMove(f)) continue;
     Plane plane{};
