@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "base/busy.h"
@@ -108,7 +109,7 @@ std::int16_t InteriorPointNearEdge(const ObjectWorkCopy* copy, std::int32_t outl
     ForEachFaceOutline(copy, face, crossRing);
   else
     crossRing(outline);
-  if (!ok) return 0;
+  if (!ok) return -1;
   const std::int32_t count = gEnginePairLast + 1;
   if (count < 2 || count % 2 != 0) return 0;
   std::sort(gEnginePairTable, gEnginePairTable + count,
@@ -146,6 +147,11 @@ std::int16_t ClassifyFaceByTestPoints(ObjectWorkCopy* copy, const ObjectRecord* 
       if (WorkPointsEqual(p, q)) return true;
       ModelPoint t;
       std::int16_t found = InteriorPointNearEdge(copy, firstOutline, &p, &q, &t, 1);
+      if (found < 0) {
+        // No memory for the crossings: not a face without a test point here.
+        result = kClassNoMemory;
+        return false;
+      }
       if (!found) return true;
       // A point that could not be classified for memory is not an undecided one: the
       // face would be dropped and the result have a hole where it was.
@@ -265,7 +271,8 @@ bool inBox(const FaceBox& b, const ModelPoint& p, double t) {
 void ForgetSolidFaceBoxes() {
   gSolidBoxes.object = nullptr;
   gSolidBoxes.planes = nullptr;
-  gSolidBoxes.boxes.clear();
+  // Given back, not only emptied: a Boolean holds no memory after it.
+  std::vector<FaceBox>().swap(gSolidBoxes.boxes);
   for (int k = 0; k < 2; ++k) {
     gSolidBoxes.lentObject[k] = nullptr;
     gSolidBoxes.lentLastFace[k] = -2;
@@ -343,7 +350,16 @@ std::int16_t PointBetweenHits(const ModelPoint* point, const HitRecord* hits, st
 }
 
 std::int16_t PointInSolid(const ObjectRecord* object, const Plane* planes, const ModelPoint* point) {
-  const std::vector<FaceBox>& boxes = boxesOf(object, planes);
+  const std::vector<FaceBox>* found = nullptr;
+  try {
+    found = &boxesOf(object, planes);
+  } catch (const std::bad_alloc&) {
+    // No memory for the face boxes: the point is not classified, which the
+    // callers tell apart from a point outside.
+    gSolidBoxes.object = nullptr;
+    return -1;
+  }
+  const std::vector<FaceBox>& boxes = *found;
   const ModelPoint p = *point;
   for (std::int32_t f = 0; f <= object->lastFace; ++f) {
     if (object->faces[f].firstOutline < 0) continue;

@@ -26,7 +26,8 @@ std::int16_t PropagateFaceClass(ObjectWorkCopy* copy, std::int32_t face, std::in
 constexpr std::int16_t kClassNoMemory = -4;
 std::int16_t ClassifyFaceByTestPoints(ObjectWorkCopy* copy, const ObjectRecord* otherObject,
                                       const Plane* otherPlanes, std::int32_t face);
-// A point inside the face of the outline near the edge P-Q: 1 with the point, 0 none found.
+// A point inside the face of the outline near the edge P-Q: 1 with the point, 0 none found,
+// -1 when memory was refused.
 std::int16_t InteriorPointNearEdge(const ObjectWorkCopy* copy, std::int32_t outline, const ModelPoint* p,
                                    const ModelPoint* q, ModelPoint* point, std::int16_t allOutlines);
 // 0 inside, 1 outside, 2 on the boundary, -1 without memory.

@@ -761,7 +761,7 @@ std::int16_t ClassifyOutlineLoops(ObjectWorkCopy* copy, std::int16_t axis) {
           ModelPoint p = copy->points[firstP], q = copy->points[firstQ];
           std::int16_t got = InteriorPointNearEdge(copy, ok, &p, &q, &t, 0);
           FreeEnginePairTable();
-          if (!got) return 0;
+          if (got <= 0) return 0;
         }
         double u, v;
         WorkProject(axis, t, &u, &v);

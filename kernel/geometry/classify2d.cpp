@@ -231,7 +231,12 @@ int LwOrientLoop(segment_loop_2d* loop) {
         loop->next = nullptr;
         segment_loop_2d* copy = LwCopySegmentLoops(loop, 3, nullptr);
         loop->next = saved_next;
-        if (!copy) return 0;
+        if (!copy || LwCountLoopSegments(copy) != LwCountLoopSegments(loop)) {
+            // A copy cut short for memory would orient only its first points.
+            LwFreeSegmentLoops(&copy, 1, nullptr);
+            LwNoteTilingRefused();
+            return 0;
+        }
         copy->flags |= LW_LOOP_CLOSED;
         if (LwCleanLoop(copy, nullptr, nullptr, &n, &sum)) copy->flags |= LW_LOOP_CLEANED;
         loop->flags = (copy->flags & ~LW_LOOP_SHARED) | (loop->flags & LW_LOOP_SHARED);

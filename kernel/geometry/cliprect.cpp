@@ -79,7 +79,10 @@ bool NeighbourInside(const segment_2d* n, const segment_2d* p, int on_p, const L
 segment_loop_2d* Piece(int32_t flags, segment_2d* first, segment_2d* last,
                        segment_loop_2d** pieces) {
     segment_loop_2d* piece = LwMakeSegmentLoop2D(flags | LW_LOOP_SHARED, first, *pieces);
-    if (!piece) return nullptr;
+    if (!piece) {
+        LwNoteTilingRefused();  // the piece is missing: the cell would be misjudged
+        return nullptr;
+    }
     piece->last = last;
     *pieces = piece;
     return piece;
@@ -92,7 +95,10 @@ segment_2d* InsertAt(segment_2d* a, segment_2d* b, double t, const segment_loop_
     LwLerpSegment2DTo(t, a, b, uv);
     int flag = (loop && (loop->flags & LW_LOOP_BOUNDARY)) || !mode ? 0 : 1;
     segment_2d* s = LwMakeSegment2D(uv, interpolate ? interpolate(a, b, t, flag) : nullptr, b);
-    if (!s) return nullptr;
+    if (!s) {
+        LwNoteTilingRefused();
+        return nullptr;
+    }
     a->next = s;
     return s;
 }

@@ -826,9 +826,11 @@ void LwDecompOutputCells() {
         return;
     }
     const bool triangles = C.patch && !C.planar;
-    if (C.trimmedRoot)
-        LwEmitTrimmedTree(C.root, triangles ? 1 : 0, LwDecompTrimmedVertex, 0, TrimmedPolygon);
-    else if (triangles)
+    if (C.trimmedRoot) {
+        // A tiling short of memory has cells or triangles missing.
+        if (!LwEmitTrimmedTree(C.root, triangles ? 1 : 0, LwDecompTrimmedVertex, 0, TrimmedPolygon))
+            LwDecompShortOfMemory();
+    } else if (triangles)
         LwQuadTreeTriangles(C.root, Triangle);
     else
         LwQuadTreePolygons(C.root, Polygon);

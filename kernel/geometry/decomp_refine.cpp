@@ -569,11 +569,16 @@ bool LwDecompRefine() {
     } else {
         LiBound2D rect = {C.umin, C.umax, C.vmin, C.vmax};
         quad* root = LwNewTrimmedQuadTree(&rect, corners, &C.loops, 0, LwDecompTrimmedVertex);
-        if (!root) return false;
+        if (!root) {
+            // No tree: the domain wholly trimmed away, or memory refused.
+            if (LwTilingRefused()) LwDecompShortOfMemory();
+            return false;
+        }
         C.root = root;
         C.trimmedRoot = true;
         LwSetQuadWrap(root, wrap);
         LwSubdivideTrimmedTree(root, TrimmedDecide, LwDecompTrimmedVertex, nullptr);
+        if (LwTilingRefused()) LwDecompShortOfMemory();
     }
     if (LwQuadTreeRefused()) LwDecompShortOfMemory();
     if (!C.interrupted && !C.trimmedRoot) JoinCoincidentVertices();

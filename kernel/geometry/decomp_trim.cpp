@@ -276,7 +276,14 @@ segment_loop_2d* LwDecompMakeLoops() {
             LwFreeSegmentLoops(&dropped, 1, nullptr);
             break;
         }
+        const bool any = LwSegmentListCount() > 0;
+        segment_loop_2d* before = chain;
         chain = LwEndSegmentLoop(flags, chain);
+        if (any && chain == before) {
+            // The loop's record was refused: without the loop the trims cut another region.
+            LwDecompShortOfMemory();
+            break;
+        }
     }
     if (C.interrupted) LwFreeSegmentLoops(&chain, 1, nullptr);
     return chain;

@@ -110,7 +110,10 @@ void EmitLoopWhole(const segment_loop_2d* loop) {
     const segment_2d* s = loop->first;
     if (!s) return;
     do {
-        if (!gOutput.Reserve(n + 1)) return;
+        if (!gOutput.Reserve(n + 1)) {
+            LwNoteTilingRefused();
+            return;
+        }
         gOutput[n++] = s->data;
         s = s->next;
     } while (s && s != loop->first);
@@ -120,6 +123,21 @@ void EmitLoopWhole(const segment_loop_2d* loop) {
 void TriangleOut(void* a, void* b, void* c) {
     void* d[3] = {a, b, c};
     gPolygon(3, d, 1);
+}
+
+// Whether `copy` has as many loops as `source`, each with as many points: a
+// copy cut short for memory is not the region.
+bool WholeCopy(const segment_loop_2d* source, const segment_loop_2d* copy) {
+    for (; source && copy; source = source->next, copy = copy->next)
+        if (source->first && LwCountLoopSegments(source) != LwCountLoopSegments(copy)) return false;
+    return !source && !copy;
+}
+
+// A point of a loop being built; a refusal is noted (the loop is then short).
+segment_2d* NewPoint(const float uv[2], void* data) {
+    segment_2d* s = LwNewSegment(uv, data);
+    if (!s) LwNoteTilingRefused();
+    return s;
 }
 
 bool HasHole(const segment_loop_2d* loops) {
@@ -152,7 +170,7 @@ void LwSetRegionOutput(int mode, LwSegmentInterpolate interpolate, LwTrimPolygon
     gPolygon = polygon;
 }
 
-void LwCellBorderPoints(quad* q, int* n, LiBound2D* rect, segment_2d* points[8]) {
+int LwCellBorderPoints(quad* q, int* n, LiBound2D* rect, segment_2d* points[8]) {
     void* corners[4];
     void* mids[4];
     LwQuadCorners(q, corners);
@@ -164,13 +182,25 @@ void LwCellBorderPoints(quad* q, int* n, LiBound2D* rect, segment_2d* points[8])
     rect->umax = c2->u;
     rect->vmax = c2->v;
     int k = 0;
+    bool whole = true;
     for (int i = 0; i < 4; i++) {
         points[k++] = LwCopySegment2D(static_cast<segment_2d*>(corners[i]), nullptr);
         if (mids[i]) points[k++] = LwCopySegment2D(static_cast<segment_2d*>(mids[i]), nullptr);
     }
-    for (int i = 0; i < k; i++)
-        if (points[i]) points[i]->next = nullptr;
+    for (int i = 0; i < k; i++) {
+        if (points[i])
+            points[i]->next = nullptr;
+        else
+            whole = false;
+    }
+    if (!whole) {
+        // A border with a point missing is no border: none is given.
+        for (int i = 0; i < k; i++) LwFreeSegment2D(&points[i], nullptr);
+        LwNoteTilingRefused();
+        k = 0;
+    }
     *n = k;
+    return whole ? 1 : 0;
 }
 
 int LwLocateOnBorder(float uv[2], segment_loop_2d* piece, double tol, LwBorderEntry* entry) {
@@ -222,9 +252,21 @@ segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* cons
     gBorderCount = n;
     // Our own loop records over the pieces; closed loops get their own points.
     segment_loop_2d* runs = LwCopySegmentLoops(pieces, 1, nullptr);
+    if (LwCountSegmentLoops(runs) != LwCountSegmentLoops(pieces)) {
+        LwFreeSegmentLoops(&runs, 0, nullptr);
+        LwNoteTilingRefused();
+        return nullptr;
+    }
     segment_loop_2d* closed_shared = LwSplitLoopsByFlags(&runs, LW_LOOP_CLOSED);
     segment_loop_2d* loops = LwCopySegmentLoops(closed_shared, 3, nullptr);
+    const bool copied = WholeCopy(closed_shared, loops);
     LwFreeSegmentLoops(&closed_shared, 0, nullptr);
+    if (!copied) {
+        LwFreeSegmentLoops(&loops, 1, nullptr);
+        LwFreeSegmentLoops(&runs, 0, nullptr);
+        LwNoteTilingRefused();
+        return nullptr;
+    }
     if (!runs) {
         const segment_loop_2d* outermost = nullptr;
         for (const segment_loop_2d* l = loops; l; l = l->next)
@@ -240,21 +282,30 @@ segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* cons
         LwBeginSegmentLoop();
         for (int i = 0; i < n; i++) {
             float uv[2] = {points[i]->u, points[i]->v};
-            LwNewSegment(uv, points[i]->data);
+            NewPoint(uv, points[i]->data);
         }
-        return LwEndSegmentLoop(kLwLoopOuter, loops);
+        segment_loop_2d* region = LwEndSegmentLoop(kLwLoopOuter, loops);
+        if (region == loops) LwNoteTilingRefused();
+        return region;
     }
     // Entries of the runs' start points in counter-clockwise order.
     gEntryCount = 0;
     for (segment_loop_2d* r = runs; r; r = r->next) {
-        if (!r->first || !gEntries.Reserve(gEntryCount + 1)) continue;
+        if (!r->first) continue;
+        if (!gEntries.Reserve(gEntryCount + 1)) {
+            LwNoteTilingRefused();  // a run left out would leave its part of the cell open
+            break;
+        }
         LwBorderEntry& e = gEntries[gEntryCount];
         float uv[2] = {r->first->u, r->first->v};
         Locate(uv, r, &e);
         e.first = r->first;
         gEntryCount++;
     }
-    if (!gOrder.Reserve(gEntryCount)) gEntryCount = 0;
+    if (!gOrder.Reserve(gEntryCount)) {
+        LwNoteTilingRefused();
+        gEntryCount = 0;
+    }
     for (int i = 0; i < gEntryCount; i++) gOrder[i] = &gEntries[i];
     for (int i = 1; i < gEntryCount; i++) {  // insertion sort: few entries
         LwBorderEntry* e = gOrder[i];
@@ -279,7 +330,10 @@ segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* cons
         LwBorderEntry* start = nullptr;
         for (int i = 0; i < gEntryCount && !start; i++)
             if (!gOrder[i]->used) start = gOrder[i];
-        LwBeginSegmentList();
+        if (!LwBeginSegmentList()) {
+            LwNoteTilingRefused();
+            break;
+        }
         LwBorderEntry* e = start;
         int runs_walked = 0, inner = 0;
         bool skipped = false, any_run = false;
@@ -294,7 +348,7 @@ segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* cons
             segment_2d probe = *e->first;
             probe.u = e->u;
             probe.v = e->v;
-            LwAddSegmentCopy(&probe, e->first->data);
+            if (!LwAddSegmentCopy(&probe, e->first->data)) LwNoteTilingRefused();
             LwBorderEntry end = *e;
             if (!point_piece) {
                 any_run = true;
@@ -303,12 +357,12 @@ segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* cons
                 segment_2d* last = LwLoopLast(run);
                 for (segment_2d* s = run->first->next; s && s != last; s = s->next) {
                     float uv[2] = {s->u, s->v};
-                    pivot = LwNewSegment(uv, s->data);
+                    pivot = NewPoint(uv, s->data);
                     inner++;
                 }
                 float uv[2] = {last->u, last->v};
                 Locate(uv, run, &end);
-                LwNewSegment(uv, last->data);
+                NewPoint(uv, last->data);
                 if (first_side < 0) first_side = e->side;
                 last_end = end;
             }
@@ -333,13 +387,14 @@ segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* cons
             for (int k = 1; k <= steps; k++) {
                 const segment_2d* b = points[(from + k) % n];
                 float uv[2] = {b->u, b->v};
-                LwNewSegment(uv, b->data);
+                NewPoint(uv, b->data);
             }
             if (next->used || !AnyUnused() || ++guard > gEntryCount) break;
             e = next;
         }
         segment_loop_2d* before = loops;
         loops = LwEndSegmentLoop(kLwLoopOuter, loops);
+        if (loops == before) LwNoteTilingRefused();  // the loop's points could not be kept
         if (records && loops && loops != before) {
             merge_loop* r = NewRecord();
             if (r) {
@@ -429,6 +484,7 @@ void LwAttachIsolatedPoints(segment_loop_2d** loops) {
         } else {
             segment_2d* copy = LwCopySegment2D(best, nullptr);
             if (!copy) {
+                LwNoteTilingRefused();  // the point stays alone: its slit is missing
                 link = &point_loop->next;
                 continue;
             }
@@ -500,8 +556,13 @@ void LwCollapseCellSide(segment_loop_2d* loops, const LiBound2D* rect, int mask)
 }
 
 segment_loop_2d* LwEmitRegion(segment_loop_2d* loops, int no_split) {
-    if (!gPolygon) return loops;
-    if (!no_split) loops = LwSplitMonotone(loops, 1, 0, gInterpolate);
+    // Nothing more goes out once the tiling is known incomplete.
+    if (!gPolygon || LwTilingRefused()) return loops;
+    if (!no_split) {
+        int refused = 0;
+        loops = LwSplitMonotone(loops, 1, 0, gInterpolate, &refused);
+        if (refused) return loops;
+    }
     if (gMode == 1) {
         LwTriangulateMonotone(loops, 1, nullptr, TriangleOut);
     } else {
@@ -563,17 +624,23 @@ void LwEmitTrimmedCell(quad* q, int mode, LwSegmentInterpolate interpolate, LwTr
     gInterpolate = interpolate;
     gPolygon = polygon;
     auto* cell = static_cast<surface_cell*>(LwGetQuadData(q));
-    if (!cell) return;
+    if (!cell || LwTilingRefused()) return;
     int mask = 0;
     LwQuadBoundaryMask(q, &mask);
     int n = 0;
     LiBound2D rect;
     segment_2d* border[8];
-    LwCellBorderPoints(q, &n, &rect, border);
+    if (!LwCellBorderPoints(q, &n, &rect, border)) return;
     merge_loop* records = nullptr;
     segment_loop_2d* loops =
         LwMergeCellLoops(n, &rect, border, cell->pieces, mask == 0 ? &records : nullptr);
     for (int i = 0; i < n; i++) LwFreeSegment2D(&border[i], nullptr);
+    if (LwTilingRefused()) {
+        // The cell's region is not whole: none of it goes out.
+        LwFreeMergeRecords(&records);
+        LwFreeSegmentLoops(&loops, 1, nullptr);
+        return;
+    }
     if (!records) {
         LwAttachIsolatedPoints(&loops);
         if (mask) LwCollapseCellSide(loops, &rect, mask);

@@ -71,6 +71,7 @@ struct Splitter {
     int sweep, cross;
     LwSegmentInterpolate interpolate;
     int count;
+    bool refused = false;  // memory was refused: a vertex or a diagonal is missing
 
     // u, v of a vertex (the geometric orientation does not depend on
     // which coordinate sweeps).
@@ -91,7 +92,10 @@ struct Splitter {
     }
 
     int Add(segment_2d* seg, double x, double y) {
-        if (!gSplit.Reserve(count + 1)) return -1;
+        if (!gSplit.Reserve(count + 1)) {
+            refused = true;
+            return -1;
+        }
         SplitVertex& v = gSplit[count];
         v.x = x;
         v.y = y;
@@ -103,7 +107,10 @@ struct Splitter {
 
     int Duplicate(int i) {
         segment_2d* copy = LwCopySegment2D(gSplit[i].seg, nullptr);
-        if (!copy) return -1;
+        if (!copy) {
+            refused = true;
+            return -1;
+        }
         int j = Add(copy, gSplit[i].x, gSplit[i].y);
         if (j < 0) {
             LwFreeSegment2D(&copy, nullptr);
@@ -195,7 +202,10 @@ struct Splitter {
             uv[cross] = static_cast<float>(cx);
             uv[sweep] = static_cast<float>(hit_y);
             segment_2d* seg = LwMakeSegment2D(uv, interpolate(a, b, edge_t, 0), nullptr);
-            if (!seg) return -1;
+            if (!seg) {
+                refused = true;
+                return -1;
+            }
             int h = Add(seg, cx, hit_y);
             if (h < 0) {
                 LwFreeSegment2D(&seg, nullptr);
@@ -365,7 +375,8 @@ int LwPointRightOf(const segment_2d* p, const segment_2d* q, const segment_2d* r
 }
 
 segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
-                                 LwSegmentInterpolate interpolate) {
+                                 LwSegmentInterpolate interpolate, int* refused) {
+    if (refused) *refused = 0;
     if (!list) return list;
     sweep = sweep ? 1 : 0;
     cross = cross ? 1 : 0;
@@ -379,7 +390,10 @@ segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
     for (segment_loop_2d* loop = list; loop;) {
         segment_loop_2d* next = loop->next;
         loop->next = nullptr;
-        if (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || !ok || !gLoops.Reserve(loops + 1)) {
+        const bool room =
+            ok && (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || gLoops.Reserve(loops + 1));
+        if (!room) sp.refused = true;
+        if (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || !room) {
             *others_tail = loop;
             others_tail = &loop->next;
             loop = next;
@@ -411,7 +425,7 @@ segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
         loop = next;
     }
     if (ok) {
-        for (int i = 0; i < sp.count; i++) sp.Process(i);
+        for (int i = 0; i < sp.count && !sp.refused; i++) sp.Process(i);
     }
     // Rebuild one loop per cycle, reusing the given loop records.
     segment_loop_2d* result = nullptr;
@@ -432,7 +446,10 @@ segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
         if (cross == 1) area = -area;
         segment_loop_2d* loop =
             reused < loops ? gLoops[reused++] : LwMakeSegmentLoop2D(0, nullptr, nullptr);
-        if (!loop) continue;  // the cycle's points stay linked but unlisted
+        if (!loop) {
+            sp.refused = true;  // the cycle's points stay linked but unlisted
+            continue;
+        }
         loop->flags = area >= 0 ? kLwLoopOuter : kLwLoopHole;
         loop->first = gSplit[i].seg;
         loop->last = gSplit[gSplit[i].prev].seg;
@@ -444,19 +461,25 @@ segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
     *tail = others;
     gSplit.Shrink(kKeepEntries);
     gLoops.Shrink(kKeepEntries);
+    if (sp.refused) {
+        LwNoteTilingRefused();
+        if (refused) *refused = 1;
+    }
     return result;
 }
 
 namespace {
 
-// Triangulates one monotone loop; false when it turned out not monotone.
-bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_diagonal,
-                     LwTriangleOut triangle) {
+enum class Triangulated { kDone, kNotMonotone, kNoMemory };
+
+// Triangulates one monotone loop.
+Triangulated TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_diagonal,
+                             LwTriangleOut triangle) {
     int m = 0;
     segment_2d* s = loop->first;
     double low = HUGE_VAL, high = -HUGE_VAL;
     do {
-        if (!gTri.Reserve(m + 1)) return false;
+        if (!gTri.Reserve(m + 1)) return Triangulated::kNoMemory;
         TriVertex& t = gTri[m++];
         t.u = s->u;
         t.v = s->v;
@@ -467,7 +490,7 @@ bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_d
         high = t.y > high ? t.y : high;
         s = s->next;
     } while (s && s != loop->first);
-    if (m < 3) return true;
+    if (m < 3) return Triangulated::kDone;
     // Lowest and highest vertices; sweep values within the tolerance are a tie,
     // broken by the cross coordinate, so that a difference below the tolerance
     // does not change the triangles. Only values this close to an extreme can tie.
@@ -478,8 +501,8 @@ bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_d
         if (y - low < nearLow && SweepTie(y, low) && (a < 0 || gTri[i].x < gTri[a].x)) a = i;
         if (high - y < nearHigh && SweepTie(y, high) && (b < 0 || gTri[i].x > gTri[b].x)) b = i;
     }
-    if (a == b || Equal(gTri[a].y, gTri[b].y, gTol)) return true;  // flat
-    if (!gSequence.Reserve(m) || !gStack.Reserve(m)) return false;
+    if (a == b || Equal(gTri[a].y, gTri[b].y, gTol)) return Triangulated::kDone;  // flat
+    if (!gSequence.Reserve(m) || !gStack.Reserve(m)) return Triangulated::kNoMemory;
     // Merge chain 1 (b along next to a) and chain 2 (a's successor along
     // next to b, taken backwards) from b down to a.
     int n = 0;
@@ -547,24 +570,31 @@ bool TriangulateLoop(segment_loop_2d* loop, int sweep, LwDiagonalAllowed allow_d
             }
             gStack[k++] = t;
         } else {
-            return false;
+            return Triangulated::kNotMonotone;
         }
     }
     loop->first = gTri[b].seg;
-    return true;
+    return Triangulated::kDone;
 }
 
 }  // namespace
 
-void LwTriangulateMonotone(segment_loop_2d* list, int sweep, LwDiagonalAllowed allow_diagonal,
-                           LwTriangleOut triangle) {
-    if (!triangle) return;
+int LwTriangulateMonotone(segment_loop_2d* list, int sweep, LwDiagonalAllowed allow_diagonal,
+                          LwTriangleOut triangle) {
+    if (!triangle) return 1;
     sweep = sweep ? 1 : 0;
-    for (segment_loop_2d* loop = list; loop; loop = loop->next) {
+    int whole = 1;
+    for (segment_loop_2d* loop = list; loop && whole; loop = loop->next) {
         if (!loop->first || (loop->flags & (LW_LOOP_OPEN | LW_LOOP_POINT))) continue;
-        TriangulateLoop(loop, sweep, allow_diagonal, triangle);
+        // A loop that is not monotone stops where it turns; memory refused
+        // leaves the region with triangles missing, which the caller must know.
+        if (TriangulateLoop(loop, sweep, allow_diagonal, triangle) == Triangulated::kNoMemory) {
+            LwNoteTilingRefused();
+            whole = 0;
+        }
     }
     gTri.Shrink(kKeepEntries);
     gSequence.Shrink(kKeepEntries);
     gStack.Shrink(kKeepEntries);
+    return whole;
 }

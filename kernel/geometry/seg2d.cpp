@@ -67,6 +67,22 @@ void DropListPoints() {
 
 }  // namespace
 
+namespace {
+bool gTilingRefused = false;
+}  // namespace
+
+void LwNoteTilingRefused() {
+    gTilingRefused = true;
+}
+
+int LwTilingRefused() {
+    return gTilingRefused ? 1 : 0;
+}
+
+void LwClearTilingRefused() {
+    gTilingRefused = false;
+}
+
 bool LwSegmentCoordEqual(double a, double b, double tolerance) {
     return std::fabs(a - b) < tolerance * (std::fabs(a) + std::fabs(b) + 1.0);
 }
@@ -82,6 +98,7 @@ void LwInitSegments2D() {
     gLoopPool = LwNewFreeList("segment_loop_2d", sizeof(segment_loop_2d));
     gTolerance = 1e-5f;
     gOpen = false;
+    gTilingRefused = false;
     gSpare = nullptr;
     gCount = gUsed = gHighWater = 0;
     LwInitMonotone();

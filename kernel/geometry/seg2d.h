@@ -59,6 +59,13 @@ typedef void* (*LwSegmentInterpolate)(segment_2d* a, segment_2d* b, double t, in
 typedef void (*LwTriangleOut)(void* a, void* b, void* c);
 typedef int (*LwDiagonalAllowed)(void* a, void* b);
 
+// Memory refused while a trimmed surface is tiled: a point, a piece or a
+// triangle is missing, so the tiling is incomplete. Noted by the routines
+// that drop something for want of memory; the tiling's caller clears and reads it.
+void LwNoteTilingRefused();
+int LwTilingRefused();
+void LwClearTilingRefused();
+
 // ---- Records and the point list ----
 void LwInitSegments2D();
 void LwTermSegments2D();
@@ -132,10 +139,12 @@ segment_2d* LwLoopPredecessor(const segment_loop_2d* loop);
 void LwSetLoopLasts(segment_loop_2d* list);
 int LwTurnIsReflex(const segment_2d* p, const segment_2d* q, const segment_2d* r);
 int LwPointRightOf(const segment_2d* p, const segment_2d* q, const segment_2d* r);
+// `refused` (optional): 1 when memory was refused and a piece may be left unsplit.
 segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
-                                 LwSegmentInterpolate interpolate);
-void LwTriangulateMonotone(segment_loop_2d* list, int sweep, LwDiagonalAllowed allow_diagonal,
-                           LwTriangleOut triangle);
+                                 LwSegmentInterpolate interpolate, int* refused = nullptr);
+// 1, or 0 when memory was refused and triangles are missing.
+int LwTriangulateMonotone(segment_loop_2d* list, int sweep, LwDiagonalAllowed allow_diagonal,
+                          LwTriangleOut triangle);
 
 // ---- Clipping to a cell rectangle ----
 int LwClassifyPointInRect(double u, double v, const LiBound2D* rect, int* on, int* out);

@@ -56,6 +56,10 @@ segment_loop_2d* CopyOne(segment_loop_2d* loop, bool deep) {
     loop->next = nullptr;
     segment_loop_2d* copy = LwCopySegmentLoops(loop, deep ? 3 : 1, nullptr);
     loop->next = saved;
+    if (copy && deep && loop->first && LwCountLoopSegments(copy) != LwCountLoopSegments(loop)) {
+        LwFreeSegmentLoops(&copy, 1, nullptr);  // cut short: no copy
+    }
+    if (!copy) LwNoteTilingRefused();
     return copy;
 }
 
@@ -73,7 +77,10 @@ void AddPair(LwTrimRecord* record, segment_loop_2d* given, segment_loop_2d* piec
     long bytes = static_cast<long>(record->pair_count + 1) * 2 * sizeof(segment_loop_2d*);
     void* block =
         record->pairs ? LwResizeRenderMemory(record->pairs, bytes) : LwAllocateRenderMemory(bytes);
-    if (!block) return;
+    if (!block) {
+        LwNoteTilingRefused();  // the given loop would never get its cleaned points
+        return;
+    }
     record->pairs = static_cast<segment_loop_2d**>(block);
     record->pairs[2 * record->pair_count] = given;
     record->pairs[2 * record->pair_count + 1] = piece;
@@ -86,8 +93,11 @@ segment_loop_2d* BoundaryLoop(const LiBound2D* rect, segment_loop_2d* list) {
                            {rect->umax, rect->vmin},
                            {rect->umax, rect->vmax},
                            {rect->umin, rect->vmax}};
-    for (const auto& p : c) LwNewSegment(p, nullptr);
-    return LwEndSegmentLoop(kLwLoopRectangle, list);
+    bool whole = true;
+    for (const auto& p : c) whole = LwNewSegment(p, nullptr) != nullptr && whole;
+    segment_loop_2d* loops = LwEndSegmentLoop(kLwLoopRectangle, list);
+    if (!whole || loops == list) LwNoteTilingRefused();
+    return loops;
 }
 
 void FreeRecord(LwTrimRecord* record) {
@@ -338,15 +348,24 @@ void LwSetTrimMode(const void* mode) {
     gTrimMode = mode;
 }
 
-void LwRectCorners(const LiBound2D* rect, void* const corner_data[4], int* n,
-                   segment_2d* points[4]) {
+int LwRectCorners(const LiBound2D* rect, void* const corner_data[4], int* n,
+                  segment_2d* points[4]) {
     const float c[4][2] = {{rect->umin, rect->vmin},
                            {rect->umax, rect->vmin},
                            {rect->umax, rect->vmax},
                            {rect->umin, rect->vmax}};
-    for (int i = 0; i < 4; i++)
+    bool whole = true;
+    for (int i = 0; i < 4; i++) {
         points[i] = LwMakeSegment2D(c[i], corner_data ? corner_data[i] : nullptr, nullptr);
+        whole = whole && points[i];
+    }
     *n = 4;
+    if (whole) return 1;
+    // No corner is given without the others (the caller owns no data of them).
+    for (int i = 0; i < 4; i++) LwFreeSegment2D(&points[i], nullptr);
+    *n = 0;
+    LwNoteTilingRefused();
+    return 0;
 }
 
 int LwPointInRegion(double u, double v, const segment_loop_2d* region) {
@@ -378,9 +397,13 @@ int LwClassifyCell(const LiBound2D* rect, segment_loop_2d* loops, segment_loop_2
 quad* LwNewTrimmedQuadTree(LiBound2D* rect, void* const corner_data[4], segment_loop_2d** loops,
                            int require_region, LwSegmentInterpolate interpolate) {
     if (!loops || !*loops) return nullptr;
+    LwClearTilingRefused();
     gInterpolate = interpolate;
     auto* record = static_cast<LwTrimRecord*>(LwAllocateRenderMemory(sizeof(LwTrimRecord)));
-    if (!record) return nullptr;
+    if (!record) {
+        LwNoteTilingRefused();
+        return nullptr;
+    }
     *record = {0, nullptr, nullptr, nullptr, nullptr, 0};
     int n;
     if (rect->umax < rect->umin) LwSegmentLoopsBound(*loops, rect);
@@ -388,6 +411,9 @@ quad* LwNewTrimmedQuadTree(LiBound2D* rect, void* const corner_data[4], segment_
     bool boundary = false;
     auto give_up = [&]() -> quad* {
         for (int i = 0; i < 4; i++) LwFreeSegment2D(&gBorder[i], nullptr);
+        // Clipping may have put points into the given loops: their ends are found again.
+        for (segment_loop_2d* l = *loops; l; l = l->next)
+            if (l->flags & LW_LOOP_CLOSED) l->last = LwLoopPredecessor(l);
         FreeRecord(record);
         return nullptr;
     };
@@ -398,11 +424,17 @@ quad* LwNewTrimmedQuadTree(LiBound2D* rect, void* const corner_data[4], segment_
     gRegion = record->region;
     segment_loop_2d* pieces = nullptr;
     int kind = LwClassifyCell(rect, record->pieces, &pieces);
-    if (kind == kLwCellTrimmed) return give_up();
+    // A loop, piece or point dropped for memory would tile another region:
+    // no tree (the caller reads the refusal apart from a domain trimmed away).
+    if (kind == kLwCellTrimmed || LwTilingRefused()) {
+        LwFreeSegmentLoops(&pieces, 0, nullptr);
+        return give_up();
+    }
     void* corners[4] = {gBorder[0], gBorder[1], gBorder[2], gBorder[3]};
     quad* root = LwNewQuadTree(corners);
     surface_cell* cell = root ? LwMakeSurfaceCell(kind, pieces, 0) : nullptr;
     if (!cell) {
+        LwNoteTilingRefused();
         LwFreeSegmentLoops(&pieces, 0, nullptr);
         if (root) LwFreeQuadTree(root, nullptr, nullptr);  // the corners go below
         return give_up();
@@ -416,6 +448,7 @@ quad* LwNewTrimmedQuadTreeDirect(LiBound2D* rect, void* const corner_data[4],
                                  segment_loop_2d* loops, int holes_only,
                                  LwSegmentInterpolate interpolate) {
     if (!loops) return nullptr;
+    LwClearTilingRefused();
     gInterpolate = interpolate;
     segment_loop_2d* region = nullptr;
     int kind;
@@ -424,6 +457,13 @@ quad* LwNewTrimmedQuadTreeDirect(LiBound2D* rect, void* const corner_data[4],
         if (holes_only && rect->umax < rect->umin) return nullptr;
         if (rect->umax < rect->umin) LwSegmentLoopsBound(loops, rect);
         region = LwCopySegmentLoops(loops, 3, nullptr);
+        {
+            const segment_loop_2d* a = loops;
+            const segment_loop_2d* b = region;
+            for (; a && b; a = a->next, b = b->next)
+                if (a->first && LwCountLoopSegments(a) != LwCountLoopSegments(b)) break;
+            if (a || b) LwNoteTilingRefused();  // a copy cut short
+        }
         if (holes_only) region = BoundaryLoop(rect, region);
         kind = kLwCellCrossed;
     } else {
@@ -434,28 +474,33 @@ quad* LwNewTrimmedQuadTreeDirect(LiBound2D* rect, void* const corner_data[4],
         if ((kind == kLwCellKept && holes_only) || (kind == kLwCellTrimmed && !holes_only))
             return nullptr;
         int n;
-        LwRectCorners(rect, nullptr, &n, gBorder);
+        // Without its border the region cannot be closed.
+        if (!LwRectCorners(rect, nullptr, &n, gBorder)) return nullptr;
         region = LwMergeCellLoops(4, rect, gBorder, loops, nullptr);
         for (int i = 0; i < 4; i++) LwFreeSegment2D(&gBorder[i], nullptr);
     }
-    auto* record = static_cast<LwTrimRecord*>(LwAllocateRenderMemory(sizeof(LwTrimRecord)));
+    auto* record = LwTilingRefused()
+                       ? nullptr
+                       : static_cast<LwTrimRecord*>(LwAllocateRenderMemory(sizeof(LwTrimRecord)));
     if (!record) {
+        LwNoteTilingRefused();
         LwFreeSegmentLoops(&region, 1, nullptr);
         return nullptr;
     }
     *record = {0, loops, nullptr, region, nullptr, 0};
     gRegion = region;
     kind = LwClassifyCell(rect, loops, &pieces);
-    if (kind == kLwCellTrimmed) {
+    int n;
+    if (kind == kLwCellTrimmed || LwTilingRefused() || !LwRectCorners(rect, corner_data, &n, gBorder)) {
+        LwFreeSegmentLoops(&pieces, 0, nullptr);
         FreeRecord(record);
         return nullptr;
     }
-    int n;
-    LwRectCorners(rect, corner_data, &n, gBorder);
     void* corners[4] = {gBorder[0], gBorder[1], gBorder[2], gBorder[3]};
     quad* root = LwNewQuadTree(corners);
     surface_cell* cell = root ? LwMakeSurfaceCell(kind, pieces, 0) : nullptr;
     if (!cell) {
+        LwNoteTilingRefused();
         LwFreeSegmentLoops(&pieces, 0, nullptr);
         if (root) LwFreeQuadTree(root, nullptr, nullptr);
         for (int i = 0; i < 4; i++) LwFreeSegment2D(&gBorder[i], nullptr);
@@ -474,16 +519,20 @@ int LwTrimDecide(quad* q, quad* parent) {
     auto* b = static_cast<segment_2d*>(c[2]);
     if (!a || !b || Equal(a->u, b->u) || Equal(a->v, b->v)) return kLwQuadLeaf;
     auto* cell = static_cast<surface_cell*>(LwGetQuadData(q));
-    if (cell && cell->kind == kLwCellTrimmed) return kLwQuadEmpty;
+    if (!cell || LwTilingRefused()) return kLwQuadLeaf;  // the tiling is given up
+    if (cell->kind == kLwCellTrimmed) return kLwQuadEmpty;
     return gDecide ? gDecide(q, parent) : kLwQuadLeaf;
 }
 
 void* LwTrimMidpoint(void* a, void* b) {
     auto* p = static_cast<segment_2d*>(a);
     auto* q = static_cast<segment_2d*>(b);
+    if (!p || !q) return nullptr;  // a side whose ends were refused before
     float uv[2];
     LwLerpSegment2DTo(0.5, p, q, uv);
-    return LwMakeSegment2D(uv, gInterpolate ? gInterpolate(p, q, 0.5, 0) : nullptr, nullptr);
+    segment_2d* mid = LwMakeSegment2D(uv, gInterpolate ? gInterpolate(p, q, 0.5, 0) : nullptr, nullptr);
+    if (!mid) LwNoteTilingRefused();
+    return mid;
 }
 
 void* LwTrimNotify(quad* q, quad** children, int code) {
@@ -496,16 +545,26 @@ void* LwTrimNotify(quad* q, quad** children, int code) {
         LwQuadCorners(child, c);
         auto* a = static_cast<segment_2d*>(c[0]);
         auto* b = static_cast<segment_2d*>(c[2]);
+        LwFreeSurfaceCell(LwGetQuadData(child));
+        LwSetQuadData(child, nullptr);
+        if (!a || !b || !parent) {
+            // A corner refused its memory (or the parent its cell): the child
+            // has no cell, and a cell without one is never drawn.
+            LwNoteTilingRefused();
+            continue;
+        }
         LiBound2D rect = {a->u, b->u, a->v, b->v};
         int kind = kLwCellKept;
         segment_loop_2d* pieces = nullptr;
-        if (parent && parent->kind == kLwCellCrossed)
+        if (parent->kind == kLwCellCrossed)
             kind = LwClassifyCell(&rect, parent->pieces, &pieces);
-        else if (parent)
+        else
             kind = parent->kind;
-        LwFreeSurfaceCell(LwGetQuadData(child));
         last = LwMakeSurfaceCell(kind, pieces, 0);
-        if (!last) LwFreeSegmentLoops(&pieces, 0, nullptr);
+        if (!last) {
+            LwNoteTilingRefused();
+            LwFreeSegmentLoops(&pieces, 0, nullptr);
+        }
         LwSetQuadData(child, last);
     }
     if (gNotify) return gNotify(q, children, code);
@@ -525,9 +584,14 @@ void LwTrimPolygonAdapter(int count, void** data) {
 }
 
 void LwTrimEmitQuad(quad* q) {
-    if (!LwIsQuadLeaf(q) || LwQuadSplitCode(q) == kLwQuadEmpty) return;
+    if (!LwIsQuadLeaf(q) || LwQuadSplitCode(q) == kLwQuadEmpty || LwTilingRefused()) return;
     auto* cell = static_cast<surface_cell*>(LwGetQuadData(q));
-    int kind = cell ? static_cast<int>(cell->kind) : static_cast<int>(kLwCellKept);
+    if (!cell) {
+        // Its record was refused: whether it is kept is not known.
+        LwNoteTilingRefused();
+        return;
+    }
+    int kind = static_cast<int>(cell->kind);
     if (kind == kLwCellCrossed)
         LwEmitTrimmedCell(q, gMode, gInterpolate, gPolygon);
     else if (kind == kLwCellKept)
@@ -552,17 +616,18 @@ int LwSubdivideTrimmedTree(quad* root, LwQuadDecide decide, LwSegmentInterpolate
     return done;
 }
 
-void LwEmitTrimmedTree(quad* root, int mode, LwSegmentInterpolate interpolate, int value,
-                       LwTrimPolygon polygon) {
+int LwEmitTrimmedTree(quad* root, int mode, LwSegmentInterpolate interpolate, int value,
+                      LwTrimPolygon polygon) {
     (void)value;
     auto* record = static_cast<LwTrimRecord*>(LwGetQuadTreeData(root));
-    if (!record) return;
+    if (!record) return 0;
     gMode = mode;
     gInterpolate = interpolate;
     gPolygon = polygon;
     gRegion = record->region;
     LwWalkQuadTree(root, LwTrimEmitQuad);
     if (record->cleaned) RelinkCleanedLoops(record);
+    return LwTilingRefused() ? 0 : 1;
 }
 
 void LwFreeTrimmedTree(quad* root, LwSegmentDataFree free_data) {

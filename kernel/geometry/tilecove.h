@@ -40,8 +40,9 @@ extern float LwMergeWideTol;
 void LwInitMergeLoops();
 void LwTermMergeLoops();
 // The cell's rectangle and copies of its corners and split-side midpoints
-// in counter-clockwise order (the caller frees the copies).
-void LwCellBorderPoints(quad* q, int* n, LiBound2D* rect, segment_2d* points[8]);
+// in counter-clockwise order (the caller frees the copies); 0 with no points
+// when memory was refused for one.
+int LwCellBorderPoints(quad* q, int* n, LiBound2D* rect, segment_2d* points[8]);
 int LwLocateOnBorder(float uv[2], segment_loop_2d* piece, double tol, LwBorderEntry* entry);
 int LwBorderPointReached(const LwBorderEntry* a, const LwBorderEntry* b);
 segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* const* points,
@@ -84,8 +85,9 @@ void LwTermSurfaceCells();
 surface_cell* LwMakeSurfaceCell(int kind, segment_loop_2d* pieces, int value);
 void LwFreeSurfaceCell(void* cell);
 void LwSetTrimMode(const void* mode);
-void LwRectCorners(const LiBound2D* rect, void* const corner_data[4], int* n,
-                   segment_2d* points[4]);
+// 0 with no points when memory was refused for one.
+int LwRectCorners(const LiBound2D* rect, void* const corner_data[4], int* n,
+                  segment_2d* points[4]);
 int LwClassifyCell(const LiBound2D* rect, segment_loop_2d* loops, segment_loop_2d** pieces);
 quad* LwNewTrimmedQuadTree(LiBound2D* rect, void* const corner_data[4], segment_loop_2d** loops,
                            int require_region, LwSegmentInterpolate interpolate);
@@ -94,8 +96,10 @@ quad* LwNewTrimmedQuadTreeDirect(LiBound2D* rect, void* const corner_data[4],
                                  LwSegmentInterpolate interpolate);
 int LwSubdivideTrimmedTree(quad* root, LwQuadDecide decide, LwSegmentInterpolate interpolate,
                            LwQuadNotify notify);
-void LwEmitTrimmedTree(quad* root, int mode, LwSegmentInterpolate interpolate, int value,
-                       LwTrimPolygon polygon);
+// 1, or 0 when memory was refused since the tree was made (LwTilingRefused):
+// the output is then incomplete and must not be used.
+int LwEmitTrimmedTree(quad* root, int mode, LwSegmentInterpolate interpolate, int value,
+                      LwTrimPolygon polygon);
 void LwFreeTrimmedTree(quad* root, LwSegmentDataFree free_data);
 int LwPointInRegion(double u, double v, const segment_loop_2d* region);
 

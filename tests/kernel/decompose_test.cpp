@@ -7,7 +7,9 @@
 #include <random>
 
 #include "curved_fixture.h"
+#include "kernel/base.h"
 #include "kernel/geometry/quadtree.h"
+#include "kernel/geometry/seg2d.h"
 
 using namespace curved;
 
@@ -336,6 +338,84 @@ TEST_F(Decompose, TrimsCutTheDomain) {
     LiDeletePrimitive(disk);
     EXPECT_EQ(FreeListInUse("segment_2d"), points) << "the outline's points go back";
     EXPECT_TRUE(Messages().empty()) << Messages().front();
+}
+
+// A trimmed patch (cut into triangles) with one allocation refused, each in
+// turn: the patch comes out whole, or not at all with the memory message
+// once; it never comes out in part, and never vanishes untold as if its
+// domain were trimmed away.
+TEST_F(Decompose, ATrimmedPatchShortOfMemoryIsWholeOrToldNeverCut) {
+    // A square hole and a spike-free outer boundary (clockwise: a hole).
+    const std::vector<float> hole = {0.3f, 0.3f, 0.3f, 0.7f, 0.5f, 0.8f, 0.7f, 0.7f, 0.7f, 0.3f, 0.3f, 0.3f};
+    const int counts[1] = {static_cast<int>(hole.size() / 2)};
+    // Only the decomposition is refused its memory, not the patch's making. `drain`:
+    // the free records of the trims' points (1) or loops (2) taken first, so that the
+    // next one made needs a new block (a refusal can fall there).
+    int drain = 0;
+    auto decompose = [&](LwLinkList* out, long refuse) {
+        LiPrimitive* patch = MakeBilinear();
+        LiSetPolygonTrimCurves(patch, 1, counts, hole.data());
+        LwLinkListClear(out);
+        std::vector<segment_2d*> points;
+        std::vector<segment_loop_2d*> loops;
+        const float uv[2] = {0, 0};
+        const long before = h.allocations;
+        while (drain && h.allocations == before && points.size() + loops.size() < 100000) {
+            if (drain == 1)
+                points.push_back(LwMakeSegment2D(uv, nullptr, nullptr));
+            else
+                loops.push_back(LwMakeSegmentLoop2D(0, nullptr, nullptr));
+        }
+        const int size = drain == 1 ? int(sizeof(segment_2d)) : int(sizeof(segment_loop_2d));
+        for (int i = 1; drain && i < kLwBlockPayload / ((size + 7) & ~7); i++) {
+            if (drain == 1)
+                points.push_back(LwMakeSegment2D(uv, nullptr, nullptr));
+            else
+                loops.push_back(LwMakeSegmentLoop2D(0, nullptr, nullptr));
+        }
+        h.fail_after = refuse;
+        h.fail_count = 1;
+        LwDecomposeCPrimitive(patch, out);
+        h.fail_after = h.fail_count = -1;
+        for (segment_2d*& p : points) LwFreeSegment2D(&p, nullptr);
+        for (segment_loop_2d* l : loops) LwFreeSegmentLoop2D(l);
+        LiDeletePrimitive(patch);
+    };
+    auto triangles = [](const LwLinkList& out) {
+        size_t n = 0;
+        for (const Mesh& m : Meshes(out)) n += m.polygons.size();
+        return n;
+    };
+    LwLinkList out;
+    decompose(&out, -1);
+    const size_t whole = triangles(out);
+    ASSERT_GT(whole, 0u);
+    LwDeleteKernelPrimitives(&out);
+    ASSERT_TRUE(h.MessagesOf(kLwMsgMemory).empty());
+    int told = 0;
+    for (drain = 0; drain < 3; ++drain) {
+        for (long n = 0; n < 2000; ++n) {
+            SCOPED_TRACE(drain);
+            SCOPED_TRACE(n);
+            h.messages.clear();
+            h.refusals = 0;
+            decompose(&out, n);
+            const auto memory = h.MessagesOf(kLwMsgMemory);
+            if (gRenderInterrupted) {
+                EXPECT_EQ(out.count, 0);
+                EXPECT_EQ(memory.size(), 1u);
+                ++told;
+            } else {
+                EXPECT_TRUE(memory.empty());
+                EXPECT_EQ(triangles(out), whole) << "cut short in silence";
+            }
+            gRenderInterrupted = 0;
+            LwDeleteKernelPrimitives(&out);
+            LwReleaseFreeLists();
+            if (!h.refusals) break;
+        }
+    }
+    EXPECT_GE(told, 1);
 }
 
 TEST_F(Decompose, RetainedPolygonsAreReusedUnderANewTransform) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "kernel/base.h"
 #include "kernel/geometry/seg2d.h"
 
 namespace {
@@ -230,6 +231,42 @@ TEST_F(Loops2DTest, PointInLoopAndOrientation) {
     EXPECT_FLOAT_EQ(p, 1e-6f);
     EXPECT_FLOAT_EQ(a, 1e-6f);
     LwSetClassifyTolerances(1e-5, 1e-5, 0.0005);
+}
+
+TEST_F(Loops2DTest, AnOrientationCopyCutShortForMemoryDecidesNothing) {
+    // A counter-clockwise U whose first three points turn clockwise, with a spike out
+    // of its right side (so that it is oriented on a cleaned copy).
+    const std::vector<Pt> u = {{2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}, {0, 0}, {3, 0}, {3, 1.5}, {4, 1.5}, {3, 1.5000001}, {3, 3}};
+    segment_loop_2d* loop = MakeLoop(u, 129);
+    EXPECT_EQ(LwOrientLoop(loop), 11);
+    LwFreeSegmentLoops(&loop, 1, nullptr);
+    loop = MakeLoop(u, 129);
+    // A loop record free for the copy; of the points, three, then a new block of them
+    // is needed and refused.
+    segment_loop_2d* spare = LwMakeSegmentLoop2D(0, nullptr, nullptr);
+    LwFreeSegmentLoop2D(spare);
+    std::vector<segment_2d*> taken;
+    const float uv[2] = {0, 0};
+    const long before = h.allocations;
+    while (h.allocations == before && taken.size() < 100000) taken.push_back(LwMakeSegment2D(uv, nullptr, nullptr));
+    const int perBlock = kLwBlockPayload / static_cast<int>((sizeof(segment_2d) + 7) & ~size_t{7});
+    for (int i = 1; i < perBlock; i++) taken.push_back(LwMakeSegment2D(uv, nullptr, nullptr));
+    for (int i = 0; i < 3; i++) {
+        LwFreeSegment2D(&taken.back(), nullptr);
+        taken.pop_back();
+    }
+    LwClearTilingRefused();
+    h.fail_after = 0;
+    h.fail_count = 1;
+    const int kind = LwOrientLoop(loop);
+    h.fail_after = h.fail_count = -1;
+    EXPECT_EQ(h.refusals, 1);
+    EXPECT_EQ(kind, 0) << "no kind from the first three points";
+    EXPECT_EQ(LwTilingRefused(), 1);
+    for (segment_2d*& s : taken) LwFreeSegment2D(&s, nullptr);
+    LwClearTilingRefused();
+    EXPECT_EQ(LwOrientLoop(loop), 11);
+    LwFreeSegmentLoops(&loop, 1, nullptr);
 }
 
 TEST_F(Loops2DTest, SpikesAndSelfTouchingLoopsAreCleaned) {

@@ -510,4 +510,174 @@ TEST_F(TrimCellsTest, RandomTrimLoopsTessellateToTheirArea) {
     }
 }
 
+
+// ---- Memory refused while a trimmed domain is tiled ----
+
+// Points taken from their free list until the next one needs a new block of
+// memory: a refusal then falls on the next point any routine makes.
+std::vector<segment_2d*> DrainPoints() {
+    KernelHarness& h = KernelHarness::Get();
+    std::vector<segment_2d*> taken;
+    const float uv[2] = {0, 0};
+    const long before = h.allocations;
+    while (h.allocations == before && taken.size() < 100000)
+        taken.push_back(LwMakeSegment2D(uv, nullptr, nullptr));
+    // That one came from a new block: its other records go too.
+    const int per_block = kLwBlockPayload / static_cast<int>((sizeof(segment_2d) + 7) & ~size_t{7});
+    for (int i = 1; i < per_block; i++) taken.push_back(LwMakeSegment2D(uv, nullptr, nullptr));
+    return taken;
+}
+
+void GiveBack(std::vector<segment_2d*>& points) {
+    for (segment_2d*& s : points) LwFreeSegment2D(&s, nullptr);
+    points.clear();
+}
+
+// The next allocation of memory refused, that one only, while `run` runs.
+template <class F>
+void RefuseNext(F run) {
+    KernelHarness& h = KernelHarness::Get();
+    h.fail_after = 0;
+    h.fail_count = 1;
+    run();
+    h.fail_after = -1;
+    h.fail_count = -1;
+}
+
+TEST_F(TrimCellsTest, ARefusedTriangulationIsToldNotCutShortInSilence) {
+    // A square of the triangle mode: the first allocation is the work array of
+    // its triangulation.
+    LwSetRegionOutput(1, nullptr, Polygon);
+    segment_loop_2d* loops = Loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, kLwLoopOuter);
+    int whole = -1;
+    RefuseNext([&] { whole = LwTriangulateMonotone(loops, 1, nullptr, [](void* a, void* b, void* c) {
+                         void* d[3] = {a, b, c};
+                         Polygon(3, d, 1);
+                     }); });
+    EXPECT_EQ(h.refusals, 1);
+    EXPECT_EQ(whole, 0) << "triangles are missing: the caller must know";
+    EXPECT_TRUE(Out().polygons.empty());
+    // Through the region output the tiling is marked incomplete.
+    LwClearTilingRefused();
+    LwTermMonotone();  // its work arrays freed: the next use allocates them again
+    h.refusals = 0;
+    RefuseNext([&] { loops = LwEmitRegion(loops, 1); });
+    EXPECT_EQ(h.refusals, 1);
+    EXPECT_EQ(LwTilingRefused(), 1);
+    EXPECT_TRUE(Out().polygons.empty());
+    // With memory the square is two triangles.
+    LwClearTilingRefused();
+    loops = LwEmitRegion(loops, 1);
+    EXPECT_EQ(LwTilingRefused(), 0);
+    EXPECT_NEAR(TotalArea(), 1, 1e-6);
+    LwFreeSegmentLoops(&loops, 1, nullptr);
+}
+
+TEST_F(TrimCellsTest, ARefusedBorderPointEndsTheTilingWithoutReadingIt) {
+    // A loop off the cells' lines: the leaves along it are crossed.
+    segment_loop_2d* loops = Loop({{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}}, kLwLoopUnclassified);
+    quad* root = UnitDomainTree(&loops, 0);
+    ASSERT_NE(root, nullptr);
+    gLevels = 2;
+    ASSERT_EQ(LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr), 1);
+    ASSERT_EQ(LwTilingRefused(), 0);
+    for (int mode = 0; mode < 2; mode++) {
+        SCOPED_TRACE(mode);
+        Out() = {};
+        h.refusals = 0;
+        // The first point made is a copy of the first crossed cell's corner.
+        std::vector<segment_2d*> drained = DrainPoints();
+        int whole = -1;
+        RefuseNext([&] { whole = LwEmitTrimmedTree(root, mode, nullptr, 0, Polygon); });
+        GiveBack(drained);
+        EXPECT_EQ(h.refusals, 1);
+        EXPECT_EQ(whole, 0) << "the tiling told as incomplete";
+        EXPECT_EQ(LwTilingRefused(), 1);
+        // With memory again (the tree is the same) it is whole.
+        LwClearTilingRefused();
+        Out() = {};
+        EXPECT_EQ(LwEmitTrimmedTree(root, mode, nullptr, 0, Polygon), 1);
+        EXPECT_NEAR(TotalArea(), 0.16, 1e-5);
+    }
+    LwFreeTrimmedTree(root, nullptr);
+    LwFreeSegmentLoops(&loops, 1, nullptr);
+}
+
+// Leaves of the last tree walked without a cell record, or without a corner.
+int gLeavesWithoutCell = 0, gLeavesWithoutCorner = 0;
+void CountLeaves(quad* q) {
+    if (!LwIsQuadLeaf(q)) return;
+    void* c[4];
+    LwQuadCorners(q, c);
+    gLeavesWithoutCell += LwGetQuadData(q) == nullptr;
+    gLeavesWithoutCorner += !c[0] || !c[2];
+}
+
+TEST_F(TrimCellsTest, ARefusedCellOrCornerIsNeverDrawnAsKept) {
+    segment_loop_2d* loops = Loop({{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}}, kLwLoopUnclassified);
+    // The domain's corners: the tree is not made, and says why.
+    {
+        std::vector<segment_2d*> drained = DrainPoints();
+        h.fail_after = 1;  // (the trim record comes first)
+        h.fail_count = 1;
+        quad* root = UnitDomainTree(&loops, 0);
+        h.fail_after = h.fail_count = -1;
+        GiveBack(drained);
+        EXPECT_EQ(h.refusals, 1);
+        EXPECT_EQ(root, nullptr);
+        EXPECT_EQ(LwTilingRefused(), 1) << "no tree for memory, not a domain trimmed away";
+        if (root) LwFreeTrimmedTree(root, nullptr);
+    }
+    // While the tree is split, the records of the cells (or the points of the
+    // corners) need new memory; each allocation of the split refused in turn:
+    // a leaf without its record or corner is never drawn, and the tiling
+    // says it is incomplete.
+    for (int pool = 0; pool < 2; pool++) {
+        SCOPED_TRACE(pool == 0 ? "cells" : "corners");
+        int missing = 0;
+        for (long n = 0; n < 200; n++) {
+            SCOPED_TRACE(n);
+            quad* root = UnitDomainTree(&loops, 0);
+            ASSERT_NE(root, nullptr);
+            std::vector<surface_cell*> cells;
+            std::vector<segment_2d*> points;
+            if (pool == 0) {
+                const long before = h.allocations;
+                while (h.allocations == before && cells.size() < 100000) cells.push_back(LwMakeSurfaceCell(0, nullptr, 0));
+                const int per_block = kLwBlockPayload / static_cast<int>((sizeof(surface_cell) + 7) & ~size_t{7});
+                for (int i = 1; i < per_block; i++) cells.push_back(LwMakeSurfaceCell(0, nullptr, 0));
+            } else {
+                points = DrainPoints();
+            }
+            gLevels = 2;
+            h.refusals = 0;
+            h.fail_after = n;
+            h.fail_count = 1;
+            LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr);
+            h.fail_after = h.fail_count = -1;
+            for (surface_cell* c : cells) LwFreeSurfaceCell(c);
+            GiveBack(points);
+            const bool refused = h.refusals > 0;
+            gLeavesWithoutCell = gLeavesWithoutCorner = 0;
+            LwWalkQuadTree(root, CountLeaves);
+            const bool lacking = (pool == 0 ? gLeavesWithoutCell : gLeavesWithoutCorner) > 0;
+            missing += lacking;
+            Out() = {};
+            const int whole = LwEmitTrimmedTree(root, 1, nullptr, 0, Polygon);
+            LwFreeTrimmedTree(root, nullptr);
+            if (!refused) break;
+            if (lacking) {
+                EXPECT_EQ(whole, 0) << "a leaf drawn without its record";
+            }
+            if (whole) {
+                EXPECT_NEAR(TotalArea(), 0.16, 1e-5) << "a refusal the tiling did without";
+            } else {
+                EXPECT_EQ(LwTilingRefused(), 1);
+            }
+        }
+        EXPECT_GE(missing, 1) << "a refusal that left a leaf without its record";
+    }
+    LwFreeSegmentLoops(&loops, 1, nullptr);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // road a user takes (posted clicks and keys), how to go back after a run when undoing
 // does not, what else a failed road must keep, and the partial result its Part states.
 #include <cctype>
+#include <cmath>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +23,15 @@
 #include "model/operationsettings.h"
 #include "model/toolsettings.h"
 #include "model/picklist.h"
+#include "model/planes.h"
 #include "model/redrawsettings.h"
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windowupdates.h"
 #include "model/windows.h"
 #include "shell/menubar.h"
+#include "solids/classify.h"
+#include "solids/polygonbool.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
 #include "toolbox/files.h"
@@ -1133,6 +1137,66 @@ std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
   for (const char* c = info.param.name; *c; ++c)
     if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
   return name;
+}
+
+// The union of two boxes by the Boolean tool, with memory refused inside the test of a
+// face's point against the other solid (its face boxes): the face cannot be classified,
+// and a result without it would have a hole. The Boolean is given up with its own
+// message, the model, the journal and the selection as before; with memory it is made.
+class ClassifyRefused : public Sweep {};
+
+TEST_F(ClassifyRefused, ABooleanWhosePointTestFindsNoMemoryIsGivenUpWithItsMessage) {
+  TwoBoxes(*this);
+  const Road road{};
+  Popout(11, 0);
+  Pump();
+  const State before = Snapshot(road);
+  BeginRun();
+  refusals::ArmWithin(reinterpret_cast<const void*>(&PointInSolid), "PointInSolid", refusals::kAll, true);
+  Give({At({0, 10, 10}), At({30, 20, 10})});
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  ASSERT_TRUE(refusals::Fired()) << "no allocation within the point test";
+  EXPECT_EQ(EndRun(), "");
+  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+  const std::vector<ErrorReport> told = RecordedErrors();
+  ASSERT_EQ(told.size(), 1u) << where;
+  EXPECT_EQ(told[0].list, kBooleanErrorList);
+  EXPECT_EQ(told[0].index, 22) << "the classification's message";
+  EXPECT_TRUE(MemoryAlerts().empty()) << "the Boolean's message, not another\n" << where;
+  // The same clicks with memory: the union is made.
+  const std::size_t live = Live().size();
+  BeginRun();
+  Give({At({0, 10, 10}), At({30, 20, 10})});
+  EXPECT_EQ(EndRun(), "");
+  EXPECT_TRUE(RecordedErrors().empty());
+  EXPECT_EQ(Live().size(), live + 1) << "the union made beside its operands";
+}
+
+// The same Boolean with memory refused where a face's test point is found (the
+// crossings of its test line): the face could not be classified either, and the
+// Boolean is given up as before (the table's own memory alert, then its message), not
+// finished with the face tried again or left out.
+TEST_F(ClassifyRefused, ABooleanWhoseTestPointFindsNoMemoryIsGivenUpToo) {
+  TwoBoxes(*this);
+  const Road road{};
+  Popout(11, 0);
+  Pump();
+  const State before = Snapshot(road);
+  BeginRun();
+  refusals::ArmWithin(reinterpret_cast<const void*>(&InteriorPointNearEdge), "InteriorPointNearEdge",
+                      refusals::kAll, true);
+  Give({At({0, 10, 10}), At({30, 20, 10})});
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  ASSERT_TRUE(refusals::Fired()) << "no allocation within the search for a test point";
+  EXPECT_EQ(EndRun(), "");
+  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+  EXPECT_LE(MemoryAlerts().size(), 1u);
+  const std::vector<ErrorReport> told = RecordedErrors();
+  ASSERT_FALSE(told.empty()) << where;
+  EXPECT_EQ(told.back().list, kBooleanErrorList);
+  EXPECT_EQ(told.back().index, 22);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, Roads, ::testing::ValuesIn(kRoads), RoadName);

@@ -282,6 +282,41 @@ TEST_F(InsertTools, HoleThroughTheBoxIsOneClosedObjectAndUndoesInOneStep) {
   EXPECT_NEAR(Volume(box), 1000, 1e-6);
 }
 
+TEST_F(InsertTools, AFaceSunkToOrThroughTheFarSideCutsAHoleThrough) {
+  // The inner square (area 16) sunk into the 10-high box: a pocket while it stays
+  // inside; down to the bottom face or past it, the solid is cut through, never left
+  // with the pocket's walls crossing its bottom (760 counted the part below as a hole
+  // in the solid) or its floor lying on it.
+  struct Case {
+    double height;
+    double volume;
+    std::int32_t faces;
+  } cases[] = {{-5, 920, 11}, {-10, 840, 10}, {-15, 840, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    const std::int32_t box = BuildBox();
+    ProjectAll();
+    gCurrentHeight = c.height;
+    std::int16_t kind = 0, closed = 0;
+    PickFaceForInsert(box, FaceAt(object(box), 2, 10), 204, &kind, &closed);
+    const std::int32_t newest = Newest();
+    const std::int32_t made = Insert(kInnerSquare, true, kInsertFace, kind, closed);
+    ASSERT_GE(made, 0) << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(AllMated(object(made)));
+    EXPECT_NEAR(Volume(made), c.volume, 1e-6);
+    EXPECT_EQ(LiveFaces(object(made)), c.faces);
+    RestoreReferencePlanes(kSlot, 0);
+    UndoOnce();
+    EXPECT_EQ(Newest(), newest);
+    EXPECT_TRUE(ObjectSlotInUse(&object(box)));
+    EXPECT_NEAR(Volume(box), 1000, 1e-6);
+    DiscardObjectBackup();
+    ClearPickList(kSlot, picks(), 0);
+    DeleteObject(kSlot, box, 0);
+  }
+}
+
 TEST_F(InsertTools, LinesTheFaceRefuses) {
   const std::int32_t box = BuildBox();
   ProjectAll();

@@ -1,5 +1,6 @@
 #include "tools/generate/insertshape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "model/topology.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "solids/classify.h"
 #include "solids/facecuts.h"
 #include "solids/solidbool.h"
 #include "solids/worktables.h"
@@ -55,6 +57,79 @@ std::int32_t ShapeExtrusion(std::int16_t window, const ModelPoint* line, std::in
   const std::int32_t extrusion = BuildDerivativeObject(window, kCodeExtrusion, source, height, 0, 0, 0, 1, 1);
   ShapeRemoveObject(window, source, 1);
   return extrusion;
+}
+
+// Calls f(outline) for each outline of the face's ring.
+template <class F>
+void ForEachFaceRing(const ObjectRecord& o, std::int32_t face, F f) {
+  const std::int32_t first = o.faces[face].firstOutline;
+  for (std::int32_t k = first, g = 0; k >= 0 && g <= o.lastOutline; ++g) {
+    f(k);
+    k = o.outlines[k].next;
+    if (k == first) break;
+  }
+}
+
+// The points of the face's outlines, by index, once each.
+std::vector<std::int32_t> FacePointIndices(const ObjectRecord& o, std::int32_t face) {
+  std::vector<std::int32_t> out;
+  ForEachFaceRing(o, face, [&](std::int32_t k) {
+    ForEachOutlineSegment(o, k, [&](std::int32_t s) {
+      const std::int32_t p = o.segments[s].startPoint;
+      if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+      return true;
+    });
+  });
+  return out;
+}
+
+// Whether the face's points, moved from `from` to where they are now, passed through
+// or onto another face of the object: a face sunk through the solid's far side (or
+// raised into a face of its own) leaves faces crossing each other, which no check of
+// the outlines sees. The faces the move itself made or left (the face, its walls, the
+// face around it) touch the moved points and are not looked at.
+bool FaceMovedThroughTheObject(const ObjectRecord& o, const std::vector<std::int32_t>& points,
+                               const std::vector<ModelPoint>& from) {
+  auto touchesTheMove = [&](std::int32_t f) {
+    bool touch = false;
+    ForEachFaceRing(o, f, [&](std::int32_t k) {
+      ForEachOutlineSegment(o, k, [&](std::int32_t s) {
+        const ModelPoint& q = o.points[o.segments[s].startPoint];
+        for (std::size_t i = 0; i < points.size() && !touch; ++i)
+          touch = ShapePointsCoincide(q, from[i]) || ShapePointsCoincide(q, o.points[points[i]]);
+        return !touch;
+      });
+    });
+    return touch;
+  };
+  constexpr double kOnPlane = 1e-7;
+  // The face tests use the polygon buffers: grown here, given back here.
+  const bool ownBuffers = gPolygonVertices == nullptr;
+  struct GiveBack {
+    bool own;
+    ~GiveBack() {
+      if (own) FreePolygonBuffers();
+    }
+  } giveBack{ownBuffers};
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+    if (o.faces[f].firstOutline < 0 || touchesTheMove(f)) continue;
+    Plane plane{};
+    if (!OutlinePlaneChecked(&o, o.faces[f].firstOutline, &plane)) continue;
+    const double normal[3] = {plane.a, plane.b, plane.c};
+    const std::int16_t axis = DominantAxis(normal);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const ModelPoint& a = from[i];
+      const ModelPoint& b = o.points[points[i]];
+      const double da = plane.a * a.x + plane.b * a.y + plane.c * a.z - plane.d;
+      const double db = plane.a * b.x + plane.b * b.y + plane.c * b.z - plane.d;
+      if ((da > kOnPlane && db > kOnPlane) || (da < -kOnPlane && db < -kOnPlane)) continue;
+      const double t = std::fabs(da - db) < kOnPlane ? 1.0 : da / (da - db);
+      const ModelPoint x = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+      // Inside, on the face's edge, or not known for want of memory: the move is not kept.
+      if (PointInObjectFace(&x, &o, f, axis) != 0) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -366,8 +441,11 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
       o = &w.project.objects[object];
       picked = other;
       other = startFace;
+      const std::vector<std::int32_t> moved = FacePointIndices(*o, picked);
+      std::vector<ModelPoint> from;
+      for (std::int32_t p : moved) from.push_back(o->points[p]);
       OffsetFacePoints(window, o, picked, gCurrentHeight);
-      if (!CheckRaisedInsertion(o)) {
+      if (!CheckRaisedInsertion(o) || FaceMovedThroughTheObject(*o, moved, from)) {
         OffsetFacePoints(window, o, picked, -gCurrentHeight);
         std::int16_t sign = 1;
         std::int32_t* names = w.objectNameCounter;
@@ -380,7 +458,10 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
         RestoreObjectBackup(&w.project.objects[object]);
         w.pickList->entries[0].subEntity = startFace;
         DropInsertSteps(window, mark);
-        const std::int32_t made = BooleanInsert(0, window, object, line, last, closed, source);
+        // A face sunk into the solid takes the solid away where it went (a union with
+        // the tool would add what lies beyond the far side instead).
+        const std::int16_t operation = gHeightInputMode != 1 && gCurrentHeight < 0 ? 2 : 0;
+        const std::int32_t made = BooleanInsert(operation, window, object, line, last, closed, source);
         if (made < 0) {
           ShowError(kInsertMessages, 17);
           return -1;
