@@ -16,6 +16,8 @@
 #include "kernel/render/octtree.h"
 #include "materials/styles.h"
 #include "model/groups.h"
+#include "model/heights.h"
+#include "model/generationsettings.h"
 #include "model/layers.h"
 #include "model/macrotable.h"
 #include "model/objectattributes.h"
@@ -23,7 +25,9 @@
 #include "model/toolsettings.h"
 #include "model/picklist.h"
 #include "model/redrawsettings.h"
+#include "model/renderrecords.h"
 #include "model/undo.h"
+#include "model/topology.h"
 #include "model/undonames.h"
 #include "model/windowupdates.h"
 #include "model/windows.h"
@@ -35,6 +39,7 @@
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
+#include "views/objectdraw.h"
 
 namespace sweep {
 namespace {
@@ -267,6 +272,74 @@ void PastedOnce(Sweep& s) {
   ClearRedoJournal();
   RefreshUndoMenuText(s.slot());
   ClearPickList(s.slot(), w.pickList, 1);
+}
+
+// A line through the points (closed: a face), made as a drawing tool leaves it: in the
+// group tree and drawn. (A scene's, not a road's: no step.)
+void Line(Sweep& s, const std::vector<ModelPoint>& points, bool closed) {
+  const std::int16_t slot = s.slot();
+  WindowRecord& w = s.Window();
+  ASSERT_EQ(GrowObjectArray(slot, 1), 0);
+  const std::int32_t index = ++*w.project.lastObject;
+  const auto n = static_cast<std::int32_t>(points.size());
+  ASSERT_EQ(ReserveNewObjectArrays(slot, index, 1, 1, n, n), 0);
+  ObjectRecord& o = w.project.objects[index];
+  std::vector<std::int32_t> ids;
+  for (const ModelPoint& p : points) ids.push_back(AddObjectPoint(&o, &p));
+  ASSERT_EQ(AddFace(&o, n, ids.data()), 1);
+  if (!closed) {
+    o.segments[0].previous = -1;
+    o.segments[o.lastSegment].next = -1;
+  }
+  AddNewObjectToGroupTree(slot);
+  DrawNewObjectInViews(slot, index);
+}
+
+// A site of 100 by 80 and a contour at 20 crossing it, on a plan view.
+void SiteAndContour(Sweep& s) {
+  apptest::ShowPlanView(s.Window(), -20, 120, 60);
+  apptest::ShellTest::Pump();
+  Line(s, {{0, -40, 0}, {0, 40, 0}, {100, 40, 0}, {100, -40, 0}}, true);
+  Line(s, {{30, -50, 20}, {50, 0, 20}, {70, -50, 20}}, false);
+}
+
+// A square face to sweep and an L of two segments to sweep it along.
+void SquareAndPath(Sweep& s) {
+  apptest::ShowPlanView(s.Window(), -20, 80, 40);
+  apptest::ShellTest::Pump();
+  Line(s, {{60, 20, 0}, {60, 24, 0}, {64, 24, 0}, {64, 20, 0}}, true);
+  Line(s, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+}
+
+// The keyed height the insert tools take, and the choice of it, as they were before a row
+// set them.
+struct KeptHeight {
+  double height = gCurrentHeight;
+  std::int16_t mode = gHeightInputMode;
+};
+KeptHeight gKeptHeight;
+
+// A box's top face picked at the face level, the outline tool of Insert Outline chosen, a
+// keyed height sunk 15 into the box of 10: raised on walls the face would pass through the
+// bottom, and the insertion is made through a scratch shape instead.
+void SunkOutlineReady(Sweep& s) {
+  gKeptHeight = KeptHeight{};
+  gHeightInputMode = 0;
+  gCurrentHeight = -15;
+  gPickFaceMethod = 1;
+  Sweep::Tool(263);
+  Sweep::Tool(190);
+  s.ClickAt({10, 10, 10});
+  Sweep::Tool(203);
+  s.Popout(7, 0);
+}
+void SunkOutlineBack(Sweep& s) {
+  s.UndoRoad();
+  gCurrentHeight = gKeptHeight.height;
+  gHeightInputMode = gKeptHeight.mode;
+  gPickFaceMethod = 0;
+  Sweep::Tool(264);  // the object level
+  Sweep::Tool(190);
 }
 
 // ---- what the roads keep besides the model
@@ -591,6 +664,72 @@ const Road kRoads[] = {
      .extra = Picture,
      .partial = OnlyThePicture,
      .runs = 4},
+
+    // ---- the region render: Set Image Size, the rectangle dragged on the window
+    {.name = "LumenField of a region the user drags",
+     .scene = RenderedScene,
+     .ready = [](Sweep& s) {
+       s.Window().renderSettings.lumenFieldType = 3;
+       s.Window().renderSettings.flags |= kRenderSetImageSize;
+     },
+     // (Corners where the pointer is over the model window itself, not over a window of
+     // the program's lying on it.)
+     .road = [](Sweep& s) {
+       s.Drive([&] { s.Menu("Display", {11}); }, {At({3, 27, 0}), At({10, 18, 0})}, {});
+     },
+     .back = [](Sweep& s) {
+       WireFrame(s);
+       s.Window().renderSettings.flags &= ~kRenderSetImageSize;
+     },
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 6},
+
+    // ---- terrain models: a contour clicked, then the site's edge
+    {.name = "Terrain Model, mesh, of a contour on a site",
+     .scene = SiteAndContour,
+     .ready = [](Sweep&) { Sweep::Tool(344); },
+     .road = [](Sweep& s) { s.Give({At({40, -25, 20}), At({0, 10, 0})}); },
+     .runs = 8},
+    {.name = "Terrain Model, stepped, of a contour on a site",
+     .scene = SiteAndContour,
+     .ready = [](Sweep&) {
+       gTerrainModelType = 0;
+       Sweep::Tool(344);
+     },
+     .road = [](Sweep& s) { s.Give({At({40, -25, 20}), At({0, 10, 0})}); },
+     .back = [](Sweep& s) {
+       s.UndoRoad();
+       gTerrainModelType = 2;
+     },
+     .runs = 8},
+
+    // ---- Sweep Along Path: the source's edge clicked, then the path
+    {.name = "Sweep a square along an L",
+     .scene = SquareAndPath,
+     .ready = [](Sweep&) {
+       gSweepOptions.showPreview = 0;
+       Sweep::Tool(214);
+     },
+     .road = [](Sweep& s) { s.Give({At({60, 22, 0}), At({5, 0, 0})}); },
+     .back = [](Sweep& s) {
+       s.UndoRoad();
+       gSweepOptions.showPreview = kDefaultSweepOptions.showPreview;
+     },
+     .runs = 8},
+
+    // ---- Insert Outline sunk through the box: the insertion through its scratch shape
+    {.name = "Insert Outline sunk through a box",
+     .scene = [](Sweep& s) {
+       apptest::ShowPlanView(s.Window(), -20, 80, 40);
+       TypedBox(s, "0,0,0", "20,20,0", "10");
+       Sweep::Tool(190);
+       ClearPickList(s.slot(), s.Window().pickList, 1);
+     },
+     .ready = SunkOutlineReady,
+     .road = [](Sweep& s) { s.Give({Typed("5,5,10"), Typed("15,15,10")}); },
+     .back = SunkOutlineBack,
+     .runs = 8},
 
     // ---- a Boolean
     {.name = "Union of two boxes",
