@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1266,6 +1267,121 @@ TEST_F(StyleDialogMaking, ARefusalWhileTheDialogIsMadeEndsItAsCancelWithOneAlert
   EXPECT_GE(popups, 6) << "the pop-ups' menus refused";
   EXPECT_GE(told, 2);
 }
+
+// A row of the table by its name.
+const Road& RoadNamed(const std::string& name) {
+  for (const Road& r : kRoads)
+    if (name == r.name) return r;
+  throw std::runtime_error("no road " + name);
+}
+
+// A road of the table with the one allocation refused where a fault lay: the first made
+// under the routine (by its name: the file's own routines have no address a test can
+// take) whose calls pass through `under` too. The refusal must fall there; the road is
+// given up with the memory alert once, and the model, the journal, the Edit menu, the
+// selection and the road's own state are as they were.
+struct Aimed {
+  const char* road;
+  const char* routine;
+  const char* under;
+  const Road* own = nullptr;  // a road of its own, not the table's
+};
+
+// A project of more objects than the group tree first holds, saved with its tree cut
+// short at a damaged node: the reader rebuilds the tree, which must grow for it.
+const Road kDamagedTreeOfManyObjects{
+    .name = "File > Open... a project of many objects whose group tree is damaged",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -20, 80, 40);
+      apptest::ShellTest::Pump();
+      for (int i = 0; i < kGroupNodeChunk + 8; ++i) Line(s, {{i * 0.25, 0, 0}, {i * 0.25, 5, 0}}, false);
+      ProjectModel& p = s.Window().project;
+      const std::int32_t last = *p.lastGroupNode;
+      const std::uint8_t kind = p.groupNodes[1].kind;
+      p.groupNodes[1].kind = 3;
+      *p.lastGroupNode = 3;
+      std::int16_t folder = 0;
+      GetWorkingDirNumber(s.File("").c_str(), &folder);
+      unsigned char name[] = "\x0b" "Damaged.kvq";
+      EXPECT_EQ(SaveProjectToFile(s.slot(), folder, name), 0);
+      *p.lastGroupNode = last;
+      p.groupNodes[1].kind = kind;
+    },
+    .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Damaged.kvq"))}); },
+    .back = [](Sweep& s) { s.CloseOtherWindows(); },
+    .extra = OpenedProject};
+
+void PrintTo(const Aimed& a, std::ostream* os) { *os << a.routine << " on " << (a.own ? a.own->name : a.road); }
+
+class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
+ protected:
+  // Where the refusal fell, or "" when no allocation under the routine passed `under`.
+  std::string RefuseOnce(const Road& road, const char* routine, const char* under) {
+    {
+      refusals::Pause pause;
+      if (road.scene) road.scene(*this);
+    }
+    Pump();
+    for (long nth = 1; nth <= 60; ++nth) {
+      if (road.ready) road.ready(*this);
+      Pump();
+      const State before = Snapshot(road);
+      BeginRun();
+      refusals::ArmNamed(routine, refusals::kAll, true, nth);
+      road.road(*this);
+      refusals::Disarm();
+      const bool fired = refusals::Fired();
+      const std::string where = refusals::Where();
+      const State after = Snapshot(road);
+      const std::string left = EndRun();
+      const std::size_t alerts = MemoryAlerts().size();
+      GoBack(road);
+      if (std::getenv("SWEEP_VERBOSE")) std::printf("  %ld: fired %d\n%.600s", nth, fired, where.c_str());
+      if (!fired) break;
+      if (where.find(under) == std::string::npos) continue;
+      EXPECT_EQ(left, "") << where;
+      EXPECT_EQ(alerts, 1u) << "the memory alert, once\n" << where;
+      EXPECT_EQ(after.Differences(before), "") << where;
+      return where;
+    }
+    return "";
+  }
+};
+
+TEST_P(AimedRefusal, TheRoadIsGivenUpWithOneAlertAndLeavesEverythingAsItWas) {
+  const Aimed& a = GetParam();
+  // SWEEP_ROUTINE: another routine, to look for the allocations under it.
+  const char* routine = std::getenv("SWEEP_ROUTINE") ? std::getenv("SWEEP_ROUTINE") : a.routine;
+  EXPECT_NE(RefuseOnce(a.own ? *a.own : RoadNamed(a.road), routine, a.under), "") << "no allocation of " << a.routine << " under " << a.under;
+}
+
+const Aimed kAimed[] = {
+    // A damaged tree rebuilt as the project is read: without its nodes the read fails and
+    // says so; no object of the project is taken for damaged and deleted.
+    {"", "GrowGroupNodes", "RebuildGroupTree", &kDamagedTreeOfManyObjects},
+    // OK in the Decals dialog whose decals cannot be stored: told, and the dialog's own
+    // step undone as Cancel undoes it.
+    {"Decal tool: a new decal, OK", "SetObjectDecals", "StoreEditedDecals"},
+    // Preferences Save copies the window's lights and styles before they replace the
+    // defaults: the old defaults stay whole when the copy cannot be made.
+    {"Edit > Preferences... Save", "CopyNamedList", "CopiedInto"},
+    // The Layers dialog whose Cancel copy cannot be made does not open.
+    {"Options > Layers... New, Cancel", "SaveDialogCopy", "SaveDialogCopy"},
+    // The Definition dialog whose copy of the macro's steps cannot be made does not open:
+    // its Cancel could not give them back.
+    {"Macro Transformations... Definition: a new step, Cancel", "definition::Open", "definition::Open"},
+};
+
+std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {
+  std::string name;
+  for (const char* c = info.param.routine; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  for (const char* c = info.param.own ? info.param.own->name : info.param.road; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, AimedRefusal, ::testing::ValuesIn(kAimed), AimedName);
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
   std::string name;
