@@ -1370,6 +1370,10 @@ const Aimed kAimed[] = {
     // The Definition dialog whose copy of the macro's steps cannot be made does not open:
     // its Cancel could not give them back.
     {"Macro Transformations... Definition: a new step, Cancel", "definition::Open", "definition::Open"},
+    // A window whose blocks cannot be had, by New Model Window or the first of Tile
+    // Windows: one request refused, one alert, no window made.
+    {"Windows > New Model Window", "InitSharedWindowRecord", "InitSharedWindowRecord"},
+    {"Windows > Tile Windows", "InitSharedWindowRecord", "InitSharedWindowRecord"},
 };
 
 std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {
