@@ -695,7 +695,7 @@ const Road kRoads[] = {
     {.name = "Terrain Model, stepped, of a contour on a site",
      .scene = SiteAndContour,
      .ready = [](Sweep&) {
-       gTerrainModelType = 0;
+       gTerrainModelType = 1;  // Stepped Model in Terrain Model Options
        Sweep::Tool(344);
      },
      .road = [](Sweep& s) { s.Give({At({40, -25, 20}), At({0, 10, 0})}); },
