@@ -1279,7 +1279,8 @@ const Road& RoadNamed(const std::string& name) {
 // under the routine (by its name: the file's own routines have no address a test can
 // take) whose calls pass through `under` too. The refusal must fall there; the road is
 // given up with the memory alert once, and the model, the journal, the Edit menu, the
-// selection and the road's own state are as they were.
+// selection and the road's own state are as they were (or, on a road whose Part states
+// what a failure keeps, that holds).
 struct Aimed {
   const char* road;
   const char* routine;
@@ -1335,20 +1336,26 @@ class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
       const State after = Snapshot(road);
       const std::string left = EndRun();
       const std::size_t alerts = MemoryAlerts().size();
+      // A road whose Part states what a failure keeps is judged by that.
+      const std::string partial = road.partial ? road.partial(*this, before, after) : "";
       GoBack(road);
       if (std::getenv("SWEEP_VERBOSE")) std::printf("  %ld: fired %d\n%.600s", nth, fired, where.c_str());
       if (!fired) break;
       if (where.find(under) == std::string::npos) continue;
       EXPECT_EQ(left, "") << where;
-      EXPECT_EQ(alerts, 1u) << "the memory alert, once\n" << where;
-      EXPECT_EQ(after.Differences(before), "") << where;
+      if (road.partial) {
+        EXPECT_EQ(partial, "") << where;
+      } else {
+        EXPECT_EQ(alerts, 1u) << "the memory alert, once\n" << where;
+        EXPECT_EQ(after.Differences(before), "") << where;
+      }
       return where;
     }
     return "";
   }
 };
 
-TEST_P(AimedRefusal, TheRoadIsGivenUpWithOneAlertAndLeavesEverythingAsItWas) {
+TEST_P(AimedRefusal, TheRefusalIsToldOnceAndTheRoadKeepsWhatItShould) {
   const Aimed& a = GetParam();
   // SWEEP_ROUTINE: another routine, to look for the allocations under it.
   const char* routine = std::getenv("SWEEP_ROUTINE") ? std::getenv("SWEEP_ROUTINE") : a.routine;
@@ -1374,6 +1381,9 @@ const Aimed kAimed[] = {
     // Windows: one request refused, one alert, no window made.
     {"Windows > New Model Window", "InitSharedWindowRecord", "InitSharedWindowRecord"},
     {"Windows > Tile Windows", "InitSharedWindowRecord", "InitSharedWindowRecord"},
+    // The window's update refused while the region is dragged: told, and the window is
+    // computed again at its next update, whatever the region's render did.
+    {"LumenField of a region the user drags", "BeginUpdate", "TrackScreenRectangle"},
 };
 
 std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {
