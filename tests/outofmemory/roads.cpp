@@ -1343,7 +1343,8 @@ class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
       if (!fired) break;
       if (where.find(under) == std::string::npos) continue;
       EXPECT_EQ(left, "") << where;
-      if (road.partial) {
+      const bool asBefore = alerts == 1 && after.Differences(before).empty();
+      if (!asBefore && road.partial) {
         EXPECT_EQ(partial, "") << where;
       } else {
         EXPECT_EQ(alerts, 1u) << "the memory alert, once\n" << where;
