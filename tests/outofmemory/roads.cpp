@@ -1286,7 +1286,25 @@ struct Aimed {
   const char* routine;
   const char* under;
   const Road* own = nullptr;  // a road of its own, not the table's
+  bool every = false;         // every allocation under both refused in turn, not the first
 };
+
+// The Texture Map tool on a box's face, a new texture group holding every face (Ctrl+A in
+// the dialog), OK: the group's mapping is stored on one face and shared by the others.
+const Road kTextureGroupOk{
+    .name = "Texture Map tool: a group of every face, OK",
+    .scene = TwoBoxes,
+    .ready = [](Sweep&) { Sweep::Tool(319); },
+    .road = [](Sweep& s) {
+      s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, 39},
+                                                  {2919, ok},
+                                                  {8008, 0, [](win32::HWND) {
+                                                     host::headless::KeyDown(win32::VK_CONTROL);
+                                                     host::headless::PressKey('A');
+                                                     host::headless::KeyUp(win32::VK_CONTROL);
+                                                   }},
+                                                  {8008, ok}});
+    }};
 
 // A project of more objects than the group tree first holds, saved with its tree cut
 // short at a damaged node: the reader rebuilds the tree, which must grow for it.
@@ -1317,12 +1335,13 @@ void PrintTo(const Aimed& a, std::ostream* os) { *os << a.routine << " on " << (
 class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
  protected:
   // Where the refusal fell, or "" when no allocation under the routine passed `under`.
-  std::string RefuseOnce(const Road& road, const char* routine, const char* under) {
+  std::string RefuseOnce(const Road& road, const char* routine, const char* under, bool every = false) {
     {
       refusals::Pause pause;
       if (road.scene) road.scene(*this);
     }
     Pump();
+    std::string found;
     for (long nth = 1; nth <= 60; ++nth) {
       if (road.ready) road.ready(*this);
       Pump();
@@ -1350,9 +1369,10 @@ class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
         EXPECT_EQ(alerts, 1u) << "the memory alert, once\n" << where;
         EXPECT_EQ(after.Differences(before), "") << where;
       }
-      return where;
+      found = where;
+      if (!every) break;
     }
-    return "";
+    return found;
   }
 };
 
@@ -1360,7 +1380,7 @@ TEST_P(AimedRefusal, TheRefusalIsToldOnceAndTheRoadKeepsWhatItShould) {
   const Aimed& a = GetParam();
   // SWEEP_ROUTINE: another routine, to look for the allocations under it.
   const char* routine = std::getenv("SWEEP_ROUTINE") ? std::getenv("SWEEP_ROUTINE") : a.routine;
-  EXPECT_NE(RefuseOnce(a.own ? *a.own : RoadNamed(a.road), routine, a.under), "") << "no allocation of " << a.routine << " under " << a.under;
+  EXPECT_NE(RefuseOnce(a.own ? *a.own : RoadNamed(a.road), routine, a.under, a.every), "") << "no allocation of " << a.routine << " under " << a.under;
 }
 
 const Aimed kAimed[] = {
@@ -1385,6 +1405,9 @@ const Aimed kAimed[] = {
     // The window's update refused while the region is dragged: told, and the window is
     // computed again at its next update, whatever the region's render did.
     {"LumenField of a region the user drags", "BeginUpdate", "TrackScreenRectangle"},
+    // OK in Texture Map with a group: each allocation of its stores refused in turn (the
+    // object's mapping; a face's share of the group's grows the store only when it is full).
+    {"", "SetTextureMapping", "StoreTextureMappings", &kTextureGroupOk, true},
 };
 
 std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {
