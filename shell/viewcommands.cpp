@@ -358,6 +358,9 @@ void DoDisplayMenu(std::int16_t item) {
         // Set Image Size: the user drags the rectangle to render at once, over the image shown.
         Rect r{};
         gRegionRender = 1;
+        // An update that found no memory while the rectangle was dragged asks for the
+        // window to be computed again: that request must outlast the region's render.
+        gWindowRecords[slot].recomputeDisplay = 0;
         const std::int32_t code = PrepareRenderScene(slot, lumen ? 1 : 0, &r, 0);
         if (lumen)
           FinishLumenFieldRender(slot, &r, code);
@@ -366,7 +369,8 @@ void DoDisplayMenu(std::int16_t item) {
         gRegionRender = 0;
         // A picture cut short for memory (told already) is not kept as whole: the next
         // update computes the window again.
-        gWindowRecords[slot].recomputeDisplay = RenderEndedShort(slot) ? 1 : 0;
+        WindowRecord& drawn = gWindowRecords[slot];
+        drawn.recomputeDisplay = RenderEndedShort(slot) || drawn.recomputeDisplay ? 1 : 0;
       } else {
         w.recomputeDisplay = 1;
         InvalidateDrawing(slot);

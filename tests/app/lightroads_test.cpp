@@ -411,6 +411,29 @@ TEST_F(LightRoads, NewWindowsAndProjectsWithoutLightsTakeTheSavedLightsAmbientAn
   EXPECT_FLOAT_EQ(opened.lightSettings->level, 0.25f) << "the project's own ambient light";
 }
 
+// A light duplicated and the copy undone, then the project saved and opened again: the
+// opened window has the one light. (The list is saved by index, since the sun and the
+// journal name lights by index: the undone copy's record goes along as a free slot, and
+// reads back free, never as a light.)
+TEST_F(LightRoads, ALightDuplicatedAndUndoneIsNotReadBackAsALight) {
+  ASSERT_EQ(CountNamedItems(W().lights), 1);
+  PickLight(W().lights->lastItem);
+  CtrlKey('D');
+  ASSERT_EQ(CountNamedItems(W().lights), 2) << "duplicated";
+  CtrlKey('Z');
+  ASSERT_EQ(CountNamedItems(W().lights), 1) << "undone";
+  const std::int16_t records = W().lights->lastIndex + 1;
+  const std::string path = win32::WindowsPath(files_.path()) + "\\lights.kvq";
+  AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("File", {8})); }, {[&] { TypeFileName(path); }});  // Save As...
+  ASSERT_TRUE(QueueMenuChoice("File", {6}));  // Close
+  Pump();
+  AnswerInTurn([] { ASSERT_TRUE(QueueMenuChoice("File", {4})); }, {[&] { TypeFileName(path); }});  // Open...
+  ASSERT_GE(gCurrentWindow, 0);
+  const NamedList* opened = gWindowRecords[gCurrentWindow].lights;
+  EXPECT_EQ(opened->lastIndex + 1, records);
+  EXPECT_EQ(CountNamedItems(opened), 1) << "the undone copy read back as a light";
+}
+
 // A light switched off in the palette, or set to 0 % in its parameters, leaves the
 // ambient light alone in both renders.
 TEST_F(LightRoads, ALightOffOrAtZeroLeavesTheAmbientAlone) {

@@ -30,24 +30,31 @@ const char* gWithinName = nullptr;
 long gWithinNth = 1, gWithinSeen = 0;  // which allocation within it is refused, and those seen
 
 // Whether the allocation being made is within ArmWithin's function: a return address a
-// little past its entry, confirmed by the symbolizer (each address asked once).
+// little past its entry (any address for ArmNamed), named so by the symbolizer (each
+// address asked once).
 bool WithinFunction() {
   void* frames[32];
   const int n = backtrace(frames, 32);
-  static std::unordered_map<const void*, bool> known;
+  static std::unordered_map<const void*, std::string> names;
   for (int i = 1; i < n; ++i) {
     const char* pc = static_cast<const char*>(frames[i]);
-    if (pc <= gWithinEntry || pc > gWithinEntry + 0x4000) continue;
-    auto it = known.find(pc);
-    if (it == known.end()) {
+    if (gWithinEntry && (pc <= gWithinEntry || pc > gWithinEntry + 0x4000)) continue;
+    auto it = names.find(pc);
+    if (it == names.end()) {
       char text[1024] = {};
       __sanitizer_symbolize_pc(const_cast<char*>(pc) - 1, "%f", text, sizeof text - 1);
-      bool ours = false;
-      for (const char* at = text; at < text + sizeof text - 1 && *at; at += std::strlen(at) + 1)
-        ours |= std::string_view(at).starts_with(gWithinName);
-      it = known.emplace(pc, ours).first;
+      // Inlined calls first, each ended by a null character: kept one a line.
+      std::string all;
+      for (const char* at = text; at < text + sizeof text - 1 && *at; at += std::strlen(at) + 1) all += std::string(at) + "\n";
+      it = names.emplace(pc, std::move(all)).first;
     }
-    if (it->second) return true;
+    // The name whole: "Open" is not "OpenDialog".
+    const std::string_view all = it->second, name = gWithinName;
+    for (std::size_t at = 0; at < all.size(); at = all.find('\n', at) + 1) {
+      if (!all.substr(at).starts_with(name)) continue;
+      const char next = all[at + name.size()];
+      if (next == '\n' || next == '(' || next == '<' || next == ' ') return true;
+    }
   }
   return false;
 }
@@ -95,7 +102,7 @@ bool FromPlatform() {
 bool Take(unsigned kind) {
   if (!gArmed || gPaused || !(gKinds & kind)) return false;
   ++gSeen;
-  if (gWithinEntry) {
+  if (gWithinName) {
     if (gFired) return false;
     gPaused = true;
     const bool within = WithinFunction();
@@ -136,6 +143,13 @@ void Arm(long refuseAt, unsigned kinds, bool paused) {
 void ArmWithin(const void* entry, const char* name, unsigned kinds, bool paused, long nth) {
   Arm(0, kinds, paused);
   gWithinEntry = static_cast<const char*>(entry);
+  gWithinName = name;
+  gWithinNth = nth;
+  gWithinSeen = 0;
+}
+
+void ArmNamed(const char* name, unsigned kinds, bool paused, long nth) {
+  Arm(0, kinds, paused);
   gWithinName = name;
   gWithinNth = nth;
   gWithinSeen = 0;

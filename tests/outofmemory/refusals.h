@@ -18,6 +18,10 @@ void Arm(long refuseAt, unsigned kinds = kAll, bool paused = false);
 // that the order of the program's earlier work moves is reached directly. `nth`: the nth
 // allocation made within it instead of the first.
 void ArmWithin(const void* entry, const char* name, unsigned kinds = kAll, bool paused = false, long nth = 1);
+// The same for a function whose address the test cannot take (one of a file's own): the
+// nth allocation made with a call of it on the stack, by its name. Slower: every
+// allocation's calls are looked at.
+void ArmNamed(const char* name, unsigned kinds = kAll, bool paused = false, long nth = 1);
 // Counting stops; nothing more is refused.
 void Disarm();
 // The allocations counted since Arm.

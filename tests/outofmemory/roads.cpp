@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "kernel/render/octtree.h"
 #include "materials/styles.h"
 #include "model/groups.h"
+#include "model/heights.h"
+#include "model/generationsettings.h"
 #include "model/layers.h"
 #include "model/macrotable.h"
 #include "model/objectattributes.h"
@@ -25,7 +28,9 @@
 #include "model/picklist.h"
 #include "model/planes.h"
 #include "model/redrawsettings.h"
+#include "model/renderrecords.h"
 #include "model/undo.h"
+#include "model/topology.h"
 #include "model/undonames.h"
 #include "model/windowupdates.h"
 #include "model/windows.h"
@@ -39,6 +44,7 @@
 #include "toolbox/windows.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
+#include "views/objectdraw.h"
 
 namespace sweep {
 namespace {
@@ -271,6 +277,74 @@ void PastedOnce(Sweep& s) {
   ClearRedoJournal();
   RefreshUndoMenuText(s.slot());
   ClearPickList(s.slot(), w.pickList, 1);
+}
+
+// A line through the points (closed: a face), made as a drawing tool leaves it: in the
+// group tree and drawn. (A scene's, not a road's: no step.)
+void Line(Sweep& s, const std::vector<ModelPoint>& points, bool closed) {
+  const std::int16_t slot = s.slot();
+  WindowRecord& w = s.Window();
+  ASSERT_EQ(GrowObjectArray(slot, 1), 0);
+  const std::int32_t index = ++*w.project.lastObject;
+  const auto n = static_cast<std::int32_t>(points.size());
+  ASSERT_EQ(ReserveNewObjectArrays(slot, index, 1, 1, n, n), 0);
+  ObjectRecord& o = w.project.objects[index];
+  std::vector<std::int32_t> ids;
+  for (const ModelPoint& p : points) ids.push_back(AddObjectPoint(&o, &p));
+  ASSERT_EQ(AddFace(&o, n, ids.data()), 1);
+  if (!closed) {
+    o.segments[0].previous = -1;
+    o.segments[o.lastSegment].next = -1;
+  }
+  AddNewObjectToGroupTree(slot);
+  DrawNewObjectInViews(slot, index);
+}
+
+// A site of 100 by 80 and a contour at 20 crossing it, on a plan view.
+void SiteAndContour(Sweep& s) {
+  apptest::ShowPlanView(s.Window(), -20, 120, 60);
+  apptest::ShellTest::Pump();
+  Line(s, {{0, -40, 0}, {0, 40, 0}, {100, 40, 0}, {100, -40, 0}}, true);
+  Line(s, {{30, -50, 20}, {50, 0, 20}, {70, -50, 20}}, false);
+}
+
+// A square face to sweep and an L of two segments to sweep it along.
+void SquareAndPath(Sweep& s) {
+  apptest::ShowPlanView(s.Window(), -20, 80, 40);
+  apptest::ShellTest::Pump();
+  Line(s, {{60, 20, 0}, {60, 24, 0}, {64, 24, 0}, {64, 20, 0}}, true);
+  Line(s, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+}
+
+// The keyed height the insert tools take, and the choice of it, as they were before a row
+// set them.
+struct KeptHeight {
+  double height = gCurrentHeight;
+  std::int16_t mode = gHeightInputMode;
+};
+KeptHeight gKeptHeight;
+
+// A box's top face picked at the face level, the outline tool of Insert Outline chosen, a
+// keyed height sunk 15 into the box of 10: raised on walls the face would pass through the
+// bottom, and the insertion is made through a scratch shape instead.
+void SunkOutlineReady(Sweep& s) {
+  gKeptHeight = KeptHeight{};
+  gHeightInputMode = 0;
+  gCurrentHeight = -15;
+  gPickFaceMethod = 1;
+  Sweep::Tool(263);
+  Sweep::Tool(190);
+  s.ClickAt({10, 10, 10});
+  Sweep::Tool(203);
+  s.Popout(7, 0);
+}
+void SunkOutlineBack(Sweep& s) {
+  s.UndoRoad();
+  gCurrentHeight = gKeptHeight.height;
+  gHeightInputMode = gKeptHeight.mode;
+  gPickFaceMethod = 0;
+  Sweep::Tool(264);  // the object level
+  Sweep::Tool(190);
 }
 
 // ---- what the roads keep besides the model
@@ -595,6 +669,72 @@ const Road kRoads[] = {
      .extra = Picture,
      .partial = OnlyThePicture,
      .runs = 4},
+
+    // ---- the region render: Set Image Size, the rectangle dragged on the window
+    {.name = "LumenField of a region the user drags",
+     .scene = RenderedScene,
+     .ready = [](Sweep& s) {
+       s.Window().renderSettings.lumenFieldType = 3;
+       s.Window().renderSettings.flags |= kRenderSetImageSize;
+     },
+     // (Corners where the pointer is over the model window itself, not over a window of
+     // the program's lying on it.)
+     .road = [](Sweep& s) {
+       s.Drive([&] { s.Menu("Display", {11}); }, {At({3, 27, 0}), At({10, 18, 0})}, {});
+     },
+     .back = [](Sweep& s) {
+       WireFrame(s);
+       s.Window().renderSettings.flags &= ~kRenderSetImageSize;
+     },
+     .extra = Picture,
+     .partial = OnlyThePicture,
+     .runs = 6},
+
+    // ---- terrain models: a contour clicked, then the site's edge
+    {.name = "Terrain Model, mesh, of a contour on a site",
+     .scene = SiteAndContour,
+     .ready = [](Sweep&) { Sweep::Tool(344); },
+     .road = [](Sweep& s) { s.Give({At({40, -25, 20}), At({0, 10, 0})}); },
+     .runs = 8},
+    {.name = "Terrain Model, stepped, of a contour on a site",
+     .scene = SiteAndContour,
+     .ready = [](Sweep&) {
+       gTerrainModelType = 1;  // Stepped Model in Terrain Model Options
+       Sweep::Tool(344);
+     },
+     .road = [](Sweep& s) { s.Give({At({40, -25, 20}), At({0, 10, 0})}); },
+     .back = [](Sweep& s) {
+       s.UndoRoad();
+       gTerrainModelType = 2;
+     },
+     .runs = 8},
+
+    // ---- Sweep Along Path: the source's edge clicked, then the path
+    {.name = "Sweep a square along an L",
+     .scene = SquareAndPath,
+     .ready = [](Sweep&) {
+       gSweepOptions.showPreview = 0;
+       Sweep::Tool(214);
+     },
+     .road = [](Sweep& s) { s.Give({At({60, 22, 0}), At({5, 0, 0})}); },
+     .back = [](Sweep& s) {
+       s.UndoRoad();
+       gSweepOptions.showPreview = kDefaultSweepOptions.showPreview;
+     },
+     .runs = 8},
+
+    // ---- Insert Outline sunk through the box: the insertion through its scratch shape
+    {.name = "Insert Outline sunk through a box",
+     .scene = [](Sweep& s) {
+       apptest::ShowPlanView(s.Window(), -20, 80, 40);
+       TypedBox(s, "0,0,0", "20,20,0", "10");
+       Sweep::Tool(190);
+       ClearPickList(s.slot(), s.Window().pickList, 1);
+     },
+     .ready = SunkOutlineReady,
+     .road = [](Sweep& s) { s.Give({Typed("5,5,10"), Typed("15,15,10")}); },
+     .back = SunkOutlineBack,
+     .runs = 8},
 
     // ---- a Boolean
     {.name = "Union of two boxes",
@@ -1131,6 +1271,159 @@ TEST_F(StyleDialogMaking, ARefusalWhileTheDialogIsMadeEndsItAsCancelWithOneAlert
   EXPECT_GE(popups, 6) << "the pop-ups' menus refused";
   EXPECT_GE(told, 2);
 }
+
+// A row of the table by its name.
+const Road& RoadNamed(const std::string& name) {
+  for (const Road& r : kRoads)
+    if (name == r.name) return r;
+  throw std::runtime_error("no road " + name);
+}
+
+// A road of the table with the one allocation refused where a fault lay: the first made
+// under the routine (by its name: the file's own routines have no address a test can
+// take) whose calls pass through `under` too. The refusal must fall there; the road is
+// given up with the memory alert once, and the model, the journal, the Edit menu, the
+// selection and the road's own state are as they were (or, on a road whose Part states
+// what a failure keeps, that holds).
+struct Aimed {
+  const char* road;
+  const char* routine;
+  const char* under;
+  const Road* own = nullptr;  // a road of its own, not the table's
+  bool every = false;         // every allocation under both refused in turn, not the first
+};
+
+// The Texture Map tool on a box's face, a new texture group holding every face (Ctrl+A in
+// the dialog), OK: the group's mapping is stored on one face and shared by the others.
+const Road kTextureGroupOk{
+    .name = "Texture Map tool: a group of every face, OK",
+    .scene = TwoBoxes,
+    .ready = [](Sweep&) { Sweep::Tool(319); },
+    .road = [](Sweep& s) {
+      s.Give({At({0, 10, 10}), At({0, 10, 10})}, {{8008, 39},
+                                                  {2919, ok},
+                                                  {8008, 0, [](win32::HWND) {
+                                                     host::headless::KeyDown(win32::VK_CONTROL);
+                                                     host::headless::PressKey('A');
+                                                     host::headless::KeyUp(win32::VK_CONTROL);
+                                                   }},
+                                                  {8008, ok}});
+    }};
+
+// A project of more objects than the group tree first holds, saved with its tree cut
+// short at a damaged node: the reader rebuilds the tree, which must grow for it.
+const Road kDamagedTreeOfManyObjects{
+    .name = "File > Open... a project of many objects whose group tree is damaged",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -20, 80, 40);
+      apptest::ShellTest::Pump();
+      for (int i = 0; i < kGroupNodeChunk + 8; ++i) Line(s, {{i * 0.25, 0, 0}, {i * 0.25, 5, 0}}, false);
+      ProjectModel& p = s.Window().project;
+      const std::int32_t last = *p.lastGroupNode;
+      const std::uint8_t kind = p.groupNodes[1].kind;
+      p.groupNodes[1].kind = 3;
+      *p.lastGroupNode = 3;
+      std::int16_t folder = 0;
+      GetWorkingDirNumber(s.File("").c_str(), &folder);
+      unsigned char name[] = "\x0b" "Damaged.kvq";
+      EXPECT_EQ(SaveProjectToFile(s.slot(), folder, name), 0);
+      *p.lastGroupNode = last;
+      p.groupNodes[1].kind = kind;
+    },
+    .road = [](Sweep& s) { s.Dialogs([&] { s.Menu("File", {4}); }, {Sweep::FileAnswer(s.File("Damaged.kvq"))}); },
+    .back = [](Sweep& s) { s.CloseOtherWindows(); },
+    .extra = OpenedProject};
+
+void PrintTo(const Aimed& a, std::ostream* os) { *os << a.routine << " on " << (a.own ? a.own->name : a.road); }
+
+class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
+ protected:
+  // Where the refusal fell, or "" when no allocation under the routine passed `under`.
+  std::string RefuseOnce(const Road& road, const char* routine, const char* under, bool every = false) {
+    {
+      refusals::Pause pause;
+      if (road.scene) road.scene(*this);
+    }
+    Pump();
+    std::string found;
+    for (long nth = 1; nth <= 60; ++nth) {
+      if (road.ready) road.ready(*this);
+      Pump();
+      const State before = Snapshot(road);
+      BeginRun();
+      refusals::ArmNamed(routine, refusals::kAll, true, nth);
+      road.road(*this);
+      refusals::Disarm();
+      const bool fired = refusals::Fired();
+      const std::string where = refusals::Where();
+      const State after = Snapshot(road);
+      const std::string left = EndRun();
+      const std::size_t alerts = MemoryAlerts().size();
+      // A road whose Part states what a failure keeps is judged by that.
+      const std::string partial = road.partial ? road.partial(*this, before, after) : "";
+      GoBack(road);
+      if (std::getenv("SWEEP_VERBOSE")) std::printf("  %ld: fired %d\n%.600s", nth, fired, where.c_str());
+      if (!fired) break;
+      if (where.find(under) == std::string::npos) continue;
+      EXPECT_EQ(left, "") << where;
+      const bool asBefore = alerts == 1 && after.Differences(before).empty();
+      if (!asBefore && road.partial) {
+        EXPECT_EQ(partial, "") << where;
+      } else {
+        EXPECT_EQ(alerts, 1u) << "the memory alert, once\n" << where;
+        EXPECT_EQ(after.Differences(before), "") << where;
+      }
+      found = where;
+      if (!every) break;
+    }
+    return found;
+  }
+};
+
+TEST_P(AimedRefusal, TheRefusalIsToldOnceAndTheRoadKeepsWhatItShould) {
+  const Aimed& a = GetParam();
+  // SWEEP_ROUTINE: another routine, to look for the allocations under it.
+  const char* routine = std::getenv("SWEEP_ROUTINE") ? std::getenv("SWEEP_ROUTINE") : a.routine;
+  EXPECT_NE(RefuseOnce(a.own ? *a.own : RoadNamed(a.road), routine, a.under, a.every), "") << "no allocation of " << a.routine << " under " << a.under;
+}
+
+const Aimed kAimed[] = {
+    // A damaged tree rebuilt as the project is read: without its nodes the read fails and
+    // says so; no object of the project is taken for damaged and deleted.
+    {"", "GrowGroupNodes", "RebuildGroupTree", &kDamagedTreeOfManyObjects},
+    // OK in the Decals dialog whose decals cannot be stored: told, and the dialog's own
+    // step undone as Cancel undoes it.
+    {"Decal tool: a new decal, OK", "SetObjectDecals", "StoreEditedDecals"},
+    // Preferences Save copies the window's lights and styles before they replace the
+    // defaults: the old defaults stay whole when the copy cannot be made.
+    {"Edit > Preferences... Save", "CopyNamedList", "CopiedInto"},
+    // The Layers dialog whose Cancel copy cannot be made does not open.
+    {"Options > Layers... New, Cancel", "SaveDialogCopy", "SaveDialogCopy"},
+    // The Definition dialog whose copy of the macro's steps cannot be made does not open:
+    // its Cancel could not give them back.
+    {"Macro Transformations... Definition: a new step, Cancel", "definition::Open", "definition::Open"},
+    // A window whose blocks cannot be had, by New Model Window or the first of Tile
+    // Windows: one request refused, one alert, no window made.
+    {"Windows > New Model Window", "InitSharedWindowRecord", "InitSharedWindowRecord"},
+    {"Windows > Tile Windows", "InitSharedWindowRecord", "InitSharedWindowRecord"},
+    // The window's update refused while the region is dragged: told, and the window is
+    // computed again at its next update, whatever the region's render did.
+    {"LumenField of a region the user drags", "BeginUpdate", "TrackScreenRectangle"},
+    // OK in Texture Map with a group: each allocation of its stores refused in turn (the
+    // object's mapping; a face's share of the group's grows the store only when it is full).
+    {"", "SetTextureMapping", "StoreTextureMappings", &kTextureGroupOk, true},
+};
+
+std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {
+  std::string name;
+  for (const char* c = info.param.routine; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  for (const char* c = info.param.own ? info.param.own->name : info.param.road; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, AimedRefusal, ::testing::ValuesIn(kAimed), AimedName);
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
   std::string name;

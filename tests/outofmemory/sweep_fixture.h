@@ -25,6 +25,7 @@
 #include "base/errors.h"
 #include "files/objectrecords.h"
 #include "files/projectfile.h"
+#include "input/screendrag.h"
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/objectattributes.h"
@@ -255,6 +256,7 @@ class Sweep : public apptest::SessionTest {
   // and closed; a tool still waiting after the inputs is told Escape and noted.
   void Drive(const std::function<void()>& start, const std::vector<Input>& inputs, const std::vector<DialogStep>& steps) {
     std::size_t next = 0, given = 0;
+    bool moved = false;
     int stuck = 0;
     bool escaped = false;
     IdleHandler handler([&] {
@@ -264,8 +266,8 @@ class Sweep : public apptest::SessionTest {
       if (std::getenv("SWEEP_DEBUG")) {
         char title[128] = {};
         if (active) win32::GetWindowTextA(active, title, sizeof title);
-        std::printf("    idle: active \"%s\" edt1 %d depth %d tool %d (%d) next %zu given %zu\n", title,
-                    active && win32::GetDlgItem(active, win32::edt1) ? 1 : 0, gDialogDepth, gToolInputActive, gActiveToolId, next, given);
+        std::printf("    idle: active \"%s\" edt1 %d depth %d tool %d (%d) drag %d next %zu given %zu\n", title,
+                    active && win32::GetDlgItem(active, win32::edt1) ? 1 : 0, gDialogDepth, gToolInputActive, gActiveToolId, gScreenDragActive, next, given);
       }
       if (active && win32::GetDlgItem(active, win32::edt1) && next < steps.size() && steps[next].dialog == kFileDialog) {
         steps[next++].act(active);
@@ -293,6 +295,21 @@ class Sweep : public apptest::SessionTest {
         const bool broken = std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(next), steps.end(),
                                         [id](const DialogStep& s) { return s.dialog == id; });
         win32::PostMessageA(top, win32::WM_COMMAND, next < steps.size() && !broken ? ok : cancel, 0);
+        return true;
+      }
+      // A rectangle dragged on the screen (the region to render) takes the next clicks.
+      if (gScreenDragActive && given < inputs.size()) {
+        const win32::POINT at = apptest::ScreenPoint(W().window, Local(inputs[given].at));
+        // The pointer brought there first, then the click.
+        if (!moved) {
+          host::headless::MoveMouse(at.x, at.y);
+          moved = true;
+          return true;
+        }
+        moved = false;
+        ++given;
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(at.x, at.y);
         return true;
       }
       if (!gToolInputActive) return false;
