@@ -102,14 +102,20 @@ struct MemberMappingSave {
   std::vector<std::pair<std::int32_t, TextureMapping>> groups;
 };
 
-void SaveMemberMappings(const ObjectRecord* o, MemberMappingSave* s) {
+// False when the copies found no memory: nothing of the member is changed then.
+bool SaveMemberMappings(const ObjectRecord* o, MemberMappingSave* s) {
   s->hasObject = GetTextureMapping(o, o->ring, &s->object) == 0;
   s->hasDecals = GetObjectDecals(o, o->ring, &s->decals) == 0;
-  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
-    TextureMapping m;
-    if (GetTextureMappingShareState(o, o->faces[f].ring) <= 1 && GetTextureMapping(o, o->faces[f].ring, &m) == 0)
-      s->groups.emplace_back(f, m);
+  try {
+    for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+      TextureMapping m;
+      if (GetTextureMappingShareState(o, o->faces[f].ring) <= 1 && GetTextureMapping(o, o->faces[f].ring, &m) == 0)
+        s->groups.emplace_back(f, m);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  return true;
 }
 
 void RestoreMemberMappings(ObjectRecord* o, const MemberMappingSave& s) {
@@ -290,11 +296,14 @@ std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* insta
   options.load = 1;
   options.transform = true;
   std::int16_t result = 0;
-  WalkInstanceObjects(window, instance, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+  const std::int16_t walked = WalkInstanceObjects(window, instance, options, [&](const InstanceWalkItem& item) -> std::int16_t {
     ++gInstanceMemberKey;
     ObjectRecord* member = item.object;
     MemberMappingSave saved;
-    SaveMemberMappings(member, &saved);
+    if (!SaveMemberMappings(member, &saved)) {
+      RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+      return result = kRenderNoMemory;
+    }
     WindowRecord& w = gWindowRecords[window];
     const std::int16_t plane = w.inputPlane;
     w.inputPlane = 0;
@@ -308,6 +317,12 @@ std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* insta
     RestoreMemberMappings(member, saved);
     return result;
   });
+  // A member that could not be placed stops the build; its alert was shown, so the
+  // render stops without another.
+  if (walked == kInstanceWalkNoMemory && result == 0) {
+    RenderErrorLatch(kLatchSet, kRenderSilentFailure, 1);
+    result = kRenderSilentFailure;
+  }
   --gInstanceSpaceDepth;
   return result;
 }

@@ -37,7 +37,14 @@ bool DescribeGridDirection(const ObjectRecord* object, std::int16_t d, SplineDir
   if (GetControlledObjectSpline(object, d, &out->closed, &out->count, &out->order, &knots, &out->start, &out->end) != 0 ||
       !knots)
     return false;
-  out->knots.assign(knots, knots + out->count + out->order);
+  const std::size_t n = static_cast<std::size_t>(std::max(out->count + out->order, 0));
+  try {
+    out->knots.assign(knots, knots + n);
+  } catch (const std::bad_alloc&) {
+    DisposePtr(reinterpret_cast<Ptr>(knots));
+    ReportMemoryError(-1, static_cast<std::int32_t>(n));
+    return false;
+  }
   DisposePtr(reinterpret_cast<Ptr>(knots));
   return out->count >= 2 && out->order >= 1;
 }
@@ -223,11 +230,12 @@ void DrawParametricGrid() {
   SetTextStyle(GetAppFont(), 0, 9);
   const double us = gCurrentMapping->origin[0], vs = gCurrentMapping->origin[1];
   ParametricSurfacePoint(us, vs, &g.origin);
-  std::vector<double> uRow, vRow;
-  const bool uEnd = GridShareRow(g.u, us, &uRow);
-  const bool vEnd = GridShareRow(g.v, vs, &vRow);
-  DrawGridCurve(true, uRow.data(), uEnd, 4, 3);
-  DrawGridCurve(false, vRow.data(), vEnd, 2, 1);
+  // The rows are the grid's own scratch rows, sized when it was built: a paint makes no
+  // block that could be refused.
+  const bool uEnd = GridShareRow(g.u, us, &g.uScratch);
+  const bool vEnd = GridShareRow(g.v, vs, &g.vScratch);
+  DrawGridCurve(true, g.uScratch.data(), uEnd, 4, 3);
+  DrawGridCurve(false, g.vScratch.data(), vEnd, 2, 1);
   UseBoldDialogFont();
 }
 

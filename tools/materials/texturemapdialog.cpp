@@ -698,16 +698,18 @@ void DrawMappingPreview(DialogPtr dialog, std::int16_t window, std::int16_t phas
     ResetPreviewGeometry(DrawPreviewSegment);
     SelectPreviewPane(1);
     if (!gFaceGroupTable.empty() && !o->symbol) {
-      // Faces outside the current group in colour 15, then the group's faces on top.
-      std::vector<std::int32_t> values(gFaceGroupTable.begin(), gFaceGroupTable.end());
-      gPreviewFaceFilter = PreviewFaceFilter{values.data(), static_cast<std::int32_t>(values.size()), gCurrentGroup, 1};
+      // Faces outside the current group in colour 15, then the group's faces on top (a
+      // cache refused the first time is told once).
+      const std::int32_t* values = gFaceGroupTable.data();
+      const auto count = static_cast<std::int32_t>(gFaceGroupTable.size());
+      gPreviewFaceFilter = PreviewFaceFilter{values, count, gCurrentGroup, 1};
       gPreviewEdgeColour = 15;
-      DrawPreviewObject(dialog, o);
-      gPreviewFaceFilter = PreviewFaceFilter{values.data(), static_cast<std::int32_t>(values.size()), gCurrentGroup, 2};
+      const std::int16_t drawn = DrawPreviewObject(dialog, o);
+      gPreviewFaceFilter = PreviewFaceFilter{values, count, gCurrentGroup, 2};
       gPreviewEdgeColour = -1;
       ForeColor(blackColor);
       ResetPreviewGeometry(DrawPreviewSegment);
-      DrawPreviewObject(dialog, o);
+      if (drawn == 0) DrawPreviewObject(dialog, o);
       gPreviewFaceFilter = PreviewFaceFilter{};
     } else {
       gPreviewEdgeColour = gFaceGroupTable.empty() && gCurrentGroup < 0 ? -1 : 15;
