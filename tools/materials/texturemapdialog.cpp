@@ -415,7 +415,13 @@ std::uint8_t TexAssignStyle(DialogPtr d) {
   // The colours as they were, put back when a store is refused: each one goes back in
   // place or is removed, which needs no memory.
   const std::int16_t objectColour = GetObjectAttributeShort(o, kTagColor);
-  std::vector<std::int16_t> faceColours(static_cast<std::size_t>(o->lastFace + 1));
+  std::vector<std::int16_t> faceColours;
+  try {
+    faceColours.resize(static_cast<std::size_t>(o->lastFace + 1));
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(-1, o->lastFace + 1);
+    return 0;
+  }
   for (std::int32_t f = 0; f <= o->lastFace; ++f)
     faceColours[static_cast<std::size_t>(f)] = GetFaceAttributeShort(o, f, kTagColor, 0);
   bool failed = false;
