@@ -33,6 +33,7 @@
 #include "toolbox/files.h"
 #include "toolbox/menus.h"
 #include "toolbox/windows.h"
+#include "tools/symbols/previewdraw.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 
@@ -1126,6 +1127,45 @@ TEST_F(StyleDialogMaking, ARefusalWhileTheDialogIsMadeEndsItAsCancelWithOneAlert
   EXPECT_GE(records, 1) << "the dialog's record refused";
   EXPECT_GE(popups, 6) << "the pop-ups' menus refused";
   EXPECT_GE(told, 2);
+}
+
+// The Edit Symbol Instance tool on a placed instance: its dialog's preview finds no memory
+// for the points it draws. The user is told once, the pane's drawing ends there and the
+// dialog stays; an offset typed, then Cancel, leaves the instance as it was.
+class InstancePreviewRefused : public Sweep {};
+
+TEST_F(InstancePreviewRefused, ThePaneIsToldOnceAndCancelLeavesTheInstanceAsItWas) {
+  SymbolScene(*this);
+  Sweep::Tool(366);
+  Give({At({50, 10, 0})});
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  const std::int32_t instance = *Window().project.lastObject;
+  ASSERT_NE(Window().project.objects[instance].symbol, nullptr);
+  const Road road{};
+  const State before = Snapshot(road);
+  Sweep::Tool(372);
+  BeginRun();
+  bool shown = false;
+  refusals::ArmWithin(reinterpret_cast<const void*>(&DrawPreviewObject), "DrawPreviewObject", refusals::kAll, true);
+  Give({At({60, 10, 0})}, {{5083, 0, [&](win32::HWND d) {
+                              shown = true;
+                              Sweep::ClickItem(d, 4);
+                              Sweep::ReplaceFieldText("7");
+                              host::headless::PressKey(win32::VK_TAB);
+                            }},
+                           {5083, cancel}});
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  ASSERT_TRUE(refusals::Fired()) << "the preview drew without a refusal";
+  EXPECT_TRUE(shown) << "the dialog went with its paint\n" << where;
+  EXPECT_EQ(EndRun(), "") << where;
+  const std::vector<MemoryErrorReport> told = MemoryAlerts();
+  ASSERT_EQ(told.size(), 1u) << where;
+  EXPECT_EQ(told[0].a, 1605) << "the preview's own alert";
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
 }
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
