@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errorlatch.h"
 #include "display/lightpicking.h"
 #include "files/projectfile.h"
 #include "input/screendrag.h"
@@ -27,6 +28,7 @@
 #include "model/undonames.h"
 #include "model/windowupdates.h"
 #include "model/windows.h"
+#include "render/defaultscene.h"
 #include "shell/menubar.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
@@ -1166,6 +1168,39 @@ TEST_F(InstancePreviewRefused, ThePaneIsToldOnceAndCancelLeavesTheInstanceAsItWa
   Sweep::Tool(190);
   ClearPickList(slot(), Window().pickList, 1);
   EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+}
+
+// Display > Clear Rendering Memory after a render, with the kernel's memory refused while
+// its default scene is made again: the kernel's failure is told once, as a render's is,
+// not kept back unseen.
+class ClearRenderingRefused : public Sweep {};
+
+TEST_F(ClearRenderingRefused, AKernelFailureWhileTheSceneIsMadeAgainIsTold) {
+  RenderedScene(*this);
+  // The kernel's own start is counted first: the refusal falls on the first of the scene's
+  // objects made after it.
+  ScriptedAlertItems().push_back(1);  // Clear Rendering
+  refusals::ArmWithin(reinterpret_cast<const void*>(&StartRenderKernelModules), "StartRenderKernelModules",
+                      refusals::kBlocks, true, 1L << 30);
+  Menu("Display", {13});
+  refusals::Disarm();
+  const long started = refusals::SeenWithin();
+  ASSERT_GT(started, 0);
+  Ctrl('K');
+  WireFrame(*this);
+  BeginRun();
+  ScriptedAlertItems().push_back(1);
+  refusals::ArmWithin(reinterpret_cast<const void*>(&BuildDefaultRenderScene), "BuildDefaultRenderScene",
+                      refusals::kBlocks, true, started + 1);
+  Menu("Display", {13});
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  ASSERT_TRUE(refusals::Fired()) << "the scene made again without a refusal";
+  EXPECT_EQ(EndRun(), "") << where;
+  std::size_t told = MemoryAlerts().size();
+  for (const ErrorReport& e : RecordedErrors()) told += e.list == 8098 || e.list == 8099;
+  EXPECT_EQ(told, 1u) << where;
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0) << "the failure left latched";
 }
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
