@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "input/faceplane.h"
+#include "materials/mapping.h"
+#include "materials/tilefitting.h"
+#include "model/matrix.h"
 #include "model/objectattributes.h"
 #include "model/planes.h"
 #include "model/undo.h"
@@ -322,6 +325,38 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
   }
   EXPECT_GE(grownRefused, 1) << "the buffer's growth was refused";
   EXPECT_GE(backupRefused, 1) << "the object's backup refused";
+}
+
+// Tiles fitted to a box in the mapping's frame, with the frame's point buffer refused: the
+// user is told once and the sizes stay as they were, not measured on the points where they
+// lie (another extent). Given the buffer, the same fit measures the points the frame moved.
+TEST_F(OutOfMemory, TilesAreNotFittedToPointsTheFrameDidNotMove) {
+  const std::int32_t box = BuildBox(10);
+  TextureMapping m;
+  InitTextureMapping(&m);
+  m.kind = kMappingFlat;
+  m.uSize = m.vSize = 7;
+  TextureMapping* const saved = gCurrentMapping;
+  gCurrentMapping = &m;
+  Matrix4 half{};
+  for (int i = 0; i < 4; ++i) half.m[i][i] = i < 3 ? 0.5 : 1;
+  FreeMappingPoints();
+  RecordedAlerts().clear();
+  refusals::ArmWithin(reinterpret_cast<const void*>(&ReserveMappingPoints), "ReserveMappingPoints", refusals::kNew);
+  const bool fitted = FitSizeToTiles(&object(box), &half, 2, 2, 3);
+  const bool fired = refusals::Fired();
+  refusals::Disarm();
+  ASSERT_TRUE(fired) << "the buffer had without a refusal";
+  EXPECT_FALSE(fitted);
+  EXPECT_EQ(m.uSize, 7);
+  EXPECT_EQ(m.vSize, 7);
+  EXPECT_EQ(MemoryAlerts().size(), 1u);
+  FreeMappingPoints();
+  EXPECT_TRUE(FitSizeToTiles(&object(box), &half, 2, 2, 3));
+  EXPECT_NEAR(m.uSize, 2.5, 1e-9) << "half of the box's 10, in two tiles";
+  EXPECT_NEAR(m.vSize, 2.5, 1e-9);
+  FreeMappingPoints();
+  gCurrentMapping = saved;
 }
 
 }  // namespace
