@@ -29,6 +29,10 @@ const char* gWithinEntry = nullptr;  // ArmWithin's function, or none
 const char* gWithinName = nullptr;
 long gWithinNth = 1, gWithinSeen = 0;  // which allocation within it is refused, and those seen
 
+// How far past its entry a return address may lie within one function: a large dialog
+// procedure built with the sanitizers runs to tens of kilobytes.
+constexpr std::ptrdiff_t kWithinReach = 0x20000;
+
 // Whether the allocation being made is within ArmWithin's function: a return address a
 // little past its entry, confirmed by the symbolizer (each address asked once).
 bool WithinFunction() {
@@ -37,7 +41,7 @@ bool WithinFunction() {
   static std::unordered_map<const void*, bool> known;
   for (int i = 1; i < n; ++i) {
     const char* pc = static_cast<const char*>(frames[i]);
-    if (pc <= gWithinEntry || pc > gWithinEntry + 0x4000) continue;
+    if (pc <= gWithinEntry || pc > gWithinEntry + kWithinReach) continue;
     auto it = known.find(pc);
     if (it == known.end()) {
       char text[1024] = {};

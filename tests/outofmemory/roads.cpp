@@ -35,6 +35,7 @@
 #include "toolbox/files.h"
 #include "toolbox/menus.h"
 #include "toolbox/windows.h"
+#include "tools/materials/texturemapdialog.h"
 #include "tools/symbols/previewdraw.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
@@ -1201,6 +1202,67 @@ TEST_F(ClearRenderingRefused, AKernelFailureWhileTheSceneIsMadeAgainIsTold) {
   for (const ErrorReport& e : RecordedErrors()) told += e.list == 8098 || e.list == 8099;
   EXPECT_EQ(told, 1u) << where;
   EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0) << "the failure left latched";
+}
+
+// The Texture Map tool's dialog on a box, Assign... with another style chosen and OK, the
+// first allocation after that OK refused: Assign's keeping of the colours it would put back
+// when a store fails. The user is told once, the object's and its faces' colours are as
+// they were while the dialog stays open, and Cancel then leaves the model as it was.
+class TextureAssignRefused : public Sweep {};
+
+TEST_F(TextureAssignRefused, AnAssignWithoutItsMemoryLeavesTheColoursAsTheyWere) {
+  TwoBoxes(*this);
+  auto colours = [this] {
+    refusals::Pause pause;
+    std::string out;
+    for (std::int32_t i : Live()) {
+      const ObjectRecord& o = Window().project.objects[i];
+      out += std::to_string(GetObjectAttributeShort(&o, kTagColor)) + ":";
+      for (std::int32_t f = 0; f <= o.lastFace; ++f) out += std::to_string(GetFaceAttributeShort(&o, f, kTagColor, 0)) + ",";
+      out += " ";
+    }
+    return out;
+  };
+  const Road road{};
+  const State before = Snapshot(road);
+  const std::string was = colours();
+  Sweep::Tool(319);
+  BeginRun();
+  bool fired = false, open = false;
+  std::string where, assigned;
+  std::size_t told = 0;
+  Give({At({0, 10, 10}), At({0, 10, 10})},
+       {{8008, 40},
+        {8003, 0, [](win32::HWND d) {
+           win32::RECT r{};
+           win32::GetWindowRect(win32::GetDlgItem(d, 12), &r);
+           host::headless::AdvanceClock(2000);
+           host::headless::Click(r.left + 20, r.top + 1 + 12 * 2 + 6);  // the third style
+         }},
+        {8003, ok, [](win32::HWND) {
+           refusals::ArmWithin(reinterpret_cast<const void*>(&TextureMapDialogItem), "TextureMapDialogItem",
+                               refusals::kAll, true);
+         }},
+        {8008, 0, [&](win32::HWND) {
+           refusals::Disarm();
+           open = true;
+           fired = refusals::Fired();
+           where = refusals::Where();
+           assigned = colours();
+           told = MemoryAlerts().size();
+         }},
+        {8008, cancel}});
+  refusals::Disarm();
+  EXPECT_EQ(EndRun(), "") << where;
+  ASSERT_TRUE(open) << "the dialog went with the refusal";
+  ASSERT_TRUE(fired) << "Assign done without a refusal";
+  EXPECT_EQ(where.find("TexAssignStyle"), where.find('\n') + 5) << "Assign's own allocation\n" << where;
+  EXPECT_EQ(told, 1u) << where;
+  EXPECT_EQ(assigned, was) << where;
+  EXPECT_TRUE(RecordedErrors().empty()) << "nothing but the alert";
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
 }
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
