@@ -38,7 +38,10 @@ constexpr std::ptrdiff_t kWithinReach = 0x20000;
 bool WithinFunction() {
   void* frames[32];
   const int n = backtrace(frames, 32);
-  static std::unordered_map<const void*, bool> known;
+  // Each address asked once for each function looked for: the same address is within one
+  // function and not within another.
+  static std::unordered_map<const char*, std::unordered_map<const void*, bool>> knownFor;
+  std::unordered_map<const void*, bool>& known = knownFor[gWithinEntry];
   for (int i = 1; i < n; ++i) {
     const char* pc = static_cast<const char*>(frames[i]);
     if (pc <= gWithinEntry || pc > gWithinEntry + kWithinReach) continue;
