@@ -15,11 +15,13 @@
 #include "files/projectfile.h"
 #include "input/screendrag.h"
 #include "kernel/render/octtree.h"
+#include "materials/mapping.h"
 #include "materials/styles.h"
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/macrotable.h"
 #include "model/objectattributes.h"
+#include "model/symboltables.h"
 #include "model/operationsettings.h"
 #include "model/toolsettings.h"
 #include "model/picklist.h"
@@ -29,6 +31,7 @@
 #include "model/windowupdates.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
+#include "render/texturespaces.h"
 #include "shell/menubar.h"
 #include "solids/roundrecord.h"
 #include "tests/outofmemory/sweep_fixture.h"
@@ -1263,6 +1266,74 @@ TEST_F(TextureAssignRefused, AnAssignWithoutItsMemoryLeavesTheColoursAsTheyWere)
   Sweep::Tool(190);
   ClearPickList(slot(), Window().pickList, 1);
   EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+}
+
+// A LumenField render of a placed instance that shows its definition's colours, whose
+// member box has a face of its own mapping: the copy of that mapping kept while the member
+// is placed finds no memory. The render stops and says so once; the definition's boxes keep
+// their own points, and the next render draws the instance whole.
+class InstanceSpacesRefused : public Sweep {};
+
+TEST_F(InstanceSpacesRefused, AMemberWhoseMappingsCannotBeKeptStopsTheRenderTold) {
+  TwoBoxes(*this);
+  {
+    WindowRecord& w = Window();
+    ObjectRecord& box = w.project.objects[*w.project.lastObject];
+    TextureMapping m;
+    InitTextureMapping(&m);
+    ASSERT_EQ(SetTextureMapping(&box, &box.faces[0].ring, &m, 0), 0);
+  }
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  Dialogs([&] { Menu("Options", {14, 1}); },
+          {{Sweep::kAnyDialog, 4}, Sweep::FileAnswer(File("Mapped.qlb")), {Sweep::kAnyDialog, ok}});
+  Ctrl('A');
+  Sweep::Tool(365);
+  Give({At({0, 0, 0})}, {{Sweep::kAnyDialog, ok}});
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  Sweep::Tool(366);
+  Give({At({50, 10, 0})});
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  WindowRecord& w = Window();
+  const std::int32_t instance = *w.project.lastObject;
+  ASSERT_NE(w.project.objects[instance].symbol, nullptr);
+  w.project.objects[instance].symbol->flags = (w.project.objects[instance].symbol->flags & ~kInstanceColorMask) | 0x200;
+  // Rendered once: a render marks the styles it used in the project.
+  Ctrl('K');
+  WireFrame(*this);
+  const Road road{.extra = Picture};
+  const State before = Snapshot(road);
+  BeginRun();
+  refusals::ArmWithin(reinterpret_cast<const void*>(&BuildInstanceTextureSpaces), "BuildInstanceTextureSpaces",
+                      refusals::kNew, true);
+  Ctrl('K');
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  EXPECT_EQ(EndRun(), "") << where;
+  ASSERT_TRUE(refusals::Fired()) << "the spaces built without a refusal";
+  EXPECT_NE(where.find("SaveMemberMappings"), std::string::npos) << where;
+  const State after = Snapshot(road);
+  EXPECT_EQ(after.project, before.project) << where;
+  EXPECT_TRUE(after.newest == before.newest && after.picks == before.picks) << where;
+  std::size_t told = MemoryAlerts().size();
+  for (const ErrorReport& e : RecordedErrors()) told += e.list == 8098 || e.list == 8099;
+  EXPECT_EQ(told, 1u) << where;
+  // The render given up goes back to the wire frame, or is computed again.
+  EXPECT_TRUE(w.displayMode == kDisplayWireFrame || w.recomputeDisplay) << where;
+  // Again, with the memory: the render is whole, its picture the instance's.
+  WireFrame(*this);
+  BeginRun();
+  Ctrl('K');
+  EXPECT_TRUE(MemoryAlerts().empty());
+  EXPECT_TRUE(RecordedErrors().empty());
+  const std::string whole = Picture(*this);
+  WireFrame(*this);
+  BeginRun();
+  Ctrl('K');
+  EXPECT_EQ(Picture(*this), whole) << "the same picture again";
+  WireFrame(*this);
 }
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
