@@ -116,30 +116,36 @@ std::int16_t WalkInstanceObjects(std::int16_t window, ObjectRecord* instanceObje
   if (!objects) return 0;
   for (std::int32_t i = 0; i < level->objectCount; ++i) {
     ObjectRecord* o = &objects[i];
-    SymbolInstanceRecord saved{};
-    ModelPoint* savedPoints = nullptr;
+    // The definition object is put back however its visit ends, a throw included: a
+    // level left with the scratch points or a composed record would show them for good.
+    struct PutBack {
+      ObjectRecord* object;
+      SymbolInstanceRecord saved{};
+      ModelPoint* savedPoints = nullptr;
+      InstanceTextSave text{};
+      bool nested = false;
+      ~PutBack() {
+        RestoreDefinitionObject(object, nested ? &saved : nullptr, savedPoints);
+        RestoreInstanceText(object, &text);
+      }
+    } put{o};
     // An object that cannot be placed (its points' scratch refused, the user told) ends
     // the walk: what follows would be told again, object by object.
     if (o->symbol) {
-      if (ApplyInstanceToDefinitionObject(o, instance, &m, &saved, &savedPoints) != 0) return kInstanceWalkNoMemory;
+      if (ApplyInstanceToDefinitionObject(o, instance, &m, &put.saved, &put.savedPoints) != 0) return kInstanceWalkNoMemory;
+      put.nested = true;
       r = WalkInstanceObjects(window, o, static_cast<std::int16_t>(depth + 1), options, level, i, visit);
-      RestoreDefinitionObject(o, &saved, nullptr);
       // A nested lookup failure only leaves that instance out.
       if (r != 0 && !InstanceLookupBoxes(r) && r != kInstanceBadReference) return r;
       continue;
     }
-    InstanceTextSave text{};
     if (options.transform) {
-      PlaceInstanceText(window, o, &m, &text);
-      if (ApplyInstanceToDefinitionObject(o, instance, &m, &saved, &savedPoints) != 0) {
-        RestoreInstanceText(o, &text);
+      PlaceInstanceText(window, o, &m, &put.text);
+      if (ApplyInstanceToDefinitionObject(o, instance, &m, &put.saved, &put.savedPoints) != 0)
         return kInstanceWalkNoMemory;
-      }
     }
     InstanceWalkItem item{o, level, i, instance, &m, depth, false, mirrored};
     const std::int16_t v = visit(item);
-    RestoreDefinitionObject(o, nullptr, savedPoints);
-    RestoreInstanceText(o, &text);
     if (v != 0) return v;
   }
   return 0;
