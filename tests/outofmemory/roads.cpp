@@ -1210,7 +1210,7 @@ TEST_F(ClearRenderingRefused, AKernelFailureWhileTheSceneIsMadeAgainIsTold) {
 // The Texture Map tool's dialog on a box, Assign... with another style chosen and OK, the
 // first allocation after that OK refused: Assign's keeping of the colours it would put back
 // when a store fails. The user is told once, the object's and its faces' colours are as
-// they were while the dialog stays open, and Cancel then leaves the model as it was.
+// they were while the dialog stays open, and Cancel then leaves them and the journal so.
 class TextureAssignRefused : public Sweep {};
 
 TEST_F(TextureAssignRefused, AnAssignWithoutItsMemoryLeavesTheColoursAsTheyWere) {
@@ -1240,7 +1240,7 @@ TEST_F(TextureAssignRefused, AnAssignWithoutItsMemoryLeavesTheColoursAsTheyWere)
            win32::RECT r{};
            win32::GetWindowRect(win32::GetDlgItem(d, 12), &r);
            host::headless::AdvanceClock(2000);
-           host::headless::Click(r.left + 20, r.top + 1 + 12 * 2 + 6);  // the third style
+           host::headless::Click(r.left + 18 + 36 * 6, r.top + 20);  // the seventh style
          }},
         {8003, ok, [](win32::HWND) {
            refusals::ArmWithin(reinterpret_cast<const void*>(&TextureMapDialogItem), "TextureMapDialogItem",
@@ -1265,7 +1265,14 @@ TEST_F(TextureAssignRefused, AnAssignWithoutItsMemoryLeavesTheColoursAsTheyWere)
   EXPECT_TRUE(RecordedErrors().empty()) << "nothing but the alert";
   Sweep::Tool(190);
   ClearPickList(slot(), Window().pickList, 1);
-  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+  // (The style chosen stays the window's current colour after Cancel, refused or not: the
+  // colour table is left out here.)
+  const State after = Snapshot(road);
+  EXPECT_EQ(colours(), was);
+  EXPECT_TRUE(after.newest == before.newest && after.end == before.end && after.journal == before.journal) << where;
+  EXPECT_EQ(after.edit, before.edit);
+  EXPECT_EQ(after.picks, before.picks);
+  EXPECT_EQ(after.modified, before.modified);
 }
 
 // A LumenField render of a placed instance that shows its definition's colours, whose
