@@ -292,11 +292,15 @@ std::int16_t BuildObjectTextureSpaces(std::int16_t window, ObjectRecord* object,
 
 std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* instance, std::int32_t index) {
   if (gInstanceSpaceDepth++ == 0) gInstanceMemberKey = -1;
+  // The depth comes down however the build ends, a throw included.
+  struct Depth {
+    ~Depth() { --gInstanceSpaceDepth; }
+  } depth;
   InstanceWalkOptions options;
   options.load = 1;
   options.transform = true;
   std::int16_t result = 0;
-  const std::int16_t walked = WalkInstanceObjects(window, instance, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+  auto build = [&](const InstanceWalkItem& item) -> std::int16_t {
     ++gInstanceMemberKey;
     ObjectRecord* member = item.object;
     MemberMappingSave saved;
@@ -316,14 +320,14 @@ std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* insta
     SetDecalStyleMap(before);
     RestoreMemberMappings(member, saved);
     return result;
-  });
+  };
+  const std::int16_t walked = WalkInstanceObjects(window, instance, options, build);
   // A member that could not be placed stops the build; its alert was shown, so the
   // render stops without another.
   if (walked == kInstanceWalkNoMemory && result == 0) {
     RenderErrorLatch(kLatchSet, kRenderSilentFailure, 1);
     result = kRenderSilentFailure;
   }
-  --gInstanceSpaceDepth;
   return result;
 }
 

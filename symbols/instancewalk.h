@@ -132,7 +132,8 @@ std::int16_t WalkInstanceObjects(std::int16_t window, ObjectRecord* instanceObje
     // An object that cannot be placed (its points' scratch refused, the user told) ends
     // the walk: what follows would be told again, object by object.
     if (o->symbol) {
-      if (ApplyInstanceToDefinitionObject(o, instance, &m, &put.saved, &put.savedPoints) != 0) return kInstanceWalkNoMemory;
+      if (ApplyInstanceToDefinitionObject(o, instance, &m, &put.saved, &put.savedPoints) != 0)
+        return kInstanceWalkNoMemory;
       put.nested = true;
       r = WalkInstanceObjects(window, o, static_cast<std::int16_t>(depth + 1), options, level, i, visit);
       // A nested lookup failure only leaves that instance out.

@@ -242,7 +242,9 @@ void DrawObjectTileBoundaries(DialogPtr dialog, std::int16_t window, ObjectRecor
       ResetPreviewGeometry(SkipPreviewEdge);
       PmForeColor(1);
       // Without the points there is nothing to draw the tiles over (the user was told).
-      gTileStopped = (object->symbol ? DrawInstancePreview(window, object, nullptr) : DrawPreviewObject(nullptr, object)) != 0;
+      const std::int16_t drawn =
+          object->symbol ? DrawInstancePreview(window, object, nullptr) : DrawPreviewObject(nullptr, object);
+      gTileStopped = drawn != 0;
       gPreviewSegmentProc = saved;
     }
     gTilePointOffset = 0;
