@@ -226,16 +226,18 @@ void TransformObjectTextureMappings(std::int16_t window, ObjectRecord* o, const 
   if (!scales || !(scaleMode || (o->lastFace >= 0 && (objectFollows || groupsFollow || decalsFollow)))) return;
   const bool uniform = std::fabs(s[0] - s[1]) <= 1e-6 && std::fabs(s[1] - s[2]) <= 1e-6;
   const double factor = std::fabs(s[0]) < 1e-6 ? 1.0 : std::fabs(s[0]);
-  bool collected = false;
+  bool collected = false, measurable = true;
   if (!uniform) {
-    CollectTextureGroups(o, groupsFollow, false, true);
+    // Without the point buffer (the user told) the sizes stay: the tile counts follow the
+    // object's new extent rather than being measured on its points as they lie.
+    measurable = CollectTextureGroups(o, groupsFollow, false, true) == 0;
     collected = true;
   }
   if (decalsFollow) ScaleDecalsWithObject(window, o, s, false, uniform);
   if (scaleMode || (uniform && objectFollows)) {
     ScaleMappingSizes(&om, factor);
     SetTextureMapping(o, &o->ring, &om, 0);
-  } else if (!uniform && objectFollows && KeepsTileCounts(om)) {
+  } else if (!uniform && measurable && objectFollows && KeepsTileCounts(om)) {
     gCurrentGroup = -1;
     HoldTileCounts(o, &om);
     SetTextureMapping(o, &o->ring, &om, 0);
@@ -244,7 +246,7 @@ void TransformObjectTextureMappings(std::int16_t window, ObjectRecord* o, const 
     TextureMapping& m = gTextureGroups[g];
     if (scaleMode) {
       ScaleMappingSizes(&m, factor);
-    } else if ((m.flags & kMappingScaleWithObject) && KeepsTileCounts(m)) {
+    } else if (measurable && (m.flags & kMappingScaleWithObject) && KeepsTileCounts(m)) {
       gCurrentGroup = g;
       HoldTileCounts(o, &m);
     }

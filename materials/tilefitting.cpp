@@ -167,10 +167,14 @@ void JoinAngularRanges(std::vector<std::pair<double, double>>& arcs, double* min
   *max = e;
 }
 
-// Measures the object with its points in the mapping's frame (the point buffer).
+// Measures the object with its points in the mapping's frame (the point buffer). A
+// buffer refused (the user told) measures nothing: the points as they lie give other
+// sizes. False then.
 template <class Measure>
-void FitMeasureInFrame(ObjectRecord* object, const Matrix4* inverseFrame, Measure measure) {
-  if (object->lastPoint >= 0 && ReserveMappingPoints(object->lastPoint + 1)) {
+bool FitMeasureInFrame(ObjectRecord* object, const Matrix4* inverseFrame, Measure measure) {
+  if (object->lastPoint < 0) {
+    measure();
+  } else if (ReserveMappingPoints(object->lastPoint + 1)) {
     for (std::int32_t p = 0; p <= object->lastPoint; ++p) {
       gMappingPointBuffer[p] = object->points[p];
       TransformPoint(inverseFrame, &gMappingPointBuffer[p]);
@@ -180,9 +184,11 @@ void FitMeasureInFrame(ObjectRecord* object, const Matrix4* inverseFrame, Measur
     measure();
     object->points = own;
   } else {
-    measure();
+    SpinBusyCursor(2);
+    return false;
   }
   SpinBusyCursor(2);
+  return true;
 }
 
 // A measurement shows the busy cursor once it has run this long; the clock is read
@@ -327,17 +333,17 @@ void ObjectMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int
   *max = hi;
 }
 
-void FitSizeToTiles(ObjectRecord* object, const Matrix4* inverseFrame, double uTiles, double vTiles,
+bool FitSizeToTiles(ObjectRecord* object, const Matrix4* inverseFrame, double uTiles, double vTiles,
                     std::int16_t which) {
   TextureMapping* m = gCurrentMapping;
-  if (!m || !object) return;
+  if (!m || !object) return true;
   if (m->kind == kMappingParametric) {
     if (which & 1) m->uSize = MappingReciprocal(uTiles);
     if (which & 2) m->vSize = MappingReciprocal(vTiles);
-    return;
+    return true;
   }
-  if (m->kind == kMappingCubic) return;
-  FitMeasureInFrame(object, inverseFrame, [&] {
+  if (m->kind == kMappingCubic) return true;
+  if (!FitMeasureInFrame(object, inverseFrame, [&] {
     double lo, hi;
     if (which & 1) {
       ObjectMappingRange(object, m, 0, &lo, &hi);
@@ -347,20 +353,22 @@ void FitSizeToTiles(ObjectRecord* object, const Matrix4* inverseFrame, double uT
       ObjectMappingRange(object, m, 1, &lo, &hi);
       m->vSize = hi - lo > 0 && vTiles > 0 ? (hi - lo) / vTiles : 1.0;
     }
-  });
+  }))
+    return false;
   if (m->kind == kMappingSpherical && (which & 2)) m->vSize *= 0.5;
+  return true;
 }
 
-void FitTilesToSize(ObjectRecord* object, const Matrix4* inverseFrame, std::int16_t which) {
+bool FitTilesToSize(ObjectRecord* object, const Matrix4* inverseFrame, std::int16_t which) {
   TextureMapping* m = gCurrentMapping;
-  if (!m || !object) return;
+  if (!m || !object) return true;
   if (m->kind == kMappingParametric) {
     if (which & 1) m->uTiles = MappingReciprocal(m->uSize);
     if (which & 2) m->vTiles = MappingReciprocal(m->vSize);
-    return;
+    return true;
   }
-  if (m->kind == kMappingCubic) return;
-  FitMeasureInFrame(object, inverseFrame, [&] {
+  if (m->kind == kMappingCubic) return true;
+  if (!FitMeasureInFrame(object, inverseFrame, [&] {
     double lo, hi;
     if (which & 1) {
       ObjectMappingRange(object, m, 0, &lo, &hi);
@@ -370,8 +378,10 @@ void FitTilesToSize(ObjectRecord* object, const Matrix4* inverseFrame, std::int1
       ObjectMappingRange(object, m, 1, &lo, &hi);
       m->vTiles = std::fabs(hi - lo) > 1e-6 && m->vSize > 0 ? (hi - lo) / m->vSize : 1.0;
     }
-  });
+  }))
+    return false;
   if (m->kind == kMappingSpherical && (which & 2)) m->vTiles *= 0.5;
+  return true;
 }
 
 void ObjectBoundingBox(std::int16_t window, const ObjectRecord* object, double box[6]) {

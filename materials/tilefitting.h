@@ -31,10 +31,11 @@ void FaceMappingRange(const ObjectRecord* object, const TextureMapping* mapping,
 // Range over the closed faces of the current texture group (every face without a group table).
 void ObjectMappingRange(const ObjectRecord* object, const TextureMapping* mapping, std::int16_t which, double* min,
                         double* max);
-// which: bit 0 horizontal, bit 1 vertical. Both work on gCurrentMapping.
-void FitSizeToTiles(ObjectRecord* object, const Matrix4* inverseFrame, double uTiles, double vTiles,
+// which: bit 0 horizontal, bit 1 vertical. Both work on gCurrentMapping; false when the
+// point buffer was refused (the memory alert shown, the mapping as it was).
+bool FitSizeToTiles(ObjectRecord* object, const Matrix4* inverseFrame, double uTiles, double vTiles,
                     std::int16_t which);
-void FitTilesToSize(ObjectRecord* object, const Matrix4* inverseFrame, std::int16_t which);
+bool FitTilesToSize(ObjectRecord* object, const Matrix4* inverseFrame, std::int16_t which);
 // min x, y, z, max x, y, z of the object's points (text frame or instance box corners).
 void ObjectBoundingBox(std::int16_t window, const ObjectRecord* object, double box[6]);
 void ComputeMappingBounds(std::int16_t window, const ObjectRecord* object, const TextureMapping* mapping,

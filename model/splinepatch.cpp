@@ -141,7 +141,7 @@ std::int32_t GetControlledObjectGrid(const ObjectRecord* object, std::int32_t co
 std::int16_t BuildCMeshControlGrid(const ObjectRecord* object, std::int16_t, std::int32_t countU, std::int32_t,
                                    std::int16_t, std::int32_t countV, std::int32_t, double** grid) {
   const std::int32_t code = GetControlledObjectGrid(object, countU, countV, grid);
-  if (code) return 1;
+  if (code) return code == kSplineNoMemory ? kControlGridNoMemory : 1;
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(countU) * countV; ++i) {
     double* g = *grid + 4 * i;
     g[0] *= g[3];

@@ -22,7 +22,9 @@ std::int32_t GetControlledObjectSpline(const ObjectRecord* object, std::int16_t 
 std::int32_t GetControlledObjectGrid(const ObjectRecord* object, std::int32_t countU, std::int32_t countV,
                                      double** grid);
 // The same grid with each point premultiplied by its weight (x w, y w, z w, w), as the
-// rendering kernel takes it. The orders and closed flags are not read. 0 or a code.
+// rendering kernel takes it. The orders and closed flags are not read. 0 or a code:
+// kControlGridNoMemory when the grid's block was refused.
+constexpr std::int16_t kControlGridNoMemory = 2;
 std::int16_t BuildCMeshControlGrid(const ObjectRecord* object, std::int16_t closedU, std::int32_t countU,
                                    std::int32_t orderU, std::int16_t closedV, std::int32_t countV, std::int32_t orderV,
                                    double** grid);

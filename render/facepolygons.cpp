@@ -369,43 +369,56 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t object
   double start[2] = {0, 0}, end[2] = {0, 0};
   double* grid = nullptr;
   LiPrimitive* primitive = nullptr;
-  bool described = true;
-  for (int d = 0; d < 2 && described; ++d)
-    described = GetControlledObjectSpline(object, static_cast<std::int16_t>(d), &closed[d], &count[d], &order[d],
-                                          &knots[d], &start[d], &end[d]) == 0 &&
-                knots[d];
-  if (described &&
-      BuildCMeshControlGrid(object, closed[0], count[0], order[0], closed[1], count[1], order[1], &grid) == 0 && grid) {
-    // A closed direction's count already holds its wrapped rows or columns.
-    const std::int32_t nu = count[0], nv = count[1];
-    std::vector<float> points(static_cast<std::size_t>(nu) * nv * 4);
-    std::vector<float> ku(static_cast<std::size_t>(count[0] + order[0])), kv(static_cast<std::size_t>(count[1] + order[1]));
-    for (std::size_t i = 0; i < ku.size(); ++i) ku[i] = static_cast<float>(knots[0][i]);
-    for (std::size_t i = 0; i < kv.size(); ++i) kv[i] = static_cast<float>(knots[1][i]);
-    bool sound = true;
-    for (std::int32_t v = 0; v < nv && sound; ++v)
-      for (std::int32_t u = 0; u < nu && sound; ++u) {
-        const double* g = grid + 4 * (static_cast<std::size_t>(v) * nu + u);
-        const double weight = g[3];
-        if (!(weight > 0)) {
-          sound = false;
-          break;
+  bool described = true, noMemory = false;
+  for (int d = 0; d < 2 && described; ++d) {
+    const std::int32_t code = GetControlledObjectSpline(object, static_cast<std::int16_t>(d), &closed[d], &count[d],
+                                                        &order[d], &knots[d], &start[d], &end[d]);
+    noMemory |= code == kSplineNoMemory;
+    described = code == 0 && knots[d];
+  }
+  std::int16_t gridded = 1;
+  if (described) {
+    gridded = BuildCMeshControlGrid(object, closed[0], count[0], order[0], closed[1], count[1], order[1], &grid);
+    noMemory |= gridded == kControlGridNoMemory;
+  }
+  // A surface whose blocks were refused is not left out of the picture untold.
+  if (gridded == 0 && grid) {
+    try {
+      // A closed direction's count already holds its wrapped rows or columns.
+      const std::int32_t nu = count[0], nv = count[1];
+      std::vector<float> points(static_cast<std::size_t>(nu) * nv * 4);
+      std::vector<float> ku(static_cast<std::size_t>(count[0] + order[0]));
+      std::vector<float> kv(static_cast<std::size_t>(count[1] + order[1]));
+      for (std::size_t i = 0; i < ku.size(); ++i) ku[i] = static_cast<float>(knots[0][i]);
+      for (std::size_t i = 0; i < kv.size(); ++i) kv[i] = static_cast<float>(knots[1][i]);
+      bool sound = true;
+      for (std::int32_t v = 0; v < nv && sound; ++v)
+        for (std::int32_t u = 0; u < nu && sound; ++u) {
+          const double* g = grid + 4 * (static_cast<std::size_t>(v) * nu + u);
+          const double weight = g[3];
+          if (!(weight > 0)) {
+            sound = false;
+            break;
+          }
+          ModelPoint p{g[0] / weight, g[1] / weight, g[2] / weight};
+          if (ObliqueView(w)) ProjectToView(walk->slot, &p);
+          // The kernel takes the points premultiplied by their weights.
+          float* out = &points[4 * (static_cast<std::size_t>(v) * nu + u)];
+          out[0] = static_cast<float>(p.x * weight);
+          out[1] = static_cast<float>(p.y * weight);
+          out[2] = static_cast<float>(p.z * weight);
+          out[3] = static_cast<float>(weight);
         }
-        ModelPoint p{g[0] / weight, g[1] / weight, g[2] / weight};
-        if (ObliqueView(w)) ProjectToView(walk->slot, &p);
-        // The kernel takes the points premultiplied by their weights.
-        float* out = &points[4 * (static_cast<std::size_t>(v) * nu + u)];
-        out[0] = static_cast<float>(p.x * weight);
-        out[1] = static_cast<float>(p.y * weight);
-        out[2] = static_cast<float>(p.z * weight);
-        out[3] = static_cast<float>(weight);
+      if (sound) {
+        primitive = LiCreateBSplinePatch(1, nu, order[0], ku.data(), start[0], end[0], nv, order[1], kv.data(),
+                                         start[1], end[1], points.data());
+        if (!primitive) RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
       }
-    if (sound) {
-      primitive = LiCreateBSplinePatch(1, nu, order[0], ku.data(), start[0], end[0], nv, order[1], kv.data(), start[1],
-                                       end[1], points.data());
-      if (!primitive) RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
     }
   }
+  if (noMemory) RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
   if (knots[0]) DisposePtr(reinterpret_cast<Ptr>(knots[0]));
   if (knots[1]) DisposePtr(reinterpret_cast<Ptr>(knots[1]));
   if (grid) DisposePtr(reinterpret_cast<Ptr>(grid));

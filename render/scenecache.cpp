@@ -1,5 +1,6 @@
 #include "render/scenecache.h"
 
+#include "base/errorlatch.h"
 #include "display/scenememory.h"
 #include "materials/decals.h"
 #include "materials/textures.h"
@@ -124,7 +125,11 @@ void ClearWindowRenderScene(std::int16_t slot) {
   PurgeTextureCache();
 }
 
-void ReleaseKernelRenderData() { RestartRenderKernel(); }
+// A kernel failure while the default scene is made again is told now, as a render's
+// is after the render: the scene's previews would otherwise fail later, unexplained.
+void ReleaseKernelRenderData() {
+  if (RestartRenderKernel() != 0) RenderErrorLatch(kLatchReport, 0, 0);
+}
 
 void InstallRenderMemoryReleases() { gRenderMemoryReleases.Install({.releaseKernelRenderData = ReleaseKernelRenderData}); }
 

@@ -102,14 +102,20 @@ struct MemberMappingSave {
   std::vector<std::pair<std::int32_t, TextureMapping>> groups;
 };
 
-void SaveMemberMappings(const ObjectRecord* o, MemberMappingSave* s) {
+// False when the copies found no memory: nothing of the member is changed then.
+bool SaveMemberMappings(const ObjectRecord* o, MemberMappingSave* s) {
   s->hasObject = GetTextureMapping(o, o->ring, &s->object) == 0;
   s->hasDecals = GetObjectDecals(o, o->ring, &s->decals) == 0;
-  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
-    TextureMapping m;
-    if (GetTextureMappingShareState(o, o->faces[f].ring) <= 1 && GetTextureMapping(o, o->faces[f].ring, &m) == 0)
-      s->groups.emplace_back(f, m);
+  try {
+    for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+      TextureMapping m;
+      if (GetTextureMappingShareState(o, o->faces[f].ring) <= 1 && GetTextureMapping(o, o->faces[f].ring, &m) == 0)
+        s->groups.emplace_back(f, m);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  return true;
 }
 
 void RestoreMemberMappings(ObjectRecord* o, const MemberMappingSave& s) {
@@ -286,15 +292,22 @@ std::int16_t BuildObjectTextureSpaces(std::int16_t window, ObjectRecord* object,
 
 std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* instance, std::int32_t index) {
   if (gInstanceSpaceDepth++ == 0) gInstanceMemberKey = -1;
+  // The depth comes down however the build ends, a throw included.
+  struct Depth {
+    ~Depth() { --gInstanceSpaceDepth; }
+  } depth;
   InstanceWalkOptions options;
   options.load = 1;
   options.transform = true;
   std::int16_t result = 0;
-  WalkInstanceObjects(window, instance, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+  auto build = [&](const InstanceWalkItem& item) -> std::int16_t {
     ++gInstanceMemberKey;
     ObjectRecord* member = item.object;
     MemberMappingSave saved;
-    SaveMemberMappings(member, &saved);
+    if (!SaveMemberMappings(member, &saved)) {
+      RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+      return result = kRenderNoMemory;
+    }
     WindowRecord& w = gWindowRecords[window];
     const std::int16_t plane = w.inputPlane;
     w.inputPlane = 0;
@@ -307,8 +320,14 @@ std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* insta
     SetDecalStyleMap(before);
     RestoreMemberMappings(member, saved);
     return result;
-  });
-  --gInstanceSpaceDepth;
+  };
+  const std::int16_t walked = WalkInstanceObjects(window, instance, options, build);
+  // A member that could not be placed stops the build; its alert was shown, so the
+  // render stops without another.
+  if (walked == kInstanceWalkNoMemory && result == 0) {
+    RenderErrorLatch(kLatchSet, kRenderSilentFailure, 1);
+    result = kRenderSilentFailure;
+  }
   return result;
 }
 

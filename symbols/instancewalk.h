@@ -60,13 +60,17 @@ inline std::int16_t InstanceWalkLevel(std::int16_t window, const SymbolInstanceR
   return 0;
 }
 
+// A walk ended because an object could not be placed for want of memory (told).
+constexpr std::int16_t kInstanceWalkNoMemory = -1;
+
 inline bool InstanceLookupBoxes(std::int16_t result) {
   return result == kInstanceLevelMissing || result == kInstanceNoLibrary || result == kInstanceNoDefinition;
 }
 
 // Walks the level of the instance object (a record whose symbol block may be a
 // composed copy). visit(item) answers 0 to go on, anything else ends the walk with
-// that value. The lookup's result when it fails, else 0 or the visitor's value.
+// that value. The lookup's result when it fails, kInstanceWalkNoMemory when an object
+// could not be placed, else 0 or the visitor's value.
 template <class Visit>
 std::int16_t WalkInstanceObjects(std::int16_t window, ObjectRecord* instanceObject, std::int16_t depth,
                                  const InstanceWalkOptions& options, const SymbolLevel* parentLevel,
@@ -112,28 +116,37 @@ std::int16_t WalkInstanceObjects(std::int16_t window, ObjectRecord* instanceObje
   if (!objects) return 0;
   for (std::int32_t i = 0; i < level->objectCount; ++i) {
     ObjectRecord* o = &objects[i];
-    SymbolInstanceRecord saved{};
-    ModelPoint* savedPoints = nullptr;
+    // The definition object is put back however its visit ends, a throw included: a
+    // level left with the scratch points or a composed record would show them for good.
+    struct PutBack {
+      ObjectRecord* object;
+      SymbolInstanceRecord saved{};
+      ModelPoint* savedPoints = nullptr;
+      InstanceTextSave text{};
+      bool nested = false;
+      ~PutBack() {
+        RestoreDefinitionObject(object, nested ? &saved : nullptr, savedPoints);
+        RestoreInstanceText(object, &text);
+      }
+    } put{o};
+    // An object that cannot be placed (its points' scratch refused, the user told) ends
+    // the walk: what follows would be told again, object by object.
     if (o->symbol) {
-      if (ApplyInstanceToDefinitionObject(o, instance, &m, &saved, &savedPoints) != 0) continue;
+      if (ApplyInstanceToDefinitionObject(o, instance, &m, &put.saved, &put.savedPoints) != 0)
+        return kInstanceWalkNoMemory;
+      put.nested = true;
       r = WalkInstanceObjects(window, o, static_cast<std::int16_t>(depth + 1), options, level, i, visit);
-      RestoreDefinitionObject(o, &saved, nullptr);
       // A nested lookup failure only leaves that instance out.
       if (r != 0 && !InstanceLookupBoxes(r) && r != kInstanceBadReference) return r;
       continue;
     }
-    InstanceTextSave text{};
     if (options.transform) {
-      PlaceInstanceText(window, o, &m, &text);
-      if (ApplyInstanceToDefinitionObject(o, instance, &m, &saved, &savedPoints) != 0) {
-        RestoreInstanceText(o, &text);
-        continue;
-      }
+      PlaceInstanceText(window, o, &m, &put.text);
+      if (ApplyInstanceToDefinitionObject(o, instance, &m, &put.saved, &put.savedPoints) != 0)
+        return kInstanceWalkNoMemory;
     }
     InstanceWalkItem item{o, level, i, instance, &m, depth, false, mirrored};
     const std::int16_t v = visit(item);
-    RestoreDefinitionObject(o, nullptr, savedPoints);
-    RestoreInstanceText(o, &text);
     if (v != 0) return v;
   }
   return 0;

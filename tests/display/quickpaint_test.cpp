@@ -12,6 +12,7 @@
 #include "model/colors.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
+#include "render/kernelstart.h"
 #include "shell/startup.h"
 #include "tests/display/scene_fixture.h"
 #include "toolbox/memory.h"
@@ -424,6 +425,10 @@ class QuickPaintShadowTest : public QuickPaintTest {
   void SetUp() override {
     QuickPaintTest::SetUp();
     InstallHooks();
+    // The hooks reach the render kernel (Clear Rendering Memory starts it again): it is
+    // started as the program starts it, once.
+    static const std::int16_t kernel = InitRenderKernel();
+    ASSERT_EQ(kernel, 0);
     plate_ = Box({-40, -40, -4}, {80, 80, 4}, 5);
     cube_ = Box({-10, -10, 0}, {20, 20, 20}, 3);
     LightRecord* sun = Sun();

@@ -2,12 +2,19 @@
 // one after another while Place makes its copies, started as a click of the tool is.
 // Each failure shows the memory alert, and the model and its journal stay as they were;
 // the program goes on, and the same click then places the copies.
+#include <cstring>
 #include <functional>
+#include <string>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "input/faceplane.h"
+#include "materials/mapping.h"
+#include "materials/tilefitting.h"
+#include "model/matrix.h"
+#include "model/optblocks.h"
+#include "tools/materials/parametricgrid.h"
 #include "model/objectattributes.h"
 #include "model/planes.h"
 #include "model/undo.h"
@@ -322,6 +329,99 @@ TEST_F(OutOfMemory, AnOpeningWhoseBufferCannotGrowStopsWithTheAlertAlone) {
   }
   EXPECT_GE(grownRefused, 1) << "the buffer's growth was refused";
   EXPECT_GE(backupRefused, 1) << "the object's backup refused";
+}
+
+// Tiles fitted to a box in the mapping's frame, with the frame's point buffer refused: the
+// user is told once and the sizes stay as they were, not measured on the points where they
+// lie (another extent). Given the buffer, the same fit measures the points the frame moved.
+TEST_F(OutOfMemory, TilesAreNotFittedToPointsTheFrameDidNotMove) {
+  const std::int32_t box = BuildBox(10);
+  TextureMapping m;
+  InitTextureMapping(&m);
+  m.kind = kMappingFlat;
+  m.uSize = m.vSize = 7;
+  TextureMapping* const saved = gCurrentMapping;
+  gCurrentMapping = &m;
+  Matrix4 half{};
+  for (int i = 0; i < 4; ++i) half.m[i][i] = i < 3 ? 0.5 : 1;
+  FreeMappingPoints();
+  RecordedAlerts().clear();
+  refusals::ArmWithin(reinterpret_cast<const void*>(&ReserveMappingPoints), "ReserveMappingPoints", refusals::kNew);
+  const bool fitted = FitSizeToTiles(&object(box), &half, 2, 2, 3);
+  const bool fired = refusals::Fired();
+  refusals::Disarm();
+  ASSERT_TRUE(fired) << "the buffer had without a refusal";
+  EXPECT_FALSE(fitted);
+  EXPECT_EQ(m.uSize, 7);
+  EXPECT_EQ(m.vSize, 7);
+  EXPECT_EQ(MemoryAlerts().size(), 1u);
+  FreeMappingPoints();
+  EXPECT_TRUE(FitSizeToTiles(&object(box), &half, 2, 2, 3));
+  EXPECT_NEAR(m.uSize, 2.5, 1e-9) << "half of the box's 10, in two tiles";
+  EXPECT_NEAR(m.vSize, 2.5, 1e-9);
+  FreeMappingPoints();
+  gCurrentMapping = saved;
+}
+
+// The parametric grid of a smooth surface (a controlled mesh of five rows of four points),
+// each allocation of its building refused in turn (the knots, their copy, the control
+// grid, the tables): the user is told once and no grid is built, never a throw out of the
+// dialog that builds it nor a silent failure. Given the memory, the same mesh gives its grid.
+TEST_F(OutOfMemory, AParametricGridWithoutItsMemoryIsNotBuiltAndToldOnce) {
+  std::vector<std::vector<ModelPoint>> points(5);
+  std::vector<ControlRecord> rows(5);
+  ControlParameters parameters{};
+  ObjectRecord mesh{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int j = 0; j < 4; ++j) points[i].push_back({10.0 * j, 10.0 * double(i), (i + j) % 2 ? 3.0 : 0.0});
+    ControlRecord& r = rows[i];
+    std::memset(&r, 0, sizeof r);
+    r.curveType = 2;
+    r.degree = 3;
+    r.lastKnot = -1;
+    r.lastWeight = -1;
+    r.lastControlPoint = 3;
+    r.controlPointCapacity = 4;
+    r.controlPoints = points[i].data();
+  }
+  parameters.curveOption2 = 2;
+  parameters.curveOption3 = 3;
+  mesh.lastFace = mesh.lastOutline = mesh.lastSegment = mesh.lastPoint = -1;
+  mesh.controls = rows.data();
+  mesh.controlCapacity = 5;
+  mesh.lastControl = 4;
+  mesh.controlParameters = &parameters;
+  // Each allocation of the building refused in turn (a few dozen).
+  int knotsRefused = 0, refused = 0;
+  for (long n = 1; n < 200; ++n) {
+    SCOPED_TRACE(n);
+    RecordedAlerts().clear();
+    refusals::ArmWithin(reinterpret_cast<const void*>(&BuildParametricGrid), "BuildParametricGrid", refusals::kAll,
+                        false, n);
+    std::int16_t built = 0;
+    bool threw = false;
+    try {
+      built = BuildParametricGrid(1, &mesh);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool fired = refusals::Fired();
+    refusals::Disarm();
+    const std::string where = refusals::Where();
+    FreeParametricGrid();
+    if (!fired) break;
+    ++refused;
+    EXPECT_FALSE(threw) << where;
+    EXPECT_EQ(built, -1) << where;
+    EXPECT_EQ(MemoryAlerts().size(), 1u) << where;
+    knotsRefused += where.find("DescribeGridDirection") != std::string::npos &&
+                    where.find("GetControlledObjectSpline") == std::string::npos;
+  }
+  EXPECT_GE(refused, 5);
+  EXPECT_GE(knotsRefused, 1) << "the knots' copy refused";
+  ASSERT_EQ(BuildParametricGrid(1, &mesh), 0);
+  EXPECT_TRUE(gParametricGrid.Built());
+  FreeParametricGrid();
 }
 
 }  // namespace

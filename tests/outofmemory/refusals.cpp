@@ -29,6 +29,10 @@ const char* gWithinEntry = nullptr;  // ArmWithin's function, or none
 const char* gWithinName = nullptr;
 long gWithinNth = 1, gWithinSeen = 0;  // which allocation within it is refused, and those seen
 
+// How far past its entry a return address may lie within one function: a large dialog
+// procedure built with the sanitizers runs to tens of kilobytes.
+constexpr std::ptrdiff_t kWithinReach = 0x20000;
+
 // Whether the allocation being made is within ArmWithin's function: a return address a
 // little past its entry (any address for ArmNamed), named so by the symbolizer (each
 // address asked once).
@@ -38,7 +42,7 @@ bool WithinFunction() {
   static std::unordered_map<const void*, std::string> names;
   for (int i = 1; i < n; ++i) {
     const char* pc = static_cast<const char*>(frames[i]);
-    if (gWithinEntry && (pc <= gWithinEntry || pc > gWithinEntry + 0x4000)) continue;
+    if (gWithinEntry && (pc <= gWithinEntry || pc > gWithinEntry + kWithinReach)) continue;
     auto it = names.find(pc);
     if (it == names.end()) {
       char text[1024] = {};

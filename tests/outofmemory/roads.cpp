@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errorlatch.h"
 #include "display/lightpicking.h"
 #include "files/projectfile.h"
 #include "input/screendrag.h"
 #include "kernel/render/octtree.h"
+#include "materials/mapping.h"
 #include "materials/styles.h"
 #include "model/groups.h"
 #include "model/heights.h"
@@ -23,6 +25,7 @@
 #include "model/layers.h"
 #include "model/macrotable.h"
 #include "model/objectattributes.h"
+#include "model/symboltables.h"
 #include "model/operationsettings.h"
 #include "model/toolsettings.h"
 #include "model/picklist.h"
@@ -34,6 +37,8 @@
 #include "model/undonames.h"
 #include "model/windowupdates.h"
 #include "model/windows.h"
+#include "render/defaultscene.h"
+#include "render/texturespaces.h"
 #include "shell/menubar.h"
 #include "solids/classify.h"
 #include "solids/polygonbool.h"
@@ -42,6 +47,8 @@
 #include "toolbox/files.h"
 #include "toolbox/menus.h"
 #include "toolbox/windows.h"
+#include "tools/materials/texturemapdialog.h"
+#include "tools/symbols/previewdraw.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "views/objectdraw.h"
@@ -1424,6 +1431,214 @@ std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, AimedRefusal, ::testing::ValuesIn(kAimed), AimedName);
+
+// The Edit Symbol Instance tool on a placed instance: its dialog's preview finds no memory
+// for the points it draws. The user is told once, the pane's drawing ends there and the
+// dialog stays; an offset typed, then Cancel, leaves the instance as it was.
+class InstancePreviewRefused : public Sweep {};
+
+TEST_F(InstancePreviewRefused, ThePaneIsToldOnceAndCancelLeavesTheInstanceAsItWas) {
+  SymbolScene(*this);
+  Sweep::Tool(366);
+  Give({At({50, 10, 0})});
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  const std::int32_t instance = *Window().project.lastObject;
+  ASSERT_NE(Window().project.objects[instance].symbol, nullptr);
+  const Road road{};
+  const State before = Snapshot(road);
+  Sweep::Tool(372);
+  BeginRun();
+  bool shown = false;
+  refusals::ArmWithin(reinterpret_cast<const void*>(&DrawPreviewObject), "DrawPreviewObject", refusals::kAll, true);
+  Give({At({60, 10, 0})}, {{5083, 0, [&](win32::HWND d) {
+                              shown = true;
+                              Sweep::ClickItem(d, 4);
+                              Sweep::ReplaceFieldText("7");
+                              host::headless::PressKey(win32::VK_TAB);
+                            }},
+                           {5083, cancel}});
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  ASSERT_TRUE(refusals::Fired()) << "the preview drew without a refusal";
+  EXPECT_TRUE(shown) << "the dialog went with its paint\n" << where;
+  EXPECT_EQ(EndRun(), "") << where;
+  const std::vector<MemoryErrorReport> told = MemoryAlerts();
+  ASSERT_EQ(told.size(), 1u) << where;
+  EXPECT_EQ(told[0].a, 1605) << "the preview's own alert";
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+}
+
+// Display > Clear Rendering Memory after a render, with the kernel's memory refused while
+// its default scene is made again: the kernel's failure is told once, as a render's is,
+// not kept back unseen.
+class ClearRenderingRefused : public Sweep {};
+
+TEST_F(ClearRenderingRefused, AKernelFailureWhileTheSceneIsMadeAgainIsTold) {
+  RenderedScene(*this);
+  // The kernel's own start is counted first: the refusal falls on the first of the scene's
+  // objects made after it.
+  ScriptedAlertItems().push_back(1);  // Clear Rendering
+  refusals::ArmWithin(reinterpret_cast<const void*>(&StartRenderKernelModules), "StartRenderKernelModules",
+                      refusals::kBlocks, true, 1L << 30);
+  Menu("Display", {13});
+  refusals::Disarm();
+  const long started = refusals::SeenWithin();
+  ASSERT_GT(started, 0);
+  Ctrl('K');
+  WireFrame(*this);
+  BeginRun();
+  ScriptedAlertItems().push_back(1);
+  refusals::ArmWithin(reinterpret_cast<const void*>(&BuildDefaultRenderScene), "BuildDefaultRenderScene",
+                      refusals::kBlocks, true, started + 1);
+  Menu("Display", {13});
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  ASSERT_TRUE(refusals::Fired()) << "the scene made again without a refusal";
+  EXPECT_EQ(EndRun(), "") << where;
+  std::size_t told = MemoryAlerts().size();
+  for (const ErrorReport& e : RecordedErrors()) told += e.list == 8098 || e.list == 8099;
+  EXPECT_EQ(told, 1u) << where;
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0) << "the failure left latched";
+}
+
+// The Texture Map tool's dialog on a box, Assign... with another style chosen and OK, the
+// first allocation after that OK refused: Assign's keeping of the colours it would put back
+// when a store fails. The user is told once, the object's and its faces' colours are as
+// they were while the dialog stays open, and Cancel then leaves them and the journal so.
+class TextureAssignRefused : public Sweep {};
+
+TEST_F(TextureAssignRefused, AnAssignWithoutItsMemoryLeavesTheColoursAsTheyWere) {
+  TwoBoxes(*this);
+  auto colours = [this] {
+    refusals::Pause pause;
+    std::string out;
+    for (std::int32_t i : Live()) {
+      const ObjectRecord& o = Window().project.objects[i];
+      out += std::to_string(GetObjectAttributeShort(&o, kTagColor)) + ":";
+      for (std::int32_t f = 0; f <= o.lastFace; ++f) out += std::to_string(GetFaceAttributeShort(&o, f, kTagColor, 0)) + ",";
+      out += " ";
+    }
+    return out;
+  };
+  const Road road{};
+  const State before = Snapshot(road);
+  const std::string was = colours();
+  Sweep::Tool(319);
+  BeginRun();
+  bool fired = false, open = false;
+  std::string where, assigned;
+  std::size_t told = 0;
+  Give({At({0, 10, 10}), At({0, 10, 10})},
+       {{8008, 40},
+        {8003, 0, [](win32::HWND d) {
+           win32::RECT r{};
+           win32::GetWindowRect(win32::GetDlgItem(d, 12), &r);
+           host::headless::AdvanceClock(2000);
+           host::headless::Click(r.left + 18 + 36 * 6, r.top + 20);  // the seventh style
+         }},
+        {8003, ok, [](win32::HWND) {
+           refusals::ArmWithin(reinterpret_cast<const void*>(&TextureMapDialogItem), "TextureMapDialogItem",
+                               refusals::kAll, true);
+         }},
+        {8008, 0, [&](win32::HWND) {
+           refusals::Disarm();
+           open = true;
+           fired = refusals::Fired();
+           where = refusals::Where();
+           assigned = colours();
+           told = MemoryAlerts().size();
+         }},
+        {8008, cancel}});
+  refusals::Disarm();
+  EXPECT_EQ(EndRun(), "") << where;
+  ASSERT_TRUE(open) << "the dialog went with the refusal";
+  ASSERT_TRUE(fired) << "Assign done without a refusal";
+  EXPECT_EQ(where.find("TexAssignStyle"), where.find('\n') + 5) << "Assign's own allocation\n" << where;
+  EXPECT_EQ(told, 1u) << where;
+  EXPECT_EQ(assigned, was) << where;
+  EXPECT_TRUE(RecordedErrors().empty()) << "nothing but the alert";
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  // (The style chosen stays the window's current colour after Cancel, refused or not: the
+  // colour table is left out here.)
+  const State after = Snapshot(road);
+  EXPECT_EQ(colours(), was);
+  EXPECT_TRUE(after.newest == before.newest && after.end == before.end && after.journal == before.journal) << where;
+  EXPECT_EQ(after.edit, before.edit);
+  EXPECT_EQ(after.picks, before.picks);
+  EXPECT_EQ(after.modified, before.modified);
+}
+
+// A LumenField render of a placed instance that shows its definition's colours, whose
+// member box has a face of its own mapping: the copy of that mapping kept while the member
+// is placed finds no memory. The render stops and says so once; the definition's boxes keep
+// their own points, and the next render draws the instance whole.
+class InstanceSpacesRefused : public Sweep {};
+
+TEST_F(InstanceSpacesRefused, AMemberWhoseMappingsCannotBeKeptStopsTheRenderTold) {
+  TwoBoxes(*this);
+  {
+    WindowRecord& w = Window();
+    ObjectRecord& box = w.project.objects[*w.project.lastObject];
+    TextureMapping m;
+    InitTextureMapping(&m);
+    ASSERT_EQ(SetTextureMapping(&box, &box.faces[0].ring, &m, 0), 0);
+  }
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  Dialogs([&] { Menu("Options", {14, 1}); },
+          {{Sweep::kAnyDialog, 4}, Sweep::FileAnswer(File("Mapped.qlb")), {Sweep::kAnyDialog, ok}});
+  Ctrl('A');
+  Sweep::Tool(365);
+  Give({At({0, 0, 0})}, {{Sweep::kAnyDialog, ok}});
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  Sweep::Tool(366);
+  Give({At({50, 10, 0})});
+  Sweep::Tool(190);
+  ClearPickList(slot(), Window().pickList, 1);
+  WindowRecord& w = Window();
+  const std::int32_t instance = *w.project.lastObject;
+  ASSERT_NE(w.project.objects[instance].symbol, nullptr);
+  w.project.objects[instance].symbol->flags = (w.project.objects[instance].symbol->flags & ~kInstanceColorMask) | 0x200;
+  // Rendered once: a render marks the styles it used in the project.
+  Ctrl('K');
+  WireFrame(*this);
+  const Road road{.extra = Picture};
+  const State before = Snapshot(road);
+  BeginRun();
+  refusals::ArmWithin(reinterpret_cast<const void*>(&BuildInstanceTextureSpaces), "BuildInstanceTextureSpaces",
+                      refusals::kNew, true);
+  Ctrl('K');
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  EXPECT_EQ(EndRun(), "") << where;
+  ASSERT_TRUE(refusals::Fired()) << "the spaces built without a refusal";
+  EXPECT_NE(where.find("SaveMemberMappings"), std::string::npos) << where;
+  const State after = Snapshot(road);
+  EXPECT_EQ(after.project, before.project) << where;
+  EXPECT_TRUE(after.newest == before.newest && after.picks == before.picks) << where;
+  std::size_t told = MemoryAlerts().size();
+  for (const ErrorReport& e : RecordedErrors()) told += e.list == 8098 || e.list == 8099;
+  EXPECT_EQ(told, 1u) << where;
+  // The render given up goes back to the wire frame, or is computed again.
+  EXPECT_TRUE(w.displayMode == kDisplayWireFrame || w.recomputeDisplay) << where;
+  // Again, with the memory: the render is whole, its picture the instance's.
+  WireFrame(*this);
+  BeginRun();
+  Ctrl('K');
+  EXPECT_TRUE(MemoryAlerts().empty());
+  EXPECT_TRUE(RecordedErrors().empty());
+  const std::string whole = Picture(*this);
+  WireFrame(*this);
+  BeginRun();
+  Ctrl('K');
+  EXPECT_EQ(Picture(*this), whole) << "the same picture again";
+  WireFrame(*this);
+}
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
   std::string name;

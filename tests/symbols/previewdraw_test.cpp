@@ -9,7 +9,9 @@
 #include "model/colors.h"
 #include "model/layers.h"
 #include "platform/host/headless.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/user.h"
+#include "tests/model/reported_errors.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancesettings.h"
 #include "tests/symbols/symbols_fixture.h"
@@ -218,6 +220,52 @@ TEST_F(PreviewDraw, MarkersOfAFlatLevelAndTheOriginCross) {
   // 5 % of 3: 0.15 each way, 3 pixels.
   EXPECT_NEAR(gRecordedPreviewLines[3].h0, 100 + 20 - 3, 1);
   EXPECT_NEAR(gRecordedPreviewLines[3].h1, 100 + 20 + 3, 1);
+}
+
+// A level whose first object has more points than the shared scratch array can be grown
+// to: the alert once, and the drawing ends there, not object after object with an alert
+// each; the small cube after it is not drawn.
+TEST_F(PreviewDraw, AnObjectThatCannotBePlacedEndsTheDrawingWithOneAlert) {
+  constexpr std::int32_t kPoints = 150000;  // more than any walk of these tests grew the scratch to
+  const std::int16_t lib = NewLibrary("Big.qlb");
+  ClearWindowModel(kScratchProjectSlot);
+  auto bigCube = [&](double x) {
+    const std::int32_t i = NewObject(kScratchProjectSlot);
+    EXPECT_EQ(ReserveNewObjectArrays(kScratchProjectSlot, i, 6, 6, 24, kPoints), 0);
+    ObjectRecord& o = object(i, kScratchProjectSlot);
+    for (std::int32_t k = 0; k < kPoints; ++k) o.points[k] = {x + (k & 1), double((k >> 1) & 1), double((k >> 2) & 1)};
+    o.lastPoint = kPoints - 1;
+    AddFace(o, {0, 1, 3, 2});
+    AddFace(o, {4, 6, 7, 5});
+    AddFace(o, {0, 4, 5, 1});
+    AddFace(o, {2, 3, 7, 6});
+    AddFace(o, {0, 2, 6, 4});
+    AddFace(o, {1, 5, 7, 3});
+    MateSegments(o);
+  };
+  bigCube(0);
+  BuildUnitCube(kScratchProjectSlot);
+  bigCube(3);
+  WriteLevel(lib, -1, 0, "Big");
+  ClearWindowModel(kScratchProjectSlot);
+  const std::int32_t i = Place("Big.qlb", "Big");
+  SymbolDefinition* loaded = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &loaded, 0), 0);
+  ASSERT_EQ(loaded->levels[0].objectCount, 3);
+  ASSERT_EQ(loaded->levels[0].objects[0].lastPoint, kPoints - 1);
+  PaneView(-1, -1, 5, 3, 1);
+  RecordedAlerts().clear();
+  ResetPreviewGeometry(CountPreviewSegment);
+  // Blocks as large as the scratch needs are refused.
+  win32::SetGlobalAllocLimitForTesting(sizeof(ModelPoint) * kPoints / 2);
+  const std::int16_t drawn = DrawInstancePreview(kSlot, &object(i), window().window);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_EQ(drawn, -1);
+  EXPECT_EQ(MemoryAlerts().size(), 1u) << "told once";
+  EXPECT_TRUE(gPreviewPointCache.empty()) << "nothing drawn after the refusal";
+  EXPECT_TRUE(gPreviewCalls.empty());
+  // The level's objects are as they were: their own points.
+  for (std::int32_t k = 0; k < 3; ++k) EXPECT_EQ(loaded->levels[0].objects[k].points[0].x, k == 0 ? 0.0 : k == 1 ? 0.0 : 3.0);
 }
 
 }  // namespace

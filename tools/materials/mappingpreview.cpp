@@ -241,10 +241,10 @@ void DrawObjectTileBoundaries(DialogPtr dialog, std::int16_t window, ObjectRecor
       const PreviewSegmentProc saved = CurrentPreviewSegmentProc();
       ResetPreviewGeometry(SkipPreviewEdge);
       PmForeColor(1);
-      if (object->symbol)
-        DrawInstancePreview(window, object, nullptr);
-      else
-        DrawPreviewObject(nullptr, object);
+      // Without the points there is nothing to draw the tiles over (the user was told).
+      const std::int16_t drawn =
+          object->symbol ? DrawInstancePreview(window, object, nullptr) : DrawPreviewObject(nullptr, object);
+      gTileStopped = drawn != 0;
       SetPreviewSegmentProc(saved);
     }
     gTilePointOffset = 0;
@@ -261,13 +261,17 @@ void DrawObjectTileBoundaries(DialogPtr dialog, std::int16_t window, ObjectRecor
         ObjectRecord* o = &level.objects[i];
         SymbolInstanceRecord saved{};
         ModelPoint* savedPoints = nullptr;
-        if (ApplyInstanceToDefinitionObject(o, instance, &m, &saved, &savedPoints) != 0) continue;
+        // A member that cannot be placed ends the drawing: its alert is told once.
+        if (ApplyInstanceToDefinitionObject(o, instance, &m, &saved, &savedPoints) != 0) {
+          gTileStopped = true;
+          break;
+        }
         const bool nested = o->symbol != nullptr;
         DrawObjectTileBoundaries(dialog, window, o, facePlane);
         RestoreDefinitionObject(o, nested ? &saved : nullptr, savedPoints);
       }
     }
-  } else {
+  } else if (!gTileStopped) {
     DrawFaceTileBoundaries(dialog, window, object, facePlane ? *facePlane : 0);
     if (facePlane) *facePlane += static_cast<std::size_t>(std::max(object->lastFace + 1, 0));
     gTilePointOffset += std::max(object->lastPoint + 1, 0);

@@ -34,10 +34,18 @@ constexpr std::size_t kGridPointLimit = 4u << 20;
 
 bool DescribeGridDirection(const ObjectRecord* object, std::int16_t d, SplineDirection* out) {
   double* knots = nullptr;
-  if (GetControlledObjectSpline(object, d, &out->closed, &out->count, &out->order, &knots, &out->start, &out->end) != 0 ||
-      !knots)
+  const std::int32_t described =
+      GetControlledObjectSpline(object, d, &out->closed, &out->count, &out->order, &knots, &out->start, &out->end);
+  if (described == kSplineNoMemory) ReportMemoryError(-1, out->count + out->order);
+  if (described != 0 || !knots) return false;
+  const std::size_t n = static_cast<std::size_t>(std::max(out->count + out->order, 0));
+  try {
+    out->knots.assign(knots, knots + n);
+  } catch (const std::bad_alloc&) {
+    DisposePtr(reinterpret_cast<Ptr>(knots));
+    ReportMemoryError(-1, static_cast<std::int32_t>(n));
     return false;
-  out->knots.assign(knots, knots + out->count + out->order);
+  }
   DisposePtr(reinterpret_cast<Ptr>(knots));
   return out->count >= 2 && out->order >= 1;
 }
@@ -155,9 +163,10 @@ std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord* object) {
   ParametricGrid g;
   if (!object || !DescribeGridDirection(object, 0, &g.u) || !DescribeGridDirection(object, 1, &g.v)) return -1;
   double* control = nullptr;
-  if (BuildCMeshControlGrid(object, g.u.closed, g.u.count, g.u.order, g.v.closed, g.v.count, g.v.order, &control) != 0 ||
-      !control)
-    return -1;
+  const std::int16_t gridded =
+      BuildCMeshControlGrid(object, g.u.closed, g.u.count, g.u.order, g.v.closed, g.v.count, g.v.order, &control);
+  if (gridded == kControlGridNoMemory) ReportMemoryError(-1, g.u.count * g.v.count);
+  if (gridded != 0 || !control) return -1;
   const std::int32_t nu = 6 * g.u.count - 6, nv = 6 * g.v.count - 6;
   const std::size_t points = std::size_t(nu) * std::size_t(nv);
   if (nu > 32767 || nv > 32767 || points > kGridPointLimit) {
@@ -223,11 +232,12 @@ void DrawParametricGrid() {
   SetTextStyle(GetAppFont(), 0, 9);
   const double us = gCurrentMapping->origin[0], vs = gCurrentMapping->origin[1];
   ParametricSurfacePoint(us, vs, &g.origin);
-  std::vector<double> uRow, vRow;
-  const bool uEnd = GridShareRow(g.u, us, &uRow);
-  const bool vEnd = GridShareRow(g.v, vs, &vRow);
-  DrawGridCurve(true, uRow.data(), uEnd, 4, 3);
-  DrawGridCurve(false, vRow.data(), vEnd, 2, 1);
+  // The rows are the grid's own scratch rows, sized when it was built: a paint makes no
+  // block that could be refused.
+  const bool uEnd = GridShareRow(g.u, us, &g.uScratch);
+  const bool vEnd = GridShareRow(g.v, vs, &g.vScratch);
+  DrawGridCurve(true, g.uScratch.data(), uEnd, 4, 3);
+  DrawGridCurve(false, g.vScratch.data(), vEnd, 2, 1);
   UseBoldDialogFont();
 }
 

@@ -415,7 +415,13 @@ std::uint8_t TexAssignStyle(DialogPtr d) {
   // The colours as they were, put back when a store is refused: each one goes back in
   // place or is removed, which needs no memory.
   const std::int16_t objectColour = GetObjectAttributeShort(o, kTagColor);
-  std::vector<std::int16_t> faceColours(static_cast<std::size_t>(o->lastFace + 1));
+  std::vector<std::int16_t> faceColours;
+  try {
+    faceColours.resize(static_cast<std::size_t>(o->lastFace + 1));
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(-1, o->lastFace + 1);
+    return 0;
+  }
   for (std::int32_t f = 0; f <= o->lastFace; ++f)
     faceColours[static_cast<std::size_t>(f)] = GetFaceAttributeShort(o, f, kTagColor, 0);
   bool failed = false;
@@ -698,16 +704,18 @@ void DrawMappingPreview(DialogPtr dialog, std::int16_t window, std::int16_t phas
     ResetPreviewGeometry(DrawPreviewSegment);
     SelectPreviewPane(1);
     if (!gFaceGroupTable.empty() && !o->symbol) {
-      // Faces outside the current group in colour 15, then the group's faces on top.
-      std::vector<std::int32_t> values(gFaceGroupTable.begin(), gFaceGroupTable.end());
-      gPreviewFaceFilter = PreviewFaceFilter{values.data(), static_cast<std::int32_t>(values.size()), gCurrentGroup, 1};
+      // Faces outside the current group in colour 15, then the group's faces on top (a
+      // cache refused the first time is told once).
+      const std::int32_t* values = gFaceGroupTable.data();
+      const auto count = static_cast<std::int32_t>(gFaceGroupTable.size());
+      gPreviewFaceFilter = PreviewFaceFilter{values, count, gCurrentGroup, 1};
       gPreviewEdgeColour = 15;
-      DrawPreviewObject(dialog, o);
-      gPreviewFaceFilter = PreviewFaceFilter{values.data(), static_cast<std::int32_t>(values.size()), gCurrentGroup, 2};
+      const std::int16_t drawn = DrawPreviewObject(dialog, o);
+      gPreviewFaceFilter = PreviewFaceFilter{values, count, gCurrentGroup, 2};
       gPreviewEdgeColour = -1;
       ForeColor(blackColor);
       ResetPreviewGeometry(DrawPreviewSegment);
-      DrawPreviewObject(dialog, o);
+      if (drawn == 0) DrawPreviewObject(dialog, o);
       gPreviewFaceFilter = PreviewFaceFilter{};
     } else {
       gPreviewEdgeColour = gFaceGroupTable.empty() && gCurrentGroup < 0 ? -1 : 15;

@@ -80,6 +80,7 @@ struct State {
   ModelPoint origins[3]{};
   bool popups = false;
   bool failed = false;  // the opening failed: the dialog ends with -2
+  bool cellRefused = false;  // the last cell drawn ran out of memory (told)
 };
 State gState;
 
@@ -223,8 +224,8 @@ void RedrawOverviewCell(DialogPtr d, std::int16_t, std::int16_t) {
   if (!o) return;
   ResetPreviewGeometry(DrawPreviewSegment);
   SelectPreviewPane(1);
-  DrawInstancePreview(gState.window, o, d);
-  DrawOriginAndHandle(gState.window, o, d, gOverviewShowFlags);
+  gState.cellRefused = DrawInstancePreview(gState.window, o, d) != 0;
+  if (!gState.cellRefused) DrawOriginAndHandle(gState.window, o, d, gOverviewShowFlags);
 }
 
 void CreateOverviewScrollBar(DialogPtr d);
@@ -539,9 +540,11 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t row) {
     else
       ClipRect(&all);
   };
+  // A cell that ran out of memory ends the pictures: the next would only be told again.
+  bool refused = false;
   for (int pass = 0; pass < 2; ++pass) {
-    for (std::int16_t row = fromRow; row <= toRow; ++row) {
-      for (std::int16_t column = 0; column < n; ++column) {
+    for (std::int16_t row = fromRow; row <= toRow && !refused; ++row) {
+      for (std::int16_t column = 0; column < n && !refused; ++column) {
         const std::int16_t definition = DefinitionAt(first + row * n + column);
         if (definition < 0) continue;
         const SymbolDefinition* d = LiveDefinition(window, gState.library, definition);
@@ -576,6 +579,7 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t row) {
         const Rect clip{picture.left + 1, picture.top + 1, picture.right - 1, picture.bottom - 1};
         ClipRect(&clip);
         RedrawOverviewCell(dialog, window, 0);
+        refused = gState.cellRefused;
         restoreClip();
       }
     }

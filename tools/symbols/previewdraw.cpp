@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/stringlists.h"
@@ -121,30 +123,45 @@ std::int16_t DrawPreviewSegment(std::int32_t a, std::int32_t b) {
   return 0;
 }
 
-void DrawPreviewObject(GrafPtr, ObjectRecord* object) {
-  if (!object) return;
+std::int16_t DrawPreviewObject(GrafPtr, ObjectRecord* object) {
+  if (!object) return 0;
   if (object->text && (object->text->kind & 0x3F) <= 1) {
-    if (!PreviewDrawsLines()) return;
+    if (!PreviewDrawsLines()) return 0;
     ModelPoint c[4];
-    if (!TextFrameCorners(object, c, 1)) return;
+    if (!TextFrameCorners(object, c, 1)) return 0;
     for (int i = 0; i < 4; ++i) PreviewLine(c[i], c[(i + 1) % 4]);
     PreviewLine(c[0], c[2]);
     PreviewLine(c[1], c[3]);
-    return;
+    return 0;
   }
   const std::int32_t count = object->points ? object->lastPoint + 1 : 0;
-  if (count <= 0) return;
-  gPreviewPointCache.resize(static_cast<std::size_t>(gPreviewPointBase));
+  if (count <= 0) return 0;
+  const bool segments = gPreviewSegmentProc && object->segments && object->lastSegment >= 0;
+  std::vector<std::uint8_t> drawn;
+  // Every block the object needs is had before anything is drawn: an edge recorder finds
+  // its room made, and a refusal ends the object with the alert, not with a throw out of
+  // the dialog's paint.
+  try {
+    gPreviewPointCache.resize(static_cast<std::size_t>(gPreviewPointBase));
+    gPreviewPointCache.reserve(gPreviewPointCache.size() + static_cast<std::size_t>(count));
+    if (segments) {
+      drawn.assign(static_cast<std::size_t>(object->lastSegment + 1), 0);
+      if (!PreviewDrawsLines())
+        gPreviewEdgeList.reserve(gPreviewEdgeList.size() + 2 * static_cast<std::size_t>(object->lastSegment + 1));
+    }
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(1605, count);
+    return -1;
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     PreviewCachePoint p{};
     p.world = object->points[i];
     PreviewPixelOf(p.world, &p.h, &p.v);
     gPreviewPointCache.push_back(p);
   }
-  if (gPreviewSegmentProc && object->segments && object->lastSegment >= 0) {
+  if (segments) {
     if (gPreviewEdgeColour >= 0) PmForeColor(gPreviewEdgeColour);
     // A shared edge is drawn from one of its two faces only.
-    std::vector<std::uint8_t> drawn(static_cast<std::size_t>(object->lastSegment + 1), 0);
     for (std::int32_t s = 0; s <= object->lastSegment; ++s) {
       const SegmentRecord& seg = object->segments[s];
       if (seg.startPoint < 0 || seg.next < 0 || seg.next > object->lastSegment) continue;
@@ -156,6 +173,7 @@ void DrawPreviewObject(GrafPtr, ObjectRecord* object) {
     }
   }
   gPreviewPointBase += count;
+  return 0;
 }
 
 void DrawPreviewInstanceBox(GrafPtr, std::int16_t window, const SymbolInstanceRecord* instance) {
@@ -173,9 +191,9 @@ std::int16_t DrawInstancePreview(std::int16_t window, ObjectRecord* object, Graf
   WindowRecord& w = gWindowRecords[window];
   const WindowColorTable* table = w.colorTable;
   if (!object->symbol) {
-    DrawPreviewObject(port, object);
+    const std::int16_t drawn = DrawPreviewObject(port, object);
     PmForeColor(kPreviewTextEntry);
-    return 0;
+    return drawn;
   }
   const std::int16_t ownSlot = table ? ObjectColorSlot(table, object, -1) : 1;
   SymbolDefinition* definition = nullptr;
@@ -212,8 +230,8 @@ std::int16_t DrawInstancePreview(std::int16_t window, ObjectRecord* object, Graf
       if (state == 2) slot = kSlotGhosted;
     }
     PmForeColor(slot);
-    DrawPreviewObject(port, item.object);
-    return 0;
+    // A refusal ends the whole drawing: the walk stops at the first error.
+    return DrawPreviewObject(port, item.object);
   };
   const std::int16_t walked = WalkInstanceObjects(window, object, options, visit);
   if (walked < 0) result = -1;

@@ -55,7 +55,8 @@ void FreePreviewGeometry();
 
 // Draws one object of the window's project into the selected pane: 0, or -1.
 std::int16_t DrawInstancePreview(std::int16_t window, ObjectRecord* object, GrafPtr port);
-void DrawPreviewObject(GrafPtr port, ObjectRecord* object);
+// 0, or -1 after the memory alert when the point cache cannot hold the object.
+std::int16_t DrawPreviewObject(GrafPtr port, ObjectRecord* object);
 std::int16_t DrawPreviewSegment(std::int32_t a, std::int32_t b);
 void DrawPreviewInstanceBox(GrafPtr port, std::int16_t window, const SymbolInstanceRecord* instance);
 // flags bit 0 the origin, bit 1 the handle point, bit 7 keeps the current colour.
