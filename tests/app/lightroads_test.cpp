@@ -684,6 +684,14 @@ TEST_F(LightRoads, ALightPickedAloneIsTheOperandOfTheToolsThatTakeLights) {
   // The light comes back unpicked, and the Edit menu's Copy says so.
   EXPECT_EQ(back->flags & kLightSelectedBits, 0u);
   EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 8)) << "Copy with nothing picked";
+  EXPECT_EQ(PromptLine(), "Select Object To Move") << "the tool asks for its operand again";
+  // Picked again and let go with Edit > Deselect: the same.
+  PickLight(light);
+  ASSERT_TRUE(ChooseTool(290));
+  ASSERT_EQ(PromptLine().rfind("Select", 0), std::string::npos) << PromptLine();
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));
+  Pump();
+  EXPECT_EQ(PromptLine(), "Select Object To Move") << "after Deselect";
 }
 
 }  // namespace
