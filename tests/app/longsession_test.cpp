@@ -349,6 +349,7 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
     EXPECT_NEAR(LightAt(W().lights, now)->location[2], before.location[2] + 12, 1e-9);
     Undo();
     EXPECT_NEAR(LightAt(W().lights, now)->location[2], before.location[2], 1e-9);
+    EXPECT_EQ(PromptLine(), "Select Object To Move") << "the sun came back unpicked";
     Redo();
     ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
     Pump();
