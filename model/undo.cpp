@@ -207,6 +207,7 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
   }
   *end = after;
   if (journal == w.journal) {
+    ++gWindowStepsRecorded;
     EnableEditItem(kEditUndo, true);
     EnableEditItem(kEditReplay, true);
   }

@@ -442,6 +442,20 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
     Recorded(EditItem(1).substr(5));
     Check("a line clicked quickly");
   }
+
+  // Ctrl+Z while a rectangle waits for its second corner, then the rectangle left with
+  // Escape: the line undone comes back with Redo.
+  Choose(7, 0);
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[] { CtrlKey('Z'); }, [] { host::headless::PressKey(win32::VK_ESCAPE); }}, [] {
+    TypeLine("-80,-80,0");
+    Pump();
+  });
+  Pump();
+  redo_.push_back(undo_.back());
+  undo_.pop_back();
+  Check("undone while a rectangle waited");
+  Redo();
 }
 
 }  // namespace
