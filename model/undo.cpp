@@ -83,6 +83,33 @@ std::int16_t WritePayload(std::int16_t window, const UndoStepHeader& h, const st
   }
 }
 
+// The name the oldest of the `count` steps ending at `newest` goes back to: a compound that
+// closes them goes back to it too, whatever the tool named between them. A nested compound
+// already holds its own. False when the journal cannot be read that far.
+bool OldestCoveredPreviousName(std::FILE* stream, std::int32_t newest, std::int32_t count, int depth,
+                               std::uint8_t* name, std::int32_t* before) {
+  constexpr int kDeepest = 256;
+  if (depth > kDeepest || count < 0) return false;
+  std::int32_t at = newest;
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (at < 0 || Seek(stream, at)) return false;
+    std::uint8_t bytes[kUndoStepHeaderSize];
+    if (TransferItems(ReadStream, stream, bytes, 1, sizeof bytes)) return false;
+    UndoStepHeader h{};
+    DecodeUndoStepHeader(bytes, &h);
+    if (h.backLink < -1 || h.backLink >= at) return false;
+    *name = h.previousUndoName;
+    if (h.type != kStepCompound) {
+      at = h.backLink;
+    } else {
+      std::uint8_t inner = 0;
+      if (!OldestCoveredPreviousName(stream, h.backLink, h.argument, depth + 1, &inner, &at)) return false;
+    }
+  }
+  *before = at;
+  return true;
+}
+
 std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t argument, FileStreamRecord* journal,
                         std::int32_t* end, std::int32_t* newest, const std::int32_t* list, std::int32_t count,
                         bool memoryThrows) {
@@ -103,6 +130,11 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
   }
   UndoStepHeader h{type, names[kUndoName], names[kPreviousUndoName], names[kRedoName], names[kPreviousRedoName], 0,
                    argument, 0, *newest};
+  if (type == kStepCompound && journal == w.journal) {
+    std::uint8_t name = 0;
+    std::int32_t before = -1;
+    if (OldestCoveredPreviousName(journal->stream, *newest, argument, 0, &name, &before)) h.previousUndoName = name;
+  }
   std::vector<std::int32_t> objects;
   switch (type) {
     case kStepPickedRemoved:
@@ -175,6 +207,7 @@ std::int16_t RecordInto(std::int16_t window, std::uint8_t type, std::int32_t arg
   }
   *end = after;
   if (journal == w.journal) {
+    ++gWindowStepsRecorded;
     EnableEditItem(kEditUndo, true);
     EnableEditItem(kEditReplay, true);
   }

@@ -71,6 +71,7 @@ extern std::int32_t gRedoWritePosition;  // where the next redo step goes; 0 emp
 extern std::int32_t gRedoLastStep;       // header position of the newest redo step; -1 empty
 extern std::int16_t gUndoFileCounter;
 extern std::int32_t gUndoStepCount;  // steps of the running operation
+extern std::uint32_t gWindowStepsRecorded;  // steps written into a window's own journal, ever
 extern std::int32_t gReplayRunning;
 
 // Between the steps of a replay the shell handles the waiting update and

@@ -22,6 +22,7 @@ std::int16_t gScratchFolder = -1;
 FileStreamRecord gRedoJournalFile{};
 std::int32_t gRedoWritePosition = 0;
 std::int32_t gRedoLastStep = -1;
+std::uint32_t gWindowStepsRecorded = 0;
 std::int16_t gUndoFileCounter = 0;
 std::int32_t gUndoStepCount = 0;
 std::int32_t gReplayRunning = 0;

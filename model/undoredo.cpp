@@ -9,6 +9,7 @@
 #include "base/blocks.h"
 #include "base/busy.h"
 #include "base/listpalettes.h"
+#include "base/menuupdates.h"
 #include "base/windowservices.h"
 #include "model/grouptools.h"
 #include "model/layers.h"
@@ -156,6 +157,7 @@ std::int16_t RestoreLights(std::int16_t window, NamedList* scratch, std::int32_t
   if (auto f = gModelViewNotices->invalidateLightsInViews) f(window);
   std::int16_t err = PlaceLights(window, scratch, sun);
   RefreshLights(window);
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();  // the lights come back unpicked
   return err;
 }
 
@@ -166,6 +168,8 @@ std::int16_t PutLight(std::int16_t window, std::int16_t light, const std::vector
   DeselectLight(window, light);
   if (auto f = gModelViewNotices->invalidateLightInViews) f(window, NamedItemAt(lights, light), light);
   RefreshListPalette(kLightsListPalette);
+  // The light comes back unpicked: a pick step undone before it saw it still picked.
+  if (auto fn = gMenuUpdates->updateSelectionMenuItems) fn();
   return 0;
 }
 

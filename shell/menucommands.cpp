@@ -515,6 +515,7 @@ void DoEditMenu(std::int16_t item) {
       if (w->kind == kModelWindowKind) {
         ClearPickList(window, gWindowRecords[window].pickList, 1);
         DeselectAllLights(window, 1);
+        if (!gToolInputActive) ShowToolPrompt(1, -2);
       }
       UpdateSelectionMenuItems();
       break;
@@ -564,7 +565,9 @@ void DoEditMenu(std::int16_t item) {
     SetRedoMenuText(window, names[kRedoName]);
     RefreshListPalette(kGroupsListPalette);
     MarkPickedGroupNodes(window);
-    ShowToolPrompt(-2, -2);
+    // A tool waiting for its operands asks again from its first step: the step may have
+    // taken or given back what was picked.
+    ShowToolPrompt(gToolInputActive ? -2 : 1, -2);
     SpinBusyCursor(2);
   }
   UpdateEditMenuForObjects();

@@ -485,15 +485,21 @@ void DispatchToolClick(Point where) {
   const std::int32_t endBefore = end ? *end : 0;
   const ToolRun outer = gToolRunning;
   gToolRunning = ToolRun{true, window, MarkStep(window).journal.newest};
+  const std::int32_t redoBefore = gRedoLastStep, redoWriteBefore = gRedoWritePosition;
+  const std::uint32_t recordedBefore = gWindowStepsRecorded;
   RunStepWithinMemory(window, gActiveToolId, [&] { RunTool(window, where); });
   gToolRunning = outer;
   // Handlers may grow the window records: the record is read again.
   WindowRecord& w = gWindowRecords[window];
+  // What the user undid while the tool waited stays to be redone when the tool ends
+  // without a step of its own: emptying it would lose that work for good.
+  const bool undoneMeanwhile = gRedoLastStep != redoBefore || gRedoWritePosition != redoWriteBefore;
+  const bool redoGoes = gWindowStepsRecorded != recordedBefore || !undoneMeanwhile;
   if (w.journalEnd && *w.journalEnd != endBefore && w.undoNames) {
     SetUndoMenuText(window, w.undoNames[kUndoName]);
-    w.undoNames[kRedoName] = 0;
+    if (redoGoes) w.undoNames[kRedoName] = 0;
   }
-  ClearRedoJournal();
+  if (redoGoes) ClearRedoJournal();
   gTextToolRunning = 0;
   if (gActiveToolId == 237)
     gShapePointCount = gPolygonSegments;

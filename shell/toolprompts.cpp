@@ -4,6 +4,7 @@
 
 #include "base/stripicons.h"
 #include "base/windowservices.h"
+#include "display/lights.h"
 #include "model/picklist.h"
 #include "model/activetool.h"
 #include "model/picks.h"
@@ -48,6 +49,13 @@ std::int16_t PickLast() {
 
 bool Picked() { return PickLast() >= 0; }
 
+// The tools whose handlers act on the selected lights as on picked entities: a light
+// picked alone is their operand too.
+bool PickedOrLight() {
+  return Picked() || (gCurrentWindowKind == kModelWindowKind && gWindowRecords && gCurrentWindow >= 0 &&
+                      AnyLightSelected(gCurrentWindow));
+}
+
 std::int16_t ObjectEntries() {
   const PickList* list = Picks();
   std::int16_t n = 0;
@@ -63,6 +71,11 @@ bool Modeling() { return gCurrentWindowKind == kModelWindowKind; }
 // skip->n when something is picked.
 Cell SkipIfPicked(Cell c, std::int32_t n) {
   if (Picked()) c.skipTo = n;
+  return c;
+}
+
+Cell SkipIfPickedOrLight(Cell c, std::int32_t n) {
+  if (PickedOrLight()) c.skipTo = n;
   return c;
 }
 
@@ -94,27 +107,31 @@ Cell PickThenClick(std::int32_t step, std::int16_t first, std::int16_t then) {
   return Column(step, SkipIfPicked(C(first), 2), C(then), C(then), C(then));
 }
 
+Cell PickOrLightThenClick(std::int32_t step, std::int16_t first, std::int16_t then) {
+  return Column(step, SkipIfPickedOrLight(C(first), 2), C(then), C(then), C(then));
+}
+
 Cell Trsform(std::int32_t step) {
   switch (gActiveToolId) {
     case 290:
-      return Column(step, SkipIfPicked(C(124), 2), Absolute() ? C(125, 1) : C(126, 1),
+      return Column(step, SkipIfPickedOrLight(C(124), 2), Absolute() ? C(125, 1) : C(126, 1),
                     Absolute() ? C(127, 1) : C(126, 1), C(128));
     case 291:
-      return Column(step, SkipIfPicked(C(129), 2), C(130, 1), C(131, 2), C(128));
+      return Column(step, SkipIfPickedOrLight(C(129), 2), C(130, 1), C(131, 2), C(128));
     case 292:
-      return Column(step, SkipIfPicked(C(132), 2), C(133, 1), Modeling() ? C(134, 9) : C(135, 8), C(128));
+      return Column(step, SkipIfPickedOrLight(C(132), 2), C(133, 1), Modeling() ? C(134, 9) : C(135, 8), C(128));
     case 293:
-      return Column(step, SkipIfPicked(C(136), 2), C(137, 1), C(138, 3), C(128));
+      return Column(step, SkipIfPickedOrLight(C(136), 2), C(137, 1), C(138, 3), C(128));
     case 294:
-      if (gReflectionMode == 0) return Column(step, SkipIfPicked(C(143), 2), C(144, 1), C(145, 1), C(128));
+      if (gReflectionMode == 0) return Column(step, SkipIfPickedOrLight(C(143), 2), C(144, 1), C(145, 1), C(128));
       {
         const std::int16_t second = static_cast<std::int16_t>(gReflectionMode <= 3 ? 139 + gReflectionMode : 140);
         return Column(step, SkipIfPicked(C(139), 2), C(second), C(second), C(second));
       }
     case 295:
-      return Column(step, SkipIfPicked(C(146), 2), C(147, 1), C(128), C(128));
+      return Column(step, SkipIfPickedOrLight(C(146), 2), C(147, 1), C(128), C(128));
     default:  // 296-298
-      return Column(step, SkipIfPicked(C(148), 2), C(149, 1), C(128), C(128));
+      return Column(step, SkipIfPickedOrLight(C(148), 2), C(149, 1), C(128), C(128));
   }
 }
 
@@ -253,7 +270,7 @@ Cell ModelingTool(std::int32_t step) {
     case 323: return PickThenClick(step, 211, 212);
     case 325: return PickThenClick(step, 213, 214);
     case 328: return PickThenClick(step, 284, 285);
-    case 330: return PickThenClick(step, 217, 218);
+    case 330: return PickOrLightThenClick(step, 217, 218);
     case 347: return gRoundingTypeOption == 0 ? PickThenClick(step, 122, 123) : PickThenClick(step, 120, 121);
     case 350: {
       const std::int16_t mode = gObjectDirectionsMode <= 3 ? gObjectDirectionsMode : 0;
@@ -269,7 +286,7 @@ Cell ModelingTool(std::int32_t step) {
     case 327: return C(233);
     case 345:
       switch (gQueryMode) {
-        case 0: return PickThenClick(step, 215, 216);
+        case 0: return PickOrLightThenClick(step, 215, 216);
         case 1: return Column(step, SkipIfPicked(C(286), 3), C(287), C(287), C(287));
         case 2: return Column(step, C(288, 1), C(289, 4), C(289, 4), C(289, 4));
         case 3: return Column(step, SkipIfPicked(C(290), 2), SkipIfMany(C(291), 3), C(292), C(292));

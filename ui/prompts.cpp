@@ -10,6 +10,7 @@
 #include "base/eventstate.h"
 #include "base/units.h"
 #include "base/windowservices.h"
+#include "display/lights.h"
 #include "model/activetool.h"
 #include "model/lines2d.h"
 #include "model/picklist.h"
@@ -155,6 +156,8 @@ std::string Placeholder(char letter) {
     case 'e': {
       const WindowRecord* w = PromptWindowRecord();
       const PickList* list = w ? w->pickList : nullptr;
+      // Lights picked alone are what a transformation or a deletion acts on.
+      if (list && list->last < 0 && AnyLightSelected(gCurrentWindow)) return IndText(kWords, 43);
       if (!list || list->last < 0) return {};
       const std::int16_t kind = OperandKind(list->entries[0].kind);
       bool mixed = false;

@@ -617,6 +617,9 @@ void ScrollViewContents(std::int16_t slot, std::int16_t dx, std::int16_t dy) {
     RgnHandle uncovered = NewRgn();
     ScrollRect(&d, dx, dy, uncovered);
     if (uncovered) {
+      // Blank until its update: an alert that asks about the picture holds the update back,
+      // and the moved picture's old pixels there would show a second picture.
+      EraseRgn(uncovered);
       InvalRgn(uncovered);
       DisposeDrawingObject(uncovered);
     }
@@ -632,6 +635,9 @@ void ScrollViewContents(std::int16_t slot, std::int16_t dx, std::int16_t dy) {
   } else {
     InvalidateDrawing(slot);
   }
+  // The kept picture is of the view before the scroll: while the check may ask, it is not
+  // put back into what the scroll uncovered.
+  w.recomputeDisplay = 1;
   w.recomputeDisplay = CheckPictureAfterViewChange(slot) ? 0 : 1;
   if (w.sceneChanged == 0) w.sceneChanged = 2;
   ClearCurrentNamedView(slot);

@@ -673,5 +673,49 @@ TEST_F(LightRoads, ARenderAfterLightParametersLightsWithItsOwnLights) {
   EXPECT_EQ(CountNamedItems(W().lights), 4);
 }
 
+// A light picked alone is what the editing tools that take lights act on: each asks for
+// its next input rather than for an object, a typed Move moves the light, and Undo puts
+// it back.
+TEST_F(LightRoads, ALightPickedAloneIsTheOperandOfTheToolsThatTakeLights) {
+  const std::int16_t light = W().lights->firstItem;
+  PickLight(light);
+  ASSERT_EQ(W().pickList->last, -1) << "only the light";
+  struct Tool {
+    std::int16_t id;
+    const char* name;
+  };
+  for (const Tool t : {Tool{290, "Move"}, Tool{291, "Rotate"}, Tool{292, "Scale"}, Tool{293, "Uniform Scale"},
+                       Tool{330, "Delete"}, Tool{345, "Query"}}) {
+    ASSERT_TRUE(ChooseTool(t.id)) << t.name;
+    EXPECT_EQ(PromptLine().rfind("Select", 0), std::string::npos) << t.name << ": " << PromptLine();
+    EXPECT_NE(LightAt(W().lights, light)->flags & kLightSelectedBits, 0u) << t.name << ": still picked";
+  }
+  const LightRecord before = *LightAt(W().lights, light);
+  ASSERT_TRUE(ChooseTool(290));  // Move, from one typed point to another
+  TypeInput({"0,0,0", "-24,6,0"});
+  const LightRecord* moved = LightAt(W().lights, light);
+  EXPECT_NEAR(moved->location[0], before.location[0] - 24, 1e-9) << Transcript();
+  EXPECT_NEAR(moved->location[1], before.location[1] + 6, 1e-9);
+  EXPECT_NEAR(moved->location[2], before.location[2], 1e-9);
+  EXPECT_NE(Transcript().find("Move Elements To (x,y,z) : -2'-0\", 6\", 0'-0\""), std::string::npos) << Transcript();
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+  CtrlKey('Z');
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Extruded Object", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_EQ(EditItem(2).rfind("Redo Move", 0), 0u) << EditItem(2);
+  const LightRecord* back = LightAt(W().lights, light);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(back->location[k], before.location[k], 1e-9) << "undone, " << k;
+  // The light comes back unpicked, and the Edit menu's Copy says so.
+  EXPECT_EQ(back->flags & kLightSelectedBits, 0u);
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 8)) << "Copy with nothing picked";
+  EXPECT_EQ(PromptLine(), "Select Object To Move") << "the tool asks for its operand again";
+  // Picked again and let go with Edit > Deselect: the same.
+  PickLight(light);
+  ASSERT_TRUE(ChooseTool(290));
+  ASSERT_EQ(PromptLine().rfind("Select", 0), std::string::npos) << PromptLine();
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));
+  Pump();
+  EXPECT_EQ(PromptLine(), "Select Object To Move") << "after Deselect";
+}
+
 }  // namespace
 }  // namespace apptest

@@ -335,6 +335,24 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
     ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
     Pump();
     Check("deselected");
+    // The sun picked alone is the Move tool's operand: it asks where from, the typed
+    // points move the sun, and Undo puts it back.
+    const std::int16_t now = W().lightSettings->sunLight;
+    PickLight(now);
+    const LightRecord before = *LightAt(W().lights, now);
+    Choose(16, 0);  // Move
+    EXPECT_EQ(PromptLine().rfind("Select", 0), std::string::npos) << PromptLine();
+    ASSERT_EQ(gPromptCoordinateFormat & 1, 1) << "absolute: a point to move from and one to move to";
+    TypeInput({"0,0,0", "0,0,12"});
+    Recorded("Move");
+    Check("the sun moved");
+    EXPECT_NEAR(LightAt(W().lights, now)->location[2], before.location[2] + 12, 1e-9);
+    Undo();
+    EXPECT_NEAR(LightAt(W().lights, now)->location[2], before.location[2], 1e-9);
+    EXPECT_EQ(PromptLine(), "Select Object To Move") << "the sun came back unpicked";
+    Redo();
+    ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+    Pump();
   }
 
   // A box more, then the project saved, closed and opened again.
@@ -424,6 +442,20 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
     Recorded(EditItem(1).substr(5));
     Check("a line clicked quickly");
   }
+
+  // Ctrl+Z while a rectangle waits for its second corner, then the rectangle left with
+  // Escape: the line undone comes back with Redo.
+  Choose(7, 0);
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[] { CtrlKey('Z'); }, [] { host::headless::PressKey(win32::VK_ESCAPE); }}, [] {
+    TypeLine("-80,-80,0");
+    Pump();
+  });
+  Pump();
+  redo_.push_back(undo_.back());
+  undo_.pop_back();
+  Check("undone while a rectangle waited");
+  Redo();
 }
 
 }  // namespace

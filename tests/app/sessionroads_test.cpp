@@ -518,6 +518,54 @@ TEST_F(SessionRoads, RegenerateAfterAScrollRendersTheWholeWindow) {
   EXPECT_LT(differing, fresh.size() / 1000) << "pixels other than a fresh render shows";
 }
 
+// While the alert after a scroll asks, the window shows one picture: the rows the scroll
+// uncovered are blank, not the pixels the moved picture left there.
+TEST_F(SessionRoads, BehindTheAlertAfterAScrollTheUncoveredRowsAreBlank) {
+  constexpr std::int32_t kRegenerateAlert = 141;
+  constexpr int kWireFrame = 2;
+  ChooseFromPopout(6, 1);  // Extruded objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"-150',-150',0", "150',150',0", "10'"});  // larger than the window at 1/4" = 1'
+  ASSERT_TRUE(QueueMenuChoice("Display", {1}));
+  Pump();
+  CtrlKey('L');  // Shaded Render
+  const Rect& d = W().drawingRect;
+  // The colours of one row of the drawing area, less what palettes or the alert cover.
+  auto row = [this, &d](std::int32_t v, const win32::RECT* alert) {
+    std::vector<std::uint32_t> out;
+    const std::vector<win32::RECT> covers = ShownPaletteRects();
+    for (std::int32_t h = d.left; h < d.right; ++h) {
+      const win32::POINT p = ScreenPoint(W().window, Point{h, v});
+      bool covered = alert && p.x >= alert->left && p.x < alert->right && p.y >= alert->top && p.y < alert->bottom;
+      for (const win32::RECT& r : covers) covered = covered || (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom);
+      if (!covered) out.push_back(host::headless::Pixel(p.x, p.y) & 0xFFFFFF);
+    }
+    return out;
+  };
+  auto blank = [](const std::vector<std::uint32_t>& pixels) {
+    return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t c) { return c == 0xFFFFFF; });
+  };
+  ASSERT_FALSE(blank(row(d.top, nullptr))) << "the box fills the window";
+  std::vector<std::uint32_t> top, bottom;
+  const win32::POINT up = ScrollArrowPoint(true, false);
+  SetAlertScript(false);
+  RunDialogs(
+      [&] {
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(up.x, up.y);
+      },
+      {{kRegenerateAlert, kWireFrame, [&](win32::HWND alert) {
+          win32::RECT r{};
+          win32::GetWindowRect(alert, &r);
+          top = row(d.top, &r);
+          bottom = row(d.bottom - 1, &r);
+        }}});
+  SetAlertScript(true);
+  Pump();
+  EXPECT_TRUE(blank(top)) << "the uncovered top row behind the alert";
+  EXPECT_FALSE(blank(bottom)) << "the moved picture below it";
+}
+
 // Edit > Clear All Ghosted, then Undo: the ghosted boxes of a union come back as ghosts,
 // drawn as the window draws them afresh (beneath the union, in the ghost colour), and
 // with Hide Ghosted on not drawn at all.

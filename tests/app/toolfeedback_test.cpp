@@ -262,6 +262,10 @@ TEST_F(ToolFeedback, APickedObjectMovesByATypedDistanceWithoutAClick) {
   EXPECT_NEAR(lowX, -24, 1e-9) << Transcript();
   EXPECT_NEAR(lowY, 6, 1e-9) << Transcript();
   EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Move", 0), 0u) << EditItem(kEditUndo);
+  // The move and the pick it kept are one step: undone, the menu names the step before.
+  CtrlKey('Z');
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Extruded Object", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_EQ(EditItem(kEditRedo).rfind("Redo Move", 0), 0u) << EditItem(kEditRedo);
 }
 
 // A Uniform Scale by a typed factor of 0 (taken as 1) is applied as any other, with its

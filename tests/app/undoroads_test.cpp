@@ -240,6 +240,37 @@ TEST_F(UndoRoads, UndoAtAHeightPromptLeavesTheShapeAndTheStepsBefore) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// Ctrl+Z while a rectangle waits for its second corner takes back the shape before it;
+// the rectangle then left with Escape leaves that shape to be redone.
+TEST_F(UndoRoads, AShapeUndoneWhileAToolWaitsCanBeRedoneAfterTheToolIsLeft) {
+  ChooseFromPopout(6, 0);  // Surface objects
+  ChooseFromPopout(7, 0);  // the rectangle
+  TypeInput({"0,0,0", "20,20,0"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  MoveIntoWindow();
+  RunStepsWhileToolWaits({[] { CtrlKey('Z'); }, [] { host::headless::PressKey(win32::VK_ESCAPE); }},
+                         [] {
+                           TypeLine("36,0,0");
+                           Pump();
+                         });
+  Pump();
+  EXPECT_EQ(LiveObjects().size(), 0u) << "undone";
+  EXPECT_EQ(RedoText(), "Redo Surface Object");
+  CtrlKey('B');
+  EXPECT_EQ(LiveObjects().size(), 1u) << "redone";
+  EXPECT_EQ(UndoText(), "Undo Surface Object");
+  EXPECT_TRUE(Errors().empty());
+  // A shape finished after such an Undo is a new step: nothing is left to redo.
+  CtrlKey('Z');
+  RunStepsWhileToolWaits({[] { TypeLine("44,8,0"); }}, [] {
+    TypeLine("36,0,0");
+    Pump();
+  });
+  Pump();
+  EXPECT_EQ(LiveObjects().size(), 1u) << "the new rectangle";
+  EXPECT_EQ(RedoText(), "Redo");
+}
+
 // A redo step damaged in the redo file: Redo tells so and starts the redo journal again
 // (the steps below it were recorded on top of it and cannot be redone without it), and
 // leaves the model, the undo journal and the Edit menu as they were.
