@@ -456,20 +456,22 @@ TEST(HookSlots, EverySlotTheSourcesDefineIsKnown) {
 // calls, or an operation sets them for its own run; each says why.
 struct Loose {
   const char* name;
+  bool declaredExtern;  // a global other files reach by name, not through a setter
   const char* why;
 };
 constexpr Loose kLooseHooks[] = {
-    {"DrawingHooks", "the toolbox's own dispatch of the drawing calls to the port's routines"},
-    {"gAlertCallback", "the toolbox's own callback (its setter and getter), as the managers it stands in for take"},
-    {"gUpdateCallback", "the toolbox's own callback (its setter and getter)"},
-    {"gQuitCallback", "the toolbox's own callback (its setter and getter)"},
-    {"gBeforeDialog", "the toolbox's own callback (its setter and getter)"},
-    {"gAfterDialog", "the toolbox's own callback (its setter and getter)"},
-    {"gMinimisedIconCallback", "the toolbox's own callback (its setter and getter)"},
-    {"gEventHandler", "the program's handler from start-up, the cone of vision's filter while its window is open: "
-                      "a setter and getter with a scoped form"},
-    {"gEnvLookup", "the environment of the render being made, set and read within the render road"},
-    {"gEnvEvaluate", "the environment of the render being made, set and read within the render road"},
+    {"DrawingHooks", true, "the toolbox's own dispatch of the drawing calls to the port's routines"},
+    {"gAlertCallback", false, "the toolbox's own callback (its setter and getter), as the managers it stands in for take"},
+    {"gUpdateCallback", false, "the toolbox's own callback (its setter and getter)"},
+    {"gQuitCallback", false, "the toolbox's own callback (its setter and getter)"},
+    {"gBeforeDialog", false, "the dialog runner's call before each dialog (a setter and getter): set late in start-up, "
+                             "once the windows whose updates it holds back exist"},
+    {"gAfterDialog", false, "the dialog runner's call after each dialog (a setter and getter): set with the one before"},
+    {"gMinimisedIconCallback", false, "the toolbox's own callback (its setter and getter)"},
+    {"gEventHandler", false, "the program's handler from start-up, the cone of vision's filter while its window is "
+                             "open: a setter and getter with a scoped form"},
+    {"gEnvLookup", true, "the environment of the render being made, set and read within the render road"},
+    {"gEnvEvaluate", true, "the environment of the render being made, set and read within the render road"},
 };
 
 const Loose* LooseHook(std::string_view name) {
@@ -480,21 +482,27 @@ const Loose* LooseHook(std::string_view name) {
 
 TEST(HookSlots, NoStartUpHookLiesOutsideAnInterface) {
   const Walk walk = FindSlots();
+  std::set<std::string, std::less<>> externs;
   for (const Found& f : walk.externs) {
-    EXPECT_TRUE(LooseHook(f.name)) << f.path << " declares the hook " << f.name
-                                   << " extern: gather it into an upward interface (toolbox/upward.h), or give it "
-                                      "a setter and getter when an operation sets it for its run";
+    externs.insert(f.name);
+    const Loose* l = LooseHook(f.name);
+    EXPECT_TRUE(l && l->declaredExtern)
+        << f.path << " declares the hook " << f.name
+        << " extern: gather it into an upward interface (toolbox/upward.h), or give it "
+           "a setter and getter when an operation sets it for its run";
   }
   for (const Slot& s : Slots()) {
     if (s.how == How::startUp && !s.interface) {
       EXPECT_TRUE(LooseHook(s.name)) << s.name << " is a start-up hook outside an upward interface";
     }
   }
-  // The list holds no more than it must.
+  // The list holds no more than it must, and the walk sees the externs it lets stand.
   std::set<std::string, std::less<>> known;
   for (const Slot& s : Slots()) known.emplace(s.name);
   for (const Loose& l : kLooseHooks) {
     EXPECT_TRUE(known.count(l.name)) << l.name << " is not a hook slot any more";
+    EXPECT_EQ(externs.count(l.name), l.declaredExtern ? 1u : 0u)
+        << l.name << (l.declaredExtern ? " is no longer found declared extern" : " is declared extern again");
     EXPECT_GT(std::strlen(l.why), 0u) << l.name;
   }
 }

@@ -150,6 +150,19 @@ inline void MateSegments(ObjectRecord& o) {
   }
 }
 
+// The six faces of a box over points numbered x + 2y + 4z (0 or 1 each), mated; each
+// outline runs clockwise seen from outside, so its normal points out. Without its top
+// (z = 1) the box is open and its rim edges are free.
+inline void AddBoxFaces(ObjectRecord& o, bool top = true) {
+  AddFace(o, {0, 1, 3, 2});  // z = 0, normal -z
+  if (top) AddFace(o, {4, 6, 7, 5});  // z = 1, normal +z
+  AddFace(o, {0, 4, 5, 1});  // y = 0, normal -y
+  AddFace(o, {2, 3, 7, 6});  // y = 1, normal +y
+  AddFace(o, {0, 2, 6, 4});  // x = 0, normal -x
+  AddFace(o, {1, 5, 7, 3});  // x = 1, normal +x
+  MateSegments(o);
+}
+
 // A solid from its points and faces: each face an outer ring and its holes, given with
 // the face's outward normal. Outer rings run clockwise seen from outside, holes the
 // other way; the segments are mated.

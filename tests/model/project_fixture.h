@@ -68,13 +68,7 @@ class ProjectTest : public ::testing::Test {
     ObjectRecord& o = object(index, slot);
     for (int i = 0; i < 8; ++i) o.points[i] = {double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)};
     o.lastPoint = 7;
-    AddFace(o, {0, 1, 3, 2});  // z = 0, normal -z
-    AddFace(o, {4, 6, 7, 5});  // z = 1, normal +z
-    AddFace(o, {0, 4, 5, 1});  // y = 0, normal -y
-    AddFace(o, {2, 3, 7, 6});  // y = 1, normal +y
-    AddFace(o, {0, 2, 6, 4});  // x = 0, normal -x
-    AddFace(o, {1, 5, 7, 3});  // x = 1, normal +x
-    MateSegments(o);
+    fixturehelp::AddBoxFaces(o);
     return index;
   }
 };

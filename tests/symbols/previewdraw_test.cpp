@@ -235,13 +235,7 @@ TEST_F(PreviewDraw, AnObjectThatCannotBePlacedEndsTheDrawingWithOneAlert) {
     ObjectRecord& o = object(i, kScratchProjectSlot);
     for (std::int32_t k = 0; k < kPoints; ++k) o.points[k] = {x + (k & 1), double((k >> 1) & 1), double((k >> 2) & 1)};
     o.lastPoint = kPoints - 1;
-    AddFace(o, {0, 1, 3, 2});
-    AddFace(o, {4, 6, 7, 5});
-    AddFace(o, {0, 4, 5, 1});
-    AddFace(o, {2, 3, 7, 6});
-    AddFace(o, {0, 2, 6, 4});
-    AddFace(o, {1, 5, 7, 3});
-    MateSegments(o);
+    fixturehelp::AddBoxFaces(o);
   };
   bigCube(0);
   BuildUnitCube(kScratchProjectSlot);

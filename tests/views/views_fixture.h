@@ -151,13 +151,7 @@ class ViewsTest : public ::testing::Test {
     for (int i = 0; i < 8; ++i)
       o.points[i] = {at.x + size.x * (i & 1), at.y + size.y * ((i >> 1) & 1), at.z + size.z * ((i >> 2) & 1)};
     o.lastPoint = 7;
-    AddFace(o, {0, 1, 3, 2});
-    if (top) AddFace(o, {4, 6, 7, 5});
-    AddFace(o, {0, 4, 5, 1});
-    AddFace(o, {2, 3, 7, 6});
-    AddFace(o, {0, 2, 6, 4});
-    AddFace(o, {1, 5, 7, 3});
-    MateSegments(o);
+    fixturehelp::AddBoxFaces(o, top);
     SetColor(o, color);
     return index;
   }
