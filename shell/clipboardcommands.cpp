@@ -203,6 +203,11 @@ void CutSelection(std::int16_t slot) {
   gClipboardSymbolDetail = 1;
   const std::int32_t endBefore = JournalEnd(slot);
   if (IsModel(slot)) {
+    // A cut that takes nothing (the sun alone, which stays) leaves no name waiting for
+    // the next step.
+    std::uint8_t* names = gWindowRecords[slot].undoNames;
+    std::uint8_t kept[kUndoNameByteCount] = {};
+    if (names) std::memcpy(kept, names, sizeof kept);
     SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameCut));
     const bool objects = PickHasObjects(gWindowRecords[slot].pickList);
     // Cut is Copy then Delete: the selected lights go to the ClipBoard and leave the
@@ -223,6 +228,7 @@ void CutSelection(std::int16_t slot) {
       }
     }
     ClearPickList(slot, gWindowRecords[slot].pickList, 1);
+    if (names && JournalEnd(slot) == endBefore) std::memcpy(names, kept, sizeof kept);
     AfterSteps(slot, steps, endBefore);
     RefreshListPalette(kGroupsListPalette);
   }

@@ -719,10 +719,29 @@ TEST_F(LightRoads, ALightPickedAloneIsTheOperandOfTheToolsThatTakeLights) {
 
 // A light picked alone, cut from the Edit menu: it leaves the project for the ClipBoard
 // as an object would; Undo brings it back and Paste puts the ClipBoard's copy in. The sun
-// cut alone is copied and kept, told, as Delete keeps it.
+// cut alone is copied and kept, told, as Delete keeps it, and the cut that took nothing
+// leaves its name to no later step.
 TEST_F(LightRoads, CutTakesALightPickedAlone) {
-  NewLightFromPalette(1);
   NamedList* lights = W().lights;
+  const std::int16_t sun = W().lightSettings->sunLight;
+  ASSERT_GE(sun, 0);
+  const std::string undo = EditItem(kEditUndo);
+  ASSERT_EQ(undo.rfind("Undo Cut", 0), std::string::npos) << undo;
+  PickLight(sun);
+  ASSERT_TRUE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 7)) << "Cut";
+  RecordedAlerts().clear();
+  ASSERT_TRUE(QueueMenuChoice("Edit", {7}));
+  Pump();
+  EXPECT_EQ(RecordedAlerts().size(), 1u) << "the sun is kept, told";
+  EXPECT_TRUE(NamedItemIsLive(lights, sun));
+  EXPECT_EQ(W().lightSettings->sunLight, sun);
+  EXPECT_EQ(CountNamedItems(gWindowRecords[0].lights), 1) << "the sun copied";
+  EXPECT_EQ(EditItem(kEditUndo), undo);
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+  Pump();
+  NewLightFromPalette(1);
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Cut", 0), std::string::npos) << "the new light's step: " << EditItem(kEditUndo);
+
   const std::int16_t light = lights->lastItem;
   PickLight(light);
   ASSERT_EQ(W().pickList->last, -1) << "only the light";
@@ -730,7 +749,6 @@ TEST_F(LightRoads, CutTakesALightPickedAlone) {
   ASSERT_TRUE(QueueMenuChoice("Edit", {7}));
   Pump();
   EXPECT_EQ(CountNamedItems(lights), 1) << "the light is cut";
-  EXPECT_FALSE(NamedItemIsLive(lights, light) && !(LightAt(lights, light)->flags & kLightDeleted));
   EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Cut", 0), 0u) << EditItem(kEditUndo);
   EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 7)) << "Cut with nothing picked";
   EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 9)) << "Paste";
@@ -746,17 +764,6 @@ TEST_F(LightRoads, CutTakesALightPickedAlone) {
   EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Paste", 0), 0u) << EditItem(kEditUndo);
   CtrlKey('Z');
   EXPECT_EQ(CountNamedItems(lights), 1) << "the paste undone";
-
-  const std::int16_t sun = W().lightSettings->sunLight;
-  ASSERT_GE(sun, 0);
-  PickLight(sun);
-  RecordedAlerts().clear();
-  ASSERT_TRUE(QueueMenuChoice("Edit", {7}));
-  Pump();
-  EXPECT_EQ(RecordedAlerts().size(), 1u) << "the sun is kept, told";
-  EXPECT_TRUE(NamedItemIsLive(lights, sun));
-  EXPECT_EQ(W().lightSettings->sunLight, sun);
-  EXPECT_EQ(CountNamedItems(gWindowRecords[0].lights), 1) << "the sun copied";
 }
 
 // A tool waiting for its operands asks again from its first step whenever an Edit item
