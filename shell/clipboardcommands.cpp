@@ -9,6 +9,7 @@
 #include "base/listpalettes.h"
 #include "base/units.h"
 #include "base/unitsystems.h"
+#include "display/lightpicking.h"
 #include "display/lights.h"
 #include "input/screendrag.h"
 #include "materials/stylecolors.h"
@@ -202,21 +203,33 @@ void CutSelection(std::int16_t slot) {
   gClipboardSymbolDetail = 1;
   const std::int32_t endBefore = JournalEnd(slot);
   if (IsModel(slot)) {
+    // A cut that takes nothing (the sun alone, which stays) leaves no name waiting for
+    // the next step.
+    std::uint8_t* names = gWindowRecords[slot].undoNames;
+    std::uint8_t kept[kUndoNameByteCount] = {};
+    if (names) std::memcpy(kept, names, sizeof kept);
     SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNameCut));
-    if (PickHasObjects(gWindowRecords[slot].pickList)) {
-      if (CopySelectionToClipboard(slot)) {
-        std::vector<std::int32_t> objects = PickedObjectList(slot);
-        RecordUndoStep(slot, kStepPickedRemoved, 0);
-        DeleteObjects(slot, objects, 1);
+    const bool objects = PickHasObjects(gWindowRecords[slot].pickList);
+    // Cut is Copy then Delete: the selected lights go to the ClipBoard and leave the
+    // project as the objects do (the sun stays, told, as Delete keeps it).
+    const bool lights = AnyLightSelected(slot);
+    std::int32_t steps = 0;
+    if ((objects || lights) && CopySelectionToClipboard(slot)) {
+      if (objects) {
+        std::vector<std::int32_t> picked = PickedObjectList(slot);
+        if (RecordUndoStep(slot, kStepPickedRemoved, 0)) ++steps;
+        DeleteObjects(slot, picked, 1);
         gClipboardSource = slot;
+      }
+      if (lights) {
+        gUndoStepCount = 0;
+        DeleteSelectedLights(slot, 1);
+        steps += gUndoStepCount;
       }
     }
     ClearPickList(slot, gWindowRecords[slot].pickList, 1);
-    if (JournalEnd(slot) != endBefore) {
-      const std::uint8_t* names = gWindowRecords[slot].undoNames;
-      if (names) SetUndoMenuText(slot, names[kUndoName]);
-      ClearRedoJournal();
-    }
+    if (names && JournalEnd(slot) == endBefore) std::memcpy(names, kept, sizeof kept);
+    AfterSteps(slot, steps, endBefore);
     RefreshListPalette(kGroupsListPalette);
   }
   UpdatePasteItems();

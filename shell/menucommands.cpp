@@ -570,6 +570,10 @@ void DoEditMenu(std::int16_t item) {
     ShowToolPrompt(gToolInputActive ? -2 : 1, -2);
     SpinBusyCursor(2);
   }
+  // The pick changed under a tool waiting for its operands: it asks again from its first
+  // step, as after Deselect.
+  const bool pickChanged = item == 7 || item == 9 || item == 10 || item == 15 || item == 18;
+  if (pickChanged && w && !gToolInputActive) ShowToolPrompt(1, -2);
   UpdateEditMenuForObjects();
   if (item >= 7 && item <= 10) SpinBusyCursor(2);
 }

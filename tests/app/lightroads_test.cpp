@@ -717,5 +717,80 @@ TEST_F(LightRoads, ALightPickedAloneIsTheOperandOfTheToolsThatTakeLights) {
   EXPECT_EQ(PromptLine(), "Select Object To Move") << "after Deselect";
 }
 
+// A light picked alone, cut from the Edit menu: it leaves the project for the ClipBoard
+// as an object would; Undo brings it back and Paste puts the ClipBoard's copy in. The sun
+// cut alone is copied and kept, told, as Delete keeps it, and the cut that took nothing
+// leaves its name to no later step.
+TEST_F(LightRoads, CutTakesALightPickedAlone) {
+  NamedList* lights = W().lights;
+  const std::int16_t sun = W().lightSettings->sunLight;
+  ASSERT_GE(sun, 0);
+  const std::string undo = EditItem(kEditUndo);
+  ASSERT_EQ(undo.rfind("Undo Cut", 0), std::string::npos) << undo;
+  PickLight(sun);
+  ASSERT_TRUE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 7)) << "Cut";
+  RecordedAlerts().clear();
+  ASSERT_TRUE(QueueMenuChoice("Edit", {7}));
+  Pump();
+  EXPECT_EQ(RecordedAlerts().size(), 1u) << "the sun is kept, told";
+  EXPECT_TRUE(NamedItemIsLive(lights, sun));
+  EXPECT_EQ(W().lightSettings->sunLight, sun);
+  EXPECT_EQ(CountNamedItems(gWindowRecords[0].lights), 1) << "the sun copied";
+  EXPECT_EQ(EditItem(kEditUndo), undo);
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+  Pump();
+  NewLightFromPalette(1);
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Cut", 0), std::string::npos) << "the new light's step: " << EditItem(kEditUndo);
+
+  const std::int16_t light = lights->lastItem;
+  PickLight(light);
+  ASSERT_EQ(W().pickList->last, -1) << "only the light";
+  ASSERT_TRUE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 7)) << "Cut";
+  ASSERT_TRUE(QueueMenuChoice("Edit", {7}));
+  Pump();
+  EXPECT_EQ(CountNamedItems(lights), 1) << "the light is cut";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Cut", 0), 0u) << EditItem(kEditUndo);
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 7)) << "Cut with nothing picked";
+  EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), 9)) << "Paste";
+  EXPECT_EQ(CountNamedItems(gWindowRecords[0].lights), 1) << "the ClipBoard holds the light";
+
+  CtrlKey('Z');
+  EXPECT_EQ(CountNamedItems(lights), 2) << "undone";
+  EXPECT_EQ(EditItem(2).rfind("Redo Cut", 0), 0u) << EditItem(2);
+  CtrlKey('B');
+  EXPECT_EQ(CountNamedItems(lights), 1) << "redone";
+  CtrlKey('V');
+  EXPECT_EQ(CountNamedItems(lights), 2) << "pasted";
+  EXPECT_EQ(EditItem(kEditUndo).rfind("Undo Paste", 0), 0u) << EditItem(kEditUndo);
+  CtrlKey('Z');
+  EXPECT_EQ(CountNamedItems(lights), 1) << "the paste undone";
+}
+
+// A tool waiting for its operands asks again from its first step whenever an Edit item
+// changes the pick: Paste and Select Previous give it operands, Cut takes them away.
+TEST_F(LightRoads, AWaitingToolAsksAgainWhenTheEditMenuChangesThePick) {
+  CtrlKey('A');
+  CtrlKey('C');
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
+  Pump();
+  ASSERT_TRUE(ChooseTool(290));
+  ASSERT_EQ(PromptLine(), "Select Object To Move");
+  CtrlKey('V');
+  ASSERT_GE(W().pickList->last, 0) << "the paste is picked";
+  EXPECT_EQ(PromptLine().rfind("Select", 0), std::string::npos) << "after Paste: " << PromptLine();
+  ASSERT_TRUE(QueueMenuChoice("Edit", {7}));  // Cut
+  Pump();
+  ASSERT_EQ(W().pickList->last, -1);
+  EXPECT_EQ(PromptLine(), "Select Object To Move") << "after Cut";
+  CtrlKey('V');
+  ASSERT_TRUE(QueueMenuChoice("Edit", {19}));
+  Pump();
+  ASSERT_EQ(PromptLine(), "Select Object To Move");
+  ASSERT_TRUE(QueueMenuChoice("Edit", {15}));  // the pasted objects again
+  Pump();
+  ASSERT_GE(W().pickList->last, 0) << "Select Previous picks again";
+  EXPECT_EQ(PromptLine().rfind("Select", 0), std::string::npos) << "after Select Previous: " << PromptLine();
+}
+
 }  // namespace
 }  // namespace apptest
