@@ -297,6 +297,7 @@ void LwDatabaseTerminate();
 // ---- Start-up and shut-down of the geometry modules ----
 void LwInitPolygons();
 void LwInitProceduralPrimitives();
+void LwTermProceduralPrimitives();
 void LwInitCurvedSurfaces();
 void LwTermCurvedSurfaces();
 void LwTermCPrimitives();

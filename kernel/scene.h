@@ -10,7 +10,8 @@
 #include "kernel/shading.h"
 
 // ---- Kernel start-up ----
-void LiInitialise();
+// False when its first memory was refused: nothing is started, and a later call tries again.
+bool LiInitialise();
 void LiTerminate();
 
 // ---- Environment, camera and image ----
@@ -193,6 +194,7 @@ void LwFreeProjectionArray();
 void LwFreeScanArrays();
 void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth);
 void LwInitialiseEnvironmentMaps();
+void LwTerminateEnvironmentMaps();
 void LwInitialiseRayTracer();
 void LwTerminateRayTracer();
 // The nearest polygon along a ray between the distances, skipping the

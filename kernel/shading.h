@@ -188,6 +188,7 @@ int LwPushShadingSample();  // 0 when refused (no memory)
 void LwPopShadingSample();
 void LwClearShadingStack();
 void LwInitialiseShadingStack();
+void LwTerminateShadingStack();
 void LwRestoreOutwardNormals();
 int LwShadingStackDepth();
 
@@ -346,6 +347,7 @@ void LwInitialiseShading();
 void LwTerminateShading();
 void LwTerminateNoise();
 void LwInitialiseImageTextures();
+void LwTerminateImageTextures();
 
 // ---- Interrupt pacing, fast root, perpendicular ----
 extern int gRenderInterrupted;

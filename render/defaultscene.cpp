@@ -46,6 +46,9 @@ void Forget(T*& slot) {
   slot = nullptr;
 }
 
+// A restart's kernel could not start.
+bool gRenderKernelDown = false;
+
 void ClearSlots() {
   for (auto& p : gPreviewObjects) Forget(p);
   for (auto& p : gPreviewCylinderParts) Forget(p);
@@ -245,9 +248,9 @@ void ClearLightShadows(NamedList* lights) {
 
 }  // namespace
 
-void StartRenderKernelModules() {
+bool StartRenderKernelModules() {
   InstallRenderHooks();
-  LiInitialise();
+  if (!LiInitialise()) return false;
   LiCreateStandardSurfaceShaders();
   LiCreateStandardBackgrounds();
   LiCreateStandardForegrounds();
@@ -255,11 +258,15 @@ void StartRenderKernelModules() {
   LiCreateStandardTextureSpaces();
   InitTargaReader();
   ResetTargaRowContext();
+  return true;
 }
 
 std::int16_t BuildDefaultRenderScene(std::int16_t restart) {
   if (restart) {
-    StartRenderKernelModules();
+    // Nothing of the old kernel is left to make a scene with: the restart stops here,
+    // its failure latched, and the next render tries again.
+    gRenderKernelDown = !StartRenderKernelModules();
+    if (gRenderKernelDown) return RenderErrorLatch(kLatchQuery, 0, 0);
     RegisterShadersAgain();
   }
   gExtensionRenameAnswer = 0;
@@ -302,6 +309,8 @@ std::int16_t TearDownRenderKernel() {
   LiTerminate();
   return RenderErrorLatch(kLatchQuery, 0, 0);
 }
+
+std::int16_t EnsureRenderKernel() { return gRenderKernelDown ? BuildDefaultRenderScene(1) : 0; }
 
 std::int16_t RestartRenderKernel() {
   EmptyTextureCache();

@@ -44,5 +44,9 @@ std::int16_t TearDownRenderKernel();
 // Clear Rendering Memory: every window's cache emptied and its shadows marked
 // stale, then the kernel torn down and built again.
 std::int16_t RestartRenderKernel();
-// Starts the kernel and registers the standard components, as start-up does.
-void StartRenderKernelModules();
+// Starts the kernel and registers the standard components, as start-up does; false
+// when the kernel could not start (its failure is latched).
+bool StartRenderKernelModules();
+// A restart whose kernel could not start leaves none: the next render starts it again
+// first. Answers the latched code, 0 when the kernel runs.
+std::int16_t EnsureRenderKernel();

@@ -473,12 +473,14 @@ std::int16_t InitRenderKernel() {
   gRenderKernelReady = 1;
   for (std::int16_t t = 0; t < kShaderTypeCount; ++t)
     gShaderNameData[t] = LoadNames("SHDR", ShaderResourceId(t), ShaderKindCount(t), nullptr);
-  StartRenderKernelModules();
+  const bool started = StartRenderKernelModules();
   ResetRenderSetUpState();
 
   std::int16_t result = 0;
   LiState* state = nullptr;
-  if (!(gRenderScratchText = NewBlock(kScratchTextSize))) {
+  if (!started) {
+    result = RenderErrorLatch(kLatchQuery, 0, 0);
+  } else if (!(gRenderScratchText = NewBlock(kScratchTextSize))) {
     result = LatchNoMemory();
   } else {
     state = LiCreateState();

@@ -1028,6 +1028,11 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
       RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
       break;
     }
+    // The kernel that Clear Rendering Memory could not start again starts now.
+    if (EnsureRenderKernel() != 0) {
+      if (!RenderErrorLatch(kLatchFatal, 0, 0)) RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+      break;
+    }
     WindowRecord& w = gWindowRecords[slot];
     RenderSceneCache& c = *cache;
     EnvironmentSettings& e = *environment;

@@ -29,6 +29,7 @@ void LwInitCurveLoops() {
 }
 
 void LwTermCurveLoops() {
+    gLoopList = gElementList = nullptr;
     gInitialised = false;
 }
 

@@ -307,6 +307,7 @@ void LwInitPatches() {
 void LwTermPatches() {
     if (!gInitialised) return;
     LwReleaseBsplineGridCache();
+    gPatchList = gBicubicList = gBezierList = gBsplineList = nullptr;
     gInitialised = false;
 }
 

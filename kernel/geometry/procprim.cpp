@@ -10,6 +10,10 @@ void LwInitProceduralPrimitives() {
     gProceduralList = LwNewFreeList("procedural primitive", sizeof(LwProceduralRecord));
 }
 
+void LwTermProceduralPrimitives() {
+    gProceduralList = nullptr;
+}
+
 LiPrimitive* LwNewProceduralPrimitive(double xmin, double ymin, double zmin, double xmax,
                                       double ymax, double zmax, void* user_data,
                                       LwProceduralExpand expand, LwProceduralRelease release) {

@@ -302,6 +302,8 @@ void LwInitSurfaces() {
 }
 
 void LwTermSurfaces() {
+    gSurfaceList = nullptr;
+    for (LwFreeList*& list : gParameterLists) list = nullptr;
     gInitialised = false;
 }
 

@@ -89,6 +89,8 @@ void Initialise(Twin& twin, const char* components, const char* instances) {
 
 void Terminate(Twin& twin) {
     LwClearRegistry(twin.registry);
+    twin.registry->records = nullptr;
+    twin.instances = nullptr;
     twin.current = nullptr;
 }
 

@@ -273,5 +273,8 @@ void LwInitialiseShaderComponents() {
 void LwTerminateShaderComponents() {
     LwShaderRegistry* registries[] = {&gLwColourShaders, &gLwTransparencyShaders,
                                       &gLwReflectanceShaders, &gLwDisplacementShaders};
-    for (auto* r : registries) LwClearRegistry(r);
+    for (auto* r : registries) {
+        LwClearRegistry(r);
+        r->records = nullptr;
+    }
 }

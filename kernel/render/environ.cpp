@@ -613,11 +613,11 @@ void LwScanImage(LwLinkList* primitives, int flag, LwRowRoutine row_update,
 
 // ---- Kernel start-up and shut-down ----
 
-void LiInitialise() {
-    if (gInitialised) return;
+bool LiInitialise() {
+    if (gInitialised) return true;
     if (!LwBuildMaskTables(8, 4, 8, 4)) {
         LwReport(kLwMsgMemory, kLwFatal, "could not build mask tables");
-        return;
+        return false;
     }
     LwInitActivePolyMemory();
     LwStateInitialise();
@@ -649,6 +649,7 @@ void LiInitialise() {
     LwInitFastRoot(12);
     gLwEnvironment.internal_render = 0;
     gInitialised = true;
+    return true;
 }
 
 void LiTerminate() {
@@ -667,6 +668,7 @@ void LiTerminate() {
     LwTerminateBackgrounds();
     LwTerminateForegrounds();
     LwTextureSpaceTerminate();
+    LwTerminateEnvironmentMaps();
     LwTermVertexVariables();
     LwFreeProjectionArray();
     LwFreeScanArrays();

@@ -101,6 +101,11 @@ void LwInitialiseEnvironmentMaps() {
     gCurrentMap = nullptr;
 }
 
+void LwTerminateEnvironmentMaps() {
+    gMapRecords = nullptr;
+    gCurrentMap = nullptr;
+}
+
 void LwFreeEnvironmentMap(LiEnvironmentMap* map) {
     if (!map) return;
     for (LiTexture*& face : map->faces) {

@@ -99,6 +99,10 @@ void LwInitialiseImageTextures() {
     gTextureRecords = LwNewFreeList("image textures", sizeof(LiTexture));
 }
 
+void LwTerminateImageTextures() {
+    gTextureRecords = nullptr;
+}
+
 int LwTextureSizeFor(int width, int height) {
     if (width <= 0 || height <= 0 || width > kLwMaxTextureImage || height > kLwMaxTextureImage)
         return 0;

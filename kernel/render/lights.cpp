@@ -333,6 +333,8 @@ void LwLightInitialise() {
 
 void LwLightTerminate() {
     LwClearRegistry(&gLights);
+    gLights.records = nullptr;
+    gLightRecords = nullptr;
     LwFreeRenderMemory(gArray);
     gArray = nullptr;
     gArrayCount = gArrayCapacity = 0;

@@ -281,6 +281,7 @@ void LwDatabaseInitialise() {
 
 void LwDatabaseTerminate() {
     LwTermPolygons();
+    LwTermProceduralPrimitives();
     gLwPrimitiveList = gLwInstanceList = gLwGroupList = nullptr;
     gPickList = nullptr;
 }

@@ -83,4 +83,6 @@ int LwBuildMaskTables(int a, int b, int xsteps, int ysteps) {
 void LwFreeMaskTables() {
     LwFreeRenderMemory(gLwMaskTable.masks);
     gLwMaskTable = LwMaskTable{};
+    // The records' lists go with every free list at shut-down.
+    gLwActivePolyRecords = gLwEdgeRecords = nullptr;
 }

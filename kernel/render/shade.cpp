@@ -205,6 +205,12 @@ void LwClearShadingStack() {
     gStackDepth = 0;
 }
 
+// Its records go with every free list at shut-down.
+void LwTerminateShadingStack() {
+    LwClearShadingStack();
+    gStackRecords = nullptr;
+}
+
 void LwInitialiseShadingStack() {
     gStackRecords = LwNewFreeList("shader stack", sizeof(SavedSample));
     gStack = nullptr;

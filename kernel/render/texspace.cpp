@@ -137,4 +137,6 @@ void LwTextureSpaceInitialise() {
 
 void LwTextureSpaceTerminate() {
     LwClearRegistry(&gLwTextureSpaceShaders);
+    gLwTextureSpaceShaders.records = nullptr;
+    gInstances = nullptr;
 }

@@ -7,5 +7,6 @@ void LwInitialiseShading() {
 }
 
 void LwTerminateShading() {
-    LwClearShadingStack();
+    LwTerminateShadingStack();
+    LwTerminateImageTextures();
 }

@@ -17,6 +17,7 @@
 #include "files/projectfile.h"
 #include "input/screendrag.h"
 #include "kernel/render/octtree.h"
+#include "kernel/scene.h"
 #include "materials/mapping.h"
 #include "materials/styles.h"
 #include "model/groups.h"
@@ -334,7 +335,7 @@ KeptHeight gKeptHeight;
 // A box's top face picked at the face level, the outline tool of Insert Outline chosen, a
 // keyed height sunk 15 into the box of 10: raised on walls the face would pass through the
 // bottom, and the insertion is made through a scratch shape instead.
-void SunkOutlineReady(Sweep& s) {
+void SunkReady(Sweep& s, std::int16_t tool) {
   gKeptHeight = KeptHeight{};
   gHeightInputMode = 0;
   gCurrentHeight = -15;
@@ -342,9 +343,10 @@ void SunkOutlineReady(Sweep& s) {
   Sweep::Tool(263);
   Sweep::Tool(190);
   s.ClickAt({10, 10, 10});
-  Sweep::Tool(203);
+  Sweep::Tool(tool);
   s.Popout(7, 0);
 }
+void SunkOutlineReady(Sweep& s) { SunkReady(s, 203); }
 void SunkOutlineBack(Sweep& s) {
   s.UndoRoad();
   gCurrentHeight = gKeptHeight.height;
@@ -1298,6 +1300,7 @@ struct Aimed {
   const char* under;
   const Road* own = nullptr;  // a road of its own, not the table's
   bool every = false;         // every allocation under both refused in turn, not the first
+  bool planes = false;        // the window's planes may be left as the road done whole leaves them
 };
 
 // The Texture Map tool on a box's face, a new texture group holding every face (Ctrl+A in
@@ -1316,6 +1319,38 @@ const Road kTextureGroupOk{
                                                    }},
                                                   {8008, ok}});
     }};
+
+// The same on an extruded circle, picked on its rim: a group of its many faces outgrows the
+// links the attribute store holds spare, so the faces' shares of the group's mapping
+// allocate, as they never do on a box.
+const Road kTextureGroupOkOnACylinder{
+    .name = "Texture Map tool: a group of every face of a cylinder, OK",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -20, 80, 40);
+      apptest::ShellTest::Pump();
+      s.Popout(6, 1);  // extruded objects
+      s.Popout(7, 9);  // the circle by centre and radius
+      s.Give({Typed("10,10,0"), Typed("10"), Typed("10")});
+      Sweep::Tool(190);
+      ClearPickList(s.slot(), s.Window().pickList, 1);
+    },
+    .ready = [](Sweep&) { Sweep::Tool(319); },
+    .road = kTextureGroupOk.road};
+
+// Insert Face with the same keyed height sunk 15 into the box of 10: the face raised on
+// its walls would pass through the bottom, so the insertion is made through a scratch
+// shape of the face instead.
+const Road kSunkFace{
+    .name = "Insert Face sunk through a box",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -20, 80, 40);
+      TypedBox(s, "0,0,0", "20,20,0", "10");
+      Sweep::Tool(190);
+      ClearPickList(s.slot(), s.Window().pickList, 1);
+    },
+    .ready = [](Sweep& s) { SunkReady(s, 204); },
+    .road = [](Sweep& s) { s.Give({Typed("5,5,10"), Typed("15,15,10")}); },
+    .back = SunkOutlineBack};
 
 // A project of more objects than the group tree first holds, saved with its tree cut
 // short at a damaged node: the reader rebuilds the tree, which must grow for it.
@@ -1346,12 +1381,25 @@ void PrintTo(const Aimed& a, std::ostream* os) { *os << a.routine << " on " << (
 class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
  protected:
   // Where the refusal fell, or "" when no allocation under the routine passed `under`.
-  std::string RefuseOnce(const Road& road, const char* routine, const char* under, bool every = false) {
+  std::string RefuseOnce(const Road& road, const char* routine, const char* under, bool every = false,
+                         bool planes = false) {
     {
       refusals::Pause pause;
       if (road.scene) road.scene(*this);
     }
     Pump();
+    // The set-up the road done whole leaves: its tool sets the window's planes as it starts,
+    // and a failure after that may keep them, as the sweep allows.
+    std::string doneSetup;
+    if (planes) {
+      if (road.ready) road.ready(*this);
+      Pump();
+      BeginRun();
+      road.road(*this);
+      doneSetup = Snapshot(road).setup;
+      EndRun();
+      GoBack(road);
+    }
     std::string found;
     for (long nth = 1; nth <= 60; ++nth) {
       if (road.ready) road.ready(*this);
@@ -1373,12 +1421,14 @@ class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
       if (!fired) break;
       if (where.find(under) == std::string::npos) continue;
       EXPECT_EQ(left, "") << where;
-      const bool asBefore = alerts == 1 && after.Differences(before).empty();
+      const bool setupKept = after.setup == before.setup || (planes && after.setup == doneSetup);
+      const bool asBefore = alerts == 1 && after.Differences(before, true, false).empty() && setupKept;
       if (!asBefore && road.partial) {
         EXPECT_EQ(partial, "") << where;
       } else {
         EXPECT_EQ(alerts, 1u) << "the memory alert, once\n" << where;
-        EXPECT_EQ(after.Differences(before), "") << where;
+        EXPECT_EQ(after.Differences(before, true, false), "") << where;
+        EXPECT_TRUE(setupKept) << "the window set-up changed\n" << where;
       }
       found = where;
       if (!every) break;
@@ -1391,7 +1441,7 @@ TEST_P(AimedRefusal, TheRefusalIsToldOnceAndTheRoadKeepsWhatItShould) {
   const Aimed& a = GetParam();
   // SWEEP_ROUTINE: another routine, to look for the allocations under it.
   const char* routine = std::getenv("SWEEP_ROUTINE") ? std::getenv("SWEEP_ROUTINE") : a.routine;
-  EXPECT_NE(RefuseOnce(a.own ? *a.own : RoadNamed(a.road), routine, a.under, a.every), "") << "no allocation of " << a.routine << " under " << a.under;
+  EXPECT_NE(RefuseOnce(a.own ? *a.own : RoadNamed(a.road), routine, a.under, a.every, a.planes), "") << "no allocation of " << a.routine << " under " << a.under;
 }
 
 const Aimed kAimed[] = {
@@ -1419,6 +1469,12 @@ const Aimed kAimed[] = {
     // OK in Texture Map with a group: each allocation of its stores refused in turn (the
     // object's mapping; a face's share of the group's grows the store only when it is full).
     {"", "SetTextureMapping", "StoreTextureMappings", &kTextureGroupOk, true},
+    // The same where the faces' shares of the group's mapping must grow the store: a refused
+    // share fails OK, told, and the faces are as they were.
+    {"", "ShareAttribute", "StoreTextureMappings", &kTextureGroupOkOnACylinder, true},
+    // The scratch shape an insertion is made through when the raised face would leave its
+    // plane or pass through the object, refused: told once, the object as it was.
+    {"", "BuildSourceShape", "InsertShapeIntoFace", &kSunkFace, false, true},
 };
 
 std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {
@@ -1502,6 +1558,42 @@ TEST_F(ClearRenderingRefused, AKernelFailureWhileTheSceneIsMadeAgainIsTold) {
   for (const ErrorReport& e : RecordedErrors()) told += e.list == 8098 || e.list == 8099;
   EXPECT_EQ(told, 1u) << where;
   EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0) << "the failure left latched";
+}
+
+// The same with the kernel's own start refused (its first allocation, the mask tables):
+// nothing of the old kernel is left to make the scene with, so the restart stops there
+// and says that memory ran out; the next render, the memory back, starts the kernel
+// again and draws what the render before the clear drew.
+TEST_F(ClearRenderingRefused, AKernelThatCannotStartAgainStopsThereAndTheNextRenderStartsIt) {
+  RenderedScene(*this);
+  // The picture of a render after a clear that had its memory.
+  ScriptedAlertItems().push_back(1);  // Clear Rendering
+  Menu("Display", {13});
+  BeginRun();
+  Ctrl('K');
+  const std::string whole = Picture(*this);
+  ASSERT_TRUE(RecordedErrors().empty() && MemoryAlerts().empty());
+  WireFrame(*this);
+  BeginRun();
+  ScriptedAlertItems().push_back(1);
+  refusals::ArmWithin(reinterpret_cast<const void*>(&LiInitialise), "LiInitialise", refusals::kBlocks, true);
+  Menu("Display", {13});
+  refusals::Disarm();
+  const std::string where = refusals::Where();
+  ASSERT_TRUE(refusals::Fired()) << "the kernel started without a refusal";
+  EXPECT_NE(where.find("LwBuildMaskTables"), std::string::npos) << where;
+  EXPECT_EQ(EndRun(), "") << where;
+  EXPECT_TRUE(MemoryAlerts().empty()) << where;
+  ASSERT_EQ(RecordedErrors().size(), 1u) << where;
+  EXPECT_EQ(RecordedErrors()[0].list, kRenderErrorList);
+  EXPECT_EQ(RecordedErrors()[0].index, 3) << "the render's own out-of-memory message";
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0) << "the failure left latched";
+  BeginRun();
+  Ctrl('K');
+  EXPECT_TRUE(MemoryAlerts().empty());
+  EXPECT_TRUE(RecordedErrors().empty());
+  EXPECT_EQ(Picture(*this), whole) << "the render after the kernel started again";
+  WireFrame(*this);
 }
 
 // The Texture Map tool's dialog on a box, Assign... with another style chosen and OK, the

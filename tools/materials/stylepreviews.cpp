@@ -249,6 +249,11 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
     return;
   }
   if (p.styleGuard) return;
+  // The kernel a failed Clear Rendering Memory left down starts again first.
+  if (EnsureRenderKernel() != 0) {
+    RenderErrorLatch(kLatchReport, 0, 0);
+    return;
+  }
   p.styleGuard = 1;
   if (p.rebuild && rebuild) {
     struct Check {
@@ -364,6 +369,11 @@ void RenderLayerPreview(std::int16_t component, std::int16_t beginMode) {
     return;
   }
   if (p.layerGuard) return;
+  // The kernel a failed Clear Rendering Memory left down starts again first.
+  if (EnsureRenderKernel() != 0) {
+    RenderErrorLatch(kLatchReport, 0, 0);
+    return;
+  }
   p.layerGuard = 1;
   SurfaceStyle* style = gEditedSurfaceStyle;
   if (style) ApplySurfaceStyleToState(style, gSwatchState, 0, nullptr, nullptr, nullptr, nullptr);

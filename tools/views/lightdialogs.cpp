@@ -918,6 +918,11 @@ void RenderLightPreview(LightRecord* light, std::int16_t redisplayOnly, std::int
     return;
   }
   if (gLpEdit.rendering) return;
+  // The kernel a failed Clear Rendering Memory left down starts again first.
+  if (EnsureRenderKernel() != 0) {
+    RenderErrorLatch(kLatchReport, 0, 0);
+    return;
+  }
   gLpEdit.rendering = true;
   const std::int16_t size = static_cast<std::int16_t>(gLpEdit.preview.right - gLpEdit.preview.left);
   SetUpLightPreview(size, gLpEdit.preview.left, gLpEdit.preview.top);
