@@ -509,7 +509,8 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   if (gMakePlainRequested || !marked) FreeObjectBlocks(object, 255);
   if (!former) {
     if (auto f = gModelViewNotices->drawNewObject) f(window, index);
-    RecordUndoStep(window, kStepCreated, index);
+    // Refused its memory, the step gives the rounding up whole (the tool's guard).
+    RecordUndoStepWithinMemory(window, kStepCreated, index);
     ApplyOperandStatus(window, picked);
   } else {
     if (auto f = gModelViewNotices->redrawObject) f(window, index, 2);
