@@ -1388,6 +1388,17 @@ const Road kUnionOfNamedBoxesDeleted{
       gOperandStatusOption = 1;
     }};
 
+// Rounding a named box's edges (the box is journalled whole before it is rounded).
+const Road kRoundingOfANamedBox{
+    .name = "Rounding the edges of a named box",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -20, 80, 40);
+      TypedBox(s, "0,0,0", "20,20,0", "10");
+      Named(s, s.Live());
+    },
+    .ready = RoundingReady,
+    .road = [](Sweep& s) { s.Give({Typed("60,30,0"), Typed("60,30,0")}, {{Sweep::kAnyDialog, ok}}); }};
+
 // A box of 10 with a prism of 12 sides standing on its top, one solid: the prism's foot is
 // a seam all round. Round Stitch with a segment of the foot picked rounds the whole seam.
 struct SavedStitchOptions {
@@ -1620,6 +1631,7 @@ const Aimed kAimed[] = {
     {"", "WriteAttributeStore", "ApplyOperandStatus&WorkBlock", &kTerrainOfANamedContour},
     {"", "WriteAttributeStore", "DoBooleanTool&WorkBlock", &kUnionOfNamedBoxes},
     {"", "WriteAttributeStore", "DoBooleanTool&WorkBlock", &kUnionOfNamedBoxesDeleted},
+    {"", "WriteAttributeStore", "DoRoundingTool&WorkBlock", &kRoundingOfANamedBox},
     {"", "WriteAttributeStore", "RoundPickedStitches&WorkBlock", &kRoundStitchOfAPrism},
     {"", "WriteAttributeStore", "EditTextControlsTool&WorkBlock", &kTextControlsOfAPathText},
 };
