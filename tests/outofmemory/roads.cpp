@@ -1388,6 +1388,28 @@ const Road kUnionOfNamedBoxesDeleted{
       gOperandStatusOption = 1;
     }};
 
+std::uint8_t gSavedTextPlacement = 0;
+// Place Text along a named path (On Line): the path is ghosted after the text is made.
+const Road kTextAlongANamedPath{
+    .name = "Place Text along a named path",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -40, 80, 40);
+      apptest::ShellTest::Pump();
+      Line(s, {{-30, 0, 0}, {0, 10, 0}, {30, 0, 0}}, false);
+      Named(s, s.Live());
+    },
+    .ready = [](Sweep& s) {
+      gSavedTextPlacement = gTextPlacement;
+      gTextPlacement = 4;  // On Line in Text Placement Options
+      Sweep::Tool(360);
+      s.Ctrl('A');
+    },
+    .road = [](Sweep& s) { s.Give({At({0, 10, 0})}, TextEditor("AB")); },
+    .back = [](Sweep& s) {
+      s.UndoRoad();
+      gTextPlacement = gSavedTextPlacement;
+    }};
+
 // Rounding a named box's edges (the box is journalled whole before it is rounded).
 const Road kRoundingOfANamedBox{
     .name = "Rounding the edges of a named box",
@@ -1491,7 +1513,6 @@ const Road kRoundStitchOfAPrism{
 
 // A text placed along an open path (On Line), then Edit Text Controls with the text
 // picked: the tool's step is taken before the control lines come up.
-std::uint8_t gSavedTextPlacement = 0;
 const Road kTextControlsOfAPathText{
     .name = "Edit Text Controls of a text along a path",
     .scene = [](Sweep& s) {
@@ -1631,6 +1652,7 @@ const Aimed kAimed[] = {
     {"", "WriteAttributeStore", "ApplyOperandStatus&WorkBlock", &kTerrainOfANamedContour},
     {"", "WriteAttributeStore", "DoBooleanTool&WorkBlock", &kUnionOfNamedBoxes},
     {"", "WriteAttributeStore", "DoBooleanTool&WorkBlock", &kUnionOfNamedBoxesDeleted},
+    {"", "WriteAttributeStore", "ApplyOperandStatus&WorkBlock", &kTextAlongANamedPath},
     {"", "WriteAttributeStore", "DoRoundingTool&WorkBlock", &kRoundingOfANamedBox},
     {"", "WriteAttributeStore", "RoundPickedStitches&WorkBlock", &kRoundStitchOfAPrism},
     {"", "WriteAttributeStore", "EditTextControlsTool&WorkBlock", &kTextControlsOfAPathText},
