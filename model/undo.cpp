@@ -243,6 +243,10 @@ bool JournalStep(std::int16_t window, std::uint8_t type, std::int32_t argument) 
   return RecordUndoStep(window, type, argument) != 0 || !JournalTakesSteps(window);
 }
 
+bool JournalStepWithinMemory(std::int16_t window, std::uint8_t type, std::int32_t argument) {
+  return RecordUndoStepWithinMemory(window, type, argument) != 0 || !JournalTakesSteps(window);
+}
+
 std::int16_t RecordUndoStepInJournal(std::int16_t window, std::uint8_t type, std::int32_t argument,
                                      FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                                      const std::int32_t* objects, std::int32_t count) {

@@ -105,6 +105,10 @@ bool JournalTakesSteps(std::int16_t window);
 // takes steps and this one could not be written (the journal's alert told why); a window
 // whose journal was given up records nothing and the change goes on.
 bool JournalStep(std::int16_t window, std::uint8_t type, std::int32_t argument);
+// The same within a step that is given up whole when memory runs out: a step refused its
+// memory throws std::bad_alloc for the step's guard, which undoes back to its mark, instead
+// of restarting the journal; false only for the journal's other failures.
+bool JournalStepWithinMemory(std::int16_t window, std::uint8_t type, std::int32_t argument);
 std::int16_t RecordUndoStepInJournal(std::int16_t window, std::uint8_t type, std::int32_t argument,
                                      FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
                                      const std::int32_t* objects, std::int32_t count);

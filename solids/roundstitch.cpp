@@ -203,8 +203,9 @@ std::int16_t RoundPickedStitches(std::int16_t window, std::int16_t mode) {
     }
     const std::vector<std::int32_t> stitch = StitchSegments();
     // Without its step in the journal (told by the journal's own alert) the object is
-    // not touched: Undo could not take the seam back.
-    if (!JournalStep(window, kStepObjectChanged, e.object)) break;
+    // not touched: Undo could not take the seam back. A step refused its memory gives
+    // the whole tool step up, seams rounded before it too.
+    if (!JournalStepWithinMemory(window, kStepObjectChanged, e.object)) break;
     ++gUndoStepCount;
     ObjectRecord& o = w.project.objects[e.object];
     for (std::int32_t s : stitch) {

@@ -25,6 +25,7 @@
 #include "model/generationsettings.h"
 #include "model/layers.h"
 #include "model/macrotable.h"
+#include "model/matelinks.h"
 #include "model/objectattributes.h"
 #include "model/symboltables.h"
 #include "model/operationsettings.h"
@@ -44,12 +45,14 @@
 #include "solids/classify.h"
 #include "solids/polygonbool.h"
 #include "solids/roundrecord.h"
+#include "text/textoptions.h"
 #include "tests/outofmemory/sweep_fixture.h"
 #include "toolbox/files.h"
 #include "toolbox/menus.h"
 #include "toolbox/windows.h"
 #include "tools/materials/texturemapdialog.h"
 #include "tools/symbols/previewdraw.h"
+#include "tools/text/textcontrolstool.h"
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "views/objectdraw.h"
@@ -1297,7 +1300,7 @@ const Road& RoadNamed(const std::string& name) {
 struct Aimed {
   const char* road;
   const char* routine;
-  const char* under;
+  const char* under;  // "A&B": under both
   const Road* own = nullptr;  // a road of its own, not the table's
   bool every = false;         // every allocation under both refused in turn, not the first
   bool planes = false;        // the window's planes may be left as the road done whole leaves them
@@ -1376,10 +1379,233 @@ const Road kDamagedTreeOfManyObjects{
     .back = [](Sweep& s) { s.CloseOtherWindows(); },
     .extra = OpenedProject};
 
+// The objects given names: a step that journals a named object writes its attributes,
+// whose memory can be refused (an unnamed one's step writes nothing it could lack).
+void Named(Sweep& s, const std::vector<std::int32_t>& objects) {
+  int k = 0;
+  for (std::int32_t i : objects) {
+    ObjectRecord& o = s.Window().project.objects[i];
+    ASSERT_EQ(SetObjectName(&o, &o.ring, kTagName, ("Named " + std::to_string(++k)).c_str()), 0);
+  }
+}
+
+// Terrain Model of a named contour on a site: the contour is ghosted after the model is
+// built, with its own step.
+const Road kTerrainOfANamedContour{
+    .name = "Terrain Model, mesh, of a named contour",
+    .scene = [](Sweep& s) {
+      SiteAndContour(s);
+      Named(s, s.Live());
+    },
+    .ready = [](Sweep&) { Sweep::Tool(344); },
+    .road = [](Sweep& s) { s.Give({At({40, -25, 20}), At({0, 10, 0})}); }};
+
+// Union of two named boxes, the operands ghosted or deleted (Operand Status), each with
+// its own step.
+const Road kUnionOfNamedBoxes{
+    .name = "Union of two named boxes",
+    .scene = [](Sweep& s) {
+      TwoBoxes(s);
+      Named(s, s.Live());
+    },
+    .ready = [](Sweep& s) { s.Popout(11, 0); },
+    .road = [](Sweep& s) { s.Give({At({0, 10, 10}), At({30, 20, 10})}); }};
+const Road kUnionOfNamedBoxesDeleted{
+    .name = "Union of two named boxes, the operands deleted",
+    .scene = kUnionOfNamedBoxes.scene,
+    .ready = [](Sweep& s) {
+      gOperandStatusOption = 2;
+      s.Popout(11, 0);
+    },
+    .road = kUnionOfNamedBoxes.road,
+    .back = [](Sweep& s) {
+      s.UndoRoad();
+      gOperandStatusOption = 1;
+    }};
+
+std::uint8_t gSavedTextPlacement = 0;
+// Place Text along a named path (On Line): the path is ghosted after the text is made.
+const Road kTextAlongANamedPath{
+    .name = "Place Text along a named path",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -40, 80, 40);
+      apptest::ShellTest::Pump();
+      Line(s, {{-30, 0, 0}, {0, 10, 0}, {30, 0, 0}}, false);
+      Named(s, s.Live());
+    },
+    .ready = [](Sweep& s) {
+      gSavedTextPlacement = gTextPlacement;
+      gTextPlacement = 4;  // On Line in Text Placement Options
+      Sweep::Tool(360);
+      s.Ctrl('A');
+    },
+    .road = [](Sweep& s) { s.Give({At({0, 10, 0})}, TextEditor("AB")); },
+    .back = [](Sweep& s) {
+      s.UndoRoad();
+      gTextPlacement = gSavedTextPlacement;
+    }};
+
+// Rounding a named box's edges (the box is journalled whole before it is rounded).
+const Road kRoundingOfANamedBox{
+    .name = "Rounding the edges of a named box",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -20, 80, 40);
+      TypedBox(s, "0,0,0", "20,20,0", "10");
+      Named(s, s.Live());
+    },
+    .ready = RoundingReady,
+    .road = [](Sweep& s) { s.Give({Typed("60,30,0"), Typed("60,30,0")}, {{Sweep::kAnyDialog, ok}}); }};
+
+// A box of 10 with a prism of 12 sides standing on its top, one solid: the prism's foot is
+// a seam all round. Round Stitch with a segment of the foot picked rounds the whole seam.
+struct SavedStitchOptions {
+  std::uint8_t type = gRoundingTypeOption;
+  double distance = gStitchDistanceOption;
+  std::int16_t points = gStitchPointsOption;
+  double roundDistance = gStitchRoundDistance;
+  std::int16_t roundPoints = gStitchRoundPoints;
+};
+SavedStitchOptions gSavedStitch;
+constexpr int kPrismSides = 12;
+void PrismOnABox(Sweep& s) {
+  apptest::ShowPlanView(s.Window(), -20, 80, 40);
+  apptest::ShellTest::Pump();
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  for (double z : {10.0, 15.0})
+    for (int k = 0; k < kPrismSides; ++k) {
+      const double a = 2 * M_PI * k / kPrismSides;
+      p.push_back({5 + 3 * std::cos(a), 5 + 3 * std::sin(a), z});
+    }
+  auto foot = [](int k) { return 8 + k % kPrismSides; };
+  auto head = [](int k) { return 8 + kPrismSides + k % kPrismSides; };
+  std::vector<std::vector<std::vector<std::int32_t>>> faces = {
+      {{0, 1, 3, 2}}, {{0, 4, 5, 1}}, {{2, 3, 7, 6}}, {{0, 2, 6, 4}}, {{1, 5, 7, 3}}};
+  std::vector<std::int32_t> hole, top;
+  for (int k = 0; k < kPrismSides; ++k) hole.push_back(foot(k));
+  for (int k = kPrismSides - 1; k >= 0; --k) top.push_back(head(k));
+  faces.push_back({{4, 6, 7, 5}, hole});
+  faces.push_back({top});
+  for (int k = 0; k < kPrismSides; ++k) faces.push_back({{foot(k), head(k), head(k + 1), foot(k + 1)}});
+  const std::int16_t slot = s.slot();
+  WindowRecord& w = s.Window();
+  ASSERT_EQ(GrowObjectArray(slot, 1), 0);
+  const std::int32_t index = ++*w.project.lastObject;
+  ASSERT_EQ(ReserveNewObjectArrays(slot, index, 1, 1, 1, 1), 0);
+  ObjectRecord& o = w.project.objects[index];
+  for (const ModelPoint& q : p) AddObjectPoint(&o, &q);
+  for (const auto& f : faces) {
+    ASSERT_EQ(AddFace(&o, static_cast<std::int32_t>(f[0].size()), f[0].data()), 1);
+    const std::int32_t face = o.lastFace, outer = o.faces[face].firstOutline;
+    for (std::size_t k = 1; k < f.size(); ++k) {
+      ASSERT_EQ(AddOutline(&o, static_cast<std::int32_t>(f[k].size()), f[k].data(), face), 1);
+      const std::int32_t inner = o.lastOutline, before = o.outlines[outer].previous;
+      o.outlines[inner].next = outer;
+      o.outlines[inner].previous = before;
+      o.outlines[before].next = inner;
+      o.outlines[outer].previous = inner;
+    }
+  }
+  LinkMateSegments(&o);
+  AddNewObjectToGroupTree(slot);
+  DrawNewObjectInViews(slot, index);
+}
+const Road kRoundStitchOfAPrism{
+    .name = "Round Stitch of a picked segment of a prism's foot",
+    .scene = [](Sweep& s) {
+      PrismOnABox(s);
+      Named(s, {*s.Window().project.lastObject});
+      gSavedStitch = SavedStitchOptions{};
+    },
+    .ready = [](Sweep& s) {
+      gRoundingTypeOption = 2;  // Round Stitch
+      gStitchDistanceOption = 1;
+      gStitchPointsOption = 4;
+      gStitchRoundDistance = 1;
+      gStitchRoundPoints = 6;
+      Sweep::Tool(347);
+      WindowRecord& w = s.Window();
+      const std::int32_t solid = *w.project.lastObject;
+      const ObjectRecord& o = w.project.objects[solid];
+      for (std::int32_t k = 0; k <= o.lastSegment; ++k) {
+        const SegmentRecord& seg = o.segments[k];
+        if (seg.startPoint != 8 || seg.next < 0 || o.segments[seg.next].startPoint != 9) continue;
+        std::int16_t at = -1;
+        ASSERT_EQ(AddToPickList(s.slot(), w.pickList, 0, 0, 0, 0, kPickSegment, solid, k, &at), 1);
+        return;
+      }
+      FAIL() << "no segment on the prism's foot";
+    },
+    .road = [](Sweep& s) { s.Give({At({-10, -10, 0})}); },
+    .back = [](Sweep& s) {
+      s.UndoRoad();
+      gRoundingTypeOption = gSavedStitch.type;
+      gStitchDistanceOption = gSavedStitch.distance;
+      gStitchPointsOption = gSavedStitch.points;
+      gStitchRoundDistance = gSavedStitch.roundDistance;
+      gStitchRoundPoints = gSavedStitch.roundPoints;
+    }};
+
+// A text placed along an open path (On Line), then Edit Text Controls with the text
+// picked: the tool's step is taken before the control lines come up.
+const Road kTextControlsOfAPathText{
+    .name = "Edit Text Controls of a text along a path",
+    .scene = [](Sweep& s) {
+      apptest::ShowPlanView(s.Window(), -40, 80, 40);
+      apptest::ShellTest::Pump();
+      Line(s, {{-30, 0, 0}, {0, 10, 0}, {30, 0, 0}}, false);
+      gSavedTextPlacement = gTextPlacement;
+      gTextPlacement = 4;  // On Line in Text Placement Options
+      Sweep::Tool(360);
+      s.Ctrl('A');
+      s.Give({At({0, 10, 0})}, TextEditor("AB"));
+      Sweep::Tool(190);
+      ClearPickList(s.slot(), s.Window().pickList, 1);
+      gTextPlacement = gSavedTextPlacement;
+      Named(s, {*s.Window().project.lastObject});
+      const ObjectRecord& text = s.Window().project.objects[*s.Window().project.lastObject];
+      ASSERT_TRUE(text.text && text.lastControl >= 0) << "a text along the path";
+    },
+    .ready = [](Sweep& s) {
+      Sweep::Tool(362);
+      WindowRecord& w = s.Window();
+      std::int16_t at = -1;
+      ASSERT_EQ(AddToPickList(s.slot(), w.pickList, 0, 0, 0, 0, kPickObject, *w.project.lastObject, -1, &at), 1);
+    },
+    // The click; Return once the lines are up keeps them as they are.
+    .road = [](Sweep& s) {
+      s.MoveIntoWindow();
+      bool pressed = false;
+      IdleHandler keys([&] {
+        if (pressed || !gTextControlLines) return false;
+        refusals::Pause pause;
+        pressed = true;
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      });
+      {
+        refusals::Pause pause;
+        const win32::POINT at = apptest::ScreenPoint(s.Window().window, s.LocalOf({-35, -8, 0}));
+        host::headless::AdvanceClock(2000);
+        host::headless::MoveMouse(at.x, at.y);
+        host::headless::Click(at.x, at.y);
+      }
+      Sweep::Pump();
+    }};
+
 void PrintTo(const Aimed& a, std::ostream* os) { *os << a.routine << " on " << (a.own ? a.own->name : a.road); }
 
 class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
  protected:
+  // Whether the calls name every routine of `under` ("A&B": both).
+  static bool Under(const std::string& where, const std::string& under) {
+    for (std::size_t at = 0; at <= under.size();) {
+      const std::size_t end = std::min(under.find('&', at), under.size());
+      if (where.find(under.substr(at, end - at)) == std::string::npos) return false;
+      at = end + 1;
+    }
+    return true;
+  }
   // Where the refusal fell, or "" when no allocation under the routine passed `under`.
   std::string RefuseOnce(const Road& road, const char* routine, const char* under, bool every = false,
                          bool planes = false) {
@@ -1419,7 +1645,7 @@ class AimedRefusal : public Sweep, public ::testing::WithParamInterface<Aimed> {
       GoBack(road);
       if (std::getenv("SWEEP_VERBOSE")) std::printf("  %ld: fired %d\n%.600s", nth, fired, where.c_str());
       if (!fired) break;
-      if (where.find(under) == std::string::npos) continue;
+      if (!Under(where, under)) continue;
       EXPECT_EQ(left, "") << where;
       const bool setupKept = after.setup == before.setup || (planes && after.setup == doneSetup);
       const bool asBefore = alerts == 1 && after.Differences(before, true, false).empty() && setupKept;
@@ -1475,6 +1701,17 @@ const Aimed kAimed[] = {
     // The scratch shape an insertion is made through when the raised face would leave its
     // plane or pass through the object, refused: told once, the object as it was.
     {"", "BuildSourceShape", "InsertShapeIntoFace", &kSunkFace, false, true},
+    // A step that finds no memory within a tool gives the tool step up whole: the journal is
+    // not restarted, what the tool did before the step is undone, one memory alert. The
+    // operands of a generation ghosted, a Boolean's operands ghosted or deleted, a seam
+    // rounded, a text's control lines put up (the refusal: a named object's attributes).
+    {"", "WriteAttributeStore", "ApplyOperandStatus&WorkBlock", &kTerrainOfANamedContour},
+    {"", "WriteAttributeStore", "DoBooleanTool&WorkBlock", &kUnionOfNamedBoxes},
+    {"", "WriteAttributeStore", "DoBooleanTool&WorkBlock", &kUnionOfNamedBoxesDeleted},
+    {"", "WriteAttributeStore", "ApplyOperandStatus&WorkBlock", &kTextAlongANamedPath},
+    {"", "WriteAttributeStore", "DoRoundingTool&WorkBlock", &kRoundingOfANamedBox},
+    {"", "WriteAttributeStore", "RoundPickedStitches&WorkBlock", &kRoundStitchOfAPrism},
+    {"", "WriteAttributeStore", "EditTextControlsTool&WorkBlock", &kTextControlsOfAPathText},
 };
 
 std::string AimedName(const ::testing::TestParamInfo<Aimed>& info) {

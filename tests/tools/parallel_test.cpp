@@ -7,6 +7,7 @@
 #include "model/planes.h"
 #include "platform/win32/memory.h"
 #include "solids/parallel.h"
+#include "shell/tooldispatch.h"
 #include "tests/tools/tools_fixture.h"
 #include "toolbox/memory.h"
 #include "tools/edit/lineedit.h"
@@ -699,9 +700,11 @@ TEST_F(UnfoldNet, APickWithoutAnEdgeUnderItsClickFailsSilently) {
 }
 
 TEST_F(UnfoldNet, ASplitThatRunsOutOfMemoryLeavesNothingBehind) {
-  // The net of three cubes split one object per part, with the n-th allocation refused:
-  // either all three part objects come with their steps, or nothing stays of the pick.
+  // The net of three cubes split one object per part, with the n-th allocation refused
+  // within the tool's step as a click runs it: either all three part objects come with
+  // their steps, or nothing stays of the pick and the journal stands where it stood.
   gNewObjectStatusOption = 1;
+  const std::uint8_t status = gOperandStatusOption;
   const std::int32_t cubes = BuildThreeCubes();
   ProjectAll();
   int succeeded = 0, failedLate = 0;
@@ -710,11 +713,18 @@ TEST_F(UnfoldNet, ASplitThatRunsOutOfMemoryLeavesNothingBehind) {
     const std::int32_t before = lastObject(), newest = Newest();
     RecordedErrors().clear();
     PrepickAtEdge(cubes, 0);
-    win32::FailGlobalAllocForTesting(n);
-    UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
+    RunStepWithinMemory(kSlot, 0, [&] {
+      win32::FailGlobalAllocForTesting(n);
+      UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
+    });
     win32::FailGlobalAllocForTesting(0);
+    // A step given up leaves the pick as it was.
+    ClearPickList(kSlot, picks(), 0);
     const std::vector<std::int32_t> made = LiveFrom(before + 1);
+    // The Operand Status the split sets for itself is the user's again, whatever happened.
+    EXPECT_EQ(gOperandStatusOption, status);
     if (made.size() == 3) {
+      EXPECT_GT(Newest(), newest) << "the parts come with their steps";
       ++succeeded;
       continue;
     }

@@ -1,7 +1,9 @@
 #include "tools/generate/terrain.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <new>
 
 #include "base/busy.h"
 #include "base/errors.h"
@@ -425,7 +427,9 @@ std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int3
   std::int32_t siteCopy = -1, block = -1;
   const std::int16_t objectSite = IsObjectPick(site.kind) ? 1 : 0;
   std::int32_t siteFace = -1;
+  bool finishing = false;
   auto finish = [&]() -> std::int16_t {
+    finishing = true;
     if (planeSet) {
       FreeTerrainContours(window);
       RestoreReferencePlanes(window, previousCode);
@@ -444,6 +448,23 @@ std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int3
     }
     return ok;
   };
+  // Memory refused part-way (a step, a build) gives the tool step up: its guard undoes
+  // back to its mark and removes the objects made since, and here the working copies,
+  // the contour lists and the planes go as on any failure.
+  struct Unwind {
+    decltype(finish)& cleanup;
+    std::int16_t& ok;
+    const bool& finishing;
+    const int pending = std::uncaught_exceptions();
+    ~Unwind() {
+      if (finishing || std::uncaught_exceptions() == pending) return;
+      ok = 0;
+      try {
+        cleanup();
+      } catch (const std::bad_alloc&) {
+      }
+    }
+  } unwind{finish, ok, finishing};
   // The site and its working copy.
   if (site.object < 0) {
     ShowError(kTerrainToolMessages, 1);
@@ -511,7 +532,11 @@ std::int16_t GenerateTerrainModel(std::int16_t window, std::int32_t h, std::int3
   }
   terrainToPlane(window, siteCopy, true);
   terrainToPlane(window, block, true);
-  RecordUndoStep(window, kStepCreated, block);
+  if (!JournalStepWithinMemory(window, kStepCreated, block)) {
+    RemoveTerrainObject(window, block);
+    block = -1;
+    return finish();
+  }
   std::int32_t blockFace = objectSite ? blockSiteFace(terrainObject(window, block)) : siteFace;
   std::int16_t built = 0;
   if (blockFace >= 0 && PrepareTerrainContours(window, objectSite) &&

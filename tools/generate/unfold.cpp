@@ -585,11 +585,15 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
     gUndoStepCount = 1;
     if (gNewObjectStatusOption == 1 && parts > 1) {
       // One object per part; the combined net goes whatever the operand option says.
-      const std::uint8_t kept = gOperandStatusOption;
+      // The user's Operand Status comes back however the split ends, memory refused too.
+      struct KeptStatus {
+        std::uint8_t kept = gOperandStatusOption;
+        ~KeptStatus() { gOperandStatusOption = kept; }
+      } keptStatus;
       gOperandStatusOption = 2;
       std::int32_t count = 0;
       const std::int16_t split = SplitUnfoldedParts(window, result, &count);
-      gOperandStatusOption = kept;
+      gOperandStatusOption = keptStatus.kept;
       if (!split) {
         // The pick fails: nothing it made stays, in the model or in the journal.
         RemoveObjectsAfter(window, lastBefore);

@@ -127,9 +127,10 @@ std::int16_t DoBooleanTool(std::int16_t window, std::int32_t h, std::int32_t v, 
       answer = -1;
       break;
     }
-    // An operand changes only after its step is written. A step the journal cannot take
-    // ends the chain here: the operands changed for this pair come back from their steps,
-    // and the pair's result goes with the steps that made it.
+    // An operand changes only after its step is written. A step refused its memory gives
+    // the whole tool step up (its guard undoes back to its mark); one the journal cannot
+    // take for another cause ends the chain here: the operands changed for this pair come
+    // back from their steps, and the pair's result goes with the steps that made it.
     const bool firstGone = gOperandStatusOption == 2;
     const bool dropCarried = haveCarried && !firstGone;
     const bool journal = JournalTakesSteps(window);
@@ -137,7 +138,8 @@ std::int16_t DoBooleanTool(std::int16_t window, std::int32_t h, std::int32_t v, 
     bool journalled = true;
     if (gOperandStatusOption == 1 || gOperandStatusOption == 2) {
       for (std::int32_t operand : {first, second}) {
-        if (!(journalled = JournalStep(window, firstGone ? kStepObjectRemoved : kStepObjectChanged, operand))) break;
+        journalled = JournalStepWithinMemory(window, firstGone ? kStepObjectRemoved : kStepObjectChanged, operand);
+        if (!journalled) break;
         ++gUndoStepCount;
         applied += journal;
         if (firstGone) {
@@ -151,7 +153,7 @@ std::int16_t DoBooleanTool(std::int16_t window, std::int32_t h, std::int32_t v, 
     }
     if (journalled && dropCarried) {
       // An intermediate result of the chain.
-      if ((journalled = JournalStep(window, kStepObjectRemoved, first))) {
+      if ((journalled = JournalStepWithinMemory(window, kStepObjectRemoved, first))) {
         ++gUndoStepCount;
         applied += journal;
         RemoveGroupNode(w.project.groupNodes, w.project.objects[first].groupNode);
@@ -179,6 +181,6 @@ std::int16_t DoBooleanTool(std::int16_t window, std::int32_t h, std::int32_t v, 
   }
   ClearPickList(window, w.pickList, gOperandStatusOption == 2 ? 0 : 1);
   SpinBusyCursor(2);
-  if (gUndoStepCount > 1) RecordUndoStep(window, kStepCompound, gUndoStepCount);
+  if (gUndoStepCount > 1) RecordUndoStepWithinMemory(window, kStepCompound, gUndoStepCount);
   return answer;
 }

@@ -319,9 +319,10 @@ std::int16_t DoRoundingTool(std::int16_t window, std::int32_t h, std::int32_t v)
     return stop();
   }
   if (!FacesArePlanar(window, object) && AskKeepDubiousResult(kAskNonPlanar) != 1) return stop();
-  // Without its step the object is not rounded (the journal's alert told why); without its
-  // backup the step just taken goes again.
-  if (!JournalStep(window, kStepObjectChanged, index)) return stop();
+  // Without its step the object is not rounded (the journal's alert told why; a step
+  // refused its memory gives the tool step up whole); without its backup the step just
+  // taken goes again.
+  if (!JournalStepWithinMemory(window, kStepObjectChanged, index)) return stop();
   if (SaveObjectBackup(object) != 1) {
     DiscardLastUndoStep(window);
     return stop();
@@ -452,7 +453,7 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
     for (std::int32_t s = 0; s <= r->shape->lastSegment; ++s) r->shape->segments[s].ring = -1;
     CopyRoundingOptionsToRecord(r);
     r->options[kRoundTriangulate] = 0;
-  } else if (!JournalStep(window, kStepObjectChanged, index)) {
+  } else if (!JournalStepWithinMemory(window, kStepObjectChanged, index)) {
     // Without its step Cancel could not bring the object back: not edited (the journal's
     // alert told why).
     SpinBusyCursor(2);
@@ -509,7 +510,8 @@ std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32
   if (gMakePlainRequested || !marked) FreeObjectBlocks(object, 255);
   if (!former) {
     if (auto f = gModelViewNotices->drawNewObject) f(window, index);
-    RecordUndoStep(window, kStepCreated, index);
+    // Refused its memory, the step gives the rounding up whole (the tool's guard).
+    RecordUndoStepWithinMemory(window, kStepCreated, index);
     ApplyOperandStatus(window, picked);
   } else {
     if (auto f = gModelViewNotices->redrawObject) f(window, index, 2);

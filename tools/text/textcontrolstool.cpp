@@ -574,8 +574,9 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     SetPort(saved);
   }
   // The step that Cancel and a failure undo: without it (the journal's alert told why) the
-  // text is not touched, or Cancel would take back the step before.
-  if (!JournalStep(window, kStepObjectChanged, object)) {
+  // text is not touched, or Cancel would take back the step before. Refused its memory,
+  // the tool step is given up with the memory alert, the journal kept.
+  if (!JournalStepWithinMemory(window, kStepObjectChanged, object)) {
     clearPicks();
     return 0;
   }

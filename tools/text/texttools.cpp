@@ -1,6 +1,7 @@
 #include "tools/text/texttools.h"
 
 #include <cmath>
+#include <new>
 
 #include "base/errors.h"
 #include "input/lineinput.h"
@@ -281,8 +282,16 @@ std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) 
   const std::int32_t steps = RecordCreatedSteps(window, firstNew);
   if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
   if (kind >= 4) {
-    for (std::int16_t i = 0; i <= picks->last; ++i)
-      if (picks->entries[i].object >= 0) ApplyOperandStatus(window, picks->entries[i].object);
+    // A path's step refused its memory gives the placement up (the tool's guard): the
+    // layout goes with it.
+    try {
+      for (std::int16_t i = 0; i <= picks->last; ++i)
+        if (picks->entries[i].object >= 0) ApplyOperandStatus(window, picks->entries[i].object);
+    } catch (const std::bad_alloc&) {
+      FreeTextLayout();
+      FreePathPositions();
+      throw;
+    }
     ClearPickList(window, picks, 1);
   }
   FreeTextLayout();
