@@ -269,6 +269,15 @@ void SymbolPlacedOnce(Sweep& s) {
   Sweep::Tool(190);
 }
 
+// The symbol scene with the definition placed once by the Place Symbol tool: the instance.
+std::int32_t PlaceSymbolInstance(Sweep& s) {
+  SymbolScene(s);
+  Sweep::Tool(366);
+  s.Give({At({50, 10, 0})});
+  Sweep::Tool(190);
+  return *s.Window().project.lastObject;
+}
+
 // A light picked with the objects and groups, all copied: Paste brings them back.
 void CopyAllWithALight(Sweep& s) {
   s.Ctrl('A');
@@ -1004,12 +1013,8 @@ TEST_F(DeriveLines, LinesMadeBeforeMemoryRanOutStayDrawnAndInTheTree) {
 class ExplodeRefused : public Sweep {};
 
 TEST_F(ExplodeRefused, AnExplosionIsWholeOrNotAtAll) {
-  SymbolScene(*this);
-  Sweep::Tool(366);
-  Give({At({50, 10, 0})});
-  Sweep::Tool(190);
+  const std::int32_t instance = PlaceSymbolInstance(*this);
   WindowRecord& w = Window();
-  const std::int32_t instance = *w.project.lastObject;
   ASSERT_NE(w.project.objects[instance].symbol, nullptr);
   const std::vector<std::int32_t> scene = Live();
   const std::int32_t journal = *w.journalNewest;
@@ -1731,12 +1736,8 @@ INSTANTIATE_TEST_SUITE_P(Sweep, AimedRefusal, ::testing::ValuesIn(kAimed), Aimed
 class InstancePreviewRefused : public Sweep {};
 
 TEST_F(InstancePreviewRefused, ThePaneIsToldOnceAndCancelLeavesTheInstanceAsItWas) {
-  SymbolScene(*this);
-  Sweep::Tool(366);
-  Give({At({50, 10, 0})});
-  Sweep::Tool(190);
+  const std::int32_t instance = PlaceSymbolInstance(*this);
   ClearPickList(slot(), Window().pickList, 1);
-  const std::int32_t instance = *Window().project.lastObject;
   ASSERT_NE(Window().project.objects[instance].symbol, nullptr);
   const Road road{};
   const State before = Snapshot(road);
