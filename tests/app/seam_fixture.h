@@ -53,27 +53,7 @@ class SeamShell : public ShellTest {
   // faces: each a list of outlines, each a list of point indices.
   static std::int32_t Build(const std::vector<ModelPoint>& points,
                             const std::vector<std::vector<std::vector<std::int32_t>>>& faces) {
-    EXPECT_EQ(GrowObjectArray(kSeamSlot, 1), 0);
-    const std::int32_t index = ++*W().project.lastObject;
-    EXPECT_EQ(ReserveNewObjectArrays(kSeamSlot, index, 1, 1, 1, 1), 0);
-    ObjectRecord& o = O(index);
-    for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
-    for (const auto& f : faces) {
-      EXPECT_EQ(AddFace(&o, static_cast<std::int32_t>(f[0].size()), f[0].data()), 1);
-      const std::int32_t face = o.lastFace, outer = o.faces[face].firstOutline;
-      for (std::size_t k = 1; k < f.size(); ++k) {
-        EXPECT_EQ(AddOutline(&o, static_cast<std::int32_t>(f[k].size()), f[k].data(), face), 1);
-        const std::int32_t hole = o.lastOutline, before = o.outlines[outer].previous;
-        o.outlines[hole].next = outer;
-        o.outlines[hole].previous = before;
-        o.outlines[before].next = hole;
-        o.outlines[outer].previous = hole;
-      }
-    }
-    LinkMateSegments(&o);
-    AddNewObjectToGroupTree(kSeamSlot);
-    DrawNewObjectInViews(kSeamSlot, index);
-    return index;
+    return AddObjectOfFaces(kSeamSlot, points, faces);
   }
   static std::vector<std::vector<std::vector<std::int32_t>>> Faces(std::vector<std::vector<std::int32_t>> simple) {
     std::vector<std::vector<std::vector<std::int32_t>>> out;

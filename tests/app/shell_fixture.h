@@ -19,9 +19,11 @@
 #include "files/preferences.h"
 #include "materials/textures.h"
 #include "input/toolinput.h"
+#include "model/matelinks.h"
 #include "model/objects.h"
 #include "model/picks.h"
 #include "model/readout.h"
+#include "model/topology.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/menus.h"
@@ -45,6 +47,7 @@
 #include "ui/palettewindows.h"
 #include "ui/prompts.h"
 #include "ui/toolpalettes.h"
+#include "views/objectdraw.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
 
@@ -339,6 +342,35 @@ inline const bool kFreshSettingsTaken = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new TakeFreshSettings);
   return true;
 }();
+
+// An object of the given points and faces added to a window's model, its group tree and its
+// views: each face a list of outlines (the outer one first, then its holes), each a list of
+// point indices; the segments mated.
+inline std::int32_t AddObjectOfFaces(std::int16_t slot, const std::vector<ModelPoint>& points,
+                                     const std::vector<std::vector<std::vector<std::int32_t>>>& faces) {
+  EXPECT_EQ(GrowObjectArray(slot, 1), 0);
+  ProjectModel& project = gWindowRecords[slot].project;
+  const std::int32_t index = ++*project.lastObject;
+  EXPECT_EQ(ReserveNewObjectArrays(slot, index, 1, 1, 1, 1), 0);
+  ObjectRecord& o = project.objects[index];
+  for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
+  for (const auto& f : faces) {
+    EXPECT_EQ(AddFace(&o, static_cast<std::int32_t>(f[0].size()), f[0].data()), 1);
+    const std::int32_t face = o.lastFace, outer = o.faces[face].firstOutline;
+    for (std::size_t k = 1; k < f.size(); ++k) {
+      EXPECT_EQ(AddOutline(&o, static_cast<std::int32_t>(f[k].size()), f[k].data(), face), 1);
+      const std::int32_t hole = o.lastOutline, before = o.outlines[outer].previous;
+      o.outlines[hole].next = outer;
+      o.outlines[hole].previous = before;
+      o.outlines[before].next = hole;
+      o.outlines[outer].previous = hole;
+    }
+  }
+  LinkMateSegments(&o);
+  AddNewObjectToGroupTree(slot);
+  DrawNewObjectInViews(slot, index);
+  return index;
+}
 
 class ShellTest : public ::testing::Test {
  protected:

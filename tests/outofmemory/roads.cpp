@@ -1492,28 +1492,7 @@ void PrismOnABox(Sweep& s) {
   faces.push_back({{4, 6, 7, 5}, hole});
   faces.push_back({top});
   for (int k = 0; k < kPrismSides; ++k) faces.push_back({{foot(k), head(k), head(k + 1), foot(k + 1)}});
-  const std::int16_t slot = s.slot();
-  WindowRecord& w = s.Window();
-  ASSERT_EQ(GrowObjectArray(slot, 1), 0);
-  const std::int32_t index = ++*w.project.lastObject;
-  ASSERT_EQ(ReserveNewObjectArrays(slot, index, 1, 1, 1, 1), 0);
-  ObjectRecord& o = w.project.objects[index];
-  for (const ModelPoint& q : p) AddObjectPoint(&o, &q);
-  for (const auto& f : faces) {
-    ASSERT_EQ(AddFace(&o, static_cast<std::int32_t>(f[0].size()), f[0].data()), 1);
-    const std::int32_t face = o.lastFace, outer = o.faces[face].firstOutline;
-    for (std::size_t k = 1; k < f.size(); ++k) {
-      ASSERT_EQ(AddOutline(&o, static_cast<std::int32_t>(f[k].size()), f[k].data(), face), 1);
-      const std::int32_t inner = o.lastOutline, before = o.outlines[outer].previous;
-      o.outlines[inner].next = outer;
-      o.outlines[inner].previous = before;
-      o.outlines[before].next = inner;
-      o.outlines[outer].previous = inner;
-    }
-  }
-  LinkMateSegments(&o);
-  AddNewObjectToGroupTree(slot);
-  DrawNewObjectInViews(slot, index);
+  apptest::AddObjectOfFaces(s.slot(), p, faces);
 }
 const Road kRoundStitchOfAPrism{
     .name = "Round Stitch of a picked segment of a prism's foot",
@@ -1981,22 +1960,31 @@ std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
 // face's point against the other solid (its face boxes): the face cannot be classified,
 // and a result without it would have a hole. The Boolean is given up with its own
 // message, the model, the journal and the selection as before; with memory it is made.
-class ClassifyRefused : public Sweep {};
+class ClassifyRefused : public Sweep {
+ protected:
+  // The union of the two boxes by the Boolean tool with every allocation within `routine`
+  // refused: the model, the journal and the selection come back as they were. Where the
+  // refusals fell.
+  std::string UnionRefusedWithin(const void* routine, const char* name) {
+    TwoBoxes(*this);
+    const Road road{};
+    Popout(11, 0);
+    Pump();
+    const State before = Snapshot(road);
+    BeginRun();
+    refusals::ArmWithin(routine, name, refusals::kAll, true);
+    Give({At({0, 10, 10}), At({30, 20, 10})});
+    refusals::Disarm();
+    const std::string where = refusals::Where();
+    EXPECT_TRUE(refusals::Fired()) << "no allocation within " << name;
+    EXPECT_EQ(EndRun(), "");
+    EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+    return where;
+  }
+};
 
 TEST_F(ClassifyRefused, ABooleanWhosePointTestFindsNoMemoryIsGivenUpWithItsMessage) {
-  TwoBoxes(*this);
-  const Road road{};
-  Popout(11, 0);
-  Pump();
-  const State before = Snapshot(road);
-  BeginRun();
-  refusals::ArmWithin(reinterpret_cast<const void*>(&PointInSolid), "PointInSolid", refusals::kAll, true);
-  Give({At({0, 10, 10}), At({30, 20, 10})});
-  refusals::Disarm();
-  const std::string where = refusals::Where();
-  ASSERT_TRUE(refusals::Fired()) << "no allocation within the point test";
-  EXPECT_EQ(EndRun(), "");
-  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+  const std::string where = UnionRefusedWithin(reinterpret_cast<const void*>(&PointInSolid), "PointInSolid");
   const std::vector<ErrorReport> told = RecordedErrors();
   ASSERT_EQ(told.size(), 1u) << where;
   EXPECT_EQ(told[0].list, kBooleanErrorList);
@@ -2016,20 +2004,8 @@ TEST_F(ClassifyRefused, ABooleanWhosePointTestFindsNoMemoryIsGivenUpWithItsMessa
 // Boolean is given up as before (the table's own memory alert, then its message), not
 // finished with the face tried again or left out.
 TEST_F(ClassifyRefused, ABooleanWhoseTestPointFindsNoMemoryIsGivenUpToo) {
-  TwoBoxes(*this);
-  const Road road{};
-  Popout(11, 0);
-  Pump();
-  const State before = Snapshot(road);
-  BeginRun();
-  refusals::ArmWithin(reinterpret_cast<const void*>(&InteriorPointNearEdge), "InteriorPointNearEdge",
-                      refusals::kAll, true);
-  Give({At({0, 10, 10}), At({30, 20, 10})});
-  refusals::Disarm();
-  const std::string where = refusals::Where();
-  ASSERT_TRUE(refusals::Fired()) << "no allocation within the search for a test point";
-  EXPECT_EQ(EndRun(), "");
-  EXPECT_EQ(Snapshot(road).Differences(before), "") << where;
+  const std::string where =
+      UnionRefusedWithin(reinterpret_cast<const void*>(&InteriorPointNearEdge), "InteriorPointNearEdge");
   EXPECT_LE(MemoryAlerts().size(), 1u);
   const std::vector<ErrorReport> told = RecordedErrors();
   ASSERT_FALSE(told.empty()) << where;
