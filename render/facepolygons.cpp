@@ -412,7 +412,7 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t object
       if (sound) {
         primitive = LiCreateBSplinePatch(1, nu, order[0], ku.data(), start[0], end[0], nv, order[1], kv.data(),
                                          start[1], end[1], points.data());
-        if (!primitive) RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+        noMemory = !primitive;
       }
     } catch (const std::bad_alloc&) {
       noMemory = true;

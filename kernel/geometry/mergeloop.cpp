@@ -125,14 +125,6 @@ void TriangleOut(void* a, void* b, void* c) {
     gPolygon(3, d, 1);
 }
 
-// Whether `copy` has as many loops as `source`, each with as many points: a
-// copy cut short for memory is not the region.
-bool WholeCopy(const segment_loop_2d* source, const segment_loop_2d* copy) {
-    for (; source && copy; source = source->next, copy = copy->next)
-        if (source->first && LwCountLoopSegments(source) != LwCountLoopSegments(copy)) return false;
-    return !source && !copy;
-}
-
 // A point of a loop being built; a refusal is noted (the loop is then short).
 segment_2d* NewPoint(const float uv[2], void* data) {
     segment_2d* s = LwNewSegment(uv, data);
@@ -259,7 +251,7 @@ segment_loop_2d* LwMergeCellLoops(int n, const LiBound2D* rect, segment_2d* cons
     }
     segment_loop_2d* closed_shared = LwSplitLoopsByFlags(&runs, LW_LOOP_CLOSED);
     segment_loop_2d* loops = LwCopySegmentLoops(closed_shared, 3, nullptr);
-    const bool copied = WholeCopy(closed_shared, loops);
+    const bool copied = LwCopyIsWhole(closed_shared, loops) != 0;
     LwFreeSegmentLoops(&closed_shared, 0, nullptr);
     if (!copied) {
         LwFreeSegmentLoops(&loops, 1, nullptr);

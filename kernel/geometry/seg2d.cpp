@@ -381,6 +381,12 @@ int LwCountLoopSegments(const segment_loop_2d* loop) {
     return n;
 }
 
+int LwCopyIsWhole(const segment_loop_2d* source, const segment_loop_2d* copy) {
+    for (; source && copy; source = source->next, copy = copy->next)
+        if (source->first && LwCountLoopSegments(source) != LwCountLoopSegments(copy)) return 0;
+    return !source && !copy;
+}
+
 int LwAllLoopsUnclassified(const segment_loop_2d* list) {
     for (; list; list = list->next)
         if (!(list->flags & LW_LOOP_UNCLASSIFIED)) return 0;

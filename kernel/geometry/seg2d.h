@@ -97,6 +97,9 @@ int LwSegmentListCount();
 
 int LwCountSegmentLoops(const segment_loop_2d* list);
 int LwCountLoopSegments(const segment_loop_2d* loop);
+// Whether `copy` has as many loops as `source`, each with as many points: a copy cut short
+// for memory is not the loops.
+int LwCopyIsWhole(const segment_loop_2d* source, const segment_loop_2d* copy);
 int LwAllLoopsUnclassified(const segment_loop_2d* list);
 int LwAllLoopsOuterOrBoundary(const segment_loop_2d* list);
 int LwAllLoopsHoles(const segment_loop_2d* list);

@@ -457,13 +457,7 @@ quad* LwNewTrimmedQuadTreeDirect(LiBound2D* rect, void* const corner_data[4],
         if (holes_only && rect->umax < rect->umin) return nullptr;
         if (rect->umax < rect->umin) LwSegmentLoopsBound(loops, rect);
         region = LwCopySegmentLoops(loops, 3, nullptr);
-        {
-            const segment_loop_2d* a = loops;
-            const segment_loop_2d* b = region;
-            for (; a && b; a = a->next, b = b->next)
-                if (a->first && LwCountLoopSegments(a) != LwCountLoopSegments(b)) break;
-            if (a || b) LwNoteTilingRefused();  // a copy cut short
-        }
+        if (!LwCopyIsWhole(loops, region)) LwNoteTilingRefused();  // a copy cut short
         if (holes_only) region = BoundaryLoop(rect, region);
         kind = kLwCellCrossed;
     } else {

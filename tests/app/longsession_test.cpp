@@ -23,6 +23,7 @@
 #include "model/windows.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/paths.h"
+#include "display/lightpicking.h"
 #include "display/lights.h"
 #include "tests/app/session_fixture.h"
 #include "toolbox/textedit.h"
@@ -180,11 +181,6 @@ class LongSession : public SessionTest {
     return names;
   }
   static constexpr std::int16_t kCopyItem = 8;
-  bool AnyLightPicked() const {
-    for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i)
-      if (NamedItemIsLive(W().lights, i) && (LightAt(W().lights, i)->flags & kLightSelectedBits)) return true;
-    return false;
-  }
   // The light picked by a click on its position symbol with the pick tool.
   void PickLight(std::int16_t light) {
     ASSERT_TRUE(ChooseTool(190));
@@ -329,7 +325,7 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
     // Undone once more: the light the paste replaced comes back with no part of it picked,
     // and the Edit menu's Copy says so.
     Undo();
-    EXPECT_FALSE(AnyLightPicked()) << "after the paste undone again";
+    EXPECT_FALSE(AnyLightSelected(slot_)) << "after the paste undone again";
     EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopyItem));
     Redo();
     ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
@@ -410,7 +406,7 @@ TEST_F(LongSession, SixtyToolsLaterThePromptsAndTheEditMenuStillTellTheTruth) {
   CloseAndOpen(path);
   ASSERT_GE(slot_, kFirstDocumentSlot);
   EXPECT_EQ(LiveObjects().size(), live) << "the project as it was saved";
-  EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopyItem), AnyLightPicked())
+  EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kEditMenuId), kCopyItem), AnyLightSelected(slot_))
       << "the Edit menu as the opened window's pick";
   ASSERT_TRUE(QueueMenuChoice("Edit", {19}));  // Deselect
   Pump();

@@ -1000,8 +1000,6 @@ TEST_F(DefaultsTest, AFileThatCannotBeOpenedIsReportedAndKeptAtQuit) {
   EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24) << "and a new one written";
 }
 
-// A damaged file that cannot be put aside (a folder holds its backup's name) is not
-
 // The alerts recorded name one failed save of the settings file, and only one.
 void ExpectOneSaveFailureAlert() {
   int shown = 0;
@@ -1013,6 +1011,7 @@ void ExpectOneSaveFailureAlert() {
   EXPECT_EQ(shown, 1);
 }
 
+// A damaged file that cannot be put aside (a folder holds its backup's name) is not
 // written over: Quit says it could not save, and the file stays as it was for the user.
 TEST_F(DefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
   ShutDown();

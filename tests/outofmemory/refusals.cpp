@@ -144,19 +144,16 @@ void Arm(long refuseAt, unsigned kinds, bool paused) {
   gArmed = true;
 }
 
-void ArmWithin(const void* entry, const char* name, unsigned kinds, bool paused, long nth) {
-  Arm(0, kinds, paused);
-  gWithinEntry = static_cast<const char*>(entry);
-  gWithinName = name;
-  gWithinNth = nth;
-  gWithinSeen = 0;
-}
-
 void ArmNamed(const char* name, unsigned kinds, bool paused, long nth) {
   Arm(0, kinds, paused);
   gWithinName = name;
   gWithinNth = nth;
   gWithinSeen = 0;
+}
+
+void ArmWithin(const void* entry, const char* name, unsigned kinds, bool paused, long nth) {
+  ArmNamed(name, kinds, paused, nth);
+  gWithinEntry = static_cast<const char*>(entry);
 }
 
 void Disarm() { gArmed = false; }

@@ -5,6 +5,7 @@
 #include "base/busy.h"
 #include "base/errorlatch.h"
 #include "base/errors.h"
+#include "base/filetypes.h"
 #include "tools/materials/shaderdialogs.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
@@ -24,6 +25,8 @@ namespace {
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
     new fixturehelp::ToolboxEnvironment("kelvQ_RenderTests", [] {
+      // As the program's start-up: a dialog that finds an image file asks the file types.
+      RegisterFileTypes();
       InstallShaderDialogProcs();
       InstallLibraryFileSearch();
       InstallSurfaceStyleListRoutines();
